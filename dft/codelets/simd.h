@@ -1,0 +1,242 @@
+// The per-build vector contract. Generated kernels and the hand-written cores
+// express their arithmetic only through the inline operations declared here
+// (and in the per-width headers it includes), never through intrinsics, so
+// that one source serves all seven builds and the build alone decides vector
+// width and whether a multiply-add is fused.
+//
+// Types, per build (everything lives in NXR_BUILD_NS::simd):
+//   float, double                 every build (one-lane "vectors")
+//   f32x4, f64x2                  every build (128 bits)
+//   f32x8, f64x4                  avx, avx2, avx512_vor, avx512 (256 bits)
+//   f32x16, f64x8                 avx512_vor, avx512 (512 bits)
+//   native_f32, native_f64        the widest type of the build
+//
+// Operations, overloaded on every type V above (S = its scalar type):
+//   load<V>(const S*) / store(S*, V)              unaligned
+//   load_aligned<V> / store_aligned               aligned to sizeof(V)
+//   splat<V>(S)                                   broadcast
+//   add, sub, mul, neg
+//   mul_add(a, b, c) = a*b + c,  mul_sub(a, b, c) = a*b - c,
+//   neg_mul_add(a, b, c) = c - a*b                fused exactly when
+//                                                 kFusedMultiplyAdd is true
+//   flip_signs(v, mask)                           exclusive-or of sign bits
+// Interleaved complex (re, im pairs; every type but float and double):
+//   swap_pairs(v)                                 (re, im) -> (im, re)
+//   mul_by_i(v), mul_by_minus_i(v)                rotations by +i and -i
+//   cmul_twiddle(v, re_dup, im_signed)            v * (c + i s) given the
+//                                                 constants (c, c) and (-s, s)
+//   cmul_twiddle_conj(v, re_dup, im_signed)       v * (c - i s), same constants
+//   cmul(v, w), cmul_conj(v, w)                   v * w, v * conj(w), w a
+//                                                 vector of run-time twiddles
+//   transpose_complex(V (&v)[L])                  L x L transpose of complex
+//                                                 lanes, L = complex lanes
+//   interleave(re, im, lo, hi), deinterleave(lo, hi, re, im)
+// Real lanes:
+//   transpose(V (&v)[L])                          L x L transpose, L = lanes
+//
+// Every per-build vector header refuses to compile when the compiler's
+// instruction-set macros do not match the build it is compiled for: a
+// mis-flagged build must fail loudly here rather than run foreign
+// instructions on a processor that lacks them.
+#ifndef NXR_DFT_CODELETS_SIMD_H
+#define NXR_DFT_CODELETS_SIMD_H
+
+#include "common/build_tag.h"
+
+#if defined(NXR_BUILD_IS_def)
+#if !defined(__SSE2__) || defined(__SSSE3__) || defined(__AVX__)
+#error "build def must be compiled for the x86-64 baseline (SSE2) only"
+#endif
+#elif defined(NXR_BUILD_IS_sv)
+#if !defined(__SSSE3__) || defined(__SSE4_1__) || defined(__AVX__)
+#error "build sv must be compiled with SSSE3 and without SSE4 or AVX"
+#endif
+#elif defined(NXR_BUILD_IS_sv3)
+#if !defined(__SSE4_2__) || defined(__AVX__)
+#error "build sv3 must be compiled with SSE4.2 and without AVX"
+#endif
+#elif defined(NXR_BUILD_IS_avx)
+#if !defined(__AVX__) || defined(__AVX2__) || defined(__FMA__)
+#error "build avx must be compiled with AVX and without AVX2 or FMA"
+#endif
+#elif defined(NXR_BUILD_IS_avx2)
+#if !defined(__AVX2__) || !defined(__FMA__) || defined(__AVX512F__)
+#error "build avx2 must be compiled with AVX2 and FMA and without AVX-512"
+#endif
+#elif defined(NXR_BUILD_IS_avx512_vor)
+#if !defined(__AVX512F__) || !defined(__AVX512CD__) || !defined(__FMA__) || \
+    defined(__AVX512BW__) || defined(__AVX512DQ__) || defined(__AVX512VL__)
+#error "build avx512_vor must be compiled with AVX-512 F and CD only"
+#endif
+#elif defined(NXR_BUILD_IS_avx512)
+#if !defined(__AVX512F__) || !defined(__AVX512BW__) || !defined(__AVX512DQ__) || \
+    !defined(__AVX512VL__) || !defined(__FMA__)
+#error "build avx512 must be compiled with AVX-512 F, BW, DQ and VL"
+#endif
+#else
+#error "unknown processor build"
+#endif
+
+#include <cmath>
+
+// GCC 12's 512-bit intrinsics initialise their "undefined" operand from
+// itself, which -Wuninitialized reports at every inlined use; the headers
+// are quiet once their own lines are exempt.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+namespace NXR_BUILD_NS {
+namespace simd {
+
+// The build's fused multiply-add policy: the builds whose processors have
+// FMA fuse every mul_add of the contract, the others round the product
+// first. Nothing else in the library may fuse (-ffp-contract=off).
+#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+inline constexpr bool kFusedMultiplyAdd = true;
+#else
+inline constexpr bool kFusedMultiplyAdd = false;
+#endif
+
+#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+inline constexpr int kVectorBits = 512;
+#elif defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2)
+inline constexpr int kVectorBits = 256;
+#else
+inline constexpr int kVectorBits = 128;
+#endif
+
+// Lane traits: scalar type and number of scalar lanes of a contract type.
+template <class V>
+struct lane_traits;
+template <>
+struct lane_traits<float> {
+  using scalar = float;
+  static constexpr int lanes = 1;
+};
+template <>
+struct lane_traits<double> {
+  using scalar = double;
+  static constexpr int lanes = 1;
+};
+template <class V>
+inline constexpr int lanes_of = lane_traits<V>::lanes;
+
+// Scalar members of the contract, so that a one-lane kernel is written with
+// the same operations as a vector one.
+template <class V>
+V splat(typename lane_traits<V>::scalar x);
+template <>
+inline float splat<float>(float x) { return x; }
+template <>
+inline double splat<double>(double x) { return x; }
+
+template <class V>
+V load(const typename lane_traits<V>::scalar* p);
+template <class V>
+V load_aligned(const typename lane_traits<V>::scalar* p);
+template <>
+inline float load<float>(const float* p) { return *p; }
+template <>
+inline double load<double>(const double* p) { return *p; }
+template <>
+inline float load_aligned<float>(const float* p) { return *p; }
+template <>
+inline double load_aligned<double>(const double* p) { return *p; }
+inline void store(float* p, float v) { *p = v; }
+inline void store(double* p, double v) { *p = v; }
+inline void store_aligned(float* p, float v) { *p = v; }
+inline void store_aligned(double* p, double v) { *p = v; }
+inline float add(float a, float b) { return a + b; }
+inline double add(double a, double b) { return a + b; }
+inline float sub(float a, float b) { return a - b; }
+inline double sub(double a, double b) { return a - b; }
+inline float mul(float a, float b) { return a * b; }
+inline double mul(double a, double b) { return a * b; }
+inline float neg(float a) { return -a; }
+inline double neg(double a) { return -a; }
+
+inline float mul_add(float a, float b, float c) {
+  if constexpr (kFusedMultiplyAdd) return std::fma(a, b, c);
+  else return a * b + c;
+}
+inline double mul_add(double a, double b, double c) {
+  if constexpr (kFusedMultiplyAdd) return std::fma(a, b, c);
+  else return a * b + c;
+}
+inline float mul_sub(float a, float b, float c) {
+  if constexpr (kFusedMultiplyAdd) return std::fma(a, b, -c);
+  else return a * b - c;
+}
+inline double mul_sub(double a, double b, double c) {
+  if constexpr (kFusedMultiplyAdd) return std::fma(a, b, -c);
+  else return a * b - c;
+}
+inline float neg_mul_add(float a, float b, float c) {
+  if constexpr (kFusedMultiplyAdd) return std::fma(-a, b, c);
+  else return c - a * b;
+}
+inline double neg_mul_add(double a, double b, double c) {
+  if constexpr (kFusedMultiplyAdd) return std::fma(-a, b, c);
+  else return c - a * b;
+}
+
+}  // namespace simd
+}  // namespace NXR_BUILD_NS
+
+#include "dft/codelets/simd_128.h"
+#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
+    defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#include "dft/codelets/simd_256.h"
+#endif
+#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#include "dft/codelets/simd_512.h"
+#endif
+
+namespace NXR_BUILD_NS {
+namespace simd {
+
+// Interleaved complex operations, the same for every vector width.
+template <class V>
+inline V mul_by_i(V v) {
+  return flip_signs(swap_pairs(v), real_sign_mask(v));
+}
+template <class V>
+inline V mul_by_minus_i(V v) {
+  return flip_signs(swap_pairs(v), imag_sign_mask(v));
+}
+// Twiddle constants are stored as (c, c) and (-s, s) per complex lane so
+// that the product costs one multiply and one multiply-add.
+template <class V>
+inline V cmul_twiddle(V v, V re_dup, V im_signed) {
+  return mul_add(swap_pairs(v), im_signed, mul(v, re_dup));
+}
+template <class V>
+inline V cmul_twiddle_conj(V v, V re_dup, V im_signed) {
+  return neg_mul_add(swap_pairs(v), im_signed, mul(v, re_dup));
+}
+template <class V>
+inline V cmul(V v, V w) {
+  return cmul_twiddle(v, dup_real(w), flip_signs(dup_imag(w), real_sign_mask(w)));
+}
+template <class V>
+inline V cmul_conj(V v, V w) {
+  return cmul_twiddle_conj(v, dup_real(w), flip_signs(dup_imag(w), real_sign_mask(w)));
+}
+
+#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+using native_f32 = f32x16;
+using native_f64 = f64x8;
+#elif defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2)
+using native_f32 = f32x8;
+using native_f64 = f64x4;
+#else
+using native_f32 = f32x4;
+using native_f64 = f64x2;
+#endif
+}  // namespace simd
+}  // namespace NXR_BUILD_NS
+
+#endif

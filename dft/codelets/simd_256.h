@@ -1,0 +1,175 @@
+// 256-bit members of the vector contract: f32x8 and f64x4, present in the
+// avx, avx2 and avx-512 builds. Only AVX instructions are used (no AVX2
+// permutes), so the avx build can take them as they stand; the fused forms
+// exist only where the build's policy fuses.
+#ifndef NXR_DFT_CODELETS_SIMD_256_H
+#define NXR_DFT_CODELETS_SIMD_256_H
+
+#ifndef NXR_DFT_CODELETS_SIMD_H
+#error "include dft/codelets/simd.h, not this header"
+#endif
+#if !defined(__AVX__)
+#error "the 256-bit vector contract needs AVX"
+#endif
+#if !(defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
+      defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512))
+#error "the 256-bit vector contract belongs to the avx, avx2 and avx-512 builds"
+#endif
+
+#include <immintrin.h>
+
+namespace NXR_BUILD_NS {
+namespace simd {
+
+using f32x8 = __m256;
+using f64x4 = __m256d;
+
+// The vector types carry alignment attributes that a template argument
+// drops; the traits only need the type identity.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+template <>
+struct lane_traits<f32x8> {
+  using scalar = float;
+  static constexpr int lanes = 8;
+};
+template <>
+struct lane_traits<f64x4> {
+  using scalar = double;
+  static constexpr int lanes = 4;
+};
+#pragma GCC diagnostic pop
+
+template <>
+inline f32x8 splat<f32x8>(float x) { return _mm256_set1_ps(x); }
+template <>
+inline f64x4 splat<f64x4>(double x) { return _mm256_set1_pd(x); }
+template <>
+inline f32x8 load<f32x8>(const float* p) { return _mm256_loadu_ps(p); }
+template <>
+inline f64x4 load<f64x4>(const double* p) { return _mm256_loadu_pd(p); }
+template <>
+inline f32x8 load_aligned<f32x8>(const float* p) { return _mm256_load_ps(p); }
+template <>
+inline f64x4 load_aligned<f64x4>(const double* p) { return _mm256_load_pd(p); }
+inline void store(float* p, f32x8 v) { _mm256_storeu_ps(p, v); }
+inline void store(double* p, f64x4 v) { _mm256_storeu_pd(p, v); }
+inline void store_aligned(float* p, f32x8 v) { _mm256_store_ps(p, v); }
+inline void store_aligned(double* p, f64x4 v) { _mm256_store_pd(p, v); }
+
+inline f32x8 add(f32x8 a, f32x8 b) { return _mm256_add_ps(a, b); }
+inline f64x4 add(f64x4 a, f64x4 b) { return _mm256_add_pd(a, b); }
+inline f32x8 sub(f32x8 a, f32x8 b) { return _mm256_sub_ps(a, b); }
+inline f64x4 sub(f64x4 a, f64x4 b) { return _mm256_sub_pd(a, b); }
+inline f32x8 mul(f32x8 a, f32x8 b) { return _mm256_mul_ps(a, b); }
+inline f64x4 mul(f64x4 a, f64x4 b) { return _mm256_mul_pd(a, b); }
+inline f32x8 flip_signs(f32x8 v, f32x8 mask) { return _mm256_xor_ps(v, mask); }
+inline f64x4 flip_signs(f64x4 v, f64x4 mask) { return _mm256_xor_pd(v, mask); }
+inline f32x8 neg(f32x8 a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
+inline f64x4 neg(f64x4 a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+
+#if defined(NXR_BUILD_IS_avx)
+inline f32x8 mul_add(f32x8 a, f32x8 b, f32x8 c) { return add(mul(a, b), c); }
+inline f64x4 mul_add(f64x4 a, f64x4 b, f64x4 c) { return add(mul(a, b), c); }
+inline f32x8 mul_sub(f32x8 a, f32x8 b, f32x8 c) { return sub(mul(a, b), c); }
+inline f64x4 mul_sub(f64x4 a, f64x4 b, f64x4 c) { return sub(mul(a, b), c); }
+inline f32x8 neg_mul_add(f32x8 a, f32x8 b, f32x8 c) { return sub(c, mul(a, b)); }
+inline f64x4 neg_mul_add(f64x4 a, f64x4 b, f64x4 c) { return sub(c, mul(a, b)); }
+#else
+inline f32x8 mul_add(f32x8 a, f32x8 b, f32x8 c) { return _mm256_fmadd_ps(a, b, c); }
+inline f64x4 mul_add(f64x4 a, f64x4 b, f64x4 c) { return _mm256_fmadd_pd(a, b, c); }
+inline f32x8 mul_sub(f32x8 a, f32x8 b, f32x8 c) { return _mm256_fmsub_ps(a, b, c); }
+inline f64x4 mul_sub(f64x4 a, f64x4 b, f64x4 c) { return _mm256_fmsub_pd(a, b, c); }
+inline f32x8 neg_mul_add(f32x8 a, f32x8 b, f32x8 c) { return _mm256_fnmadd_ps(a, b, c); }
+inline f64x4 neg_mul_add(f64x4 a, f64x4 b, f64x4 c) { return _mm256_fnmadd_pd(a, b, c); }
+#endif
+
+inline f32x8 swap_pairs(f32x8 v) { return _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1)); }
+inline f64x4 swap_pairs(f64x4 v) { return _mm256_permute_pd(v, 0x5); }
+inline f32x8 dup_real(f32x8 v) { return _mm256_moveldup_ps(v); }
+inline f64x4 dup_real(f64x4 v) { return _mm256_movedup_pd(v); }
+inline f32x8 dup_imag(f32x8 v) { return _mm256_movehdup_ps(v); }
+inline f64x4 dup_imag(f64x4 v) { return _mm256_permute_pd(v, 0xF); }
+inline f32x8 real_sign_mask(f32x8) {
+  return _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f);
+}
+inline f64x4 real_sign_mask(f64x4) { return _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0); }
+inline f32x8 imag_sign_mask(f32x8) {
+  return _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
+}
+inline f64x4 imag_sign_mask(f64x4) { return _mm256_setr_pd(0.0, -0.0, 0.0, -0.0); }
+
+// 4 x 4 transpose of doubles: unpack pairs within 128-bit halves, then
+// exchange halves.
+inline void transpose(f64x4 (&v)[4]) {
+  f64x4 t0 = _mm256_unpacklo_pd(v[0], v[1]);
+  f64x4 t1 = _mm256_unpackhi_pd(v[0], v[1]);
+  f64x4 t2 = _mm256_unpacklo_pd(v[2], v[3]);
+  f64x4 t3 = _mm256_unpackhi_pd(v[2], v[3]);
+  v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+  v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+  v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+  v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+// 8 x 8 transpose of floats.
+inline void transpose(f32x8 (&v)[8]) {
+  f32x8 t[8], u[8];
+  for (int i = 0; i < 4; ++i) {
+    t[2 * i] = _mm256_unpacklo_ps(v[2 * i], v[2 * i + 1]);
+    t[2 * i + 1] = _mm256_unpackhi_ps(v[2 * i], v[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    u[4 * i + 0] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+    u[4 * i + 1] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+    u[4 * i + 2] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+    u[4 * i + 3] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+  }
+  for (int i = 0; i < 4; ++i) {
+    v[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
+    v[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+  }
+}
+// Complex lanes: 2 x 2 of 128-bit halves for doubles, 4 x 4 of 64-bit pairs
+// for floats (the double transpose on the same bits).
+inline void transpose_complex(f64x4 (&v)[2]) {
+  f64x4 low = _mm256_permute2f128_pd(v[0], v[1], 0x20);
+  f64x4 high = _mm256_permute2f128_pd(v[0], v[1], 0x31);
+  v[0] = low;
+  v[1] = high;
+}
+inline void transpose_complex(f32x8 (&v)[4]) {
+  f64x4 d[4];
+  for (int i = 0; i < 4; ++i) d[i] = _mm256_castps_pd(v[i]);
+  transpose(d);
+  for (int i = 0; i < 4; ++i) v[i] = _mm256_castpd_ps(d[i]);
+}
+
+inline void interleave(f32x8 re, f32x8 im, f32x8& lo, f32x8& hi) {
+  f32x8 a = _mm256_unpacklo_ps(re, im);
+  f32x8 b = _mm256_unpackhi_ps(re, im);
+  lo = _mm256_permute2f128_ps(a, b, 0x20);
+  hi = _mm256_permute2f128_ps(a, b, 0x31);
+}
+inline void interleave(f64x4 re, f64x4 im, f64x4& lo, f64x4& hi) {
+  f64x4 a = _mm256_unpacklo_pd(re, im);
+  f64x4 b = _mm256_unpackhi_pd(re, im);
+  lo = _mm256_permute2f128_pd(a, b, 0x20);
+  hi = _mm256_permute2f128_pd(a, b, 0x31);
+}
+inline void deinterleave(f32x8 lo, f32x8 hi, f32x8& re, f32x8& im) {
+  f32x8 a = _mm256_permute2f128_ps(lo, hi, 0x20);
+  f32x8 b = _mm256_permute2f128_ps(lo, hi, 0x31);
+  re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+inline void deinterleave(f64x4 lo, f64x4 hi, f64x4& re, f64x4& im) {
+  f64x4 a = _mm256_permute2f128_pd(lo, hi, 0x20);
+  f64x4 b = _mm256_permute2f128_pd(lo, hi, 0x31);
+  re = _mm256_unpacklo_pd(a, b);
+  im = _mm256_unpackhi_pd(a, b);
+}
+
+}  // namespace simd
+}  // namespace NXR_BUILD_NS
+
+#endif
