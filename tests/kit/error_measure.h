@@ -1,0 +1,153 @@
+// Accuracy measure: relative L2 error over a whole result vector,
+//
+//   error = ||got - want|| / ||want||        (||want|| = 0: absolute ||got||),
+//
+// checked against c * eps(T) * max(1, log2 n), where T is the precision under
+// test and n the transform's element count. The default c of 3 leaves room
+// for the usual O(eps sqrt(log n)) growth of a sound FFT and for the rounding
+// of inputs and outputs to T, while any wrong twiddle, index or scale gives
+// errors of order 1/n or larger. Pass a larger c for algorithms with a known
+// larger constant (chirp convolution) and say why at the call.
+#ifndef NXR_TESTS_KIT_ERROR_MEASURE_H
+#define NXR_TESTS_KIT_ERROR_MEASURE_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <concepts>
+#include <limits>
+#include <ranges>
+#include <span>
+#include <sstream>
+#include <string_view>
+#include <type_traits>
+
+namespace nxr::test {
+
+inline constexpr long double default_bound_factor = 3.0L;
+
+template <class T> struct is_complex : std::false_type {};
+template <class T> struct is_complex<std::complex<T>> : std::true_type {};
+
+template <class V>
+concept Number = std::floating_point<V> || is_complex<V>::value;
+
+template <Number V> std::complex<long double> widen(const V& value) {
+  if constexpr (std::floating_point<V>)
+    return {static_cast<long double>(value), 0.0L};
+  else
+    return {static_cast<long double>(value.real()), static_cast<long double>(value.imag())};
+}
+
+struct ErrorReport {
+  long double error = 0;            // relative L2 error (absolute when the reference is 0)
+  long double reference_norm = 0;
+  std::size_t worst_index = 0;      // element with the largest difference (or the first NaN)
+  long double worst_difference = 0;
+  std::complex<long double> worst_got, worst_want;
+  bool not_finite = false;          // a NaN or infinity in either vector
+  bool size_mismatch = false;
+};
+
+template <Number A, Number B>
+ErrorReport relative_l2_error(std::span<const A> got, std::span<const B> want) {
+  ErrorReport report;
+  if (got.size() != want.size()) {
+    report.size_mismatch = true;
+    report.error = std::numeric_limits<long double>::infinity();
+    return report;
+  }
+  long double difference_sum = 0, reference_sum = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const std::complex<long double> a = widen(got[i]), b = widen(want[i]);
+    const long double difference = std::abs(a - b);
+    if (!std::isfinite(difference)) {
+      if (!report.not_finite) {
+        report.not_finite = true;
+        report.worst_index = i;
+        report.worst_difference = difference;
+        report.worst_got = a;
+        report.worst_want = b;
+      }
+      continue;
+    }
+    difference_sum += difference * difference;
+    reference_sum += std::norm(b);
+    if (!report.not_finite && difference > report.worst_difference) {
+      report.worst_difference = difference;
+      report.worst_index = i;
+      report.worst_got = a;
+      report.worst_want = b;
+    }
+  }
+  report.reference_norm = std::sqrt(reference_sum);
+  const long double difference_norm = std::sqrt(difference_sum);
+  if (report.not_finite)
+    report.error = std::numeric_limits<long double>::quiet_NaN();
+  else
+    report.error = report.reference_norm > 0 ? difference_norm / report.reference_norm : difference_norm;
+  return report;
+}
+
+template <std::ranges::contiguous_range G, std::ranges::contiguous_range W>
+ErrorReport relative_l2_error(const G& got, const W& want) {
+  using A = std::remove_cv_t<std::ranges::range_value_t<G>>;
+  using B = std::remove_cv_t<std::ranges::range_value_t<W>>;
+  return relative_l2_error(std::span<const A>(std::ranges::data(got), std::ranges::size(got)),
+                           std::span<const B>(std::ranges::data(want), std::ranges::size(want)));
+}
+
+// c * eps(T) * max(1, log2 n).
+template <std::floating_point T>
+long double error_bound(std::size_t n, long double factor = default_bound_factor) {
+  const long double log_n = n > 1 ? std::log2(static_cast<long double>(n)) : 1.0L;
+  return factor * static_cast<long double>(std::numeric_limits<T>::epsilon()) *
+         std::max(1.0L, log_n);
+}
+
+// Passes when the error is within the bound; otherwise the message names the
+// case and gives the error, the bound and the worst element.
+template <std::floating_point T, std::ranges::contiguous_range G, std::ranges::contiguous_range W>
+::testing::AssertionResult within_bound(std::string_view case_name, const G& got, const W& want,
+                                        std::size_t n, long double factor = default_bound_factor) {
+  const ErrorReport report = relative_l2_error(got, want);
+  const long double bound = error_bound<T>(n, factor);
+  if (!report.size_mismatch && !report.not_finite && report.error <= bound)
+    return ::testing::AssertionSuccess();
+  std::ostringstream text;
+  text.precision(4);
+  text << case_name << ": ";
+  if (report.size_mismatch) {
+    text << "result has " << std::ranges::size(got) << " elements, reference "
+         << std::ranges::size(want);
+    return ::testing::AssertionFailure() << text.str();
+  }
+  if (report.not_finite)
+    text << "non-finite value";
+  else
+    text << "relative L2 error " << static_cast<double>(report.error) << " > bound "
+         << static_cast<double>(bound) << " (c=" << static_cast<double>(factor) << ", n=" << n << ")";
+  text.precision(17);
+  text << "; worst element " << report.worst_index << ": got ("
+       << static_cast<double>(report.worst_got.real()) << ", "
+       << static_cast<double>(report.worst_got.imag()) << ") want ("
+       << static_cast<double>(report.worst_want.real()) << ", "
+       << static_cast<double>(report.worst_want.imag()) << ")";
+  return ::testing::AssertionFailure() << text.str();
+}
+
+// EXPECT form; the failure is attributed to this line, so give a case name
+// that identifies the case (kind, precision, lengths, layout, build).
+template <std::floating_point T, std::ranges::contiguous_range G, std::ranges::contiguous_range W>
+bool expect_within_bound(std::string_view case_name, const G& got, const W& want, std::size_t n,
+                         long double factor = default_bound_factor) {
+  const ::testing::AssertionResult result = within_bound<T>(case_name, got, want, n, factor);
+  EXPECT_TRUE(result);
+  return static_cast<bool>(result);
+}
+
+}  // namespace nxr::test
+
+#endif

@@ -1,0 +1,181 @@
+#include "kit/naive_dft.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace nxr::test {
+
+namespace {
+
+constexpr long double pi = 3.141592653589793238462643383279502884197L;
+
+// The n roots exp(sign 2 pi i m / n), m = 0..n-1, so that a naive sum costs
+// one table read per term.
+std::vector<LongComplex> root_table(std::size_t n, int sign) {
+  std::vector<LongComplex> table(n);
+  for (std::size_t m = 0; m < n; ++m)
+    table[m] = unit_root(static_cast<std::int64_t>(m), static_cast<std::int64_t>(n), sign);
+  return table;
+}
+
+// Compensated (Neumaier) sum: the error of the sum stays at a few long
+// double ulps whatever n, so the oracle's own error does not grow like
+// sqrt(n) eps and stays far below the bounds of double-precision tests.
+struct CompensatedSum {
+  long double sum = 0, compensation = 0;
+  void add(long double term) {
+    const long double next = sum + term;
+    if (std::fabs(sum) >= std::fabs(term))
+      compensation += (sum - next) + term;
+    else
+      compensation += (term - next) + sum;
+    sum = next;
+  }
+  long double value() const { return sum + compensation; }
+};
+
+void dft_line(const LongComplex* input, LongComplex* output, std::size_t n,
+              const std::vector<LongComplex>& roots, long double scale) {
+  for (std::size_t k = 0; k < n; ++k) {
+    CompensatedSum real, imaginary;
+    // j*k mod n advanced incrementally: no overflow and no division per term.
+    std::size_t position = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const LongComplex w = roots[position];
+      real.add(input[j].real() * w.real());
+      real.add(-(input[j].imag() * w.imag()));
+      imaginary.add(input[j].real() * w.imag());
+      imaginary.add(input[j].imag() * w.real());
+      position += k;
+      if (position >= n) position -= n;
+    }
+    output[k] = LongComplex(real.value() * scale, imaginary.value() * scale);
+  }
+}
+
+}  // namespace
+
+LongComplex unit_root(std::int64_t m, std::int64_t n, int sign) {
+  if (n <= 0) throw std::invalid_argument("unit_root: n must be positive");
+  m %= n;
+  if (m < 0) m += n;
+  // Angle 2 pi m / n = (pi / 4) * u / n with u = 8m in [0, 8n). Fold u into
+  // [0, n] (the first octant) with exact integer steps, remembering how to
+  // unfold the cosine and sine.
+  __int128 u = static_cast<__int128>(m) * 8;
+  const __int128 whole = n;
+  bool negate_sine = false, negate_cosine = false, swap = false;
+  if (u > 4 * whole) { u = 8 * whole - u; negate_sine = true; }    // theta -> 2pi - theta
+  if (u > 2 * whole) { u = 4 * whole - u; negate_cosine = true; }  // theta -> pi - theta
+  if (u > whole) { u = 2 * whole - u; swap = true; }               // theta -> pi/2 - theta
+  const long double theta = pi / 4 * (static_cast<long double>(u) / static_cast<long double>(n));
+  long double cosine = std::cos(theta), sine = std::sin(theta);
+  if (u == 0) { cosine = 1; sine = 0; }
+  if (swap) std::swap(cosine, sine);
+  if (negate_cosine) cosine = -cosine;
+  if (negate_sine) sine = -sine;
+  return LongComplex(cosine, sign < 0 ? -sine : sine);
+}
+
+std::vector<LongComplex> naive_dft(std::span<const LongComplex> input, int sign, long double scale) {
+  std::vector<LongComplex> output(input.size());
+  if (input.empty()) return output;
+  dft_line(input.data(), output.data(), input.size(), root_table(input.size(), sign), scale);
+  return output;
+}
+
+std::vector<LongComplex> naive_dft_md(std::span<const LongComplex> input,
+                                      const std::vector<std::size_t>& lengths, int sign,
+                                      long double scale) {
+  std::size_t total = 1;
+  for (std::size_t length : lengths) total *= length;
+  if (total != input.size()) throw std::invalid_argument("naive_dft_md: size does not match lengths");
+  std::vector<LongComplex> data(input.begin(), input.end());
+  if (total == 0) return data;
+  std::vector<LongComplex> line, result;
+  std::size_t inner = total;  // elements per step of the current dimension, times its length
+  for (std::size_t d = 0; d < lengths.size(); ++d) {
+    const std::size_t n = lengths[d];
+    const std::size_t step = inner / n;  // row-major stride of dimension d
+    const std::vector<LongComplex> roots = root_table(n, sign);
+    line.resize(n);
+    result.resize(n);
+    for (std::size_t outer = 0; outer < total; outer += inner)
+      for (std::size_t lane = 0; lane < step; ++lane) {
+        LongComplex* base = data.data() + outer + lane;
+        for (std::size_t j = 0; j < n; ++j) line[j] = base[j * step];
+        dft_line(line.data(), result.data(), n, roots, 1);
+        for (std::size_t j = 0; j < n; ++j) base[j * step] = result[j];
+      }
+    inner = step;
+  }
+  if (scale != 1)
+    for (LongComplex& value : data) value *= scale;
+  return data;
+}
+
+template <class T>
+std::vector<LongComplex> naive_dft(const std::vector<std::complex<T>>& input, int sign,
+                                   long double scale) {
+  std::vector<LongComplex> wide(input.begin(), input.end());
+  return naive_dft(std::span<const LongComplex>(wide), sign, scale);
+}
+
+template <class T>
+std::vector<LongComplex> naive_dft_md(const std::vector<std::complex<T>>& input,
+                                      const std::vector<std::size_t>& lengths, int sign,
+                                      long double scale) {
+  std::vector<LongComplex> wide(input.begin(), input.end());
+  return naive_dft_md(std::span<const LongComplex>(wide), lengths, sign, scale);
+}
+
+static std::vector<LongComplex> transform_batch(const std::vector<LongComplex>& dense,
+                                                const Layout& layout, int sign, long double scale) {
+  const std::size_t count = layout.count();
+  std::vector<LongComplex> output(dense.size());
+  for (std::size_t b = 0; b < layout.howmany; ++b) {
+    std::span<const LongComplex> one(dense.data() + b * count, count);
+    const std::vector<LongComplex> result = naive_dft_md(one, layout.lengths, sign, scale);
+    std::copy(result.begin(), result.end(), output.begin() + static_cast<std::ptrdiff_t>(b * count));
+  }
+  return output;
+}
+
+template <class T>
+std::vector<LongComplex> naive_dft(const std::complex<T>* input, const Layout& layout, int sign,
+                                   long double scale) {
+  return transform_batch(gather(input, layout), layout, sign, scale);
+}
+
+template <class T>
+std::vector<LongComplex> naive_dft_split(const T* real, const T* imaginary, const Layout& layout,
+                                         int sign, long double scale) {
+  return transform_batch(gather_split(real, imaginary, layout), layout, sign, scale);
+}
+
+template <class T>
+void naive_dft(const std::complex<T>* input, const Layout& input_layout, LongComplex* output,
+               const Layout& output_layout, int sign, long double scale) {
+  if (input_layout.lengths != output_layout.lengths || input_layout.howmany != output_layout.howmany)
+    throw std::invalid_argument("naive_dft: input and output layouts describe different batches");
+  const std::vector<LongComplex> dense = naive_dft(input, input_layout, sign, scale);
+  scatter<long double>(dense, output, output_layout);
+}
+
+// The kit serves float, double and long double data.
+template std::vector<LongComplex> naive_dft<float>(const std::vector<std::complex<float>>&, int, long double);
+template std::vector<LongComplex> naive_dft<double>(const std::vector<std::complex<double>>&, int, long double);
+template std::vector<LongComplex> naive_dft<long double>(const std::vector<LongComplex>&, int, long double);
+template std::vector<LongComplex> naive_dft_md<float>(const std::vector<std::complex<float>>&, const std::vector<std::size_t>&, int, long double);
+template std::vector<LongComplex> naive_dft_md<double>(const std::vector<std::complex<double>>&, const std::vector<std::size_t>&, int, long double);
+template std::vector<LongComplex> naive_dft_md<long double>(const std::vector<LongComplex>&, const std::vector<std::size_t>&, int, long double);
+template std::vector<LongComplex> naive_dft<float>(const std::complex<float>*, const Layout&, int, long double);
+template std::vector<LongComplex> naive_dft<double>(const std::complex<double>*, const Layout&, int, long double);
+template std::vector<LongComplex> naive_dft<long double>(const LongComplex*, const Layout&, int, long double);
+template std::vector<LongComplex> naive_dft_split<float>(const float*, const float*, const Layout&, int, long double);
+template std::vector<LongComplex> naive_dft_split<double>(const double*, const double*, const Layout&, int, long double);
+template void naive_dft<float>(const std::complex<float>*, const Layout&, LongComplex*, const Layout&, int, long double);
+template void naive_dft<double>(const std::complex<double>*, const Layout&, LongComplex*, const Layout&, int, long double);
+template void naive_dft<long double>(const LongComplex*, const Layout&, LongComplex*, const Layout&, int, long double);
+
+}  // namespace nxr::test

@@ -1,0 +1,59 @@
+// Naive discrete Fourier transform in long double: the independent oracle for
+// small and prime lengths. O(n^2) per one-dimensional line, so keep lengths to
+// a few thousand. Multi-dimensional transforms run one naive pass per
+// dimension (the DFT is separable; each pass is still an exact-twiddle sum).
+//
+//   X[k] = scale * sum_j x[j] * exp(sign * 2 pi i * (j k mod n) / n)
+//
+// Twiddles come from unit_root(), which reduces the angle to the first octant
+// by integer arithmetic, so exact values (1, i, -1, ...) are exact and
+// symmetric twiddles are bit-for-bit symmetric.
+#ifndef NXR_TESTS_KIT_NAIVE_DFT_H
+#define NXR_TESTS_KIT_NAIVE_DFT_H
+
+#include <cstdint>
+#include <vector>
+
+#include "kit/layout.h"
+
+namespace nxr::test {
+
+// exp(sign * 2 pi i * m / n) for any integer m.
+LongComplex unit_root(std::int64_t m, std::int64_t n, int sign);
+
+// One dense transform of input.size() values.
+std::vector<LongComplex> naive_dft(std::span<const LongComplex> input, int sign,
+                                   long double scale = 1);
+
+// Dense row-major multi-dimensional transform.
+std::vector<LongComplex> naive_dft_md(std::span<const LongComplex> input,
+                                      const std::vector<std::size_t>& lengths, int sign,
+                                      long double scale = 1);
+
+// Dense convenience forms for float, double or long double data.
+template <class T>
+std::vector<LongComplex> naive_dft(const std::vector<std::complex<T>>& input, int sign,
+                                   long double scale = 1);
+template <class T>
+std::vector<LongComplex> naive_dft_md(const std::vector<std::complex<T>>& input,
+                                      const std::vector<std::size_t>& lengths, int sign,
+                                      long double scale = 1);
+
+// Every transform of a batch read through `layout` (any rank, strides,
+// distance, offset); the results come back dense, howmany x count.
+template <class T>
+std::vector<LongComplex> naive_dft(const std::complex<T>* input, const Layout& layout, int sign,
+                                   long double scale = 1);
+// Split storage input.
+template <class T>
+std::vector<LongComplex> naive_dft_split(const T* real, const T* imaginary, const Layout& layout,
+                                         int sign, long double scale = 1);
+// The same, written into `output` at the positions of `output_layout` (whose
+// lengths and howmany must match); other elements of output are untouched.
+template <class T>
+void naive_dft(const std::complex<T>* input, const Layout& input_layout, LongComplex* output,
+               const Layout& output_layout, int sign, long double scale = 1);
+
+}  // namespace nxr::test
+
+#endif
