@@ -71,6 +71,7 @@ LongComplex unit_root(std::int64_t m, std::int64_t n, int sign) {
   const long double theta = pi / 4 * (static_cast<long double>(u) / static_cast<long double>(n));
   long double cosine = std::cos(theta), sine = std::sin(theta);
   if (u == 0) { cosine = 1; sine = 0; }
+  if (u == whole) sine = cosine;  // pi/4: keep the two parts identical
   if (swap) std::swap(cosine, sine);
   if (negate_cosine) cosine = -cosine;
   if (negate_sine) sine = -sine;
