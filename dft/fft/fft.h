@@ -1,0 +1,141 @@
+// What other folders may use of the power-of-two FFT engine of one processor
+// build: the in-cache radix-4 cores, the base sine and core twiddle tables,
+// the real-FFT recombination and (avx512 only) the Perm/Pack format change.
+//
+// Data conventions:
+//   - interleaved complex arrays are float/double arrays of (re, im) pairs;
+//     counts are in complex values;
+//   - block-split layout: groups of 8 single or 4 double complex values
+//     (256-bit builds; 4 single or 2 double in the SSE builds), each group its
+//     real parts followed by its imaginary parts;
+//   - twiddle tables hold forward twiddles (cos, -sin); inverse code
+//     conjugates while multiplying;
+//   - the cores check nothing: N a power of two within the form's range, the
+//     tables built for that N, a 32-byte aligned work buffer of N complex
+//     values, source and destination either identical or disjoint.
+#ifndef NXR_DFT_FFT_FFT_H
+#define NXR_DFT_FFT_FFT_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/export.h"
+#include "dft/fft/untagged/fixed_sine_tables.h"
+
+extern "C" {
+
+// ---- In-cache cores, interleaved complex -------------------------------
+// Norm forms: natural-order source to natural-order destination, orders
+// 6..18 (single) and 4..17 (double). The bit-reversal index table has
+// N/4 + 1 entries, entry k = 2 rev(k) (n - 2 bits), entry N/4 = 0.
+NXR_EXPORT void NXR_DFT(kvqs_cRadix4FwdNorm_32fc)(const float* source, float* destination,
+                                                  std::int64_t count, const float* twiddles,
+                                                  const std::int32_t* bitrev, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_cRadix4InvNorm_32fc)(const float* source, float* destination,
+                                                  std::int64_t count, const float* twiddles,
+                                                  const std::int32_t* bitrev, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_cRadix4FwdNorm_64fc)(const double* source, double* destination,
+                                                  std::int64_t count, const double* twiddles,
+                                                  const std::int32_t* bitrev, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_cRadix4InvNorm_64fc)(const double* source, double* destination,
+                                                  std::int64_t count, const double* twiddles,
+                                                  const std::int32_t* bitrev, double* work);
+
+// Plain forms (rows of the large FFT): in place, input in bit-reversed
+// order, output in natural order; interleaved when `interleave` is 1, else
+// left in the block-split layout. Orders 12..18 (single), 11..17 (double).
+NXR_EXPORT void NXR_DFT(kvqs_cRadix4Fwd_32fc)(float* data, std::int64_t count,
+                                              const float* twiddles, float* work,
+                                              std::int32_t interleave);
+NXR_EXPORT void NXR_DFT(kvqs_cRadix4Inv_32fc)(float* data, std::int64_t count,
+                                              const float* twiddles, float* work,
+                                              std::int32_t interleave);
+NXR_EXPORT void NXR_DFT(kvqs_cRadix4Fwd_64fc)(double* data, std::int64_t count,
+                                              const double* twiddles, double* work,
+                                              std::int32_t interleave);
+NXR_EXPORT void NXR_DFT(kvqs_cRadix4Inv_64fc)(double* data, std::int64_t count,
+                                              const double* twiddles, double* work,
+                                              std::int32_t interleave);
+
+// ---- In-cache cores, split complex -------------------------------------
+// Same tables as the interleaved cores of the same order; the work buffer is
+// used on every call.
+NXR_EXPORT void NXR_DFT(kvqs_crRadix4FwdNorm_32f)(const float* source_re, const float* source_im,
+                                                  float* destination_re, float* destination_im,
+                                                  std::int32_t count, const float* twiddles,
+                                                  const std::int32_t* bitrev, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_crRadix4InvNorm_32f)(const float* source_re, const float* source_im,
+                                                  float* destination_re, float* destination_im,
+                                                  std::int32_t count, const float* twiddles,
+                                                  const std::int32_t* bitrev, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_crRadix4FwdNorm_64f)(const double* source_re,
+                                                  const double* source_im,
+                                                  double* destination_re, double* destination_im,
+                                                  std::int32_t count, const double* twiddles,
+                                                  const std::int32_t* bitrev, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_crRadix4InvNorm_64f)(const double* source_re,
+                                                  const double* source_im,
+                                                  double* destination_re, double* destination_im,
+                                                  std::int32_t count, const double* twiddles,
+                                                  const std::int32_t* bitrev, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_crRadix4Fwd_32f)(float* re, float* im, std::int64_t count,
+                                              const float* twiddles, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_crRadix4Inv_32f)(float* re, float* im, std::int64_t count,
+                                              const float* twiddles, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_crRadix4Fwd_64f)(double* re, double* im, std::int64_t count,
+                                              const double* twiddles, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_crRadix4Inv_64f)(double* re, double* im, std::int64_t count,
+                                              const double* twiddles, double* work);
+
+// ---- Base sine table and core twiddle tables ---------------------------
+// Base sine table of order a >= 11 (2^(a-2) + 1 values) at a 64-byte aligned
+// destination; returns the next multiple of 64 after it. Orders <= 10 use
+// the fixed tables above (base order 10).
+NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdBase_32f)(int order, void* destination);
+NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdBase_64f)(int order, void* destination);
+// Core twiddle table of order n from a base table of base order a >= n, in
+// this build's layout; returns destination + 8N (single) / 16N (double)
+// bytes, moved up to a multiple of 64. The SSE builds name theirs with
+// their own tag and lay it out for their 128-bit core.
+NXR_EXPORT void* NXR_DFT(kvqs_initTabTwd_L1_32f)(int order, const float* base_table,
+                                                 int base_order, void* destination);
+NXR_EXPORT void* NXR_DFT(kvqs_initTabTwd_L1_64f)(int order, const double* base_table,
+                                                 int base_order, void* destination);
+
+// ---- Real FFT recombination --------------------------------------------
+// Tables for a real transform of order n (n >= 5) from a base table of base
+// order g (10 for n <= 10, n above); each returns the first 64-byte aligned
+// address after the table it built.
+NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdRealRec_32f)(int order, const float* base_table,
+                                                     int base_order, void* destination);
+NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdRealRec_64f)(int order, const double* base_table,
+                                                     int base_order, void* destination);
+NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdCcsRec_32f)(int order, const float* base_table,
+                                                    int base_order, void* destination);
+NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdCcsRec_64f)(int order, const double* base_table,
+                                                    int base_order, void* destination);
+// Forward: the half-length spectrum Z (M complex values, in place) becomes
+// the real spectrum X at complex positions 1 .. M-1 (position 0 is the
+// caller's). Inverse: spectrum positions 1 .. M-1 of `source` become 2 Z at
+// the same positions of `destination` (may equal source).
+NXR_EXPORT void NXR_DFT(kvqs_cRealRecombine_32f)(float* data, int half_count,
+                                                 const float* table);
+NXR_EXPORT void NXR_DFT(kvqs_cRealRecombine_64f)(double* data, int half_count,
+                                                 const double* table);
+NXR_EXPORT void NXR_DFT(kvqs_cCcsRecombine_32f)(const float* source, float* destination,
+                                                int half_count, const float* table);
+NXR_EXPORT void NXR_DFT(kvqs_cCcsRecombine_64f)(const double* source, double* destination,
+                                                int half_count, const double* table);
+
+#if defined(NXR_BUILD_IS_avx512)
+// ---- Perm <-> Pack (avx512 build only) ---------------------------------
+NXR_EXPORT void NXR_DFT(kvqs_sPermToPack_32f)(float* data, int count);
+NXR_EXPORT void NXR_DFT(kvqs_sPermToPack_64f)(double* data, int count);
+NXR_EXPORT void NXR_DFT(kvqs_sPackToPerm_32f)(const float* source, float* destination, int count);
+NXR_EXPORT void NXR_DFT(kvqs_sPackToPerm_64f)(const double* source, double* destination,
+                                              int count);
+#endif
+
+}  // extern "C"
+
+#endif
