@@ -28,8 +28,8 @@
 namespace nxr::test {
 
 struct EnvironmentChanges {
-  std::vector<std::pair<std::string, std::string>> set;
-  std::vector<std::string> unset;
+  std::vector<std::pair<std::string, std::string>> set = {};
+  std::vector<std::string> unset = {};
 };
 
 struct ProcessResult {
