@@ -1,0 +1,82 @@
+"""C++ back end: writes a graph as a body over the per-build vector contract.
+
+The emitted code calls only the contract's operations (dft/codelets/simd.h):
+whether a mul_add is fused is the build's policy, decided by the contract,
+never by this back end or the compiler. Every live node becomes one
+const-qualified value in id order (a topological order); all stores come
+last, so a function reads its whole input before its first write and may
+run in place.
+"""
+
+VECTOR_TYPES = {
+    ("32f", 1): "float", ("32f", 4): "f32x4", ("32f", 8): "f32x8", ("32f", 16): "f32x16",
+    ("64f", 1): "double", ("64f", 2): "f64x2", ("64f", 4): "f64x4", ("64f", 8): "f64x8",
+}
+SCALAR = {"32f": "float", "64f": "double"}
+
+CALLS = {
+    "add": "add", "sub": "sub", "mul": "mul", "neg": "neg",
+    "mul_add": "mul_add", "mul_sub": "mul_sub", "neg_mul_add": "neg_mul_add",
+    "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i",
+    "cmul_tw": "cmul_twiddle", "cmul_tw_conj": "cmul_twiddle_conj",
+}
+
+
+def body(graph, precision, address, indent="  "):
+    """Statements of a function body. address(array, offset) -> C++ pointer."""
+    vtype = VECTOR_TYPES[(precision, graph.width)]
+    stype = SCALAR[precision]
+    lines = []
+    tables = []
+    names = {}
+    for i in graph.live():
+        op, args, payload = graph.nodes[i]
+        a = [names[x] for x in args]
+        name = "t%d" % i
+        if op == "proj":
+            names[i] = "%s[%d]" % (a[0], payload)
+            continue
+        if op == "load":
+            expr = "load<%s>(%s)" % (vtype, address(*payload))
+        elif op == "const":
+            values, texts = payload
+            if all(t == texts[0] for t in texts):
+                expr = "splat<%s>(%s)" % (vtype, texts[0])
+            else:
+                table = "k%d" % i
+                tables.append("%salignas(64) static const %s %s[%d] = {%s};"
+                              % (indent, stype, table, len(texts), ", ".join(texts)))
+                expr = "load_aligned<%s>(%s)" % (vtype, table)
+        elif op == "param":
+            expr = "splat<%s>(%s)" % (vtype, payload)
+        elif op in CALLS:
+            expr = "%s(%s)" % (CALLS[op], ", ".join(a))
+        elif op in ("transpose_c", "transpose_r"):
+            call = "transpose_complex" if op == "transpose_c" else "transpose"
+            lines.append("%s%s %s[%d] = {%s};" % (indent, vtype, name, len(a), ", ".join(a)))
+            lines.append("%s%s(%s);" % (indent, call, name))
+            names[i] = name
+            continue
+        elif op in ("interleave", "deinterleave"):
+            lines.append("%s%s %s[2];" % (indent, vtype, name))
+            lines.append("%s%s(%s, %s, %s[0], %s[1]);" % (indent, op, a[0], a[1], name, name))
+            names[i] = name
+            continue
+        else:
+            raise ValueError(op)
+        lines.append("%sconst %s %s = %s;" % (indent, vtype, name, expr))
+        names[i] = name
+    for array, offset, node in graph.stores:
+        lines.append("%sstore(%s, %s);" % (indent, address(array, offset), names[node]))
+    return tables + lines
+
+
+def header(command):
+    return ["// generated, do not edit",
+            "// command: " + command,
+            ""]
+
+
+def row(fields):
+    """The table row that the build gathers into the family's table."""
+    return "// row: " + " ".join("%s=%s" % kv for kv in fields)

@@ -1,0 +1,306 @@
+"""Family wrapper: straight-line power-of-two kernels of the primitive layer.
+
+Memory contracts (no strides, no counts, natural order, in place allowed):
+  c   interleaved complex (src, dst[, factor]), N points of (re, im)
+  cr  split complex (srcRe, srcIm, dstRe, dstIm[, factor])
+  r   real data to and from the Perm arrangement (src, dst[, factor])
+
+Vector choice per build width: the complex kernels run the lane-parallel
+two-stage form on the widest vector whose lane count L divides both factors
+of the length's split; split kernels do the same on real lanes, or, when the
+interleaved form allows a wider vector, interleave on load and separate on
+store. Lengths too short for any vector and all real kernels are scalar.
+"""
+import algorithms
+from arith import InterleavedArith, Literals, SplitArith, root
+from graph import Graph
+
+WIDTHS = (512, 256, 128)
+BUILDS = {512: ("avx512", "avx512_vor"), 256: ("avx", "avx2"), 128: ("def", "sv", "sv3")}
+
+# Single-precision roundings of cos(2 pi m / 64), m = 0..16, as the kernels
+# of this family store them.
+FLOAT_TWIDDLES = ["1", "0.99518472", "0.98078525", "0.95694035", "0.9238795", "0.8819213",
+                  "0.8314696", "0.77301043", "0.70710677", "0.6343933", "0.55557024",
+                  "0.47139674", "0.38268343", "0.29028466", "0.19509032", "0.09801714"]
+DOUBLE_LITERALS = ["0.7071067811865476", "0.9238795325112867", "0.3826834323650898",
+                   "0.9807852804032304", "0.19509032201612825", "0.8314696123025452",
+                   "0.5555702330196022", "1.4142135623730951"]
+
+
+def literals(precision):
+    if precision == "32f":
+        return Literals("32f", FLOAT_TWIDDLES + ["1.4142135"])
+    return Literals("64f", DOUBLE_LITERALS)
+
+
+def kernel_name(kind, n, direction, scaled, precision):
+    prefix = {"c": "cFFT", "cr": "crFFT", "r": "rFFT"}[kind]
+    middle = "" if n <= 2 else direction
+    suffix = precision + ("c" if kind == "c" else "")
+    return "kvqs_%s%s_%d%s_%s" % (prefix, middle, n, "_scale" if scaled else "", suffix)
+
+
+def available(precision, kind, n, width):
+    if kind == "r":
+        return n <= 32
+    if precision == "32f":
+        if n == 128:
+            return width == 512
+        if n == 64:
+            return width >= 256
+    return n <= 64
+
+
+def lane_options(precision, bits):
+    """Real lanes of the vector types up to bits, widest first."""
+    per = 32 if precision == "32f" else 64
+    return [w // per for w in WIDTHS if w <= bits]
+
+
+def build(precision, kind, n, direction, scaled, bits):
+    """The graph of one kernel at one build width, or None."""
+    if not available(precision, kind, n, bits):
+        return None
+    sign = -1 if direction == "fwd" else 1
+    if kind == "r":
+        return _real(precision, n, direction, scaled)
+    split = algorithms.POWER_OF_TWO_SPLITS.get(n)
+    if split and n >= 8:
+        r1, r2 = split
+        if kind == "c":
+            for w in lane_options(precision, bits):
+                lanes = w // 2
+                if lanes >= 1 and r1 % lanes == 0 and r2 % lanes == 0:
+                    return _interleaved(precision, n, sign, scaled, w, r1, r2)
+        else:
+            native = [w for w in lane_options(precision, bits)
+                      if w >= 2 and r1 % w == 0 and r2 % w == 0]
+            mixed = [w for w in lane_options(precision, bits)
+                     if w >= 4 and r1 % (w // 2) == 0 and r2 % (w // 2) == 0 and n >= w]
+            if mixed and (not native or mixed[0] > native[0]):
+                return _split_via_interleaved(precision, n, sign, scaled, mixed[0], r1, r2)
+            if native:
+                return _split_native(precision, n, sign, scaled, native[0], r1, r2)
+    return _scalar_complex(precision, kind, n, sign, scaled)
+
+
+def _scale_inputs(g, scaled):
+    if scaled:
+        g.scale_param = g.param("factor")
+    return (lambda v: g.mul(v, g.scale_param)) if scaled else (lambda v: v)
+
+
+def _scalar_complex(precision, kind, n, sign, scaled):
+    g = Graph(1)
+    A = SplitArith(g, literals(precision))
+    if kind == "c":
+        xs = [(g.load("src", 2 * k), g.load("src", 2 * k + 1)) for k in range(n)]
+    else:
+        xs = [(g.load("srcRe", k), g.load("srcIm", k)) for k in range(n)]
+    # Short kernels multiply their results; there are no butterflies to
+    # carry the factor.
+    ys = algorithms.dft(A, xs, sign)
+    if scaled:
+        factor = g.param("factor")
+        ys = [A.scale(y, factor) for y in ys]
+    for k, (re, im) in enumerate(ys):
+        if kind == "c":
+            g.store("dst", 2 * k, re)
+            g.store("dst", 2 * k + 1, im)
+        else:
+            g.store("dstRe", k, re)
+            g.store("dstIm", k, im)
+    return g
+
+
+def _interleaved(precision, n, sign, scaled, width, r1, r2):
+    g = Graph(width)
+    A = InterleavedArith(g, literals(precision))
+    scale = _scale_inputs(g, scaled)
+    lanes = width // 2
+
+    def load(p):
+        return scale(g.load("src", 2 * p))
+
+    def store(p, v):
+        g.store("dst", 2 * p, v)
+
+    algorithms.lane_parallel_two_stage(
+        A, g, load, store, n, r1, r2, lanes, sign,
+        lambda block: g.multi("transpose_c", block))
+    return g
+
+
+def _split_native(precision, n, sign, scaled, width, r1, r2):
+    g = Graph(width)
+    A = SplitArith(g, literals(precision))
+    scale = _scale_inputs(g, scaled)
+
+    def load(p):
+        return (scale(g.load("srcRe", p)), scale(g.load("srcIm", p)))
+
+    def store(p, v):
+        g.store("dstRe", p, v[0])
+        g.store("dstIm", p, v[1])
+
+    def transpose(block):
+        re = g.multi("transpose_r", [v[0] for v in block])
+        im = g.multi("transpose_r", [v[1] for v in block])
+        return list(zip(re, im))
+
+    algorithms.lane_parallel_two_stage(A, g, load, store, n, r1, r2, width, sign, transpose)
+    return g
+
+
+def _split_via_interleaved(precision, n, sign, scaled, width, r1, r2):
+    g = Graph(width)
+    A = InterleavedArith(g, literals(precision))
+    scale = _scale_inputs(g, scaled)
+    lanes = width // 2
+    pairs = {}
+    pending = {}
+
+    def load(p):
+        base = p - p % width
+        if base not in pairs:
+            pairs[base] = g.multi("interleave", [g.load("srcRe", base), g.load("srcIm", base)])
+        return scale(pairs[base][0 if p == base else 1])
+
+    def store(p, v):
+        base = p - p % width
+        slot = pending.setdefault(base, [None, None])
+        slot[0 if p == base else 1] = v
+        if None not in slot:
+            re, im = g.multi("deinterleave", slot)
+            g.store("dstRe", base, re)
+            g.store("dstIm", base, im)
+
+    algorithms.lane_parallel_two_stage(
+        A, g, load, store, n, r1, r2, lanes, sign,
+        lambda block: g.multi("transpose_c", block))
+    return g
+
+
+# -- real data, Perm arrangement ---------------------------------------------
+
+def _real(precision, n, direction, scaled):
+    g = Graph(1)
+    A = SplitArith(g, literals(precision))
+    scale = _scale_inputs(g, scaled)
+    xs = [scale(g.load("src", k)) for k in range(n)]
+    ys = real_forward(g, A, xs) if direction == "fwd" else real_inverse(g, A, xs)
+    for k, y in enumerate(ys):
+        g.store("dst", k, y)
+    return g
+
+
+def _const(A, value):
+    return A.real_const(value)
+
+
+def real_forward(g, A, x):
+    n = len(x)
+    if n == 1:
+        return [x[0]]
+    if n == 2:
+        return [g.add(x[0], x[1]), g.sub(x[0], x[1])]
+    if n == 4:
+        s02, s13 = g.add(x[0], x[2]), g.add(x[1], x[3])
+        return [g.add(s02, s13), g.sub(s02, s13), g.sub(x[0], x[2]), g.sub(x[3], x[1])]
+    half = n // 2
+    a = [g.add(x[k], x[k + half]) for k in range(half)]
+    b = [g.sub(x[k], x[k + half]) for k in range(half)]
+    if n == 8:
+        c = root(1, 8).real
+        t = g.mul(g.sub(b[1], b[3]), _const(A, c))
+        u = g.mul(g.add(b[1], b[3]), _const(A, -c))
+        s02, s13 = g.add(a[0], a[2]), g.add(a[1], a[3])
+        return [g.add(s02, s13), g.sub(s02, s13), g.add(b[0], t), g.sub(u, b[2]),
+                g.sub(a[0], a[2]), g.sub(a[3], a[1]), g.sub(b[0], t), g.add(b[2], u)]
+    # Split-radix step: even bins from the half-length real transform of a,
+    # odd bins from one complex transform of length N/4.
+    even = real_forward(g, A, a)
+    quarter = n // 4
+    u = []
+    for k in range(quarter):
+        bk, ck = b[k], b[k + quarter]
+        if k == 0:
+            u.append((bk, g.neg(ck)))
+            continue
+        w = root(-k, n)
+        cos, sin = _const(A, w.real), _const(A, w.imag)
+        # (b - i c)(C + i S) = (bC + cS) + i(bS - cC)
+        u.append((g.mul_add(ck, sin, g.mul(bk, cos)), g.mul_sub(bk, sin, g.mul(ck, cos))))
+    spectrum = algorithms.dft(A, u, -1)
+    out = [None] * n
+    out[0], out[1] = even[0], even[1]
+    for j in range(1, quarter):
+        out[4 * j], out[4 * j + 1] = even[2 * j], even[2 * j + 1]
+    for l in range(quarter):
+        k1 = 4 * l + 1
+        if k1 < half:
+            out[2 * k1], out[2 * k1 + 1] = spectrum[l]
+        k3 = 4 * l + 3
+        if k3 < half:
+            re, im = spectrum[quarter - 1 - l]
+            out[2 * k3], out[2 * k3 + 1] = re, g.neg(im)
+    return out
+
+
+def real_inverse(g, A, y):
+    n = len(y)
+    if n == 1:
+        return [y[0]]
+    if n == 2:
+        return [g.add(y[0], y[1]), g.sub(y[0], y[1])]
+    two = _const(A, 2.0)
+    if n == 4:
+        s, d = g.add(y[0], y[1]), g.sub(y[0], y[1])
+        return [g.mul_add(two, y[2], s), g.neg_mul_add(two, y[3], d),
+                g.neg_mul_add(two, y[2], s), g.mul_add(two, y[3], d)]
+    if n == 8:
+        sqrt2 = _const(A, 2 * root(1, 8).real)
+        s, d = g.add(y[0], y[1]), g.sub(y[0], y[1])
+        p, m = g.add(y[2], y[6]), g.sub(y[2], y[6])
+        q, r = g.add(y[3], y[7]), g.sub(y[3], y[7])
+        e0, e2 = g.mul_add(two, y[4], s), g.neg_mul_add(two, y[4], s)
+        f1, f3 = g.neg_mul_add(two, y[5], d), g.mul_add(two, y[5], d)
+        mq, pq = g.sub(m, q), g.add(m, q)
+        out = [None] * 8
+        out[0], out[4] = g.mul_add(two, p, e0), g.neg_mul_add(two, p, e0)
+        out[2], out[6] = g.neg_mul_add(two, r, e2), g.mul_add(two, r, e2)
+        out[1], out[5] = g.mul_add(sqrt2, mq, f1), g.neg_mul_add(sqrt2, mq, f1)
+        out[3], out[7] = g.neg_mul_add(sqrt2, pq, f3), g.mul_add(sqrt2, pq, f3)
+        return out
+    half, quarter = n // 2, n // 4
+    even_perm = [y[0], y[1]]
+    for j in range(1, quarter):
+        even_perm += [y[4 * j], y[4 * j + 1]]
+    e = real_inverse(g, A, even_perm)
+    spectrum = [None] * quarter
+    for l in range(quarter):
+        k1 = 4 * l + 1
+        if k1 < half:
+            spectrum[l] = (y[2 * k1], y[2 * k1 + 1])
+        k3 = 4 * l + 3
+        if k3 < half:
+            spectrum[quarter - 1 - l] = (y[2 * k3], g.neg(y[2 * k3 + 1]))
+    u = algorithms.dft(A, spectrum, 1)
+    # o_k = 2 Re(u_k w^-k), o_(k+N/4) = -2 Im(u_k w^-k): the factor 2 that
+    # each bin carries for its conjugate is folded into the constants.
+    odd = [None] * half
+    for k in range(quarter):
+        a, b = u[k]
+        if k == 0:
+            odd[0], odd[quarter] = g.add(a, a), g.neg(g.add(b, b))
+            continue
+        w = root(k, n)
+        cos2, sin2, neg_cos2 = _const(A, 2 * w.real), _const(A, 2 * w.imag), _const(A, -2 * w.real)
+        odd[k] = g.neg_mul_add(b, sin2, g.mul(a, cos2))
+        odd[k + quarter] = g.neg_mul_add(a, sin2, g.mul(b, neg_cos2))
+    out = [None] * n
+    for k in range(half):
+        out[k] = g.add(e[k], odd[k])
+        out[k + half] = g.sub(e[k], odd[k])
+    return out

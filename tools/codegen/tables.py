@@ -1,0 +1,88 @@
+"""Gathers the row lines of generated sources into a family's tables.
+
+For the small power-of-two family: a header of prototypes and a source of
+the dispatch tables indexed by order, each entry present in the builds whose
+rows say they have the kernel. A table ends at the first order a build
+lacks, so its length differs by build.
+"""
+import re
+
+import emit_cpp
+
+ROW = re.compile(r"^// row: (.*)$")
+CONDITION = "defined(NXR_BUILD_IS_%s)"
+ALL_BUILDS = ["def", "sv", "sv3", "avx", "avx2", "avx512_vor", "avx512"]
+
+
+def read_rows(paths):
+    rows = []
+    for path in paths:
+        with open(path) as f:
+            for line in f:
+                m = ROW.match(line.rstrip("\n"))
+                if m:
+                    rows.append(dict(kv.split("=", 1) for kv in m.group(1).split()))
+    return rows
+
+
+def _condition(builds):
+    if set(builds) == set(ALL_BUILDS):
+        return None
+    return " || ".join(CONDITION % b for b in sorted(builds))
+
+
+def _signature(row, precision):
+    s = "float" if precision == "32f" else "double"
+    if row["kind"] == "cr":
+        args = "const %s*, const %s*, %s*, %s*" % (s, s, s, s)
+    else:
+        args = "const %s*, %s*" % (s, s)
+    if row["scaled"] == "1":
+        args += ", %s" % s
+    return args
+
+
+def small_fft_tables(precision, paths, command, header):
+    rows = read_rows(paths)
+    kernels = {}
+    for row in rows:
+        entry = kernels.setdefault(row["name"], dict(row, builds=set()))
+        entry["builds"] |= set(row["builds"].split(","))
+    out = emit_cpp.header(command)
+    if header:
+        guard = "NXR_GENERATED_SMALL_FFT_%s_H" % precision.upper()
+        out += ["#ifndef " + guard, "#define " + guard, '#include "common/build_tag.h"', ""]
+        out.append('extern "C" {')
+        for name in sorted(kernels):
+            k = kernels[name]
+            cond = _condition(k["builds"])
+            decl = "void NXR_DFT(%s)(%s);" % (name, _signature(k, precision))
+            out += (["#if " + cond, decl, "#endif"] if cond else [decl])
+        out += ["}", "", "#endif"]
+        return "\n".join(out) + "\n"
+    out += ['#include "dft/primitives/small_fft.h"', "",
+            "namespace NXR_BUILD_NS {", "namespace small_fft_%s {" % precision, ""]
+    suffix = precision + "c"
+    for kind, type_name in (("c", "complex_kernel"), ("cr", "split_kernel"), ("r", "real_kernel")):
+        for direction in ("fwd", "inv"):
+            for scaled in (False, True):
+                prefix = {"c": "c", "cr": "cr", "r": "r"}[kind]
+                table = "tbl_%sFFT%s_small%s" % (prefix, direction, "_scale" if scaled else "")
+                by_size = {}
+                for k in kernels.values():
+                    if k["kind"] != kind or k["scaled"] != str(int(scaled)):
+                        continue
+                    if k["direction"] in (direction, "both"):
+                        by_size[int(k["size"])] = k
+                out.append("const %s%s %s[] = {" % (type_name, "_scaled" if scaled else "", table))
+                order = 0
+                while (1 << order) in by_size:
+                    k = by_size[1 << order]
+                    cond = _condition(k["builds"])
+                    line = "    NXR_DFT(%s)," % k["name"]
+                    out += (["#if " + cond, line, "#endif"] if cond else [line])
+                    order += 1
+                out += ["};", ""]
+    out += ["}  // namespace small_fft_%s" % precision, "}  // namespace NXR_BUILD_NS"]
+    del suffix
+    return "\n".join(out) + "\n"
