@@ -14,6 +14,6 @@ keep=""
 for p in $patterns; do keep="$keep --keep-global-symbol=$p"; done
 # shellcheck disable=SC2086
 objcopy -R .group --wildcard $keep "$tmp.r" "$tmp.l"
-nm --defined-only "$tmp.l" | awk -v t="$tag" '$2 ~ /^[a-z]$/ && $3 !~ /^\./ && $3 !~ /\.nxrb\./ { print $3, $3 ".nxrb." t }' > "$tmp.names"
+nm --defined-only "$tmp.l" | awk -v t="$tag" '$2 ~ /^[a-z]$/ && $3 !~ /^\./ && $3 !~ /\.nxrb\./ && !seen[$3]++ { print $3, $3 ".nxrb." t }' > "$tmp.names"
 objcopy --redefine-syms="$tmp.names" "$tmp.l" "$out"
 rm -f "$tmp.r" "$tmp.l" "$tmp.names"
