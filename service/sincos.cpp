@@ -74,12 +74,11 @@ constexpr double c6 = -0x1.908a25658b24cp-37;
 
 // Shorter fits for the single-precision path, whose results need only
 // about 2^-30 relative accuracy before their one rounding to float: sine to
-// 2^-43, cosine to 2^-37.
+// 2^-33, cosine to 2^-37.
 constexpr double fs1 = -0x1.5555555555555p-3;
-constexpr double fs2 = 0x1.11111110f7959p-7;
-constexpr double fs3 = -0x1.a01a005653897p-13;
-constexpr double fs4 = 0x1.71db9ded2441ep-19;
-constexpr double fs5 = -0x1.ab0077f1e7322p-26;
+constexpr double fs2 = 0x1.111110aca5067p-7;
+constexpr double fs3 = -0x1.a01724dfb1987p-13;
+constexpr double fs4 = 0x1.6ec54c4fb3f6dp-19;
 constexpr double fc1 = 0x1.5555555555555p-5;
 constexpr double fc2 = -0x1.6c16c129157c8p-10;
 constexpr double fc3 = 0x1.a01818b9bc870p-16;
@@ -317,7 +316,7 @@ NXR_EXPORT void nxr_serv_libm_sincosf(float x, float* sine, float* cosine) {
     double z = r * r;
     double z2 = z * z;
     double rz = r * z;
-    double sine_poly = (fs1 + z * fs2) + z2 * ((fs3 + z * fs4) + z2 * fs5);
+    double sine_poly = (fs1 + z * fs2) + z2 * (fs3 + z * fs4);
     double cosine_poly = (fc1 + z * fc2) + z2 * (fc3 + z * fc4);
     double sr = r + rz * sine_poly;
     double cr = (1.0 - 0.5 * z) + z2 * cosine_poly;

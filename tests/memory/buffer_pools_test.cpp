@@ -12,6 +12,7 @@
 
 #include "kit/subprocess.h"
 #include "service/memory.h"
+#include "service/service.h"
 
 namespace {
 
@@ -201,6 +202,18 @@ TEST(BufferPools, ChildFreeBuffers) {
 }
 
 TEST(BufferPools, FreeBuffersOnRequest) { expect_child("BufferPools.ChildFreeBuffers"); }
+
+TEST(BufferPools, ChildFinalisationFreesPools) {
+  if (!is_child()) GTEST_SKIP() << nxr::test::child_skip_reason;
+  Held before = held();
+  nxr_serv_deallocate(nxr_serv_allocate(1000, 64));
+  std::thread([] { nxr_serv_deallocate(nxr_serv_allocate(2000, 64)); }).join();
+  EXPECT_EQ(held().bytes, before.bytes + 1064);
+  nxr_serv_finalize();
+  EXPECT_EQ(held(), before);
+}
+
+TEST(BufferPools, FinalisationFreesPools) { expect_child("BufferPools.ChildFinalisationFreesPools"); }
 
 TEST(BufferPools, ChildPoolsOff) {
   if (!is_child()) GTEST_SKIP() << nxr::test::child_skip_reason;
