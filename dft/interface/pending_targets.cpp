@@ -1,0 +1,118 @@
+// Functions the dispatch stubs reach whose own code belongs to later work:
+// the commit cores of the general fallback and the transform-loop drivers.
+// Until then each answers "not implemented" and touches nothing; the code
+// that brings the real function removes its stand-in here.
+#include "common/build_tag.h"
+#include "dft/interface/descriptor.h"
+
+extern "C" {
+
+int NXR_DFT(commit_descriptor_core_s_r2c_md)(dfti_descriptor*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(commit_descriptor_core_s_r2c_1d)(dfti_descriptor*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(commit_descriptor_core_s_c2c_md)(dfti_descriptor*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(commit_descriptor_core_s_c2c_1d)(dfti_descriptor*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(commit_descriptor_core_d_r2c_md)(dfti_descriptor*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(commit_descriptor_core_d_r2c_1d)(dfti_descriptor*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(commit_descriptor_core_d_c2c_md)(dfti_descriptor*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(commit_descriptor_core_d_c2c_1d)(dfti_descriptor*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xzforward)(dfti_descriptor*, void*, long, void*) { return DFTI_STATUS_NOT_IMPLEMENTED; }
+int NXR_DFT(xzforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xzbackward)(dfti_descriptor*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+int NXR_DFT(xzbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xzdbackward)(dfti_descriptor*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+int NXR_DFT(xzdbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xcforward)(dfti_descriptor*, void*, long, void*) { return DFTI_STATUS_NOT_IMPLEMENTED; }
+int NXR_DFT(xcforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xcbackward)(dfti_descriptor*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+int NXR_DFT(xcbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xcsbackward)(dfti_descriptor*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+int NXR_DFT(xcsbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xsforward)(dfti_descriptor*, void*, long, void*) { return DFTI_STATUS_NOT_IMPLEMENTED; }
+int NXR_DFT(xsforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xsbackward)(dfti_descriptor*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+int NXR_DFT(xsbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xscforward)(dfti_descriptor*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+int NXR_DFT(xscforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xdforward)(dfti_descriptor*, void*, long, void*) { return DFTI_STATUS_NOT_IMPLEMENTED; }
+int NXR_DFT(xdforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xdbackward)(dfti_descriptor*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+int NXR_DFT(xdbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+int NXR_DFT(xdzforward)(dfti_descriptor*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+int NXR_DFT(xdzforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
+  return DFTI_STATUS_NOT_IMPLEMENTED;
+}
+
+}  // extern "C"
