@@ -84,7 +84,7 @@ def violations(build, mnemonic, operands, enc):
         if m in AVX2_ONLY or m.startswith("vpbroadcast") or "gather" in m:
             out.append("AVX2")
         elif (m.startswith("vp") and "%ymm" in operands
-              and not m.startswith("vpermil") and m != "vptest"):
+              and not m.startswith("vpermil") and m not in ("vptest", "vperm2f128")):
             out.append("AVX2")
     return out
 
