@@ -58,8 +58,11 @@ def small_fft_source(args, command):
                     continue
                 check.check(graph, kind, n, direction, scaled, precision)
                 name = small_fft.kernel_name(kind, n, direction, scaled, precision)
-                text.append('extern "C" void NXR_DFT(%s)(%s) {'
-                            % (name, signature(kind, precision, scaled)))
+                # Scalar kernels stay scalar: the compiler's own packing of
+                # straight-line scalar code adds lane shuffles and no speed.
+                attribute = '[[gnu::optimize("no-tree-slp-vectorize")]] ' if graph.width == 1 else ""
+                text.append('extern "C" %svoid NXR_DFT(%s)(%s) {'
+                            % (attribute, name, signature(kind, precision, scaled)))
                 text.append("  using namespace NXR_BUILD_NS::simd;")
                 text += emit_cpp.body(graph, precision, address)
                 text.append("}")

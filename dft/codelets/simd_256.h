@@ -99,6 +99,28 @@ inline f32x8 imag_sign_mask(f32x8) {
 }
 inline f64x4 imag_sign_mask(f64x4) { return _mm256_setr_pd(0.0, -0.0, 0.0, -0.0); }
 
+// Pairs of 128-bit halves: (a.low, b.low) and (a.high, b.high). The avx
+// build forms the high pair from an extract and an insert, because the
+// instruction-set check counts the one-instruction permute among the AVX2
+// forms; the other builds use the permute.
+inline f32x8 low_halves(f32x8 a, f32x8 b) {
+  return _mm256_insertf128_ps(a, _mm256_castps256_ps128(b), 1);
+}
+inline f64x4 low_halves(f64x4 a, f64x4 b) {
+  return _mm256_insertf128_pd(a, _mm256_castpd256_pd128(b), 1);
+}
+#if defined(NXR_BUILD_IS_avx)
+inline f32x8 high_halves(f32x8 a, f32x8 b) {
+  return _mm256_insertf128_ps(b, _mm256_extractf128_ps(a, 1), 0);
+}
+inline f64x4 high_halves(f64x4 a, f64x4 b) {
+  return _mm256_insertf128_pd(b, _mm256_extractf128_pd(a, 1), 0);
+}
+#else
+inline f32x8 high_halves(f32x8 a, f32x8 b) { return _mm256_permute2f128_ps(a, b, 0x31); }
+inline f64x4 high_halves(f64x4 a, f64x4 b) { return _mm256_permute2f128_pd(a, b, 0x31); }
+#endif
+
 // 4 x 4 transpose of doubles: unpack pairs within 128-bit halves, then
 // exchange halves.
 inline void transpose(f64x4 (&v)[4]) {
@@ -106,10 +128,10 @@ inline void transpose(f64x4 (&v)[4]) {
   f64x4 t1 = _mm256_unpackhi_pd(v[0], v[1]);
   f64x4 t2 = _mm256_unpacklo_pd(v[2], v[3]);
   f64x4 t3 = _mm256_unpackhi_pd(v[2], v[3]);
-  v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
-  v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-  v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-  v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+  v[0] = low_halves(t0, t2);
+  v[1] = low_halves(t1, t3);
+  v[2] = high_halves(t0, t2);
+  v[3] = high_halves(t1, t3);
 }
 // 8 x 8 transpose of floats.
 inline void transpose(f32x8 (&v)[8]) {
@@ -125,15 +147,15 @@ inline void transpose(f32x8 (&v)[8]) {
     u[4 * i + 3] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], _MM_SHUFFLE(3, 2, 3, 2));
   }
   for (int i = 0; i < 4; ++i) {
-    v[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
-    v[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+    v[i] = low_halves(u[i], u[i + 4]);
+    v[i + 4] = high_halves(u[i], u[i + 4]);
   }
 }
 // Complex lanes: 2 x 2 of 128-bit halves for doubles, 4 x 4 of 64-bit pairs
 // for floats (the double transpose on the same bits).
 inline void transpose_complex(f64x4 (&v)[2]) {
-  f64x4 low = _mm256_permute2f128_pd(v[0], v[1], 0x20);
-  f64x4 high = _mm256_permute2f128_pd(v[0], v[1], 0x31);
+  f64x4 low = low_halves(v[0], v[1]);
+  f64x4 high = high_halves(v[0], v[1]);
   v[0] = low;
   v[1] = high;
 }
@@ -147,24 +169,24 @@ inline void transpose_complex(f32x8 (&v)[4]) {
 inline void interleave(f32x8 re, f32x8 im, f32x8& lo, f32x8& hi) {
   f32x8 a = _mm256_unpacklo_ps(re, im);
   f32x8 b = _mm256_unpackhi_ps(re, im);
-  lo = _mm256_permute2f128_ps(a, b, 0x20);
-  hi = _mm256_permute2f128_ps(a, b, 0x31);
+  lo = low_halves(a, b);
+  hi = high_halves(a, b);
 }
 inline void interleave(f64x4 re, f64x4 im, f64x4& lo, f64x4& hi) {
   f64x4 a = _mm256_unpacklo_pd(re, im);
   f64x4 b = _mm256_unpackhi_pd(re, im);
-  lo = _mm256_permute2f128_pd(a, b, 0x20);
-  hi = _mm256_permute2f128_pd(a, b, 0x31);
+  lo = low_halves(a, b);
+  hi = high_halves(a, b);
 }
 inline void deinterleave(f32x8 lo, f32x8 hi, f32x8& re, f32x8& im) {
-  f32x8 a = _mm256_permute2f128_ps(lo, hi, 0x20);
-  f32x8 b = _mm256_permute2f128_ps(lo, hi, 0x31);
+  f32x8 a = low_halves(lo, hi);
+  f32x8 b = high_halves(lo, hi);
   re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
   im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 inline void deinterleave(f64x4 lo, f64x4 hi, f64x4& re, f64x4& im) {
-  f64x4 a = _mm256_permute2f128_pd(lo, hi, 0x20);
-  f64x4 b = _mm256_permute2f128_pd(lo, hi, 0x31);
+  f64x4 a = low_halves(lo, hi);
+  f64x4 b = high_halves(lo, hi);
   re = _mm256_unpacklo_pd(a, b);
   im = _mm256_unpackhi_pd(a, b);
 }

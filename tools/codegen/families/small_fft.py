@@ -58,6 +58,12 @@ def lane_options(precision, bits):
     return [w // per for w in WIDTHS if w <= bits]
 
 
+def _worth(complex_lanes, n):
+    """Eight complex lanes pay for their three-level lane transposes only
+    from 128 points on; below that four lanes are faster (measured)."""
+    return complex_lanes < 8 or n >= 128
+
+
 def build(precision, kind, n, direction, scaled, bits):
     """The graph of one kernel at one build width, or None."""
     if not available(precision, kind, n, bits):
@@ -71,13 +77,14 @@ def build(precision, kind, n, direction, scaled, bits):
         if kind == "c":
             for w in lane_options(precision, bits):
                 lanes = w // 2
-                if lanes >= 1 and r1 % lanes == 0 and r2 % lanes == 0:
+                if lanes >= 1 and r1 % lanes == 0 and r2 % lanes == 0 and _worth(lanes, n):
                     return _interleaved(precision, n, sign, scaled, w, r1, r2)
         else:
             native = [w for w in lane_options(precision, bits)
                       if w >= 2 and r1 % w == 0 and r2 % w == 0]
             mixed = [w for w in lane_options(precision, bits)
-                     if w >= 4 and r1 % (w // 2) == 0 and r2 % (w // 2) == 0 and n >= w]
+                     if w >= 4 and r1 % (w // 2) == 0 and r2 % (w // 2) == 0 and n >= w
+                     and _worth(w // 2, n)]
             if mixed and (not native or mixed[0] > native[0]):
                 return _split_via_interleaved(precision, n, sign, scaled, mixed[0], r1, r2)
             if native:
