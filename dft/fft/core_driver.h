@@ -1,0 +1,114 @@
+// Order of work of the in-cache core: the first pass, then the stages of
+// the plan. Stages whose transforms fit one cache block (16 KiB of data)
+// run block by block, each block reading the same in-block twiddle
+// sections again; the remaining stages walk the whole working area; the
+// last stage writes the destination through a sink.
+#ifndef NXR_DFT_FFT_CORE_DRIVER_H
+#define NXR_DFT_FFT_CORE_DRIVER_H
+
+#include <bit>
+#include <cstdint>
+
+#include "dft/fft/core_passes.h"
+#include "dft/fft/core_plan.h"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+
+template <class V>
+inline bool aligned32(const scalar_of<V>* pointer) {
+  return (reinterpret_cast<std::uintptr_t>(pointer) & 31) == 0;
+}
+
+template <bool Inverse, class V, class Sink>
+void run_stage(const CoreStage& stage, const scalar_of<V>* area, std::int64_t count,
+               const scalar_of<V>* twiddles, const Sink& sink) {
+  const std::int64_t span = stage.length / stage.radix;
+  if (span < simd::lanes_of<V>) {
+#if defined(__AVX__)
+    // Only the 256-bit single-precision core has spans shorter than a
+    // register (its span-4 stage), which is never the last stage.
+    if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4)
+      span4_pass<Inverse>(const_cast<float*>(area), count, twiddles);
+#endif
+    return;
+  }
+  if (stage.radix == 4)
+    radix_pass<4, Inverse, V>(area, count, span, twiddles, sink);
+  else
+    radix_pass<8, Inverse, V>(area, count, span, twiddles, sink);
+}
+
+// Number of leading stages that run inside cache blocks (never the last).
+template <class V>
+int in_block_stages(const CorePlan& plan, std::int64_t block) {
+  int stages = 0;
+  while (stages < plan.stage_count - 1 && plan.stages[stages].length <= block) ++stages;
+  return stages;
+}
+
+// Runs stages [first, stage_count) over the whole area; the last one
+// writes through `sink`.
+template <bool Inverse, class V, class Sink>
+void run_global_stages(const CorePlan& plan, int first, scalar_of<V>* area, std::int64_t count,
+                       const scalar_of<V>* twiddles, const Sink& sink) {
+  const scalar_of<V>* table = twiddles;
+  for (int s = 0; s < first; ++s) table += section_scalars(plan.stages[s]);
+  for (int s = first; s < plan.stage_count - 1; ++s) {
+    run_stage<Inverse, V>(plan.stages[s], area, count, table, AreaSink<V>{area});
+    table += section_scalars(plan.stages[s]);
+  }
+  run_stage<Inverse, V>(plan.stages[plan.stage_count - 1], area, count, table, sink);
+}
+
+template <bool Inverse, class V>
+void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area,
+                      std::int64_t block, const scalar_of<V>* twiddles) {
+  const scalar_of<V>* table = twiddles;
+  for (int s = 0; s < stages; ++s) {
+    run_stage<Inverse, V>(plan.stages[s], block_area, block, table, AreaSink<V>{block_area});
+    table += section_scalars(plan.stages[s]);
+  }
+}
+
+// Whole transform from a natural-order source.
+template <bool Inverse, class V, class Source, class Sink>
+void run_norm(const Source& source, scalar_of<V>* area, std::int64_t count,
+              const scalar_of<V>* twiddles, const std::int32_t* bitrev, const Sink& sink) {
+  const int order = std::countr_zero(static_cast<std::uint64_t>(count));
+  const CorePlan plan = core_plan<scalar_of<V>>(order);
+  if (plan.first_radix == 4)
+    first_pass_norm<4, Inverse, V>(source, area, count, bitrev);
+  else
+    first_pass_norm<8, Inverse, V>(source, area, count, bitrev);
+  const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
+  const int stages = in_block_stages<V>(plan, block);
+  for (std::int64_t begin = 0; begin < count; begin += block)
+    run_block_stages<Inverse, V>(plan, stages, area + 2 * begin, block, twiddles);
+  run_global_stages<Inverse, V>(plan, stages, area, count, twiddles, sink);
+}
+
+// Whole transform from a bit-reversed source: the first pass runs block
+// by block, each block going on through its in-block stages while it is
+// still in cache.
+template <bool Inverse, class V, class Source, class Sink>
+void run_plain(const Source& source, scalar_of<V>* area, std::int64_t count,
+               const scalar_of<V>* twiddles, const Sink& sink) {
+  const int order = std::countr_zero(static_cast<std::uint64_t>(count));
+  const CorePlan plan = core_plan<scalar_of<V>>(order);
+  const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
+  const int stages = in_block_stages<V>(plan, block);
+  for (std::int64_t begin = 0; begin < count; begin += block) {
+    if (plan.first_radix == 4)
+      first_pass_plain<4, Inverse, V>(source, area, begin, block);
+    else
+      first_pass_plain<8, Inverse, V>(source, area, begin, block);
+    run_block_stages<Inverse, V>(plan, stages, area + 2 * begin, block, twiddles);
+  }
+  run_global_stages<Inverse, V>(plan, stages, area, count, twiddles, sink);
+}
+
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
+
+#endif

@@ -1,0 +1,92 @@
+// In-cache radix-4 core on interleaved complex data, single and double
+// precision: the Norm forms (natural-order source, bit reversal folded into
+// the first pass) and the plain forms (bit-reversed rows of the large FFT).
+//
+// The working area is the destination itself when it is distinct from the
+// source and 32-byte aligned, so no copy is made; otherwise the caller's
+// work buffer. The first pass reads only the source and the last pass
+// writes the destination, so an in-place call never overwrites a value
+// before it has been read.
+#include "dft/fft/core_driver.h"
+#include "dft/fft/fft.h"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+namespace {
+
+#if defined(__AVX__)
+using f32_vector = simd::f32x8;
+using f64_vector = simd::f64x4;
+#else
+using f32_vector = simd::f32x4;
+using f64_vector = simd::f64x2;
+#endif
+
+template <bool Inverse, class V>
+void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t count,
+                      const scalar_of<V>* twiddles, const std::int32_t* bitrev,
+                      scalar_of<V>* work) {
+  scalar_of<V>* area = (source != destination && aligned32<V>(destination)) ? destination : work;
+  run_norm<Inverse, V>(InterleavedSource<V>{source}, area, count, twiddles, bitrev,
+                       InterleavedSink<V>{destination});
+}
+
+template <bool Inverse, class V>
+void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V>* twiddles,
+                       scalar_of<V>* work, std::int32_t interleave) {
+  scalar_of<V>* area = aligned32<V>(data) ? data : work;
+  if (interleave == 1)
+    run_plain<Inverse, V>(InterleavedSource<V>{data}, area, count, twiddles,
+                          InterleavedSink<V>{data});
+  else
+    run_plain<Inverse, V>(InterleavedSource<V>{data}, area, count, twiddles,
+                          BlockSplitSink<V>{data});
+}
+
+}  // namespace
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
+
+using namespace NXR_BUILD_NS::fft;
+
+extern "C" {
+
+void NXR_DFT(kvqs_cRadix4FwdNorm_32fc)(const float* source, float* destination, std::int64_t count,
+                                       const float* twiddles, const std::int32_t* bitrev,
+                                       float* work) {
+  interleaved_norm<false, f32_vector>(source, destination, count, twiddles, bitrev, work);
+}
+void NXR_DFT(kvqs_cRadix4InvNorm_32fc)(const float* source, float* destination, std::int64_t count,
+                                       const float* twiddles, const std::int32_t* bitrev,
+                                       float* work) {
+  interleaved_norm<true, f32_vector>(source, destination, count, twiddles, bitrev, work);
+}
+void NXR_DFT(kvqs_cRadix4FwdNorm_64fc)(const double* source, double* destination,
+                                       std::int64_t count, const double* twiddles,
+                                       const std::int32_t* bitrev, double* work) {
+  interleaved_norm<false, f64_vector>(source, destination, count, twiddles, bitrev, work);
+}
+void NXR_DFT(kvqs_cRadix4InvNorm_64fc)(const double* source, double* destination,
+                                       std::int64_t count, const double* twiddles,
+                                       const std::int32_t* bitrev, double* work) {
+  interleaved_norm<true, f64_vector>(source, destination, count, twiddles, bitrev, work);
+}
+
+void NXR_DFT(kvqs_cRadix4Fwd_32fc)(float* data, std::int64_t count, const float* twiddles,
+                                   float* work, std::int32_t interleave) {
+  interleaved_plain<false, f32_vector>(data, count, twiddles, work, interleave);
+}
+void NXR_DFT(kvqs_cRadix4Inv_32fc)(float* data, std::int64_t count, const float* twiddles,
+                                   float* work, std::int32_t interleave) {
+  interleaved_plain<true, f32_vector>(data, count, twiddles, work, interleave);
+}
+void NXR_DFT(kvqs_cRadix4Fwd_64fc)(double* data, std::int64_t count, const double* twiddles,
+                                   double* work, std::int32_t interleave) {
+  interleaved_plain<false, f64_vector>(data, count, twiddles, work, interleave);
+}
+void NXR_DFT(kvqs_cRadix4Inv_64fc)(double* data, std::int64_t count, const double* twiddles,
+                                   double* work, std::int32_t interleave) {
+  interleaved_plain<true, f64_vector>(data, count, twiddles, work, interleave);
+}
+
+}  // extern "C"

@@ -1,0 +1,262 @@
+// The passes of the in-cache radix-4 core, written once over the build's
+// vector type V (lambda = lanes of V complex values per register).
+//
+// Between the first and the last pass the data live in a working area in
+// the block-split layout: groups of lambda consecutive values, each group
+// its lambda real parts followed by its lambda imaginary parts, so the
+// group of value p (p a multiple of lambda) starts at scalar 2p. Every pass
+// in between then runs on whole registers with no lane movement, and the
+// twiddle records carry the same lane order.
+//
+// A pass of radix R and span L turns R adjacent spans of L values into one
+// span of R L: leg b of a group (the L values from b L) is multiplied by
+// W_{RL}^{rev_R(b) k} and the R-point DFT over the legs in bit-reversed
+// order goes to the legs in natural order (decimation in time on a
+// bit-reversed sequence).
+#ifndef NXR_DFT_FFT_CORE_PASSES_H
+#define NXR_DFT_FFT_CORE_PASSES_H
+
+#include <cstdint>
+
+#include "dft/fft/lane_ops.h"
+#include "dft/fft/radix_butterflies.h"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+
+// ---- Where values come from and where the last pass puts them ----------
+
+template <class V>
+struct InterleavedSource {
+  const scalar_of<V>* data;
+  void load(std::int64_t position, V& re, V& im) const {
+    constexpr int lanes = simd::lanes_of<V>;
+    const V low = simd::load<V>(data + 2 * position);
+    const V high = simd::load<V>(data + 2 * position + lanes);
+    simd::deinterleave(low, high, re, im);
+  }
+};
+
+template <class V>
+struct SplitSource {
+  const scalar_of<V>* re_data;
+  const scalar_of<V>* im_data;
+  void load(std::int64_t position, V& re, V& im) const {
+    re = simd::load<V>(re_data + position);
+    im = simd::load<V>(im_data + position);
+  }
+};
+
+// Block-split groups in an aligned working area.
+template <class V>
+struct AreaSink {
+  scalar_of<V>* area;
+  void store(std::int64_t position, V re, V im) const {
+    simd::store_aligned(area + 2 * position, re);
+    simd::store_aligned(area + 2 * position + simd::lanes_of<V>, im);
+  }
+};
+
+// Block-split groups in a caller's array of any alignment.
+template <class V>
+struct BlockSplitSink {
+  scalar_of<V>* data;
+  void store(std::int64_t position, V re, V im) const {
+    simd::store(data + 2 * position, re);
+    simd::store(data + 2 * position + simd::lanes_of<V>, im);
+  }
+};
+
+template <class V>
+struct InterleavedSink {
+  scalar_of<V>* data;
+  void store(std::int64_t position, V re, V im) const {
+    V low, high;
+    simd::interleave(re, im, low, high);
+    simd::store(data + 2 * position, low);
+    simd::store(data + 2 * position + simd::lanes_of<V>, high);
+  }
+};
+
+template <class V>
+struct SplitSink {
+  scalar_of<V>* re_data;
+  scalar_of<V>* im_data;
+  void store(std::int64_t position, V re, V im) const {
+    simd::store(re_data + position, re);
+    simd::store(im_data + position, im);
+  }
+};
+
+// ---- General pass (span of at least one register) ----------------------
+
+// Runs over `count` values of the working area from `area`; results go to
+// the sink at the same positions (relative to `area`). Each register's
+// legs are all loaded before any result is stored, so the sink may write
+// over the working area itself.
+template <int Radix, bool Inverse, class V, class Sink>
+void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
+                const scalar_of<V>* twiddles, const Sink& sink) {
+  constexpr int lanes = simd::lanes_of<V>;
+  constexpr int bits = log2_of(Radix);
+  constexpr std::int64_t record = 2 * (Radix - 1) * lanes;
+  for (std::int64_t group = 0; group < count; group += Radix * span) {
+    const scalar_of<V>* table = twiddles;
+    for (std::int64_t k = group; k < group + span; k += lanes, table += record) {
+      V re[Radix], im[Radix];
+      for (int m = 0; m < Radix; ++m) {
+        const scalar_of<V>* leg = area + 2 * (k + reverse_bits(m, bits) * span);
+        re[m] = simd::load_aligned<V>(leg);
+        im[m] = simd::load_aligned<V>(leg + lanes);
+        if (m > 0) {
+          const scalar_of<V>* slot = table + 2 * lanes * (m - 1);
+          twiddle_product<Inverse>(re[m], im[m], simd::load_aligned<V>(slot),
+                                   simd::load_aligned<V>(slot + lanes));
+        }
+      }
+      dft<Radix, Inverse>(re, im);
+      for (int q = 0; q < Radix; ++q) sink.store(k + q * span, re[q], im[q]);
+    }
+  }
+}
+
+#if defined(__AVX__)
+// Span-4 radix-4 pass of the 256-bit single-precision core: a span of four
+// is half a register, so two 16-value groups are taken at once, leg b of
+// the first in the low half and leg b of the second in the high half, with
+// the section's 4-lane twiddles repeated in both halves.
+template <bool Inverse>
+void span4_pass(float* area, std::int64_t count, const float* twiddles) {
+  using V = simd::f32x8;
+  V c[3], s[3];
+  for (int slot = 0; slot < 3; ++slot) {
+    c[slot] = broadcast_half(twiddles + 8 * slot);
+    s[slot] = broadcast_half(twiddles + 8 * slot + 4);
+  }
+  for (std::int64_t group = 0; group < count; group += 32) {
+    float* a = area + 2 * group;
+    const V a0r = simd::load_aligned<V>(a), a0i = simd::load_aligned<V>(a + 8);
+    const V a1r = simd::load_aligned<V>(a + 16), a1i = simd::load_aligned<V>(a + 24);
+    const V b0r = simd::load_aligned<V>(a + 32), b0i = simd::load_aligned<V>(a + 40);
+    const V b1r = simd::load_aligned<V>(a + 48), b1i = simd::load_aligned<V>(a + 56);
+    // Legs in bit-reversed order 0, 2, 1, 3.
+    V re[4] = {low_halves(a0r, b0r), low_halves(a1r, b1r), high_halves(a0r, b0r),
+               high_halves(a1r, b1r)};
+    V im[4] = {low_halves(a0i, b0i), low_halves(a1i, b1i), high_halves(a0i, b0i),
+               high_halves(a1i, b1i)};
+    for (int m = 1; m < 4; ++m) twiddle_product<Inverse>(re[m], im[m], c[m - 1], s[m - 1]);
+    dft4<Inverse>(re, im);
+    simd::store_aligned(a, low_halves(re[0], re[1]));
+    simd::store_aligned(a + 8, low_halves(im[0], im[1]));
+    simd::store_aligned(a + 16, low_halves(re[2], re[3]));
+    simd::store_aligned(a + 24, low_halves(im[2], im[3]));
+    simd::store_aligned(a + 32, high_halves(re[0], re[1]));
+    simd::store_aligned(a + 40, high_halves(im[0], im[1]));
+    simd::store_aligned(a + 48, high_halves(re[2], re[3]));
+    simd::store_aligned(a + 56, high_halves(im[2], im[3]));
+  }
+}
+#endif
+
+// ---- First passes --------------------------------------------------------
+
+// First pass of the Norm forms: radix F over the virtual bit-reversed
+// sequence, read straight from the natural-order source. Butterfly c takes
+// x[c + m N/F] and its F outputs land at working position F rev(c), rev over
+// n - log2 F bits. Lambda consecutive butterflies c = q + s (q with its low
+// bits clear) fill one register each per input; they land rev(s) N/lambda
+// apart, so a lambda x lambda transposition turns lanes into groups. When a
+// register holds two radix-4 groups, butterflies q + s and q + N/8 + s
+// share a group.
+template <int F, bool Inverse, class V, class Source>
+void first_pass_norm(const Source& source, scalar_of<V>* area, std::int64_t count,
+                     const std::int32_t* bitrev) {
+  constexpr int lanes = simd::lanes_of<V>;
+  constexpr int sets = lanes > F ? lanes / F : 1;
+  constexpr int columns = F * sets;
+  constexpr int blocks = columns / lanes;
+  constexpr int lane_bits = log2_of(lanes);
+  constexpr int shift = log2_of(F) - 2;
+  const std::int64_t iterations = count / (std::int64_t{F} * lanes * sets);
+  const std::int64_t leg = count / F, half_leg = count / (2 * F), part = count / lanes;
+  for (std::int64_t t = 0; t < iterations; ++t) {
+    const std::int64_t q = bitrev[(sets * t) << shift] / 2;
+    V re[columns], im[columns];
+    for (int h = 0; h < sets; ++h)
+      for (int m = 0; m < F; ++m) source.load(q + h * half_leg + m * leg, re[h * F + m], im[h * F + m]);
+    for (int h = 0; h < sets; ++h) dft<F, Inverse>(re + h * F, im + h * F);
+    const std::int64_t base = std::int64_t{F} * sets * t;
+    for (int b = 0; b < blocks; ++b) {
+      V r[lanes], i[lanes];
+      for (int e = 0; e < lanes; ++e) {
+        r[e] = re[b * lanes + e];
+        i[e] = im[b * lanes + e];
+      }
+      simd::transpose(r);
+      simd::transpose(i);
+      for (int s = 0; s < lanes; ++s) {
+        scalar_of<V>* group = area + 2 * (base + reverse_bits(s, lane_bits) * part + b * lanes);
+        simd::store_aligned(group, r[s]);
+        simd::store_aligned(group + lanes, i[s]);
+      }
+    }
+  }
+}
+
+// First pass of the plain forms on values [begin, begin + count) of data
+// that arrive bit-reversed: groups of F consecutive values. Rows of
+// max(F, lambda) values, lambda rows at a time, are transposed so that each
+// register holds one column (one input leg of lambda or more groups), the
+// butterflies run across the lanes, and the results are transposed back.
+template <int F, bool Inverse, class V, class Source>
+void first_pass_plain(const Source& source, scalar_of<V>* area, std::int64_t begin,
+                      std::int64_t count) {
+  constexpr int lanes = simd::lanes_of<V>;
+  constexpr int width = F > lanes ? F : lanes;
+  constexpr int per_row = width / lanes;
+  constexpr int bits = log2_of(F);
+  for (std::int64_t base = begin; base < begin + count; base += std::int64_t{lanes} * width) {
+    V re[width], im[width];
+    for (int b = 0; b < per_row; ++b) {
+      V r[lanes], i[lanes];
+      for (int row = 0; row < lanes; ++row) source.load(base + row * width + b * lanes, r[row], i[row]);
+      simd::transpose(r);
+      simd::transpose(i);
+      for (int e = 0; e < lanes; ++e) {
+        re[b * lanes + e] = r[e];
+        im[b * lanes + e] = i[e];
+      }
+    }
+    for (int set = 0; set < width / F; ++set) {
+      V yr[F], yi[F];
+      for (int m = 0; m < F; ++m) {
+        yr[m] = re[set * F + reverse_bits(m, bits)];
+        yi[m] = im[set * F + reverse_bits(m, bits)];
+      }
+      dft<F, Inverse>(yr, yi);
+      for (int u = 0; u < F; ++u) {
+        re[set * F + u] = yr[u];
+        im[set * F + u] = yi[u];
+      }
+    }
+    for (int b = 0; b < per_row; ++b) {
+      V r[lanes], i[lanes];
+      for (int e = 0; e < lanes; ++e) {
+        r[e] = re[b * lanes + e];
+        i[e] = im[b * lanes + e];
+      }
+      simd::transpose(r);
+      simd::transpose(i);
+      for (int row = 0; row < lanes; ++row) {
+        scalar_of<V>* group = area + 2 * (base + row * width + b * lanes);
+        simd::store_aligned(group, r[row]);
+        simd::store_aligned(group + lanes, i[row]);
+      }
+    }
+  }
+}
+
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
+
+#endif

@@ -1,0 +1,100 @@
+// Stage plan of the in-cache radix-4 core: the radix of the first pass and
+// the radix and length of every later stage, chosen from the order alone.
+// The twiddle-table builder and the core both walk this one plan, so the
+// table sections are laid out in exactly the order in which the passes
+// read them.
+#ifndef NXR_DFT_FFT_CORE_PLAN_H
+#define NXR_DFT_FFT_CORE_PLAN_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "dft/codelets/simd.h"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+
+// The 256-bit builds (avx, avx2 and, until they get their own core, the
+// avx-512 builds) share one table layout and core; the SSE builds another.
+inline constexpr bool kWideCore = simd::kVectorBits >= 256;
+
+// Complex values per block-split group (and twiddle lanes per record).
+template <class T>
+inline constexpr int kCoreLanes = kWideCore ? 32 / static_cast<int>(sizeof(T))
+                                            : 16 / static_cast<int>(sizeof(T));
+
+// Values per cache block of the in-block phase: 16 KiB of data, which
+// leaves room for the in-block twiddle sections in a 32 KiB first-level
+// cache.
+template <class T>
+inline constexpr std::int64_t kBlockValues = sizeof(T) == 4 ? 2048 : 1024;
+
+struct CoreStage {
+  int radix;            // 4 or 8
+  std::int64_t length;  // transform length after the stage
+};
+
+struct CorePlan {
+  int first_radix = 4;
+  int stage_count = 0;
+  CoreStage stages[16] = {};
+};
+
+inline bool radix8_wide_single(int order, int done, int remaining) {
+  return remaining == 3 || (remaining > 4 && done > 2 && order <= 11) ||
+         (done == 4 && order % 2 == 1);
+}
+
+inline bool radix8_wide_double(int order, int done, int remaining) {
+  if (remaining == 2 || remaining == 4) return false;
+  if (order < 11) return true;
+  if (order % 2 == 0) return false;
+  if (order == 11) return done < 5;
+  if (order == 13) return true;
+  return done != 8;
+}
+
+inline bool radix8_narrow_single(int, int, int remaining) { return remaining % 3 == 0; }
+
+inline bool radix8_narrow_double(int, int, int remaining) {
+  return !(remaining == 2 || remaining == 4 || remaining == 5 || remaining == 7);
+}
+
+// Plan of this build's core for element type T (float or double).
+template <class T>
+CorePlan core_plan(int order) {
+  constexpr bool single = sizeof(T) == 4;
+  int done = 2;
+  if (!single) {
+    if (kWideCore)
+      done = (order == 4 || order >= 11) ? 2 : 3;
+    else
+      done = (order == 4 || order == 5 || order == 7 || order == 8 || order == 10) ? 2 : 3;
+  }
+  CorePlan plan;
+  plan.first_radix = 1 << done;
+  while (done < order) {
+    const int remaining = order - done;
+    bool eight;
+    if (single)
+      eight = kWideCore ? radix8_wide_single(order, done, remaining)
+                        : radix8_narrow_single(order, done, remaining);
+    else
+      eight = kWideCore ? radix8_wide_double(order, done, remaining)
+                        : radix8_narrow_double(order, done, remaining);
+    done += eight ? 3 : 2;
+    plan.stages[plan.stage_count++] = {eight ? 8 : 4, std::int64_t{1} << done};
+  }
+  return plan;
+}
+
+// Scalars of one stage's twiddle section: (R - 1) complex values per
+// butterfly of the stage.
+inline std::int64_t section_scalars(const CoreStage& stage) {
+  return 2 * (stage.radix - 1) * (stage.length / stage.radix);
+}
+
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
+
+#endif

@@ -1,0 +1,131 @@
+// Register-level arithmetic of the in-cache core: the twiddle product, the
+// 4- and 8-point butterflies on split (real-part, imaginary-part) registers,
+// with the forward and inverse forms chosen at compile time. Rotations by
+// -i or +i cost nothing: they only decide which register is added to or
+// subtracted from which.
+#ifndef NXR_DFT_FFT_RADIX_BUTTERFLIES_H
+#define NXR_DFT_FFT_RADIX_BUTTERFLIES_H
+
+#include <bit>
+#include <cstdint>
+
+#include "dft/codelets/simd.h"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+
+template <class V>
+using scalar_of = typename simd::lane_traits<V>::scalar;
+
+// sqrt(1/2) as the radix-8 rotations use it: one unit in the last place
+// above the correctly rounded float, one below the correctly rounded
+// double. Kept bit for bit so that results match across our builds.
+template <class T>
+inline T radix8_root_half() {
+  if constexpr (sizeof(T) == 4)
+    return std::bit_cast<float>(std::uint32_t{0x3F3504F4u});
+  else
+    return std::bit_cast<double>(std::uint64_t{0x3FE6A09E667F3BCCull});
+}
+
+// x * (c + i s), or x * (c - i s) for the inverse, with s the stored -sin:
+// one multiplication and one multiply-add per component.
+template <bool Inverse, class V>
+inline void twiddle_product(V& re, V& im, V c, V s) {
+  const V rc = simd::mul(re, c), ic = simd::mul(im, c);
+  if constexpr (!Inverse) {
+    const V new_re = simd::neg_mul_add(im, s, rc);
+    im = simd::mul_add(re, s, ic);
+    re = new_re;
+  } else {
+    const V new_re = simd::mul_add(im, s, rc);
+    im = simd::neg_mul_add(re, s, ic);
+    re = new_re;
+  }
+}
+
+// In place: Y0..Y3 (natural order) -> their 4-point DFT.
+template <bool Inverse, class V>
+inline void dft4(V* re, V* im) {
+  const V ar = simd::add(re[0], re[2]), ai = simd::add(im[0], im[2]);
+  const V cr = simd::sub(re[0], re[2]), ci = simd::sub(im[0], im[2]);
+  const V br = simd::add(re[1], re[3]), bi = simd::add(im[1], im[3]);
+  const V dr = simd::sub(re[1], re[3]), di = simd::sub(im[1], im[3]);
+  re[0] = simd::add(ar, br);
+  im[0] = simd::add(ai, bi);
+  re[2] = simd::sub(ar, br);
+  im[2] = simd::sub(ai, bi);
+  if constexpr (!Inverse) {  // C - iD and C + iD
+    re[1] = simd::add(cr, di);
+    im[1] = simd::sub(ci, dr);
+    re[3] = simd::sub(cr, di);
+    im[3] = simd::add(ci, dr);
+  } else {
+    re[1] = simd::sub(cr, di);
+    im[1] = simd::add(ci, dr);
+    re[3] = simd::add(cr, di);
+    im[3] = simd::sub(ci, dr);
+  }
+}
+
+// In place: Y0..Y7 (natural order) -> their 8-point DFT, as two 4-point
+// DFTs over the even and odd inputs joined by a radix-2 step; W8 and W8^3
+// are sums and differences of the parts scaled by +-sqrt(1/2).
+template <bool Inverse, class V>
+inline void dft8(V* re, V* im) {
+  V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
+  V odd_r[4] = {re[1], re[3], re[5], re[7]}, odd_i[4] = {im[1], im[3], im[5], im[7]};
+  dft4<Inverse>(er, ei);
+  dft4<Inverse>(odd_r, odd_i);
+  using T = scalar_of<V>;
+  const V plus = simd::splat<V>(radix8_root_half<T>());
+  const V minus = simd::splat<V>(-radix8_root_half<T>());
+  V rr[4], ri[4];
+  rr[0] = odd_r[0];
+  ri[0] = odd_i[0];
+  const V p1r = simd::mul(odd_r[1], plus), p1i = simd::mul(odd_i[1], plus);
+  const V p3r = simd::mul(odd_r[3], minus), p3i = simd::mul(odd_i[3], minus);
+  if constexpr (!Inverse) {
+    rr[1] = simd::add(p1r, p1i);
+    ri[1] = simd::sub(p1i, p1r);
+    rr[2] = odd_i[2];
+    ri[2] = simd::neg(odd_r[2]);
+    rr[3] = simd::sub(p3r, p3i);
+    ri[3] = simd::add(p3i, p3r);
+  } else {
+    rr[1] = simd::sub(p1r, p1i);
+    ri[1] = simd::add(p1i, p1r);
+    rr[2] = simd::neg(odd_i[2]);
+    ri[2] = odd_r[2];
+    rr[3] = simd::add(p3r, p3i);
+    ri[3] = simd::sub(p3i, p3r);
+  }
+  for (int q = 0; q < 4; ++q) {
+    re[q] = simd::add(er[q], rr[q]);
+    im[q] = simd::add(ei[q], ri[q]);
+    re[q + 4] = simd::sub(er[q], rr[q]);
+    im[q + 4] = simd::sub(ei[q], ri[q]);
+  }
+}
+
+template <int Radix, bool Inverse, class V>
+inline void dft(V* re, V* im) {
+  if constexpr (Radix == 4)
+    dft4<Inverse>(re, im);
+  else
+    dft8<Inverse>(re, im);
+}
+
+// Bit reversal of small indices (radix legs, lanes).
+constexpr int reverse_bits(int value, int bits) {
+  int result = 0;
+  for (int b = 0; b < bits; ++b) result |= ((value >> b) & 1) << (bits - 1 - b);
+  return result;
+}
+
+constexpr int log2_of(int value) { return value <= 1 ? 0 : 1 + log2_of(value / 2); }
+
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
+
+#endif
