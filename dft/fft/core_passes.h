@@ -104,6 +104,7 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
     const scalar_of<V>* table = twiddles;
     for (std::int64_t k = group; k < group + span; k += lanes, table += record) {
       V re[Radix], im[Radix];
+      #pragma GCC unroll 16
       for (int m = 0; m < Radix; ++m) {
         const scalar_of<V>* leg = area + 2 * (k + reverse_bits(m, bits) * span);
         re[m] = simd::load_aligned<V>(leg);
@@ -115,6 +116,7 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
         }
       }
       dft<Radix, Inverse>(re, im);
+      #pragma GCC unroll 16
       for (int q = 0; q < Radix; ++q) sink.store(k + q * span, re[q], im[q]);
     }
   }
@@ -129,6 +131,7 @@ template <bool Inverse>
 void span4_pass(float* area, std::int64_t count, const float* twiddles) {
   using V = simd::f32x8;
   V c[3], s[3];
+  #pragma GCC unroll 16
   for (int slot = 0; slot < 3; ++slot) {
     c[slot] = broadcast_half(twiddles + 8 * slot);
     s[slot] = broadcast_half(twiddles + 8 * slot + 4);
@@ -144,6 +147,7 @@ void span4_pass(float* area, std::int64_t count, const float* twiddles) {
                high_halves(a1r, b1r)};
     V im[4] = {low_halves(a0i, b0i), low_halves(a1i, b1i), high_halves(a0i, b0i),
                high_halves(a1i, b1i)};
+    #pragma GCC unroll 16
     for (int m = 1; m < 4; ++m) twiddle_product<Inverse>(re[m], im[m], c[m - 1], s[m - 1]);
     dft4<Inverse>(re, im);
     simd::store_aligned(a, low_halves(re[0], re[1]));
@@ -182,18 +186,24 @@ void first_pass_norm(const Source& source, scalar_of<V>* area, std::int64_t coun
   for (std::int64_t t = 0; t < iterations; ++t) {
     const std::int64_t q = bitrev[(sets * t) << shift] / 2;
     V re[columns], im[columns];
+    #pragma GCC unroll 16
     for (int h = 0; h < sets; ++h)
+      #pragma GCC unroll 16
       for (int m = 0; m < F; ++m) source.load(q + h * half_leg + m * leg, re[h * F + m], im[h * F + m]);
+    #pragma GCC unroll 16
     for (int h = 0; h < sets; ++h) dft<F, Inverse>(re + h * F, im + h * F);
     const std::int64_t base = std::int64_t{F} * sets * t;
+    #pragma GCC unroll 16
     for (int b = 0; b < blocks; ++b) {
       V r[lanes], i[lanes];
+      #pragma GCC unroll 16
       for (int e = 0; e < lanes; ++e) {
         r[e] = re[b * lanes + e];
         i[e] = im[b * lanes + e];
       }
       simd::transpose(r);
       simd::transpose(i);
+      #pragma GCC unroll 16
       for (int s = 0; s < lanes; ++s) {
         scalar_of<V>* group = area + 2 * (base + reverse_bits(s, lane_bits) * part + b * lanes);
         simd::store_aligned(group, r[s]);
@@ -217,36 +227,45 @@ void first_pass_plain(const Source& source, scalar_of<V>* area, std::int64_t beg
   constexpr int bits = log2_of(F);
   for (std::int64_t base = begin; base < begin + count; base += std::int64_t{lanes} * width) {
     V re[width], im[width];
+    #pragma GCC unroll 16
     for (int b = 0; b < per_row; ++b) {
       V r[lanes], i[lanes];
+      #pragma GCC unroll 16
       for (int row = 0; row < lanes; ++row) source.load(base + row * width + b * lanes, r[row], i[row]);
       simd::transpose(r);
       simd::transpose(i);
+      #pragma GCC unroll 16
       for (int e = 0; e < lanes; ++e) {
         re[b * lanes + e] = r[e];
         im[b * lanes + e] = i[e];
       }
     }
+    #pragma GCC unroll 16
     for (int set = 0; set < width / F; ++set) {
       V yr[F], yi[F];
+      #pragma GCC unroll 16
       for (int m = 0; m < F; ++m) {
         yr[m] = re[set * F + reverse_bits(m, bits)];
         yi[m] = im[set * F + reverse_bits(m, bits)];
       }
       dft<F, Inverse>(yr, yi);
+      #pragma GCC unroll 16
       for (int u = 0; u < F; ++u) {
         re[set * F + u] = yr[u];
         im[set * F + u] = yi[u];
       }
     }
+    #pragma GCC unroll 16
     for (int b = 0; b < per_row; ++b) {
       V r[lanes], i[lanes];
+      #pragma GCC unroll 16
       for (int e = 0; e < lanes; ++e) {
         r[e] = re[b * lanes + e];
         i[e] = im[b * lanes + e];
       }
       simd::transpose(r);
       simd::transpose(i);
+      #pragma GCC unroll 16
       for (int row = 0; row < lanes; ++row) {
         scalar_of<V>* group = area + 2 * (base + row * width + b * lanes);
         simd::store_aligned(group, r[row]);

@@ -100,6 +100,7 @@ inline void dft8(V* re, V* im) {
     rr[3] = simd::add(p3r, p3i);
     ri[3] = simd::sub(p3i, p3r);
   }
+  #pragma GCC unroll 16
   for (int q = 0; q < 4; ++q) {
     re[q] = simd::add(er[q], rr[q]);
     im[q] = simd::add(ei[q], ri[q]);
