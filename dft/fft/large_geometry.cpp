@@ -47,7 +47,11 @@ const geometry& default_geometry(bool single) { return single ? single_geometry 
 
 int column_plan(int block_order, int (&radices)[8]) {
   // Radix 4 when 2, 4 or 6 orders remain, else radix 8; the plan is valid
-  // only when it lands exactly on the block order with a radix-4 stage.
+  // only when it lands exactly on the block order with a radix-4 stage. The
+  // last stage derives its second half's twiddles from the first half's
+  // (K + Lambda/8), which holds only when it combines at least 8 rows' worth
+  // of earlier stages: at least 2^4 rows.
+  if (block_order < 4) return 0;
   int done = 0, stages = 0;
   while (done < block_order && stages < 8) {
     const int remaining = block_order - done;

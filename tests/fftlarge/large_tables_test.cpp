@@ -113,8 +113,8 @@ TEST(LargeTables, SingleOrder19Layout) {
 // reserved size of its own order; the leaf core table precedes both.
 TEST(LargeTables, NestedLevelTablesDeepestFirst) {
   for_each_build([](const Build& build) {
-    const int inner = 16, order = 18;
-    const lgprobe_geometry g = make_geometry(build, false, 11, {{order, 2, 7}, {inner, 5, 10}});
+    const int inner = 16, order = 20;
+    const lgprobe_geometry g = make_geometry(build, false, 11, {{order, 4, 9}, {inner, 5, 10}});
     LargeSpec<double> built = make_spec<double>(build, order, 0, 0, 1.0, g);
     unsigned char* spec = built.spec();
     unsigned char* core = read_field<unsigned char*>(spec, 56);
