@@ -1,0 +1,250 @@
+// Direct DFT kernels: the definition of the DFT evaluated with the symmetry
+// of its matrix, for lengths no faster method of the layer covers. Input
+// points j and N-j are folded once into a sum and a difference; outputs k
+// and N-k then come from the same two dot products, a quarter of the
+// multiply-adds of the plain matrix product. The root of j*k is reached by
+// adding k to the previous root number and reading the table's wrap index,
+// so the inner loop has no division.
+//
+// Summation order is fixed (see accumulate below) so that results are
+// reproducible; products are rounded before they are added.
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "dft/primitives/dft_spec.h"
+
+namespace NXR_BUILD_NS {
+namespace {
+
+// Complex value in registers.
+template <class T>
+struct cplx {
+  T re, im;
+};
+
+// Root table view: n roots (re, im), then the wrap index of 2n entries.
+template <class T>
+struct roots_view {
+  const T* roots;
+  const int32_t* wrap;
+  roots_view(const void* table, int32_t n)
+      : roots(static_cast<const T*>(table)), wrap(reinterpret_cast<const int32_t*>(roots + 2 * int64_t{n})) {}
+  // Root number of (r + k) mod n, for r, k < n.
+  int32_t advance(int32_t r, int32_t k) const { return wrap[r + k] >> 1; }
+};
+
+// Sum of start + term(1) + ... + term(m) in the order the kernels fix: with
+// paired partial sums (one holding the start and the odd records, the other
+// the even records, over the largest even count, the last odd record added
+// after them) or, for the double complex kernels, one running sum.
+template <bool Paired, class T, class Term>
+inline T accumulate(T start, int32_t m, Term term) {
+  if constexpr (Paired) {
+    T odd = start, even = T(0);
+    const int32_t pairs = m & ~1;
+    for (int32_t j = 1; j < pairs; j += 2) {
+      odd = odd + term(j);
+      even = even + term(j + 1);
+    }
+    T total = odd + even;
+    if (m & 1) total = total + term(m);
+    return total;
+  } else {
+    T total = start;
+    for (int32_t j = 1; j <= m; ++j) total = total + term(j);
+    return total;
+  }
+}
+
+inline int32_t fold_count(int32_t n) { return n % 2 == 1 ? (n - 1) / 2 : n / 2 - 1; }
+
+// Complex kernel over an accessor (interleaved or split); `Paired` selects
+// the summation order of the precision.
+template <class T, bool Paired, class Load, class Store>
+void complex_direct(int32_t n, int dir, const void* table, void* work, Load load, Store store) {
+  const int32_t m = fold_count(n);
+  const bool even = n % 2 == 0;
+  const cplx<T> x0 = load(0);
+  const cplx<T> h = even ? load(n / 2) : cplx<T>{T(0), T(0)};
+  // Records: s.re, s.im, d.re, d.im for pair j at 4(j-1).
+  T* records = static_cast<T*>(work);
+  cplx<T> total = even ? cplx<T>{x0.re + h.re, x0.im + h.im} : x0;
+  cplx<T> alternating = x0;
+  for (int32_t j = 1; j <= m; ++j) {
+    const cplx<T> a = load(j), b = load(n - j);
+    const cplx<T> s{a.re + b.re, a.im + b.im}, d{a.re - b.re, a.im - b.im};
+    T* record = records + 4 * (j - 1);
+    record[0] = s.re;
+    record[1] = s.im;
+    record[2] = d.re;
+    record[3] = d.im;
+    total.re = total.re + s.re;
+    total.im = total.im + s.im;
+    if (even) alternating = cplx<T>{s.re - alternating.re, s.im - alternating.im};
+  }
+  store(0, total);
+  if (n == 1) return;
+  if (even) {
+    cplx<T> middle{alternating.re - h.re, alternating.im - h.im};
+    if (n % 4 == 0) middle = cplx<T>{-middle.re, -middle.im};
+    store(n / 2, middle);
+  }
+  const roots_view<T> roots(table, n);
+  for (int32_t k = 1; k <= m; ++k) {
+    cplx<T> start = x0;
+    if (even) start = (k & 1) ? cplx<T>{x0.re - h.re, x0.im - h.im} : cplx<T>{x0.re + h.re, x0.im + h.im};
+    // accumulate() asks for the terms in increasing j, each once, so the
+    // root number of j*k is walked along with it.
+    auto dot = [&](int component, bool sine, T origin) {
+      int32_t r = k;
+      return accumulate<Paired>(origin, m, [&](int32_t j) {
+        if (j > 1) r = roots.advance(r, k);
+        return roots.roots[2 * r + (sine ? 1 : 0)] * records[4 * (j - 1) + component];
+      });
+    };
+    const T p_re = dot(0, false, start.re), p_im = dot(1, false, start.im);
+    const T q_re = dot(2, true, T(0)), q_im = dot(3, true, T(0));
+    // i*Q = (-Q.im, Q.re); forward X(k) = P + iQ, inverse P - iQ.
+    if (dir == 1) {
+      store(k, cplx<T>{p_re - q_im, p_im + q_re});
+      store(n - k, cplx<T>{p_re + q_im, p_im - q_re});
+    } else {
+      store(k, cplx<T>{p_re + q_im, p_im - q_re});
+      store(n - k, cplx<T>{p_re - q_im, p_im + q_re});
+    }
+  }
+}
+
+template <class T>
+void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work) {
+  const int32_t m = fold_count(n);
+  const bool even = n % 2 == 0;
+  const T x0 = src[0];
+  const T h = even ? src[n / 2] : T(0);
+  T* records = static_cast<T*>(work);
+  T total = even ? x0 + h : x0;
+  T alternating = x0;
+  for (int32_t j = 1; j <= m; ++j) {
+    const T s = src[j] + src[n - j], d = src[j] - src[n - j];
+    records[2 * (j - 1)] = s;
+    records[2 * (j - 1) + 1] = d;
+    total = total + s;
+    if (even) alternating = s - alternating;
+  }
+  dst[0] = total;
+  if (n == 1) return;
+  const int first = even ? 2 : 1;  // position of R(1) in Perm order
+  if (even) dst[1] = n % 4 == 0 ? -(alternating - h) : alternating - h;
+  const roots_view<T> roots(table, n);
+  for (int32_t k = 1; k <= m; ++k) {
+    const T start = even ? ((k & 1) ? x0 - h : x0 + h) : x0;
+    auto dot = [&](int component, T origin) {
+      int32_t r = k;
+      return accumulate<true>(origin, m, [&](int32_t j) {
+        if (j > 1) r = roots.advance(r, k);
+        return roots.roots[2 * r + component] * records[2 * (j - 1) + component];
+      });
+    };
+    dst[first + 2 * (k - 1)] = dot(0, start);
+    dst[first + 2 * (k - 1) + 1] = dot(1, T(0));
+  }
+}
+
+template <class T>
+void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work) {
+  const int32_t m = fold_count(n);
+  const bool even = n % 2 == 0;
+  const int first = even ? 2 : 1;
+  const T r0 = src[0];
+  const T middle = even && n > 1 ? src[1] : T(0);
+  T* records = static_cast<T*>(work);
+  T total = even ? r0 + middle : r0;
+  T alternating = r0;
+  for (int32_t j = 1; j <= m; ++j) {
+    const T re2 = T(2) * src[first + 2 * (j - 1)], im2 = T(2) * src[first + 2 * (j - 1) + 1];
+    records[2 * (j - 1)] = re2;
+    records[2 * (j - 1) + 1] = im2;
+    total = total + re2;
+    if (even) alternating = re2 - alternating;
+  }
+  dst[0] = total;
+  if (n == 1) return;
+  if (even) dst[n / 2] = n % 4 == 0 ? -(alternating - middle) : alternating - middle;
+  const roots_view<T> roots(table, n);
+  for (int32_t k = 1; k <= m; ++k) {
+    const T start = even ? ((k & 1) ? r0 - middle : r0 + middle) : r0;
+    auto dot = [&](int component, T origin) {
+      int32_t r = k;
+      return accumulate<true>(origin, m, [&](int32_t j) {
+        if (j > 1) r = roots.advance(r, k);
+        return roots.roots[2 * r + component] * records[2 * (j - 1) + component];
+      });
+    };
+    const T a = dot(0, start), b = dot(1, T(0));
+    dst[k] = a + b;
+    dst[n - k] = a - b;
+  }
+}
+
+template <class T, bool Paired>
+void interleaved(const T* src, T* dst, int32_t n, int dir, const void* table, void* work) {
+  complex_direct<T, Paired>(
+      n, dir, table, work, [&](int32_t i) { return cplx<T>{src[2 * i], src[2 * i + 1]}; },
+      [&](int32_t i, cplx<T> v) {
+        dst[2 * i] = v.re;
+        dst[2 * i + 1] = v.im;
+      });
+}
+
+template <class T, bool Paired>
+void split(const T* src_re, const T* src_im, T* dst_re, T* dst_im, int32_t n, int dir,
+           const void* table, void* work) {
+  complex_direct<T, Paired>(
+      n, dir, table, work, [&](int32_t i) { return cplx<T>{src_re[i], src_im[i]}; },
+      [&](int32_t i, cplx<T> v) {
+        dst_re[i] = v.re;
+        dst_im[i] = v.im;
+      });
+}
+
+}  // namespace
+}  // namespace NXR_BUILD_NS
+
+using namespace NXR_BUILD_NS;
+
+extern "C" {
+
+void NXR_DFT(ownscDft_Dir_32fc)(const float* src, float* dst, int32_t n, int dir, const void* table,
+                                void* work) {
+  interleaved<float, true>(src, dst, n, dir, table, work);
+}
+void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int dir,
+                                const void* table, void* work) {
+  interleaved<double, false>(src, dst, n, dir, table, work);
+}
+void NXR_DFT(ownscDft_Dir_32f)(const float* src_re, const float* src_im, float* dst_re,
+                               float* dst_im, int32_t n, int dir, const void* table, void* work) {
+  split<float, true>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+}
+void NXR_DFT(ownscDft_Dir_64f)(const double* src_re, const double* src_im, double* dst_re,
+                               double* dst_im, int32_t n, int dir, const void* table, void* work) {
+  split<double, false>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+}
+void NXR_DFT(ownsrDftFwd_Dir_32f)(const float* src, float* dst, int32_t n, const void* table,
+                                  void* work) {
+  real_forward(src, dst, n, table, work);
+}
+void NXR_DFT(ownsrDftFwd_Dir_64f)(const double* src, double* dst, int32_t n, const void* table,
+                                  void* work) {
+  real_forward(src, dst, n, table, work);
+}
+void NXR_DFT(ownsrDftInv_Dir_32f)(const float* src, float* dst, int32_t n, const void* table,
+                                  void* work) {
+  real_inverse(src, dst, n, table, work);
+}
+void NXR_DFT(ownsrDftInv_Dir_64f)(const double* src, double* dst, int32_t n, const void* table,
+                                  void* work) {
+  real_inverse(src, dst, n, table, work);
+}
+
+}  // extern "C"
