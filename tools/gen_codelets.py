@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "cod
 
 import check  # noqa: E402
 import emit_cpp  # noqa: E402
+import small_dft  # noqa: E402
 import small_fft  # noqa: E402
 import tables  # noqa: E402
 
@@ -118,6 +119,8 @@ def main(argv):
         a for a in argv if not a.startswith("--out") and a != args.out and a not in args.rows)
     if args.family == "small_fft":
         text = small_fft_source(args, command)
+    elif args.family == "small_dft":
+        text = small_dft.source(args.precision, args.kind, args.size, command, address)
     elif args.family == "gather":
         text = tables.small_fft_tables(args.precision, args.rows, command,
                                        header=args.out.endswith(".h"))
