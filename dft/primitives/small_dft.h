@@ -1,0 +1,29 @@
+// Transforms of lengths 1 to 16 for the any-length DFT spec, which calls
+// them without tables or work buffers: the power-of-two lengths through the
+// generated straight-line kernels, the others through compact stand-ins
+// that evaluate the definition from a root table built once per length.
+// Internal to the folder.
+#ifndef NXR_DFT_PRIMITIVES_SMALL_DFT_H
+#define NXR_DFT_PRIMITIVES_SMALL_DFT_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+
+namespace NXR_BUILD_NS {
+namespace small_dft {
+
+inline constexpr int32_t largest = 16;
+
+// src may equal dst. scale null: unscaled; else the result times *scale.
+void complex(int32_t n, bool forward, const float* src, float* dst, const float* scale);
+void split(int32_t n, bool forward, const float* src_re, const float* src_im, float* dst_re,
+           float* dst_im, const float* scale);
+// Real forward: n reals -> Perm; inverse: Perm -> n reals.
+void real_forward(int32_t n, const float* src, float* dst, const float* scale);
+void real_inverse(int32_t n, const float* src, float* dst, const float* scale);
+
+}  // namespace small_dft
+}  // namespace NXR_BUILD_NS
+
+#endif
