@@ -61,7 +61,7 @@ NXR_EXPORT void NXR_DFT(kvqs_cFftFwd_Fact8_64fc)(double* data, double* unused, i
 NXR_EXPORT void NXR_DFT(kvqs_cFftInv_Fact8_64fc)(double* data, double* unused, int o, int t, const double* twiddles);
 
 // Large-FFT tables: sizes in bytes, and the builder that writes them behind
-// the spec header (destination = spec + 144) and returns the first free
+// the transform spec header (destination = spec + 144) and returns the first free
 // address after them.
 NXR_EXPORT void NXR_DFT(kvqs_getSizesTwd_Large_32f)(int order, int32_t* table_bytes, int32_t* init_bytes,
                                                     int32_t* work_bytes);

@@ -9,7 +9,7 @@
 #include "service/machine.h"
 #include "service/memory.h"
 
-// Release operations of the signal-primitive layer, one per spec kind. Only
+// Release operations of the signal-primitive layer, one per transform spec kind. Only
 // commits that go through that layer put specs on a node, so a build
 // without the layer never meets a spec to release.
 extern "C" {

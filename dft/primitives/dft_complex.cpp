@@ -1,7 +1,7 @@
 // Any-length DFT of complex data, single precision: interleaved, split and
 // out-of-order interleaved, forward and inverse. Each call checks its
 // arguments and obtains its work buffer before touching data, routes by the
-// method its spec recorded and applies the spec's scaling.
+// method its spec recorded and applies the transform spec's scaling.
 #include <cstdint>
 
 #include "common/build_tag.h"

@@ -15,8 +15,8 @@ namespace dft_compute {
 using spec_record = nxr::primitives::dft_spec<float>;
 
 // The caller's work buffer from its first 64-byte boundary, or a block of
-// the spec's work size allocated for the call and released with this
-// object; none when the spec needs none.
+// the transform spec's work size allocated for the call and released with this
+// object; none when the transform spec needs none.
 class work_buffer {
  public:
   work_buffer(const spec_record* spec, uint8_t* caller);
@@ -36,7 +36,7 @@ class work_buffer {
 // found at the handle's next 64-byte boundary. Null when the handle is.
 const spec_record* find_record(const void* handle, bool round);
 
-// Unscaled complex DFT of `length` values by the spec's non-power-of-two
+// Unscaled complex DFT of `length` values by the transform spec's non-power-of-two
 // route (prime-factor plan, direct kernel or convolution); src may equal
 // dst. The convolution's status, else 0.
 int complex_route(const spec_record* spec, int32_t length, bool forward, const float* src,

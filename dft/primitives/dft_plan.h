@@ -13,7 +13,7 @@ namespace NXR_BUILD_NS {
 namespace dft_plan {
 
 // Until the prime-factor engine is part of the library, lengths it would
-// take keep their factor list in the spec (so the plan is visible) and run
+// take keep their factor list in the transform spec (so the plan is visible) and run
 // through the direct kernel or the chirp convolution; the convolution then
 // pads to powers of two, whose inner specs need no prime-factor plan.
 inline constexpr bool prime_factor_engine = false;

@@ -1,6 +1,6 @@
 // Which engine serves each order of a power-of-two FFT spec in this build:
 // straight-line kernels for the smallest orders, the in-cache core, then the
-// blocked large FFT. Shared by the spec's size query, initialisation and
+// blocked large FFT. Shared by the transform spec's size query, initialisation and
 // transforms, which must agree order for order. Internal to the folder.
 #ifndef NXR_DFT_PRIMITIVES_FFT_ROUTING_H
 #define NXR_DFT_PRIMITIVES_FFT_ROUTING_H

@@ -54,7 +54,7 @@ int check(const void* spec, int32_t id) {
 }
 
 // Complex transform of 2^order values from src to dst (may coincide), as
-// the spec's scaling of this direction asks.
+// the transform spec's scaling of this direction asks.
 template <bool Forward>
 void complex_transform(const spec_header* spec, int order, const float* src, float* dst,
                        const work_buffer& work, bool scaled) {

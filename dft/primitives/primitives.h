@@ -53,7 +53,7 @@ inline constexpr int32_t dft_kind_out_of_order_32f = 0x434D414A;
 inline constexpr int32_t dft_kind_out_of_order_64f = 0x434D414B;
 
 // Header of the power-of-two FFT spec (kvqs_fft_spec), 144 bytes at the
-// first 64-byte boundary of the spec memory; its tables follow it. The
+// first 64-byte boundary of the transform spec memory; its tables follow it. The
 // large FFT and the wide-vector cores read it at fixed offsets, so the
 // padding below is part of the layout, not slack.
 template <class Real>

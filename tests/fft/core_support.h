@@ -80,7 +80,7 @@ struct CoreTables {
   const T* base_table = nullptr;
   int base_order = 10;
   std::vector<std::int32_t> bitrev;
-  GuardedBuffer<T> twiddles;  // 2N scalars reserved, as the spec reserves
+  GuardedBuffer<T> twiddles;  // 2N scalars reserved, as the transform spec reserves
 
   CoreTables(const Build& build, int order, int table_base_order = 0)
       : twiddles(std::size_t{2} << order, {Interior::zero}) {

@@ -106,7 +106,7 @@ LargeSpec<T> make_spec(const Build& build, int order, int forward_flag, int inve
   EXPECT_TRUE(result.memory->guards_intact());
   int32_t stored_work = 0;
   std::memcpy(&stored_work, spec + (single ? 24 : 28), sizeof stored_work);
-  EXPECT_EQ(stored_work, result.work_bytes) << "work bytes of the spec and of the size query differ";
+  EXPECT_EQ(stored_work, result.work_bytes) << "work bytes of the transform spec and of the size query differ";
   return result;
 }
 

@@ -29,7 +29,7 @@ std::string name(const char* what, int order, int flag, bool in_place) {
 }
 
 // A caller work buffer deliberately off a 64-byte boundary, of exactly the
-// size the spec reports.
+// size the transform spec reports.
 std::vector<uint8_t> work_for(const void* spec, const char* buf_size_name) {
   int32_t bytes = 0;
   EXPECT_EQ(call<buf_size_fn>(buf_size_name)(spec, &bytes), 0);
