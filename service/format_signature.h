@@ -1,4 +1,4 @@
-// Conversion specifications of a printf format, in order. A catalogue text
+// The conversions of a printf format (flags, width, precision, length, letter), in order. A catalogue text
 // replaces a built-in one only when both consume the same arguments in the
 // same way, so that a translated file can never make the printer read
 // arguments the caller did not pass.
