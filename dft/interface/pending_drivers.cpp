@@ -1,43 +1,10 @@
-// Functions the dispatch stubs reach whose own code belongs to later work:
-// the commit cores of the general fallback and the transform-loop drivers.
-// Until then each answers "not implemented" and touches nothing; the code
-// that brings the real function removes its stand-in here.
+// Transform-loop drivers whose own code belongs to later work. Until then
+// each answers "not implemented" and touches nothing; the code that brings
+// a real driver removes its stand-in here.
 #include "common/build_tag.h"
 #include "dft/interface/descriptor.h"
 
 extern "C" {
-
-int NXR_DFT(commit_descriptor_core_s_r2c_md)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_s_r2c_1d)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_s_c2c_md)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_s_c2c_1d)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_d_r2c_md)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_d_r2c_1d)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_d_c2c_md)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_d_c2c_1d)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
 
 int NXR_DFT(xzforward)(dfti_descriptor*, void*, long, void*) { return DFTI_STATUS_NOT_IMPLEMENTED; }
 int NXR_DFT(xzforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
