@@ -1,0 +1,388 @@
+// Compute entry points of this build: what DftiComputeForward and
+// DftiComputeBackward reach through a descriptor committed to the general
+// fallback. Each provides scratch, applies the offsets, builds split pairs
+// and picks the path: the node kernel, the two-dimensional routine, this
+// build's driver, or a forwarder.
+#include <cstdint>
+
+#include "dft/compute/compute.h"
+#include "service/memory.h"
+
+namespace NXR_BUILD_NS {
+namespace {
+
+// The element family of a descriptor: interleaved double or single complex,
+// double or single real (conjugate-even or real storage).
+enum class family { z, c, d, s };
+
+// Scratch up to this many bytes (less the distance to the first 4096-byte
+// boundary) lives in the entry point's frame, so the common small transform
+// never meets the memory manager.
+constexpr int64_t frame_area_bytes = 16384;
+constexpr int64_t scratch_alignment = 4096;
+
+typedef int (*driver_in_place)(dfti_descriptor *, void *, long, void *);
+typedef int (*driver_out_of_place)(dfti_descriptor *, const void *, void *, long, void *);
+typedef int (*forwarder_in_place)(dfti_descriptor **, void *, void *);
+typedef int (*forwarder_two_views)(dfti_descriptor **, void *, void *, void *);
+typedef int (*complex_2d_in_place)(void *, const int64_t *, const int64_t *, node_kernel_fn,
+                                   node_kernel_fn, dfti_descriptor *, void *);
+typedef int (*complex_2d_out_of_place)(const void *, void *, const int64_t *, const int64_t *,
+                                       const int64_t *, const int64_t *, node_kernel_fn,
+                                       node_kernel_fn, dfti_descriptor *, void *);
+typedef int (*real_2d)(const void *, void *, const int64_t *, const int64_t *, const int64_t *,
+                       const int64_t *, dfti_descriptor *, void *);
+
+// Bytes of one complex element on the complex side, and of one real.
+constexpr int64_t complex_bytes(family f) { return f == family::z || f == family::d ? 16 : 8; }
+constexpr int64_t real_bytes(family f) { return complex_bytes(f) / 2; }
+constexpr bool complex_domain(family f) { return f == family::z || f == family::c; }
+
+void *advance(void *pointer, int64_t elements, int64_t bytes) {
+  return pointer == nullptr ? nullptr : static_cast<char *>(pointer) + elements * bytes;
+}
+
+node_kernel_fn node_kernel(const dfti_descriptor *node, family f, bool forward) {
+  switch (f) {
+    case family::z:
+      return forward ? node->kernel_z_forward : node->kernel_z_backward;
+    case family::c:
+      return forward ? node->kernel_c_forward : node->kernel_c_backward;
+    case family::d:
+      return forward ? node->kernel_d_forward : node->kernel_d_backward;
+    case family::s:
+      return forward ? node->kernel_s_forward : node->kernel_s_backward;
+  }
+  return nullptr;
+}
+
+dfti_routine two_dim_routine(const dfti_descriptor *node, family f, bool forward) {
+  switch (f) {
+    case family::z:
+      return node->dft2d_z;
+    case family::c:
+      return node->dft2d_c;
+    case family::d:
+      return forward ? node->dft2d_d_forward : node->dft2d_d_backward;
+    case family::s:
+      return forward ? node->dft2d_s_forward : node->dft2d_s_backward;
+  }
+  return nullptr;
+}
+
+// The drivers and forwarders of one family and direction. Real storage (40)
+// and conjugate-even storage have drivers of their own.
+struct routes {
+  driver_in_place in_place;
+  driver_out_of_place out_of_place;
+  forwarder_in_place forwarder_in_place_;  // complex and real storage
+  forwarder_two_views forwarder_views;     // conjugate-even in place, and every out of place
+};
+
+routes routes_of(family f, bool forward, bool real_storage) {
+  switch (f) {
+    case family::z:
+      return forward ? routes{NXR_DFT(xzforward), NXR_DFT(xzforward_out),
+                              nxr_dft_compute_forward_z_par, nxr_dft_compute_forward_z_out_par}
+                     : routes{NXR_DFT(xzbackward), NXR_DFT(xzbackward_out),
+                              nxr_dft_compute_backward_z_par, nxr_dft_compute_backward_z_out_par};
+    case family::c:
+      return forward ? routes{NXR_DFT(xcforward), NXR_DFT(xcforward_out),
+                              nxr_dft_compute_forward_c_par, nxr_dft_compute_forward_c_out_par}
+                     : routes{NXR_DFT(xcbackward), NXR_DFT(xcbackward_out),
+                              nxr_dft_compute_backward_c_par, nxr_dft_compute_backward_c_out_par};
+    case family::d:
+      if (real_storage) {
+        return forward ? routes{NXR_DFT(xdforward), NXR_DFT(xdforward_out),
+                                nxr_dft_compute_forward_d_par, nxr_dft_compute_forward_d_out_par}
+                       : routes{NXR_DFT(xdbackward), NXR_DFT(xdbackward_out),
+                                nxr_dft_compute_backward_d_par, nxr_dft_compute_backward_d_out_par};
+      }
+      return forward ? routes{NXR_DFT(xdzforward), NXR_DFT(xdzforward_out), nullptr,
+                              nxr_dft_compute_forward_dz_out_par}
+                     : routes{NXR_DFT(xzdbackward), NXR_DFT(xzdbackward_out), nullptr,
+                              nxr_dft_compute_backward_zd_out_par};
+    case family::s:
+      if (real_storage) {
+        return forward ? routes{NXR_DFT(xsforward), NXR_DFT(xsforward_out),
+                                nxr_dft_compute_forward_s_par, nxr_dft_compute_forward_s_out_par}
+                       : routes{NXR_DFT(xsbackward), NXR_DFT(xsbackward_out),
+                                nxr_dft_compute_backward_s_par, nxr_dft_compute_backward_s_out_par};
+      }
+      return forward ? routes{NXR_DFT(xscforward), NXR_DFT(xscforward_out), nullptr,
+                              nxr_dft_compute_forward_sc_out_par}
+                     : routes{NXR_DFT(xcsbackward), NXR_DFT(xcsbackward_out), nullptr,
+                              nxr_dft_compute_backward_cs_out_par};
+  }
+  return {};
+}
+
+// Conjugate-even storage in place goes to forwarders of two views.
+forwarder_two_views conjugate_even_forwarder(family f, bool forward) {
+  if (f == family::d) {
+    return forward ? nxr_dft_compute_forward_dz_par : nxr_dft_compute_backward_zd_par;
+  }
+  return forward ? nxr_dft_compute_forward_sc_par : nxr_dft_compute_backward_cs_par;
+}
+
+// The views of one call, with the split pairs they may point at.
+struct views {
+  void *input;
+  void *output;
+  split_pair input_pair;
+  split_pair output_pair;
+};
+
+// Offsets count complex elements on a complex side and reals on a real or
+// split side; in place, a complex transform has one view.
+void make_views(dfti_descriptor *d, family f, bool forward, bool in_place, void *p1, void *p2,
+                void *p3, void *p4, views &v) {
+  const int64_t in_offset = d->input_offset;
+  const int64_t out_offset = d->output_offset;
+  if (complex_domain(f)) {
+    if (d->complex_storage == DFTI_VAL_REAL_REAL) {
+      const int64_t r = real_bytes(f);
+      v.input_pair = {advance(p1, in_offset, r), advance(p2, in_offset, r)};
+      if (in_place) {
+        v.input = v.output = &v.input_pair;
+      } else {
+        v.output_pair = {advance(p3, out_offset, r), advance(p4, out_offset, r)};
+        v.input = &v.input_pair;
+        v.output = &v.output_pair;
+      }
+      return;
+    }
+    v.input = advance(p1, in_offset, complex_bytes(f));
+    v.output = in_place ? v.input : advance(p2, out_offset, complex_bytes(f));
+    return;
+  }
+  void *second = in_place ? p1 : p2;
+  if (d->conjugate_even_storage == DFTI_VAL_COMPLEX_REAL) {
+    v.input = advance(p1, in_offset, real_bytes(f));
+    v.output = in_place ? v.input : advance(second, out_offset, real_bytes(f));
+    return;
+  }
+  // The conjugate-even side counts complex elements, the real side reals.
+  const int64_t in_unit = forward ? real_bytes(f) : complex_bytes(f);
+  const int64_t out_unit = forward ? complex_bytes(f) : real_bytes(f);
+  v.input = advance(p1, in_offset, in_unit);
+  v.output = advance(second, out_offset, out_unit);
+}
+
+int run_two_dim(dfti_descriptor *d, family f, bool forward, bool in_place, const views &v,
+                void *scratch) {
+  dfti_descriptor *next = d->next;
+  const dfti_routine routine = two_dim_routine(d, f, forward);
+  if (complex_domain(f)) {
+    const node_kernel_fn first = node_kernel(d, f, forward);
+    const node_kernel_fn second = node_kernel(next, f, forward);
+    if (in_place) {
+      return reinterpret_cast<complex_2d_in_place>(routine)(
+          v.input, &d->input_stride, &next->input_stride, first, second, d, scratch);
+    }
+    return reinterpret_cast<complex_2d_out_of_place>(routine)(
+        v.input, v.output, &d->input_stride, &next->input_stride, &d->output_stride,
+        &next->output_stride, first, second, d, scratch);
+  }
+  const bool same_strides = in_place && d->conjugate_even_storage == DFTI_VAL_COMPLEX_REAL;
+  const int64_t *out0 = same_strides ? &d->input_stride : &d->output_stride;
+  const int64_t *out1 = same_strides ? &next->input_stride : &next->output_stride;
+  return reinterpret_cast<real_2d>(routine)(v.input, v.output, &d->input_stride,
+                                            &next->input_stride, out0, out1, d, scratch);
+}
+
+int run_driver(dfti_descriptor *d, family f, bool forward, bool in_place, const views &v,
+               void *scratch) {
+  const bool real_storage =
+      !complex_domain(f) && d->conjugate_even_storage == DFTI_VAL_COMPLEX_REAL;
+  const routes r = routes_of(f, forward, real_storage);
+  const long count = long(d->number_of_transforms);
+  // The in-place drivers take the one array at its input view.
+  if (in_place) return r.in_place(d, v.input, count, scratch);
+  return r.out_of_place(d, v.input, v.output, count, scratch);
+}
+
+int run_forwarder(dfti_descriptor *d, family f, bool forward, bool in_place, const views &v,
+                  void *scratch) {
+  const bool real_storage =
+      !complex_domain(f) && d->conjugate_even_storage == DFTI_VAL_COMPLEX_REAL;
+  const routes r = routes_of(f, forward, real_storage);
+  dfti_descriptor *local = d;
+  if (!in_place) return r.forwarder_views(&local, v.input, v.output, scratch);
+  if (complex_domain(f) || real_storage) return r.forwarder_in_place_(&local, v.input, scratch);
+  return conjugate_even_forwarder(f, forward)(&local, v.input, v.output, scratch);
+}
+
+template <family F, bool Forward, bool InPlace>
+int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  unsigned char frame_area[frame_area_bytes];
+  void *scratch = nullptr;
+  const int64_t size = d->scratch_size;
+  bool from_pool = false;
+  if (size > 0) {
+    const auto start = reinterpret_cast<uintptr_t>(frame_area);
+    const uintptr_t aligned = (start + scratch_alignment - 1) & ~uintptr_t(scratch_alignment - 1);
+    if (int64_t(aligned - start) + size < frame_area_bytes) {
+      scratch = reinterpret_cast<void *>(aligned);
+    } else {
+      scratch = nxr_serv_allocate(uint64_t(size), int32_t(scratch_alignment));
+      if (scratch == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+      from_pool = true;
+    }
+  }
+
+  views v{};
+  make_views(d, F, Forward, InPlace, p1, p2, p3, p4, v);
+
+  int status;
+  if (d->path_flags & dfti_path_direct) {
+    status = node_kernel(d, F, Forward)(v.input, v.output, d, scratch);
+  } else if (d->path_flags & dfti_path_two_dim) {
+    status = run_two_dim(d, F, Forward, InPlace, v, scratch);
+  } else if (d->thread_count == 1 ||
+             (complex_domain(F) && d->complex_storage == DFTI_VAL_REAL_REAL)) {
+    status = run_driver(d, F, Forward, InPlace, v, scratch);
+  } else {
+    status = run_forwarder(d, F, Forward, InPlace, v, scratch);
+  }
+
+  if (from_pool) nxr_serv_deallocate(scratch);
+  return status;
+}
+
+}  // namespace
+}  // namespace NXR_BUILD_NS
+
+// Descriptors created one- or multi-dimensional get the same behaviour
+// under their own names.
+extern "C" {
+
+int NXR_DFT(compute_fwd_d_c2c_1d_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::z, true, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_d_c2c_1d_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::z, true, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_d_c2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::z, true, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_d_c2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::z, true, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_d_c2c_1d_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::z, false, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_d_c2c_1d_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::z, false, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_d_c2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::z, false, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_d_c2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::z, false, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_s_c2c_1d_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::c, true, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_s_c2c_1d_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::c, true, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_s_c2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::c, true, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_s_c2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::c, true, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_s_c2c_1d_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::c, false, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_s_c2c_1d_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::c, false, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_s_c2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::c, false, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_s_c2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::c, false, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_d_r2c_1d_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::d, true, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_d_r2c_1d_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::d, true, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_d_r2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::d, true, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_d_r2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::d, true, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_d_r2c_1d_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::d, false, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_d_r2c_1d_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::d, false, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_d_r2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::d, false, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_d_r2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::d, false, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_s_r2c_1d_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, true, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_s_r2c_1d_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, true, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_s_r2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, true, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_fwd_s_r2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, true, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_s_r2c_1d_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, false, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_s_r2c_1d_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, false, false>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_s_r2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, false, true>(d, p1, p2, p3, p4);
+}
+
+int NXR_DFT(compute_bwd_s_r2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, false, false>(d, p1, p2, p3, p4);
+}
+
+}  // extern "C"
