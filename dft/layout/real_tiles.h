@@ -1,0 +1,56 @@
+// Register transposes of double tiles for the real gather and scatter:
+// rows of 4 or 8 consecutive doubles, one row step apart, become columns
+// written as rows of 4 or 8 consecutive doubles at the other side's step.
+// The builds with 256-bit integer-class shuffles carry them (avx2 and the
+// avx-512 builds); elsewhere the routines keep to their element loops and
+// kHasRealTiles is false. Internal to the folder.
+//
+// Stores go out row after row, so where a zero step makes output rows
+// coincide the last input column is the one left, as the element loops
+// would leave it.
+#ifndef NXR_DFT_LAYOUT_REAL_TILES_H
+#define NXR_DFT_LAYOUT_REAL_TILES_H
+
+#include <cstdint>
+
+#include "dft/codelets/simd.h"
+
+namespace NXR_BUILD_NS {
+namespace real_layout {
+
+#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+inline constexpr bool kHasRealTiles = true;
+
+// out[c * out_step + r] = in[r * in_step + c] for r, c < 4.
+inline void transpose_tile_4(const double* in, int64_t in_step, double* out, int64_t out_step) {
+  simd::f64x4 rows[4];
+  for (int r = 0; r < 4; ++r) rows[r] = simd::load<simd::f64x4>(in + r * in_step);
+  simd::transpose(rows);
+  for (int c = 0; c < 4; ++c) simd::store(out + c * out_step, rows[c]);
+}
+
+// The same for r, c < 8.
+inline void transpose_tile_8(const double* in, int64_t in_step, double* out, int64_t out_step) {
+#if defined(NXR_BUILD_IS_avx2)
+  // Four 4 x 4 quarters; each block of input rows is finished before the
+  // next, so coinciding output rows still end with the last input column.
+  for (int r = 0; r < 8; r += 4)
+    for (int c = 0; c < 8; c += 4)
+      transpose_tile_4(in + r * in_step + c, in_step, out + c * out_step + r, out_step);
+#else
+  simd::f64x8 rows[8];
+  for (int r = 0; r < 8; ++r) rows[r] = simd::load<simd::f64x8>(in + r * in_step);
+  simd::transpose(rows);
+  for (int c = 0; c < 8; ++c) simd::store(out + c * out_step, rows[c]);
+#endif
+}
+#else
+inline constexpr bool kHasRealTiles = false;
+inline void transpose_tile_4(const double*, int64_t, double*, int64_t) {}
+inline void transpose_tile_8(const double*, int64_t, double*, int64_t) {}
+#endif
+
+}  // namespace real_layout
+}  // namespace NXR_BUILD_NS
+
+#endif
