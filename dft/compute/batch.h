@@ -1,0 +1,92 @@
+// What other folders may use of the batched complex routines of one
+// processor build: blocked batches of one-dimensional transforms run
+// through a node's kernel, and the two-dimensional complex transforms.
+//
+// Conventions:
+//   - xz routines move double complex, xc routines single complex data,
+//     interleaved (re, im); strides, distances and counts are signed 64-bit
+//     numbers of complex elements; transform t, point i of a batch lies at
+//     data[t * distance + i * stride]; the length is the node's `length`;
+//   - kernels are node_kernel_fn, always called in place on a contiguous
+//     row (kernel(row, row, node, scratch)); the scratch pointer is handed
+//     to every kernel unchanged and never read here;
+//   - every call takes one work buffer from the thread's scratch pool and
+//     gives it back on every way out; status 1 when it cannot be had;
+//   - otherwise the status is 0 or the first non-zero status a kernel
+//     returned: the batch stops at that block, whose transforms are not
+//     written back (in place they keep their input, out of place their
+//     output is untouched); earlier blocks are complete. Inputs of the
+//     out-of-place routines are only read.
+#ifndef NXR_DFT_COMPUTE_BATCH_H
+#define NXR_DFT_COMPUTE_BATCH_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/export.h"
+#include "dft/interface/descriptor.h"
+
+extern "C" {
+
+// ---- Blocked batches ------------------------------------------------------
+// Blocks of 2^log2_block transforms (log2_block >= 0), the rest in one
+// block per set bit of the remainder, largest first.
+NXR_EXPORT int NXR_DFT(xzdft1d_copy)(void* data, std::int64_t stride, node_kernel_fn kernel,
+                                     dfti_descriptor* node, std::int64_t count,
+                                     std::int64_t distance, std::int32_t log2_block,
+                                     void* scratch);
+NXR_EXPORT int NXR_DFT(xzdft1d_out_copy)(const void* input, std::int64_t input_stride,
+                                         void* output, std::int64_t output_stride,
+                                         node_kernel_fn kernel, dfti_descriptor* node,
+                                         std::int64_t count, std::int64_t input_distance,
+                                         std::int64_t output_distance, std::int32_t log2_block,
+                                         void* scratch);
+NXR_EXPORT int NXR_DFT(xcdft1d_copy)(void* data, std::int64_t stride, node_kernel_fn kernel,
+                                     dfti_descriptor* node, std::int64_t count,
+                                     std::int64_t distance, std::int32_t log2_block,
+                                     void* scratch);
+NXR_EXPORT int NXR_DFT(xcdft1d_out_copy)(const void* input, std::int64_t input_stride,
+                                         void* output, std::int64_t output_stride,
+                                         node_kernel_fn kernel, dfti_descriptor* node,
+                                         std::int64_t count, std::int64_t input_distance,
+                                         std::int64_t output_distance, std::int32_t log2_block,
+                                         void* scratch);
+
+// Batches in the node's own layout: in place with its input stride and
+// distance, out of place with its input and output strides and distances;
+// the block size is the build's choice.
+NXR_EXPORT int NXR_DFT(xzdft_mult)(dfti_descriptor* node, void* data, node_kernel_fn kernel,
+                                   std::int64_t count, void* scratch);
+NXR_EXPORT int NXR_DFT(xzdft_out_mult)(dfti_descriptor* node, const void* input, void* output,
+                                       node_kernel_fn kernel, std::int64_t count, void* scratch);
+NXR_EXPORT int NXR_DFT(xcdft_mult)(dfti_descriptor* node, void* data, node_kernel_fn kernel,
+                                   std::int64_t count, void* scratch);
+NXR_EXPORT int NXR_DFT(xcdft_out_mult)(dfti_descriptor* node, const void* input, void* output,
+                                       node_kernel_fn kernel, std::int64_t count, void* scratch);
+
+// ---- Two-dimensional transforms --------------------------------------------
+// node describes dimension 0 (N0 points per row), node->next dimension 1
+// (N1 rows); element (i1, i0) lies at data[i1 * s1 + i0 * s0]. Strides are
+// passed by address (the nodes' input_stride / output_stride fields). The
+// row kernel runs with node, the column kernel with node->next; forward or
+// backward is the caller's choice of kernels, and scaling is theirs too.
+NXR_EXPORT int NXR_DFT(xzdft2d)(void* data, const std::int64_t* s0, const std::int64_t* s1,
+                                node_kernel_fn row_kernel, node_kernel_fn column_kernel,
+                                dfti_descriptor* node, void* scratch);
+NXR_EXPORT int NXR_DFT(xzdft2d_out)(const void* input, void* output, const std::int64_t* is0,
+                                    const std::int64_t* is1, const std::int64_t* os0,
+                                    const std::int64_t* os1, node_kernel_fn row_kernel,
+                                    node_kernel_fn column_kernel, dfti_descriptor* node,
+                                    void* scratch);
+NXR_EXPORT int NXR_DFT(xcdft2d)(void* data, const std::int64_t* s0, const std::int64_t* s1,
+                                node_kernel_fn row_kernel, node_kernel_fn column_kernel,
+                                dfti_descriptor* node, void* scratch);
+NXR_EXPORT int NXR_DFT(xcdft2d_out)(const void* input, void* output, const std::int64_t* is0,
+                                    const std::int64_t* is1, const std::int64_t* os0,
+                                    const std::int64_t* os1, node_kernel_fn row_kernel,
+                                    node_kernel_fn column_kernel, dfti_descriptor* node,
+                                    void* scratch);
+
+}  // extern "C"
+
+#endif

@@ -1,0 +1,173 @@
+// Batches of complex one-dimensional transforms with one node's kernel. The
+// kernel wants one contiguous row, the caller's transforms lie at a stride
+// and a distance, so blocks of transforms are gathered into rows of a work
+// buffer, transformed there in place and scattered back (or to the output).
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "dft/compute/batch.h"
+#include "dft/compute/batch_buffer.h"
+#include "dft/layout/layout.h"
+
+using std::int64_t;
+
+namespace NXR_BUILD_NS {
+namespace batch {
+namespace {
+
+// Element type of a precision: gathers, scatters and element size.
+struct DoubleComplex {
+  using scalar = double;
+  static constexpr auto gather = NXR_DFT(gather_z_z);
+  static constexpr auto scatter = NXR_DFT(scatter_z_z);
+};
+struct SingleComplex {
+  using scalar = float;
+  static constexpr auto gather = NXR_DFT(gather_c_c);
+  static constexpr auto scatter = NXR_DFT(scatter_c_c);
+};
+
+// The layout of one side of a batch.
+struct Side {
+  const void* base;
+  int64_t stride;
+  int64_t distance;
+  template <class S>
+  S* at(int64_t transform) const {
+    return const_cast<S*>(static_cast<const S*>(base)) + 2 * transform * distance;
+  }
+};
+
+// Runs `count` transforms from `input` to `output` (the same side in place)
+// in blocks of 2^log2_block and then one block per set bit of the rest.
+template <class Precision>
+int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
+               dfti_descriptor* node, int64_t count, int32_t log2_block, void* scratch) {
+  using S = typename Precision::scalar;
+  const int64_t n = node->length;
+  // Blocks beyond 2^62 transforms cannot be addressed; a negative exponent
+  // means single transforms.
+  if (log2_block < 0) log2_block = 0;
+  if (log2_block > 62) log2_block = 62;
+  const int64_t block = int64_t{1} << log2_block;
+  if (n > 0 && block > INT64_MAX / n) return 1;
+  WorkBuffer buffer(block * n, 2 * sizeof(S));
+  if (!buffer) return 1;
+  S* rows = buffer.as<S>();
+
+  auto process = [&](int64_t first, int64_t size) -> int {
+    Precision::gather(n, size, rows, n, input.at<S>(first), input.stride, input.distance);
+    for (int64_t j = 0; j < size; ++j) {
+      S* row = rows + 2 * j * n;
+      // The first failure ends the block; its rows are never written back,
+      // so its transforms keep their input (or their output stays unwritten).
+      if (const int status = kernel(row, row, node, scratch)) return status;
+    }
+    Precision::scatter(n, size, rows, n, output.at<S>(first), output.stride, output.distance);
+    return 0;
+  };
+
+  int64_t done = 0;
+  for (; count - done >= block; done += block)
+    if (const int status = process(done, block)) return status;
+  for (int32_t k = log2_block - 1; k >= 0; --k) {
+    const int64_t size = int64_t{1} << k;
+    if (count - done >= size) {
+      if (const int status = process(done, size)) return status;
+      done += size;
+    }
+  }
+  return 0;
+}
+
+// Block sizes of the node-layout entries. The SSE-class builds, with fewer
+// registers and smaller caches, choose from the count and the length.
+int32_t double_log2_block(int64_t count, int64_t n) {
+#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
+  return (count > 16384 || n > 32) ? 3 : 2;
+#else
+  (void)count;
+  (void)n;
+  return 3;
+#endif
+}
+int32_t single_log2_block(int64_t count, int64_t n) {
+#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
+  if (count < 64) return 3;
+  return (count > 32768 || n > 32) ? 4 : 3;
+#else
+  (void)count;
+  (void)n;
+  return 4;
+#endif
+}
+
+}  // namespace
+}  // namespace batch
+}  // namespace NXR_BUILD_NS
+
+namespace batch = NXR_BUILD_NS::batch;
+
+extern "C" {
+
+int NXR_DFT(xzdft1d_copy)(void* data, int64_t stride, node_kernel_fn kernel, dfti_descriptor* node,
+                          int64_t count, int64_t distance, int32_t log2_block, void* scratch) {
+  const batch::Side side{data, stride, distance};
+  return batch::run_blocks<batch::DoubleComplex>(side, side, kernel, node, count, log2_block,
+                                                 scratch);
+}
+
+int NXR_DFT(xzdft1d_out_copy)(const void* input, int64_t input_stride, void* output,
+                              int64_t output_stride, node_kernel_fn kernel, dfti_descriptor* node,
+                              int64_t count, int64_t input_distance, int64_t output_distance,
+                              int32_t log2_block, void* scratch) {
+  return batch::run_blocks<batch::DoubleComplex>({input, input_stride, input_distance},
+                                                 {output, output_stride, output_distance}, kernel,
+                                                 node, count, log2_block, scratch);
+}
+
+int NXR_DFT(xcdft1d_copy)(void* data, int64_t stride, node_kernel_fn kernel, dfti_descriptor* node,
+                          int64_t count, int64_t distance, int32_t log2_block, void* scratch) {
+  const batch::Side side{data, stride, distance};
+  return batch::run_blocks<batch::SingleComplex>(side, side, kernel, node, count, log2_block,
+                                                 scratch);
+}
+
+int NXR_DFT(xcdft1d_out_copy)(const void* input, int64_t input_stride, void* output,
+                              int64_t output_stride, node_kernel_fn kernel, dfti_descriptor* node,
+                              int64_t count, int64_t input_distance, int64_t output_distance,
+                              int32_t log2_block, void* scratch) {
+  return batch::run_blocks<batch::SingleComplex>({input, input_stride, input_distance},
+                                                 {output, output_stride, output_distance}, kernel,
+                                                 node, count, log2_block, scratch);
+}
+
+int NXR_DFT(xzdft_mult)(dfti_descriptor* node, void* data, node_kernel_fn kernel, int64_t count,
+                        void* scratch) {
+  return NXR_DFT(xzdft1d_copy)(data, node->input_stride, kernel, node, count,
+                               node->input_distance,
+                               batch::double_log2_block(count, node->length), scratch);
+}
+
+int NXR_DFT(xzdft_out_mult)(dfti_descriptor* node, const void* input, void* output,
+                            node_kernel_fn kernel, int64_t count, void* scratch) {
+  return NXR_DFT(xzdft1d_out_copy)(input, node->input_stride, output, node->output_stride, kernel,
+                                   node, count, node->input_distance, node->output_distance,
+                                   batch::double_log2_block(count, node->length), scratch);
+}
+
+int NXR_DFT(xcdft_mult)(dfti_descriptor* node, void* data, node_kernel_fn kernel, int64_t count,
+                        void* scratch) {
+  return NXR_DFT(xcdft1d_copy)(data, node->input_stride, kernel, node, count,
+                               node->input_distance,
+                               batch::single_log2_block(count, node->length), scratch);
+}
+
+int NXR_DFT(xcdft_out_mult)(dfti_descriptor* node, const void* input, void* output,
+                            node_kernel_fn kernel, int64_t count, void* scratch) {
+  return NXR_DFT(xcdft1d_out_copy)(input, node->input_stride, output, node->output_stride, kernel,
+                                   node, count, node->input_distance, node->output_distance,
+                                   batch::single_log2_block(count, node->length), scratch);
+}
+
+}  // extern "C"

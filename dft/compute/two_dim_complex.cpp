@@ -1,0 +1,214 @@
+// Two-dimensional complex transforms: a row pass over dimension 0 with the
+// first node's kernel, then a column pass over dimension 1 with the next
+// node's kernel. Kernels always see one contiguous vector: the user's row
+// itself when its stride is 1 (and the build's rule lets it run there),
+// otherwise a copy gathered into the work buffer. Columns go through the
+// blocked batch routine, so that each gather reads runs of adjacent
+// elements from every row.
+#include <algorithm>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "dft/compute/batch.h"
+#include "dft/compute/batch_buffer.h"
+#include "dft/layout/layout.h"
+#include "service/machine.h"
+
+using std::int64_t;
+
+namespace NXR_BUILD_NS {
+namespace batch {
+namespace {
+
+#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
+constexpr bool sse_class = true;
+#else
+constexpr bool sse_class = false;
+#endif
+
+struct DoubleComplex {
+  using scalar = double;
+  static constexpr auto gather = NXR_DFT(gather_z_z);
+  static constexpr auto scatter = NXR_DFT(scatter_z_z);
+  static constexpr auto blocked = NXR_DFT(xzdft1d_copy);
+  // Rows of the work buffer sized for the unit-stride case.
+  static constexpr int64_t buffer_rows = sse_class ? 4 : 8;
+};
+struct SingleComplex {
+  using scalar = float;
+  static constexpr auto gather = NXR_DFT(gather_c_c);
+  static constexpr auto scatter = NXR_DFT(scatter_c_c);
+  static constexpr auto blocked = NXR_DFT(xcdft1d_copy);
+  static constexpr int64_t buffer_rows = sse_class ? 8 : 16;
+};
+
+template <class Precision>
+constexpr bool is_double = sizeof(typename Precision::scalar) == sizeof(double);
+
+// The SSE-class builds run rows straight on the user's data only while the
+// whole array fits in the last-level cache; larger arrays gain from
+// transforming an aligned copy of each row.
+template <class Precision>
+bool fits_in_cache(int64_t n0, int64_t n1) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(n0) * static_cast<std::uint64_t>(n1) *
+                              (2 * sizeof(typename Precision::scalar));
+  return bytes < nxr_serv_get_cache_size(0);
+}
+
+bool power_of_two(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Work buffer elements: one gathered row or column, or room for a block of
+// column rows when the tested stride is 1.
+template <class Precision>
+int64_t buffer_elements(bool unit_stride, bool rows_gathered_anyway, int64_t n0, int64_t n1) {
+  if (!unit_stride) return std::max(n0, n1);
+  const int64_t block_rows = Precision::buffer_rows * n1;
+  if constexpr (!sse_class) {
+    if (!rows_gathered_anyway) return block_rows;
+  }
+  return std::max(block_rows, n0);
+}
+
+// Whether the rows of an in-place transform run on the user's data.
+template <class Precision>
+bool in_place_rows_straight(const dfti_descriptor* node, int64_t s0, int64_t n0, int64_t n1) {
+  if (s0 != 1) return false;
+  if constexpr (!sse_class) return true;
+  if constexpr (is_double<Precision>) {
+    // A node whose primitive-layer transform was prepared at commit: its
+    // ordered rows are always gathered, its scrambled rows never.
+    if (node->spec_z != nullptr) return node->ordering != DFTI_VAL_ORDERED;
+  }
+  return fits_in_cache<Precision>(n0, n1);
+}
+
+template <class Precision>
+int column_log2_block(int64_t tested_stride) {
+  if constexpr (is_double<Precision>) {
+    if constexpr (sse_class) return tested_stride == 1 ? 2 : 3;
+    return 3;
+  } else {
+    if constexpr (sse_class) return 3;
+    return tested_stride == 1 ? 4 : 3;
+  }
+}
+
+// One row (or column) through the buffer: gather, kernel, scatter. A
+// failing kernel leaves the user's vector untouched.
+template <class Precision>
+int through_buffer(typename Precision::scalar* buffer, int64_t n, const void* from,
+                   int64_t from_stride, void* to, int64_t to_stride, node_kernel_fn kernel,
+                   dfti_descriptor* node, void* scratch) {
+  Precision::gather(n, 1, buffer, 0, from, from_stride, 0);
+  if (const int status = kernel(buffer, buffer, node, scratch)) return status;
+  Precision::scatter(n, 1, buffer, 0, to, to_stride, 0);
+  return 0;
+}
+
+template <class Precision>
+int two_dim_in_place(void* data, int64_t s0, int64_t s1, node_kernel_fn row_kernel,
+                     node_kernel_fn column_kernel, dfti_descriptor* node, void* scratch) {
+  using S = typename Precision::scalar;
+  dfti_descriptor* next = node->next;
+  const int64_t n0 = node->length;
+  const int64_t n1 = next ? next->length : 1;
+  const bool straight = in_place_rows_straight<Precision>(node, s0, n0, n1);
+  WorkBuffer buffer(buffer_elements<Precision>(s0 == 1, !straight, n0, n1), 2 * sizeof(S));
+  if (!buffer) return 1;
+  S* work = buffer.as<S>();
+  S* base = static_cast<S*>(data);
+
+  for (int64_t i1 = 0; i1 < n1; ++i1) {
+    S* row = base + 2 * i1 * s1;
+    const int status = straight ? row_kernel(row, row, node, scratch)
+                                : through_buffer<Precision>(work, n0, row, s0, row, s0, row_kernel,
+                                                            node, scratch);
+    if (status) return status;
+  }
+  if (n1 <= 1) return 0;
+
+  // Double-complex columns of a strided row layout go one at a time; every
+  // other case is a blocked batch of columns at distance s0.
+  if (is_double<Precision> && s0 != 1) {
+    for (int64_t i0 = 0; i0 < n0; ++i0) {
+      S* column = base + 2 * i0 * s0;
+      if (const int status = through_buffer<Precision>(work, n1, column, s1, column, s1,
+                                                       column_kernel, next, scratch))
+        return status;
+    }
+    return 0;
+  }
+  return Precision::blocked(data, s1, column_kernel, next, n0, s0, column_log2_block<Precision>(s0),
+                            scratch);
+}
+
+template <class Precision>
+int two_dim_out_of_place(const void* input, void* output, int64_t is0, int64_t is1, int64_t os0,
+                         int64_t os1, node_kernel_fn row_kernel, node_kernel_fn column_kernel,
+                         dfti_descriptor* node, void* scratch) {
+  using S = typename Precision::scalar;
+  dfti_descriptor* next = node->next;
+  const int64_t n0 = node->length;
+  const int64_t n1 = next ? next->length : 1;
+  bool straight = is0 == 1 && os0 == 1;
+  if constexpr (sse_class)
+    straight = straight && (!power_of_two(n0) || fits_in_cache<Precision>(n0, n1));
+  // Rows are gathered whenever is0 != 1, also when os0 = 1, so the buffer
+  // always has room for a row.
+  WorkBuffer buffer(buffer_elements<Precision>(os0 == 1, true, n0, n1), 2 * sizeof(S));
+  if (!buffer) return 1;
+  S* work = buffer.as<S>();
+  const S* source = static_cast<const S*>(input);
+  S* destination = static_cast<S*>(output);
+
+  for (int64_t i1 = 0; i1 < n1; ++i1) {
+    const S* in_row = source + 2 * i1 * is1;
+    S* out_row = destination + 2 * i1 * os1;
+    const int status =
+        straight ? row_kernel(const_cast<S*>(in_row), out_row, node, scratch)
+                 : through_buffer<Precision>(work, n0, in_row, is0, out_row, os0, row_kernel, node,
+                                             scratch);
+    if (status) return status;
+  }
+  if (n1 <= 1) return 0;
+  return Precision::blocked(output, os1, column_kernel, next, n0, os0,
+                            column_log2_block<Precision>(os0), scratch);
+}
+
+}  // namespace
+}  // namespace batch
+}  // namespace NXR_BUILD_NS
+
+namespace batch = NXR_BUILD_NS::batch;
+
+extern "C" {
+
+int NXR_DFT(xzdft2d)(void* data, const int64_t* s0, const int64_t* s1, node_kernel_fn row_kernel,
+                     node_kernel_fn column_kernel, dfti_descriptor* node, void* scratch) {
+  return batch::two_dim_in_place<batch::DoubleComplex>(data, *s0, *s1, row_kernel, column_kernel,
+                                                       node, scratch);
+}
+
+int NXR_DFT(xzdft2d_out)(const void* input, void* output, const int64_t* is0, const int64_t* is1,
+                         const int64_t* os0, const int64_t* os1, node_kernel_fn row_kernel,
+                         node_kernel_fn column_kernel, dfti_descriptor* node, void* scratch) {
+  return batch::two_dim_out_of_place<batch::DoubleComplex>(input, output, *is0, *is1, *os0, *os1,
+                                                           row_kernel, column_kernel, node,
+                                                           scratch);
+}
+
+int NXR_DFT(xcdft2d)(void* data, const int64_t* s0, const int64_t* s1, node_kernel_fn row_kernel,
+                     node_kernel_fn column_kernel, dfti_descriptor* node, void* scratch) {
+  return batch::two_dim_in_place<batch::SingleComplex>(data, *s0, *s1, row_kernel, column_kernel,
+                                                       node, scratch);
+}
+
+int NXR_DFT(xcdft2d_out)(const void* input, void* output, const int64_t* is0, const int64_t* is1,
+                         const int64_t* os0, const int64_t* os1, node_kernel_fn row_kernel,
+                         node_kernel_fn column_kernel, dfti_descriptor* node, void* scratch) {
+  return batch::two_dim_out_of_place<batch::SingleComplex>(input, output, *is0, *is1, *os0, *os1,
+                                                           row_kernel, column_kernel, node,
+                                                           scratch);
+}
+
+}  // extern "C"

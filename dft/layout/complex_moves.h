@@ -1,0 +1,187 @@
+// Moves of interleaved complex elements shared by the gathers, scatters and
+// panel copies of one build. Everything reduces to three shapes:
+//   - a transposing copy between two row-major grids (adjacent sequences on
+//     one side, contiguous rows on the other), done in square tiles of the
+//     build's widest vectors, then narrower ones for what is left;
+//   - a contiguous run, moved a whole vector at a time;
+//   - a strided run, moved one element at a time.
+// Each complex element is moved as one unit through vector registers, so
+// every bit arrives unchanged (no arithmetic touches the values).
+#ifndef NXR_DFT_LAYOUT_COMPLEX_MOVES_H
+#define NXR_DFT_LAYOUT_COMPLEX_MOVES_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "dft/codelets/simd.h"
+
+namespace NXR_BUILD_NS {
+namespace layout {
+
+using std::int64_t;
+
+// One complex element (two scalars) from `from` to `to`.
+inline void move_element(double* to, const double* from) {
+  simd::store(to, simd::load<simd::f64x2>(from));
+}
+inline void move_element(float* to, const float* from) {
+  // The pair as one 64-bit integer: a single move, and no floating-point
+  // path that could touch a NaN's bits.
+  std::uint64_t bits;
+  std::memcpy(&bits, from, sizeof bits);
+  std::memcpy(to, &bits, sizeof bits);
+}
+
+// Complex lanes of a vector type.
+template <class V>
+inline constexpr int64_t complex_lanes = simd::lanes_of<V> / 2;
+
+// b[c * b_pitch + r] = a[r * a_pitch + c] for r, c below the vector's
+// complex lane count; pitches in complex elements.
+template <class V, class S>
+inline void transpose_tile(const S* a, int64_t a_pitch, S* b, int64_t b_pitch) {
+  constexpr int64_t lanes = complex_lanes<V>;
+  V v[lanes];
+  for (int64_t r = 0; r < lanes; ++r) v[r] = simd::load<V>(a + 2 * r * a_pitch);
+  simd::transpose_complex(v);
+  for (int64_t c = 0; c < lanes; ++c) simd::store(b + 2 * c * b_pitch, v[c]);
+}
+
+// Transposes columns first_column .. of the grid in groups as wide as V's
+// complex lanes while such groups remain; answers the first column left.
+template <class V, class S>
+inline int64_t transpose_columns(int64_t rows, int64_t columns, int64_t first_column,
+                                 const S* a, int64_t a_pitch, S* b, int64_t b_pitch) {
+  constexpr int64_t lanes = complex_lanes<V>;
+  if (rows < lanes) return first_column;
+  const int64_t whole_rows = rows - rows % lanes;
+  int64_t c0 = first_column;
+  for (; c0 + lanes <= columns; c0 += lanes) {
+    int64_t r = 0;
+    for (; r < whole_rows; r += lanes)
+      transpose_tile<V>(a + 2 * (r * a_pitch + c0), a_pitch, b + 2 * (c0 * b_pitch + r), b_pitch);
+    for (; r < rows; ++r)
+      for (int64_t c = c0; c < c0 + lanes; ++c)
+        move_element(b + 2 * (c * b_pitch + r), a + 2 * (r * a_pitch + c));
+  }
+  return c0;
+}
+
+// b[c * b_pitch + r] = a[r * a_pitch + c] for r < rows, c < columns.
+template <class S>
+inline void transpose_copy(int64_t rows, int64_t columns, const S* a, int64_t a_pitch, S* b,
+                           int64_t b_pitch) {
+  int64_t c0 = 0;
+  if constexpr (sizeof(S) == sizeof(double)) {
+#if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+    c0 = transpose_columns<simd::f64x8>(rows, columns, c0, a, a_pitch, b, b_pitch);
+#endif
+#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
+    defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+    c0 = transpose_columns<simd::f64x4>(rows, columns, c0, a, a_pitch, b, b_pitch);
+#endif
+    // One complex double per 128-bit vector finishes every column.
+    transpose_columns<simd::f64x2>(rows, columns, c0, a, a_pitch, b, b_pitch);
+  } else {
+#if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+    c0 = transpose_columns<simd::f32x16>(rows, columns, c0, a, a_pitch, b, b_pitch);
+#endif
+#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
+    defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+    c0 = transpose_columns<simd::f32x8>(rows, columns, c0, a, a_pitch, b, b_pitch);
+#endif
+    c0 = transpose_columns<simd::f32x4>(rows, columns, c0, a, a_pitch, b, b_pitch);
+    for (; c0 < columns; ++c0)
+      for (int64_t r = 0; r < rows; ++r)
+        move_element(b + 2 * (c0 * b_pitch + r), a + 2 * (r * a_pitch + c0));
+  }
+}
+
+// to[i] = from[i] for n contiguous complex elements, V a vector of S.
+template <class V, class S>
+inline void copy_run_with(S* to, const S* from, int64_t n) {
+  constexpr int64_t lanes = complex_lanes<V>;
+  int64_t i = 0;
+  for (; i + 2 * lanes <= n; i += 2 * lanes) {
+    const V first = simd::load<V>(from + 2 * i);
+    const V second = simd::load<V>(from + 2 * (i + lanes));
+    simd::store(to + 2 * i, first);
+    simd::store(to + 2 * (i + lanes), second);
+  }
+  for (; i < n; ++i) move_element(to + 2 * i, from + 2 * i);
+}
+
+// The same with the build's widest vectors.
+template <class S>
+inline void copy_run(S* to, const S* from, int64_t n) {
+  if constexpr (sizeof(S) == sizeof(double))
+    copy_run_with<simd::native_f64>(to, from, n);
+  else
+    copy_run_with<simd::native_f32>(to, from, n);
+}
+
+// to[i * to_stride] = from[i * from_stride] for n complex elements.
+template <class S>
+inline void copy_strided(S* to, int64_t to_stride, const S* from, int64_t from_stride, int64_t n) {
+  if (to_stride == 1 && from_stride == 1) {
+    copy_run(to, from, n);
+    return;
+  }
+  int64_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    move_element(to + 2 * i * to_stride, from + 2 * i * from_stride);
+    move_element(to + 2 * (i + 1) * to_stride, from + 2 * (i + 1) * from_stride);
+  }
+  if (i < n) move_element(to + 2 * i * to_stride, from + 2 * i * from_stride);
+}
+
+// work[j * ld + i] = source[i * stride + j * dist]
+template <class S>
+inline void gather(int64_t n, int64_t m, S* work, int64_t ld, const S* source, int64_t stride,
+                   int64_t dist) {
+  if (n <= 0 || m <= 0) return;
+  if (m == 1) {
+    copy_strided(work, 1, source, stride, n);
+  } else if (dist == 1) {
+    // Adjacent sequences: user row i holds element i of all m sequences.
+    transpose_copy(n, m, source, stride, work, ld);
+  } else {
+    for (int64_t j = 0; j < m; ++j) copy_strided(work + 2 * j * ld, 1, source + 2 * j * dist, stride, n);
+  }
+}
+
+// destination[i * stride + j * dist] = work[j * ld + i]
+template <class S>
+inline void scatter(int64_t n, int64_t m, const S* work, int64_t ld, S* destination,
+                    int64_t stride, int64_t dist) {
+  if (n <= 0 || m <= 0) return;
+  if (m == 1) {
+    copy_strided(destination, stride, work, 1, n);
+  } else if (dist == 1) {
+    transpose_copy(m, n, work, ld, destination, stride);
+  } else {
+    for (int64_t j = 0; j < m; ++j)
+      copy_strided(destination + 2 * j * dist, stride, work + 2 * j * ld, 1, n);
+  }
+}
+
+// Panel of `width` adjacent sequences: panel[k * n + i] = strided[i * stride + k].
+template <int64_t width, class S>
+inline void panel_forward(const void* strided, const int64_t* stride, const int64_t* n, void* panel) {
+  const int64_t count = *n;
+  if (count <= 0) return;
+  transpose_copy(count, width, static_cast<const S*>(strided), *stride, static_cast<S*>(panel), count);
+}
+
+// strided[i * stride + k] = panel[k * n + i]
+template <int64_t width, class S>
+inline void panel_back(void* strided, const int64_t* stride, const int64_t* n, const void* panel) {
+  const int64_t count = *n;
+  if (count <= 0) return;
+  transpose_copy(width, count, static_cast<const S*>(panel), count, static_cast<S*>(strided), *stride);
+}
+
+}  // namespace layout
+}  // namespace NXR_BUILD_NS
+
+#endif
