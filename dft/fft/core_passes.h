@@ -201,8 +201,8 @@ void first_pass_norm(const Source& source, scalar_of<V>* area, std::int64_t coun
         r[e] = re[b * lanes + e];
         i[e] = im[b * lanes + e];
       }
-      simd::transpose(r);
-      simd::transpose(i);
+      transpose_lanes(r);
+      transpose_lanes(i);
       #pragma GCC unroll 16
       for (int s = 0; s < lanes; ++s) {
         scalar_of<V>* group = area + 2 * (base + reverse_bits(s, lane_bits) * part + b * lanes);
@@ -232,8 +232,8 @@ void first_pass_plain(const Source& source, scalar_of<V>* area, std::int64_t beg
       V r[lanes], i[lanes];
       #pragma GCC unroll 16
       for (int row = 0; row < lanes; ++row) source.load(base + row * width + b * lanes, r[row], i[row]);
-      simd::transpose(r);
-      simd::transpose(i);
+      transpose_lanes(r);
+      transpose_lanes(i);
       #pragma GCC unroll 16
       for (int e = 0; e < lanes; ++e) {
         re[b * lanes + e] = r[e];
@@ -263,8 +263,8 @@ void first_pass_plain(const Source& source, scalar_of<V>* area, std::int64_t beg
         r[e] = re[b * lanes + e];
         i[e] = im[b * lanes + e];
       }
-      simd::transpose(r);
-      simd::transpose(i);
+      transpose_lanes(r);
+      transpose_lanes(i);
       #pragma GCC unroll 16
       for (int row = 0; row < lanes; ++row) {
         scalar_of<V>* group = area + 2 * (base + row * width + b * lanes);

@@ -42,6 +42,38 @@ inline simd::f32x8 broadcast_half(const float* p) {
 }
 #endif
 
+// Transposition of a square of registers (lanes x lanes), written out so
+// that the whole square stays in registers; a looped form leaves the
+// intermediate rows on the stack.
+template <class V, int Count>
+[[gnu::always_inline]] inline void transpose_lanes(V (&v)[Count]) {
+  simd::transpose(v);
+}
+#if defined(__AVX__)
+[[gnu::always_inline]] inline void transpose_lanes(simd::f32x8 (&v)[8]) {
+  const simd::f32x8 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+  const simd::f32x8 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+  const simd::f32x8 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
+  const simd::f32x8 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+  const simd::f32x8 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  const simd::f32x8 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  const simd::f32x8 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  const simd::f32x8 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  const simd::f32x8 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  const simd::f32x8 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  const simd::f32x8 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  const simd::f32x8 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  v[0] = low_halves(u0, u4);
+  v[1] = low_halves(u1, u5);
+  v[2] = low_halves(u2, u6);
+  v[3] = low_halves(u3, u7);
+  v[4] = high_halves(u0, u4);
+  v[5] = high_halves(u1, u5);
+  v[6] = high_halves(u2, u6);
+  v[7] = high_halves(u3, u7);
+}
+#endif
+
 }  // namespace fft
 }  // namespace NXR_BUILD_NS
 

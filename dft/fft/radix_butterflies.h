@@ -31,7 +31,7 @@ inline T radix8_root_half() {
 // x * (c + i s), or x * (c - i s) for the inverse, with s the stored -sin:
 // one multiplication and one multiply-add per component.
 template <bool Inverse, class V>
-inline void twiddle_product(V& re, V& im, V c, V s) {
+[[gnu::always_inline]] inline void twiddle_product(V& re, V& im, V c, V s) {
   const V rc = simd::mul(re, c), ic = simd::mul(im, c);
   if constexpr (!Inverse) {
     const V new_re = simd::neg_mul_add(im, s, rc);
@@ -46,7 +46,7 @@ inline void twiddle_product(V& re, V& im, V c, V s) {
 
 // In place: Y0..Y3 (natural order) -> their 4-point DFT.
 template <bool Inverse, class V>
-inline void dft4(V* re, V* im) {
+[[gnu::always_inline]] inline void dft4(V* re, V* im) {
   const V ar = simd::add(re[0], re[2]), ai = simd::add(im[0], im[2]);
   const V cr = simd::sub(re[0], re[2]), ci = simd::sub(im[0], im[2]);
   const V br = simd::add(re[1], re[3]), bi = simd::add(im[1], im[3]);
@@ -72,7 +72,7 @@ inline void dft4(V* re, V* im) {
 // DFTs over the even and odd inputs joined by a radix-2 step; W8 and W8^3
 // are sums and differences of the parts scaled by +-sqrt(1/2).
 template <bool Inverse, class V>
-inline void dft8(V* re, V* im) {
+[[gnu::always_inline]] inline void dft8(V* re, V* im) {
   V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
   V odd_r[4] = {re[1], re[3], re[5], re[7]}, odd_i[4] = {im[1], im[3], im[5], im[7]};
   dft4<Inverse>(er, ei);
@@ -110,7 +110,7 @@ inline void dft8(V* re, V* im) {
 }
 
 template <int Radix, bool Inverse, class V>
-inline void dft(V* re, V* im) {
+[[gnu::always_inline]] inline void dft(V* re, V* im) {
   if constexpr (Radix == 4)
     dft4<Inverse>(re, im);
   else
