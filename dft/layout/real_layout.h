@@ -62,6 +62,45 @@ NXR_EXPORT void NXR_DFT(dft_ccopy)(const int64_t* n, const void* x, const int64_
 NXR_EXPORT void NXR_DFT(dft_zcopy)(const int64_t* n, const void* x, const int64_t* inc_x, void* y,
                                    const int64_t* inc_y);
 
+// ---- Complex values kept in arrays of reals ------------------------------
+// The work block holds complex elements (work[j * ld + i], ld in complex
+// elements); in the user array the value of element i of sequence j is the
+// pair of reals user[p], user[p + 1] with p = i * stride + j * dist counted
+// in reals, so a value may start at an odd real. Only the avx2 and avx-512
+// builds carry these.
+#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+NXR_EXPORT void NXR_DFT(gather_s_c)(int64_t n, int64_t m, void* work, int64_t ld,
+                                    const float* source, int64_t stride, int64_t dist);
+NXR_EXPORT void NXR_DFT(scatter_s_c)(int64_t n, int64_t m, const void* work, int64_t ld,
+                                     float* destination, int64_t stride, int64_t dist);
+NXR_EXPORT void NXR_DFT(gather_d_z)(int64_t n, int64_t m, void* work, int64_t ld,
+                                    const double* source, int64_t stride, int64_t dist);
+NXR_EXPORT void NXR_DFT(scatter_d_z)(int64_t n, int64_t m, const void* work, int64_t ld,
+                                     double* destination, int64_t stride, int64_t dist);
+#endif
+
+// ---- Split complex -------------------------------------------------------
+// Real parts and imaginary parts in separate arrays that share one layout:
+// work_re[j * ld + i] = user_re[i * stride + j * dist], and the same for the
+// imaginary parts (scatter: the reverse), every count in reals.
+NXR_EXPORT void NXR_DFT(gather_ss_ss)(int64_t n, int64_t m, float* work_re, float* work_im,
+                                      int64_t ld, const float* user_re, const float* user_im,
+                                      int64_t stride, int64_t dist);
+NXR_EXPORT void NXR_DFT(scatter_ss_ss)(int64_t n, int64_t m, const float* work_re,
+                                       const float* work_im, int64_t ld, float* user_re,
+                                       float* user_im, int64_t stride, int64_t dist);
+NXR_EXPORT void NXR_DFT(gather_dd_dd)(int64_t n, int64_t m, double* work_re, double* work_im,
+                                      int64_t ld, const double* user_re, const double* user_im,
+                                      int64_t stride, int64_t dist);
+NXR_EXPORT void NXR_DFT(scatter_dd_dd)(int64_t n, int64_t m, const double* work_re,
+                                       const double* work_im, int64_t ld, double* user_re,
+                                       double* user_im, int64_t stride, int64_t dist);
+
+// re[k] *= factor and im[k] *= factor for k < n: a split-complex vector
+// scaled by a real factor, one multiplication per real.
+NXR_EXPORT void NXR_DFT(scal_ss)(int64_t n, float* re, float* im, float factor);
+NXR_EXPORT void NXR_DFT(scal_dd)(int64_t n, double* re, double* im, double factor);
+
 }  // extern "C"
 
 #endif
