@@ -22,7 +22,7 @@ inline bool aligned32(const scalar_of<V>* pointer) {
 
 template <bool Inverse, class V, class Sink>
 void run_stage(const CoreStage& stage, const scalar_of<V>* area, std::int64_t count,
-               const scalar_of<V>* twiddles, const Sink& sink) {
+               const scalar_of<V>* twiddles, Sink sink) {
   const std::int64_t span = stage.length / stage.radix;
   if (span < simd::lanes_of<V>) {
 #if defined(__AVX__)
@@ -51,7 +51,7 @@ int in_block_stages(const CorePlan& plan, std::int64_t block) {
 // writes through `sink`.
 template <bool Inverse, class V, class Sink>
 void run_global_stages(const CorePlan& plan, int first, scalar_of<V>* area, std::int64_t count,
-                       const scalar_of<V>* twiddles, const Sink& sink) {
+                       const scalar_of<V>* twiddles, Sink sink) {
   const scalar_of<V>* table = twiddles;
   for (int s = 0; s < first; ++s) table += section_scalars(plan.stages[s]);
   for (int s = first; s < plan.stage_count - 1; ++s) {
@@ -73,10 +73,10 @@ void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area
 
 // Whole transform from a natural-order source.
 template <bool Inverse, class V, class Source, class Sink>
-void run_norm(const Source& source, scalar_of<V>* area, std::int64_t count,
-              const scalar_of<V>* twiddles, const std::int32_t* bitrev, const Sink& sink) {
+void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
+              const scalar_of<V>* twiddles, const std::int32_t* bitrev, Sink sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
-  const CorePlan plan = core_plan<scalar_of<V>>(order);
+  const CorePlan& plan = planned_core<scalar_of<V>>(order);
   if (plan.first_radix == 4)
     first_pass_norm<4, Inverse, V>(source, area, count, bitrev);
   else
@@ -92,10 +92,10 @@ void run_norm(const Source& source, scalar_of<V>* area, std::int64_t count,
 // by block, each block going on through its in-block stages while it is
 // still in cache.
 template <bool Inverse, class V, class Source, class Sink>
-void run_plain(const Source& source, scalar_of<V>* area, std::int64_t count,
-               const scalar_of<V>* twiddles, const Sink& sink) {
+void run_plain(Source source, scalar_of<V>* area, std::int64_t count,
+               const scalar_of<V>* twiddles, Sink sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
-  const CorePlan plan = core_plan<scalar_of<V>>(order);
+  const CorePlan& plan = planned_core<scalar_of<V>>(order);
   const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
   const int stages = in_block_stages<V>(plan, block);
   for (std::int64_t begin = 0; begin < count; begin += block) {

@@ -96,7 +96,7 @@ struct SplitSink {
 // over the working area itself.
 template <int Radix, bool Inverse, class V, class Sink>
 void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
-                const scalar_of<V>* twiddles, const Sink& sink) {
+                const scalar_of<V>* twiddles, Sink sink) {
   constexpr int lanes = simd::lanes_of<V>;
   constexpr int bits = log2_of(Radix);
   constexpr std::int64_t record = 2 * (Radix - 1) * lanes;
@@ -173,7 +173,7 @@ void span4_pass(float* area, std::int64_t count, const float* twiddles) {
 // register holds two radix-4 groups, butterflies q + s and q + N/8 + s
 // share a group.
 template <int F, bool Inverse, class V, class Source>
-void first_pass_norm(const Source& source, scalar_of<V>* area, std::int64_t count,
+void first_pass_norm(Source source, scalar_of<V>* area, std::int64_t count,
                      const std::int32_t* bitrev) {
   constexpr int lanes = simd::lanes_of<V>;
   constexpr int sets = lanes > F ? lanes / F : 1;
@@ -219,7 +219,7 @@ void first_pass_norm(const Source& source, scalar_of<V>* area, std::int64_t coun
 // register holds one column (one input leg of lambda or more groups), the
 // butterflies run across the lanes, and the results are transposed back.
 template <int F, bool Inverse, class V, class Source>
-void first_pass_plain(const Source& source, scalar_of<V>* area, std::int64_t begin,
+void first_pass_plain(Source source, scalar_of<V>* area, std::int64_t begin,
                       std::int64_t count) {
   constexpr int lanes = simd::lanes_of<V>;
   constexpr int width = F > lanes ? F : lanes;

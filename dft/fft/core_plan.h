@@ -40,12 +40,12 @@ struct CorePlan {
   CoreStage stages[16] = {};
 };
 
-inline bool radix8_wide_single(int order, int done, int remaining) {
+constexpr bool radix8_wide_single(int order, int done, int remaining) {
   return remaining == 3 || (remaining > 4 && done > 2 && order <= 11) ||
          (done == 4 && order % 2 == 1);
 }
 
-inline bool radix8_wide_double(int order, int done, int remaining) {
+constexpr bool radix8_wide_double(int order, int done, int remaining) {
   if (remaining == 2 || remaining == 4) return false;
   if (order < 11) return true;
   if (order % 2 == 0) return false;
@@ -54,15 +54,15 @@ inline bool radix8_wide_double(int order, int done, int remaining) {
   return done != 8;
 }
 
-inline bool radix8_narrow_single(int, int, int remaining) { return remaining % 3 == 0; }
+constexpr bool radix8_narrow_single(int, int, int remaining) { return remaining % 3 == 0; }
 
-inline bool radix8_narrow_double(int, int, int remaining) {
+constexpr bool radix8_narrow_double(int, int, int remaining) {
   return !(remaining == 2 || remaining == 4 || remaining == 5 || remaining == 7);
 }
 
 // Plan of this build's core for element type T (float or double).
 template <class T>
-CorePlan core_plan(int order) {
+constexpr CorePlan core_plan(int order) {
   constexpr bool single = sizeof(T) == 4;
   int done = 2;
   if (!single) {
@@ -86,6 +86,23 @@ CorePlan core_plan(int order) {
     plan.stages[plan.stage_count++] = {eight ? 8 : 4, std::int64_t{1} << done};
   }
   return plan;
+}
+
+// The plans of every order a core runs, worked out at compile time: a
+// small transform is over in less time than the plan takes to derive.
+inline constexpr int kPlannedOrderMax = 24;
+template <class T>
+inline constexpr auto kCorePlans = [] {
+  struct Plans {
+    CorePlan by_order[kPlannedOrderMax + 1];
+  } plans{};
+  for (int order = 4; order <= kPlannedOrderMax; ++order) plans.by_order[order] = core_plan<T>(order);
+  return plans;
+}();
+
+template <class T>
+inline const CorePlan& planned_core(int order) {
+  return kCorePlans<T>.by_order[order];
 }
 
 // Scalars of one stage's twiddle section: (R - 1) complex values per
