@@ -6,34 +6,10 @@
 
 extern "C" {
 
-int NXR_DFT(xzforward)(dfti_descriptor*, void*, long, void*) { return DFTI_STATUS_NOT_IMPLEMENTED; }
-int NXR_DFT(xzforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(xzbackward)(dfti_descriptor*, void*, long, void*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-int NXR_DFT(xzbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
 int NXR_DFT(xzdbackward)(dfti_descriptor*, void*, long, void*) {
   return DFTI_STATUS_NOT_IMPLEMENTED;
 }
 int NXR_DFT(xzdbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(xcforward)(dfti_descriptor*, void*, long, void*) { return DFTI_STATUS_NOT_IMPLEMENTED; }
-int NXR_DFT(xcforward_out)(dfti_descriptor*, const void*, void*, long, void*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(xcbackward)(dfti_descriptor*, void*, long, void*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-int NXR_DFT(xcbackward_out)(dfti_descriptor*, const void*, void*, long, void*) {
   return DFTI_STATUS_NOT_IMPLEMENTED;
 }
 
