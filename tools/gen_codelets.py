@@ -3,6 +3,8 @@
 
     gen_codelets.py small_fft --precision 32f|64f --kind c|cr|r --size N --out FILE
     gen_codelets.py gather --family small_fft --precision 32f|64f --out FILE ROWFILES...
+    gen_codelets.py small_dft|small_real_dft --precision 32f|64f [--kind c|cr] --size N --out FILE
+    gen_codelets.py small_real_dft_tables --precision 32f|64f --out FILE ROWFILES...
 
 The first form writes one source with every kernel of one length, kind and
 precision (forward and inverse, unscaled and scaled), one section per build
@@ -21,6 +23,7 @@ import check  # noqa: E402
 import emit_cpp  # noqa: E402
 import small_dft  # noqa: E402
 import small_fft  # noqa: E402
+import small_real_dft  # noqa: E402
 import tables  # noqa: E402
 
 WIDTH_CONDITION = {
@@ -121,6 +124,11 @@ def main(argv):
         text = small_fft_source(args, command)
     elif args.family == "small_dft":
         text = small_dft.source(args.precision, args.kind, args.size, command, address)
+    elif args.family == "small_real_dft":
+        text = small_real_dft.source(args.precision, args.size, command, address)
+    elif args.family == "small_real_dft_tables":
+        text = small_real_dft.gather(args.precision, args.rows, command,
+                                     header=args.out.endswith(".h"))
     elif args.family == "gather":
         text = tables.small_fft_tables(args.precision, args.rows, command,
                                        header=args.out.endswith(".h"))

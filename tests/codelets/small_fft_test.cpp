@@ -13,19 +13,17 @@
 #include "kit/builds.h"
 #include "kit/error_measure.h"
 #include "kit/guarded_buffer.h"
-#include "kit/naive_dft.h"
-#include "kit/packed_real.h"
 #include "kit/random_data.h"
+#include "smalldft/kernel_call.h"
 
 namespace {
 
 using nxr::test::Alignment;
 using nxr::test::Build;
-using nxr::test::GuardedBuffer;
-using nxr::test::GuardOptions;
-using nxr::test::Interior;
-
-enum class Kind { interleaved, split, real };
+using nxr::test::kernel_call::Interleaved;
+using nxr::test::kernel_call::Kind;
+using nxr::test::kernel_call::oracle;
+using nxr::test::kernel_call::run;
 
 struct Case {
   Kind kind;
@@ -54,88 +52,6 @@ bool expected(Kind kind, int n, bool single, std::string_view tag) {
   if (n == 128) return wide_build(tag);
   if (n == 64) return !sse_build(tag);
   return true;
-}
-
-template <class T>
-using Interleaved = void(const T*, T*);
-template <class T>
-using InterleavedScaled = void(const T*, T*, T);
-template <class T>
-using Split = void(const T*, const T*, T*, T*);
-template <class T>
-using SplitScaled = void(const T*, const T*, T*, T*, T);
-
-// Runs one kernel on `input` (2n values for complex kinds: interleaved
-// pairs, or n real parts then n imaginary parts for split data; n for real)
-// and returns the output in the same arrangement. Guards surround every
-// array; in place runs on one buffer.
-template <class T>
-std::vector<T> run(void* kernel, Kind kind, int n, const std::vector<T>& input, bool scaled,
-                   T factor, bool in_place, Alignment alignment, const std::string& what) {
-  const GuardOptions options{Interior::never_written, alignment, 0};
-  const std::size_t count = kind == Kind::real ? n : 2 * n;
-  std::vector<T> output(count);
-  if (kind == Kind::split) {
-    GuardedBuffer<T> src_re(n, options), src_im(n, options), dst_re(n, options), dst_im(n, options);
-    std::memcpy(src_re.data(), input.data(), n * sizeof(T));
-    std::memcpy(src_im.data(), input.data() + n, n * sizeof(T));
-    T* out_re = in_place ? src_re.data() : dst_re.data();
-    T* out_im = in_place ? src_im.data() : dst_im.data();
-    if (scaled)
-      reinterpret_cast<SplitScaled<T>*>(kernel)(src_re.data(), src_im.data(), out_re, out_im, factor);
-    else
-      reinterpret_cast<Split<T>*>(kernel)(src_re.data(), src_im.data(), out_re, out_im);
-    for (auto* buffer : {&src_re, &src_im, &dst_re, &dst_im})
-      EXPECT_TRUE(buffer->guards_intact()) << what;
-    if (!in_place) {
-      EXPECT_EQ(0, std::memcmp(src_re.data(), input.data(), n * sizeof(T))) << what << ": input changed";
-      EXPECT_EQ(0, std::memcmp(src_im.data(), input.data() + n, n * sizeof(T))) << what << ": input changed";
-    }
-    std::memcpy(output.data(), out_re, n * sizeof(T));
-    std::memcpy(output.data() + n, out_im, n * sizeof(T));
-  } else {
-    GuardedBuffer<T> src(count, options), dst(count, options);
-    std::memcpy(src.data(), input.data(), count * sizeof(T));
-    T* out = in_place ? src.data() : dst.data();
-    if (scaled)
-      reinterpret_cast<InterleavedScaled<T>*>(kernel)(src.data(), out, factor);
-    else
-      reinterpret_cast<Interleaved<T>*>(kernel)(src.data(), out);
-    EXPECT_TRUE(src.guards_intact()) << what;
-    EXPECT_TRUE(dst.guards_intact()) << what;
-    if (!in_place)
-      EXPECT_EQ(0, std::memcmp(src.data(), input.data(), count * sizeof(T))) << what << ": input changed";
-    std::memcpy(output.data(), out, count * sizeof(T));
-  }
-  return output;
-}
-
-// The oracle in the same arrangement as run()'s output.
-template <class T>
-std::vector<long double> oracle(Kind kind, int n, int direction, const std::vector<T>& input,
-                                long double factor) {
-  using nxr::test::PackedFormat;
-  if (kind == Kind::real) {
-    if (direction < 0 || n <= 2)
-      return nxr::test::naive_real_forward(input, PackedFormat::perm, factor);
-    return nxr::test::naive_real_backward(input, n, PackedFormat::perm, factor);
-  }
-  std::vector<std::complex<T>> x(n);
-  for (int k = 0; k < n; ++k)
-    x[k] = kind == Kind::split ? std::complex<T>(input[k], input[n + k])
-                               : std::complex<T>(input[2 * k], input[2 * k + 1]);
-  const auto y = nxr::test::naive_dft(x, direction, factor);
-  std::vector<long double> out(2 * n);
-  for (int k = 0; k < n; ++k) {
-    if (kind == Kind::split) {
-      out[k] = y[k].real();
-      out[n + k] = y[k].imag();
-    } else {
-      out[2 * k] = y[k].real();
-      out[2 * k + 1] = y[k].imag();
-    }
-  }
-  return out;
 }
 
 template <class T>

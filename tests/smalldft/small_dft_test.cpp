@@ -14,18 +14,17 @@
 #include "kit/builds.h"
 #include "kit/error_measure.h"
 #include "kit/guarded_buffer.h"
-#include "kit/naive_dft.h"
 #include "kit/random_data.h"
+#include "smalldft/kernel_call.h"
 
 namespace {
 
 using nxr::test::Alignment;
 using nxr::test::Build;
-using nxr::test::GuardedBuffer;
-using nxr::test::GuardOptions;
-using nxr::test::Interior;
-
-enum class Kind { interleaved, split };
+using nxr::test::kernel_call::Interleaved;
+using nxr::test::kernel_call::Kind;
+using nxr::test::kernel_call::oracle;
+using nxr::test::kernel_call::run;
 
 struct Case {
   Kind kind;
@@ -47,77 +46,6 @@ std::string kernel_name(std::string_view tag, Kind kind, int n, int direction, b
   name += single ? "_32f" : "_64f";
   if (kind == Kind::interleaved) name += "c";
   return name;
-}
-
-template <class T>
-using Interleaved = void(const T*, T*);
-template <class T>
-using InterleavedScaled = void(const T*, T*, T);
-template <class T>
-using Split = void(const T*, const T*, T*, T*);
-template <class T>
-using SplitScaled = void(const T*, const T*, T*, T*, T);
-
-// Runs one kernel on `input` (2n values: interleaved pairs, or n real parts
-// then n imaginary parts for split data) and returns the output in the same
-// arrangement. Guards surround every array; in place runs on one buffer.
-template <class T>
-std::vector<T> run(void* kernel, Kind kind, int n, const std::vector<T>& input, bool scaled,
-                   T factor, bool in_place, Alignment alignment, const std::string& what) {
-  const GuardOptions options{Interior::never_written, alignment, 0};
-  std::vector<T> output(2 * n);
-  if (kind == Kind::split) {
-    GuardedBuffer<T> src_re(n, options), src_im(n, options), dst_re(n, options), dst_im(n, options);
-    std::memcpy(src_re.data(), input.data(), n * sizeof(T));
-    std::memcpy(src_im.data(), input.data() + n, n * sizeof(T));
-    T* out_re = in_place ? src_re.data() : dst_re.data();
-    T* out_im = in_place ? src_im.data() : dst_im.data();
-    if (scaled)
-      reinterpret_cast<SplitScaled<T>*>(kernel)(src_re.data(), src_im.data(), out_re, out_im, factor);
-    else
-      reinterpret_cast<Split<T>*>(kernel)(src_re.data(), src_im.data(), out_re, out_im);
-    for (auto* buffer : {&src_re, &src_im, &dst_re, &dst_im})
-      EXPECT_TRUE(buffer->guards_intact()) << what;
-    if (!in_place) {
-      EXPECT_EQ(0, std::memcmp(src_re.data(), input.data(), n * sizeof(T))) << what << ": input changed";
-      EXPECT_EQ(0, std::memcmp(src_im.data(), input.data() + n, n * sizeof(T))) << what << ": input changed";
-    }
-    std::memcpy(output.data(), out_re, n * sizeof(T));
-    std::memcpy(output.data() + n, out_im, n * sizeof(T));
-  } else {
-    GuardedBuffer<T> src(2 * n, options), dst(2 * n, options);
-    std::memcpy(src.data(), input.data(), 2 * n * sizeof(T));
-    T* out = in_place ? src.data() : dst.data();
-    if (scaled)
-      reinterpret_cast<InterleavedScaled<T>*>(kernel)(src.data(), out, factor);
-    else
-      reinterpret_cast<Interleaved<T>*>(kernel)(src.data(), out);
-    EXPECT_TRUE(src.guards_intact()) << what;
-    EXPECT_TRUE(dst.guards_intact()) << what;
-    if (!in_place)
-      EXPECT_EQ(0, std::memcmp(src.data(), input.data(), 2 * n * sizeof(T))) << what << ": input changed";
-    std::memcpy(output.data(), out, 2 * n * sizeof(T));
-  }
-  return output;
-}
-
-// The oracle in the same arrangement as run()'s output.
-template <class T>
-std::vector<long double> oracle(Kind kind, int n, int direction, const std::vector<T>& input,
-                                long double factor) {
-  std::vector<std::complex<T>> x(n);
-  for (int k = 0; k < n; ++k)
-    x[k] = kind == Kind::split ? std::complex<T>(input[k], input[n + k])
-                               : std::complex<T>(input[2 * k], input[2 * k + 1]);
-  const auto y = nxr::test::naive_dft(x, direction, factor);
-  std::vector<long double> out(2 * n);
-  for (int k = 0; k < n; ++k) {
-    const int re = kind == Kind::split ? k : 2 * k;
-    const int im = kind == Kind::split ? n + k : 2 * k + 1;
-    out[re] = y[k].real();
-    out[im] = y[k].imag();
-  }
-  return out;
 }
 
 // x[position] = value, all else zero, in the kernel's arrangement.

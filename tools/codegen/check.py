@@ -27,21 +27,26 @@ def relative_error(got, want):
 
 
 def perm_to_spectrum(perm):
-    """Full spectrum of the real signal whose half spectrum is in Perm."""
+    """Full spectrum of the real signal whose half spectrum is in Perm
+    (even n: R0, R(n/2), R1, I1, ...; odd n: R0, R1, I1, ...)."""
     n = len(perm)
     if n == 1:
         return [complex(perm[0])]
-    half = [complex(perm[0])] + [complex(perm[2 * k], perm[2 * k + 1]) for k in range(1, n // 2)]
-    half.append(complex(perm[1]))
-    return half + [h.conjugate() for h in reversed(half[1:-1])]
+    first = 2 if n % 2 == 0 else 1
+    half = [complex(perm[0])] + [complex(perm[first + 2 * (k - 1)], perm[first + 2 * k - 1])
+                                 for k in range(1, (n + 1) // 2)]
+    if n % 2 == 0:
+        half.append(complex(perm[1]))
+        return half + [h.conjugate() for h in reversed(half[1:-1])]
+    return half + [h.conjugate() for h in reversed(half[1:])]
 
 
 def spectrum_to_perm(spec):
     n = len(spec)
     if n == 1:
         return [spec[0].real]
-    out = [spec[0].real, spec[n // 2].real]
-    for k in range(1, n // 2):
+    out = [spec[0].real] + ([spec[n // 2].real] if n % 2 == 0 else [])
+    for k in range(1, (n + 1) // 2):
         out += [spec[k].real, spec[k].imag]
     return out
 

@@ -12,23 +12,21 @@ multiply each output by the factor, so a factor of 1 reproduces the
 unscaled twin bit for bit; the split scaled kernels fold the factor into
 the inputs, saving the pass over the outputs. Every kernel is scalar: at
 these lengths the lane shuffles of a vector form cost more than they save.
+The builds that fuse get a copy of each graph with its products by
+constants fused into the sums that take them (fusion.py).
 """
 import math
 
 import algorithms
 import check
 import emit_cpp
+import fusion
 from arith import Literals, SplitArith
 from graph import Graph
 
 SIZES = (3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15)
 WIDTHS = (512, 256, 128)
 BUILDS = {512: ("avx512", "avx512_vor"), 256: ("avx", "avx2"), 128: ("def", "sv", "sv3")}
-WIDTH_CONDITION = {
-    512: "defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)",
-    256: "defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2)",
-    128: "defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)",
-}
 
 PLAN = {6: ("pfa", 3, 2), 10: ("pfa", 5, 2), 12: ("pfa", 3, 4), 14: ("pfa", 7, 2),
         15: ("pfa", 5, 3), 9: ("ct", 3, 3)}
@@ -116,20 +114,38 @@ def signature(kind, precision, scaled):
     return args
 
 
+def fusing_builds(precision, kind):
+    """The builds whose kernels fuse products by constants into their sums.
+    The single-precision interleaved kernels of the avx512_vor build compute
+    component by component without fusion; every other kind fuses from
+    avx2 on."""
+    if precision == "32f" and kind == "c":
+        return ("avx2", "avx512")
+    return fusion.FUSING_BUILDS
+
+
 def source(precision, kind, n, command, address):
     """One source with the four kernels of one length and layout, a section
-    per build width (the widths differ only in the exported names)."""
-    sections = {}
+    per group of builds with the same code (the builds differ in the
+    exported names and in fusion)."""
     rows = []
     graphs = {}
     for direction in ("fwd", "inv"):
         for scaled in (False, True):
             graph = build(precision, kind, n, direction, scaled)
-            check.check(graph, kind, n, direction, scaled, precision)
-            graphs[direction, scaled] = (graph, emit_cpp.body(graph, precision, address))
-    for width in WIDTHS:
+            fused = fusion.fuse(graph)
+            for variant in (graph, fused):
+                check.check(variant, kind, n, direction, scaled, precision)
+            graphs[direction, scaled] = {
+                False: (graph, emit_cpp.body(graph, precision, address)),
+                True: (fused, emit_cpp.body(fused, precision, address))}
+    texts = {}
+    for build_tag in fusion.ALL_BUILDS:
+        width = next(w for w in WIDTHS if build_tag in BUILDS[w])
+        fuses = build_tag in fusing_builds(precision, kind)
         text = []
-        for (direction, scaled), (graph, body) in graphs.items():
+        for (direction, scaled), variants in graphs.items():
+            graph, body = variants[fuses]
             name = kernel_name(kind, n, direction, scaled, precision, width)
             text.append('extern "C" [[gnu::optimize("no-tree-slp-vectorize")]] void NXR_DFT(%s)(%s) {'
                         % (name, signature(kind, precision, scaled)))
@@ -137,22 +153,17 @@ def source(precision, kind, n, command, address):
             text += body
             text.append("}")
             text.append("")
-            counts = graph.counts()
-            rows.append((name, direction, scaled, width, counts))
-        sections.setdefault("\n".join(text), []).append(width)
+            rows.append((name, direction, scaled, build_tag, graph.counts()))
+        texts[build_tag] = "\n".join(text)
     out = emit_cpp.header(command)
     out += ['#include "common/build_tag.h"', '#include "dft/codelets/simd.h"', ""]
-    for text, widths in sections.items():
-        out.append("#if " + " || ".join(WIDTH_CONDITION[w] for w in widths))
-        out.append(text.rstrip("\n"))
-        out.append("#endif")
-        out.append("")
+    out += fusion.sections(texts)
     layout = {"c": "interleaved", "cr": "split"}[kind]
-    for name, direction, scaled, width, counts in rows:
+    for name, direction, scaled, build_tag, counts in rows:
         out.append(emit_cpp.row([
             ("name", name), ("family", "small_dft_" + precision), ("kind", kind),
             ("size", n), ("layout", layout), ("direction", direction), ("scaled", int(scaled)),
-            ("builds", ",".join(BUILDS[width])), ("lanes", 1),
+            ("builds", build_tag), ("lanes", 1),
             ("adds", counts["add"]), ("muls", counts["mul"]), ("fmas", counts["fma"]),
             ("shuffles", counts["other"])]))
     return "\n".join(out) + "\n"

@@ -1,0 +1,94 @@
+"""Explicit fused multiply-add for the builds whose kernels fuse.
+
+The algorithms build products by constants and the sums that accumulate
+them as separate nodes, which is what the builds without fusion compute.
+fuse() rewrites a copy of such a graph so that each product by a constant
+that feeds exactly one addition or subtraction becomes one mul_add,
+mul_sub or neg_mul_add node with it: one rounding in place of two. The
+unfused graph is left as it is, so the builds that do not fuse keep their
+code, and nothing depends on the compiler's choice to contract.
+
+sections() groups the per-build texts of one source: builds whose
+functions read the same are emitted once under one condition.
+"""
+from graph import Graph
+
+ALL_BUILDS = ("def", "sv", "sv3", "avx", "avx2", "avx512_vor", "avx512")
+FUSING_BUILDS = ("avx2", "avx512_vor", "avx512")
+
+
+def _uses(graph):
+    uses = {}
+    for i in graph.live():
+        for a in graph.args(i):
+            uses[a] = uses.get(a, 0) + 1
+    for _, _, node in graph.stores:
+        uses[node] = uses.get(node, 0) + 1
+    return uses
+
+
+def _product(graph, node, uses):
+    """(x, constant) when node is a product by a constant used only once."""
+    if graph.op(node) != "mul" or uses.get(node, 0) != 1:
+        return None
+    a, b = graph.args(node)
+    if graph.op(b) == "const":
+        return a, b
+    if graph.op(a) == "const":
+        return b, a
+    return None
+
+
+def fuse(graph):
+    """A copy of graph with its products by constants fused into the sums
+    that consume them. Of two candidate products in one sum the later one
+    (higher id) fuses, so chains of terms accumulate left to right."""
+    uses = _uses(graph)
+    out = Graph(graph.width)
+    mapped = {}
+    for i in graph.live():
+        op, args, payload = graph.nodes[i]
+        new_op, new_args = op, [mapped[a] for a in args]
+        if op in ("add", "sub"):
+            left, right = args
+            candidates = []
+            if _product(graph, right, uses) is not None:
+                candidates.append((right, 1))
+            if _product(graph, left, uses) is not None:
+                candidates.append((left, 0))
+            if candidates:
+                node, position = max(candidates)
+                x, c = _product(graph, node, uses)
+                other = mapped[args[1 - position]]
+                if op == "add":
+                    new_op = "mul_add"
+                elif position == 1:
+                    new_op = "neg_mul_add"   # other - x*c
+                else:
+                    new_op = "mul_sub"       # x*c - other
+                new_args = [mapped[x], mapped[c], other]
+        mapped[i] = out._make(new_op, tuple(new_args), payload)
+    if graph.scale_param is not None and graph.scale_param in mapped:
+        out.scale_param = mapped[graph.scale_param]
+    for array, offset, node in graph.stores:
+        out.store(array, offset, mapped[node])
+    return out
+
+
+def condition(builds):
+    return " || ".join("defined(NXR_BUILD_IS_%s)" % b for b in builds)
+
+
+def sections(texts):
+    """texts: build -> function text. Returns the source lines, one #if
+    section per group of builds with the same text, in build order."""
+    groups = {}
+    for build in ALL_BUILDS:
+        groups.setdefault(texts[build], []).append(build)
+    lines = []
+    for text, builds in groups.items():
+        lines.append("#if " + condition(builds))
+        lines.append(text.rstrip("\n"))
+        lines.append("#endif")
+        lines.append("")
+    return lines
