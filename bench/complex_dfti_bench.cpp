@@ -1,0 +1,103 @@
+// Complex transforms through the descriptor interface (create, configure,
+// commit once; DftiComputeForward timed) against FFTW 3 on the same data:
+// one-dimensional powers of two and composites, two and three dimensions,
+// and batches, out of place, in the processor's own build.
+#include <complex>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "nxr_dfti.h"
+
+namespace {
+
+using nxr::bench::FftwComplex;
+
+template <class T>
+class DescriptorForward {
+ public:
+  DescriptorForward(std::vector<int> lengths, int howmany)
+      : lengths_(lengths),
+        howmany_(howmany),
+        rival_(lengths, howmany, FFTW_FORWARD),
+        points_(nxr::bench::product(lengths)) {
+    const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
+    std::vector<long> sizes(lengths.begin(), lengths.end());
+    const long dimension = long(sizes.size());
+    long status =
+        dimension == 1
+            ? DftiCreateDescriptor(&handle_, precision, DFTI_VAL_COMPLEX, 1L, sizes[0])
+            : DftiCreateDescriptor(&handle_, precision, DFTI_VAL_COMPLEX, dimension, sizes.data());
+    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE));
+    if (status == 0 && howmany > 1) {
+      status = DftiSetValue(handle_, DFTI_CFG_NUMBER_OF_TRANSFORMS, long(howmany));
+      if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_INPUT_DISTANCE, long(points_));
+      if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_OUTPUT_DISTANCE, long(points_));
+    }
+    if (status == 0) status = DftiCommitDescriptor(handle_);
+    if (status != 0)
+      throw std::runtime_error("descriptor not committed: " + std::to_string(status));
+    // Our side reads FFTW's input, so both transform the same data.
+    output_.resize(rival_.elements());
+  }
+  ~DescriptorForward() { DftiFreeDescriptor(&handle_); }
+  DescriptorForward(const DescriptorForward&) = delete;
+  DescriptorForward& operator=(const DescriptorForward&) = delete;
+
+  void ours() { DftiComputeForward(handle_, rival_.input(), output_.data()); }
+  void fftw() { rival_.execute(); }
+  double flops() const { return nxr::bench::complex_flops(double(points_)) * howmany_; }
+
+ private:
+  std::vector<int> lengths_;
+  int howmany_;
+  FftwComplex<T> rival_;
+  std::size_t points_;
+  dfti_descriptor* handle_ = nullptr;
+  std::vector<std::complex<T>> output_;
+};
+
+std::string shape(const std::vector<int>& lengths, int howmany) {
+  std::string text;
+  for (std::size_t k = 0; k < lengths.size(); ++k)
+    text += (k ? "x" : "") + std::to_string(lengths[k]);
+  if (howmany > 1) text += "_batch" + std::to_string(howmany);
+  return text;
+}
+
+void register_all() {
+  const std::vector<std::pair<std::vector<int>, int>> shapes = {
+      {{64}, 1},         {{1024}, 1},       {{65536}, 1},  {{60}, 1},
+      {{1000}, 1},       {{6720}, 1},       {{64, 64}, 1}, {{120, 90}, 1},
+      {{32, 32, 32}, 1}, {{20, 30, 12}, 1}, {{256}, 64},   {{100}, 128},
+  };
+  for (const auto& [lengths, howmany] : shapes) {
+    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + shape(lengths, howmany),
+                                                         lengths, howmany);
+    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + shape(lengths, howmany), lengths,
+                                                        howmany);
+  }
+}
+
+}  // namespace
+
+// Whether the descriptor interface commits a complex transform at all in
+// this library; without it there is nothing to time.
+bool commits() {
+  dfti_descriptor* handle = nullptr;
+  long status = DftiCreateDescriptor(&handle, DFTI_VAL_DOUBLE, DFTI_VAL_COMPLEX, 1L, 64L);
+  if (status == 0) status = DftiCommitDescriptor(handle);
+  if (handle != nullptr) DftiFreeDescriptor(&handle);
+  return status == 0;
+}
+
+int main(int argc, char** argv) {
+  if (!commits()) {
+    std::printf("complex descriptors do not commit in this library yet: nothing to time\n");
+    return 0;
+  }
+  register_all();
+  return nxr::bench::run(argc, argv);
+}

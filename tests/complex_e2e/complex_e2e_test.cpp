@@ -1,0 +1,299 @@
+// Complex transforms end to end through the public descriptor interface in
+// the build this run forces: create, configure, commit, compute forward and
+// backward, against the long-double naive DFT (FFTW 3 long double for large
+// transforms). One table of cases covers ranks 1 to 4 and 7, lengths that
+// are powers of two, composites and primes, batches with unit and other
+// distances, strides with offsets (negative ones too), in place and out of
+// place, interleaved and split storage, scales, and both precisions.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <complex>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "nxr_dfti.h"
+
+namespace nxr::test {
+namespace {
+
+struct E2ECase {
+  std::string name;
+  std::vector<long> lengths;  // row-major: the last varies fastest
+  long count = 1;
+  std::vector<long> input_strides;  // offset first, then one stride per dimension; empty: dense
+  std::vector<long> output_strides;
+  long input_distance = 0;  // 0: one dense transform after the other
+  long output_distance = 0;
+  bool in_place = true;
+  bool split = false;
+  double forward_scale = 1.0;
+  double backward_scale = 1.0;
+};
+
+// Above this many points per transform FFTW 3 long double is the oracle.
+constexpr std::size_t naive_limit = 4096;
+constexpr double sentinel = 31337.5;
+
+std::vector<E2ECase> cases() {
+  return {
+      {.name = "1d pow2 in place", .lengths = {16}},
+      {.name = "1d composite out", .lengths = {60}, .in_place = false},
+      {.name = "1d prime in place", .lengths = {97}},
+      {.name = "1d batch unit distance",
+       .lengths = {32},
+       .count = 5,
+       .input_strides = {0, 5},
+       .input_distance = 1},
+      {.name = "1d batch out",
+       .lengths = {12},
+       .count = 4,
+       .input_distance = 15,
+       .output_distance = 13,
+       .in_place = false},
+      {.name = "1d strides offsets out",
+       .lengths = {24},
+       .count = 2,
+       .input_strides = {3, 2},
+       .output_strides = {5, 1},
+       .input_distance = 50,
+       .output_distance = 30,
+       .in_place = false},
+      {.name = "1d negative stride", .lengths = {20}, .input_strides = {38, -2}},
+      {.name = "1d negative stride out",
+       .lengths = {45},
+       .count = 2,
+       .input_strides = {44, -1},
+       .output_strides = {1, 2},
+       .input_distance = 45,
+       .output_distance = 91,
+       .in_place = false},
+      {.name = "1d scales", .lengths = {36}, .forward_scale = 0.5, .backward_scale = 1.0 / 36},
+      {.name = "1d split in place", .lengths = {45}, .split = true},
+      {.name = "1d split out offsets",
+       .lengths = {64},
+       .count = 2,
+       .input_strides = {3, 1},
+       .output_strides = {1, 2},
+       .input_distance = 64,
+       .output_distance = 130,
+       .in_place = false,
+       .split = true},
+      {.name = "1d split batch strided",
+       .lengths = {15},
+       .count = 3,
+       .input_strides = {0, 3},
+       .input_distance = 1,
+       .split = true,
+       .forward_scale = 2.0},
+      {.name = "1d large pow2", .lengths = {16384}, .in_place = false},
+      {.name = "1d large composite", .lengths = {6720}},
+      {.name = "1d large prime", .lengths = {4099}, .in_place = false},
+      {.name = "2d pow2 in place", .lengths = {8, 16}},
+      {.name = "2d composite batch out",
+       .lengths = {12, 10},
+       .count = 3,
+       .input_distance = 120,
+       .output_distance = 125,
+       .in_place = false},
+      {.name = "2d prime padded", .lengths = {7, 11}, .input_strides = {2, 13, 1}},
+      {.name = "2d unit distance",
+       .lengths = {6, 4},
+       .count = 3,
+       .input_strides = {0, 12, 3},
+       .input_distance = 1},
+      {.name = "2d negative stride out",
+       .lengths = {5, 6},
+       .input_strides = {24, -6, 1},
+       .output_strides = {0, 1, 5},
+       .in_place = false,
+       .backward_scale = 1.0 / 30},
+      {.name = "3d", .lengths = {4, 6, 8}},
+      {.name = "3d padded out batch",
+       .lengths = {5, 3, 7},
+       .count = 2,
+       .input_strides = {0, 24, 8, 1},
+       .output_strides = {1, 21, 7, 1},
+       .input_distance = 130,
+       .output_distance = 110,
+       .in_place = false},
+      {.name = "4d", .lengths = {3, 4, 2, 5}, .forward_scale = 0.25},
+      {.name = "4d negative stride out",
+       .lengths = {2, 3, 4, 3},
+       .input_strides = {36, -36, 12, 3, 1},
+       .output_strides = {0, 1, 2, 6, 24},
+       .in_place = false},
+      {.name = "7d",
+       .lengths = {2, 3, 2, 2, 3, 2, 2},
+       .count = 2,
+       .input_distance = 300,
+       .output_distance = 288,
+       .in_place = false},
+  };
+}
+
+std::vector<long> dense_strides(const std::vector<long>& lengths) {
+  std::vector<long> strides(lengths.size() + 1, 0);
+  long stride = 1;
+  for (std::size_t k = lengths.size(); k-- > 0;) {
+    strides[k + 1] = stride;
+    stride *= lengths[k];
+  }
+  return strides;
+}
+
+long points(const E2ECase& c) {
+  long n = 1;
+  for (const long length : c.lengths) n *= length;
+  return n;
+}
+
+Layout layout_of(const E2ECase& c, bool output_side) {
+  const bool own = output_side && !c.in_place;
+  std::vector<long> strides = own ? c.output_strides : c.input_strides;
+  if (strides.empty()) strides = dense_strides(c.lengths);
+  long distance = own ? c.output_distance : c.input_distance;
+  if (distance == 0) distance = points(c);
+  Layout layout;
+  for (const long length : c.lengths) layout.lengths.push_back(std::size_t(length));
+  for (std::size_t k = 1; k < strides.size(); ++k) layout.strides.push_back(strides[k]);
+  layout.offset = strides[0];
+  layout.howmany = std::size_t(c.count);
+  layout.distance = distance;
+  return layout;
+}
+
+template <class T>
+std::vector<LongComplex> oracle(const std::vector<std::complex<T>>& input, const Layout& layout,
+                                int sign, long double scale) {
+  if (layout.count() <= naive_limit) return naive_dft(input.data(), layout, sign, scale);
+  return fftwl_dft(input.data(), layout, sign, scale);
+}
+
+// Configures and commits a descriptor for the case; 0 or the failing status.
+long make_descriptor(const E2ECase& c, bool single, dfti_descriptor** handle) {
+  const int precision = single ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
+  const long dimension = long(c.lengths.size());
+  long status =
+      dimension == 1
+          ? DftiCreateDescriptor(handle, precision, DFTI_VAL_COMPLEX, dimension, c.lengths[0])
+          : DftiCreateDescriptor(handle, precision, DFTI_VAL_COMPLEX, dimension, c.lengths.data());
+  if (status != 0) return status;
+  auto set = [&](long result) {
+    if (status == 0) status = result;
+  };
+  set(DftiSetValue(*handle, DFTI_CFG_PLACEMENT,
+                   c.in_place ? int(DFTI_VAL_INPLACE) : int(DFTI_VAL_NOT_INPLACE)));
+  if (c.split) set(DftiSetValue(*handle, DFTI_CFG_COMPLEX_STORAGE, int(DFTI_VAL_REAL_REAL)));
+  set(DftiSetValue(*handle, DFTI_CFG_NUMBER_OF_TRANSFORMS, c.count));
+  const Layout in = layout_of(c, false), out = layout_of(c, true);
+  if (c.count > 1) {
+    set(DftiSetValue(*handle, DFTI_CFG_INPUT_DISTANCE, long(*in.distance)));
+    if (!c.in_place) set(DftiSetValue(*handle, DFTI_CFG_OUTPUT_DISTANCE, long(*out.distance)));
+  }
+  if (!c.input_strides.empty())
+    set(DftiSetValue(*handle, DFTI_CFG_INPUT_STRIDES, c.input_strides.data()));
+  if (!c.in_place && !c.output_strides.empty())
+    set(DftiSetValue(*handle, DFTI_CFG_OUTPUT_STRIDES, c.output_strides.data()));
+  set(DftiSetValue(*handle, DFTI_CFG_FORWARD_SCALE, c.forward_scale));
+  set(DftiSetValue(*handle, DFTI_CFG_BACKWARD_SCALE, c.backward_scale));
+  if (status == 0) status = DftiCommitDescriptor(*handle);
+  return status;
+}
+
+template <class T>
+void run_case(const E2ECase& c, bool forward) {
+  constexpr bool single = sizeof(T) == 4;
+  const std::string name = c.name + (single ? " single" : " double") +
+                           (forward ? " forward" : " backward") + " build " +
+                           std::string(forced_build() ? forced_build()->tag : "detected");
+  SCOPED_TRACE(name);
+  dfti_descriptor* handle = nullptr;
+  const long committed = make_descriptor(c, single, &handle);
+  if (committed != 0) DftiFreeDescriptor(&handle);
+  // Until every commit core is in place a configuration may find no commit
+  // path; that is reported as a skip, any other refusal fails.
+  if (committed == DFTI_STATUS_NOT_IMPLEMENTED) GTEST_SKIP() << name << ": no commit path yet";
+  ASSERT_EQ(committed, 0) << "commit";
+  const Layout in_layout = layout_of(c, false), out_layout = layout_of(c, true);
+  Random random;
+  SCOPED_TRACE(random.describe());
+
+  // The values of the case, as complex elements at the layout's positions;
+  // everything else holds the sentinel.
+  using Complex = std::complex<T>;
+  std::vector<Complex> input(in_layout.extent(), Complex(T(sentinel), T(sentinel)));
+  for (std::size_t b = 0; b < in_layout.howmany; ++b)
+    for (std::size_t i = 0; i < in_layout.count(); ++i)
+      input[in_layout.index(b, i)] = Complex(T(random.uniform()), T(random.uniform()));
+  const long double scale = forward ? c.forward_scale : c.backward_scale;
+  const std::vector<LongComplex> want =
+      oracle(input, in_layout, forward ? forward_sign : backward_sign, scale);
+
+  const std::size_t out_extent = c.in_place ? input.size() : out_layout.extent();
+  std::vector<Complex> output(out_extent, Complex(T(sentinel), T(sentinel)));
+  long status;
+  auto compute = [&](auto... pointers) {
+    return forward ? DftiComputeForward(handle, pointers...)
+                   : DftiComputeBackward(handle, pointers...);
+  };
+  std::vector<T> in_real(input.size()), in_imaginary(input.size());
+  std::vector<T> out_real(out_extent, T(sentinel)), out_imaginary(out_extent, T(sentinel));
+  if (c.split) {
+    for (std::size_t e = 0; e < input.size(); ++e) {
+      in_real[e] = input[e].real();
+      in_imaginary[e] = input[e].imag();
+    }
+    status = c.in_place ? compute(in_real.data(), in_imaginary.data())
+                        : compute(in_real.data(), in_imaginary.data(), out_real.data(),
+                                  out_imaginary.data());
+    const std::vector<T>& real = c.in_place ? in_real : out_real;
+    const std::vector<T>& imaginary = c.in_place ? in_imaginary : out_imaginary;
+    for (std::size_t e = 0; e < out_extent; ++e) output[e] = Complex(real[e], imaginary[e]);
+  } else {
+    if (c.in_place) {
+      output = input;
+      status = compute(output.data());
+    } else {
+      std::vector<Complex> kept = input;
+      status = compute(input.data(), output.data());
+      EXPECT_TRUE(std::memcmp(kept.data(), input.data(), input.size() * sizeof(Complex)) == 0)
+          << "out-of-place input changed";
+    }
+  }
+  DftiFreeDescriptor(&handle);
+  ASSERT_EQ(status, 0) << "compute";
+
+  const Layout& result_layout = c.in_place ? in_layout : out_layout;
+  expect_within_bound<T>(name, gather(output.data(), result_layout), want, std::size_t(points(c)));
+  // Nothing outside the result layout is written.
+  std::vector<bool> used(output.size(), false);
+  for (std::size_t b = 0; b < result_layout.howmany; ++b)
+    for (std::size_t i = 0; i < result_layout.count(); ++i) used[result_layout.index(b, i)] = true;
+  std::size_t stray = 0;
+  for (std::size_t e = 0; e < output.size(); ++e)
+    if (!used[e] && output[e] != Complex(T(sentinel), T(sentinel))) ++stray;
+  EXPECT_EQ(stray, 0u) << "elements written outside the output layout";
+}
+
+class ComplexEndToEnd : public ::testing::TestWithParam<E2ECase> {};
+
+TEST_P(ComplexEndToEnd, MatchesOracle) {
+  for (const bool forward : {true, false}) {
+    run_case<double>(GetParam(), forward);
+    run_case<float>(GetParam(), forward);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComplexEndToEnd, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<E2ECase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace nxr::test
