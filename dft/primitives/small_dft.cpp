@@ -1,13 +1,15 @@
-// Small lengths of the any-length DFT spec. Powers of two run the generated
-// straight-line kernels. The other lengths up to 16 evaluate the DFT sum
-// directly from a per-length root table built on first use; they read the
-// whole input before writing, so src may equal dst.
+// Small lengths of the any-length DFT spec. Powers of two and every real
+// length run the generated straight-line kernels. The other complex lengths
+// up to 16 evaluate the DFT sum directly from a per-length root table built
+// on first use; they read the whole input before writing, so src may equal
+// dst.
 #include "dft/primitives/small_dft.h"
 
 #include <array>
 #include <cmath>
 
 #include "dft/primitives/small_fft.h"
+#include "primitives/small_real_dft_32f.h"
 
 namespace NXR_BUILD_NS {
 namespace small_dft {
@@ -105,56 +107,22 @@ void split(int32_t n, bool forward, const float* src_re, const float* src_im, fl
   }
 }
 
+// Real lengths run the straight-line real kernels of their table row, the
+// powers of two included.
 void real_forward(int32_t n, const float* src, float* dst, const float* scale) {
-  if (power_of_two(n)) {
-    const int order = order_of(n);
-    if (scale != nullptr)
-      kernels::tbl_rFFTfwd_small_scale[order](src, dst, *scale);
-    else
-      kernels::tbl_rFFTfwd_small[order](src, dst);
-    return;
-  }
-  float re[largest], im[largest] = {}, out_re[largest], out_im[largest];
-  for (int32_t j = 0; j < n; ++j) re[j] = src[j];
-  dft_sum(n, true, re, im, out_re, out_im);
-  const float factor = scale != nullptr ? *scale : 1.0f;
-  auto put = [&](int32_t position, float value) { dst[position] = scale != nullptr ? value * factor : value; };
-  put(0, out_re[0]);
-  const bool even = n % 2 == 0;
-  if (even) put(1, out_re[n / 2]);
-  const int32_t first = even ? 2 : 1, pairs = even ? n / 2 - 1 : (n - 1) / 2;
-  for (int32_t k = 1; k <= pairs; ++k) {
-    put(first + 2 * (k - 1), out_re[k]);
-    put(first + 2 * (k - 1) + 1, out_im[k]);
-  }
+  namespace real = small_real_dft_32f;
+  if (scale != nullptr)
+    real::tbl_rDFTfwd_small_scale[n - 1](src, dst, *scale);
+  else
+    real::tbl_rDFTfwd_small[n - 1](src, dst);
 }
 
 void real_inverse(int32_t n, const float* src, float* dst, const float* scale) {
-  if (power_of_two(n)) {
-    const int order = order_of(n);
-    if (scale != nullptr)
-      kernels::tbl_rFFTinv_small_scale[order](src, dst, *scale);
-    else
-      kernels::tbl_rFFTinv_small[order](src, dst);
-    return;
-  }
-  // The full conjugate-even spectrum, then its inverse sum's real parts.
-  float re[largest] = {}, im[largest] = {}, out_re[largest], out_im[largest];
-  const bool even = n % 2 == 0;
-  re[0] = src[0];
-  im[0] = 0.0f;
-  if (even) {
-    re[n / 2] = src[1];
-    im[n / 2] = 0.0f;
-  }
-  const int32_t first = even ? 2 : 1, pairs = even ? n / 2 - 1 : (n - 1) / 2;
-  for (int32_t k = 1; k <= pairs; ++k) {
-    re[k] = re[n - k] = src[first + 2 * (k - 1)];
-    im[k] = src[first + 2 * (k - 1) + 1];
-    im[n - k] = -im[k];
-  }
-  dft_sum(n, false, re, im, out_re, out_im);
-  for (int32_t k = 0; k < n; ++k) dst[k] = scale != nullptr ? out_re[k] * *scale : out_re[k];
+  namespace real = small_real_dft_32f;
+  if (scale != nullptr)
+    real::tbl_rDFTinv_small_scale[n - 1](src, dst, *scale);
+  else
+    real::tbl_rDFTinv_small[n - 1](src, dst);
 }
 
 }  // namespace small_dft
