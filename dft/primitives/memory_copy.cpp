@@ -1,20 +1,21 @@
-// Typed copies of the primitive layer and the two byte kernels under them.
+// Typed copies of the primitive layer and the byte kernels under them.
 // Short copies go through vector moves whose sizes are fixed at compile
-// time (the compiler turns each into one move of the build's width); long
-// ones through the processor's string move, which streams well past a few
-// tens of kilobytes and needs no alignment work.
+// time (the compiler turns each into moves of the build's width); long ones
+// through the processor's string move, which streams well past a few tens
+// of kilobytes and needs no alignment work.
 #include <cstdint>
 #include <cstring>
 
 #include "common/build_tag.h"
+#include "dft/primitives/fill_kernels.h"
 #include "dft/primitives/primitives.h"
+#include "dft/primitives/vector_primitives.h"
 
 namespace NXR_BUILD_NS {
+namespace fill {
 namespace {
 
-using namespace nxr::primitives;
-
-// Fixed-size moves: memcpy with a constant size is a single load and store.
+// Fixed-size moves: both halves are loaded before either is stored.
 template <int Bytes>
 inline void move(const uint8_t* src, uint8_t* dst) {
   uint8_t block[Bytes];
@@ -33,27 +34,83 @@ inline void copy_short(const uint8_t* src, uint8_t* dst, int64_t len) {
   if (len & 1) *dst = *src;
 }
 
-// The largest element count whose byte size fits 31 bits, and the chunk the
-// typed copies move per call beyond it (2^31 - 32 bytes, a multiple of 32).
-constexpr int64_t chunk_bytes = 0x7FFFFFE0;
+template <class Unit>
+inline void string_move(const uint8_t*& src, uint8_t*& dst, uint64_t count) {
+  if constexpr (sizeof(Unit) == 8)
+    asm volatile("rep movsq" : "+S"(src), "+D"(dst), "+c"(count) : : "memory");
+  else if constexpr (sizeof(Unit) == 4)
+    asm volatile("rep movsl" : "+S"(src), "+D"(dst), "+c"(count) : : "memory");
+  else if constexpr (sizeof(Unit) == 2)
+    asm volatile("rep movsw" : "+S"(src), "+D"(dst), "+c"(count) : : "memory");
+  else
+    asm volatile("rep movsb" : "+S"(src), "+D"(dst), "+c"(count) : : "memory");
+}
+
+}  // namespace
+
+void copy_vector(const uint8_t* src, uint8_t* dst, int64_t bytes) {
+  if (bytes < 128) {
+    copy_short(src, dst, bytes);
+    return;
+  }
+  if (bytes > 890) {
+    // Aligned stores pay off once the copy is long enough to amortise the
+    // unaligned head.
+    const int64_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
+    copy_short(src, dst, head);
+    src += head;
+    dst += head;
+    bytes -= head;
+  }
+  for (; bytes >= 32; bytes -= 32, src += 32, dst += 32) move<32>(src, dst);
+  copy_short(src, dst, bytes);
+}
+
+void copy_string(const uint8_t* src, uint8_t* dst, int64_t bytes) {
+  if (bytes <= 0) return;
+  uint64_t count = static_cast<uint64_t>(bytes);
+  const uintptr_t relative = reinterpret_cast<uintptr_t>(src) ^ reinterpret_cast<uintptr_t>(dst);
+  // The widest unit that the relative alignment of the two arrays allows;
+  // head bytes bring dst to that unit's boundary, tail bytes finish.
+  const uint64_t unit = (relative & 7) == 0 ? 8 : (relative & 3) == 0 ? 4 : (relative & 1) == 0 ? 2 : 1;
+  uint64_t head = (unit - (reinterpret_cast<uintptr_t>(dst) & (unit - 1))) & (unit - 1);
+  if (head > count) head = count;
+  count -= head;
+  // The string moves run forwards only with the direction flag clear; the
+  // caller's flag comes back afterwards. The flags are read below the red
+  // zone, which the compiler may be using.
+  uint64_t flags;
+  asm volatile("lea -128(%%rsp), %%rsp\n\tpushfq\n\tpopq %0\n\tlea 128(%%rsp), %%rsp\n\tcld"
+               : "=r"(flags) : : "memory", "cc");
+  string_move<uint8_t>(src, dst, head);
+  switch (unit) {
+    case 8: string_move<uint64_t>(src, dst, count / 8); break;
+    case 4: string_move<uint32_t>(src, dst, count / 4); break;
+    case 2: string_move<uint16_t>(src, dst, count / 2); break;
+    default: string_move<uint8_t>(src, dst, count); break;
+  }
+  string_move<uint8_t>(src, dst, count % unit);
+  if (flags & 0x400) asm volatile("std" : : : "cc");
+}
+
+void copy(const uint8_t* src, uint8_t* dst, int64_t bytes) {
+  if (bytes < 32768)
+    copy_vector(src, dst, bytes);
+  else
+    copy_string(src, dst, bytes);
+}
+
+}  // namespace fill
+
+namespace {
+
+using namespace nxr::primitives;
 
 template <int ElementBytes>
 int copy_typed(const void* src, void* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return kvq_null_pointer;
   if (len <= 0) return kvq_size_error;
-  auto from = static_cast<const uint8_t*>(src);
-  auto to = static_cast<uint8_t*>(dst);
-  int64_t remaining = len;
-  constexpr int64_t largest = 0x7FFFFFFF / ElementBytes;
-  constexpr int64_t chunk_elements = chunk_bytes / ElementBytes;
-  while (remaining > largest) {
-    NXR_DFT(kvqsCopy_8u)(from, to, static_cast<int32_t>(chunk_bytes));
-    from += chunk_bytes;
-    to += chunk_bytes;
-    remaining -= chunk_elements;
-  }
-  if (remaining > 0)
-    NXR_DFT(kvqsCopy_8u)(from, to, static_cast<int32_t>(remaining * ElementBytes));
+  fill::copy(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), int64_t{len} * ElementBytes);
   return kvq_ok;
 }
 
@@ -65,63 +122,28 @@ using namespace NXR_BUILD_NS;
 extern "C" {
 
 uint8_t* NXR_DFT(ownsCopy_8u_AVX)(const uint8_t* src, uint8_t* dst, int32_t len) {
-  int64_t remaining = len;
-  uint8_t* end = dst + (remaining > 0 ? remaining : 0);
-  if (remaining <= 0) return end;
-  if (remaining < 128) {
-    copy_short(src, dst, remaining);
-    return end;
-  }
-  if (remaining > 890) {
-    // Aligned stores pay off once the copy is long enough to amortise the
-    // unaligned head.
-    const int64_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
-    copy_short(src, dst, head);
-    src += head;
-    dst += head;
-    remaining -= head;
-  }
-  while (remaining >= 32) {
-    move<32>(src, dst);
-    src += 32;
-    dst += 32;
-    remaining -= 32;
-  }
-  copy_short(src, dst, remaining);
-  return end;
+  if (len <= 0) return dst;
+  fill::copy_vector(src, dst, len);
+  return dst + len;
 }
 
 void NXR_DFT(ownsCopy_8u_repE9)(const uint8_t* src, uint8_t* dst, int32_t len) {
-  if (len <= 0) return;
-  uint64_t count = static_cast<uint64_t>(len);
-  const uintptr_t relative = reinterpret_cast<uintptr_t>(src) ^ reinterpret_cast<uintptr_t>(dst);
-  // The widest unit that the relative alignment of the two arrays allows;
-  // head bytes bring dst to that unit's boundary, tail bytes finish.
-  const uint64_t unit = (relative & 7) == 0 ? 8 : (relative & 3) == 0 ? 4 : (relative & 1) == 0 ? 2 : 1;
-  uint64_t head = (unit - (reinterpret_cast<uintptr_t>(dst) & (unit - 1))) & (unit - 1);
-  if (head > count) head = count;
-  count -= head;
-  uint64_t units = count / unit;
-  uint64_t tail = count % unit;
-  asm volatile("cld\n\trep movsb" : "+S"(src), "+D"(dst), "+c"(head) : : "memory");
-  switch (unit) {
-    case 8: asm volatile("rep movsq" : "+S"(src), "+D"(dst), "+c"(units) : : "memory"); break;
-    case 4: asm volatile("rep movsl" : "+S"(src), "+D"(dst), "+c"(units) : : "memory"); break;
-    case 2: asm volatile("rep movsw" : "+S"(src), "+D"(dst), "+c"(units) : : "memory"); break;
-    default: asm volatile("rep movsb" : "+S"(src), "+D"(dst), "+c"(units) : : "memory"); break;
-  }
-  asm volatile("rep movsb" : "+S"(src), "+D"(dst), "+c"(tail) : : "memory");
+  fill::copy_string(src, dst, len);
 }
 
-int NXR_DFT(kvqsCopy_8u)(const uint8_t* src, uint8_t* dst, int32_t len) {
-  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
-  if (len <= 0) return kvq_size_error;
-  if (len < 32768)
-    NXR_DFT(ownsCopy_8u_AVX)(src, dst, len);
-  else
-    NXR_DFT(ownsCopy_8u_repE9)(src, dst, len);
-  return kvq_ok;
+uint8_t* NXR_DFT(ownsCopy_8u)(const uint8_t* src, uint8_t* dst, int32_t len) {
+  if (len > 0) fill::copy(src, dst, len);
+  return dst;
 }
+
+#if defined(NXR_BUILD_IS_avx)
+uint8_t* NXR_DFT(ownsCopy_8u_E9)(const uint8_t* src, uint8_t* dst, int32_t len) {
+  if (len > 0) fill::copy_vector(src, dst, len);
+  return dst;
+}
+#endif
+
+int NXR_DFT(kvqsCopy_8u)(const uint8_t* src, uint8_t* dst, int32_t len) { return copy_typed<1>(src, dst, len); }
 
 #define NXR_TYPED_COPY(suffix, type, bytes)                                     \
   int NXR_DFT(kvqsCopy_##suffix)(const type* src, type* dst, int32_t len) {   \

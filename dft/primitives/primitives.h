@@ -213,8 +213,8 @@ NXR_EXPORT void NXR_DFT(kvqsFree)(void* pointer);
 // Byte kernels under the copies and fills.
 NXR_EXPORT uint8_t* NXR_DFT(ownsCopy_8u_AVX)(const uint8_t* src, uint8_t* dst, int32_t len);
 NXR_EXPORT void NXR_DFT(ownsCopy_8u_repE9)(const uint8_t* src, uint8_t* dst, int32_t len);
-NXR_EXPORT void NXR_DFT(ownsZero_8u_E9)(uint8_t* dst, int32_t len);
-NXR_EXPORT void NXR_DFT(ownsZero_8u)(uint8_t* dst, int32_t len);
+NXR_EXPORT uint8_t* NXR_DFT(ownsZero_8u_E9)(uint8_t* dst, int32_t len);
+NXR_EXPORT uint8_t* NXR_DFT(ownsZero_8u)(uint8_t* dst, int32_t len);
 
 // Vector arithmetic used for normalisation and convolution: MulC scales in
 // place (1.0 leaves the data, 0.0 zero-fills), Mul forms element products
