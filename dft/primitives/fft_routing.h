@@ -8,33 +8,63 @@
 #include "common/build_tag.h"
 
 namespace NXR_BUILD_NS {
-namespace fft_routing {
 
-// The SSE builds' kernel tables end at 32 points and their large FFT starts
-// one order earlier; every other build routes as the 256-bit builds do
-// (the 512-bit builds run the 256-bit engine until their own exists).
+template <class Real>
+struct fft_routing;
+
+// Single precision. The SSE builds' kernel tables end at 32 points and
+// their large FFT starts one order earlier; every other build routes as the
+// 256-bit builds do (the 512-bit builds run the 256-bit engine until their
+// own exists).
+template <>
+struct fft_routing<float> {
 #if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
-inline constexpr int complex_kernel_max = 5;
-inline constexpr int complex_in_cache_max = 17;
+  static constexpr int complex_kernel_max = 5;
+  static constexpr int complex_in_cache_max = 17;
 #if defined(NXR_BUILD_IS_sv3)
-inline constexpr int two_level_recombination_from = 21;
+  static constexpr int two_level_recombination_from = 21;
 #else
-inline constexpr int two_level_recombination_from = 19;
+  static constexpr int two_level_recombination_from = 19;
 #endif
 #else
-inline constexpr int complex_kernel_max = 6;
-inline constexpr int complex_in_cache_max = 18;
-inline constexpr int two_level_recombination_from = 19;
+  static constexpr int complex_kernel_max = 6;
+  static constexpr int complex_in_cache_max = 18;
+  static constexpr int two_level_recombination_from = 19;
 #endif
-inline constexpr int complex_order_max = 28;
-inline constexpr int real_order_max = 29;
-inline constexpr int real_kernel_max = 4;
-// Real orders whose half-length complex transform is a kernel.
-inline constexpr int real_half_kernel_max = complex_kernel_max + 1;
-// Orders at or below this use the fixed 1024-point base table.
-inline constexpr int fixed_base_order = 10;
+  static constexpr int complex_order_max = 28;
+  static constexpr int real_order_max = 29;
+  static constexpr int real_kernel_max = 4;
+  // Real orders whose half-length complex transform is a kernel.
+  static constexpr int real_half_kernel_max = complex_kernel_max + 1;
+  // Orders at or below this use the fixed 1024-point base table.
+  static constexpr int fixed_base_order = 10;
+};
 
-}  // namespace fft_routing
+// Double precision. The 256-bit and 512-bit builds hand orders 7 to 17 to
+// the in-cache core and the large FFT from 18 on. The SSE builds keep the
+// order thresholds of their single-precision specs: kernels up to 32
+// points, the core from order 6 (the plain SSE builds' order-17 pass is the
+// core itself here) and the large FFT from 18, where the double large FFT
+// starts in every build anyway. Real specs follow from the complex
+// thresholds of their half length.
+template <>
+struct fft_routing<double> {
+#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
+  static constexpr int complex_kernel_max = 5;
+#else
+  static constexpr int complex_kernel_max = 6;
+#endif
+  static constexpr int complex_in_cache_max = 17;
+  // Where the recombination tables change to their two-level form; the
+  // table builders decide this for double by the order alone.
+  static constexpr int two_level_recombination_from = 17;
+  static constexpr int complex_order_max = 27;
+  static constexpr int real_order_max = 28;
+  static constexpr int real_kernel_max = 4;
+  static constexpr int real_half_kernel_max = complex_kernel_max + 1;
+  static constexpr int fixed_base_order = 10;
+};
+
 }  // namespace NXR_BUILD_NS
 
 #endif
