@@ -1,0 +1,321 @@
+// DFT of any length N as a circular convolution (Bluestein's chirp-z
+// method), for either precision: with the chirp c[k] = exp(-i pi k^2 / N),
+// X = c * ((c x) conv conj(c)). The convolution runs through an inner
+// complex transform of length L >= 2N - 1; the filter's spectrum, with the
+// 1/L of the inverse folded in, is computed once at initialisation. Both
+// directions run the forward algorithm; the inverse reverses outputs
+// 1..N-1. Each precision's exported entry points (chirp_convolution.cpp,
+// chirp_convolution_64f.cpp) bind these templates to their inner transform
+// and vector primitives through chirp_engine<Real>. Internal to the folder.
+//
+// Work buffer: L complex values of convolution buffer, then the inner
+// transform's own work buffer. Byte counts are formed in 64 bits; what does
+// not fit the 32-bit answers and fields is refused with -6.
+#ifndef NXR_DFT_PRIMITIVES_CHIRP_CONVOLUTION_H
+#define NXR_DFT_PRIMITIVES_CHIRP_CONVOLUTION_H
+
+#include <cstdint>
+#include <utility>
+
+#include "common/build_tag.h"
+#include "dft/codelets/simd.h"
+#include "dft/primitives/primitives.h"
+
+namespace NXR_BUILD_NS {
+
+// Inner transform, vector primitives and root tables of one precision.
+template <class Real>
+struct chirp_engine;
+
+namespace chirp {
+
+using namespace nxr::primitives;
+
+// Convolution lengths up to 8192 with factors 2, 3 and 5 only.
+inline constexpr int32_t tbl_len_conv[31] = {
+    128,  144,  160,  192,  200,  256,  288,  320,  384,  400,  512,  576,  640,  768,  800, 1024,
+    1152, 1280, 1536, 1600, 2048, 2304, 2560, 3072, 3200, 4096, 4608, 5120, 6144, 6400, 8192};
+
+template <class Real>
+int32_t convolution_length(int32_t n) {
+  const int64_t m = 2 * int64_t{n} - 1;
+  int64_t length = 128;
+  if (chirp_engine<Real>::factored_lengths && m <= 8192) {
+    for (int i = 1; i < 31 && tbl_len_conv[i - 1] < m; ++i) length = tbl_len_conv[i];
+    if (m <= 128) length = 128;
+    return static_cast<int32_t>(length);
+  }
+  while (length < m) length *= 2;
+  return static_cast<int32_t>(length);
+}
+
+template <class Real>
+inline constexpr int64_t complex_bytes = 2 * sizeof(Real);
+
+// c[k] = base[k^2 mod 2N], the index advanced without multiplication.
+template <class Real>
+void fill_chirp(int32_t n, const Real* base, Real* chirp) {
+  int64_t q = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    chirp[2 * k] = base[2 * q];
+    chirp[2 * k + 1] = base[2 * q + 1];
+    q += 2 * k + 1;
+    if (q >= 2 * int64_t{n}) q -= 2 * int64_t{n};
+  }
+}
+
+// Filter conj(c) laid out circularly over L values, ready for its transform.
+template <class Real>
+void fill_filter(int32_t n, int32_t length, const Real* chirp, Real* filter) {
+  chirp_engine<Real>::conjugate(chirp, filter, n);
+  if (length > n) chirp_engine<Real>::zero(filter + 2 * int64_t{n}, length - n);
+  for (int64_t k = 1; k < n; ++k) {
+    filter[2 * (length - k)] = filter[2 * k];
+    filter[2 * (length - k) + 1] = filter[2 * k + 1];
+  }
+}
+
+template <class Real>
+int transform_filter(dft_spec<Real>* spec, uint8_t* work) {
+  auto filter = static_cast<Real*>(spec->chirp_filter);
+  const int32_t length = spec->convolution_length;
+  const int status = chirp_engine<Real>::forward(filter, spec->child, work);
+  if (status != kvq_ok) return status;
+  chirp_engine<Real>::scale(filter, 2 * length, Real{1} / static_cast<Real>(length));
+  return kvq_ok;
+}
+
+// The convolution of the L values at w (already multiplied by the chirp
+// and zero-padded) with the filter, in place.
+template <class Real>
+int convolve(const dft_spec<Real>* spec, Real* w, uint8_t* inner_work) {
+  int status = chirp_engine<Real>::forward(w, spec->child, inner_work);
+  if (status != kvq_ok) return status;
+  chirp_engine<Real>::multiply_in_place(static_cast<const Real*>(spec->chirp_filter), w,
+                                        spec->convolution_length);
+  return chirp_engine<Real>::inverse(w, spec->child, inner_work);
+}
+
+// c * (a + i b) in the fused form the split and real paths use.
+template <class Real>
+inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
+  re = simd::mul_add(c[0], a, -(c[1] * b));
+  im = simd::mul_add(c[1], a, b * c[0]);
+}
+
+template <class Real>
+void zero_tail(Real* w, int32_t n, int32_t length) {
+  if (length > n) chirp_engine<Real>::zero(w + 2 * int64_t{n}, length - n);
+}
+
+template <class Real>
+int get_size(void* spec_pointer, int32_t n, int32_t base_length, int32_t* spec_bytes,
+             int32_t* init_bytes, int32_t* work_bytes) {
+  constexpr int64_t e = complex_bytes<Real>;
+  *spec_bytes = *init_bytes = *work_bytes = 0;
+  const int32_t length = convolution_length<Real>(n);
+  int64_t spec = round_up_64(e * n) + round_up_64(e * length);
+  // The base table of 2N roots the initialisation builds for itself.
+  int64_t init = n == base_length ? round_up_64(2 * e * n) : 0;
+  int32_t s = 0, i = 0, w = 0;
+  const int status = chirp_engine<Real>::inner_sizes(length, &s, &i, &w);
+  if (status != kvq_ok) return status;
+  spec += round_up_64(int64_t{s});
+  init += round_up_64(int64_t{i});
+  int64_t work = round_up_64(int64_t{w});
+  const int64_t needed = e * length + work + 64;
+  work += round_up_64(needed);
+  init += round_up_64(needed);
+  if (spec > INT32_MAX || init > INT32_MAX || work > INT32_MAX) return kvq_size_error;
+  static_cast<dft_spec<Real>*>(spec_pointer)->work_bytes = static_cast<int32_t>(needed);
+  *spec_bytes = static_cast<int32_t>(spec);
+  *init_bytes = static_cast<int32_t>(init);
+  *work_bytes = static_cast<int32_t>(work);
+  return kvq_ok;
+}
+
+// Work bytes of the spec: the inner transform's, the convolution buffer and
+// alignment slack; refused when they do not fit the 32-bit field.
+template <class Real>
+int set_work_bytes(dft_spec<Real>* spec, int64_t inner_work) {
+  const int64_t bytes = inner_work + complex_bytes<Real> * spec->convolution_length + 64;
+  if (bytes > INT32_MAX) return kvq_size_error;
+  spec->work_bytes = static_cast<int32_t>(bytes);
+  return kvq_ok;
+}
+
+template <class Real>
+int init(void* spec_pointer, int32_t n, const Real* base, int32_t base_length,
+         uint8_t* spec_memory, uint8_t* init_buffer) {
+  using engine = chirp_engine<Real>;
+  auto spec = static_cast<dft_spec<Real>*>(spec_pointer);
+  const int32_t length = convolution_length<Real>(n);
+  spec->convolution_length = length;
+  auto chirp = align_64(reinterpret_cast<Real*>(spec_memory));
+  auto filter = reinterpret_cast<Real*>(reinterpret_cast<uint8_t*>(chirp) +
+                                        round_up_64(complex_bytes<Real> * n));
+  spec->chirp_table = chirp;
+  spec->chirp_filter = filter;
+  uint8_t* scratch = align_64(init_buffer);
+  if (n == base_length) {
+    auto own_base = reinterpret_cast<Real*>(scratch);
+    scratch = align_64(engine::init_base(2 * n, own_base));
+    base = own_base;
+  }
+  fill_chirp(n, base, chirp);
+  fill_filter(n, length, chirp, filter);
+  uint8_t* inner = align_64(reinterpret_cast<uint8_t*>(filter + 2 * int64_t{length}));
+  int status = engine::inner_init(length, inner, scratch);
+  if (status != kvq_ok) return status;
+  spec->child = reinterpret_cast<dft_spec<Real>*>(inner);
+  // The inner spec no longer needs its init buffer: the same bytes serve as
+  // the work buffer of the filter's transform.
+  status = transform_filter(spec, scratch);
+  if (status != kvq_ok) return status;
+  return set_work_bytes(spec, engine::inner_work_bytes(spec->child));
+}
+
+template <class Real>
+int init_allocated(void* spec_pointer, int32_t n, const Real* base, int32_t base_length) {
+  using engine = chirp_engine<Real>;
+  auto spec = static_cast<dft_spec<Real>*>(spec_pointer);
+  const int32_t length = convolution_length<Real>(n);
+  spec->convolution_length = length;
+  const int64_t chirp_bytes = complex_bytes<Real> * n;
+  const int64_t filter_bytes = complex_bytes<Real> * length;
+  if (filter_bytes > INT32_MAX) return kvq_size_error;
+  auto chirp = static_cast<Real*>(NXR_DFT(kvqsMalloc_8u)(static_cast<int32_t>(chirp_bytes)));
+  spec->chirp_table = chirp;
+  if (chirp == nullptr) return kvq_no_memory;
+  auto filter = static_cast<Real*>(NXR_DFT(kvqsMalloc_8u)(static_cast<int32_t>(filter_bytes)));
+  spec->chirp_filter = filter;
+  if (filter == nullptr) return kvq_no_memory;
+  Real* own_base = nullptr;
+  if (n == base_length) {
+    own_base = engine::create_base(2 * n);
+    if (own_base == nullptr) return kvq_no_memory;
+    base = own_base;
+  }
+  fill_chirp(n, base, chirp);
+  NXR_DFT(kvqsFree)(own_base);
+  fill_filter(n, length, chirp, filter);
+  void* inner = nullptr;
+  int status = engine::inner_init_allocated(length, &inner);
+  if (status != kvq_ok) return status;
+  spec->child = static_cast<dft_spec<Real>*>(inner);
+  status = transform_filter(spec, nullptr);
+  if (status != kvq_ok) return status;
+  int32_t inner_work = 0;
+  engine::inner_buffer_size(inner, &inner_work);
+  return set_work_bytes(spec, inner_work);
+}
+
+template <class Real>
+int complex_transform(const void* spec_pointer, const Real* src, Real* dst, int32_t n, int dir,
+                      uint8_t* work) {
+  using engine = chirp_engine<Real>;
+  auto spec = static_cast<const dft_spec<Real>*>(spec_pointer);
+  const int32_t length = spec->convolution_length;
+  auto chirp = static_cast<const Real*>(spec->chirp_table);
+  Real* w = reinterpret_cast<Real*>(work);
+  engine::multiply(chirp, src, w, n);
+  zero_tail(w, n, length);
+  const int status = convolve(spec, w, work + complex_bytes<Real> * length);
+  if (status != kvq_ok) return status;
+  engine::multiply(chirp, w, dst, n);
+  if (dir < 0)
+    for (int64_t k = 1; k < n - k; ++k)
+      for (int part = 0; part < 2; ++part) std::swap(dst[2 * k + part], dst[2 * (n - k) + part]);
+  return kvq_ok;
+}
+
+template <class Real>
+int split_transform(const void* spec_pointer, const Real* src_re, const Real* src_im,
+                    Real* dst_re, Real* dst_im, int dir, uint8_t* work) {
+  auto spec = static_cast<const dft_spec<Real>*>(spec_pointer);
+  const int32_t n = spec->length, length = spec->convolution_length;
+  auto chirp = static_cast<const Real*>(spec->chirp_table);
+  Real* w = reinterpret_cast<Real*>(work);
+  for (int64_t k = 0; k < n; ++k)
+    chirp_product(chirp + 2 * k, src_re[k], src_im[k], w[2 * k], w[2 * k + 1]);
+  zero_tail(w, n, length);
+  const int status = convolve(spec, w, work + complex_bytes<Real> * length);
+  if (status != kvq_ok) return status;
+  for (int64_t k = 0; k < n; ++k)
+    chirp_product(chirp + 2 * k, w[2 * k], w[2 * k + 1], dst_re[k], dst_im[k]);
+  if (dir < 0)
+    for (int64_t k = 1; k < n - k; ++k) {
+      std::swap(dst_re[k], dst_re[n - k]);
+      std::swap(dst_im[k], dst_im[n - k]);
+    }
+  return kvq_ok;
+}
+
+template <class Real>
+int real_forward(const void* spec_pointer, const Real* src, Real* dst, uint8_t* work) {
+  auto spec = static_cast<const dft_spec<Real>*>(spec_pointer);
+  const int32_t n = spec->length, length = spec->convolution_length;
+  auto chirp = static_cast<const Real*>(spec->chirp_table);
+  Real* w = reinterpret_cast<Real*>(work);
+  for (int64_t k = 0; k < n; ++k) {
+    w[2 * k] = src[k] * chirp[2 * k];
+    w[2 * k + 1] = src[k] * chirp[2 * k + 1];
+  }
+  zero_tail(w, n, length);
+  const int status = convolve(spec, w, work + complex_bytes<Real> * length);
+  if (status != kvq_ok) return status;
+  chirp_engine<Real>::multiply_in_place(chirp, w, n);
+  dst[0] = w[0];
+  if (n % 2 == 0) {
+    dst[1] = w[n];
+    for (int64_t k = 1; k < n / 2; ++k) {
+      dst[2 * k] = w[2 * k];
+      dst[2 * k + 1] = w[2 * k + 1];
+    }
+  } else {
+    for (int64_t k = 1; k <= (n - 1) / 2; ++k) {
+      dst[2 * k - 1] = w[2 * k];
+      dst[2 * k] = w[2 * k + 1];
+    }
+  }
+  return kvq_ok;
+}
+
+template <class Real>
+int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* work) {
+  auto spec = static_cast<const dft_spec<Real>*>(spec_pointer);
+  const int32_t n = spec->length, length = spec->convolution_length;
+  auto chirp = static_cast<const Real*>(spec->chirp_table);
+  Real* w = reinterpret_cast<Real*>(work);
+  // The conjugated conjugate-even spectrum: the forward algorithm on it
+  // gives the inverse transform in the real parts.
+  w[0] = src[0];
+  w[1] = Real{0};
+  if (n % 2 == 0) {
+    for (int64_t k = 1; k < n / 2; ++k) {
+      w[2 * k] = w[2 * (n - k)] = src[2 * k];
+      w[2 * k + 1] = -src[2 * k + 1];
+      w[2 * (n - k) + 1] = src[2 * k + 1];
+    }
+    w[n] = src[1];
+    w[n + 1] = Real{0};
+  } else {
+    for (int64_t k = 1; k <= (n - 1) / 2; ++k) {
+      w[2 * k] = w[2 * (n - k)] = src[2 * k - 1];
+      w[2 * k + 1] = -src[2 * k];
+      w[2 * (n - k) + 1] = src[2 * k];
+    }
+  }
+  chirp_engine<Real>::multiply_in_place(chirp, w, n);
+  zero_tail(w, n, length);
+  const int status = convolve(spec, w, work + complex_bytes<Real> * length);
+  if (status != kvq_ok) return status;
+  for (int64_t k = 0; k < n; ++k)
+    dst[k] = simd::mul_add(chirp[2 * k], w[2 * k], -(w[2 * k + 1] * chirp[2 * k + 1]));
+  return kvq_ok;
+}
+
+}  // namespace chirp
+}  // namespace NXR_BUILD_NS
+
+#endif
