@@ -110,14 +110,4 @@ const bkd_record NXR_DFT(aofft_sc1d) = {declines, nullptr};
 const bkd_record NXR_DFT(aofft_dc1d) = {declines, nullptr};
 #endif
 
-// The general fallback of each kind.
-const bkd_record NXR_DFT(legacy_sr1d) = {declines, nullptr};
-const bkd_record NXR_DFT(legacy_srmd) = {declines, nullptr};
-const bkd_record NXR_DFT(legacy_sc1d) = {declines, nullptr};
-const bkd_record NXR_DFT(legacy_scmd) = {declines, nullptr};
-const bkd_record NXR_DFT(legacy_dr1d) = {declines, nullptr};
-const bkd_record NXR_DFT(legacy_drmd) = {declines, nullptr};
-const bkd_record NXR_DFT(legacy_dc1d) = {declines, nullptr};
-const bkd_record NXR_DFT(legacy_dcmd) = {declines, nullptr};
-
 }  // extern "C"

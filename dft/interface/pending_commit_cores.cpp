@@ -6,22 +6,6 @@
 
 extern "C" {
 
-int NXR_DFT(commit_descriptor_core_s_r2c_md)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_s_r2c_1d)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_s_c2c_md)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
-int NXR_DFT(commit_descriptor_core_s_c2c_1d)(dfti_descriptor*) {
-  return DFTI_STATUS_NOT_IMPLEMENTED;
-}
-
 int NXR_DFT(commit_descriptor_core_d_r2c_md)(dfti_descriptor*) {
   return DFTI_STATUS_NOT_IMPLEMENTED;
 }

@@ -1,0 +1,133 @@
+// Commit cores of the complex kinds: after the thread decision, every node
+// of the fallback's chain gets its one-dimensional kernel and spec, the
+// root its two-dimensional routine, compute functions, data-pointer count
+// and scratch size. The specs serve every length the primitive layer
+// takes; lengths beyond its limits are refused with 9.
+#include "dft/compute/batch.h"
+#include "dft/compute/compute.h"
+#include "dft/interface/commit_core.h"
+#include "dft/interface/commit_core_steps.h"
+#include "dft/interface/primitive_adaptors.h"
+
+namespace NXR_BUILD_NS::dfti::core {
+namespace {
+
+struct compute_pair {
+  compute_fn forward;
+  compute_fn backward;
+};
+
+struct single_complex {
+  static constexpr bool double_precision = false;
+  static constexpr auto thread_decision_1d = NXR_DFT(threaded_mode_definition_s_c2c_1d);
+  static constexpr auto thread_decision_md = NXR_DFT(threaded_mode_definition_s_c2c_md);
+  static constexpr auto build_spec = NXR_DFT(kvq_init_s_c2c);
+  static constexpr auto build_split_spec = NXR_DFT(kvq_init_s_ri2ri);
+  static constexpr node_kernel_fn forward = NXR_DFT(xkvqs_fwd_32fc);
+  static constexpr node_kernel_fn backward = NXR_DFT(xkvqs_inv_32fc);
+  static constexpr node_kernel_fn forward_out_of_order = NXR_DFT(xkvqs_fwd_rev_32fc);
+  static constexpr node_kernel_fn backward_out_of_order = NXR_DFT(xkvqs_inv_rev_32fc);
+  static constexpr node_kernel_fn forward_split = NXR_DFT(xkvqs_fwd_32f);
+  static constexpr node_kernel_fn backward_split = NXR_DFT(xkvqs_inv_32f);
+  static constexpr auto two_dimensional_in_place = NXR_DFT(xcdft2d);
+  static constexpr auto two_dimensional_out_of_place = NXR_DFT(xcdft2d_out);
+  // Indexed [several dimensions][out of place].
+  static constexpr compute_pair compute[2][2] = {
+      {{NXR_DFT(compute_fwd_s_c2c_1d_i), NXR_DFT(compute_bwd_s_c2c_1d_i)},
+       {NXR_DFT(compute_fwd_s_c2c_1d_o), NXR_DFT(compute_bwd_s_c2c_1d_o)}},
+      {{NXR_DFT(compute_fwd_s_c2c_md_i), NXR_DFT(compute_bwd_s_c2c_md_i)},
+       {NXR_DFT(compute_fwd_s_c2c_md_o), NXR_DFT(compute_bwd_s_c2c_md_o)}}};
+
+  static node_kernel_fn& forward_slot(dfti_descriptor* node) { return node->kernel_c_forward; }
+  static node_kernel_fn& backward_slot(dfti_descriptor* node) { return node->kernel_c_backward; }
+  static void clear_parallel_kernels(dfti_descriptor* node) {
+    node->kernel_c_par_forward = nullptr;
+    node->kernel_c_par_backward = nullptr;
+  }
+  static dfti_routine& two_dimensional_slot(dfti_descriptor* root) { return root->dft2d_c; }
+};
+
+template <class Kind>
+void bind_pair(dfti_descriptor* node, node_kernel_fn forward, node_kernel_fn backward) {
+  Kind::forward_slot(node) = forward;
+  Kind::backward_slot(node) = backward;
+}
+
+template <class Kind>
+int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
+  if (root->complex_storage == DFTI_VAL_REAL_REAL) {
+    node->spec_path = 1;
+    bind_pair<Kind>(node, Kind::forward_split, Kind::backward_split);
+    return Kind::build_split_spec(node, root);
+  }
+  // Nodes beyond the spec limits would take the four-step decomposition,
+  // which this library does not have yet: they go to the spec builder,
+  // which refuses them with 9.
+  if (!power_of_two(node->length))
+    if (const int status = attach_batch_plans(node, root, Kind::double_precision); status != 0)
+      return status;
+  node->spec_path = 1;
+  if (root->ordering == DFTI_VAL_ORDERED)
+    bind_pair<Kind>(node, Kind::forward, Kind::backward);
+  else
+    bind_pair<Kind>(node, Kind::forward_out_of_order, Kind::backward_out_of_order);
+  return Kind::build_spec(node, root);
+}
+
+template <class Kind, bool several_dimensions>
+int commit_complex(dfti_descriptor* root) {
+  // No split-storage kernel writes backward-scrambled order, and a node
+  // must never be committed without kernels.
+  if (root->complex_storage == DFTI_VAL_REAL_REAL && root->ordering == DFTI_VAL_BACKWARD_SCRAMBLED) {
+    root->uncommit(root);
+    return DFTI_STATUS_NOT_IMPLEMENTED;
+  }
+  const auto decision = several_dimensions ? Kind::thread_decision_md : Kind::thread_decision_1d;
+  if (const int status = decision(root, root->dynamic); status != 0) return status;
+
+  const int rank = root->committed_rank;
+  const bool in_place = root->placement == DFTI_VAL_INPLACE;
+  if (several_dimensions && rank == 2)
+    Kind::two_dimensional_slot(root) =
+        in_place ? reinterpret_cast<dfti_routine>(Kind::two_dimensional_in_place)
+                 : reinterpret_cast<dfti_routine>(Kind::two_dimensional_out_of_place);
+
+  const bool bind = rank == 1 ? (root->number_of_transforms > 1 || root->thread_count == 1)
+                              : rank >= 2;
+  if (bind) {
+    int64_t index = 0;
+    for (dfti_descriptor* node = root; node; node = node->next, ++index) {
+      copy_root_settings(node, root, index);
+      Kind::clear_parallel_kernels(node);
+      if (const int status = bind_node<Kind>(node, root); status != 0) return status;
+      note_scratch(root, node);
+      node->commit_status = DFTI_VAL_COMMITTED;
+    }
+  }
+
+  const compute_pair& compute = Kind::compute[several_dimensions && rank != 1][in_place ? 0 : 1];
+  root->compute_forward = compute.forward;
+  root->compute_backward = compute.backward;
+  const bool split = root->complex_storage == DFTI_VAL_REAL_REAL;
+  root->data_pointer_count = in_place ? (split ? 2 : 1) : (split ? 4 : 2);
+  root->commit_status = DFTI_VAL_COMMITTED;
+  return 0;
+}
+
+}  // namespace
+}  // namespace NXR_BUILD_NS::dfti::core
+
+using NXR_BUILD_NS::dfti::core::commit_complex;
+using NXR_BUILD_NS::dfti::core::single_complex;
+
+extern "C" {
+
+int NXR_DFT(commit_descriptor_core_s_c2c_1d)(dfti_descriptor* root) {
+  return commit_complex<single_complex, false>(root);
+}
+
+int NXR_DFT(commit_descriptor_core_s_c2c_md)(dfti_descriptor* root) {
+  return commit_complex<single_complex, true>(root);
+}
+
+}  // extern "C"

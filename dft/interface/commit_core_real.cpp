@@ -1,0 +1,148 @@
+// Commit cores of the real kinds: every node gets real kernels over a real
+// spec in the packed format the caller chose, and the nodes after the root
+// also complex kernels over a complex spec, since the later dimensions of a
+// real transform run on complex data.
+#include "dft/compute/compute.h"
+#include "dft/interface/commit_core.h"
+#include "dft/interface/commit_core_steps.h"
+#include "dft/interface/primitive_adaptors.h"
+#include "dft/primitives/dft_spec.h"
+
+namespace NXR_BUILD_NS::dfti::core {
+namespace {
+
+struct compute_pair {
+  compute_fn forward;
+  compute_fn backward;
+};
+
+struct real_pair {
+  dfti_routine forward;
+  dfti_routine backward;
+};
+
+template <class Function>
+dfti_routine routine(Function* function) {
+  return reinterpret_cast<dfti_routine>(function);
+}
+
+struct single_real {
+  static constexpr auto thread_decision_1d = NXR_DFT(threaded_mode_definition_s_r2c_1d);
+  static constexpr auto thread_decision_md = NXR_DFT(threaded_mode_definition_s_r2c_md);
+  static constexpr auto bind_inner_dimension = NXR_DFT(complex_for_real_dft_c);
+  static constexpr auto build_real_spec = NXR_DFT(c_kvq_real_init);
+  static constexpr node_kernel_fn forward = NXR_DFT(xkvqs_fwd_rtocomplex_32f);
+  static constexpr node_kernel_fn backward = NXR_DFT(xkvqs_inv_complextor_32f);
+  static constexpr compute_pair compute[2][2] = {
+      {{NXR_DFT(compute_fwd_s_r2c_1d_i), NXR_DFT(compute_bwd_s_r2c_1d_i)},
+       {NXR_DFT(compute_fwd_s_r2c_1d_o), NXR_DFT(compute_bwd_s_r2c_1d_o)}},
+      {{NXR_DFT(compute_fwd_s_r2c_md_i), NXR_DFT(compute_bwd_s_r2c_md_i)},
+       {NXR_DFT(compute_fwd_s_r2c_md_o), NXR_DFT(compute_bwd_s_r2c_md_o)}}};
+
+  static real_pair ccs() {
+    return {routine(NXR_DFT(kvqsDFTFwd_RToCCS_32f)), routine(NXR_DFT(kvqsDFTInv_CCSToR_32f))};
+  }
+  static real_pair pack() {
+#if defined(NXR_BUILD_IS_def)
+    return {routine(NXR_DFT(kvqsDFTFwd_RToPack_32f)), routine(NXR_DFT(kvqsDFTInv_PackToR_32f))};
+#else
+    return {routine(NXR_DFT(kvqsDFTFwd_RToPack_32f)), routine(workaround_for_DFTInv_RPack_32f)};
+#endif
+  }
+  static real_pair perm() {
+    return {routine(NXR_DFT(kvqsDFTFwd_RToPerm_32f)), routine(NXR_DFT(kvqsDFTInv_PermToR_32f))};
+  }
+  static void bind(dfti_descriptor* node, const real_pair& pair) {
+    node->kernel_s_forward = forward;
+    node->kernel_s_backward = backward;
+    node->real_prim_s_forward = pair.forward;
+    node->real_prim_s_backward = pair.backward;
+  }
+};
+
+// In place with complex conjugate-even elements, one array holds reals
+// and complex values: every offset and stride on one side must be twice
+// the other's.
+bool pairs_in_ratio(int64_t a, int64_t b) { return a == 2 * b || b == 2 * a; }
+
+bool in_place_layout_pairs(const dfti_descriptor* root) {
+  if (root->placement != DFTI_VAL_INPLACE ||
+      root->conjugate_even_storage != DFTI_VAL_COMPLEX_COMPLEX)
+    return true;
+  if (!pairs_in_ratio(root->input_offset, root->output_offset)) return false;
+  for (int i = 1; i < root->lengths.count; ++i)
+    if (!pairs_in_ratio(root->lengths.items[i].is, root->lengths.items[i].os)) return false;
+  return true;
+}
+
+template <class Kind>
+bool choose_real_pair(const dfti_descriptor* root, real_pair* pair) {
+  if (root->conjugate_even_storage == DFTI_VAL_COMPLEX_COMPLEX ||
+      root->packed_format == DFTI_VAL_CCS_FORMAT)
+    *pair = Kind::ccs();
+  else if (root->packed_format == DFTI_VAL_PACK_FORMAT)
+    *pair = Kind::pack();
+  else if (root->packed_format == DFTI_VAL_PERM_FORMAT)
+    *pair = Kind::perm();
+  else
+    return false;
+  return true;
+}
+
+template <class Kind, bool several_dimensions>
+int commit_real(dfti_descriptor* root) {
+  if (!in_place_layout_pairs(root)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
+  const auto decision = several_dimensions ? Kind::thread_decision_md : Kind::thread_decision_1d;
+  if (const int status = decision(root, root->dynamic); status != 0) return status;
+  // The two-dimensional real routines are not in the library yet: compute
+  // takes its general driver for a single 2-D transform as well.
+  root->path_flags &= ~dfti_path_two_dim;
+
+  const int rank = root->committed_rank;
+  int64_t index = 0;
+  for (dfti_descriptor* node = rank > 0 ? root : nullptr; node; node = node->next, ++index) {
+    copy_root_settings(node, root, index);
+    if (several_dimensions && root->conjugate_even_storage != DFTI_VAL_COMPLEX_COMPLEX &&
+        rank >= 3)
+      return DFTI_STATUS_NOT_IMPLEMENTED;
+    if (node != root)
+      if (const int status = Kind::bind_inner_dimension(node, root); status != 0) return status;
+    real_pair pair;
+    if (!choose_real_pair<Kind>(root, &pair)) {
+      root->uncommit(root);
+      return DFTI_STATUS_NOT_IMPLEMENTED;
+    }
+    Kind::bind(node, pair);
+    node->spec_path = 1;
+    if (const int status = Kind::build_real_spec(node, root, int(index)); status != 0)
+      return status;
+    note_scratch(root, node);
+    node->commit_status = DFTI_VAL_COMMITTED;
+  }
+
+  const bool in_place = root->placement == DFTI_VAL_INPLACE;
+  const compute_pair& compute = Kind::compute[several_dimensions && rank != 1][in_place ? 0 : 1];
+  root->compute_forward = compute.forward;
+  root->compute_backward = compute.backward;
+  root->data_pointer_count = in_place ? 1 : 2;
+  root->commit_status = DFTI_VAL_COMMITTED;
+  return 0;
+}
+
+}  // namespace
+}  // namespace NXR_BUILD_NS::dfti::core
+
+using NXR_BUILD_NS::dfti::core::commit_real;
+using NXR_BUILD_NS::dfti::core::single_real;
+
+extern "C" {
+
+int NXR_DFT(commit_descriptor_core_s_r2c_1d)(dfti_descriptor* root) {
+  return commit_real<single_real, false>(root);
+}
+
+int NXR_DFT(commit_descriptor_core_s_r2c_md)(dfti_descriptor* root) {
+  return commit_real<single_real, true>(root);
+}
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+// Steps the complex and real commit cores share: the settings every node
+// takes from the root, scratch bookkeeping, and the build-specific hook of
+// the sv3 build's batch plans. Internal to the folder.
+#ifndef NXR_DFT_INTERFACE_COMMIT_CORE_STEPS_H
+#define NXR_DFT_INTERFACE_COMMIT_CORE_STEPS_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "dft/interface/descriptor.h"
+
+namespace NXR_BUILD_NS::dfti::core {
+
+// The compute drivers read a node's layout from the node itself.
+inline void copy_root_settings(dfti_descriptor* node, const dfti_descriptor* root, int64_t index) {
+  node->input_offset = root->input_offset;
+  node->output_offset = root->output_offset;
+  node->input_distance = root->input_distance;
+  node->output_distance = root->output_distance;
+  node->complex_storage = root->complex_storage;
+  node->real_storage = root->real_storage;
+  node->conjugate_even_storage = root->conjugate_even_storage;
+  node->packed_format = root->packed_format;
+  node->number_of_transforms = root->number_of_transforms;
+  node->placement = root->placement;
+  node->workspace = root->workspace;
+  node->transpose = root->transpose;
+  node->precision = root->precision;
+  node->forward_domain = root->forward_domain;
+  node->ordering = root->ordering;
+  node->option_flags = root->option_flags;
+  node->dimension_index = index;
+}
+
+// Work sizes compare unsigned, as byte counts do.
+inline void note_scratch(dfti_descriptor* root, const dfti_descriptor* node) {
+  if (uint64_t(node->work_size) > uint64_t(root->scratch_size)) root->scratch_size = node->work_size;
+}
+
+inline bool power_of_two(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// sv3 build: give a complex node of moderate length that is not a power of
+// two the batch engine's plans for its columns. 0 when the node goes on to
+// its spec (with or without plans), else the failure to return. Other
+// builds answer 0 at once.
+int attach_batch_plans(dfti_descriptor* node, dfti_descriptor* root, bool double_precision);
+
+}  // namespace NXR_BUILD_NS::dfti::core
+
+#endif

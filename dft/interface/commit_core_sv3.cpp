@@ -1,0 +1,145 @@
+// The sv3 build's batch plans for complex nodes of moderate length that is
+// not a power of two: a table of the batch engine's threaded plans for
+// every power-of-two group of columns the node's stride allows, so that
+// the sv3 transform loops can run many columns in one engine call. The
+// node keeps its spec and adaptors as well, for the loops that do not use
+// the plans. Other builds make no plans.
+#include <cstdint>
+
+#include "dft/interface/commit_core_steps.h"
+#include "service/memory.h"
+#include "service/service.h"
+
+namespace NXR_BUILD_NS::dfti::core {
+
+#if defined(NXR_BUILD_IS_sv3)
+namespace {
+
+constexpr int largest_group_order = 12;
+constexpr int forward_plans_slot = 2;
+constexpr int inverse_plans_slot = forward_plans_slot + largest_group_order + 1;
+
+// Slot 0 per-thread scratch bytes, slot 1 chunk limit, then the forward
+// and inverse plans for 2^0 to 2^12 transforms.
+struct batchfft_table {
+  int64_t scratch_bytes;
+  int64_t chunk_limit;
+  void* forward[largest_group_order + 1];
+  void* inverse[largest_group_order + 1];
+};
+static_assert(sizeof(batchfft_table) == 224);
+
+// The batch engine's size query and plan maker. The engine is not part of
+// the library yet: every length is unsupported (7), which sends the node
+// down its spec path alone.
+int batch_thread_size(bool, bool, int64_t, int64_t, int64_t, int64_t, int64_t* bytes) {
+  *bytes = 0;
+  return DFTI_STATUS_INTERNAL_ERROR;
+}
+int batch_plan(bool, bool, void** plan, int64_t, int64_t, int64_t, int64_t) {
+  *plan = nullptr;
+  return DFTI_STATUS_INTERNAL_ERROR;
+}
+
+// No plan is ever made while the engine answers "unsupported", so only the
+// table itself goes back.
+void free_table(dfti_descriptor* node) {
+  nxr_serv_free(node->backend_block);
+  node->backend_block = nullptr;
+  node->active_backend = nullptr;
+}
+
+int free_batch_plans(const bkd_record*, dfti_descriptor* node) {
+  free_table(node);
+  return 0;
+}
+
+const bkd_record batchfft_c = {nullptr, free_batch_plans};
+const bkd_record batchfft_z = {nullptr, free_batch_plans};
+
+// The largest power of two that divides the stride.
+uint64_t lowest_set_bit(int64_t value) { return uint64_t(value) & (~uint64_t(value) + 1); }
+
+bool node_takes_plans(const dfti_descriptor* node, const dfti_descriptor* root, bool double_precision,
+                      int64_t stride) {
+  if (node->active_backend) return false;
+  const bool column = node->dimension_index >= 1;
+  const bool batch_of_rows = root->committed_rank == 1 && root->number_of_transforms != 1 &&
+                             root->placement == DFTI_VAL_INPLACE;
+  if (!column && !batch_of_rows) return false;
+  if (root->ordering != DFTI_VAL_ORDERED || root->complex_storage != DFTI_VAL_COMPLEX_COMPLEX ||
+      root->input_stride != 1)
+    return false;
+  if (root->placement == DFTI_VAL_NOT_INPLACE && root->output_stride != 1) return false;
+  const int64_t n = node->length;
+  if (double_precision ? (n - 2 <= 62 || 2048 / n < 8) : 4096 / n < 16) return false;
+  if (lowest_set_bit(stride) >= 256) return false;
+  if (!double_precision) {
+    if (root->thread_count > 1 && ((root->length - 1) / root->thread_count) % 2 == 0) return false;
+    if (n == 196) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int attach_batch_plans(dfti_descriptor* node, dfti_descriptor* root, bool double_precision) {
+  const int64_t stride =
+      root->placement == DFTI_VAL_NOT_INPLACE ? node->output_stride : node->input_stride;
+  if (!node_takes_plans(node, root, double_precision, stride)) return 0;
+
+  const int32_t alignment = nxr_serv_cpu_detect() == 4 ? 4096 : 256;
+  auto* table = static_cast<batchfft_table*>(nxr_serv_calloc(1, sizeof(batchfft_table), alignment));
+  if (!table) return DFTI_STATUS_OUT_OF_MEMORY;
+  node->backend_block = table;
+
+  const int64_t n = node->length;
+  if (double_precision) {
+    table->chunk_limit = 2048 / n;
+    if (lowest_set_bit(stride) == 16 && table->chunk_limit < 16) table->chunk_limit = 16;
+  } else {
+    table->chunk_limit = 4096 / n;
+  }
+
+  int status = 0;
+  for (int j = 0; j <= largest_group_order && (int64_t{1} << j) <= stride && status == 0; ++j) {
+    const int64_t group = int64_t{1} << j;
+    for (bool forward : {true, false}) {
+      int64_t bytes = 0;
+      status = batch_thread_size(double_precision, forward, n, 1, stride, group, &bytes);
+      if (status != 0) break;
+      if (bytes > table->scratch_bytes) table->scratch_bytes = bytes;
+    }
+    if (status == 0)
+      status = batch_plan(double_precision, true, &table->forward[j], n, 1, stride, group);
+    if (status == 0)
+      status = batch_plan(double_precision, false, &table->inverse[j], n, 1, stride, group);
+  }
+
+  if (root->committed_rank > 2) {
+    dfti_descriptor* last = node;
+    while (last->next) last = last->next;
+    const int64_t last_stride =
+        last->placement == DFTI_VAL_INPLACE ? last->input_stride : last->output_stride;
+    const int64_t data_bytes = last_stride * last->length * (double_precision ? 16 : 8);
+    // Plans whose scratch outgrows the data are not worth their memory.
+    if (int64_t(root->thread_count) * table->scratch_bytes > data_bytes) {
+      free_table(node);
+      return 0;
+    }
+  }
+  if (status == 0) {
+    node->active_backend = double_precision ? &batchfft_z : &batchfft_c;
+    return 0;
+  }
+  free_table(node);
+  return status == DFTI_STATUS_INTERNAL_ERROR ? 0 : status;
+}
+
+#else
+
+int attach_batch_plans(dfti_descriptor*, dfti_descriptor*, bool) { return 0; }
+
+#endif
+
+}  // namespace NXR_BUILD_NS::dfti::core
