@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <complex>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,7 +205,7 @@ long make_descriptor(const E2ECase& c, bool single, dfti_descriptor** handle) {
 }
 
 template <class T>
-void run_case(const E2ECase& c, bool forward) {
+void run_case(const E2ECase& c, bool forward, int& ran) {
   constexpr bool single = sizeof(T) == 4;
   const std::string name = c.name + (single ? " single" : " double") +
                            (forward ? " forward" : " backward") + " build " +
@@ -214,8 +215,12 @@ void run_case(const E2ECase& c, bool forward) {
   const long committed = make_descriptor(c, single, &handle);
   if (committed != 0) DftiFreeDescriptor(&handle);
   // Until every commit core is in place a configuration may find no commit
-  // path; that is reported as a skip, any other refusal fails.
-  if (committed == DFTI_STATUS_NOT_IMPLEMENTED) GTEST_SKIP() << name << ": no commit path yet";
+  // path; the case then counts as not run, any other refusal fails.
+  if (committed == DFTI_STATUS_NOT_IMPLEMENTED) {
+    std::printf("%s: no commit path yet\n", name.c_str());
+    return;
+  }
+  ++ran;
   ASSERT_EQ(committed, 0) << "commit";
   const Layout in_layout = layout_of(c, false), out_layout = layout_of(c, true);
   Random random;
@@ -281,10 +286,12 @@ void run_case(const E2ECase& c, bool forward) {
 class ComplexEndToEnd : public ::testing::TestWithParam<E2ECase> {};
 
 TEST_P(ComplexEndToEnd, MatchesOracle) {
+  int ran = 0;
   for (const bool forward : {true, false}) {
-    run_case<double>(GetParam(), forward);
-    run_case<float>(GetParam(), forward);
+    run_case<double>(GetParam(), forward, ran);
+    run_case<float>(GetParam(), forward, ran);
   }
+  if (ran == 0) GTEST_SKIP() << "no commit path takes this configuration yet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComplexEndToEnd, ::testing::ValuesIn(cases()),
