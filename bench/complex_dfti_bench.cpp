@@ -67,34 +67,37 @@ std::string shape(const std::vector<int>& lengths, int howmany) {
   return text;
 }
 
+// Whether the descriptor interface commits a complex transform at all in
+// this library; without it there is nothing to time.
+bool commits(int precision) {
+  dfti_descriptor* handle = nullptr;
+  long status = DftiCreateDescriptor(&handle, precision, DFTI_VAL_COMPLEX, 1L, 64L);
+  if (status == 0) status = DftiCommitDescriptor(handle);
+  if (handle != nullptr) DftiFreeDescriptor(&handle);
+  return status == 0;
+}
+
 void register_all() {
   const std::vector<std::pair<std::vector<int>, int>> shapes = {
       {{64}, 1},         {{1024}, 1},       {{65536}, 1},  {{60}, 1},
       {{1000}, 1},       {{6720}, 1},       {{64, 64}, 1}, {{120, 90}, 1},
       {{32, 32, 32}, 1}, {{20, 30, 12}, 1}, {{256}, 64},   {{100}, 128},
   };
+  const bool double_commits = commits(DFTI_VAL_DOUBLE), single_commits = commits(DFTI_VAL_SINGLE);
   for (const auto& [lengths, howmany] : shapes) {
-    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + shape(lengths, howmany),
-                                                         lengths, howmany);
-    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + shape(lengths, howmany), lengths,
-                                                        howmany);
+    if (double_commits)
+      nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + shape(lengths, howmany),
+                                                           lengths, howmany);
+    if (single_commits)
+      nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + shape(lengths, howmany),
+                                                          lengths, howmany);
   }
 }
 
 }  // namespace
 
-// Whether the descriptor interface commits a complex transform at all in
-// this library; without it there is nothing to time.
-bool commits() {
-  dfti_descriptor* handle = nullptr;
-  long status = DftiCreateDescriptor(&handle, DFTI_VAL_DOUBLE, DFTI_VAL_COMPLEX, 1L, 64L);
-  if (status == 0) status = DftiCommitDescriptor(handle);
-  if (handle != nullptr) DftiFreeDescriptor(&handle);
-  return status == 0;
-}
-
 int main(int argc, char** argv) {
-  if (!commits()) {
+  if (!commits(DFTI_VAL_DOUBLE) && !commits(DFTI_VAL_SINGLE)) {
     std::printf("complex descriptors do not commit in this library yet: nothing to time\n");
     return 0;
   }
