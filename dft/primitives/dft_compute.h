@@ -1,6 +1,6 @@
-// Shared steps of the any-length DFT transforms: the work buffer of one
-// call and the half-length complex route of even real lengths. Internal to
-// the folder.
+// Shared steps of the any-length DFT transforms, either precision: the
+// work buffer of one call and the half-length complex route of even real
+// lengths. Internal to the folder.
 #ifndef NXR_DFT_PRIMITIVES_DFT_COMPUTE_H
 #define NXR_DFT_PRIMITIVES_DFT_COMPUTE_H
 
@@ -12,14 +12,12 @@
 namespace NXR_BUILD_NS {
 namespace dft_compute {
 
-using spec_record = nxr::primitives::dft_spec<float>;
-
 // The caller's work buffer from its first 64-byte boundary, or a block of
 // the transform spec's work size allocated for the call and released with this
 // object; none when the transform spec needs none.
 class work_buffer {
  public:
-  work_buffer(const spec_record* spec, uint8_t* caller);
+  explicit work_buffer(int32_t work_bytes, uint8_t* caller);
   ~work_buffer();
   work_buffer(const work_buffer&) = delete;
   work_buffer& operator=(const work_buffer&) = delete;
@@ -34,13 +32,18 @@ class work_buffer {
 
 // The record behind a handle: kinds that may live in caller memory are
 // found at the handle's next 64-byte boundary. Null when the handle is.
-const spec_record* find_record(const void* handle, bool round);
+template <class Real>
+const nxr::primitives::dft_spec<Real>* find_record(const void* handle, bool round) {
+  using record = nxr::primitives::dft_spec<Real>;
+  return static_cast<const record*>(round ? nxr::primitives::align_64(handle) : handle);
+}
 
 // Unscaled complex DFT of `length` values by the transform spec's non-power-of-two
 // route (prime-factor plan, direct kernel or convolution); src may equal
 // dst. The convolution's status, else 0.
-int complex_route(const spec_record* spec, int32_t length, bool forward, const float* src,
-                  float* dst, uint8_t* work);
+template <class Real>
+int complex_route(const nxr::primitives::dft_spec<Real>* spec, int32_t length, bool forward,
+                  const Real* src, Real* dst, uint8_t* work);
 
 }  // namespace dft_compute
 }  // namespace NXR_BUILD_NS

@@ -31,19 +31,38 @@ struct plan {
   int32_t factors[nxr::primitives::pf_factor_capacity] = {};
 };
 
-inline constexpr int32_t single_length_limit = 134217727;       // 2^27 - 1
-inline constexpr int32_t single_convolution_limit = 67108863;   // 2^26 - 1
-inline constexpr int32_t single_direct_limit = 50;
+// The bounds that set one precision's method choice.
+struct limits {
+  int32_t length;               // above it only powers of two are served
+  int32_t convolution;          // the chirp convolution's longest length
+  int32_t direct;               // the direct kernel's longest length, the trial-divisor bound
+  int32_t out_of_order_large;   // out-of-order lengths from here on plan without merges
+  int32_t odd_leaf;             // leaf limit of the lengths without the wider one
+  bool even_wide_leaf;          // the wider leaf limit 150 for every even n (else multiples of 4)
+  bool always_merge;            // a 2 and a 3 merge into 6 whenever record 0 holds the 2
+  int32_t real_kind;
+  int32_t out_of_order_kind;
+};
+
+template <class Real>
+inline constexpr limits bounds = {134217727,  67108863, 50, 2000, 50, false, false,
+                                  nxr::primitives::dft_kind_real_32f,
+                                  nxr::primitives::dft_kind_out_of_order_32f};
+template <>
+inline constexpr limits bounds<double> = {67108863,  33554431, 90, 5000, 90, true, true,
+                                          nxr::primitives::dft_kind_real_64f,
+                                          nxr::primitives::dft_kind_out_of_order_64f};
+
 inline constexpr int32_t small_limit = 16;
 
-// The factorisation rule for length n: fills factors and last_index and
-// answers whether it accepts n. `merge` allows a 2 and a 3 to become 6;
-// leaf_limit bounds the last (prime) factor.
-bool factorise(int32_t n, bool merge, int32_t leaf_limit, plan& result);
+// The factorisation rule for length n under one precision's bounds: fills
+// factors and last_index and answers whether it accepts n. `merge` allows
+// a 2 and a 3 to become 6; leaf_limit bounds the last (prime) factor.
+bool factorise(const limits& bound, int32_t n, bool merge, int32_t leaf_limit, plan& result);
 
-// The plan of a single-precision spec of one of the kinds 13, 14, 15 or
-// the out-of-order kind. 0, or -6 when no method serves n.
-int make_single(int32_t n, int32_t kind, plan& result);
+// The plan of a spec of one of the precision's kinds (complex, split, real
+// or out-of-order). 0, or -6 when no method serves n.
+int make(const limits& bound, int32_t n, int32_t kind, plan& result);
 
 }  // namespace dft_plan
 }  // namespace NXR_BUILD_NS

@@ -1,4 +1,4 @@
-// Any-length DFT of real data, single precision, into and out of the Perm,
+// Any-length DFT of real data, both precisions, into and out of the Perm,
 // Pack and CCS layouts. Every route works in Perm order; Pack and CCS are
 // in-place rearrangements of it. Even lengths run a complex DFT of half the
 // length plus the recombination pass; odd lengths the real direct kernel or
@@ -8,7 +8,7 @@
 #include "common/build_tag.h"
 #include "dft/primitives/dft_compute.h"
 #include "dft/primitives/dft_plan.h"
-#include "dft/primitives/fft_spec.h"
+#include "dft/primitives/dft_spec_engine.h"
 #include "dft/primitives/small_dft.h"
 
 namespace NXR_BUILD_NS {
@@ -20,27 +20,29 @@ using namespace dft_compute;
 enum class layout { perm, pack, ccs };
 
 // Perm in dst becomes Pack or CCS in place.
-void from_perm(float* dst, int64_t n, layout target) {
+template <class Real>
+void from_perm(Real* dst, int64_t n, layout target) {
   const bool even = n % 2 == 0;
   if (target == layout::pack && even && n > 2) {
-    const float middle = dst[1];
+    const Real middle = dst[1];
     for (int64_t k = 1; k <= n - 2; ++k) dst[k] = dst[k + 1];
     dst[n - 1] = middle;
   } else if (target == layout::ccs) {
     if (even) {
       dst[n] = dst[1];
-      dst[n + 1] = 0.0f;
-      dst[1] = 0.0f;
+      dst[n + 1] = Real{0};
+      dst[1] = Real{0};
     } else {
       for (int64_t k = n - 1; k >= 1; --k) dst[k + 1] = dst[k];
-      dst[1] = 0.0f;
+      dst[1] = Real{0};
     }
   }
 }
 
 // Pack or CCS in src becomes Perm in dst (src may be dst): each value is
 // read before its place is written.
-void to_perm(const float* src, float* dst, int64_t n, layout source) {
+template <class Real>
+void to_perm(const Real* src, Real* dst, int64_t n, layout source) {
   const bool even = n % 2 == 0;
   dst[0] = src[0];
   if (n == 1) return;
@@ -49,7 +51,7 @@ void to_perm(const float* src, float* dst, int64_t n, layout source) {
       for (int64_t k = 1; k < n; ++k) dst[k] = src[k];
       return;
     }
-    const float middle = src[n - 1];
+    const Real middle = src[n - 1];
     for (int64_t k = n - 1; k >= 2; --k) dst[k] = src[k - 1];
     dst[1] = middle;
   } else if (source == layout::ccs) {
@@ -62,97 +64,102 @@ void to_perm(const float* src, float* dst, int64_t n, layout source) {
   }
 }
 
-const spec_record* checked(const void* handle, const float* src, const float* dst, int& status) {
-  const spec_record* spec = find_record(handle, true);
+template <class Real>
+const dft_spec<Real>* checked(const void* handle, const Real* src, const Real* dst, int& status) {
+  const dft_spec<Real>* spec = find_record<Real>(handle, true);
   status = kvq_ok;
   if (spec == nullptr) status = kvq_null_pointer;
-  else if (spec->kind != dft_kind_real_32f) status = kvq_kind_error;
+  else if (spec->kind != dft_engine<Real>::real_kind) status = kvq_kind_error;
   else if (src == nullptr || dst == nullptr) status = kvq_null_pointer;
   return spec;
 }
 
-int forward(const float* src, float* dst, const void* handle, uint8_t* caller_work, layout target) {
+template <class Real>
+int forward(const Real* src, Real* dst, const void* handle, uint8_t* caller_work, layout target) {
+  using engine = dft_engine<Real>;
   int status;
-  const spec_record* spec = checked(handle, src, dst, status);
+  const dft_spec<Real>* spec = checked(handle, src, dst, status);
   if (status != kvq_ok) return status;
   const int32_t n = spec->length;
   if (n <= dft_plan::small_limit) {
-    small_dft::real_forward(n, src, dst, spec->fwd_scaled ? &spec->factor : nullptr);
+    small_dft::real_forward<Real>(n, src, dst, spec->fwd_scaled ? &spec->factor : nullptr);
     from_perm(dst, n, target);
     return kvq_ok;
   }
-  work_buffer work(spec, caller_work);
+  work_buffer work(spec->work_bytes, caller_work);
   if (work.failed()) return kvq_no_memory;
   if (spec->power_of_two) {
-    status = NXR_DFT(kvqsFFTFwd_RToPerm_32f)(src, dst, spec->fft, work.get());
+    status = engine::fft_forward_perm(src, dst, spec->fft, work.get());
   } else if (n % 2 == 1) {
-    if (n > dft_plan::single_direct_limit)
-      status = NXR_DFT(ownsrDftFwd_Conv_32f)(spec, src, dst, work.get());
+    if (n > engine::bound.direct)
+      status = engine::convolution_real_forward(spec, src, dst, work.get());
     else
-      NXR_DFT(ownsrDftFwd_Dir_32f)(src, dst, n, spec->direct_table, work.get());
-    if (status == kvq_ok && spec->fwd_scaled) NXR_DFT(kvqsMulC_32f_I)(dst, n, spec->factor);
+      engine::direct_real_forward(src, dst, n, spec->direct_table, work.get());
+    if (status == kvq_ok && spec->fwd_scaled) engine::scale(dst, n, spec->factor);
   } else {
     const int32_t half = n / 2;
     if (half <= dft_plan::small_limit)
-      small_dft::complex(half, true, src, dst, nullptr);
+      small_dft::complex<Real>(half, true, src, dst, nullptr);
     else
       status = complex_route(spec, half, true, src, dst, work.get());
     if (status != kvq_ok) return status;
-    NXR_DFT(ownsrDftFwdRecombine_32f)(dst, half, spec->forward_rec_table);
-    if (spec->fwd_scaled) NXR_DFT(kvqsMulC_32f_I)(dst, n, spec->factor);
+    engine::recombine_forward(dst, half, spec->forward_rec_table);
+    if (spec->fwd_scaled) engine::scale(dst, n, spec->factor);
   }
   if (status != kvq_ok) return status;
   from_perm(dst, n, target);
   return kvq_ok;
 }
 
-int inverse(const float* src, float* dst, const void* handle, uint8_t* caller_work, layout source) {
+template <class Real>
+int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work, layout source) {
+  using engine = dft_engine<Real>;
   int status;
-  const spec_record* spec = checked(handle, src, dst, status);
+  const dft_spec<Real>* spec = checked(handle, src, dst, status);
   if (status != kvq_ok) return status;
   const int32_t n = spec->length;
-  const float* scale = spec->inv_scaled ? &spec->factor : nullptr;
+  const Real* scale = spec->inv_scaled ? &spec->factor : nullptr;
   if (n <= dft_plan::small_limit) {
-    const float* input = src;
+    const Real* input = src;
     if (source != layout::perm) {
       to_perm(src, dst, n, source);
       input = dst;
     }
-    small_dft::real_inverse(n, input, dst, scale);
+    small_dft::real_inverse<Real>(n, input, dst, scale);
     return kvq_ok;
   }
-  work_buffer work(spec, caller_work);
+  work_buffer work(spec->work_bytes, caller_work);
   if (work.failed()) return kvq_no_memory;
   const bool odd = n % 2 == 1;
-  const float* input = src;
+  const Real* input = src;
   if (source == layout::pack || (source == layout::ccs && odd)) {
     to_perm(src, dst, n, source);
     input = dst;
   }
   if (spec->power_of_two) {
-    if (source == layout::ccs) return NXR_DFT(kvqsFFTInv_CCSToR_32f)(src, dst, spec->fft, work.get());
-    return NXR_DFT(kvqsFFTInv_PermToR_32f)(input, dst, spec->fft, work.get());
+    if (source == layout::ccs) return engine::fft_inverse_ccs(src, dst, spec->fft, work.get());
+    return engine::fft_inverse_perm(input, dst, spec->fft, work.get());
   }
   if (odd) {
-    if (n > dft_plan::single_direct_limit)
-      status = NXR_DFT(ownsrDftInv_Conv_32f)(spec, input, dst, work.get());
+    if (n > engine::bound.direct)
+      status = engine::convolution_real_inverse(spec, input, dst, work.get());
     else
-      NXR_DFT(ownsrDftInv_Dir_32f)(input, dst, n, spec->direct_table, work.get());
+      engine::direct_real_inverse(input, dst, n, spec->direct_table, work.get());
   } else {
     const int32_t half = n / 2;
     // CCS keeps the zero imaginary part of X(0) where Perm keeps X(N/2):
     // fold X(0) and X(N/2) from their CCS places, read before the pass.
-    const float r0 = src[0], r_half = source == layout::ccs ? src[n] : input[1];
-    NXR_DFT(ownsrDftInvRecombine_32f)(input, dst, half, spec->inverse_rec_table);
+    const Real r0 = src[0], r_half = source == layout::ccs ? src[n] : input[1];
+    engine::recombine_inverse(input, dst, half, spec->inverse_rec_table);
     dst[0] = r0 + r_half;
     dst[1] = r0 - r_half;
     if (half <= dft_plan::small_limit)
-      small_dft::complex(half, false, dst, dst, nullptr);
+      small_dft::complex<Real>(half, false, dst, dst, nullptr);
     else
       status = complex_route(spec, half, false, dst, dst, work.get());
   }
   if (status != kvq_ok) return status;
-  if (scale != nullptr) NXR_DFT(kvqsMulC_32f_I)(dst, n, spec->factor);
+  if (scale != nullptr) engine::scale(dst, n, spec->factor);
   return kvq_ok;
 }
 
@@ -164,22 +171,42 @@ using namespace NXR_BUILD_NS;
 extern "C" {
 
 int NXR_DFT(kvqsDFTFwd_RToPerm_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return forward(src, dst, spec, work, layout::perm);
+  return forward<float>(src, dst, spec, work, layout::perm);
 }
 int NXR_DFT(kvqsDFTFwd_RToPack_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return forward(src, dst, spec, work, layout::pack);
+  return forward<float>(src, dst, spec, work, layout::pack);
 }
 int NXR_DFT(kvqsDFTFwd_RToCCS_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return forward(src, dst, spec, work, layout::ccs);
+  return forward<float>(src, dst, spec, work, layout::ccs);
 }
 int NXR_DFT(kvqsDFTInv_PermToR_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return inverse(src, dst, spec, work, layout::perm);
+  return inverse<float>(src, dst, spec, work, layout::perm);
 }
 int NXR_DFT(kvqsDFTInv_PackToR_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return inverse(src, dst, spec, work, layout::pack);
+  return inverse<float>(src, dst, spec, work, layout::pack);
 }
 int NXR_DFT(kvqsDFTInv_CCSToR_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return inverse(src, dst, spec, work, layout::ccs);
+  return inverse<float>(src, dst, spec, work, layout::ccs);
+}
+
+// Double precision.
+int NXR_DFT(kvqsDFTFwd_RToPerm_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
+  return forward<double>(src, dst, spec, work, layout::perm);
+}
+int NXR_DFT(kvqsDFTFwd_RToPack_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
+  return forward<double>(src, dst, spec, work, layout::pack);
+}
+int NXR_DFT(kvqsDFTFwd_RToCCS_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
+  return forward<double>(src, dst, spec, work, layout::ccs);
+}
+int NXR_DFT(kvqsDFTInv_PermToR_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
+  return inverse<double>(src, dst, spec, work, layout::perm);
+}
+int NXR_DFT(kvqsDFTInv_PackToR_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
+  return inverse<double>(src, dst, spec, work, layout::pack);
+}
+int NXR_DFT(kvqsDFTInv_CCSToR_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
+  return inverse<double>(src, dst, spec, work, layout::ccs);
 }
 
 }  // extern "C"

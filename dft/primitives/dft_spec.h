@@ -61,6 +61,57 @@ NXR_EXPORT int NXR_DFT(kvqsDFTInv_PackToR_32f)(const float* src, float* dst, con
 NXR_EXPORT int NXR_DFT(kvqsDFTInv_CCSToR_32f)(const float* src, float* dst, const void* spec,
                                               uint8_t* work);
 
+// ---- Spec operations, double precision -----------------------------------
+
+NXR_EXPORT int NXR_DFT(kvqsDFTGetSize_C_64fc)(int32_t n, int flag, int hint, int32_t* spec_bytes,
+                                              int32_t* init_bytes, int32_t* work_bytes);
+NXR_EXPORT int NXR_DFT(kvqsDFTGetSize_R_64f)(int32_t n, int flag, int hint, int32_t* spec_bytes,
+                                             int32_t* init_bytes, int32_t* work_bytes);
+NXR_EXPORT int NXR_DFT(kvqsDFTInit_C_64fc)(int32_t n, int flag, int hint, void* spec_memory,
+                                           void* init_buffer);
+NXR_EXPORT int NXR_DFT(kvqsDFTInit_R_64f)(int32_t n, int flag, int hint, void* spec_memory,
+                                          void* init_buffer);
+NXR_EXPORT int NXR_DFT(kvqsDFTInitAlloc_C_64fc)(void** spec, int32_t n, int flag, int hint);
+NXR_EXPORT int NXR_DFT(kvqsDFTInitAlloc_C_64f)(void** spec, int32_t n, int flag, int hint);
+NXR_EXPORT int NXR_DFT(kvqsDFTInitAlloc_R_64f)(void** spec, int32_t n, int flag, int hint);
+NXR_EXPORT int NXR_DFT(kvqsDFTOutOrdInitAlloc_C_64fc)(void** spec, int32_t n, int flag, int hint);
+NXR_EXPORT int NXR_DFT(kvqsDFTFree_C_64fc)(void* spec);
+NXR_EXPORT int NXR_DFT(kvqsDFTFree_C_64f)(void* spec);
+NXR_EXPORT int NXR_DFT(kvqsDFTFree_R_64f)(void* spec);
+NXR_EXPORT int NXR_DFT(kvqsDFTOutOrdFree_C_64fc)(void* spec);
+NXR_EXPORT int NXR_DFT(kvqsDFTGetBufSize_C_64fc)(const void* spec, int32_t* size);
+NXR_EXPORT int NXR_DFT(kvqsDFTGetBufSize_C_64f)(const void* spec, int32_t* size);
+NXR_EXPORT int NXR_DFT(kvqsDFTGetBufSize_R_64f)(const void* spec, int32_t* size);
+NXR_EXPORT int NXR_DFT(kvqsDFTOutOrdGetBufSize_C_64fc)(const void* spec, int32_t* size);
+
+NXR_EXPORT int NXR_DFT(kvqsDFTFwd_CToC_64fc)(const double* src, double* dst, const void* spec,
+                                             uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTInv_CToC_64fc)(const double* src, double* dst, const void* spec,
+                                             uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTFwd_CToC_64f)(const double* src_re, const double* src_im,
+                                            double* dst_re, double* dst_im, const void* spec,
+                                            uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTInv_CToC_64f)(const double* src_re, const double* src_im,
+                                            double* dst_re, double* dst_im, const void* spec,
+                                            uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTOutOrdFwd_CToC_64fc)(const double* src, double* dst, const void* spec,
+                                                   uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTOutOrdInv_CToC_64fc)(const double* src, double* dst, const void* spec,
+                                                   uint8_t* work);
+
+NXR_EXPORT int NXR_DFT(kvqsDFTFwd_RToPerm_64f)(const double* src, double* dst, const void* spec,
+                                               uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTFwd_RToPack_64f)(const double* src, double* dst, const void* spec,
+                                               uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTFwd_RToCCS_64f)(const double* src, double* dst, const void* spec,
+                                              uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTInv_PermToR_64f)(const double* src, double* dst, const void* spec,
+                                               uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTInv_PackToR_64f)(const double* src, double* dst, const void* spec,
+                                               uint8_t* work);
+NXR_EXPORT int NXR_DFT(kvqsDFTInv_CCSToR_64f)(const double* src, double* dst, const void* spec,
+                                              uint8_t* work);
+
 // ---- Root tables (both precisions) ---------------------------------------
 
 NXR_EXPORT int32_t NXR_DFT(ownsGetSizeTabDftBase_32f)(int32_t n);

@@ -16,12 +16,17 @@ namespace small_dft {
 inline constexpr int32_t largest = 16;
 
 // src may equal dst. scale null: unscaled; else the result times *scale.
-void complex(int32_t n, bool forward, const float* src, float* dst, const float* scale);
-void split(int32_t n, bool forward, const float* src_re, const float* src_im, float* dst_re,
-           float* dst_im, const float* scale);
+// Real is float or double.
+template <class Real>
+void complex(int32_t n, bool forward, const Real* src, Real* dst, const Real* scale);
+template <class Real>
+void split(int32_t n, bool forward, const Real* src_re, const Real* src_im, Real* dst_re,
+           Real* dst_im, const Real* scale);
 // Real forward: n reals -> Perm; inverse: Perm -> n reals.
-void real_forward(int32_t n, const float* src, float* dst, const float* scale);
-void real_inverse(int32_t n, const float* src, float* dst, const float* scale);
+template <class Real>
+void real_forward(int32_t n, const Real* src, Real* dst, const Real* scale);
+template <class Real>
+void real_inverse(int32_t n, const Real* src, Real* dst, const Real* scale);
 
 }  // namespace small_dft
 }  // namespace NXR_BUILD_NS
