@@ -47,6 +47,35 @@ struct single_complex {
   static dfti_routine& two_dimensional_slot(dfti_descriptor* root) { return root->dft2d_c; }
 };
 
+struct double_complex {
+  static constexpr bool double_precision = true;
+  static constexpr auto thread_decision_1d = NXR_DFT(threaded_mode_definition_d_c2c_1d);
+  static constexpr auto thread_decision_md = NXR_DFT(threaded_mode_definition_d_c2c_md);
+  static constexpr auto build_spec = NXR_DFT(kvq_init_d_c2c);
+  static constexpr auto build_split_spec = NXR_DFT(kvq_init_d_ri2ri);
+  static constexpr node_kernel_fn forward = NXR_DFT(xkvqs_fwd_64fc);
+  static constexpr node_kernel_fn backward = NXR_DFT(xkvqs_inv_64fc);
+  static constexpr node_kernel_fn forward_out_of_order = NXR_DFT(xkvqs_fwd_rev_64fc);
+  static constexpr node_kernel_fn backward_out_of_order = NXR_DFT(xkvqs_inv_rev_64fc);
+  static constexpr node_kernel_fn forward_split = NXR_DFT(xkvqs_fwd_64f);
+  static constexpr node_kernel_fn backward_split = NXR_DFT(xkvqs_inv_64f);
+  static constexpr auto two_dimensional_in_place = NXR_DFT(xzdft2d);
+  static constexpr auto two_dimensional_out_of_place = NXR_DFT(xzdft2d_out);
+  static constexpr compute_pair compute[2][2] = {
+      {{NXR_DFT(compute_fwd_d_c2c_1d_i), NXR_DFT(compute_bwd_d_c2c_1d_i)},
+       {NXR_DFT(compute_fwd_d_c2c_1d_o), NXR_DFT(compute_bwd_d_c2c_1d_o)}},
+      {{NXR_DFT(compute_fwd_d_c2c_md_i), NXR_DFT(compute_bwd_d_c2c_md_i)},
+       {NXR_DFT(compute_fwd_d_c2c_md_o), NXR_DFT(compute_bwd_d_c2c_md_o)}}};
+
+  static node_kernel_fn& forward_slot(dfti_descriptor* node) { return node->kernel_z_forward; }
+  static node_kernel_fn& backward_slot(dfti_descriptor* node) { return node->kernel_z_backward; }
+  static void clear_parallel_kernels(dfti_descriptor* node) {
+    node->kernel_z_par_forward = nullptr;
+    node->kernel_z_par_backward = nullptr;
+  }
+  static dfti_routine& two_dimensional_slot(dfti_descriptor* root) { return root->dft2d_z; }
+};
+
 template <class Kind>
 void bind_pair(dfti_descriptor* node, node_kernel_fn forward, node_kernel_fn backward) {
   Kind::forward_slot(node) = forward;
@@ -118,6 +147,7 @@ int commit_complex(dfti_descriptor* root) {
 }  // namespace NXR_BUILD_NS::dfti::core
 
 using NXR_BUILD_NS::dfti::core::commit_complex;
+using NXR_BUILD_NS::dfti::core::double_complex;
 using NXR_BUILD_NS::dfti::core::single_complex;
 
 extern "C" {
@@ -128,6 +158,14 @@ int NXR_DFT(commit_descriptor_core_s_c2c_1d)(dfti_descriptor* root) {
 
 int NXR_DFT(commit_descriptor_core_s_c2c_md)(dfti_descriptor* root) {
   return commit_complex<single_complex, true>(root);
+}
+
+int NXR_DFT(commit_descriptor_core_d_c2c_1d)(dfti_descriptor* root) {
+  return commit_complex<double_complex, false>(root);
+}
+
+int NXR_DFT(commit_descriptor_core_d_c2c_md)(dfti_descriptor* root) {
+  return commit_complex<double_complex, true>(root);
 }
 
 }  // extern "C"

@@ -60,6 +60,40 @@ struct single_real {
   }
 };
 
+struct double_real {
+  static constexpr auto thread_decision_1d = NXR_DFT(threaded_mode_definition_d_r2c_1d);
+  static constexpr auto thread_decision_md = NXR_DFT(threaded_mode_definition_d_r2c_md);
+  static constexpr auto bind_inner_dimension = NXR_DFT(complex_for_real_dft_d);
+  static constexpr auto build_real_spec = NXR_DFT(z_kvq_real_init);
+  static constexpr node_kernel_fn forward = NXR_DFT(xkvqs_fwd_rtocomplex_64f);
+  static constexpr node_kernel_fn backward = NXR_DFT(xkvqs_inv_complextor_64f);
+  static constexpr compute_pair compute[2][2] = {
+      {{NXR_DFT(compute_fwd_d_r2c_1d_i), NXR_DFT(compute_bwd_d_r2c_1d_i)},
+       {NXR_DFT(compute_fwd_d_r2c_1d_o), NXR_DFT(compute_bwd_d_r2c_1d_o)}},
+      {{NXR_DFT(compute_fwd_d_r2c_md_i), NXR_DFT(compute_bwd_d_r2c_md_i)},
+       {NXR_DFT(compute_fwd_d_r2c_md_o), NXR_DFT(compute_bwd_d_r2c_md_o)}}};
+
+  static real_pair ccs() {
+    return {routine(NXR_DFT(kvqsDFTFwd_RToCCS_64f)), routine(NXR_DFT(kvqsDFTInv_CCSToR_64f))};
+  }
+  static real_pair pack() {
+#if defined(NXR_BUILD_IS_def)
+    return {routine(NXR_DFT(kvqsDFTFwd_RToPack_64f)), routine(NXR_DFT(kvqsDFTInv_PackToR_64f))};
+#else
+    return {routine(NXR_DFT(kvqsDFTFwd_RToPack_64f)), routine(workaround_for_DFTInv_RPack_64f)};
+#endif
+  }
+  static real_pair perm() {
+    return {routine(NXR_DFT(kvqsDFTFwd_RToPerm_64f)), routine(NXR_DFT(kvqsDFTInv_PermToR_64f))};
+  }
+  static void bind(dfti_descriptor* node, const real_pair& pair) {
+    node->kernel_d_forward = forward;
+    node->kernel_d_backward = backward;
+    node->real_prim_d_forward = pair.forward;
+    node->real_prim_d_backward = pair.backward;
+  }
+};
+
 // In place with complex conjugate-even elements, one array holds reals
 // and complex values: every offset and stride on one side must be twice
 // the other's.
@@ -133,6 +167,7 @@ int commit_real(dfti_descriptor* root) {
 }  // namespace NXR_BUILD_NS::dfti::core
 
 using NXR_BUILD_NS::dfti::core::commit_real;
+using NXR_BUILD_NS::dfti::core::double_real;
 using NXR_BUILD_NS::dfti::core::single_real;
 
 extern "C" {
@@ -143,6 +178,14 @@ int NXR_DFT(commit_descriptor_core_s_r2c_1d)(dfti_descriptor* root) {
 
 int NXR_DFT(commit_descriptor_core_s_r2c_md)(dfti_descriptor* root) {
   return commit_real<single_real, true>(root);
+}
+
+int NXR_DFT(commit_descriptor_core_d_r2c_1d)(dfti_descriptor* root) {
+  return commit_real<double_real, false>(root);
+}
+
+int NXR_DFT(commit_descriptor_core_d_r2c_md)(dfti_descriptor* root) {
+  return commit_real<double_real, true>(root);
 }
 
 }  // extern "C"

@@ -27,12 +27,17 @@ int NXR_DFT(kvq_init_s_ri2ri)(dfti_descriptor* node, dfti_descriptor* root);
 int NXR_DFT(kvq_init_s_r2c)(dfti_descriptor* node, dfti_descriptor* root);
 int NXR_DFT(c_kvq_real_init)(dfti_descriptor* node, dfti_descriptor* root, int dimension);
 
-// Inner-dimension binder of the single real cores: complex kernels and an
+// Inner-dimension binders of the real cores: complex kernels and an
 // ordered complex spec for a node after the root.
 int NXR_DFT(complex_for_real_dft_c)(dfti_descriptor* node, dfti_descriptor* root);
+int NXR_DFT(kvq_init_d_c2c)(dfti_descriptor* node, dfti_descriptor* root);
+int NXR_DFT(kvq_init_d_ri2ri)(dfti_descriptor* node, dfti_descriptor* root);
+int NXR_DFT(kvq_init_d_r2c)(dfti_descriptor* node, dfti_descriptor* root);
+int NXR_DFT(z_kvq_real_init)(dfti_descriptor* node, dfti_descriptor* root, int dimension);
+int NXR_DFT(complex_for_real_dft_d)(dfti_descriptor* node, dfti_descriptor* root);
 
-// Node kernels over single-precision specs. Split kernels take pointers to
-// {real array, imaginary array} pairs.
+// Node kernels over single- and double-precision specs. Split kernels take
+// pointers to {real array, imaginary array} pairs.
 int NXR_DFT(xkvqs_fwd_32fc)(void* input, void* output, dfti_descriptor* node, void* work);
 int NXR_DFT(xkvqs_inv_32fc)(void* input, void* output, dfti_descriptor* node, void* work);
 int NXR_DFT(xkvqs_fwd_rev_32fc)(void* input, void* output, dfti_descriptor* node, void* work);
@@ -43,6 +48,16 @@ int NXR_DFT(xkvqs_fwd_rtocomplex_32f)(void* input, void* output, dfti_descriptor
                                       void* work);
 int NXR_DFT(xkvqs_inv_complextor_32f)(void* input, void* output, dfti_descriptor* node,
                                       void* work);
+int NXR_DFT(xkvqs_fwd_64fc)(void* input, void* output, dfti_descriptor* node, void* work);
+int NXR_DFT(xkvqs_inv_64fc)(void* input, void* output, dfti_descriptor* node, void* work);
+int NXR_DFT(xkvqs_fwd_rev_64fc)(void* input, void* output, dfti_descriptor* node, void* work);
+int NXR_DFT(xkvqs_inv_rev_64fc)(void* input, void* output, dfti_descriptor* node, void* work);
+int NXR_DFT(xkvqs_fwd_64f)(void* input, void* output, dfti_descriptor* node, void* work);
+int NXR_DFT(xkvqs_inv_64f)(void* input, void* output, dfti_descriptor* node, void* work);
+int NXR_DFT(xkvqs_fwd_rtocomplex_64f)(void* input, void* output, dfti_descriptor* node,
+                                      void* work);
+int NXR_DFT(xkvqs_inv_complextor_64f)(void* input, void* output, dfti_descriptor* node,
+                                      void* work);
 
 }  // extern "C"
 
@@ -51,6 +66,8 @@ namespace NXR_BUILD_NS::dfti {
 // PACK to real through the PERM inverse: the layouts differ only in where
 // the Nyquist value sits. Source and destination may be the same array.
 int workaround_for_DFTInv_RPack_32f(const float* source, float* destination, const void* spec,
+                                    uint8_t* work);
+int workaround_for_DFTInv_RPack_64f(const double* source, double* destination, const void* spec,
                                     uint8_t* work);
 
 }  // namespace NXR_BUILD_NS::dfti

@@ -81,20 +81,21 @@ INSTANTIATE_TEST_SUITE_P(Lists, Walk, ::testing::ValuesIn(walk_cases),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Every list ends in the general fallback, which takes what the
-// specialised backends leave. Double precision joins once its commit cores
-// are in the library.
+// specialised backends leave, in both precisions.
 TEST(Walk, ProductionListsEndInTheFallback) {
   const long lengths[] = {4, 6};
-  for (int domain : {32, 33}) {
-    dfti_descriptor* one = nullptr;
-    dfti_descriptor* several = nullptr;
-    ASSERT_EQ(DftiCreateDescriptor_s_1d(&one, domain, 16), 0);
-    ASSERT_EQ(DftiCreateDescriptor(&several, 35, domain, 2L, lengths), 0);
-    EXPECT_EQ(DftiCommitDescriptor(one), 0) << domain;
-    EXPECT_EQ(DftiCommitDescriptor(several), 0) << domain;
-    EXPECT_EQ(DftiFreeDescriptor(&one), 0);
-    EXPECT_EQ(DftiFreeDescriptor(&several), 0);
-  }
+  for (int precision : {35, 36})
+    for (int domain : {32, 33}) {
+      dfti_descriptor* one = nullptr;
+      dfti_descriptor* several = nullptr;
+      ASSERT_EQ(precision == 35 ? DftiCreateDescriptor_s_1d(&one, domain, 16)
+                                : DftiCreateDescriptor_d_1d(&one, domain, 16), 0);
+      ASSERT_EQ(DftiCreateDescriptor(&several, precision, domain, 2L, lengths), 0);
+      EXPECT_EQ(DftiCommitDescriptor(one), 0) << precision << " " << domain;
+      EXPECT_EQ(DftiCommitDescriptor(several), 0) << precision << " " << domain;
+      EXPECT_EQ(DftiFreeDescriptor(&one), 0);
+      EXPECT_EQ(DftiFreeDescriptor(&several), 0);
+    }
 }
 
 TEST(Walk, NobodyAcceptingLeavesThePreviousOwnerInPlace) {
