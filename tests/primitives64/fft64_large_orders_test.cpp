@@ -13,9 +13,12 @@
 
 #include "fft64_support.h"
 #include "kit/error_measure.h"
+#include "kit/layout.h"
 
 namespace nxr::test::primitives64 {
 namespace {
+
+using nxr::test::LongComplex;
 
 // Relative L2 error accumulated element by element, so that no long-double
 // copy of a 2^27-point vector is needed.
