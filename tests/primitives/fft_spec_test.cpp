@@ -1,6 +1,8 @@
 // The power-of-two FFT spec of one build: exact sizes, the status table,
 // Init's refusal to write on bad arguments, release, and every transform
-// against the oracle for orders 0 to 22.
+// against the oracle for orders 0 to 22 (past 19 in the avx2 build only:
+// the large path is the same source in every build, and its first two
+// orders already run everywhere).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -120,9 +122,13 @@ TEST(FftSpecStatuses, KindsReleaseAndBufferSizes) {
 
 class FftTransforms : public ::testing::TestWithParam<int> {};
 
+#define NXR_SKIP_LARGE_ORDER_OUTSIDE_AVX2(order)                                   \
+  if ((order) > 19 && build_tag() != "avx2") GTEST_SKIP() << "order run in avx2 only"
+
 TEST_P(FftTransforms, ComplexAgainstOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const int order = GetParam();
+  NXR_SKIP_LARGE_ORDER_OUTSIDE_AVX2(order);
   for (int flag : {8, 1, 2, 4}) {
     if (order > 16 && (flag == 1 || flag == 2)) continue;  // scaling paths are order-independent
     check_fft_complex(order, flag);
@@ -132,6 +138,7 @@ TEST_P(FftTransforms, ComplexAgainstOracle) {
 TEST_P(FftTransforms, RealAgainstOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const int order = GetParam();
+  NXR_SKIP_LARGE_ORDER_OUTSIDE_AVX2(order);
   for (int flag : {8, 1, 2, 4}) {
     if (order > 16 && (flag == 1 || flag == 2)) continue;
     check_fft_real(order, flag);

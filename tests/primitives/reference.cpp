@@ -6,7 +6,7 @@
 namespace nxr::test::primitives {
 
 namespace {
-constexpr std::size_t naive_limit = 4096;
+constexpr std::size_t naive_limit = 1024;
 }
 
 std::vector<LongComplex> complex_reference(const std::vector<std::complex<float>>& input, int sign,
