@@ -89,8 +89,8 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
     bind_pair<Kind>(node, Kind::forward_split, Kind::backward_split);
     return Kind::build_split_spec(node, root);
   }
-  // Nodes beyond the spec limits would take the four-step decomposition,
-  // which this library does not have yet: they go to the spec builder,
+  // Nodes beyond the transform spec object limits would take the four-step decomposition,
+  // which this library does not have yet: they go to the spec object builder,
   // which refuses them with 9.
   if (!power_of_two(node->length))
     if (const int status = attach_batch_plans(node, root, Kind::double_precision); status != 0)

@@ -134,7 +134,7 @@ int get_size(void* spec_pointer, int32_t n, int32_t base_length, int32_t* spec_b
   return kvq_ok;
 }
 
-// Work bytes of the spec: the inner transform's, the convolution buffer and
+// Work bytes of the convolution spec object: the inner transform's, the convolution buffer and
 // alignment slack; refused when they do not fit the 32-bit field.
 template <class Real>
 int set_work_bytes(dft_spec<Real>* spec, int64_t inner_work) {

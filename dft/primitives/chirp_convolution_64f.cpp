@@ -3,7 +3,7 @@
 //
 // There is no double-precision any-length DFT spec to serve as the inner
 // transform yet, so the inner transform is the double power-of-two FFT spec
-// of length L, built with no scaling and hint 0, and the spec's child field
+// of length L, built with no scaling and hint 0, and the convolution spec object's child field
 // holds that FFT spec: its lengths are powers of two until the prime-factor
 // engine serves the factored lengths of tbl_len_conv. Whoever releases an
 // allocated convolution state releases the child with

@@ -1,5 +1,5 @@
 // Which kvq_norm_flag, if any, does a descriptor's pair of scales mean? The
-// comparisons are exact: a flag is only chosen when the spec's own factor
+// comparisons are exact: a flag is only chosen when the transform spec object's own factor
 // (computed the same way, 1.0 / N or 1.0 / sqrt(N)) would give bit for bit
 // the scale the user set, so handing the scaling to the spec changes no
 // result. The tests run in a fixed order and the first match wins, which
