@@ -90,7 +90,7 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
     return Kind::build_split_spec(node, root);
   }
   // Nodes beyond the transform spec object limits would take the four-step decomposition,
-  // which this library does not have yet: they go to the spec object builder,
+  // which this library does not have yet: they go to the builder of spec objects,
   // which refuses them with 9.
   if (!power_of_two(node->length))
     if (const int status = attach_batch_plans(node, root, Kind::double_precision); status != 0)
