@@ -1,7 +1,7 @@
 // Which kvq_norm_flag, if any, does a descriptor's pair of scales mean? The
 // comparisons are exact: a flag is only chosen when the transform spec object's own factor
 // (computed the same way, 1.0 / N or 1.0 / sqrt(N)) would give bit for bit
-// the scale the user set, so handing the scaling to the spec object changes no
+// the scale the user set, so handing the scaling to the transform object changes no
 // result. The tests run in a fixed order and the first match wins, which
 // matters only for N = 1, where every factor is 1.0.
 #include "dft/primitives/normalisation_flag.h"

@@ -66,7 +66,7 @@ class ChirpState {
 
 // Complex (out of place both directions, in place forward), split and real
 // transforms of the state against the oracle, in a guarded work buffer of
-// the spec object's work bytes.
+// the transform object's work bytes.
 void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::string_view tag);
 
 }  // namespace nxr::test::primitives64

@@ -76,7 +76,7 @@ std::string case_name(std::string_view what, int order, int flag, bool in_place)
 }
 
 // A caller work buffer of exactly the reported size, used from one byte
-// past a 64-byte boundary; empty when the spec object needs none.
+// past a 64-byte boundary; empty when the transform object needs none.
 std::vector<uint8_t> work_for(const void* spec, const char* query) {
   int32_t bytes = -1;
   EXPECT_EQ(call<buf_size_fn>(query)(spec, &bytes), 0);
