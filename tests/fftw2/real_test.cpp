@@ -36,41 +36,48 @@ struct RealShape {
   }
 };
 
-// The real engine of the core library is still being completed: a shape it
-// answers "not implemented" (6) for cannot be run through a plan, whose
-// execution would end the process. Every other answer lets the case run.
-bool core_computes(const RealShape& shape) {
-  const std::vector<long> lengths(shape.lengths.begin(), shape.lengths.end());
+// The real engine of the core library is still being completed. A call
+// whose configuration it answers "not implemented" (6) for cannot be run
+// through a plan, whose execution would end the process: the probe commits
+// and computes the descriptor the plan's cache builds for the call (lengths,
+// conjugate-even storage CCE, placement, both stride arrays, distances,
+// batch) on scratch memory, and only that answer skips the case.
+long probe_core(const Lengths& lengths, bool in_place, bool forward, const Layout& input,
+                const Layout& output) {
+  const std::vector<long> row_major(lengths.begin(), lengths.end());
   dfti_descriptor* descriptor = nullptr;
   long status = DftiCreateDescriptor_d_md(&descriptor, DFTI_VAL_REAL,
-                                          static_cast<long>(lengths.size()), lengths.data());
-  if (status != 0) return true;
-  const int rank = static_cast<int>(lengths.size());
-  std::vector<long> real_strides(rank + 1), complex_strides(rank + 1);
-  real_strides[0] = complex_strides[0] = 0;
-  real_strides[rank] = complex_strides[rank] = 1;
-  long real_step = static_cast<long>(shape.real_row()), complex_step = static_cast<long>(shape.complex_row());
-  for (int k = rank - 1; k >= 1; --k) {
-    real_strides[k] = real_step;
-    complex_strides[k] = complex_step;
-    real_step *= lengths[k - 1];
-    complex_step *= lengths[k - 1];
-  }
+                                          static_cast<long>(row_major.size()), row_major.data());
+  if (status != 0) return status;
+  const auto stride_array = [](const Layout& layout) {
+    std::vector<long> strides{0};
+    strides.insert(strides.end(), layout.strides.begin(), layout.strides.end());
+    return strides;
+  };
+  const std::vector<long> input_strides = stride_array(input), output_strides = stride_array(output);
+  const long howmany = static_cast<long>(input.howmany);
+  const long input_distance = howmany > 1 ? input.distance.value_or(0) : 0;
+  const long output_distance = howmany > 1 ? output.distance.value_or(0) : 0;
   status = DftiSetValue(descriptor, DFTI_CFG_CONJUGATE_EVEN_STORAGE,
                         static_cast<int>(DFTI_VAL_COMPLEX_COMPLEX));
-  if (status == 0 && !shape.in_place)
+  if (status == 0 && !in_place)
     status = DftiSetValue(descriptor, DFTI_CFG_PLACEMENT, static_cast<int>(DFTI_VAL_NOT_INPLACE));
-  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_INPUT_STRIDES, real_strides.data());
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_INPUT_STRIDES, input_strides.data());
   if (status == 0)
-    status = DftiSetValue(descriptor, DFTI_CFG_OUTPUT_STRIDES, complex_strides.data());
+    status = DftiSetValue(descriptor, DFTI_CFG_OUTPUT_STRIDES, output_strides.data());
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_INPUT_DISTANCE, input_distance);
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_OUTPUT_DISTANCE, output_distance);
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_NUMBER_OF_TRANSFORMS, howmany);
   if (status == 0) status = DftiCommitDescriptor(descriptor);
   if (status == 0) {
-    std::vector<double> real(2 * shape.count() * 2 + 16, 0.0);
-    std::vector<double> spectrum(real.size(), 0.0);
-    status = DftiComputeForward(descriptor, real.data(), spectrum.data());
+    // Extents in complex values cover both sides whatever their element type.
+    const std::size_t size = 2 * (input.extent() + output.extent()) + 16;
+    std::vector<double> first(size, 0.0), second(size, 0.0);
+    status = forward ? DftiComputeForward(descriptor, first.data(), second.data())
+                     : DftiComputeBackward(descriptor, first.data(), second.data());
   }
   DftiFreeDescriptor(&descriptor);
-  return status != DFTI_STATUS_NOT_IMPLEMENTED;
+  return status;
 }
 
 rfftwnd_plan make_plan(const Lengths& lengths, fftw_direction dir, int flags) {
@@ -108,7 +115,9 @@ struct RealBatch {
 // Runs one call of `plan` in direction `dir` on `batch` and checks every
 // transform of it. Strides and distances count each side's own elements;
 // in place the output follows the input.
-void check(rfftwnd_plan plan, const RealShape& shape, fftw_direction dir, const RealBatch& batch,
+// False, with nothing run, when the core library does not compute the call's
+// configuration yet.
+bool check(rfftwnd_plan plan, const RealShape& shape, fftw_direction dir, const RealBatch& batch,
            std::uint64_t stream) {
   const std::string name = shape.name(dir) + " howmany " + std::to_string(batch.howmany) +
                            " istride " + std::to_string(batch.istride) + " idist " +
@@ -125,6 +134,11 @@ void check(rfftwnd_plan plan, const RealShape& shape, fftw_direction dir, const 
   const Layout half_layout = fftw2_test::plan_layout(
       shape.half(), shape.complex_row(), forward ? output_stride : batch.istride, batch.howmany,
       forward ? output_distance : batch.idist);
+  if (probe_core(shape.lengths, shape.in_place, forward, forward ? real_layout : half_layout,
+                 forward ? half_layout : real_layout) == DFTI_STATUS_NOT_IMPLEMENTED) {
+    std::cout << "not yet computed by the core library: " << name << "\n";
+    return false;
+  }
   const std::size_t real_extent = real_layout.extent();
   const std::size_t half_extent = half_layout.extent();
 
@@ -179,24 +193,23 @@ void check(rfftwnd_plan plan, const RealShape& shape, fftw_direction dir, const 
           << "out-of-place input changed";
     }
   }
+  return true;
 }
 
 class RealPlans : public ::testing::TestWithParam<Lengths> {};
 
 TEST_P(RealPlans, OneTransformMatchesOracle) {
+  int computed = 0;
   for (bool in_place : {false, true}) {
     const RealShape shape{GetParam(), in_place};
-    if (!core_computes(shape)) {
-      std::cout << "not yet computed by the core library: " << shape.name(FFTW_FORWARD) << "\n";
-      continue;
-    }
     for (fftw_direction dir : {FFTW_REAL_TO_COMPLEX, FFTW_COMPLEX_TO_REAL}) {
       rfftwnd_plan plan = make_plan(shape.lengths, dir, in_place ? FFTW_IN_PLACE : 0);
       ASSERT_NE(plan, nullptr) << shape.name(dir);
-      check(plan, shape, dir, {}, dir > 0);
+      computed += check(plan, shape, dir, {}, dir > 0);
       fftwnd_destroy_plan(reinterpret_cast<fftwnd_plan>(plan));
     }
   }
+  if (computed == 0) GTEST_SKIP() << "not yet computed by the core library";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RealPlans,
@@ -219,15 +232,18 @@ class RealBatches : public ::testing::TestWithParam<RealBatchCase> {};
 TEST_P(RealBatches, EveryTransformMatchesOracle) {
   const RealBatchCase& c = GetParam();
   const RealShape shape{c.lengths, c.in_place};
-  if (!core_computes(shape)) GTEST_SKIP() << "not yet computed by the core library";
+  int computed = 0;
   for (fftw_direction dir : {FFTW_REAL_TO_COMPLEX, FFTW_COMPLEX_TO_REAL}) {
     rfftwnd_plan plan = make_plan(shape.lengths, dir, c.in_place ? FFTW_IN_PLACE : 0);
     ASSERT_NE(plan, nullptr);
     const RealBatch& batch = dir == FFTW_REAL_TO_COMPLEX ? c.forward : c.backward;
-    check(plan, shape, dir, batch, 10 + (dir > 0));
-    check(plan, shape, dir, batch, 20 + (dir > 0));  // again on the cached descriptor
+    if (check(plan, shape, dir, batch, 10 + (dir > 0))) {
+      check(plan, shape, dir, batch, 20 + (dir > 0));  // again on the cached descriptor
+      ++computed;
+    }
     fftwnd_destroy_plan(reinterpret_cast<fftwnd_plan>(plan));
   }
+  if (computed == 0) GTEST_SKIP() << "not yet computed by the core library";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,12 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RealRoundTrip, ProductOfTheLengths) {
   const RealShape shape{{6, 5, 4}, true};
-  if (!core_computes(shape)) GTEST_SKIP() << "not yet computed by the core library";
+  const Layout padded = fftw2_test::plan_layout(shape.lengths, shape.real_row(), 1);
+  const Layout half = fftw2_test::plan_layout(shape.half(), shape.complex_row(), 1);
+  if (probe_core(shape.lengths, true, true, padded, half) == DFTI_STATUS_NOT_IMPLEMENTED ||
+      probe_core(shape.lengths, true, false, half, padded) == DFTI_STATUS_NOT_IMPLEMENTED)
+    GTEST_SKIP() << "not yet computed by the core library";
   rfftwnd_plan forward = rfftw3d_create_plan(6, 5, 4, FFTW_REAL_TO_COMPLEX, FFTW_IN_PLACE);
   rfftwnd_plan backward = rfftw3d_create_plan(6, 5, 4, FFTW_COMPLEX_TO_REAL, FFTW_IN_PLACE);
   ASSERT_NE(forward, nullptr);
   ASSERT_NE(backward, nullptr);
-  const Layout padded = fftw2_test::plan_layout(shape.lengths, shape.real_row(), 1);
   std::vector<double> data(padded.extent(), 0.0);
   nxr::test::Random random(5);
   std::vector<long double> values(shape.count());
