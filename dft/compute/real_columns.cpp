@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "common/build_tag.h"
+#include "dft/codelets/simd.h"
 #include "dft/compute/real_columns_copies.h"
 #include "dft/compute/real_two_dim.h"
 #include "dft/layout/layout.h"
@@ -20,6 +21,45 @@ using std::int64_t;
 
 namespace NXR_BUILD_NS::real_columns {
 namespace {
+
+#if defined(NXR_BUILD_IS_avx512_vor)
+namespace simd = NXR_BUILD_NS::simd;
+
+// Eight rows of a strided column at a time: vector gathers of the real and
+// the imaginary parts at row offsets 0, r, ..., 7r, interleaved into eight
+// contiguous complex values. Returns the rows done.
+inline int64_t gather_rows(const double* real_part, const double* imaginary_part, int64_t r,
+                           int64_t m, double* work) {
+  __m512i rows = _mm512_set_epi64(7 * r, 6 * r, 5 * r, 4 * r, 3 * r, 2 * r, r, 0);
+  const __m512i step = _mm512_set1_epi64(8 * r);
+  int64_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    simd::f64x8 lo, hi;
+    simd::interleave(_mm512_i64gather_pd(rows, real_part, 8),
+                     _mm512_i64gather_pd(rows, imaginary_part, 8), lo, hi);
+    simd::store(work + 2 * i, lo);
+    simd::store(work + 2 * i + 8, hi);
+    rows = _mm512_add_epi64(rows, step);
+  }
+  return i;
+}
+
+inline int64_t gather_rows(const float* real_part, const float* imaginary_part, int64_t r,
+                           int64_t m, float* work) {
+  __m512i rows = _mm512_set_epi64(7 * r, 6 * r, 5 * r, 4 * r, 3 * r, 2 * r, r, 0);
+  const __m512i step = _mm512_set1_epi64(8 * r);
+  int64_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    simd::f32x8 lo, hi;
+    simd::interleave(_mm512_i64gather_ps(rows, real_part, 4),
+                     _mm512_i64gather_ps(rows, imaginary_part, 4), lo, hi);
+    simd::store(work + 2 * i, lo);
+    simd::store(work + 2 * i + 8, hi);
+    rows = _mm512_add_epi64(rows, step);
+  }
+  return i;
+}
+#endif
 
 // Packed real storage on both sides: the input is reals, a column is a pair
 // of neighbouring real columns.
@@ -45,7 +85,11 @@ struct RealStorage {
                             int64_t m, S* work) {
     const S* real_part = static_cast<const S*>(input) + (a + 2 * j) * e;
     const S* imaginary_part = real_part + e;
-    for (int64_t i = 0; i < m; ++i) {
+    int64_t i = 0;
+#if defined(NXR_BUILD_IS_avx512_vor)
+    i = gather_rows(real_part, imaginary_part, r, m, work);
+#endif
+    for (; i < m; ++i) {
       work[2 * i] = real_part[i * r];
       work[2 * i + 1] = imaginary_part[i * r];
     }

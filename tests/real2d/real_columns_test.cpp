@@ -146,6 +146,8 @@ const ColumnCase real_cases[] = {
     {7, 4, 3, 2, 1, 1, 8, 1, 7},           // CCS into PERM positions, n = 7
     {36, 6, 17, 2, 2, 2, 80, 1, 38},       // strided input
     {36, 5, 17, 2, 2, 1, 40, 2, 80},       // strided output, odd column length
+    {36, 19, 17, 2, 2, 2, 80, 1, 38},      // strided input, rows in groups of 8 and 3
+    {20, 16, 9, 2, 2, 3, 70, 2, 40},       // strided both sides, two groups of 8 rows
     {2, 4, 3, 2, 2, 1, 8, 1, 8},           // rows of two reals: nothing happens
     {36, 6, 17, 2, 2, 1, 40, 1, 38, false, false, 2},   // failing inside the first block
     {36, 6, 17, 2, 2, 1, 40, 1, 38, false, false, 8},   // failing on the second block
