@@ -2,9 +2,12 @@
 // of the fallback's chain gets its one-dimensional kernel and spec, the
 // root its two-dimensional routine, compute functions, data-pointer count
 // and scratch size. The specs serve every length the primitive layer
-// takes; lengths beyond its limits are refused with 9.
+// takes; long unit-stride 1-D transforms beyond its limits, or whose caller
+// avoids workspace, take the four-step decomposition instead, and what
+// neither serves is refused with 9.
 #include "dft/compute/batch.h"
 #include "dft/compute/compute.h"
+#include "dft/compute/four_step.h"
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/interface/primitive_adaptors.h"
@@ -29,6 +32,9 @@ struct single_complex {
   static constexpr node_kernel_fn backward_out_of_order = NXR_DFT(xkvqs_inv_rev_32fc);
   static constexpr node_kernel_fn forward_split = NXR_DFT(xkvqs_fwd_32f);
   static constexpr node_kernel_fn backward_split = NXR_DFT(xkvqs_inv_32f);
+  static constexpr auto four_step_setup = NXR_DFT(xc_init_data_1d_via_2d);
+  static constexpr node_kernel_fn four_step_forward = NXR_DFT(xc_1d_via_2d_f);
+  static constexpr node_kernel_fn four_step_backward = NXR_DFT(xc_1d_via_2d_b);
   static constexpr auto two_dimensional_in_place = NXR_DFT(xcdft2d);
   static constexpr auto two_dimensional_out_of_place = NXR_DFT(xcdft2d_out);
   // Indexed [several dimensions][out of place].
@@ -59,6 +65,9 @@ struct double_complex {
   static constexpr node_kernel_fn backward_out_of_order = NXR_DFT(xkvqs_inv_rev_64fc);
   static constexpr node_kernel_fn forward_split = NXR_DFT(xkvqs_fwd_64f);
   static constexpr node_kernel_fn backward_split = NXR_DFT(xkvqs_inv_64f);
+  static constexpr auto four_step_setup = NXR_DFT(xz_init_data_1d_via_2d);
+  static constexpr node_kernel_fn four_step_forward = NXR_DFT(xz_1d_via_2d_f);
+  static constexpr node_kernel_fn four_step_backward = NXR_DFT(xz_1d_via_2d_b);
   static constexpr auto two_dimensional_in_place = NXR_DFT(xzdft2d);
   static constexpr auto two_dimensional_out_of_place = NXR_DFT(xzdft2d_out);
   static constexpr compute_pair compute[2][2] = {
@@ -89,9 +98,17 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
     bind_pair<Kind>(node, Kind::forward_split, Kind::backward_split);
     return Kind::build_split_spec(node, root);
   }
-  // Nodes beyond the transform spec object limits would take the four-step decomposition,
-  // which this library does not have yet: they go to the builder of spec objects,
-  // which refuses them with 9.
+  // The flag says what this commit bound, not an earlier one.
+  node->path_flags &= ~dfti_path_four_step;
+  if (four_step_candidate(node, root, Kind::double_precision) &&
+      Kind::four_step_setup(node, root) == 0) {
+    node->spec_path = 0;
+    bind_pair<Kind>(node, Kind::four_step_forward, Kind::four_step_backward);
+    if (root->number_of_transforms == 1) node->path_flags |= dfti_path_four_step;
+    return 0;
+  }
+  // Any other answer of the setup leaves the node to its spec, whose
+  // builder refuses lengths beyond the spec limits with 9.
   if (!power_of_two(node->length))
     if (const int status = attach_batch_plans(node, root, Kind::double_precision); status != 0)
       return status;

@@ -39,6 +39,21 @@ inline void note_scratch(dfti_descriptor* root, const dfti_descriptor* node) {
 
 inline bool power_of_two(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// Lengths of 2^16 and more whose transform spec objects would be too
+// large, or whose caller avoids workspace, take the four-step
+// decomposition; the limits are those of the spec objects.
+inline bool four_step_candidate(const dfti_descriptor* node, const dfti_descriptor* root,
+                                bool double_precision) {
+  if (root->ordering != DFTI_VAL_ORDERED || root->complex_storage != DFTI_VAL_COMPLEX_COMPLEX ||
+      root->committed_rank != 1 || root->input_stride != 1 || root->output_stride != 1 ||
+      node->log2_length < 16)
+    return false;
+  const bool power = power_of_two(node->length);
+  const int64_t limit = double_precision ? (power ? int64_t{1} << 26 : int64_t{1} << 24)
+                                         : (power ? int64_t{1} << 27 : int64_t{1} << 25);
+  return node->length > limit || root->workspace == DFTI_VAL_AVOID;
+}
+
 // sv3 build: give a complex node of moderate length that is not a power of
 // two the batch engine's plans for its columns. 0 when the node goes on to
 // its spec (with or without plans), else the failure to return. Other

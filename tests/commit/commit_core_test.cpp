@@ -145,11 +145,13 @@ Settings real(std::vector<long> lengths, int storage, int format = 0) {
   return s;
 }
 
+// Lengths beyond the spec limits that split in two take the four-step
+// decomposition; primes have no split, so the spec builder refuses them.
 const RefusalCase refusal_cases[] = {
-    {"single_other_2p25_plus_1", complex_1d((1L << 25) + 1), DFTI_STATUS_LENGTH_TOO_LARGE},
-    {"single_other_2p27_plus_2p26", complex_1d((1L << 27) + (1L << 26)),
+    {"single_prime_2p25_plus_35", complex_1d((1L << 25) + 35), DFTI_STATUS_LENGTH_TOO_LARGE},
+    {"single_prime_2p27_plus_2p26_plus_19", complex_1d((1L << 27) + (1L << 26) + 19),
      DFTI_STATUS_LENGTH_TOO_LARGE},
-    {"single_power_of_two_2p28", complex_1d(1L << 28), DFTI_STATUS_LENGTH_TOO_LARGE},
+    {"single_prime_2p28_plus_3", complex_1d((1L << 28) + 3), DFTI_STATUS_LENGTH_TOO_LARGE},
     {"split_storage_scrambled", split_scrambled(), DFTI_STATUS_NOT_IMPLEMENTED},
     {"real_3d_ccs_storage", real({4, 6, 8}, DFTI_VAL_COMPLEX_REAL), DFTI_STATUS_NOT_IMPLEMENTED},
     {"real_cce_format_without_cce_storage", real({8}, DFTI_VAL_COMPLEX_REAL, DFTI_VAL_CCE_FORMAT),
