@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,16 @@ struct LengthCase {
 void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 // Square and oblong splits of powers of two, a power of three times one of
-// two, an odd prime power whose split is not a multiple of any group size,
-// and a composite of many small primes.
+// two, and an odd prime power whose split is not a multiple of any group
+// size.
 const LengthCase length_cases[] = {
     {"n65536", 65536},   {"n131072", 131072}, {"n262144", 262144},
-    {"n196608", 196608}, {"n78125", 78125},   {"n180180", 180180},
+    {"n196608", 196608}, {"n78125", 78125},
 };
 
-const LengthCase slow_length_cases[] = {{"n720720", 720720}, {"n1048576", 1048576}};
+// Composites of many small primes and a larger power of two.
+const LengthCase slow_length_cases[] = {
+    {"n180180", 180180}, {"n720720", 720720}, {"n1048576", 1048576}};
 
 template <class T>
 void check_committed_four_step(const commit::FallbackDescriptor& d, const std::string& name) {
@@ -44,41 +47,48 @@ void check_committed_four_step(const commit::FallbackDescriptor& d, const std::s
   EXPECT_LE(record->n1, record->n2);
 }
 
-// One precision, placement and both directions of one length.
+// One precision of one length: both placements and directions, each
+// direction's oracle shared by the two placements.
 template <class T>
-void run_length(long n, int placement) {
-  const bool in_place = placement == DFTI_VAL_INPLACE;
+void run_length(long n) {
   const std::string name = std::string(precision_of<T>::name) + " complex 1-D n=" +
-                           std::to_string(n) + (in_place ? " in place" : " out of place") +
-                           " workspace avoided, build " + std::string(commit::build_under_test().tag);
+                           std::to_string(n) + " workspace avoided, build " +
+                           std::string(commit::build_under_test().tag);
   SCOPED_TRACE(name);
-  commit::Settings settings = settings_for<T>(n, placement);
-  settings.forward_scale = 0.5;
-  settings.backward_scale = 1.0 / double(n);
-  commit::FallbackDescriptor d(settings);
-  set_workspace(d, DFTI_VAL_AVOID);
-  ASSERT_EQ(d.commit(), 0);
-  check_committed_four_step<T>(d, name);
+  std::vector<std::unique_ptr<commit::FallbackDescriptor>> descriptors;
+  for (const int placement : {DFTI_VAL_NOT_INPLACE, DFTI_VAL_INPLACE}) {
+    commit::Settings settings = settings_for<T>(n, placement);
+    settings.forward_scale = 0.5;
+    settings.backward_scale = 1.0 / double(n);
+    descriptors.push_back(std::make_unique<commit::FallbackDescriptor>(settings));
+    set_workspace(*descriptors.back(), DFTI_VAL_AVOID);
+    ASSERT_EQ(descriptors.back()->commit(), 0);
+    check_committed_four_step<T>(*descriptors.back(), name);
+  }
 
   Random random;
   SCOPED_TRACE(random.describe());
   for (const bool forward : {true, false}) {
     const std::vector<std::complex<T>> x = random.complexes<T>(size_t(n));
     const auto want = oracle(x, forward ? -1 : 1, forward ? 0.5L : 1.0L / n);
-    std::vector<std::complex<T>> data = x, result(in_place ? 0 : size_t(n));
-    long status;
-    if (in_place)
-      status = forward ? DftiComputeForward(d.get(), data.data())
-                       : DftiComputeBackward(d.get(), data.data());
-    else
-      status = forward ? DftiComputeForward(d.get(), data.data(), result.data())
-                       : DftiComputeBackward(d.get(), data.data(), result.data());
-    ASSERT_EQ(status, 0);
-    const std::string what = name + (forward ? " forward" : " backward");
-    expect_within_bound<T>(what, in_place ? data : result, want, size_t(n));
-    if (!in_place) {
-      EXPECT_EQ(std::memcmp(data.data(), x.data(), x.size() * sizeof(x[0])), 0)
-          << what << ": input changed";
+    for (const auto& descriptor : descriptors) {
+      dfti_descriptor* d = descriptor->get();
+      const bool in_place = d->placement == DFTI_VAL_INPLACE;
+      std::vector<std::complex<T>> data = x, result(in_place ? 0 : size_t(n));
+      long status;
+      if (in_place)
+        status = forward ? DftiComputeForward(d, data.data()) : DftiComputeBackward(d, data.data());
+      else
+        status = forward ? DftiComputeForward(d, data.data(), result.data())
+                         : DftiComputeBackward(d, data.data(), result.data());
+      ASSERT_EQ(status, 0);
+      const std::string what = name + (in_place ? " in place" : " out of place") +
+                               (forward ? " forward" : " backward");
+      expect_within_bound<T>(what, in_place ? data : result, want, size_t(n));
+      if (!in_place) {
+        EXPECT_EQ(std::memcmp(data.data(), x.data(), x.size() * sizeof(x[0])), 0)
+            << what << ": input changed";
+      }
     }
   }
 }
@@ -94,10 +104,8 @@ const auto& lengths_of_this_program = length_cases;
 class FourStepAvoidWorkspace : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(FourStepAvoidWorkspace, MatchesOracleInBothPrecisionsPlacementsAndDirections) {
-  for (const int placement : {DFTI_VAL_NOT_INPLACE, DFTI_VAL_INPLACE}) {
-    run_length<double>(GetParam().n, placement);
-    run_length<float>(GetParam().n, placement);
-  }
+  run_length<double>(GetParam().n);
+  run_length<float>(GetParam().n);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FourStepAvoidWorkspace,
