@@ -65,14 +65,16 @@ int NXR_DFT(xcbackward_out)(dfti_descriptor *d, const void *in, void *out, long 
                             void *scratch);
 
 // Real-data drivers of this build, which the real-domain entry points run.
+// The in-place conjugate-even drivers (xdz, xzd, xsc, xcs without _out)
+// receive the input and output views of their one array.
 int NXR_DFT(xdforward)(dfti_descriptor *d, void *data, long count, void *scratch);
 int NXR_DFT(xdbackward)(dfti_descriptor *d, void *data, long count, void *scratch);
 int NXR_DFT(xsforward)(dfti_descriptor *d, void *data, long count, void *scratch);
 int NXR_DFT(xsbackward)(dfti_descriptor *d, void *data, long count, void *scratch);
-int NXR_DFT(xdzforward)(dfti_descriptor *d, void *data, long count, void *scratch);
-int NXR_DFT(xzdbackward)(dfti_descriptor *d, void *data, long count, void *scratch);
-int NXR_DFT(xscforward)(dfti_descriptor *d, void *data, long count, void *scratch);
-int NXR_DFT(xcsbackward)(dfti_descriptor *d, void *data, long count, void *scratch);
+int NXR_DFT(xdzforward)(dfti_descriptor *d, void *in, void *out, long count, void *scratch);
+int NXR_DFT(xzdbackward)(dfti_descriptor *d, void *in, void *out, long count, void *scratch);
+int NXR_DFT(xscforward)(dfti_descriptor *d, void *in, void *out, long count, void *scratch);
+int NXR_DFT(xcsbackward)(dfti_descriptor *d, void *in, void *out, long count, void *scratch);
 int NXR_DFT(xdforward_out)(dfti_descriptor *d, const void *in, void *out, long count,
                            void *scratch);
 int NXR_DFT(xdbackward_out)(dfti_descriptor *d, const void *in, void *out, long count,

@@ -22,6 +22,7 @@ constexpr int64_t frame_area_bytes = 16384;
 constexpr int64_t scratch_alignment = 4096;
 
 typedef int (*driver_in_place)(dfti_descriptor *, void *, long, void *);
+typedef int (*driver_views)(dfti_descriptor *, void *, void *, long, void *);
 typedef int (*driver_out_of_place)(dfti_descriptor *, const void *, void *, long, void *);
 typedef int (*forwarder_in_place)(dfti_descriptor **, void *, void *);
 typedef int (*forwarder_two_views)(dfti_descriptor **, void *, void *, void *);
@@ -73,7 +74,7 @@ dfti_routine two_dim_routine(const dfti_descriptor *node, family f, bool forward
 // The drivers and forwarders of one family and direction. Real storage (40)
 // and conjugate-even storage have drivers of their own.
 struct routes {
-  driver_in_place in_place;
+  driver_in_place in_place;  // complex and real storage
   driver_out_of_place out_of_place;
   forwarder_in_place forwarder_in_place_;  // complex and real storage
   forwarder_two_views forwarder_views;     // conjugate-even in place, and every out of place
@@ -98,9 +99,9 @@ routes routes_of(family f, bool forward, bool real_storage) {
                        : routes{NXR_DFT(xdbackward), NXR_DFT(xdbackward_out),
                                 nxr_dft_compute_backward_d_par, nxr_dft_compute_backward_d_out_par};
       }
-      return forward ? routes{NXR_DFT(xdzforward), NXR_DFT(xdzforward_out), nullptr,
+      return forward ? routes{nullptr, NXR_DFT(xdzforward_out), nullptr,
                               nxr_dft_compute_forward_dz_out_par}
-                     : routes{NXR_DFT(xzdbackward), NXR_DFT(xzdbackward_out), nullptr,
+                     : routes{nullptr, NXR_DFT(xzdbackward_out), nullptr,
                               nxr_dft_compute_backward_zd_out_par};
     case family::s:
       if (real_storage) {
@@ -109,15 +110,20 @@ routes routes_of(family f, bool forward, bool real_storage) {
                        : routes{NXR_DFT(xsbackward), NXR_DFT(xsbackward_out),
                                 nxr_dft_compute_backward_s_par, nxr_dft_compute_backward_s_out_par};
       }
-      return forward ? routes{NXR_DFT(xscforward), NXR_DFT(xscforward_out), nullptr,
+      return forward ? routes{nullptr, NXR_DFT(xscforward_out), nullptr,
                               nxr_dft_compute_forward_sc_out_par}
-                     : routes{NXR_DFT(xcsbackward), NXR_DFT(xcsbackward_out), nullptr,
+                     : routes{nullptr, NXR_DFT(xcsbackward_out), nullptr,
                               nxr_dft_compute_backward_cs_out_par};
   }
   return {};
 }
 
-// Conjugate-even storage in place goes to forwarders of two views.
+// Conjugate-even storage in place: drivers and forwarders of two views.
+driver_views conjugate_even_driver(family f, bool forward) {
+  if (f == family::d) return forward ? NXR_DFT(xdzforward) : NXR_DFT(xzdbackward);
+  return forward ? NXR_DFT(xscforward) : NXR_DFT(xcsbackward);
+}
+
 forwarder_two_views conjugate_even_forwarder(family f, bool forward) {
   if (f == family::d) {
     return forward ? nxr_dft_compute_forward_dz_par : nxr_dft_compute_backward_zd_par;
@@ -197,7 +203,8 @@ int run_driver(dfti_descriptor *d, family f, bool forward, bool in_place, const 
       !complex_domain(f) && d->conjugate_even_storage == DFTI_VAL_COMPLEX_REAL;
   const routes r = routes_of(f, forward, real_storage);
   const long count = long(d->number_of_transforms);
-  // The in-place drivers take the one array at its input view.
+  if (in_place && !complex_domain(f) && !real_storage)
+    return conjugate_even_driver(f, forward)(d, v.input, v.output, count, scratch);
   if (in_place) return r.in_place(d, v.input, count, scratch);
   return r.out_of_place(d, v.input, v.output, count, scratch);
 }
@@ -234,10 +241,15 @@ int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
   views v{};
   make_views(d, F, Forward, InPlace, p1, p2, p3, p4, v);
 
+  // In place in conjugate-even storage the two views may differ; a kernel
+  // or two-dimensional routine handed two overlapping arrays could then
+  // write output over input it has not read, so such a call takes the
+  // driver, which stages what it must.
+  const bool views_apart = !complex_domain(F) && InPlace && v.input != v.output;
   int status;
-  if (d->path_flags & dfti_path_direct) {
+  if ((d->path_flags & dfti_path_direct) && !views_apart) {
     status = node_kernel(d, F, Forward)(v.input, v.output, d, scratch);
-  } else if (d->path_flags & dfti_path_two_dim) {
+  } else if ((d->path_flags & dfti_path_two_dim) && !views_apart) {
     status = run_two_dim(d, F, Forward, InPlace, v, scratch);
   } else if (d->thread_count == 1 ||
              (complex_domain(F) && d->complex_storage == DFTI_VAL_REAL_REAL)) {

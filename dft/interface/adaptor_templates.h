@@ -148,9 +148,9 @@ int real_backward_adaptor(void* input, void* output, dfti_descriptor* node, void
   const bool complex_layout = node->packed_format == DFTI_VAL_CCS_FORMAT ||
                               node->conjugate_even_storage == DFTI_VAL_COMPLEX_COMPLEX;
   int status;
-  if (node->committed_rank >= 2 && node->placement == DFTI_VAL_INPLACE && complex_layout) {
-    // The column pass of an in-place multi-dimensional transform leaves
-    // the rows in PERM order.
+  if (node->committed_rank >= 2 && node->placement == DFTI_VAL_NOT_INPLACE && complex_layout) {
+    // The column pass of an out-of-place multi-dimensional transform
+    // leaves the rows in PERM order; in place they keep the complex order.
     status = Traits::backward_perm(source, destination, Traits::real_spec(node), buffer);
   } else {
     const auto primitive = reinterpret_cast<typename Traits::real_primitive>(

@@ -3,6 +3,8 @@
 // also complex kernels over a complex spec, since the later dimensions of a
 // real transform run on complex data.
 #include "dft/compute/compute.h"
+#include "dft/compute/real_storage.h"
+#include "dft/compute/real_two_dim.h"
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/interface/primitive_adaptors.h"
@@ -33,6 +35,15 @@ struct single_real {
   static constexpr auto build_real_spec = NXR_DFT(c_kvq_real_init);
   static constexpr node_kernel_fn forward = NXR_DFT(xkvqs_fwd_rtocomplex_32f);
   static constexpr node_kernel_fn backward = NXR_DFT(xkvqs_inv_complextor_32f);
+  // Two-dimensional routines: conjugate-even storage, real storage.
+  static real_pair two_dimensional(bool conjugate_even) {
+    if (conjugate_even) return {routine(NXR_DFT(xsccdft2d)), routine(NXR_DFT(xccsdft2d))};
+    return {routine(NXR_DFT(xscdft2d)), routine(NXR_DFT(xcsdft2d))};
+  }
+  static void install_two_dimensional(dfti_descriptor* root, const real_pair& pair) {
+    root->dft2d_s_forward = pair.forward;
+    root->dft2d_s_backward = pair.backward;
+  }
   static constexpr compute_pair compute[2][2] = {
       {{NXR_DFT(compute_fwd_s_r2c_1d_i), NXR_DFT(compute_bwd_s_r2c_1d_i)},
        {NXR_DFT(compute_fwd_s_r2c_1d_o), NXR_DFT(compute_bwd_s_r2c_1d_o)}},
@@ -67,6 +78,14 @@ struct double_real {
   static constexpr auto build_real_spec = NXR_DFT(z_kvq_real_init);
   static constexpr node_kernel_fn forward = NXR_DFT(xkvqs_fwd_rtocomplex_64f);
   static constexpr node_kernel_fn backward = NXR_DFT(xkvqs_inv_complextor_64f);
+  static real_pair two_dimensional(bool conjugate_even) {
+    if (conjugate_even) return {routine(NXR_DFT(xdzzdft2d)), routine(NXR_DFT(xzzddft2d))};
+    return {routine(NXR_DFT(xdzdft2d)), routine(NXR_DFT(xzddft2d))};
+  }
+  static void install_two_dimensional(dfti_descriptor* root, const real_pair& pair) {
+    root->dft2d_d_forward = pair.forward;
+    root->dft2d_d_backward = pair.backward;
+  }
   static constexpr compute_pair compute[2][2] = {
       {{NXR_DFT(compute_fwd_d_r2c_1d_i), NXR_DFT(compute_bwd_d_r2c_1d_i)},
        {NXR_DFT(compute_fwd_d_r2c_1d_o), NXR_DFT(compute_bwd_d_r2c_1d_o)}},
@@ -128,11 +147,11 @@ int commit_real(dfti_descriptor* root) {
   if (!in_place_layout_pairs(root)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   const auto decision = several_dimensions ? Kind::thread_decision_md : Kind::thread_decision_1d;
   if (const int status = decision(root, root->dynamic); status != 0) return status;
-  // The two-dimensional real routines are not in the library yet: compute
-  // takes its general driver for a single 2-D transform as well.
-  root->path_flags &= ~dfti_path_two_dim;
-
   const int rank = root->committed_rank;
+  if (several_dimensions && rank == 2)
+    Kind::install_two_dimensional(
+        root, Kind::two_dimensional(root->conjugate_even_storage == DFTI_VAL_COMPLEX_COMPLEX));
+
   int64_t index = 0;
   for (dfti_descriptor* node = rank > 0 ? root : nullptr; node; node = node->next, ++index) {
     copy_root_settings(node, root, index);

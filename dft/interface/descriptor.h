@@ -254,19 +254,20 @@ int nxr_dft_commit_descriptor_core_d_c2c_1d(dfti_descriptor* root);
 
 // Transform-loop drivers: z double complex, c single complex, zd / cs
 // conjugate-even to real (backward), s / d real storage, sc / dz real to
-// conjugate-even (forward).
+// conjugate-even (forward). The in-place conjugate-even drivers take the
+// two views of their one array, each moved by its own offset.
 int nxr_dft_xzforward(dfti_descriptor* d, void* data, long count, void* scratch);
 int nxr_dft_xzbackward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xzdbackward(dfti_descriptor* d, void* data, long count, void* scratch);
+int nxr_dft_xzdbackward(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
 int nxr_dft_xcforward(dfti_descriptor* d, void* data, long count, void* scratch);
 int nxr_dft_xcbackward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xcsbackward(dfti_descriptor* d, void* data, long count, void* scratch);
+int nxr_dft_xcsbackward(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
 int nxr_dft_xsforward(dfti_descriptor* d, void* data, long count, void* scratch);
 int nxr_dft_xsbackward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xscforward(dfti_descriptor* d, void* data, long count, void* scratch);
+int nxr_dft_xscforward(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
 int nxr_dft_xdforward(dfti_descriptor* d, void* data, long count, void* scratch);
 int nxr_dft_xdbackward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xdzforward(dfti_descriptor* d, void* data, long count, void* scratch);
+int nxr_dft_xdzforward(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
 int nxr_dft_xzforward_out(dfti_descriptor* d, const void* in, void* out, long count, void* scratch);
 int nxr_dft_xzbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
                            void* scratch);

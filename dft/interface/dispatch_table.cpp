@@ -18,7 +18,7 @@ int NXR_DFT(xzforward_out)(dfti_descriptor* d, const void* in, void* out, long c
 int NXR_DFT(xzbackward)(dfti_descriptor* d, void* data, long count, void* scratch);
 int NXR_DFT(xzbackward_out)(dfti_descriptor* d, const void* in, void* out, long count,
                             void* scratch);
-int NXR_DFT(xzdbackward)(dfti_descriptor* d, void* data, long count, void* scratch);
+int NXR_DFT(xzdbackward)(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
 int NXR_DFT(xzdbackward_out)(dfti_descriptor* d, const void* in, void* out, long count,
                              void* scratch);
 int NXR_DFT(xcforward)(dfti_descriptor* d, void* data, long count, void* scratch);
@@ -27,7 +27,7 @@ int NXR_DFT(xcforward_out)(dfti_descriptor* d, const void* in, void* out, long c
 int NXR_DFT(xcbackward)(dfti_descriptor* d, void* data, long count, void* scratch);
 int NXR_DFT(xcbackward_out)(dfti_descriptor* d, const void* in, void* out, long count,
                             void* scratch);
-int NXR_DFT(xcsbackward)(dfti_descriptor* d, void* data, long count, void* scratch);
+int NXR_DFT(xcsbackward)(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
 int NXR_DFT(xcsbackward_out)(dfti_descriptor* d, const void* in, void* out, long count,
                              void* scratch);
 int NXR_DFT(xsforward)(dfti_descriptor* d, void* data, long count, void* scratch);
@@ -36,7 +36,7 @@ int NXR_DFT(xsforward_out)(dfti_descriptor* d, const void* in, void* out, long c
 int NXR_DFT(xsbackward)(dfti_descriptor* d, void* data, long count, void* scratch);
 int NXR_DFT(xsbackward_out)(dfti_descriptor* d, const void* in, void* out, long count,
                             void* scratch);
-int NXR_DFT(xscforward)(dfti_descriptor* d, void* data, long count, void* scratch);
+int NXR_DFT(xscforward)(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
 int NXR_DFT(xscforward_out)(dfti_descriptor* d, const void* in, void* out, long count,
                             void* scratch);
 int NXR_DFT(xdforward)(dfti_descriptor* d, void* data, long count, void* scratch);
@@ -45,7 +45,7 @@ int NXR_DFT(xdforward_out)(dfti_descriptor* d, const void* in, void* out, long c
 int NXR_DFT(xdbackward)(dfti_descriptor* d, void* data, long count, void* scratch);
 int NXR_DFT(xdbackward_out)(dfti_descriptor* d, const void* in, void* out, long count,
                             void* scratch);
-int NXR_DFT(xdzforward)(dfti_descriptor* d, void* data, long count, void* scratch);
+int NXR_DFT(xdzforward)(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
 int NXR_DFT(xdzforward_out)(dfti_descriptor* d, const void* in, void* out, long count,
                             void* scratch);
 

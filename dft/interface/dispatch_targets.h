@@ -17,6 +17,9 @@ typedef int (*dfti_commit_core_fn)(dfti_descriptor* root);
 typedef int (*dfti_driver_fn)(dfti_descriptor* d, void* data, long count, void* scratch);
 typedef int (*dfti_driver_out_fn)(dfti_descriptor* d, const void* in, void* out, long count,
                                   void* scratch);
+// In-place conjugate-even drivers: the input and output views of one array.
+typedef int (*dfti_driver_views_fn)(dfti_descriptor* d, void* in, void* out, long count,
+                                    void* scratch);
 
 struct dfti_dispatch_targets {
   void (*dfti_verbose)(dfti_descriptor*);
@@ -26,8 +29,14 @@ struct dfti_dispatch_targets {
   dfti_create_node_fn dfti_create_node;
   dfti_commit_core_fn core_s_r2c_md, core_s_r2c_1d, core_s_c2c_md, core_s_c2c_1d;
   dfti_commit_core_fn core_d_r2c_md, core_d_r2c_1d, core_d_c2c_md, core_d_c2c_1d;
-  dfti_driver_fn xzforward, xzbackward, xzdbackward, xcforward, xcbackward, xcsbackward;
-  dfti_driver_fn xsforward, xsbackward, xscforward, xdforward, xdbackward, xdzforward;
+  dfti_driver_fn xzforward, xzbackward;
+  dfti_driver_views_fn xzdbackward;
+  dfti_driver_fn xcforward, xcbackward;
+  dfti_driver_views_fn xcsbackward;
+  dfti_driver_fn xsforward, xsbackward;
+  dfti_driver_views_fn xscforward;
+  dfti_driver_fn xdforward, xdbackward;
+  dfti_driver_views_fn xdzforward;
   dfti_driver_out_fn xzforward_out, xzbackward_out, xzdbackward_out, xcforward_out;
   dfti_driver_out_fn xcbackward_out, xcsbackward_out, xsforward_out, xsbackward_out;
   dfti_driver_out_fn xscforward_out, xdforward_out, xdbackward_out, xdzforward_out;

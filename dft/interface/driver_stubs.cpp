@@ -30,9 +30,9 @@ int nxr_dft_xzbackward_out(dfti_descriptor* d, const void* in, void* out, long c
   return target ? target(d, in, out, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
 }
 
-int nxr_dft_xzdbackward(dfti_descriptor* d, void* data, long count, void* scratch) {
+int nxr_dft_xzdbackward(dfti_descriptor* d, void* in, void* out, long count, void* scratch) {
   auto target = resolve<&targets::xzdbackward>();
-  return target ? target(d, data, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
+  return target ? target(d, in, out, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
 }
 
 int nxr_dft_xzdbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
@@ -63,9 +63,9 @@ int nxr_dft_xcbackward_out(dfti_descriptor* d, const void* in, void* out, long c
   return target ? target(d, in, out, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
 }
 
-int nxr_dft_xcsbackward(dfti_descriptor* d, void* data, long count, void* scratch) {
+int nxr_dft_xcsbackward(dfti_descriptor* d, void* in, void* out, long count, void* scratch) {
   auto target = resolve<&targets::xcsbackward>();
-  return target ? target(d, data, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
+  return target ? target(d, in, out, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
 }
 
 int nxr_dft_xcsbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
@@ -96,9 +96,9 @@ int nxr_dft_xsbackward_out(dfti_descriptor* d, const void* in, void* out, long c
   return target ? target(d, in, out, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
 }
 
-int nxr_dft_xscforward(dfti_descriptor* d, void* data, long count, void* scratch) {
+int nxr_dft_xscforward(dfti_descriptor* d, void* in, void* out, long count, void* scratch) {
   auto target = resolve<&targets::xscforward>();
-  return target ? target(d, data, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
+  return target ? target(d, in, out, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
 }
 
 int nxr_dft_xscforward_out(dfti_descriptor* d, const void* in, void* out, long count,
@@ -129,9 +129,9 @@ int nxr_dft_xdbackward_out(dfti_descriptor* d, const void* in, void* out, long c
   return target ? target(d, in, out, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
 }
 
-int nxr_dft_xdzforward(dfti_descriptor* d, void* data, long count, void* scratch) {
+int nxr_dft_xdzforward(dfti_descriptor* d, void* in, void* out, long count, void* scratch) {
   auto target = resolve<&targets::xdzforward>();
-  return target ? target(d, data, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
+  return target ? target(d, in, out, count, scratch) : DFTI_STATUS_INTERNAL_ERROR;
 }
 
 int nxr_dft_xdzforward_out(dfti_descriptor* d, const void* in, void* out, long count,

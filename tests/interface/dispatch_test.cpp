@@ -75,6 +75,12 @@ void driver(int (*stub)(dfti_descriptor*, void*, long, void*)) {
   DftiFreeDescriptor(&d);
 }
 
+void driver_views(int (*stub)(dfti_descriptor*, void*, void*, long, void*)) {
+  dfti_descriptor* d = fresh_descriptor();
+  stub(d, nullptr, nullptr, 0, nullptr);
+  DftiFreeDescriptor(&d);
+}
+
 void driver_out(int (*stub)(dfti_descriptor*, const void*, void*, long, void*)) {
   dfti_descriptor* d = fresh_descriptor();
   stub(d, nullptr, nullptr, 0, nullptr);
@@ -146,16 +152,16 @@ std::vector<StubCase> stub_cases() {
        bound_address<&targets::core_d_c2c_1d>},
       {"xzforward", [] { driver(nxr_dft_xzforward); }, bound_address<&targets::xzforward>},
       {"xzbackward", [] { driver(nxr_dft_xzbackward); }, bound_address<&targets::xzbackward>},
-      {"xzdbackward", [] { driver(nxr_dft_xzdbackward); }, bound_address<&targets::xzdbackward>},
+      {"xzdbackward", [] { driver_views(nxr_dft_xzdbackward); }, bound_address<&targets::xzdbackward>},
       {"xcforward", [] { driver(nxr_dft_xcforward); }, bound_address<&targets::xcforward>},
       {"xcbackward", [] { driver(nxr_dft_xcbackward); }, bound_address<&targets::xcbackward>},
-      {"xcsbackward", [] { driver(nxr_dft_xcsbackward); }, bound_address<&targets::xcsbackward>},
+      {"xcsbackward", [] { driver_views(nxr_dft_xcsbackward); }, bound_address<&targets::xcsbackward>},
       {"xsforward", [] { driver(nxr_dft_xsforward); }, bound_address<&targets::xsforward>},
       {"xsbackward", [] { driver(nxr_dft_xsbackward); }, bound_address<&targets::xsbackward>},
-      {"xscforward", [] { driver(nxr_dft_xscforward); }, bound_address<&targets::xscforward>},
+      {"xscforward", [] { driver_views(nxr_dft_xscforward); }, bound_address<&targets::xscforward>},
       {"xdforward", [] { driver(nxr_dft_xdforward); }, bound_address<&targets::xdforward>},
       {"xdbackward", [] { driver(nxr_dft_xdbackward); }, bound_address<&targets::xdbackward>},
-      {"xdzforward", [] { driver(nxr_dft_xdzforward); }, bound_address<&targets::xdzforward>},
+      {"xdzforward", [] { driver_views(nxr_dft_xdzforward); }, bound_address<&targets::xdzforward>},
       {"xzforward_out", [] { driver_out(nxr_dft_xzforward_out); },
        bound_address<&targets::xzforward_out>},
       {"xzbackward_out", [] { driver_out(nxr_dft_xzbackward_out); },

@@ -140,31 +140,31 @@ int nxr_dft_compute_backward_cs_out_par(dfti_descriptor **handle, void *in, void
   return nxr_dft_xcsbackward_out(d, in, out, long(d->number_of_transforms), scratch);
 }
 
-// Conjugate-even storage in place: the two views lie in one array, and the
-// in-place drivers of this storage take that array at the input view.
+// Conjugate-even storage in place: the two views lie in one array, each
+// moved by its own offset, and the drivers take both.
 
-int nxr_dft_compute_forward_dz_par(dfti_descriptor **handle, void *in, void *, void *scratch) {
+int nxr_dft_compute_forward_dz_par(dfti_descriptor **handle, void *in, void *out, void *scratch) {
   if (in == nullptr) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   dfti_descriptor *d = *handle;
-  return nxr_dft_xdzforward(d, in, long(d->number_of_transforms), scratch);
+  return nxr_dft_xdzforward(d, in, out, long(d->number_of_transforms), scratch);
 }
 
-int nxr_dft_compute_forward_sc_par(dfti_descriptor **handle, void *in, void *, void *scratch) {
+int nxr_dft_compute_forward_sc_par(dfti_descriptor **handle, void *in, void *out, void *scratch) {
   if (in == nullptr) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   dfti_descriptor *d = *handle;
-  return nxr_dft_xscforward(d, in, long(d->number_of_transforms), scratch);
+  return nxr_dft_xscforward(d, in, out, long(d->number_of_transforms), scratch);
 }
 
-int nxr_dft_compute_backward_zd_par(dfti_descriptor **handle, void *in, void *, void *scratch) {
+int nxr_dft_compute_backward_zd_par(dfti_descriptor **handle, void *in, void *out, void *scratch) {
   if (in == nullptr) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   dfti_descriptor *d = *handle;
-  return nxr_dft_xzdbackward(d, in, long(d->number_of_transforms), scratch);
+  return nxr_dft_xzdbackward(d, in, out, long(d->number_of_transforms), scratch);
 }
 
-int nxr_dft_compute_backward_cs_par(dfti_descriptor **handle, void *in, void *, void *scratch) {
+int nxr_dft_compute_backward_cs_par(dfti_descriptor **handle, void *in, void *out, void *scratch) {
   if (in == nullptr) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   dfti_descriptor *d = *handle;
-  return nxr_dft_xcsbackward(d, in, long(d->number_of_transforms), scratch);
+  return nxr_dft_xcsbackward(d, in, out, long(d->number_of_transforms), scratch);
 }
 
 }  // extern "C"
