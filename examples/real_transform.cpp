@@ -1,7 +1,10 @@
 // The library's first program: says which version and processor build it
-// runs, transforms eight real samples forward into the conjugate-even CCS
-// layout and prints the spectrum it got, then computes a small 2-D complex
-// transform and prints it with its error against a plain DFT.
+// runs, transforms eight real samples forward into the conjugate-even
+// layout and prints the spectrum it got, computes a small 2-D complex
+// transform and prints it with its error against a plain DFT, then takes a
+// small real 2-D grid forward into conjugate-even (CCE) storage and back,
+// printing the half spectrum and the errors of both directions.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -12,10 +15,23 @@
 namespace {
 
 // Status 3 at commit means that no transform path of this build of the
-// library accepts the descriptor yet; anything else is a real failure.
+// library accepts the descriptor yet, and 6 that its compute code is not
+// there yet; anything else is a real failure.
 int report_failure(const char* what, long status) {
   std::printf("%s answered status %ld\n", what, status);
-  return status == DFTI_STATUS_INCONSISTENT_CONFIGURATION ? 0 : 1;
+  return status == DFTI_STATUS_INCONSISTENT_CONFIGURATION || status == DFTI_STATUS_NOT_IMPLEMENTED
+             ? 0
+             : 1;
+}
+
+const long double pi = 3.141592653589793238462643383279502884L;
+
+// exp(-2 pi i (j1 k1 / n1 + j2 k2 / n2)), the indices reduced first so that
+// the angle keeps its precision.
+std::complex<long double> twiddle(long j1, long k1, long n1, long j2, long k2, long n2) {
+  const long double angle = -2 * pi * ((long double)(j1 * k1 % n1) / n1 +
+                                       (long double)(j2 * k2 % n2) / n2);
+  return {cosl(angle), sinl(angle)};
 }
 
 void print_version() {
@@ -64,18 +80,14 @@ int complex_2d_transform() {
   DftiFreeDescriptor(&descriptor);
   if (status != 0) return report_failure("the 4 x 6 complex transform", status);
 
-  const long double pi = 3.141592653589793238462643383279502884L;
   long double error = 0, norm = 0;
   std::printf("forward 4 x 6 complex transform:\n");
   for (long k1 = 0; k1 < rows; ++k1) {
     for (long k2 = 0; k2 < columns; ++k2) {
       std::complex<long double> sum = 0;
       for (long j1 = 0; j1 < rows; ++j1)
-        for (long j2 = 0; j2 < columns; ++j2) {
-          long double angle = -2 * pi * ((long double)(j1 * k1 % rows) / rows +
-                                         (long double)(j2 * k2 % columns) / columns);
-          sum += input[j1 * columns + j2] * std::complex<long double>(cosl(angle), sinl(angle));
-        }
+        for (long j2 = 0; j2 < columns; ++j2)
+          sum += input[j1 * columns + j2] * twiddle(j1, k1, rows, j2, k2, columns);
       std::complex<double> got = data[k1 * columns + k2];
       std::printf("  %8.4f%+8.4fi", got.real(), got.imag());
       error += std::norm(std::complex<long double>(got.real(), got.imag()) - sum);
@@ -87,11 +99,69 @@ int complex_2d_transform() {
   return 0;
 }
 
+// A 3 x 8 real grid, row-major, forward out of place into conjugate-even
+// storage: 3 rows of 8/2 + 1 = 5 complex values, the rest of the spectrum
+// following by symmetry. The same descriptor, with its strides turned
+// around and the backward scale 1/24, takes the half spectrum back.
+int real_2d_transform() {
+  const long rows = 3, columns = 8, half = columns / 2 + 1;
+  double grid[rows * columns], back[rows * columns];
+  std::complex<double> spectrum[rows * half];
+  for (long i = 0; i < rows * columns; ++i) grid[i] = std::sin(0.9 * i) + (i % 3 == 0 ? 0.5 : 0);
+  long lengths[2] = {rows, columns};
+  long real_strides[3] = {0, columns, 1}, half_strides[3] = {0, half, 1};
+  dfti_descriptor* descriptor = nullptr;
+  long status = DftiCreateDescriptor(&descriptor, DFTI_VAL_DOUBLE, DFTI_VAL_REAL, 2, lengths);
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE);
+  if (status == 0)
+    status = DftiSetValue(descriptor, DFTI_CFG_CONJUGATE_EVEN_STORAGE, DFTI_VAL_COMPLEX_COMPLEX);
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_INPUT_STRIDES, real_strides);
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_OUTPUT_STRIDES, half_strides);
+  if (status == 0) status = DftiCommitDescriptor(descriptor);
+  if (status == 0) status = DftiComputeForward(descriptor, grid, spectrum);
+  if (status != 0) {
+    DftiFreeDescriptor(&descriptor);
+    return report_failure("the 3 x 8 real transform", status);
+  }
+
+  long double error = 0, norm = 0;
+  std::printf("forward 3 x 8 real transform, conjugate-even half (CCE):\n");
+  for (long k1 = 0; k1 < rows; ++k1) {
+    for (long k2 = 0; k2 < half; ++k2) {
+      std::complex<long double> sum = 0;
+      for (long j1 = 0; j1 < rows; ++j1)
+        for (long j2 = 0; j2 < columns; ++j2)
+          sum += (long double)grid[j1 * columns + j2] * twiddle(j1, k1, rows, j2, k2, columns);
+      const std::complex<double> got = spectrum[k1 * half + k2];
+      std::printf("  %8.4f%+8.4fi", got.real(), got.imag());
+      error += std::norm(std::complex<long double>(got.real(), got.imag()) - sum);
+      norm += std::norm(sum);
+    }
+    std::printf("\n");
+  }
+  std::printf("relative error against a plain DFT: %.3Le\n", sqrtl(error / norm));
+
+  // Backward: the halves are the input now, the grid the output.
+  status = DftiSetValue(descriptor, DFTI_CFG_INPUT_STRIDES, half_strides);
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_OUTPUT_STRIDES, real_strides);
+  if (status == 0) status = DftiSetValue(descriptor, DFTI_CFG_BACKWARD_SCALE, 1.0 / (rows * columns));
+  if (status == 0) status = DftiCommitDescriptor(descriptor);
+  if (status == 0) status = DftiComputeBackward(descriptor, spectrum, back);
+  DftiFreeDescriptor(&descriptor);
+  if (status != 0) return report_failure("the 3 x 8 real backward transform", status);
+  long double largest = 0;
+  for (long i = 0; i < rows * columns; ++i)
+    largest = std::max(largest, fabsl((long double)back[i] - grid[i]));
+  std::printf("backward with scale 1/24: largest difference from the grid %.3Le\n", largest);
+  return 0;
+}
+
 }  // namespace
 
 int main() {
   print_version();
   int failed = real_transform();
   failed |= complex_2d_transform();
+  failed |= real_2d_transform();
   return failed;
 }
