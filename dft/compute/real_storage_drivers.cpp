@@ -126,6 +126,7 @@ int one_in_place(Real* data, int64_t s, bool forward, dfti_descriptor* node,
 template <class Real>
 int drive_out_of_place(dfti_descriptor* node, const void* input, void* output, long count,
                        void* scratch, bool forward) {
+  if (count <= 0) return 0;
   using traits = driver_traits<Real>;
   const node_kernel_fn kernel = traits::kernel(node, forward);
   const int rank = node->committed_rank;
@@ -154,6 +155,7 @@ int drive_out_of_place(dfti_descriptor* node, const void* input, void* output, l
 
 template <class Real>
 int drive_in_place(dfti_descriptor* node, void* data, long count, void* scratch, bool forward) {
+  if (count <= 0) return 0;
   using traits = driver_traits<Real>;
   const node_kernel_fn kernel = traits::kernel(node, forward);
   const int rank = node->committed_rank;
