@@ -47,8 +47,8 @@ class work_matrix {
   work_matrix(data_1d_via_2d* record, uint64_t bytes) : record_(record) {
     if (record->buffer && __atomic_load_n(&record->busy, __ATOMIC_RELAXED) == 0) {
       nxr_serv_lock(&record->lock);
-      if (record->busy == 0) {
-        record->busy = 1;
+      if (__atomic_load_n(&record->busy, __ATOMIC_RELAXED) == 0) {
+        __atomic_store_n(&record->busy, 1, __ATOMIC_RELAXED);
         shared_ = true;
       }
       nxr_serv_unlock(&record->lock);
@@ -58,7 +58,7 @@ class work_matrix {
   ~work_matrix() {
     if (shared_) {
       nxr_serv_lock(&record_->lock);
-      record_->busy = 0;
+      __atomic_store_n(&record_->busy, 0, __ATOMIC_RELAXED);
       nxr_serv_unlock(&record_->lock);
     } else if (block_) {
       nxr_serv_deallocate(block_);
