@@ -268,7 +268,8 @@ TEST(RealRoundTrip, ProductOfTheLengths) {
   rfftwnd_plan backward = rfftw3d_create_plan(6, 5, 4, FFTW_COMPLEX_TO_REAL, FFTW_IN_PLACE);
   ASSERT_NE(forward, nullptr);
   ASSERT_NE(backward, nullptr);
-  std::vector<double> data(padded.extent(), 0.0);
+  // The padding after the last real row holds the last complex values.
+  std::vector<double> data(std::max(padded.extent(), 2 * half.extent()), 0.0);
   nxr::test::Random random(5);
   std::vector<long double> values(shape.count());
   for (long double& value : values) value = static_cast<double>(random.uniform());
