@@ -2,7 +2,7 @@
 // (create, configure, commit once; DftiComputeForward timed) against FFTW 3
 // on the same data, out of place, in the processor's own build. With
 // workspace avoided every length here runs the four-step decomposition;
-// with workspace allowed the lengths within the spec limits run the spec,
+// with workspace allowed the lengths within the limits of the transform spec objects run a transform spec object,
 // so the pair shows what the decomposition costs or saves.
 #include <complex>
 #include <cstdio>

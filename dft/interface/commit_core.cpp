@@ -108,7 +108,7 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
     return 0;
   }
   // Any other answer of the setup leaves the node to its spec, whose
-  // builder refuses lengths beyond the spec limits with 9.
+  // builder refuses lengths beyond the limits of the transform spec objects with 9.
   if (!power_of_two(node->length))
     if (const int status = attach_batch_plans(node, root, Kind::double_precision); status != 0)
       return status;

@@ -41,7 +41,7 @@ inline bool power_of_two(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // Lengths of 2^16 and more whose transform spec objects would be too
 // large, or whose caller avoids workspace, take the four-step
-// decomposition; the limits are those of the spec objects.
+// decomposition; the limits are those of the transform spec objects.
 inline bool four_step_candidate(const dfti_descriptor* node, const dfti_descriptor* root,
                                 bool double_precision) {
   if (root->ordering != DFTI_VAL_ORDERED || root->complex_storage != DFTI_VAL_COMPLEX_COMPLEX ||

@@ -145,8 +145,8 @@ Settings real(std::vector<long> lengths, int storage, int format = 0) {
   return s;
 }
 
-// Lengths beyond the spec limits that split in two take the four-step
-// decomposition; primes have no split, so the spec builder refuses them.
+// Lengths beyond the limits of the transform spec objects that split in two take the four-step
+// decomposition; primes have no split, so the transform spec builder refuses them.
 const RefusalCase refusal_cases[] = {
     {"single_prime_2p25_plus_35", complex_1d((1L << 25) + 35), DFTI_STATUS_LENGTH_TOO_LARGE},
     {"single_prime_2p27_plus_2p26_plus_19", complex_1d((1L << 27) + (1L << 26) + 19),

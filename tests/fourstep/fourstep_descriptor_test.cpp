@@ -144,8 +144,8 @@ TEST(FourStepCommit, SeveralTransformsRunTheKernelPerTransform) {
   }
 }
 
-// Workspace allowed keeps lengths within the spec limits on the spec path;
-// a prime length has no split, so its setup declines and the spec serves.
+// Workspace allowed keeps lengths within the limits of the transform spec objects on the transform-spec path;
+// a prime length has no split, so its setup declines and the transform spec object serves.
 TEST(FourStepCommit, AllowedWorkspaceAndPrimeLengthsTakeTheSpecPath) {
   struct Case {
     const char* what;

@@ -1,6 +1,6 @@
 // The four-step record and the workspace-allowed variant, reached by
 // calling this build's setup and kernels on a committed node directly:
-// the workspace-allowed path only serves lengths beyond the spec limits,
+// the workspace-allowed path only serves lengths beyond the limits of the transform spec objects,
 // far too large for a quick test. Also the factor choice, the twiddle
 // table, the shared work matrix and its fallbacks, and failing inner
 // kernels.
@@ -97,7 +97,7 @@ TEST(FourStepSetup, TwiddleTableHoldsTheQuarterSquareRoots) {
   check_table<float>(196608);
 }
 
-// A committed node of the spec path given a record of its own by a direct
+// A committed node of the transform-spec path given a record of its own by a direct
 // call of the setup: the workspace-allowed variant (mode 0).
 template <class T>
 struct AllowedNode {
