@@ -174,11 +174,7 @@ TEST(RealTwoDimCommitted, Forward) {
   });
 }
 
-// The committed real backward kernels read PERM rows in place and CCS rows
-// out of place, the reverse of the orders these routines prepare (CCS rows
-// in place, PERM rows between separate arrays), so the results are wrong
-// until the two sides agree: run with --gtest_also_run_disabled_tests.
-TEST(RealTwoDimCommitted, DISABLED_Backward) {
+TEST(RealTwoDimCommitted, Backward) {
   Random random(1);
   for_each_build([&](const Build& build) {
     backward_case<double>(build, random);
