@@ -246,16 +246,8 @@ void run_table() {
     if (c.unit_distance && !batch_ready) continue;
     if (column_pass_needed(c) && !columns_ready) continue;
     for (const PackedFormat format : {PackedFormat::ccs, PackedFormat::pack, PackedFormat::perm})
-      for (const bool forward : {true, false}) {
-        // The library's real backward kernels take PERM rows for an in-place
-        // multi-dimensional CCS transform and CCS rows out of place, the
-        // reverse of what the two-dimensional routines hand them; these
-        // cases wait for the kernels to follow the routines' rule.
-        if (format == PackedFormat::ccs && !forward && c.lengths.size() == 2) continue;
-        run_case<T>(c, format, forward);
-      }
+      for (const bool forward : {true, false}) run_case<T>(c, format, forward);
   }
-  std::printf("two-dimensional CCS backward through the descriptor left out: kernel row order\n");
   if (!batch_ready || !columns_ready)
     std::printf("blocked real batch or real column pass not in this build yet: their cases skipped\n");
 }
