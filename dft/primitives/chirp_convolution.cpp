@@ -50,7 +50,7 @@ struct chirp_engine<float> {
     NXR_DFT(kvqsMul_32fc_I)(src, src_dst, count);
   }
   static void scale(float* data, int32_t count, float factor) {
-    NXR_DFT(kvqsMulC_32f_I)(data, count, factor);
+    NXR_DFT(kvqsMulC_32f_I)(factor, data, count);
   }
   static uint8_t* init_base(int32_t n, void* at) { return NXR_DFT(ownsInitTabDftBase_32f)(n, at); }
   static float* create_base(int32_t n) { return NXR_DFT(ownsCreateTabDftBase_32f)(n); }

@@ -60,7 +60,7 @@ struct chirp_engine<double> {
     NXR_DFT(kvqsMul_64fc_I)(src, src_dst, count);
   }
   static void scale(double* data, int32_t count, double factor) {
-    NXR_DFT(kvqsMulC_64f_I)(data, count, factor);
+    NXR_DFT(kvqsMulC_64f_I)(factor, data, count);
   }
   static uint8_t* init_base(int32_t n, void* at) { return NXR_DFT(ownsInitTabDftBase_64f)(n, at); }
   static double* create_base(int32_t n) { return NXR_DFT(ownsCreateTabDftBase_64f)(n); }

@@ -150,7 +150,7 @@ struct dft_engine;
     return NXR_DFT(ownsrDftInv_Conv_##P)(spec, src, dst, work);                                   \
   }                                                                                               \
   static void scale(Real* data, int32_t count, Real factor) {                                     \
-    NXR_DFT(kvqsMulC_##P##_I)(data, count, factor);                                               \
+    NXR_DFT(kvqsMulC_##P##_I)(factor, data, count);                                               \
   }
 
 template <>

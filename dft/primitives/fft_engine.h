@@ -82,7 +82,7 @@ struct fft_engine<float> {
         static_cast<const unsigned char*>(spec), src_re, src_im, dst_re, dst_im, order, work);
   }
   static void scale(float* data, int32_t count, float factor) {
-    NXR_DFT(kvqsMulC_32f_I)(data, count, factor);
+    NXR_DFT(kvqsMulC_32f_I)(factor, data, count);
   }
   static void recombine_forward(float* data, int half, const void* table) {
     NXR_DFT(kvqs_cRealRecombine_32f)(data, half, static_cast<const float*>(table));
@@ -155,7 +155,7 @@ struct fft_engine<double> {
         static_cast<const unsigned char*>(spec), src_re, src_im, dst_re, dst_im, order, work);
   }
   static void scale(double* data, int32_t count, double factor) {
-    NXR_DFT(kvqsMulC_64f_I)(data, count, factor);
+    NXR_DFT(kvqsMulC_64f_I)(factor, data, count);
   }
   static void recombine_forward(double* data, int half, const void* table) {
     NXR_DFT(kvqs_cRealRecombine_64f)(data, half, static_cast<const double*>(table));

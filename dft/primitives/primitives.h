@@ -219,8 +219,8 @@ NXR_EXPORT uint8_t* NXR_DFT(ownsZero_8u)(uint8_t* dst, int32_t len);
 // Vector arithmetic used for normalisation and convolution: MulC scales in
 // place (1.0 leaves the data, 0.0 zero-fills), Mul forms element products
 // of interleaved complex vectors, Conj conjugates.
-NXR_EXPORT int NXR_DFT(kvqsMulC_32f_I)(float* data, int32_t count, float value);
-NXR_EXPORT int NXR_DFT(kvqsMulC_64f_I)(double* data, int32_t count, double value);
+NXR_EXPORT int NXR_DFT(kvqsMulC_32f_I)(float value, float* data, int32_t count);
+NXR_EXPORT int NXR_DFT(kvqsMulC_64f_I)(double value, double* data, int32_t count);
 NXR_EXPORT int NXR_DFT(kvqsMul_32fc)(const float* src1, const float* src2, float* dst,
                                      int32_t count);
 NXR_EXPORT int NXR_DFT(kvqsMul_64fc)(const double* src1, const double* src2, double* dst,

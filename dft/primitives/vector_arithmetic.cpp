@@ -139,15 +139,13 @@ using namespace NXR_BUILD_NS;
 
 extern "C" {
 
-// The in-place real constant multiplies keep the (data, count, value) order
-// that the transforms inside the library call them with.
-int NXR_DFT(kvqsMulC_32f_I)(float* src_dst, int32_t len, float value) {
+int NXR_DFT(kvqsMulC_32f_I)(float value, float* src_dst, int32_t len) {
   return constant_entry(src_dst, value, src_dst, len, NXR_DFT(kvqsCopy_32f), NXR_DFT(kvqsZero_32f));
 }
 int NXR_DFT(kvqsMulC_32f)(const float* src, float value, float* dst, int32_t len) {
   return constant_entry(src, value, dst, len, NXR_DFT(kvqsCopy_32f), NXR_DFT(kvqsZero_32f));
 }
-int NXR_DFT(kvqsMulC_64f_I)(double* src_dst, int32_t len, double value) {
+int NXR_DFT(kvqsMulC_64f_I)(double value, double* src_dst, int32_t len) {
   return constant_entry(src_dst, value, src_dst, len, NXR_DFT(kvqsCopy_64f), NXR_DFT(kvqsZero_64f));
 }
 int NXR_DFT(kvqsMulC_64f)(const double* src, double value, double* dst, int32_t len) {

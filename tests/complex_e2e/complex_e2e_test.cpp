@@ -205,7 +205,7 @@ long make_descriptor(const E2ECase& c, bool single, dfti_descriptor** handle) {
 }
 
 template <class T>
-void run_case(const E2ECase& c, bool forward, int& ran) {
+void run_case(const E2ECase& c, bool forward) {
   constexpr bool single = sizeof(T) == 4;
   const std::string name = c.name + (single ? " single" : " double") +
                            (forward ? " forward" : " backward") + " build " +
@@ -214,13 +214,6 @@ void run_case(const E2ECase& c, bool forward, int& ran) {
   dfti_descriptor* handle = nullptr;
   const long committed = make_descriptor(c, single, &handle);
   if (committed != 0) DftiFreeDescriptor(&handle);
-  // Until every commit core is in place a configuration may find no commit
-  // path; the case then counts as not run, any other refusal fails.
-  if (committed == DFTI_STATUS_NOT_IMPLEMENTED) {
-    std::printf("%s: no commit path yet\n", name.c_str());
-    return;
-  }
-  ++ran;
   ASSERT_EQ(committed, 0) << "commit";
   const Layout in_layout = layout_of(c, false), out_layout = layout_of(c, true);
   Random random;
@@ -286,12 +279,10 @@ void run_case(const E2ECase& c, bool forward, int& ran) {
 class ComplexEndToEnd : public ::testing::TestWithParam<E2ECase> {};
 
 TEST_P(ComplexEndToEnd, MatchesOracle) {
-  int ran = 0;
   for (const bool forward : {true, false}) {
-    run_case<double>(GetParam(), forward, ran);
-    run_case<float>(GetParam(), forward, ran);
+    run_case<double>(GetParam(), forward);
+    run_case<float>(GetParam(), forward);
   }
-  if (ran == 0) GTEST_SKIP() << "no commit path takes this configuration yet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComplexEndToEnd, ::testing::ValuesIn(cases()),

@@ -159,19 +159,19 @@ TEST(StatusTranslation, Table) {
 
 TEST(VectorArithmetic, ScaleSpecialValuesAndTails) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  auto scale = call<int(float*, int32_t, float)>("kvqsMulC_32f_I");
+  auto scale = call<int(float, float*, int32_t)>("kvqsMulC_32f_I");
   for (int32_t count : {1, 3, 8, 17, 33}) {
     std::vector<float> data(count + 1);
     for (int32_t i = 0; i <= count; ++i) data[i] = 0.5f + i;
-    ASSERT_EQ(scale(data.data(), count, 0.25f), 0);
+    ASSERT_EQ(scale(0.25f, data.data(), count), 0);
     for (int32_t i = 0; i < count; ++i) ASSERT_EQ(data[i], (0.5f + i) * 0.25f);
     EXPECT_EQ(data[count], 0.5f + count);
   }
   std::vector<float> special = {std::nanf(""), 1.0f / 0.0f, -3.0f};
-  ASSERT_EQ(scale(special.data(), 3, 0.0f), 0);
+  ASSERT_EQ(scale(0.0f, special.data(), 3), 0);
   for (float v : special) EXPECT_EQ(v, 0.0f);
-  EXPECT_EQ(scale(nullptr, 3, 2.0f), -8);
-  EXPECT_EQ(scale(special.data(), 0, 2.0f), -6);
+  EXPECT_EQ(scale(2.0f, nullptr, 3), -8);
+  EXPECT_EQ(scale(2.0f, special.data(), 0), -6);
 }
 
 TEST(VectorArithmetic, ComplexProductAndConjugate) {
