@@ -11,6 +11,7 @@
 
 #include "dft/fft/core_passes.h"
 #include "dft/fft/core_plan.h"
+#include "dft/fft/first_pass_halves.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
@@ -77,10 +78,20 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
               const scalar_of<V>* twiddles, const std::int32_t* bitrev, Sink sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
   const CorePlan& plan = planned_core<scalar_of<V>>(order);
-  if (plan.first_radix == 4)
-    first_pass_norm<4, Inverse, V>(source, area, count, bitrev);
-  else
-    first_pass_norm<8, Inverse, V>(source, area, count, bitrev);
+  bool first_done = false;
+#if defined(__AVX__)
+  // The 256-bit single-precision first pass is always radix 4.
+  if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
+    first_pass_norm_halves<Inverse>(source, area, count, bitrev);
+    first_done = true;
+  }
+#endif
+  if (!first_done) {
+    if (plan.first_radix == 4)
+      first_pass_norm<4, Inverse, V>(source, area, count, bitrev);
+    else
+      first_pass_norm<8, Inverse, V>(source, area, count, bitrev);
+  }
   const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
   const int stages = in_block_stages<V>(plan, block);
   for (std::int64_t begin = 0; begin < count; begin += block)

@@ -35,6 +35,15 @@ struct InterleavedSource {
     const V high = simd::load<V>(data + 2 * position + lanes);
     simd::deinterleave(low, high, re, im);
   }
+  // The same values with lanes in the order of deinterleaved_value, for
+  // the first passes, whose transpositions absorb the order for free.
+  void load_unordered(std::int64_t position, V& re, V& im) const {
+    constexpr int lanes = simd::lanes_of<V>;
+    const V low = simd::load<V>(data + 2 * position);
+    const V high = simd::load<V>(data + 2 * position + lanes);
+    deinterleave_within_halves(low, high, re, im);
+  }
+  static constexpr int value_of_lane(int lane) { return deinterleaved_value<V>(lane); }
 };
 
 template <class V>
@@ -45,6 +54,8 @@ struct SplitSource {
     re = simd::load<V>(re_data + position);
     im = simd::load<V>(im_data + position);
   }
+  void load_unordered(std::int64_t position, V& re, V& im) const { load(position, re, im); }
+  static constexpr int value_of_lane(int lane) { return lane; }
 };
 
 // Block-split groups in an aligned working area.
@@ -189,7 +200,8 @@ void first_pass_norm(Source source, scalar_of<V>* area, std::int64_t count,
     #pragma GCC unroll 16
     for (int h = 0; h < sets; ++h)
       #pragma GCC unroll 16
-      for (int m = 0; m < F; ++m) source.load(q + h * half_leg + m * leg, re[h * F + m], im[h * F + m]);
+      for (int m = 0; m < F; ++m)
+        source.load_unordered(q + h * half_leg + m * leg, re[h * F + m], im[h * F + m]);
     #pragma GCC unroll 16
     for (int h = 0; h < sets; ++h) dft<F, Inverse>(re + h * F, im + h * F);
     const std::int64_t base = std::int64_t{F} * sets * t;
@@ -205,7 +217,9 @@ void first_pass_norm(Source source, scalar_of<V>* area, std::int64_t count,
       transpose_lanes(i);
       #pragma GCC unroll 16
       for (int s = 0; s < lanes; ++s) {
-        scalar_of<V>* group = area + 2 * (base + reverse_bits(s, lane_bits) * part + b * lanes);
+        // Row s holds the butterflies of lane s, offset value_of_lane(s).
+        const int offset = Source::value_of_lane(s);
+        scalar_of<V>* group = area + 2 * (base + reverse_bits(offset, lane_bits) * part + b * lanes);
         simd::store_aligned(group, r[s]);
         simd::store_aligned(group + lanes, i[s]);
       }
@@ -231,13 +245,15 @@ void first_pass_plain(Source source, scalar_of<V>* area, std::int64_t begin,
     for (int b = 0; b < per_row; ++b) {
       V r[lanes], i[lanes];
       #pragma GCC unroll 16
-      for (int row = 0; row < lanes; ++row) source.load(base + row * width + b * lanes, r[row], i[row]);
+      for (int row = 0; row < lanes; ++row)
+        source.load_unordered(base + row * width + b * lanes, r[row], i[row]);
       transpose_lanes(r);
       transpose_lanes(i);
+      // After the transposition register e holds column value_of_lane(e).
       #pragma GCC unroll 16
       for (int e = 0; e < lanes; ++e) {
-        re[b * lanes + e] = r[e];
-        im[b * lanes + e] = i[e];
+        re[b * lanes + Source::value_of_lane(e)] = r[e];
+        im[b * lanes + Source::value_of_lane(e)] = i[e];
       }
     }
     #pragma GCC unroll 16

@@ -42,6 +42,46 @@ inline simd::f32x8 broadcast_half(const float* p) {
 }
 #endif
 
+// Splits interleaved (re, im) pairs into a register of real parts and one
+// of imaginary parts without moving values across 128-bit halves: the
+// lane-crossing half of a full deinterleave is left out, so the lanes come
+// out in the order of `deinterleaved_value`. A pass that transposes its
+// registers anyway only has to address its rows through that order.
+template <class V>
+[[gnu::always_inline]] inline void deinterleave_within_halves(V low, V high, V& re, V& im) {
+  simd::deinterleave(low, high, re, im);
+}
+#if defined(__AVX__)
+[[gnu::always_inline]] inline void deinterleave_within_halves(simd::f32x8 low, simd::f32x8 high,
+                                                              simd::f32x8& re, simd::f32x8& im) {
+  re = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  im = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+[[gnu::always_inline]] inline void deinterleave_within_halves(simd::f64x4 low, simd::f64x4 high,
+                                                              simd::f64x4& re, simd::f64x4& im) {
+  re = _mm256_unpacklo_pd(low, high);
+  im = _mm256_unpackhi_pd(low, high);
+}
+#endif
+
+// Which of the complex values given to deinterleave_within_halves (0 to
+// lanes - 1, in memory order) lane `lane` holds: 256-bit single precision
+// takes (0, 1, 4, 5, 2, 3, 6, 7), double (0, 2, 1, 3); narrower registers
+// keep memory order.
+template <class V>
+constexpr int deinterleaved_value(int lane) {
+  if constexpr (sizeof(V) == 32) {
+    if constexpr (simd::lanes_of<V> == 8) {
+      constexpr int order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+      return order[lane];
+    } else {
+      constexpr int order[4] = {0, 2, 1, 3};
+      return order[lane];
+    }
+  }
+  return lane;
+}
+
 // Transposition of a square of registers (lanes x lanes), written out so
 // that the whole square stays in registers; a looped form leaves the
 // intermediate rows on the stack.

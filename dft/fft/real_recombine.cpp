@@ -28,6 +28,12 @@ using f64_vector = simd::f64x2;
 template <class V>
 constexpr int lanes = simd::lanes_of<V>;
 
+// Loads and stores of the two sides and the table entries. Every operand
+// of a step may hold its lanes in any order as long as all agree (lane i
+// of the low side, of the high side and of the entries must belong to the
+// same k), and the stores undo that order. The 256-bit forms use the order
+// that in-half unpacks and shuffles give (single: k + 0, 1, 4, 5, 2, 3, 6,
+// 7; double: k + 0, 2, 1, 3), which spares most lane-crossing permutes.
 template <class V>
 void load_low(const scalar_of<V>* data, std::int64_t k, V& re, V& im) {
   simd::deinterleave(simd::load<V>(data + 2 * k), simd::load<V>(data + 2 * k + lanes<V>), re, im);
@@ -62,16 +68,72 @@ inline void load_entries(const float* table, std::int64_t first, simd::f32x4& p0
   simd::deinterleave(swap_neighbours(simd::load<simd::f32x4>(table + 2 * first)),
                      swap_neighbours(simd::load<simd::f32x4>(table + 2 * first + 4)), p0, p1);
 }
+
 #if defined(__AVX__)
+// Single precision, lane i holding k + o(i), o = (0, 1, 4, 5, 2, 3, 6, 7).
+template <>
+void load_low(const float* data, std::int64_t k, simd::f32x8& re, simd::f32x8& im) {
+  deinterleave_within_halves(simd::load<simd::f32x8>(data + 2 * k),
+                             simd::load<simd::f32x8>(data + 2 * k + 8), re, im);
+}
+template <>
+void store_low(float* data, std::int64_t k, simd::f32x8 re, simd::f32x8 im) {
+  simd::store(data + 2 * k, _mm256_unpacklo_ps(re, im));
+  simd::store(data + 2 * k + 8, _mm256_unpackhi_ps(re, im));
+}
+// Lane i holds M - k - o(i): with the halves of both registers exchanged,
+// one in-half shuffle picks the values in falling order.
+template <>
+void load_high(const float* data, std::int64_t start, simd::f32x8& re, simd::f32x8& im) {
+  const simd::f32x8 low = simd::load<simd::f32x8>(data + 2 * start);
+  const simd::f32x8 high = simd::load<simd::f32x8>(data + 2 * start + 8);
+  const simd::f32x8 high_swapped = _mm256_permute2f128_ps(high, high, 0x01);
+  const simd::f32x8 low_swapped = _mm256_permute2f128_ps(low, low, 0x01);
+  re = _mm256_shuffle_ps(high_swapped, low_swapped, _MM_SHUFFLE(0, 2, 0, 2));
+  im = _mm256_shuffle_ps(high_swapped, low_swapped, _MM_SHUFFLE(1, 3, 1, 3));
+}
+template <>
+void store_high(float* data, std::int64_t start, simd::f32x8 re, simd::f32x8 im) {
+  simd::store(data + 2 * start, reverse_complex(_mm256_unpackhi_ps(re, im)));
+  simd::store(data + 2 * start + 8, reverse_complex(_mm256_unpacklo_ps(re, im)));
+}
+// Double precision, lane i holding k + o(i), o = (0, 2, 1, 3).
+template <>
+void load_low(const double* data, std::int64_t k, simd::f64x4& re, simd::f64x4& im) {
+  deinterleave_within_halves(simd::load<simd::f64x4>(data + 2 * k),
+                             simd::load<simd::f64x4>(data + 2 * k + 4), re, im);
+}
+template <>
+void store_low(double* data, std::int64_t k, simd::f64x4 re, simd::f64x4 im) {
+  simd::store(data + 2 * k, _mm256_unpacklo_pd(re, im));
+  simd::store(data + 2 * k + 4, _mm256_unpackhi_pd(re, im));
+}
+template <>
+void load_high(const double* data, std::int64_t start, simd::f64x4& re, simd::f64x4& im) {
+  const simd::f64x4 low = simd::load<simd::f64x4>(data + 2 * start);
+  const simd::f64x4 high = simd::load<simd::f64x4>(data + 2 * start + 4);
+  deinterleave_within_halves(reverse_complex(high), reverse_complex(low), re, im);
+}
+template <>
+void store_high(double* data, std::int64_t start, simd::f64x4 re, simd::f64x4 im) {
+  simd::store(data + 2 * start, reverse_complex(_mm256_unpackhi_pd(re, im)));
+  simd::store(data + 2 * start + 4, reverse_complex(_mm256_unpacklo_pd(re, im)));
+}
+
+// Double entries come in blocks (p0(k), p0(k+1), p1(k), p1(k+1)).
 inline void load_entries(const double* table, std::int64_t first, simd::f64x4& p0, simd::f64x4& p1) {
   const simd::f64x4 a = simd::load<simd::f64x4>(table + 2 * first);
   const simd::f64x4 b = simd::load<simd::f64x4>(table + 2 * first + 4);
-  p0 = _mm256_permute2f128_pd(a, b, 0x20);
-  p1 = _mm256_permute2f128_pd(a, b, 0x31);
+  const simd::f64x4 even = _mm256_unpacklo_pd(a, b), odd = _mm256_unpackhi_pd(a, b);
+  p0 = _mm256_permute2f128_pd(even, odd, 0x20);
+  p1 = _mm256_permute2f128_pd(even, odd, 0x31);
 }
+// Single entries are stored with neighbours swapped (k + 1, k, k + 3, ...).
 inline void load_entries(const float* table, std::int64_t first, simd::f32x8& p0, simd::f32x8& p1) {
-  simd::deinterleave(swap_neighbours(simd::load<simd::f32x8>(table + 2 * first)),
-                     swap_neighbours(simd::load<simd::f32x8>(table + 2 * first + 8)), p0, p1);
+  const simd::f32x8 a = simd::load<simd::f32x8>(table + 2 * first);
+  const simd::f32x8 b = simd::load<simd::f32x8>(table + 2 * first + 8);
+  p0 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 2, 0, 2));
+  p1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 3, 1, 3));
 }
 #endif
 

@@ -1,0 +1,88 @@
+// First pass of the 256-bit single-precision Norm core with its inputs
+// gathered by halves.
+//
+// An iteration handles the butterflies q + s and q + N/8 + s (s = 0 to 7);
+// the two of each s land side by side in one eight-value row. Loading four
+// values of the first set into the low half of a register and the same
+// four of the second set into its high half puts those partners in the
+// same lane of the two halves, so after the butterflies a 4 x 4
+// transposition inside each half (in-half shuffles only) already gives the
+// rows. A full 8 x 8 transposition, with its lane-crossing permutes, is
+// not needed; the 128-bit loads into the high halves take its place.
+#ifndef NXR_DFT_FFT_FIRST_PASS_HALVES_H
+#define NXR_DFT_FFT_FIRST_PASS_HALVES_H
+
+#include <cstdint>
+
+#include "dft/fft/core_passes.h"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+
+#if defined(__AVX__)
+// Values [low, low + 4) into the low halves and [high, high + 4) into the
+// high halves of (re, im), lanes in value order.
+template <class Source>
+[[gnu::always_inline]] inline void load_halves(const Source& source, std::int64_t low, std::int64_t high,
+                                               simd::f32x8& re, simd::f32x8& im) {
+  if constexpr (requires { source.data; }) {
+    const float* a = source.data + 2 * low;
+    const float* b = source.data + 2 * high;
+    const simd::f32x8 first = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
+    const simd::f32x8 second =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 4)), _mm_loadu_ps(b + 4), 1);
+    re = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    im = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+  } else {
+    re = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(source.re_data + low)),
+                              _mm_loadu_ps(source.re_data + high), 1);
+    im = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(source.im_data + low)),
+                              _mm_loadu_ps(source.im_data + high), 1);
+  }
+}
+
+// 4 x 4 transposition inside each 128-bit half.
+[[gnu::always_inline]] inline void transpose_halves(simd::f32x8 (&v)[4]) {
+  const simd::f32x8 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+  const simd::f32x8 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+  v[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  v[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  v[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  v[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Same work and results as first_pass_norm<4, Inverse, f32x8>.
+template <bool Inverse, class Source>
+void first_pass_norm_halves(Source source, float* area, std::int64_t count, const std::int32_t* bitrev) {
+  using V = simd::f32x8;
+  const std::int64_t leg = count / 4, half_leg = count / 8, part = count / 8;
+  const std::int64_t iterations = count / 64;
+  for (std::int64_t t = 0; t < iterations; ++t) {
+    const std::int64_t q = bitrev[2 * t] / 2;
+    const std::int64_t base = 8 * t;
+    #pragma GCC unroll 2
+    for (int set = 0; set < 2; ++set) {
+      V re[4], im[4];
+      #pragma GCC unroll 4
+      for (int m = 0; m < 4; ++m) {
+        const std::int64_t first = q + 4 * set + m * leg;
+        load_halves(source, first, first + half_leg, re[m], im[m]);
+      }
+      dft4<Inverse>(re, im);
+      transpose_halves(re);
+      transpose_halves(im);
+      #pragma GCC unroll 4
+      for (int s = 0; s < 4; ++s) {
+        float* group = area + 2 * (base + reverse_bits(4 * set + s, 3) * part);
+        simd::store_aligned(group, re[s]);
+        simd::store_aligned(group + 8, im[s]);
+      }
+    }
+  }
+}
+#endif
+
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
+
+#endif
