@@ -21,16 +21,22 @@ inline bool aligned32(const scalar_of<V>* pointer) {
   return (reinterpret_cast<std::uintptr_t>(pointer) & 31) == 0;
 }
 
+// `paired`: the working area holds the first pass's paired layout
+// (first_pass_halves.h), which only the span-4 stage reads.
 template <bool Inverse, class V, class Sink>
 void run_stage(const CoreStage& stage, const scalar_of<V>* area, std::int64_t count,
-               const scalar_of<V>* twiddles, Sink sink) {
+               const scalar_of<V>* twiddles, Sink sink, bool paired = false) {
   const std::int64_t span = stage.length / stage.radix;
   if (span < simd::lanes_of<V>) {
 #if defined(__AVX__)
     // Only the 256-bit single-precision core has spans shorter than a
     // register (its span-4 stage), which is never the last stage.
-    if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4)
-      span4_pass<Inverse>(const_cast<float*>(area), count, twiddles);
+    if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
+      if (paired)
+        span4_pass_paired<Inverse>(const_cast<float*>(area), count, twiddles);
+      else
+        span4_pass<Inverse>(const_cast<float*>(area), count, twiddles);
+    }
 #endif
     return;
   }
@@ -64,10 +70,10 @@ void run_global_stages(const CorePlan& plan, int first, scalar_of<V>* area, std:
 
 template <bool Inverse, class V>
 void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area,
-                      std::int64_t block, const scalar_of<V>* twiddles) {
+                      std::int64_t block, const scalar_of<V>* twiddles, bool paired = false) {
   const scalar_of<V>* table = twiddles;
   for (int s = 0; s < stages; ++s) {
-    run_stage<Inverse, V>(plan.stages[s], block_area, block, table, AreaSink<V>{block_area});
+    run_stage<Inverse, V>(plan.stages[s], block_area, block, table, AreaSink<V>{block_area}, paired);
     table += section_scalars(plan.stages[s]);
   }
 }
@@ -78,11 +84,17 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
               const scalar_of<V>* twiddles, const std::int32_t* bitrev, Sink sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
   const CorePlan& plan = planned_core<scalar_of<V>>(order);
-  bool first_done = false;
+  bool first_done = false, paired = false;
 #if defined(__AVX__)
-  // The 256-bit single-precision first pass is always radix 4.
+  // The 256-bit single-precision first pass is always radix 4, and the
+  // span-4 stage always runs in the blocks, the first of them from 256
+  // points on.
   if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
-    first_pass_norm_halves<Inverse>(source, area, count, bitrev);
+    paired = count >= 256;
+    if (paired)
+      first_pass_norm_halves<Inverse, true>(source, area, count, bitrev);
+    else
+      first_pass_norm_halves<Inverse, false>(source, area, count, bitrev);
     first_done = true;
   }
 #endif
@@ -95,7 +107,7 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
   const int stages = in_block_stages<V>(plan, block);
   for (std::int64_t begin = 0; begin < count; begin += block)
-    run_block_stages<Inverse, V>(plan, stages, area + 2 * begin, block, twiddles);
+    run_block_stages<Inverse, V>(plan, stages, area + 2 * begin, block, twiddles, paired);
   run_global_stages<Inverse, V>(plan, stages, area, count, twiddles, sink);
 }
 

@@ -51,22 +51,42 @@ template <class Source>
   v[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
-// Same work and results as first_pass_norm<4, Inverse, f32x8>.
-template <bool Inverse, class Source>
+// Same work and results as first_pass_norm<4, Inverse, f32x8>, in one of
+// two layouts. Butterfly c lands at working position P = 4 rev(c); each
+// iteration pairs eight butterflies c with partners c + Partner, and the
+// row of c holds its four results in the low half and its partner's in the
+// high half, stored from P.
+// - Partner N/8 lands at P + 4: the rows are the usual eight-value groups.
+// - Partner N/32 (order 8 and up) lands at P + 16, in the same place of
+//   the next span of 16: each row is then one leg of two spans exactly as
+//   the span-4 pass takes it, and span4_pass_paired reads the legs with no
+//   permutes. P is 32 u + 4 b (b = 0 to 3), and the rows of the two spans
+//   at 32 u and 32 u + 16 fill their 32 values' place in leg order.
+template <bool Inverse, bool Paired, class Source>
 void first_pass_norm_halves(Source source, float* area, std::int64_t count, const std::int32_t* bitrev) {
   using V = simd::f32x8;
-  const std::int64_t leg = count / 4, half_leg = count / 8, part = count / 8;
+  const std::int64_t leg = count / 4, part = count / 8;
+  const std::int64_t partner = Paired ? count / 32 : count / 8;
   const std::int64_t iterations = count / 64;
+  // Paired: c runs over the multiples of 8 with no bit of N/32 set, a
+  // stretch of N/32 values at the start of each N/16.
+  const std::int64_t stretch = Paired ? count / 256 : iterations;
   for (std::int64_t t = 0; t < iterations; ++t) {
-    const std::int64_t q = bitrev[2 * t] / 2;
-    const std::int64_t base = 8 * t;
+    const std::int64_t q = Paired ? (t / stretch) * (count / 16) + 8 * (t % stretch) : bitrev[2 * t] / 2;
+    // Unpaired, q = rev(2 t) and 4 rev(q) = 8 t. Paired, the rows of
+    // P = 32 u + 4 b (b = 0 to 3) take the scalars 64 u + 16 b on.
+    std::int64_t base = 8 * t;
+    if constexpr (Paired) {
+      const std::int64_t position = 2 * std::int64_t{bitrev[q]};
+      base = position + (position & 15);
+    }
     #pragma GCC unroll 2
     for (int set = 0; set < 2; ++set) {
       V re[4], im[4];
       #pragma GCC unroll 4
       for (int m = 0; m < 4; ++m) {
         const std::int64_t first = q + 4 * set + m * leg;
-        load_halves(source, first, first + half_leg, re[m], im[m]);
+        load_halves(source, first, first + partner, re[m], im[m]);
       }
       dft4<Inverse>(re, im);
       transpose_halves(re);
@@ -78,6 +98,38 @@ void first_pass_norm_halves(Source source, float* area, std::int64_t count, cons
         simd::store_aligned(group + 8, im[s]);
       }
     }
+  }
+}
+
+// span4_pass on the paired layout: leg b of the spans at 32 u and
+// 32 u + 16 is the row at scalar 64 u + 16 b; results in the usual groups.
+template <bool Inverse>
+void span4_pass_paired(float* area, std::int64_t count, const float* twiddles) {
+  using V = simd::f32x8;
+  V c[3], s[3];
+  #pragma GCC unroll 3
+  for (int slot = 0; slot < 3; ++slot) {
+    c[slot] = broadcast_half(twiddles + 8 * slot);
+    s[slot] = broadcast_half(twiddles + 8 * slot + 4);
+  }
+  for (std::int64_t group = 0; group < count; group += 32) {
+    float* a = area + 2 * group;
+    // Legs in bit-reversed order 0, 2, 1, 3.
+    V re[4] = {simd::load_aligned<V>(a), simd::load_aligned<V>(a + 32), simd::load_aligned<V>(a + 16),
+               simd::load_aligned<V>(a + 48)};
+    V im[4] = {simd::load_aligned<V>(a + 8), simd::load_aligned<V>(a + 40), simd::load_aligned<V>(a + 24),
+               simd::load_aligned<V>(a + 56)};
+    #pragma GCC unroll 3
+    for (int m = 1; m < 4; ++m) twiddle_product<Inverse>(re[m], im[m], c[m - 1], s[m - 1]);
+    dft4<Inverse>(re, im);
+    simd::store_aligned(a, low_halves(re[0], re[1]));
+    simd::store_aligned(a + 8, low_halves(im[0], im[1]));
+    simd::store_aligned(a + 16, low_halves(re[2], re[3]));
+    simd::store_aligned(a + 24, low_halves(im[2], im[3]));
+    simd::store_aligned(a + 32, high_halves(re[0], re[1]));
+    simd::store_aligned(a + 40, high_halves(im[0], im[1]));
+    simd::store_aligned(a + 48, high_halves(re[2], re[3]));
+    simd::store_aligned(a + 56, high_halves(im[2], im[3]));
   }
 }
 #endif
