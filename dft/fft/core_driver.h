@@ -25,7 +25,7 @@ inline bool aligned32(const scalar_of<V>* pointer) {
 // (first_pass_halves.h), which only the span-4 stage reads.
 template <bool Inverse, class V, class Sink>
 void run_stage(const CoreStage& stage, const scalar_of<V>* area, std::int64_t count,
-               const scalar_of<V>* twiddles, Sink sink, bool paired = false) {
+               const scalar_of<V>* twiddles, Sink sink, [[maybe_unused]] bool paired = false) {
   const std::int64_t span = stage.length / stage.radix;
   if (span < simd::lanes_of<V>) {
 #if defined(__AVX__)
