@@ -12,6 +12,7 @@
 #include "dft/fft/core_passes.h"
 #include "dft/fft/core_plan.h"
 #include "dft/fft/first_pass_halves.h"
+#include "dft/fft/first_pass_interleaved.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
@@ -96,6 +97,12 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
     else
       first_pass_norm_halves<Inverse, false>(source, area, count, bitrev);
     first_done = true;
+  }
+  if constexpr (simd::lanes_of<V> == 4 && sizeof(scalar_of<V>) == 8 && requires { source.data; }) {
+    if (plan.first_radix == 4) {
+      first_pass_norm_interleaved<Inverse>(source.data, area, count, bitrev);
+      first_done = true;
+    }
   }
 #endif
   if (!first_done) {
