@@ -68,18 +68,15 @@ void first_pass_norm_halves(Source source, float* area, std::int64_t count, cons
   const std::int64_t leg = count / 4, part = count / 8;
   const std::int64_t partner = Paired ? count / 32 : count / 8;
   const std::int64_t iterations = count / 64;
-  // Paired: c runs over the multiples of 8 with no bit of N/32 set, a
-  // stretch of N/32 values at the start of each N/16.
-  const std::int64_t stretch = Paired ? count / 256 : iterations;
   for (std::int64_t t = 0; t < iterations; ++t) {
-    const std::int64_t q = Paired ? (t / stretch) * (count / 16) + 8 * (t % stretch) : bitrev[2 * t] / 2;
-    // Unpaired, q = rev(2 t) and 4 rev(q) = 8 t. Paired, the rows of
-    // P = 32 u + 4 b (b = 0 to 3) take the scalars 64 u + 16 b on.
-    std::int64_t base = 8 * t;
-    if constexpr (Paired) {
-      const std::int64_t position = 2 * std::int64_t{bitrev[q]};
-      base = position + (position & 15);
-    }
+    // Iteration t writes its rows from 8 t (then N/8 apart), so the rows
+    // go out in address order. Unpaired, c = rev(2 t) and P = 8 t. Paired,
+    // P = 32 u + 4 b with u = t / 4, b = t % 4 (c = rev(P / 4) has no bit
+    // of N/32 set and its partner lands at P + 16), and the rows of the
+    // spans at 32 u and 32 u + 16 take the place from 32 u in leg order,
+    // row b from 32 u + 8 b = 8 t.
+    const std::int64_t q = Paired ? bitrev[8 * (t / 4) + t % 4] / 2 : bitrev[2 * t] / 2;
+    const std::int64_t base = 8 * t;
     #pragma GCC unroll 2
     for (int set = 0; set < 2; ++set) {
       V re[4], im[4];
