@@ -1,7 +1,8 @@
 // Integer multiplies of the primitive layer with a scale factor: the exact
-// product (for complex values each part of the exact complex product, held
-// in 128 bits so nothing wraps) times 2^-sf, ties to even, saturated to the
-// destination. Where every result is known in advance (a zero constant,
+// product (for complex values each part of the exact complex product, with
+// no intermediate wrap) times 2^-sf, ties to even, saturated to the
+// destination, in the vector kernels of integer_multiply_kernels.h and
+// integer_multiply_wide.h. Where every result is known in advance (a zero constant,
 // the constant 1 without scaling, a scale factor past the zero limit) the
 // entries fill or copy instead of multiplying. The two 32-bit vector
 // members form the scaled product in double precision instead.
@@ -24,8 +25,6 @@ namespace NXR_BUILD_NS {
 namespace {
 
 using namespace nxr::primitives;
-using integer::wide;
-
 // Far enough below every saturated-sign limit that any non-zero product
 // saturates to the extreme of its sign.
 constexpr int bound = -64;
