@@ -92,8 +92,10 @@ __attribute__((noinline)) void plain_complex(const T* a, const T* b, T* d, int n
   }
 }
 
-// A pair "name/plain", "name/ours"; the ours row reports both times per
-// call, measured alternately in the same loop, and their ratio.
+// A pair "name/plain", "name/ours". The ours row times our call alone
+// (manual time) while running the plain version after it in the same
+// loop, and reports ratio = our time / the plain time, both measured
+// alternately on the same data.
 void register_pair(const std::string& name, double bytes, std::function<void()> ours, std::function<void()> plain) {
   benchmark::RegisterBenchmark((name + "/plain").c_str(), [=](benchmark::State& state) {
     for (auto _ : state) plain();
@@ -105,16 +107,16 @@ void register_pair(const std::string& name, double bytes, std::function<void()> 
       const auto t0 = std::chrono::steady_clock::now();
       ours();
       const auto t1 = std::chrono::steady_clock::now();
-      state.PauseTiming();
       plain();
       const auto t2 = std::chrono::steady_clock::now();
-      state.ResumeTiming();
-      ours_time += std::chrono::duration<double>(t1 - t0).count();
+      const double spent = std::chrono::duration<double>(t1 - t0).count();
+      state.SetIterationTime(spent);
+      ours_time += spent;
       plain_time += std::chrono::duration<double>(t2 - t1).count();
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes * static_cast<double>(state.iterations())));
     state.counters["ratio"] = plain_time > 0 ? ours_time / plain_time : 0;
-  });
+  })->UseManualTime();
 }
 
 template <class T>
