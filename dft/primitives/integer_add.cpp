@@ -5,10 +5,14 @@
 // the avx2 build carries the wrappers; the avx and SSE builds carry the
 // kernels and a few members of their own; the wide-vector builds have none.
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/export.h"
+#include "dft/primitives/integer_add_kernels.h"
+#include "dft/primitives/integer_lanes.h"
 #include "dft/primitives/integer_scale.h"
+#include "dft/primitives/integer_sweep.h"
 #include "dft/primitives/primitives.h"
 
 #if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_sv3) || \
@@ -23,12 +27,22 @@ using namespace nxr::primitives;
 // sum saturates to the extreme of its sign.
 constexpr int bound = -64;
 
-// dst[i] = rule(src1[i] + src2[i], sf); a destination equal to a source
-// reads each element before writing it.
+// dst[i] = rule(src1[i] + src2[i], sf) in vector blocks; a destination
+// equal to a source reads each block before writing it.
 template <class S, class D>
 void add(const S* src1, const S* src2, D* dst, int64_t len, int sf) {
-  for (int64_t i = 0; i < len; ++i)
-    dst[i] = integer::rule<D>(integer::wide{src1[i]} + integer::wide{src2[i]}, sf);
+  static_assert(std::is_same_v<S, D>);
+  integer::add_elements(src1, integer::vector_operand<S>{src2}, dst, len, sf);
+}
+
+// The widening byte sum: both bytes zero-extended to 16 bits, exact.
+void add_widening(const uint8_t* a, const uint8_t* b, uint16_t* dst, int64_t len) {
+  using namespace lanes;
+  integer::sweep(dst, len, vector_bytes, [&](int64_t i) {
+    const ivec x = spread(load(a + i)), y = spread(load(b + i));
+    store(dst + i, add16(widen_low_u8(x), widen_low_u8(y)));
+    store(dst + i + vector_bytes / 2, add16(widen_high_u8(x), widen_high_u8(y)));
+  }, [&](int64_t i) { dst[i] = static_cast<uint16_t>(a[i] + b[i]); });
 }
 
 template <class T>
@@ -165,7 +179,7 @@ NXR_EXPORT int NXR_DFT(kvqsAdd_32sc_ISfs)(const int32_t* a, int32_t* d, int len,
 NXR_EXPORT int NXR_DFT(kvqsAdd_8u16u)(const uint8_t* a, const uint8_t* b, uint16_t* d, int len) {
   if (a == nullptr || b == nullptr || d == nullptr) return kvq_null_pointer;
   if (len <= 0) return kvq_size_error;
-  add(a, b, d, len, 0);
+  add_widening(a, b, d, len);
   return kvq_ok;
 }
 
@@ -177,11 +191,16 @@ NXR_EXPORT void NXR_DFT(ownsAdd_16u)(const uint16_t* a, const uint16_t* b, uint1
   add(a, b, d, len, 0);
 }
 NXR_EXPORT void NXR_DFT(ownsAdd_8u16u)(const uint8_t* a, const uint8_t* b, uint16_t* d, int len) {
-  add(a, b, d, len, 0);
+  add_widening(a, b, d, len);
 }
 NXR_ADD_KERNELS(32s, int32_t, int32_t)
+// Four sign-extended 16-bit values per 128-bit block of 32-bit sums.
 NXR_EXPORT void NXR_DFT(ownsAdd_16s32s_I)(const int16_t* a, int32_t* d, int len) {
-  for (int64_t i = 0; i < len; ++i) d[i] = integer::rule<int32_t>(integer::wide{a[i]} + integer::wide{d[i]}, 0);
+  using namespace lanes;
+  integer::sweep(d, len, vector_bytes / 4, [&](int64_t i) {
+    const ivec x = widen_low_s16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
+    store(d + i, integer::sum32(x, load(d + i)).saturated());
+  }, [&](int64_t i) { d[i] = integer::rule<int32_t>(integer::wide{a[i]} + integer::wide{d[i]}, 0); });
 }
 
 #endif

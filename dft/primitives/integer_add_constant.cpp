@@ -8,7 +8,9 @@
 
 #include "common/build_tag.h"
 #include "common/export.h"
+#include "dft/primitives/integer_add_kernels.h"
 #include "dft/primitives/integer_scale.h"
+#include "dft/primitives/integer_sweep.h"
 #include "dft/primitives/primitives.h"
 
 #if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_sv3) || \
@@ -21,23 +23,18 @@ using namespace nxr::primitives;
 
 constexpr int bound = -64;
 
-// dst[k] = rule(src[k] + value[k mod period], sf) over count values.
-template <class T>
-void add(const T* src, const T* value, int period, T* dst, int64_t count, int sf) {
-  for (int64_t i = 0; i < count; ++i)
-    dst[i] = integer::rule<T>(integer::wide{src[i]} + integer::wide{value[i % period]}, sf);
-}
-
+// dst[k] = rule(src[k] + value, sf) over count values, in vector blocks.
 template <class T>
 void add_scalar(const T* src, T value, T* dst, int64_t count, int sf) {
-  add(src, &value, 1, dst, count, sf);
+  integer::add_elements(src, integer::constant_operand<T>(value, value), dst, count, sf);
 }
 
+// A complex constant: its (re, im) pair repeats over the 2 count values.
 template <class T, class Word>
 void add_pair(const T* src, Word word, T* dst, int64_t count, int sf) {
   T pair[2];
   std::memcpy(pair, &word, sizeof pair);
-  add(src, pair, 2, dst, 2 * count, sf);
+  integer::add_elements(src, integer::constant_operand<T>(pair[0], pair[1]), dst, 2 * count, sf);
 }
 
 inline int clamp(int sf) { return sf < bound ? bound : sf; }

@@ -1,7 +1,8 @@
 // Integer multiplies of the primitive layer with a scale factor: the exact
-// product (for complex values each part of the exact complex product, held
-// in 128 bits so nothing wraps) times 2^-sf, ties to even, saturated to the
-// destination. Where every result is known in advance (a zero constant,
+// product (for complex values each part of the exact complex product, with
+// no intermediate wrap) times 2^-sf, ties to even, saturated to the
+// destination, in the vector kernels of integer_multiply_kernels.h and
+// integer_multiply_wide.h. Where every result is known in advance (a zero constant,
 // the constant 1 without scaling, a scale factor past the zero limit) the
 // entries fill or copy instead of multiplying. The two 32-bit vector
 // members form the scaled product in double precision instead.
@@ -10,57 +11,44 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/export.h"
+#include "dft/primitives/integer_multiply_kernels.h"
+#include "dft/primitives/integer_multiply_wide.h"
 #include "dft/primitives/integer_scale.h"
+#include "dft/primitives/integer_sweep.h"
 #include "dft/primitives/primitives.h"
 
 namespace NXR_BUILD_NS {
 namespace {
 
 using namespace nxr::primitives;
-using integer::wide;
-
 // Far enough below every saturated-sign limit that any non-zero product
 // saturates to the extreme of its sign.
 constexpr int bound = -64;
 inline int clamp(int sf) { return sf < bound ? bound : sf; }
 
-template <class T>
-struct cplx {
-  T re, im;
-};
-
-template <class A, class B>
-inline wide product(A a, B b) { return wide{a} * wide{b}; }
-
-// Real element loop: dst[i] = rule(a[i] x b[i]); b_step 0 for a constant.
-template <class A, class B, class D>
-void real_loop(const A* a, const B* b, int b_step, D* dst, int64_t len, int sf) {
-  for (int64_t i = 0; i < len; ++i) dst[i] = integer::rule<D>(product(a[i], b[i * b_step]), sf);
+// Real element products dst[i] = rule(a[i] x b(i)) in the vector kernel of
+// the type combination; b is a second vector or a broadcast constant.
+template <class A, class B, class D, class Operand>
+void real_products(const A* a, const Operand& b, D* dst, int64_t len, int sf) {
+  if constexpr (std::is_same_v<A, uint8_t>) integer::multiply_8u(a, b, dst, len, sf);
+  else if constexpr (std::is_same_v<A, int16_t> && std::is_same_v<D, int16_t>) integer::multiply_16s(a, b, dst, len, sf);
+  else if constexpr (std::is_same_v<D, int32_t> && std::is_same_v<A, int16_t>) integer::multiply_16s32s(a, b.data, dst, len, sf);
+  else if constexpr (std::is_same_v<A, uint16_t>) integer::multiply_16u16s(a, b.data, dst, len, sf);
+  else integer::multiply_32s(a, b, dst, len, sf);
 }
 
-// Complex element loop over (re, im) pairs; b_step 0 for a constant.
 template <class T>
-void complex_loop(const T* a, const T* b, int b_step, T* dst, int64_t len, int sf) {
-  for (int64_t i = 0; i < len; ++i) {
-    const wide ar = a[2 * i], ai = a[2 * i + 1], br = b[2 * i * b_step], bi = b[2 * i * b_step + 1];
-    const T re = integer::rule<T>(ar * br - ai * bi, sf);
-    const T im = integer::rule<T>(ar * bi + ai * br, sf);
-    dst[2 * i] = re;
-    dst[2 * i + 1] = im;
-  }
-}
-
-// One real scalar times both parts of a complex element.
-void real_complex_loop(const int32_t* a, const int32_t* b, int32_t* dst, int64_t len, int sf) {
-  for (int64_t i = 0; i < len; ++i) {
-    const int32_t re = integer::rule<int32_t>(product(a[i], b[2 * i]), sf);
-    const int32_t im = integer::rule<int32_t>(product(a[i], b[2 * i + 1]), sf);
-    dst[2 * i] = re;
-    dst[2 * i + 1] = im;
-  }
+void complex_products(const T* a, const T* b, int b_step, T* dst, int64_t len, int sf) {
+  const auto run = [&](const auto& operand) {
+    if constexpr (sizeof(T) == 2) integer::multiply_16sc(a, operand, dst, len, sf);
+    else integer::multiply_32sc(a, operand, dst, len, sf);
+  };
+  if (b_step) run(integer::vector_operand<T>{b});
+  else run(integer::constant_operand<T>(b[0], b[1]));
 }
 
 template <class... P>
@@ -86,7 +74,7 @@ int real_constant(const T* src, T value, T* dst, int32_t len, int sf, int zero_a
   if (len < 1) return kvq_size_error;
   if (value == 0 || sf > zero_after) return zero(dst, len);
   if (value == 1 && sf == 0) return src == dst ? kvq_ok : copy(src, dst, len);
-  real_loop(src, &value, 0, dst, len, clamp(sf));
+  real_products<T, T, T>(src, integer::constant_operand<T>(value, value), dst, len, clamp(sf));
   return kvq_ok;
 }
 
@@ -95,7 +83,7 @@ int real_vector(const A* a, const B* b, D* dst, int32_t len, int sf, int zero_af
   if (any_null(a, b, dst)) return kvq_null_pointer;
   if (len < 1) return kvq_size_error;
   if (sf > zero_after) return zero(dst, len);
-  real_loop(a, b, 1, dst, len, clamp(sf));
+  real_products<A, B, D>(a, integer::vector_operand<B>{b}, dst, len, clamp(sf));
   return kvq_ok;
 }
 
@@ -109,29 +97,22 @@ int complex_entry(const T* a, const T* b, int b_step, T* dst, int32_t len, int s
   if (any_null(a, b, dst)) return kvq_null_pointer;
   if (len < 1) return kvq_size_error;
   if (sf > zero_after) return complex_zero(dst, len);
-  complex_loop(a, b, b_step, dst, len, clamp(sf));
+  complex_products(a, b, b_step, dst, len, clamp(sf));
   return kvq_ok;
 }
 
 // 32-bit vector product in double precision: one rounding of the product
 // to 53 bits, an exact power of two, a clamp and a conversion to nearest.
+// Below -31 every non-zero product saturates; 2^32 already does that.
 int vector_32s(const int32_t* a, const int32_t* b, int32_t* dst, int32_t len, int sf) {
   if (any_null(a, b, dst)) return kvq_null_pointer;
   if (len < 1) return kvq_size_error;
   if (sf > 62) return zero(dst, len);
-  if (sf < -31) {
-    real_loop(a, b, 1, dst, len, bound);
-    return kvq_ok;
-  }
-  const double power = std::bit_cast<double>(static_cast<uint64_t>(1023 - sf) << 52);
+  if (sf < -31) sf = -32;
   const uint32_t saved = _mm_getcsr();
   const bool switch_mode = sf != 0 && (saved & 0x6000) != 0;
   if (switch_mode) _mm_setcsr(saved & ~0x6000u);
-  for (int64_t i = 0; i < len; ++i) {
-    double t = static_cast<double>(a[i]) * static_cast<double>(b[i]) * power;
-    t = t > 2147483647.0 ? 2147483647.0 : t < -2147483648.0 ? -2147483648.0 : t;
-    dst[i] = _mm_cvtsd_si32(_mm_set_sd(t));
-  }
+  integer::multiply_32s_double(a, b, dst, len, sf);
   if (switch_mode) _mm_setcsr((_mm_getcsr() & ~0x6000u) | (saved & 0x6000u));
   return kvq_ok;
 }
@@ -159,7 +140,7 @@ NXR_EXPORT int NXR_DFT(kvqsMul_8u_Sfs)(const uint8_t* a, const uint8_t* b, uint8
 NXR_EXPORT int NXR_DFT(kvqsMul_8u16u)(const uint8_t* a, const uint8_t* b, uint16_t* d, int len) {
   if (any_null(a, b, d)) return kvq_null_pointer;
   if (len < 1) return kvq_size_error;
-  real_loop(a, b, 1, d, len, 0);
+  integer::multiply_8u16u(a, b, d, len);
   return kvq_ok;
 }
 
@@ -190,7 +171,7 @@ NXR_EXPORT int NXR_DFT(kvqsMul_16s_Sfs)(const int16_t* a, const int16_t* b, int1
 NXR_EXPORT int NXR_DFT(kvqsMul_16s32f)(const int16_t* a, const int16_t* b, float* d, int len) {
   if (any_null(a, b, d)) return kvq_null_pointer;
   if (len < 1) return kvq_size_error;
-  for (int64_t i = 0; i < len; ++i) d[i] = static_cast<float>(int32_t{a[i]} * int32_t{b[i]});
+  integer::multiply_16s32f(a, b, d, len);
   return kvq_ok;
 }
 NXR_EXPORT int NXR_DFT(kvqsMul_16s32s_Sfs)(const int16_t* a, const int16_t* b, int32_t* d, int len, int sf) {
@@ -249,14 +230,14 @@ NXR_EXPORT int NXR_DFT(kvqsMul_32s32sc_ISfs)(const int32_t* s, int32_t* sd, int 
   if (any_null(s, sd)) return kvq_null_pointer;
   if (len < 1) return kvq_size_error;
   if (sf > 62) return complex_zero(sd, len);
-  real_complex_loop(s, sd, sd, len, clamp(sf));
+  integer::multiply_32s32sc(s, sd, sd, len, clamp(sf));
   return kvq_ok;
 }
 NXR_EXPORT int NXR_DFT(kvqsMul_32s32sc_Sfs)(const int32_t* a, const int32_t* b, int32_t* d, int len, int sf) {
   if (any_null(a, b, d)) return kvq_null_pointer;
   if (len < 1) return kvq_size_error;
   if (sf > 62) return complex_zero(d, len);
-  real_complex_loop(a, b, d, len, clamp(sf));
+  integer::multiply_32s32sc(a, b, d, len, clamp(sf));
   return kvq_ok;
 }
 

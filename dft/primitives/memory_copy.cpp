@@ -1,8 +1,9 @@
 // Typed copies of the primitive layer and the byte kernels under them.
-// Short copies go through vector moves whose sizes are fixed at compile
-// time (the compiler turns each into moves of the build's width); long ones
+// Short copies go through 128-bit vector moves of fixed sizes; long ones
 // through the processor's string move, which streams well past a few tens
 // of kilobytes and needs no alignment work.
+#include <immintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -15,12 +16,21 @@ namespace NXR_BUILD_NS {
 namespace fill {
 namespace {
 
-// Fixed-size moves: both halves are loaded before either is stored.
+// Fixed-size moves: every vector of a piece is loaded before any is stored.
+// Pieces of 16 bytes and more move through 128-bit registers (the 32-byte
+// blocks as two of them, as in every build); the smaller ones are single
+// scalar moves.
 template <int Bytes>
 inline void move(const uint8_t* src, uint8_t* dst) {
-  uint8_t block[Bytes];
-  std::memcpy(block, src, Bytes);
-  std::memcpy(dst, block, Bytes);
+  if constexpr (Bytes >= 16) {
+    __m128i block[Bytes / 16];
+    for (int i = 0; i < Bytes / 16; ++i) block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * i));
+    for (int i = 0; i < Bytes / 16; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * i), block[i]);
+  } else {
+    uint8_t block[Bytes];
+    std::memcpy(block, src, Bytes);
+    std::memcpy(dst, block, Bytes);
+  }
 }
 
 // Below 128 bytes: one move per set bit of the length, largest first.

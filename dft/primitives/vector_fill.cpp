@@ -19,21 +19,44 @@ namespace {
 
 constexpr int64_t plain_limit = 2097152;  // 2 MiB
 
+// A 32-byte pattern as the build stores it: one 256-bit register where
+// the build has them, two 128-bit halves otherwise.
 #if defined(__AVX__)
-inline void stream_32(uint8_t* at, const pattern& p) {
-  _mm256_stream_si256(reinterpret_cast<__m256i*>(at), _mm256_load_si256(reinterpret_cast<const __m256i*>(p.bytes)));
-}
+using vector_32 = __m256i;
+inline vector_32 load_pattern(const pattern& p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p.bytes)); }
+inline void store_32(uint8_t* at, vector_32 v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
+inline void store_32_aligned(uint8_t* at, vector_32 v) { _mm256_store_si256(reinterpret_cast<__m256i*>(at), v); }
+inline void store_16(uint8_t* at, vector_32 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(v)); }
+inline void stream_32(uint8_t* at, vector_32 v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(at), v); }
 #else
-inline void stream_32(uint8_t* at, const pattern& p) {
-  const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p.bytes));
-  _mm_stream_si128(reinterpret_cast<__m128i*>(at), v);
-  _mm_stream_si128(reinterpret_cast<__m128i*>(at + 16), v);
+struct vector_32 {
+  __m128i low, high;
+};
+inline vector_32 load_pattern(const pattern& p) {
+  return {_mm_load_si128(reinterpret_cast<const __m128i*>(p.bytes)), _mm_load_si128(reinterpret_cast<const __m128i*>(p.bytes + 16))};
+}
+inline void store_32(uint8_t* at, vector_32 v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v.low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), v.high);
+}
+inline void store_32_aligned(uint8_t* at, vector_32 v) {
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), v.low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(at + 16), v.high);
+}
+inline void store_16(uint8_t* at, vector_32 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v.low); }
+inline void stream_32(uint8_t* at, vector_32 v) {
+  _mm_stream_si128(reinterpret_cast<__m128i*>(at), v.low);
+  _mm_stream_si128(reinterpret_cast<__m128i*>(at + 16), v.high);
 }
 #endif
 
 // dst is 64-byte aligned and bytes a multiple of 64.
 void stream_body(uint8_t* dst, int64_t bytes, const pattern& p) {
-  for (int64_t i = 0; i < bytes; i += 32) stream_32(dst + i, p);
+  const vector_32 v = load_pattern(p);
+  for (int64_t i = 0; i < bytes; i += 64) {
+    stream_32(dst + i, v);
+    stream_32(dst + i + 32, v);
+  }
 }
 
 // The largest cache as the identification queries answer it; 0 when it is
@@ -76,17 +99,58 @@ int64_t described_cache() {
 
 }  // namespace
 
+// Cached fill: below 256 bytes one store per set bit of the count; from
+// 256 bytes on, one unaligned 32-byte store, then (from the next 32-byte
+// boundary) aligned 256-byte blocks, or for 32 KiB and more aligned 64-byte
+// blocks from the end backwards after the last 64 bytes. The alignment
+// step moves dst by whole elements only when dst is element-aligned; an
+// unaligned dst keeps unaligned stores throughout, every store in phase.
 void plain(uint8_t* dst, int64_t bytes, const pattern& p) {
-  int64_t done = 0;
-  for (; bytes - done >= 256; done += 256)
-    for (int i = 0; i < 256; i += 32) std::memcpy(dst + done + i, p.bytes, 32);
-  for (; bytes - done >= 32; done += 32) std::memcpy(dst + done, p.bytes, 32);
-  const int64_t rest = bytes - done;
-  if (rest & 16) { std::memcpy(dst + done, p.bytes, 16); done += 16; }
-  if (rest & 8) { std::memcpy(dst + done, p.bytes, 8); done += 8; }
-  if (rest & 4) { std::memcpy(dst + done, p.bytes, 4); done += 4; }
-  if (rest & 2) { std::memcpy(dst + done, p.bytes, 2); done += 2; }
-  if (rest & 1) dst[done] = p.bytes[0];
+  const vector_32 v = load_pattern(p);
+  if (bytes >= 256) {
+    const auto address = reinterpret_cast<uintptr_t>(dst);
+    if (address % static_cast<uintptr_t>(p.element) == 0) {
+      const auto advance = static_cast<int64_t>((0 - address) & 31);
+      if (advance != 0) {
+        store_32(dst, v);
+        dst += advance;
+        bytes -= advance;
+      }
+      if (bytes >= 32768) {
+        if (bytes % 64 != 0) {
+          store_32(dst + bytes - 64, v);
+          store_32(dst + bytes - 32, v);
+          bytes -= bytes % 64;
+        }
+        for (int64_t at = bytes - 64; at >= 0; at -= 64) {
+          store_32_aligned(dst + at, v);
+          store_32_aligned(dst + at + 32, v);
+        }
+        return;
+      }
+      for (; bytes >= 256; bytes -= 256, dst += 256)
+        for (int i = 0; i < 256; i += 32) store_32_aligned(dst + i, v);
+    } else {
+      for (; bytes >= 256; bytes -= 256, dst += 256)
+        for (int i = 0; i < 256; i += 32) store_32(dst + i, v);
+    }
+  }
+  if (bytes & 128) {
+    for (int i = 0; i < 128; i += 32) store_32(dst + i, v);
+    dst += 128;
+  }
+  if (bytes & 64) {
+    store_32(dst, v);
+    store_32(dst + 32, v);
+    dst += 64;
+  }
+  if (bytes & 32) { store_32(dst, v); dst += 32; }
+  if (bytes & 16) { store_16(dst, v); dst += 16; }
+  // The last pieces are narrower than any vector.
+  if (bytes & 8) { std::memcpy(dst, p.bytes, 8); dst += 8; }
+  if (bytes & 4) { std::memcpy(dst, p.bytes, 4); dst += 4; }
+  if (bytes & 2) { std::memcpy(dst, p.bytes, 2); dst += 2; }
+  if (bytes & 1) *dst = p.bytes[0];
 }
 
 void large(uint8_t* dst, int64_t bytes, const pattern& p) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "integer_reference.h"
@@ -199,12 +200,104 @@ TEST(IntegerAdd, KernelsOfEveryBuild) {
       run_rows(b, rows);
     };
     kernels.template operator()<uint8_t, uint8_t>("8u", {{"", {0, 0}}, {"_1Sfs", {1, 1}}, {"_PosSfs", {2, 9}},
-                                                       {"_NegSfs", {1, 7}}, {"_Bound", {-8, -8}}});
+                                                       {"_NegSfs", {-7, -1}}, {"_Bound", {-8, -8}}});
     kernels.template operator()<int16_t, int16_t>("16s", {{"", {0, 0}}, {"_1Sfs", {1, 1}}, {"_PosSfs", {1, 16}},
-                                                        {"_NegSfs", {1, 15}}, {"_Bound", {-16, -16}}});
+                                                        {"_NegSfs", {-15, -1}}, {"_Bound", {-16, -16}}});
     if (!avx2)
       kernels.template operator()<int32_t, int32_t>("32s", {{"", {0, 0}}, {"_1Sfs", {1, 1}}, {"_PosSfs", {2, 32}},
-                                                          {"_NegSfs", {1, 30}}});
+                                                          {"_NegSfs", {-30, -1}}});
+  });
+}
+
+// Constant kernels of every build that carries them, and the kernels that
+// pick their own mode, over their scale-factor ranges: each vector path
+// (peel, blocks, tail) of each build's width against the reference.
+template <class T, class Word = T>
+std::vector<Row<T, T>> constant_kernel_rows(const Build& b, const std::string& suffix, int parts,
+                                            const std::vector<std::tuple<std::string, int, int>>& modes,
+                                            bool in_place_forms) {
+  std::vector<Row<T, T>> rows;
+  const auto word = [](const T* b2) {
+    Word w;
+    std::memcpy(&w, b2, sizeof w);
+    return w;
+  };
+  for (const auto& [mode, low, high] : modes) {
+    const std::string name = "ownsAddC_" + suffix + mode, in_place_name = "ownsAddC_" + suffix + "_I" + mode;
+    const bool shifted = mode == "_PosSfs" || mode == "_NegSfs";
+    const int sign = mode == "_NegSfs" ? -1 : 1;
+    if (shifted) {
+      auto f = build_symbol<void(const T*, Word, T*, int, int)>("dft", b.tag, name);
+      EXPECT_TRUE(f) << name << " " << b.tag;
+      rows.push_back({name, parts, true, false, low, high,
+                      [=](const T* a, T* b2, T* d, int n, int sf) { return f(a, word(b2), d, n, sign * sf), 0; }});
+      if (in_place_forms) {
+        auto g = build_symbol<void(Word, T*, int, int)>("dft", b.tag, in_place_name);
+        EXPECT_TRUE(g) << in_place_name << " " << b.tag;
+        rows.push_back({in_place_name, parts, true, true, low, high, [=](const T* a, T* b2, T*, int n, int sf) {
+                          return g(word(b2), const_cast<T*>(a), n, sign * sf), 0;
+                        }});
+      }
+    } else {
+      auto f = build_symbol<void(const T*, Word, T*, int)>("dft", b.tag, name);
+      EXPECT_TRUE(f) << name << " " << b.tag;
+      rows.push_back({name, parts, true, false, low, high,
+                      [=](const T* a, T* b2, T* d, int n, int) { return f(a, word(b2), d, n), 0; }});
+      if (in_place_forms && mode != "_Bound") {
+        auto g = build_symbol<void(Word, T*, int)>("dft", b.tag, in_place_name);
+        EXPECT_TRUE(g) << in_place_name << " " << b.tag;
+        rows.push_back({in_place_name, parts, true, true, low, high,
+                        [=](const T* a, T* b2, T*, int n, int) { return g(word(b2), const_cast<T*>(a), n), 0; }});
+      }
+    }
+  }
+  return rows;
+}
+
+TEST(IntegerAdd, ConstantAndSelfRoutingKernelsOfEveryBuild) {
+  for_each_build([](const Build& b) {
+    if (b.tag == "avx512" || b.tag == "avx512_vor") return;
+    const bool avx2 = b.tag == "avx2";
+    using modes = std::vector<std::tuple<std::string, int, int>>;
+    // Byte kernels: in place in every build (the multiplies use them).
+    run_rows(b, constant_kernel_rows<uint8_t>(b, "8u", 1, {{"", 0, 0}, {"_1Sfs", 1, 1}, {"_PosSfs", 2, 8}, {"_NegSfs", -7, -1}}, true));
+    modes sixteen = {{"", 0, 0}, {"_1Sfs", 1, 1}, {"_PosSfs", 1, 16}, {"_NegSfs", -15, -1}, {"_Bound", -16, -16}};
+    run_rows(b, constant_kernel_rows<int16_t>(b, "16s", 1, sixteen, !avx2));
+    modes complex16 = {{"", 0, 0}, {"_PosSfs", 1, 16}, {"_NegSfs", -15, -1}, {"_Bound", -16, -16}};
+    if (!avx2) complex16.push_back({"_1Sfs", 1, 1});
+    run_rows(b, constant_kernel_rows<int16_t, uint32_t>(b, "16sc", 2, complex16, !avx2));
+    if (!avx2) {
+      const modes wide = {{"", 0, 0}, {"_1Sfs", 1, 1}, {"_PosSfs", 2, 32}, {"_NegSfs", -30, -1}};
+      run_rows(b, constant_kernel_rows<int32_t>(b, "32s", 1, wide, true));
+      run_rows(b, constant_kernel_rows<int32_t, uint64_t>(b, "32sc", 2, wide, true));
+    }
+    // The unsigned 16-bit kernels choose their mode from sf themselves.
+    auto add16u = build_symbol<void(const uint16_t*, const uint16_t*, uint16_t*, int, int)>("dft", b.tag, "ownps_Add_16u_Sfs");
+    auto addc16u = build_symbol<void(const uint16_t*, uint16_t, uint16_t*, int, int)>("dft", b.tag, "ownps_AddC_16u_Sfs");
+    ASSERT_TRUE(add16u && addc16u) << b.tag;
+    run_rows(b, std::vector<Row<uint16_t, uint16_t>>{
+                    {"ownps_Add_16u_Sfs", 1, false, false, -20, 17,
+                     [=](const uint16_t* a, uint16_t* b2, uint16_t* d, int n, int sf) { return add16u(a, b2, d, n, sf), 0; }},
+                    {"ownps_AddC_16u_Sfs", 1, true, false, -20, 17,
+                     [=](const uint16_t* a, uint16_t* b2, uint16_t* d, int n, int sf) { return addc16u(a, b2[0], d, n, sf), 0; }}});
+    if (avx2) return;
+    // Widening members of the avx and SSE builds.
+    auto widen = build_symbol<void(const uint8_t*, const uint8_t*, uint16_t*, int)>("dft", b.tag, "ownsAdd_8u16u");
+    auto accumulate = build_symbol<void(const int16_t*, int32_t*, int)>("dft", b.tag, "ownsAdd_16s32s_I");
+    ASSERT_TRUE(widen && accumulate) << b.tag;
+    for (int64_t n : lengths) {
+      const auto x = sample<uint8_t>(n, 5), y = sample<uint8_t>(n, 6);
+      const auto p = sample<int16_t>(n, 7);
+      const auto q = sample<int32_t>(n, 8);
+      std::vector<uint16_t> wide_sum(n);
+      std::vector<int32_t> accumulated = q;
+      widen(x.data(), y.data(), wide_sum.data(), static_cast<int>(n));
+      accumulate(p.data(), accumulated.data(), static_cast<int>(n));
+      for (int64_t i = 0; i < n; ++i) {
+        ASSERT_EQ(wide_sum[i], x[i] + y[i]) << b.tag << " n=" << n << " i=" << i;
+        ASSERT_EQ(accumulated[i], reference_rule<int32_t>(wide{p[i]} + wide{q[i]}, 0)) << b.tag << " n=" << n << " i=" << i;
+      }
+    }
   });
 }
 

@@ -21,7 +21,9 @@
 namespace nxr::test::vecprim {
 namespace {
 
-const std::vector<int64_t> lengths = {1, 3, 8, 17, 33, 64, 65};
+// Around every switch of the widest kernels (blocks of 32 bytes, a peel
+// from two blocks on, a tail), in elements of 1 to 8 bytes.
+const std::vector<int64_t> lengths = {1, 3, 8, 17, 33, 64, 65, 100, 131};
 
 template <class T>
 std::vector<T> sample(int64_t count, int seed) {

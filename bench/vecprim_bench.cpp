@@ -1,0 +1,190 @@
+// Integer primitives and fills of the primitive layer against what a
+// caller would write without them: a plain scalar loop of the same
+// scale-factor rule (ties to even, saturated) in 64-bit arithmetic, or the
+// C library's memset and memcpy. Each pair runs on the same 4096-element
+// (fills: 64 KiB and 4 MiB) arrays; the "ours" rows carry ratio = our
+// time / the plain time, measured interleaved. The integer rows call the
+// avx2 build (the build of the scale-factor wrappers) and, for the
+// multiplies, the def build too, to show the 128-bit kernels.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+extern "C" {
+int nxr_dft_avx2_kvqsAdd_8u_Sfs(const uint8_t*, const uint8_t*, uint8_t*, int, int);
+int nxr_dft_avx2_kvqsAdd_16s_Sfs(const int16_t*, const int16_t*, int16_t*, int, int);
+int nxr_dft_avx2_kvqsAdd_32s_Sfs(const int32_t*, const int32_t*, int32_t*, int, int);
+int nxr_dft_avx2_kvqsAddC_16s_Sfs(const int16_t*, int16_t, int16_t*, int, int);
+int nxr_dft_avx2_kvqsMul_16s_Sfs(const int16_t*, const int16_t*, int16_t*, int, int);
+int nxr_dft_def_kvqsMul_16s_Sfs(const int16_t*, const int16_t*, int16_t*, int, int);
+int nxr_dft_avx2_kvqsMulC_8u_Sfs(const uint8_t*, uint8_t, uint8_t*, int, int);
+int nxr_dft_avx2_kvqsMul_16sc_Sfs(const int16_t*, const int16_t*, int16_t*, int, int);
+int nxr_dft_def_kvqsMul_16sc_Sfs(const int16_t*, const int16_t*, int16_t*, int, int);
+int nxr_dft_avx2_kvqsMul_32sc_Sfs(const int32_t*, const int32_t*, int32_t*, int, int);
+int nxr_dft_avx2_kvqsMulC_32s_Sfs(const int32_t*, int32_t, int32_t*, int, int);
+int nxr_dft_avx2_kvqsMul_32s_Sfs(const int32_t*, const int32_t*, int32_t*, int, int);
+int nxr_dft_avx2_kvqsSet_8u(uint8_t, uint8_t*, int);
+int nxr_dft_avx2_kvqsSet_32s(int32_t, int32_t*, int);
+int nxr_dft_avx2_kvqsZero_32f(float*, int);
+int nxr_dft_avx2_kvqsCopy_8u(const uint8_t*, uint8_t*, int);
+}
+
+namespace {
+
+constexpr int count = 4096;
+
+// The rule in 64 bits: exact value (|v| < 2^63) times 2^-sf, ties to even,
+// clamped to [low, high].
+inline int64_t rule(int64_t v, int sf, int64_t low, int64_t high) {
+  if (sf > 0) {
+    const int64_t q = v >> sf, r = v - (q << sf), half = int64_t{1} << (sf - 1);
+    v = q + ((r > half || (r == half && (q & 1))) ? 1 : 0);
+  } else if (sf < 0) {
+    const int k = -sf;
+    v = v > (high >> k) ? high : v < -((-low) >> k) ? low : v * (int64_t{1} << k);
+  }
+  return v < low ? low : v > high ? high : v;
+}
+
+template <class T>
+std::vector<T> data(int n, uint64_t seed) {
+  std::vector<T> v(n);
+  for (auto& x : v) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    x = static_cast<T>(seed >> 23);
+  }
+  return v;
+}
+
+template <class T>
+constexpr int64_t lowest = std::numeric_limits<T>::min();
+template <class T>
+constexpr int64_t highest = std::numeric_limits<T>::max();
+
+template <class T>
+__attribute__((noinline)) void plain_add(const T* a, const T* b, T* d, int n, int sf) {
+  for (int i = 0; i < n; ++i) d[i] = static_cast<T>(rule(int64_t{a[i]} + b[i], sf, lowest<T>, highest<T>));
+}
+template <class T>
+__attribute__((noinline)) void plain_add_constant(const T* a, T c, T* d, int n, int sf) {
+  for (int i = 0; i < n; ++i) d[i] = static_cast<T>(rule(int64_t{a[i]} + c, sf, lowest<T>, highest<T>));
+}
+template <class T>
+__attribute__((noinline)) void plain_multiply(const T* a, const T* b, int b_step, T* d, int n, int sf) {
+  for (int i = 0; i < n; ++i) d[i] = static_cast<T>(rule(int64_t{a[i]} * b[i * b_step], sf, lowest<T>, highest<T>));
+}
+template <class T>
+__attribute__((noinline)) void plain_complex(const T* a, const T* b, T* d, int n, int sf) {
+  for (int i = 0; i < n; ++i) {
+    const __int128 ar = a[2 * i], ai = a[2 * i + 1], br = b[2 * i], bi = b[2 * i + 1];
+    const __int128 re = ar * br - ai * bi, im = ar * bi + ai * br;
+    // Each part fits 64 bits but for the one +2^63 case, which saturates.
+    d[2 * i] = static_cast<T>(rule(static_cast<int64_t>(re), sf, lowest<T>, highest<T>));
+    d[2 * i + 1] = static_cast<T>(im >= (__int128{1} << 63) ? highest<T> : rule(static_cast<int64_t>(im), sf, lowest<T>, highest<T>));
+  }
+}
+
+// A pair "name/plain", "name/ours". The ours row times our call alone
+// (manual time) while running the plain version after it in the same
+// loop, and reports ratio = our time / the plain time, both measured
+// alternately on the same data.
+void register_pair(const std::string& name, double bytes, std::function<void()> ours, std::function<void()> plain) {
+  benchmark::RegisterBenchmark((name + "/plain").c_str(), [=](benchmark::State& state) {
+    for (auto _ : state) plain();
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * static_cast<double>(state.iterations())));
+  });
+  benchmark::RegisterBenchmark((name + "/ours").c_str(), [=](benchmark::State& state) {
+    double ours_time = 0, plain_time = 0;
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      ours();
+      const auto t1 = std::chrono::steady_clock::now();
+      plain();
+      const auto t2 = std::chrono::steady_clock::now();
+      const double spent = std::chrono::duration<double>(t1 - t0).count();
+      state.SetIterationTime(spent);
+      ours_time += spent;
+      plain_time += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * static_cast<double>(state.iterations())));
+    state.counters["ratio"] = plain_time > 0 ? ours_time / plain_time : 0;
+  })->UseManualTime();
+}
+
+template <class T>
+struct Arrays {
+  std::vector<T> a = data<T>(2 * count, 1), b = data<T>(2 * count, 2), d = std::vector<T>(2 * count);
+};
+
+void register_all() {
+  static Arrays<uint8_t> bytes;
+  static Arrays<int16_t> shorts;
+  static Arrays<int32_t> words;
+  auto* u8 = &bytes;
+  auto* s16 = &shorts;
+  auto* s32 = &words;
+  const double n = count;
+
+  register_pair("Add_8u_Sfs/sf=1", 3 * n, [=] { nxr_dft_avx2_kvqsAdd_8u_Sfs(u8->a.data(), u8->b.data(), u8->d.data(), count, 1); },
+                [=] { plain_add(u8->a.data(), u8->b.data(), u8->d.data(), count, 1); });
+  register_pair("Add_16s_Sfs/sf=3", 6 * n, [=] { nxr_dft_avx2_kvqsAdd_16s_Sfs(s16->a.data(), s16->b.data(), s16->d.data(), count, 3); },
+                [=] { plain_add(s16->a.data(), s16->b.data(), s16->d.data(), count, 3); });
+  register_pair("Add_32s_Sfs/sf=5", 12 * n, [=] { nxr_dft_avx2_kvqsAdd_32s_Sfs(s32->a.data(), s32->b.data(), s32->d.data(), count, 5); },
+                [=] { plain_add(s32->a.data(), s32->b.data(), s32->d.data(), count, 5); });
+  register_pair("AddC_16s_Sfs/sf=-2", 4 * n,
+                [=] { nxr_dft_avx2_kvqsAddC_16s_Sfs(s16->a.data(), 1234, s16->d.data(), count, -2); },
+                [=] { plain_add_constant<int16_t>(s16->a.data(), 1234, s16->d.data(), count, -2); });
+  register_pair("Mul_16s_Sfs/avx2/sf=4", 6 * n, [=] { nxr_dft_avx2_kvqsMul_16s_Sfs(s16->a.data(), s16->b.data(), s16->d.data(), count, 4); },
+                [=] { plain_multiply(s16->a.data(), s16->b.data(), 1, s16->d.data(), count, 4); });
+  register_pair("Mul_16s_Sfs/def/sf=4", 6 * n, [=] { nxr_dft_def_kvqsMul_16s_Sfs(s16->a.data(), s16->b.data(), s16->d.data(), count, 4); },
+                [=] { plain_multiply(s16->a.data(), s16->b.data(), 1, s16->d.data(), count, 4); });
+  register_pair("MulC_8u_Sfs/sf=2", 2 * n, [=] { nxr_dft_avx2_kvqsMulC_8u_Sfs(u8->a.data(), 37, u8->d.data(), count, 2); },
+                [=] { const uint8_t c = 37; plain_multiply<uint8_t>(u8->a.data(), &c, 0, u8->d.data(), count, 2); });
+  register_pair("Mul_16sc_Sfs/avx2/sf=5", 12 * n, [=] { nxr_dft_avx2_kvqsMul_16sc_Sfs(s16->a.data(), s16->b.data(), s16->d.data(), count, 5); },
+                [=] { plain_complex(s16->a.data(), s16->b.data(), s16->d.data(), count, 5); });
+  register_pair("Mul_16sc_Sfs/def/sf=5", 12 * n, [=] { nxr_dft_def_kvqsMul_16sc_Sfs(s16->a.data(), s16->b.data(), s16->d.data(), count, 5); },
+                [=] { plain_complex(s16->a.data(), s16->b.data(), s16->d.data(), count, 5); });
+  register_pair("Mul_32sc_Sfs/sf=20", 24 * n, [=] { nxr_dft_avx2_kvqsMul_32sc_Sfs(s32->a.data(), s32->b.data(), s32->d.data(), count, 20); },
+                [=] { plain_complex(s32->a.data(), s32->b.data(), s32->d.data(), count, 20); });
+  register_pair("MulC_32s_Sfs/sf=7", 8 * n, [=] { nxr_dft_avx2_kvqsMulC_32s_Sfs(s32->a.data(), 98765, s32->d.data(), count, 7); },
+                [=] { const int32_t c = 98765; plain_multiply<int32_t>(s32->a.data(), &c, 0, s32->d.data(), count, 7); });
+  register_pair("Mul_32s_Sfs/sf=7", 12 * n, [=] { nxr_dft_avx2_kvqsMul_32s_Sfs(s32->a.data(), s32->b.data(), s32->d.data(), count, 7); },
+                [=] { plain_multiply(s32->a.data(), s32->b.data(), 1, s32->d.data(), count, 7); });
+
+  // Fills and copies against the C library, in cache and past it.
+  for (int size : {65536, 4 << 20}) {
+    static std::vector<std::vector<uint8_t>> blocks;
+    blocks.emplace_back(size + 64);
+    blocks.emplace_back(size + 64);
+    uint8_t* dst = blocks[blocks.size() - 2].data() + 1;  // a misaligned start, as callers have
+    const uint8_t* src = blocks.back().data() + 3;
+    const std::string suffix = "/" + std::to_string(size);
+    register_pair("Set_8u" + suffix, size, [=] { nxr_dft_avx2_kvqsSet_8u(0x5A, dst, size); },
+                  [=] { std::memset(dst, 0x5A, size); });
+    auto* aligned = reinterpret_cast<int32_t*>(blocks[blocks.size() - 2].data());
+    register_pair("Set_32s" + suffix, size, [=] { nxr_dft_avx2_kvqsSet_32s(0x12345678, aligned, size / 4); },
+                  [=] { std::fill(aligned, aligned + size / 4, 0x12345678); });
+    register_pair("Zero_32f" + suffix, size, [=] { nxr_dft_avx2_kvqsZero_32f(reinterpret_cast<float*>(aligned), size / 4); },
+                  [=] { std::memset(aligned, 0, size); });
+    register_pair("Copy_8u" + suffix, size, [=] { nxr_dft_avx2_kvqsCopy_8u(src, dst, size); },
+                  [=] { std::memcpy(dst, src, size); });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  register_all();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
