@@ -1,7 +1,9 @@
 // Complex transforms through the descriptor interface (create, configure,
 // commit once; DftiComputeForward timed) against FFTW 3 on the same data:
 // one-dimensional powers of two and composites, two and three dimensions,
-// and batches, out of place, in the processor's own build.
+// and batches, out of place, both precisions, in the processor's own build
+// (or the one NXR_DEBUG_CPU_TYPE forces). The last lines are the table of
+// both precisions side by side.
 #include <complex>
 #include <cstdio>
 #include <stdexcept>
@@ -77,14 +79,21 @@ bool commits(int precision) {
   return status == 0;
 }
 
-void register_all() {
-  const std::vector<std::pair<std::vector<int>, int>> shapes = {
-      {{64}, 1},         {{1024}, 1},       {{65536}, 1},  {{60}, 1},
-      {{1000}, 1},       {{6720}, 1},       {{64, 64}, 1}, {{120, 90}, 1},
-      {{32, 32, 32}, 1}, {{20, 30, 12}, 1}, {{256}, 64},   {{100}, 128},
+// Every shape of the table, in the order it is printed: one-dimensional
+// powers of two and composites (which take the any-length transform), then
+// batches, two and three dimensions.
+const std::vector<std::pair<std::vector<int>, int>>& shapes() {
+  static const std::vector<std::pair<std::vector<int>, int>> table = {
+      {{64}, 1},       {{1024}, 1},       {{4096}, 1},       {{65536}, 1},
+      {{1000}, 1},     {{4000}, 1},       {{1024}, 100},     {{64}, 1000},
+      {{64, 64}, 1},   {{256, 256}, 1},   {{100, 100}, 1},   {{32, 32, 32}, 1},
+      {{64, 64, 64}, 1},
   };
-  const bool double_commits = commits(DFTI_VAL_DOUBLE), single_commits = commits(DFTI_VAL_SINGLE);
-  for (const auto& [lengths, howmany] : shapes) {
+  return table;
+}
+
+void register_all(bool double_commits, bool single_commits) {
+  for (const auto& [lengths, howmany] : shapes()) {
     if (double_commits)
       nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + shape(lengths, howmany),
                                                            lengths, howmany);
@@ -94,6 +103,34 @@ void register_all() {
   }
 }
 
+// One line per shape with both precisions side by side, in the order of
+// shapes() (the harness's own summary sorts by name).
+void print_table() {
+  const auto& times = nxr::bench::pair_times();
+  if (times.empty()) return;
+  std::printf("\n%-20s | %11s %11s %7s | %11s %11s %7s\n", "shape", "double ns", "FFTW ns",
+              "ratio", "single ns", "FFTW ns", "ratio");
+  auto cell = [&](const std::string& name) {
+    const auto found = times.find(name);
+    if (found == times.end()) {
+      std::printf(" | %11s %11s %7s", "-", "-", "-");
+      return;
+    }
+    std::printf(" | %11.1f %11.1f %7.3f", found->second.ours_ns, found->second.fftw_ns,
+                found->second.ratio);
+  };
+  for (const auto& [lengths, howmany] : shapes()) {
+    const std::string name = shape(lengths, howmany);
+    if (times.find("z_fwd_" + name) == times.end() && times.find("c_fwd_" + name) == times.end())
+      continue;
+    std::printf("%-20s", name.c_str());
+    cell("z_fwd_" + name);
+    cell("c_fwd_" + name);
+    std::printf("\n");
+  }
+  std::printf("ratio = our time / FFTW 3 time (FFTW_MEASURE, one thread), out of place, forward\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +138,8 @@ int main(int argc, char** argv) {
     std::printf("complex descriptors do not commit in this library yet: nothing to time\n");
     return 0;
   }
-  register_all();
-  return nxr::bench::run(argc, argv);
+  register_all(commits(DFTI_VAL_DOUBLE), commits(DFTI_VAL_SINGLE));
+  const int status = nxr::bench::run(argc, argv);
+  print_table();
+  return status;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "dft/codelets/simd.h"
 
@@ -37,60 +38,87 @@ template <class V>
 inline constexpr int64_t complex_lanes = simd::lanes_of<V> / 2;
 
 // b[c * b_pitch + r] = a[r * a_pitch + c] for r, c below the vector's
-// complex lane count; pitches in complex elements.
+// complex lane count; pitches in complex elements. The loads and stores are
+// spelled out (a fold over the lane indices) rather than looped: a loop the
+// compiler does not unroll keeps the tile in a stack array and reloads it
+// around the shuffles, which made these copies cost as much as the
+// transforms they feed.
+template <class V, class S, std::size_t... lane>
+inline void transpose_tile_lanes(const S* a, int64_t a_pitch, S* b, int64_t b_pitch,
+                                 std::index_sequence<lane...>) {
+  V v[sizeof...(lane)] = {simd::load<V>(a + 2 * int64_t(lane) * a_pitch)...};
+  simd::transpose_complex(v);
+  (simd::store(b + 2 * int64_t(lane) * b_pitch, v[lane]), ...);
+}
+
 template <class V, class S>
 inline void transpose_tile(const S* a, int64_t a_pitch, S* b, int64_t b_pitch) {
-  constexpr int64_t lanes = complex_lanes<V>;
-  V v[lanes];
-  for (int64_t r = 0; r < lanes; ++r) v[r] = simd::load<V>(a + 2 * r * a_pitch);
-  simd::transpose_complex(v);
-  for (int64_t c = 0; c < lanes; ++c) simd::store(b + 2 * c * b_pitch, v[c]);
+  transpose_tile_lanes<V>(a, a_pitch, b, b_pitch,
+                          std::make_index_sequence<std::size_t(complex_lanes<V>)>{});
 }
+
+// Which side of a transposing copy lies at a large stride in the caller's
+// array. The tiles are walked so that the strided side is visited one band
+// of its rows at a time, each row read (or written) whole before the next
+// band: with the power-of-two strides of column passes all those rows fall
+// into a few cache sets, and a band-by-band walk uses every line it brings
+// in before a conflict evicts it, where a column-group walk would bring each
+// line in once per group.
+enum class strided_side { source, destination };
 
 // Transposes columns first_column .. of the grid in groups as wide as V's
 // complex lanes while such groups remain; answers the first column left.
-template <class V, class S>
+template <class V, strided_side side, class S>
 inline int64_t transpose_columns(int64_t rows, int64_t columns, int64_t first_column,
                                  const S* a, int64_t a_pitch, S* b, int64_t b_pitch) {
   constexpr int64_t lanes = complex_lanes<V>;
-  if (rows < lanes) return first_column;
+  if (rows < lanes || columns - first_column < lanes) return first_column;
+  const int64_t end_column = first_column + (columns - first_column) / lanes * lanes;
   const int64_t whole_rows = rows - rows % lanes;
-  int64_t c0 = first_column;
-  for (; c0 + lanes <= columns; c0 += lanes) {
-    int64_t r = 0;
-    for (; r < whole_rows; r += lanes)
-      transpose_tile<V>(a + 2 * (r * a_pitch + c0), a_pitch, b + 2 * (c0 * b_pitch + r), b_pitch);
-    for (; r < rows; ++r)
-      for (int64_t c = c0; c < c0 + lanes; ++c)
+  auto tile = [&](int64_t r, int64_t c0) {
+    transpose_tile<V>(a + 2 * (r * a_pitch + c0), a_pitch, b + 2 * (c0 * b_pitch + r), b_pitch);
+  };
+  if constexpr (side == strided_side::source) {
+    for (int64_t r = 0; r < whole_rows; r += lanes)
+      for (int64_t c0 = first_column; c0 < end_column; c0 += lanes) tile(r, c0);
+    for (int64_t r = whole_rows; r < rows; ++r)
+      for (int64_t c = first_column; c < end_column; ++c)
         move_element(b + 2 * (c * b_pitch + r), a + 2 * (r * a_pitch + c));
+  } else {
+    for (int64_t c0 = first_column; c0 < end_column; c0 += lanes) {
+      for (int64_t r = 0; r < whole_rows; r += lanes) tile(r, c0);
+      for (int64_t r = whole_rows; r < rows; ++r)
+        for (int64_t c = c0; c < c0 + lanes; ++c)
+          move_element(b + 2 * (c * b_pitch + r), a + 2 * (r * a_pitch + c));
+    }
   }
-  return c0;
+  return end_column;
 }
 
 // b[c * b_pitch + r] = a[r * a_pitch + c] for r < rows, c < columns.
-template <class S>
+template <strided_side side, class S>
 inline void transpose_copy(int64_t rows, int64_t columns, const S* a, int64_t a_pitch, S* b,
                            int64_t b_pitch) {
   int64_t c0 = 0;
   if constexpr (sizeof(S) == sizeof(double)) {
 #if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
-    c0 = transpose_columns<simd::f64x8>(rows, columns, c0, a, a_pitch, b, b_pitch);
+    c0 = transpose_columns<simd::f64x8, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
 #if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
     defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
-    c0 = transpose_columns<simd::f64x4>(rows, columns, c0, a, a_pitch, b, b_pitch);
+    c0 = transpose_columns<simd::f64x4, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
     // One complex double per 128-bit vector finishes every column.
-    transpose_columns<simd::f64x2>(rows, columns, c0, a, a_pitch, b, b_pitch);
+    transpose_columns<simd::f64x2, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
   } else {
 #if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
-    c0 = transpose_columns<simd::f32x16>(rows, columns, c0, a, a_pitch, b, b_pitch);
+    c0 = transpose_columns<simd::f32x16, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
 #if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
     defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
-    c0 = transpose_columns<simd::f32x8>(rows, columns, c0, a, a_pitch, b, b_pitch);
+    c0 = transpose_columns<simd::f32x8, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
-    c0 = transpose_columns<simd::f32x4>(rows, columns, c0, a, a_pitch, b, b_pitch);
+    c0 = transpose_columns<simd::f32x4, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
     for (; c0 < columns; ++c0)
       for (int64_t r = 0; r < rows; ++r)
         move_element(b + 2 * (c0 * b_pitch + r), a + 2 * (r * a_pitch + c0));
@@ -144,7 +172,7 @@ inline void gather(int64_t n, int64_t m, S* work, int64_t ld, const S* source, i
     copy_strided(work, 1, source, stride, n);
   } else if (dist == 1) {
     // Adjacent sequences: user row i holds element i of all m sequences.
-    transpose_copy(n, m, source, stride, work, ld);
+    transpose_copy<strided_side::source>(n, m, source, stride, work, ld);
   } else {
     for (int64_t j = 0; j < m; ++j) copy_strided(work + 2 * j * ld, 1, source + 2 * j * dist, stride, n);
   }
@@ -158,7 +186,7 @@ inline void scatter(int64_t n, int64_t m, const S* work, int64_t ld, S* destinat
   if (m == 1) {
     copy_strided(destination, stride, work, 1, n);
   } else if (dist == 1) {
-    transpose_copy(m, n, work, ld, destination, stride);
+    transpose_copy<strided_side::destination>(m, n, work, ld, destination, stride);
   } else {
     for (int64_t j = 0; j < m; ++j)
       copy_strided(destination + 2 * j * dist, stride, work + 2 * j * ld, 1, n);
@@ -170,7 +198,8 @@ template <int64_t width, class S>
 inline void panel_forward(const void* strided, const int64_t* stride, const int64_t* n, void* panel) {
   const int64_t count = *n;
   if (count <= 0) return;
-  transpose_copy(count, width, static_cast<const S*>(strided), *stride, static_cast<S*>(panel), count);
+  transpose_copy<strided_side::source>(count, width, static_cast<const S*>(strided), *stride,
+                                        static_cast<S*>(panel), count);
 }
 
 // strided[i * stride + k] = panel[k * n + i]
@@ -178,7 +207,8 @@ template <int64_t width, class S>
 inline void panel_back(void* strided, const int64_t* stride, const int64_t* n, const void* panel) {
   const int64_t count = *n;
   if (count <= 0) return;
-  transpose_copy(width, count, static_cast<const S*>(panel), count, static_cast<S*>(strided), *stride);
+  transpose_copy<strided_side::destination>(width, count, static_cast<const S*>(panel), count,
+                                             static_cast<S*>(strided), *stride);
 }
 
 }  // namespace layout
