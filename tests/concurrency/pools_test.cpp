@@ -20,6 +20,15 @@
 namespace nxr::test::concurrency {
 namespace {
 
+// Under ThreadSanitizer every atomic step is slow, and an exclusive hold of
+// the book (1024 spin words) with many spinning waiters on a loaded machine
+// takes long enough that the heaviest scenarios shrink there.
+#ifdef __SANITIZE_THREAD__
+constexpr bool thread_sanitizer = true;
+#else
+constexpr bool thread_sanitizer = false;
+#endif
+
 struct Held {
   int64_t bytes = 0;
   int32_t blocks = 0;
@@ -98,7 +107,7 @@ void give_back(const Marked& m, Reports& reports, const char* where) {
 TEST(Pools, NoBufferHasTwoHoldersWhileThreadsHandThemOver) {
   nxr_serv_free_buffers();
   const Held before = held();
-  constexpr int members = 16, rounds = 300;
+  constexpr int members = thread_sanitizer ? 6 : 16, rounds = thread_sanitizer ? 100 : 300;
   std::vector<std::atomic<Marked*>> handed(members);
   Reports reports;
   std::atomic<bool> done{false};
@@ -147,7 +156,7 @@ TEST(Pools, NoBufferHasTwoHoldersWhileThreadsHandThemOver) {
 TEST(Pools, ThreadsEndWhileHoldingBuffers) {
   nxr_serv_free_buffers();
   const Held before = held();
-  constexpr int waves = 6, members = 12;
+  constexpr int waves = thread_sanitizer ? 2 : 6, members = thread_sanitizer ? 4 : 12;
   Reports reports;
   std::vector<Marked> outstanding;
   std::mutex outstanding_lock;
@@ -185,7 +194,7 @@ TEST(Pools, ThreadsEndWhileHoldingBuffers) {
 TEST(Pools, OrphanReclaimRacesAReleaseOfEveryPool) {
   nxr_serv_free_buffers();
   const Held before = held();
-  constexpr int repeats = 150;
+  constexpr int repeats = thread_sanitizer ? 40 : 150;
   Reports reports;
   for (int repeat = 0; repeat < repeats; ++repeat) {
     Marked first, second;
@@ -211,6 +220,7 @@ TEST(Pools, OrphanReclaimRacesAReleaseOfEveryPool) {
 // (they share the book's global word) and a second segment of entries,
 // while another thread walks every pool to release its unused buffers.
 TEST(Pools, MoreThreadsThanLockWords) {
+  if (thread_sanitizer) GTEST_SKIP() << "1120 threads take too long under ThreadSanitizer";
   nxr_serv_free_buffers();
   const Held before = held();
   constexpr int batches = 70, members = 16;  // 1120 threads
