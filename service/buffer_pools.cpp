@@ -64,9 +64,17 @@ bool mark_free_in(mm_pool_record* record, void* pointer) {
 }
 
 // A record whose thread ended with a buffer out: once that buffer is back,
-// the whole record goes.
-void reclaim_orphan(BookEntry* entry) {
+// the whole record goes. The entry was found under the caller's own lock,
+// which it has since let go: meanwhile another thread may have given back
+// the record's last buffer and reclaimed it, and a release of every pool
+// may then have started a new generation and freed the entry's segment.
+// The generation it was found in tells whether the entry still exists.
+void reclaim_orphan(BookEntry* entry, int32_t generation) {
   lock_book_exclusive();
+  if (book_generation() != generation) {
+    unlock_book_exclusive();
+    return;
+  }
   mm_pool_record* record = entry->record.load(std::memory_order_acquire);
   if (record && record->orphaned.load(std::memory_order_acquire)) {
     if (!release_unused_buffers(record)) {
@@ -179,6 +187,8 @@ NXR_EXPORT void nxr_serv_deallocate(void* pointer) {
     if (other && other != record && mark_free_in(other, pointer)) holder = entry;
   });
   bool orphan = false;
+  // No new generation can start while we hold our own lock.
+  const int32_t generation = book_generation();
   if (holder) {
     mm_pool_record* other = holder->record.load(std::memory_order_acquire);
     orphan = other->orphaned.load(std::memory_order_acquire);
@@ -187,7 +197,7 @@ NXR_EXPORT void nxr_serv_deallocate(void* pointer) {
   if (!holder) {
     nxr_serv_free(pointer);
   } else if (orphan) {
-    reclaim_orphan(holder);
+    reclaim_orphan(holder, generation);
   }
 }
 

@@ -105,6 +105,8 @@ BookEntry* calling_thread_entry();
 
 // Walk support for for_each_entry.
 int32_t book_numbers();
+// The book's generation: while it stays the same, no entry has moved.
+int32_t book_generation();
 BookEntry* entry_of(int32_t number);
 
 template <typename Visit>

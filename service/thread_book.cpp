@@ -279,6 +279,8 @@ BookEntry* calling_thread_entry() {
 
 int32_t book_numbers() { return book.numbers.load(std::memory_order_acquire); }
 
+int32_t book_generation() { return book.generation.load(std::memory_order_acquire); }
+
 BookEntry* entry_of(int32_t number) {
   int segment;
   int64_t index;
