@@ -246,10 +246,13 @@ int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
   // write output over input it has not read, so such a call takes the
   // driver, which stages what it must.
   const bool views_apart = !complex_domain(F) && InPlace && v.input != v.output;
+  // The two-dimensional routines address interleaved complex elements; split
+  // real and imaginary arrays take the driver, which walks them as pairs.
+  const bool split_complex = complex_domain(F) && d->complex_storage == DFTI_VAL_REAL_REAL;
   int status;
   if ((d->path_flags & dfti_path_direct) && !views_apart) {
     status = node_kernel(d, F, Forward)(v.input, v.output, d, scratch);
-  } else if ((d->path_flags & dfti_path_two_dim) && !views_apart) {
+  } else if ((d->path_flags & dfti_path_two_dim) && !views_apart && !split_complex) {
     status = run_two_dim(d, F, Forward, InPlace, v, scratch);
   } else if (d->thread_count == 1 ||
              (complex_domain(F) && d->complex_storage == DFTI_VAL_REAL_REAL)) {
