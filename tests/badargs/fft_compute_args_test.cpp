@@ -3,7 +3,8 @@
 // address, a work buffer of exactly GetBufSize's bytes, and every
 // transform of the kind out of place and in place on misaligned guarded
 // arrays, over the orders where the routing changes (straight-line
-// kernels, in-cache cores, the init buffer from order 11). Nothing may be
+// kernels, in-cache cores, the init buffer from order 11, the separate
+// bit-reversal pass and the large transform). Nothing may be
 // written outside any of the arrays, and every output element is written.
 // The split transforms are also given each of their four arrays NULL.
 #include <gtest/gtest.h>
@@ -157,6 +158,23 @@ TEST(FftComputeArguments, CallerMemoryOfExactlyTheReportedSizes) {
         real_exact<double>(build, order, flag);
       }
     for (const int order : {0, 3, 6, 7, 11}) {
+      split_exact<float>(build, order);
+      split_exact<double>(build, order);
+    }
+  });
+}
+
+// Where the builds leave the in-cache cores for the separate bit-reversal
+// pass and the blocked large transform.
+TEST(FftComputeArguments, LargeOrdersOfExactlyTheReportedSizes) {
+  for_each_build([&](const Build& build) {
+    for (const int order : {15, 16, 17, 18, 19}) {
+      complex_exact<float>(build, order, 8);
+      complex_exact<double>(build, order, 8);
+      real_exact<float>(build, order + 1, 8);
+      real_exact<double>(build, order + 1, 8);
+    }
+    for (const int order : {17, 18}) {
       split_exact<float>(build, order);
       split_exact<double>(build, order);
     }

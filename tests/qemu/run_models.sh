@@ -60,10 +60,11 @@ for pair in qemu64:def core2duo:sv Nehalem:sv3; do
   run "$model" real_e2e "$qemu" -cpu "$model" "$real" --gtest_filter="$e2e_filter"
   run "$model" descriptor "$qemu" -cpu "$model" "$descriptor"
   # The primitive layer and the matrix routines are reached by exported
-  # per-build names: run the copies of the build the model was given.
+  # per-build names: run the copies of the build the model was given, all
+  # but the large orders.
   for program in "$@"; do
     run "$model" "$(basename "$program") ($expected)" env NXR_TEST_BUILD="$expected" \
-      "$qemu" -cpu "$model" "$program"
+      "$qemu" -cpu "$model" "$program" --gtest_filter='-*LargeOrders*'
   done
 done
 rm -f run_models.out
