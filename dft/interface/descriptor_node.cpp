@@ -49,8 +49,10 @@ void pack_unset_strides(Iotensor& lengths) {
     iotensor_item& item = lengths.items[i];
     if (item.is == dfti_stride_unset) item.is = input;
     if (item.os == dfti_stride_unset) item.os = output;
-    input = item.is * item.n;
-    output = item.os * item.n;
+    // Lengths no array could hold wrap here rather than overflow (undefined
+    // for signed numbers); commit refuses them.
+    __builtin_mul_overflow(item.is, item.n, &input);
+    __builtin_mul_overflow(item.os, item.n, &output);
   }
 }
 

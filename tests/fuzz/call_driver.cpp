@@ -434,3 +434,9 @@ void Driver::coherent_layout() {
 Outcome run_calls(std::span<const std::uint8_t> input) { return Driver(input).run(); }
 
 }  // namespace nxr::fuzz
+
+#if defined(__SANITIZE_ADDRESS__)
+// The driver asks the memory manager for sizes up to SIZE_MAX, which must
+// answer NULL; the sanitizer's allocator would stop the process instead.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif

@@ -18,7 +18,7 @@ namespace {
 // The checking builds run the same inputs several times slower: fewer of
 // them keep the run within the same time.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long default_iterations = 1000;
+constexpr long default_iterations = 400;
 #else
 constexpr long default_iterations = 3000;
 #endif

@@ -1,8 +1,10 @@
 // Faults the fuzzer found, each shown plainly.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "kit/guarded_buffer.h"
@@ -53,6 +55,31 @@ TEST(FuzzRegression, SplitTwoDimensionalTransformsAgreeWithInterleavedOrAreRefus
       EXPECT_LT(error, 1e-9);
     }
     DftiFreeDescriptor(&handle);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Lengths whose product no array could hold overflowed signed products at
+// creation (packed default strides) and at commit (length products): the
+// checking build stopped on it. Such descriptors are created and then
+// refused at commit.
+TEST(FuzzRegression, LengthsBeyondAnyArrayAreRefusedAtCommit) {
+  const long cases[][2] = {{LONG_MAX, 15}, {1L << 40, 1L << 40}, {15, LONG_MAX}};
+  for (const auto& lengths : cases) {
+    for (const int domain : {DFTI_VAL_COMPLEX, DFTI_VAL_REAL}) {
+      SCOPED_TRACE(std::to_string(lengths[0]) + "x" + std::to_string(lengths[1]));
+      dfti_descriptor* handle = nullptr;
+      ASSERT_EQ(DftiCreateDescriptor(&handle, DFTI_VAL_DOUBLE, domain, 2L, lengths), 0);
+      const long status = DftiCommitDescriptor(handle);
+      EXPECT_NE(status, 0);
+      EXPECT_TRUE(status == DFTI_STATUS_OUT_OF_MEMORY || status == DFTI_STATUS_LENGTH_TOO_LARGE ||
+                  status == DFTI_STATUS_INVALID_CONFIGURATION || status == DFTI_STATUS_INCONSISTENT_CONFIGURATION)
+          << "status " << status;
+      EXPECT_EQ(DftiFreeDescriptor(&handle), 0);
+    }
   }
 }
 

@@ -96,7 +96,9 @@ std::string SetArgument::describe() const {
         for (long i = 0; i < pointer_longs; ++i) text << (i ? ", " : "") << values[i];
         text << "}";
       } else {
-        text << "\"" << std::string(static_cast<const char*>(pointer)).substr(0, 40) << "\"";
+        // Texts may lack a terminator: look at no more than is shown.
+        const char* characters = static_cast<const char*>(pointer);
+        text << "\"" << std::string(characters, strnlen(characters, 40)) << "\"";
       }
       break;
   }

@@ -40,6 +40,13 @@ int grow_chain(dfti_descriptor* root, int rank) {
   return 0;
 }
 
+// Lengths no array could hold saturate the products instead of overflowing
+// (undefined for signed numbers); commit then refuses them by their size.
+int64_t saturating_product(int64_t a, int64_t b) {
+  int64_t result;
+  return __builtin_mul_overflow(a, b, &result) ? INT64_MAX : result;
+}
+
 void fill_dimensions(dfti_descriptor* root, int rank) {
   int64_t product = 1;
   int64_t stored_product = 1;
@@ -55,8 +62,8 @@ void fill_dimensions(dfti_descriptor* root, int rank) {
     node->stored_length = i == 0 ? item.n / 2 + 1 : item.n;
     node->input_stride = item.is;
     node->output_stride = item.os;
-    product *= item.n;
-    stored_product *= node->stored_length;
+    product = saturating_product(product, item.n);
+    stored_product = saturating_product(stored_product, node->stored_length);
     node->length_product = product;
     node->stored_length_product = stored_product;
     node->spec_path = power_of_two(item.n) ? 0 : 1;
