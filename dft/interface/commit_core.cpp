@@ -122,9 +122,11 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
 
 template <class Kind, bool several_dimensions>
 int commit_complex(dfti_descriptor* root) {
-  // No split-storage kernel writes backward-scrambled order, and a node
-  // must never be committed without kernels.
-  if (root->complex_storage == DFTI_VAL_REAL_REAL && root->ordering == DFTI_VAL_BACKWARD_SCRAMBLED) {
+  // No split-storage kernel writes backward-scrambled order, and no driver
+  // of this path walks split arrays in more than one dimension: refusing
+  // here keeps a commit from promising a transform that compute would refuse.
+  if (root->complex_storage == DFTI_VAL_REAL_REAL &&
+      (root->ordering == DFTI_VAL_BACKWARD_SCRAMBLED || root->committed_rank > 1)) {
     root->uncommit(root);
     return DFTI_STATUS_NOT_IMPLEMENTED;
   }

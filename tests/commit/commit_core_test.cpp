@@ -153,6 +153,14 @@ const RefusalCase refusal_cases[] = {
      DFTI_STATUS_LENGTH_TOO_LARGE},
     {"single_prime_2p28_plus_3", complex_1d((1L << 28) + 3), DFTI_STATUS_LENGTH_TOO_LARGE},
     {"split_storage_scrambled", split_scrambled(), DFTI_STATUS_NOT_IMPLEMENTED},
+    {"split_storage_two_dimensional",
+     [] {
+       Settings s;
+       s.lengths = {16, 128};
+       s.complex_storage = DFTI_VAL_REAL_REAL;
+       return s;
+     }(),
+     DFTI_STATUS_NOT_IMPLEMENTED},
     {"real_3d_ccs_storage", real({4, 6, 8}, DFTI_VAL_COMPLEX_REAL), DFTI_STATUS_NOT_IMPLEMENTED},
     {"real_cce_format_without_cce_storage", real({8}, DFTI_VAL_COMPLEX_REAL, DFTI_VAL_CCE_FORMAT),
      DFTI_STATUS_NOT_IMPLEMENTED},
