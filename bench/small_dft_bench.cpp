@@ -3,8 +3,9 @@
 // forward, out of place, against FFTW 3 (FFTW_MEASURE, one thread) on the
 // same sizes and data. The lengths that are not powers of two run the
 // small DFT families, the powers of two the small FFT family. Each build's
-// copy is reached by its exported name, so one program times the avx2 and
-// avx512 builds; a build this processor cannot run is left out.
+// copy is reached by its exported name, so one program times the avx2,
+// avx512 and sv3 (SSE4.2) builds; a build this processor cannot run is left
+// out. Time one build with --benchmark_filter=/avx2/ (or /sv3/, /avx512/).
 #include <dlfcn.h>
 
 #include <string>
@@ -16,6 +17,13 @@ namespace {
 bool runs_avx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"); }
 bool runs_avx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool runs_sv3() { return __builtin_cpu_supports("sse4.2"); }
+
+bool runs(const std::string& build) {
+  if (build == "avx512") return runs_avx512();
+  if (build == "avx2") return runs_avx2();
+  return runs_sv3();
+}
 
 bool power_of_two(int n) { return (n & (n - 1)) == 0; }
 
@@ -95,8 +103,8 @@ class RealForward {
 };
 
 void register_all() {
-  for (const std::string build : {"avx2", "avx512"}) {
-    if (build == "avx2" ? !runs_avx2() : !runs_avx512()) continue;
+  for (const std::string build : {"avx2", "avx512", "sv3"}) {
+    if (!runs(build)) continue;
     for (int n = 3; n <= 16; ++n) {
       const std::string size = std::to_string(n) + "/" + build;
       nxr::bench::register_pair<ComplexForward<float>>("c32f_fwd_" + size, build, n);

@@ -5,6 +5,7 @@
     gen_codelets.py gather --family small_fft --precision 32f|64f --out FILE ROWFILES...
     gen_codelets.py small_dft|small_real_dft --precision 32f|64f [--kind c|cr] --size N --out FILE
     gen_codelets.py small_real_dft_tables --precision 32f|64f --out FILE ROWFILES...
+    gen_codelets.py small_dft_tables --precision 32f|64f --out FILE ROWFILES...
 
 The first form writes one source with every kernel of one length, kind and
 precision (forward and inverse, unscaled and scaled), one section per build
@@ -129,6 +130,9 @@ def main(argv):
     elif args.family == "small_real_dft_tables":
         text = small_real_dft.gather(args.precision, args.rows, command,
                                      header=args.out.endswith(".h"))
+    elif args.family == "small_dft_tables":
+        text = small_dft.gather(args.precision, args.rows, command,
+                                header=args.out.endswith(".h"))
     elif args.family == "gather":
         text = tables.small_fft_tables(args.precision, args.rows, command,
                                        header=args.out.endswith(".h"))

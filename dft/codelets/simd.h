@@ -7,6 +7,8 @@
 // Types, per build (everything lives in NXR_BUILD_NS::simd):
 //   float, double                 every build (one-lane "vectors")
 //   f32x4, f64x2                  every build (128 bits)
+//   f32x2                         every build (one complex float, 64 bits
+//                                 moved by loads and stores)
 //   f32x8, f64x4                  avx, avx2, avx512_vor, avx512 (256 bits)
 //   f32x16, f64x8                 avx512_vor, avx512 (512 bits)
 //   native_f32, native_f64        the widest type of the build

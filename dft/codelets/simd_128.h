@@ -131,6 +131,47 @@ inline void deinterleave(f64x2 lo, f64x2 hi, f64x2& re, f64x2& im) {
   im = _mm_unpackhi_pd(lo, hi);
 }
 
+// f32x2: one interleaved complex float in the low half of a 128-bit
+// register, the single-precision twin of f64x2 for kernels that keep one
+// complex value per vector. Loads and stores move 64 bits (the upper half
+// is zero and never stored), so an array of complex floats needs no
+// alignment beyond its elements and no access strays past them.
+struct f32x2 {
+  __m128 v;
+};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+template <>
+struct lane_traits<f32x2> {
+  using scalar = float;
+  static constexpr int lanes = 2;
+};
+#pragma GCC diagnostic pop
+
+template <>
+inline f32x2 splat<f32x2>(float x) { return {_mm_set1_ps(x)}; }
+template <>
+inline f32x2 load<f32x2>(const float* p) {
+  return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
+}
+template <>
+inline f32x2 load_aligned<f32x2>(const float* p) { return load<f32x2>(p); }
+inline void store(float* p, f32x2 v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v.v)); }
+inline void store_aligned(float* p, f32x2 v) { store(p, v); }
+inline f32x2 add(f32x2 a, f32x2 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline f32x2 sub(f32x2 a, f32x2 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline f32x2 mul(f32x2 a, f32x2 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline f32x2 flip_signs(f32x2 v, f32x2 mask) { return {_mm_xor_ps(v.v, mask.v)}; }
+inline f32x2 neg(f32x2 a) { return {neg(a.v)}; }
+inline f32x2 mul_add(f32x2 a, f32x2 b, f32x2 c) { return {mul_add(a.v, b.v, c.v)}; }
+inline f32x2 mul_sub(f32x2 a, f32x2 b, f32x2 c) { return {mul_sub(a.v, b.v, c.v)}; }
+inline f32x2 neg_mul_add(f32x2 a, f32x2 b, f32x2 c) { return {neg_mul_add(a.v, b.v, c.v)}; }
+inline f32x2 swap_pairs(f32x2 v) { return {swap_pairs(v.v)}; }
+inline f32x2 dup_real(f32x2 v) { return {dup_real(v.v)}; }
+inline f32x2 dup_imag(f32x2 v) { return {dup_imag(v.v)}; }
+inline f32x2 real_sign_mask(f32x2 v) { return {real_sign_mask(v.v)}; }
+inline f32x2 imag_sign_mask(f32x2 v) { return {imag_sign_mask(v.v)}; }
+
 }  // namespace simd
 }  // namespace NXR_BUILD_NS
 

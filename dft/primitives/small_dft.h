@@ -1,8 +1,6 @@
 // Transforms of lengths 1 to 16 for the any-length DFT spec, which calls
-// them without tables or work buffers: the power-of-two lengths through the
-// generated straight-line kernels, the others through compact stand-ins
-// that evaluate the definition from a root table built once per length.
-// Internal to the folder.
+// them without tables or work buffers: every length through the generated
+// straight-line kernel of its table row. Internal to the folder.
 #ifndef NXR_DFT_PRIMITIVES_SMALL_DFT_H
 #define NXR_DFT_PRIMITIVES_SMALL_DFT_H
 

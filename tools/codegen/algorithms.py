@@ -120,23 +120,32 @@ def direct(A, xs, sign):
     half = (n - 1) // 2
     sums = [A.add(xs[j], xs[n - j]) for j in range(1, half + 1)]
     diffs = [A.sub(xs[j], xs[n - j]) for j in range(1, half + 1)]
-    total = xs[0]
-    for s in sums:
-        total = A.add(total, s)
     out = [None] * n
-    out[0] = total
+    out[0] = balanced_sum(A, [xs[0]] + sums)
     for k in range(1, half + 1):
         cos_part = xs[0]
         sin_part = None
         for j in range(1, half + 1):
             w = root(j * k, n)
             cos_part = A.add(cos_part, A.mul_const(sums[j - 1], complex(w.real, 0)))
-            term = A.mul_const(diffs[j - 1], complex(w.imag, 0))
+            if A.rotate_terms:
+                term = A.mul_const(diffs[j - 1], complex(0, sign * w.imag))
+            else:
+                term = A.mul_const(diffs[j - 1], complex(w.imag, 0))
             sin_part = term if sin_part is None else A.add(sin_part, term)
-        rotated = A.mul_i(sin_part, sign)
+        rotated = sin_part if A.rotate_terms else A.mul_i(sin_part, sign)
         out[k] = A.add(cos_part, rotated)
         out[n - k] = A.sub(cos_part, rotated)
     return out
+
+
+def balanced_sum(A, terms):
+    """The sum of terms as a tree of pairwise additions: the same count as
+    a running sum, with a dependency chain of log2 of the terms."""
+    while len(terms) > 1:
+        terms = [A.add(terms[j], terms[j + 1]) if j + 1 < len(terms) else terms[j]
+                 for j in range(0, len(terms), 2)]
+    return terms[0]
 
 
 def primitive_root(p):

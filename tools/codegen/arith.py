@@ -93,6 +93,10 @@ def _is(x, y):
 
 
 class SplitArith:
+    # A rotation is free here (the parts trade places), so a sine sum is
+    # formed first and rotated once.
+    rotate_terms = False
+
     def __init__(self, graph, literals):
         self.g = graph
         self.lit = literals
@@ -156,6 +160,10 @@ class SplitArith:
 
 
 class InterleavedArith:
+    # Sine sums rotate each term (a swap shared by all products of one
+    # difference, the sign in the constant) instead of rotating the sum.
+    rotate_terms = True
+
     def __init__(self, graph, literals):
         self.g = graph
         self.lit = literals
@@ -191,10 +199,12 @@ class InterleavedArith:
                     return g.neg(x)
                 return g.mul(x, self._const([u.real]))
             if _is(u.real, 0):
-                rotated = self.mul_i(x, 1 if u.imag > 0 else -1)
                 if _is(abs(u.imag), 1):
-                    return rotated
-                return g.mul(rotated, self._const([abs(u.imag)]))
+                    return self.mul_i(x, 1 if u.imag > 0 else -1)
+                # i v (a + ib) = (-v b, v a): the lane swap is shared by every
+                # product of x, the sign rides in the constant (-v, v).
+                v = u.imag
+                return g.mul(g.unary("swap", x), self._const([-v, v] * self.lanes))
             if _is(abs(u.real), abs(u.imag)):
                 sign = 1 if (u.imag > 0) == (u.real > 0) else -1
                 t = g.add(x, self.mul_i(x, sign))

@@ -3,13 +3,13 @@
 The emitted code calls only the contract's operations (dft/codelets/simd.h):
 whether a mul_add is fused is the build's policy, decided by the contract,
 never by this back end or the compiler. Every live node becomes one
-const-qualified value in id order (a topological order); all stores come
-last, so a function reads its whole input before its first write and may
-run in place.
+const-qualified value in id order (a topological order); no store comes
+before the last load, so a function reads its whole input before its first
+write and may run in place.
 """
 
 VECTOR_TYPES = {
-    ("32f", 1): "float", ("32f", 4): "f32x4", ("32f", 8): "f32x8", ("32f", 16): "f32x16",
+    ("32f", 1): "float", ("32f", 2): "f32x2", ("32f", 4): "f32x4", ("32f", 8): "f32x8", ("32f", 16): "f32x16",
     ("64f", 1): "double", ("64f", 2): "f64x2", ("64f", 4): "f64x4", ("64f", 8): "f64x8",
 }
 SCALAR = {"32f": "float", "64f": "double"}
@@ -17,13 +17,30 @@ SCALAR = {"32f": "float", "64f": "double"}
 CALLS = {
     "add": "add", "sub": "sub", "mul": "mul", "neg": "neg",
     "mul_add": "mul_add", "mul_sub": "mul_sub", "neg_mul_add": "neg_mul_add",
-    "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i",
+    "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i", "swap": "swap_pairs",
     "cmul_tw": "cmul_twiddle", "cmul_tw_conj": "cmul_twiddle_conj",
 }
 
 
-def body(graph, precision, address, indent="  "):
-    """Statements of a function body. address(array, offset) -> C++ pointer."""
+def body(graph, precision, address, indent="  ", early_stores=False, splat_tables=False):
+    """Statements of a function body. address(array, offset) -> C++ pointer.
+
+    With early_stores each store follows the definition of its value, but
+    never precedes the last load: the function still reads all its input
+    before its first write, and an output no longer holds a register until
+    the end (the compiler keeps statement order, so this is what bounds the
+    live values of a long straight-line kernel). With splat_tables a
+    constant with the same value in every lane is a full-width table as
+    well: the compiler then takes it as the memory operand of the
+    arithmetic instead of holding a broadcast in a register."""
+    pending = {}
+    if early_stores:
+        loads = [i for i in graph.live() if graph.op(i) == "load"]
+        last_load = max(loads) if loads else -1
+        for array, offset, node in graph.stores:
+            pending.setdefault(max(node, last_load), []).append((array, offset, node))
+    else:
+        pending[None] = list(graph.stores)
     vtype = VECTOR_TYPES[(precision, graph.width)]
     stype = SCALAR[precision]
     lines = []
@@ -40,7 +57,7 @@ def body(graph, precision, address, indent="  "):
             expr = "load<%s>(%s)" % (vtype, address(*payload))
         elif op == "const":
             values, texts = payload
-            if all(t == texts[0] for t in texts):
+            if all(t == texts[0] for t in texts) and not splat_tables:
                 expr = "splat<%s>(%s)" % (vtype, texts[0])
             else:
                 table = "k%d" % i
@@ -66,7 +83,9 @@ def body(graph, precision, address, indent="  "):
             raise ValueError(op)
         lines.append("%sconst %s %s = %s;" % (indent, vtype, name, expr))
         names[i] = name
-    for array, offset, node in graph.stores:
+        for array, offset, node in pending.pop(i, []):
+            lines.append("%sstore(%s, %s);" % (indent, address(array, offset), names[node]))
+    for array, offset, node in [s for group in pending.values() for s in group]:
         lines.append("%sstore(%s, %s);" % (indent, address(array, offset), names[node]))
     return tables + lines
 

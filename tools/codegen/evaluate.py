@@ -51,6 +51,8 @@ def run(graph, memory, params):
             v = _pairs(a[0], lambda re, im: [-im, re])
         elif op == "mul_by_minus_i":
             v = _pairs(a[0], lambda re, im: [im, -re])
+        elif op == "swap":
+            v = _pairs(a[0], lambda re, im: [im, re])
         elif op in ("cmul_tw", "cmul_tw_conj"):
             sign = 1 if op == "cmul_tw" else -1
             swapped = _pairs(a[0], lambda re, im: [im, re])

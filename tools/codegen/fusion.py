@@ -3,8 +3,9 @@
 The algorithms build products by constants and the sums that accumulate
 them as separate nodes, which is what the builds without fusion compute.
 fuse() rewrites a copy of such a graph so that each product by a constant
-that feeds exactly one addition or subtraction becomes one mul_add,
-mul_sub or neg_mul_add node with it: one rounding in place of two. The
+that only additions and subtractions take is fused into each of them (one
+mul_add, mul_sub or neg_mul_add node per sum): one rounding in place of
+two, and never more operations than the unfused graph. The
 unfused graph is left as it is, so the builds that do not fuse keep their
 code, and nothing depends on the compiler's choice to contract.
 
@@ -18,18 +19,29 @@ FUSING_BUILDS = ("avx2", "avx512_vor", "avx512")
 
 
 def _uses(graph):
-    uses = {}
+    """Per node: how many nodes and stores use it, and whether any use is
+    other than an addition or a subtraction."""
+    uses, other = {}, set()
     for i in graph.live():
+        summing = graph.op(i) in ("add", "sub")
         for a in graph.args(i):
             uses[a] = uses.get(a, 0) + 1
+            if not summing:
+                other.add(a)
     for _, _, node in graph.stores:
         uses[node] = uses.get(node, 0) + 1
-    return uses
+        other.add(node)
+    return uses, other
 
 
 def _product(graph, node, uses):
-    """(x, constant) when node is a product by a constant used only once."""
-    if graph.op(node) != "mul" or uses.get(node, 0) != 1:
+    """(x, constant) when node is a product by a constant that only sums
+    take. Each of those sums may fuse it: a product shared by a sum and a
+    difference (y = a + p, z = a - p) becomes two fused operations in place
+    of a multiply and two additions, and a sum that cannot take it (it
+    fuses another term) still finds the product, at no extra cost."""
+    counts, other = uses
+    if graph.op(node) != "mul" or counts.get(node, 0) == 0 or node in other:
         return None
     a, b = graph.args(node)
     if graph.op(b) == "const":

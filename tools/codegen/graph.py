@@ -17,6 +17,7 @@ Ops (lanes are real lanes; "complex" ops treat lanes 2j, 2j+1 as re, im):
   add sub mul neg
   mul_add (a*b + c)  mul_sub (a*b - c)  neg_mul_add (c - a*b)
   mul_by_i mul_by_minus_i                     complex lanes
+  swap                                        (re, im) -> (im, re) per complex lane
   cmul_tw (v, re_dup, im_signed)              v*re_dup + swap(v)*im_signed
   cmul_tw_conj (v, re_dup, im_signed)         v*re_dup - swap(v)*im_signed
   transpose_c / transpose_r (k vectors)       multi-output, read with proj

@@ -10,9 +10,11 @@ Decomposition per length: primes by the symmetric direct form, 6, 10, 12,
 three-by-three Cooley-Tukey with twiddles. The interleaved scaled kernels
 multiply each output by the factor, so a factor of 1 reproduces the
 unscaled twin bit for bit; the split scaled kernels fold the factor into
-the inputs, saving the pass over the outputs. Every kernel is scalar: at
-these lengths the lane shuffles of a vector form cost more than they save.
-The builds that fuse get a copy of each graph with its products by
+the inputs, saving the pass over the outputs. The interleaved kernels hold
+one complex value per vector (see interleaved()), so an addition serves
+both parts and a sine term costs one lane swap, shared by every product of
+its difference, and one multiply whose constant (s, -s) carries the sign;
+the split kernels are scalar. The builds that fuse get a copy of each graph with its products by
 constants fused into the sums that take them (fusion.py).
 """
 import math
@@ -21,7 +23,9 @@ import algorithms
 import check
 import emit_cpp
 import fusion
-from arith import Literals, SplitArith
+import small_fft
+import tables
+from arith import InterleavedArith, Literals, SplitArith
 from graph import Graph
 
 SIZES = (3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15)
@@ -78,10 +82,30 @@ def kernel_name(kind, n, direction, scaled, precision, width):
     return "%s%s_%d%s_%s" % (stem, direction, n, "_scale" if scaled else "", suffix)
 
 
-def build(precision, kind, n, direction, scaled):
+def interleaved(precision, kind, build_tag):
+    """Whether the build's kernel keeps each complex value in one vector
+    (two doubles in 128 bits, two floats in the low half of 128 bits): every
+    addition then serves both parts, and a product by -+i*s is one lane
+    swap and one multiply. The single-precision interleaved kernels of the
+    avx512_vor build compute component by component in scalar registers."""
+    if kind != "c":
+        return False
+    return precision == "64f" or build_tag != "avx512_vor"
+
+
+def build(precision, kind, n, direction, scaled, vector=False):
+    sign = -1 if direction == "fwd" else 1
+    if vector:
+        g = Graph(2)
+        A = InterleavedArith(g, literals(precision))
+        factor = g.param("factor") if scaled else None
+        xs = [g.load("src", 2 * k) for k in range(n)]
+        ys = algorithms.dft(A, xs, sign, PLAN)
+        for k, y in enumerate(ys):
+            g.store("dst", 2 * k, A.scale(y, factor) if scaled else y)
+        return g
     g = Graph(1)
     A = SplitArith(g, literals(precision))
-    sign = -1 if direction == "fwd" else 1
     factor = g.param("factor") if scaled else None
     if kind == "c":
         xs = [(g.load("src", 2 * k), g.load("src", 2 * k + 1)) for k in range(n)]
@@ -127,43 +151,110 @@ def fusing_builds(precision, kind):
 def source(precision, kind, n, command, address):
     """One source with the four kernels of one length and layout, a section
     per group of builds with the same code (the builds differ in the
-    exported names and in fusion)."""
+    exported names, in fusion and in the use of vectors)."""
     rows = []
     graphs = {}
+    modes = sorted({(interleaved(precision, kind, b), b in fusing_builds(precision, kind))
+                    for b in fusion.ALL_BUILDS})
     for direction in ("fwd", "inv"):
         for scaled in (False, True):
-            graph = build(precision, kind, n, direction, scaled)
-            fused = fusion.fuse(graph)
-            for variant in (graph, fused):
-                check.check(variant, kind, n, direction, scaled, precision)
-            graphs[direction, scaled] = {
-                False: (graph, emit_cpp.body(graph, precision, address)),
-                True: (fused, emit_cpp.body(fused, precision, address))}
+            plain = {}
+            for vector, fuses in modes:
+                if vector not in plain:
+                    plain[vector] = build(precision, kind, n, direction, scaled, vector)
+                graph = fusion.fuse(plain[vector]) if fuses else plain[vector]
+                check.check(graph, kind, n, direction, scaled, precision)
+                graphs[direction, scaled, vector, fuses] = (
+                    graph, emit_cpp.body(graph, precision, address, early_stores=True,
+                                         splat_tables=vector))
     texts = {}
     for build_tag in fusion.ALL_BUILDS:
         width = next(w for w in WIDTHS if build_tag in BUILDS[w])
-        fuses = build_tag in fusing_builds(precision, kind)
+        mode = (interleaved(precision, kind, build_tag), build_tag in fusing_builds(precision, kind))
         text = []
-        for (direction, scaled), variants in graphs.items():
-            graph, body = variants[fuses]
-            name = kernel_name(kind, n, direction, scaled, precision, width)
-            text.append('extern "C" [[gnu::optimize("no-tree-slp-vectorize")]] void NXR_DFT(%s)(%s) {'
-                        % (name, signature(kind, precision, scaled)))
-            text.append("  using namespace NXR_BUILD_NS::simd;")
-            text += body
-            text.append("}")
-            text.append("")
-            rows.append((name, direction, scaled, build_tag, graph.counts()))
+        for direction in ("fwd", "inv"):
+            for scaled in (False, True):
+                graph, body = graphs[(direction, scaled) + mode]
+                name = kernel_name(kind, n, direction, scaled, precision, width)
+                text.append('extern "C" [[gnu::optimize("no-tree-slp-vectorize")]] void NXR_DFT(%s)(%s) {'
+                            % (name, signature(kind, precision, scaled)))
+                text.append("  using namespace NXR_BUILD_NS::simd;")
+                text += body
+                text.append("}")
+                text.append("")
+                rows.append((name, direction, scaled, build_tag, graph.width, graph.counts()))
         texts[build_tag] = "\n".join(text)
     out = emit_cpp.header(command)
     out += ['#include "common/build_tag.h"', '#include "dft/codelets/simd.h"', ""]
     out += fusion.sections(texts)
     layout = {"c": "interleaved", "cr": "split"}[kind]
-    for name, direction, scaled, build_tag, counts in rows:
+    for name, direction, scaled, build_tag, lanes, counts in rows:
         out.append(emit_cpp.row([
             ("name", name), ("family", "small_dft_" + precision), ("kind", kind),
             ("size", n), ("layout", layout), ("direction", direction), ("scaled", int(scaled)),
-            ("builds", build_tag), ("lanes", 1),
+            ("builds", build_tag), ("lanes", lanes),
             ("adds", counts["add"]), ("muls", counts["mul"]), ("fmas", counts["fma"]),
             ("shuffles", counts["other"])]))
+    return "\n".join(out) + "\n"
+
+
+# -- the tables of all complex and split kernels up to 16 points --------------
+
+TABLES = (("c", "tbl_cDFTfwd_small", "fwd", False), ("c", "tbl_cDFTinv_small", "inv", False),
+          ("c", "tbl_cDFTfwd_small_scale", "fwd", True), ("c", "tbl_cDFTinv_small_scale", "inv", True),
+          ("cr", "tbl_crDFTfwd_small", "fwd", False), ("cr", "tbl_crDFTinv_small", "inv", False),
+          ("cr", "tbl_crDFTfwd_small_scale", "fwd", True),
+          ("cr", "tbl_crDFTinv_small_scale", "inv", True))
+TYPES = {("c", False): "complex_kernel", ("c", True): "complex_kernel_scaled",
+         ("cr", False): "split_kernel", ("cr", True): "split_kernel_scaled"}
+
+
+def gather(precision, paths, command, header):
+    """The header (prototypes and table declarations) or the source (the
+    tables) of the complex and split kernels of one precision, row n at
+    index n - 1: the kernels of this family, and the small power-of-two
+    kernels in rows 1, 2, 4, 8 and 16."""
+    kernels = {}   # (kind, size, direction, scaled) -> {name: [builds]}
+    for row in tables.read_rows(paths):
+        key = (row["kind"], int(row["size"]), row["direction"], row["scaled"] == "1")
+        kernels.setdefault(key, {}).setdefault(row["name"], []).extend(row["builds"].split(","))
+    s = "float" if precision == "32f" else "double"
+    namespace = "small_dft_%s" % precision
+    out = emit_cpp.header(command)
+    if header:
+        guard = "NXR_GENERATED_SMALL_DFT_%s_H" % precision.upper()
+        out += ["#ifndef " + guard, "#define " + guard, "",
+                '#include "common/build_tag.h"', "", 'extern "C" {']
+        for key in sorted(kernels):
+            for name, builds in kernels[key].items():
+                args = signature(key[0], precision, key[3])
+                out += ["#if " + fusion.condition(builds), "void NXR_DFT(%s)(%s);" % (name, args),
+                        "#endif"]
+        out += ["}", "", "namespace NXR_BUILD_NS {", "namespace %s {" % namespace,
+                "using complex_kernel = void (*)(const %s* src, %s* dst);" % (s, s),
+                "using complex_kernel_scaled = void (*)(const %s* src, %s* dst, %s factor);"
+                % (s, s, s),
+                "using split_kernel = void (*)(const %s* src_re, const %s* src_im, %s* dst_re, "
+                "%s* dst_im);" % (s, s, s, s),
+                "using split_kernel_scaled = void (*)(const %s* src_re, const %s* src_im, "
+                "%s* dst_re, %s* dst_im, %s factor);" % (s, s, s, s, s),
+                "inline constexpr int kRows = 16;"]
+        for kind, table, _, scaled in TABLES:
+            out.append("extern const %s %s[kRows];" % (TYPES[kind, scaled], table))
+        out += ["}  // namespace " + namespace, "}  // namespace NXR_BUILD_NS", "", "#endif"]
+        return "\n".join(out) + "\n"
+    out += ['#include "primitives/small_dft_%s.h"' % precision,
+            '#include "primitives/small_fft_%s.h"' % precision, "",
+            "namespace NXR_BUILD_NS {", "namespace %s {" % namespace, ""]
+    for kind, table, direction, scaled in TABLES:
+        out.append("const %s %s[kRows] = {" % (TYPES[kind, scaled], table))
+        for n in range(1, 17):
+            if n & (n - 1) == 0:
+                name = small_fft.kernel_name(kind, n, direction, scaled, precision)
+                out.append("    NXR_DFT(%s)," % name)
+                continue
+            for name, builds in kernels[(kind, n, direction, scaled)].items():
+                out += ["#if " + fusion.condition(builds), "    NXR_DFT(%s)," % name, "#endif"]
+        out += ["};", ""]
+    out += ["}  // namespace " + namespace, "}  // namespace NXR_BUILD_NS"]
     return "\n".join(out) + "\n"

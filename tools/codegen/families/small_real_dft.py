@@ -242,7 +242,8 @@ def source(precision, n, command, address):
             for fused in (False, True):
                 graph = build(precision, n, direction, scaled, fused)
                 check.check(graph, "r", n, direction, scaled, precision)
-                bodies[direction, scaled, fused] = (graph, emit_cpp.body(graph, precision, address))
+                bodies[direction, scaled, fused] = (
+                    graph, emit_cpp.body(graph, precision, address, early_stores=True))
     texts = {}
     rows = []
     for build_tag in fusion.ALL_BUILDS:
