@@ -103,6 +103,9 @@ def write_if_changed(path, text):
     if os.path.exists(path):
         with open(path) as f:
             if f.read() == text:
+                # Make has no notion of an output that stayed the same: an
+                # old time stamp would run this generator on every build.
+                os.utime(path)
                 return
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path + ".tmp", "w") as f:
