@@ -3,7 +3,7 @@
 // of place, single and double precision, orders 4 to 22, in the avx2 build
 // and (where the processor has it) the avx512 build. Our side runs through
 // the exported spec entry points exactly as a caller would: an allocated
-// spec, a reused work buffer of the size the spec reports.
+// spec, a reused work buffer of the size the transform spec object reports.
 //
 // After the usual summary it prints the avx2 table by order: the time
 // ratio ours / FFTW for complex and real transforms in both precisions

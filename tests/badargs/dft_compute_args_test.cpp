@@ -57,7 +57,7 @@ template <class Real> void bad_transform_calls(const Build& build, int32_t lengt
   OwnedSpec out_of_order(build, "kvqsDFTOutOrdInitAlloc_C_" + c, "kvqsDFTOutOrdFree_C_" + c, length);
   if (!complex.spec || !split.spec || !real.spec || !out_of_order.spec) return;
 
-  // Two-array transforms: the spec they take and a spec of another kind.
+  // Two-array transforms: the transform spec object they take and one of another kind.
   const struct { std::string name; void* own; void* other; } rows[] = {
       {"kvqsDFTFwd_CToC_" + c, complex.spec, real.spec},
       {"kvqsDFTInv_CToC_" + c, complex.spec, split.spec},

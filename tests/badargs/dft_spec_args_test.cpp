@@ -152,7 +152,7 @@ TEST(DftSpecArguments, InitialisationsInCallerMemory) {
 }
 
 // Every kind's release and work-size query: NULL handles and outputs, and a
-// spec of each other kind, of either precision (-17, after which the spec
+// spec of each other kind, of either precision (-17, after which that object
 // is still intact and its own release succeeds).
 TEST(DftSpecArguments, ReleaseAndWorkSizeOfTheWrongKind) {
   for_each_build([&](const Build& build) {
