@@ -10,6 +10,11 @@
 namespace nxr::fuzz {
 namespace {
 
+// The values handed to the library are meant to reach absurd sizes; they
+// wrap as two's complement instead of overflowing in the driver itself.
+long wrap_add(long a, long b) { return static_cast<long>(static_cast<unsigned long>(a) + static_cast<unsigned long>(b)); }
+long wrap_mul(long a, long b) { return static_cast<long>(static_cast<unsigned long>(a) * static_cast<unsigned long>(b)); }
+
 constexpr long offset_table[] = {0, 0, 0, 0, 1, 2, 3, 7, -1, 1L << 40};
 constexpr long multiplier_table[] = {1, 1, 1, 1, 2, 3, -1, 0};
 constexpr long count_table[] = {1, 1, 2, 3, 4, 5, 8, 0, -1, -3, 1L << 31, LONG_MAX, LONG_MIN};
@@ -78,7 +83,7 @@ std::vector<long> ValueMaker::padded_counts(long extra) const {
 
 long ValueMaker::element_count(const std::vector<long>& counts) const {
   long total = 1;
-  for (long count : counts) total = total > (1L << 40) ? total : total * count;
+  for (long count : counts) total = total > (1L << 40) ? total : wrap_mul(total, count);
   return total;
 }
 
@@ -89,7 +94,7 @@ const long* ValueMaker::stride_array(long offset, const std::vector<long>& count
   long stride = multiplier;
   for (long d = rank_ - 1; d >= 0; --d) {
     values[d + 1] = stride;
-    stride = std::abs(stride) > (1L << 40) ? stride : stride * counts[d];
+    stride = stride > (1L << 40) || stride < -(1L << 40) ? stride : wrap_mul(stride, counts[d]);
   }
   return values;
 }
@@ -130,9 +135,9 @@ long ValueMaker::distance_value() {
   const std::vector<long> choices[] = {real_counts(), complex_counts(), padded_counts(2)};
   const long natural = element_count(choices[choice % 3]);
   constexpr long pads[] = {0, 0, 1, 3};
-  if (choice < 200) return natural + pads[source_.below(4)];
+  if (choice < 200) return wrap_add(natural, pads[source_.below(4)]);
   constexpr long odd[] = {0, -1, 1, 2, 1L << 40, LONG_MIN, LONG_MAX};
-  if (choice < 220) return -natural;
+  if (choice < 220) return wrap_mul(natural, -1);
   if (choice < 250) return source_.pick(odd);
   return source_.any_long();
 }
@@ -215,13 +220,13 @@ std::vector<std::pair<int, SetArgument>> ValueMaker::coherent_layout() {
       arrays_.emplace_back(new long[rank_ + 1]);
       long* real_side = arrays_.back().get();
       real_side[0] = 0;
-      for (long d = 0; d < rank_; ++d) real_side[d + 1] = d == rank_ - 1 ? 1 : 2 * complex_side[d + 1];
+      for (long d = 0; d < rank_; ++d) real_side[d + 1] = d == rank_ - 1 ? 1 : wrap_mul(2, complex_side[d + 1]);
       const long complex_distance = element_count(complex_counts());
       const bool real_first = forward_shaped;
       sets.emplace_back(DFTI_CFG_INPUT_STRIDES, pointer_argument(real_first ? real_side : complex_side, rank_ + 1));
       sets.emplace_back(DFTI_CFG_OUTPUT_STRIDES, pointer_argument(real_first ? complex_side : real_side, rank_ + 1));
-      sets.emplace_back(DFTI_CFG_INPUT_DISTANCE, long_argument(real_first ? 2 * complex_distance : complex_distance));
-      sets.emplace_back(DFTI_CFG_OUTPUT_DISTANCE, long_argument(real_first ? complex_distance : 2 * complex_distance));
+      sets.emplace_back(DFTI_CFG_INPUT_DISTANCE, long_argument(real_first ? wrap_mul(2, complex_distance) : complex_distance));
+      sets.emplace_back(DFTI_CFG_OUTPUT_DISTANCE, long_argument(real_first ? complex_distance : wrap_mul(2, complex_distance)));
       return sets;
     }
     const std::vector<long> conjugate_even = cce ? complex_counts() : packed;
@@ -235,10 +240,10 @@ std::vector<std::pair<int, SetArgument>> ValueMaker::coherent_layout() {
   sets.emplace_back(DFTI_CFG_OUTPUT_STRIDES,
                     pointer_argument(stride_array(output_offset, output_counts, output_multiplier), rank_ + 1));
   sets.emplace_back(DFTI_CFG_INPUT_DISTANCE,
-                    long_argument(element_count(input_counts) * input_multiplier + source_.pick(pads)));
+                    long_argument(wrap_add(wrap_mul(element_count(input_counts), input_multiplier), source_.pick(pads))));
   sets.emplace_back(DFTI_CFG_OUTPUT_DISTANCE,
                     long_argument(in_place ? sets.back().second.long_value
-                                           : element_count(output_counts) * output_multiplier + source_.pick(pads)));
+                                           : wrap_add(wrap_mul(element_count(output_counts), output_multiplier), source_.pick(pads))));
   return sets;
 }
 
