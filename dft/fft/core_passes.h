@@ -134,6 +134,19 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
 }
 
 #if defined(__AVX__)
+// The span-4 passes write a 32-value group back as rows of eight: the low
+// halves of legs 0/1 and 2/3, then their high halves.
+inline void store_span4_legs(float* a, const simd::f32x8 (&re)[4], const simd::f32x8 (&im)[4]) {
+  simd::store_aligned(a, low_halves(re[0], re[1]));
+  simd::store_aligned(a + 8, low_halves(im[0], im[1]));
+  simd::store_aligned(a + 16, low_halves(re[2], re[3]));
+  simd::store_aligned(a + 24, low_halves(im[2], im[3]));
+  simd::store_aligned(a + 32, high_halves(re[0], re[1]));
+  simd::store_aligned(a + 40, high_halves(im[0], im[1]));
+  simd::store_aligned(a + 48, high_halves(re[2], re[3]));
+  simd::store_aligned(a + 56, high_halves(im[2], im[3]));
+}
+
 // Span-4 radix-4 pass of the 256-bit single-precision core: a span of four
 // is half a register, so two 16-value groups are taken at once, leg b of
 // the first in the low half and leg b of the second in the high half, with
@@ -161,14 +174,7 @@ void span4_pass(float* area, std::int64_t count, const float* twiddles) {
     #pragma GCC unroll 16
     for (int m = 1; m < 4; ++m) twiddle_product<Inverse>(re[m], im[m], c[m - 1], s[m - 1]);
     dft4<Inverse>(re, im);
-    simd::store_aligned(a, low_halves(re[0], re[1]));
-    simd::store_aligned(a + 8, low_halves(im[0], im[1]));
-    simd::store_aligned(a + 16, low_halves(re[2], re[3]));
-    simd::store_aligned(a + 24, low_halves(im[2], im[3]));
-    simd::store_aligned(a + 32, high_halves(re[0], re[1]));
-    simd::store_aligned(a + 40, high_halves(im[0], im[1]));
-    simd::store_aligned(a + 48, high_halves(re[2], re[3]));
-    simd::store_aligned(a + 56, high_halves(im[2], im[3]));
+    store_span4_legs(a, re, im);
   }
 }
 #endif

@@ -119,14 +119,7 @@ void span4_pass_paired(float* area, std::int64_t count, const float* twiddles) {
     #pragma GCC unroll 3
     for (int m = 1; m < 4; ++m) twiddle_product<Inverse>(re[m], im[m], c[m - 1], s[m - 1]);
     dft4<Inverse>(re, im);
-    simd::store_aligned(a, low_halves(re[0], re[1]));
-    simd::store_aligned(a + 8, low_halves(im[0], im[1]));
-    simd::store_aligned(a + 16, low_halves(re[2], re[3]));
-    simd::store_aligned(a + 24, low_halves(im[2], im[3]));
-    simd::store_aligned(a + 32, high_halves(re[0], re[1]));
-    simd::store_aligned(a + 40, high_halves(im[0], im[1]));
-    simd::store_aligned(a + 48, high_halves(re[2], re[3]));
-    simd::store_aligned(a + 56, high_halves(im[2], im[3]));
+    store_span4_legs(a, re, im);
   }
 }
 #endif
