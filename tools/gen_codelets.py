@@ -76,7 +76,7 @@ def small_fft_source(args, command):
                 rows.append((name, direction, scaled, width, graph.width, counts))
         sections.setdefault("\n".join(text), []).append(width)
     out = emit_cpp.header(command)
-    out += ['#include "common/build_tag.h"', '#include "dft/codelets/simd.h"',
+    out += ['#include "common/build_tag.h"', '#include "common/simd.h"',
             ""]
     for text, widths in sections.items():
         if not text:

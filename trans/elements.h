@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "trans/trans.h"
 
 namespace NXR_BUILD_NS {

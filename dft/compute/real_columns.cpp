@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "common/build_tag.h"
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/compute/real_columns_copies.h"
 #include "dft/compute/real_two_dim.h"
 #include "dft/layout/layout.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/build_tag.h"
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/compute/real_columns_copies.h"
 
 using std::int64_t;

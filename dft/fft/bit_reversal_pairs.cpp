@@ -6,7 +6,7 @@
 // loads in registers; a table pair (4a, 4b) costs four loads and four stores.
 #include <cstring>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/fft/large_fft.h"
 
 namespace NXR_BUILD_NS {

@@ -6,7 +6,7 @@
 // written once, four at a time, and the table is read once per tile.
 #include <cstring>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/fft/large_fft.h"
 
 namespace NXR_BUILD_NS {

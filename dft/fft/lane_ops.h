@@ -5,7 +5,7 @@
 #ifndef NXR_DFT_FFT_LANE_OPS_H
 #define NXR_DFT_FFT_LANE_OPS_H
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {

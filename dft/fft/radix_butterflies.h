@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <utility>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 
 namespace NXR_BUILD_NS {
 namespace layout {

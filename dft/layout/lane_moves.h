@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 
 namespace NXR_BUILD_NS {
 namespace real_layout {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/layout/lane_moves.h"
 
 namespace NXR_BUILD_NS {

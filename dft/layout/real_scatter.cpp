@@ -9,7 +9,7 @@
 // value of the highest index, as the definition read as a loop would.
 #include <cstdint>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/layout/lane_moves.h"
 #include "dft/layout/real_layout.h"
 #include "dft/layout/real_tiles.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 
 namespace NXR_BUILD_NS {
 namespace real_layout {

@@ -7,7 +7,7 @@
 // imaginary part is not aligned to its element size.
 #include <cstdint>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/layout/real_grid.h"
 #include "dft/layout/real_layout.h"
 

@@ -5,7 +5,7 @@
 // themselves (as floating-point values, so that a NaN scale is applied).
 #include <cstdint>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/layout/lane_moves.h"
 #include "dft/layout/real_layout.h"
 

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "common/build_tag.h"
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/primitives/primitives.h"
 
 namespace NXR_BUILD_NS {

@@ -7,7 +7,7 @@
 
 #include "common/build_tag.h"
 #include "common/export.h"
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 

@@ -14,7 +14,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/primitives/primitives.h"
 
 namespace NXR_BUILD_NS {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/primitives/dft_spec.h"
 
 namespace NXR_BUILD_NS {

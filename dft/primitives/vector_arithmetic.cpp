@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "common/build_tag.h"
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/primitives/primitives.h"
 #include "dft/primitives/vector_primitives.h"
 

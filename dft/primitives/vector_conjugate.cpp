@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/build_tag.h"
-#include "dft/codelets/simd.h"
+#include "common/simd.h"
 #include "dft/primitives/primitives.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"

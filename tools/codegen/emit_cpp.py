@@ -1,6 +1,6 @@
 """C++ back end: writes a graph as a body over the per-build vector contract.
 
-The emitted code calls only the contract's operations (dft/codelets/simd.h):
+The emitted code calls only the contract's operations (common/simd.h):
 whether a mul_add is fused is the build's policy, decided by the contract,
 never by this back end or the compiler. Every live node becomes one
 const-qualified value in id order (a topological order); no store comes

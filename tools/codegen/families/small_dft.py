@@ -185,7 +185,7 @@ def source(precision, kind, n, command, address):
                 rows.append((name, direction, scaled, build_tag, graph.width, graph.counts()))
         texts[build_tag] = "\n".join(text)
     out = emit_cpp.header(command)
-    out += ['#include "common/build_tag.h"', '#include "dft/codelets/simd.h"', ""]
+    out += ['#include "common/build_tag.h"', '#include "common/simd.h"', ""]
     out += fusion.sections(texts)
     layout = {"c": "interleaved", "cr": "split"}[kind]
     for name, direction, scaled, build_tag, lanes, counts in rows:

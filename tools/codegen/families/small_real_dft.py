@@ -267,7 +267,7 @@ def source(precision, n, command, address):
                     ("shuffles", counts["other"])]))
         texts[build_tag] = "\n".join(text)
     out = emit_cpp.header(command)
-    out += ['#include "common/build_tag.h"', '#include "dft/codelets/simd.h"', ""]
+    out += ['#include "common/build_tag.h"', '#include "common/simd.h"', ""]
     out += fusion.sections(texts)
     out += rows
     return "\n".join(out) + "\n"

@@ -5,7 +5,7 @@
 #define NXR_DFT_CODELETS_SIMD_128_H
 
 #ifndef NXR_DFT_CODELETS_SIMD_H
-#error "include dft/codelets/simd.h, not this header"
+#error "include common/simd.h, not this header"
 #endif
 #if !defined(__SSE2__)
 #error "the 128-bit vector contract needs SSE2"

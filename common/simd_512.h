@@ -6,7 +6,7 @@
 #define NXR_DFT_CODELETS_SIMD_512_H
 
 #ifndef NXR_DFT_CODELETS_SIMD_H
-#error "include dft/codelets/simd.h, not this header"
+#error "include common/simd.h, not this header"
 #endif
 #if !defined(__AVX512F__)
 #error "the 512-bit vector contract needs AVX-512 F"

@@ -188,13 +188,13 @@ inline double neg_mul_add(double a, double b, double c) {
 }  // namespace simd
 }  // namespace NXR_BUILD_NS
 
-#include "dft/codelets/simd_128.h"
+#include "common/simd_128.h"
 #if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
     defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
-#include "dft/codelets/simd_256.h"
+#include "common/simd_256.h"
 #endif
 #if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
-#include "dft/codelets/simd_512.h"
+#include "common/simd_512.h"
 #endif
 
 namespace NXR_BUILD_NS {
