@@ -1,6 +1,7 @@
-// What other folders may use of the batched complex routines of one
-// processor build: blocked batches of one-dimensional transforms run
-// through a node's kernel, and the two-dimensional complex transforms.
+// The batched complex routines of one processor build: blocked batches of
+// one-dimensional transforms run through a node's kernel. The
+// two-dimensional complex transforms, which the commit cores bind, are
+// declared in compute.h; the conventions below hold for them too.
 //
 // Conventions:
 //   - xz routines move double complex, xc routines single complex data,
@@ -24,6 +25,7 @@
 
 #include "common/build_tag.h"
 #include "common/export.h"
+#include "dft/compute/compute.h"
 #include "dft/interface/descriptor.h"
 
 extern "C" {
@@ -63,29 +65,6 @@ NXR_EXPORT int NXR_DFT(xcdft_mult)(dfti_descriptor* node, void* data, node_kerne
                                    std::int64_t count, void* scratch);
 NXR_EXPORT int NXR_DFT(xcdft_out_mult)(dfti_descriptor* node, const void* input, void* output,
                                        node_kernel_fn kernel, std::int64_t count, void* scratch);
-
-// ---- Two-dimensional transforms --------------------------------------------
-// node describes dimension 0 (N0 points per row), node->next dimension 1
-// (N1 rows); element (i1, i0) lies at data[i1 * s1 + i0 * s0]. Strides are
-// passed by address (the nodes' input_stride / output_stride fields). The
-// row kernel runs with node, the column kernel with node->next; forward or
-// backward is the caller's choice of kernels, and scaling is theirs too.
-NXR_EXPORT int NXR_DFT(xzdft2d)(void* data, const std::int64_t* s0, const std::int64_t* s1,
-                                node_kernel_fn row_kernel, node_kernel_fn column_kernel,
-                                dfti_descriptor* node, void* scratch);
-NXR_EXPORT int NXR_DFT(xzdft2d_out)(const void* input, void* output, const std::int64_t* is0,
-                                    const std::int64_t* is1, const std::int64_t* os0,
-                                    const std::int64_t* os1, node_kernel_fn row_kernel,
-                                    node_kernel_fn column_kernel, dfti_descriptor* node,
-                                    void* scratch);
-NXR_EXPORT int NXR_DFT(xcdft2d)(void* data, const std::int64_t* s0, const std::int64_t* s1,
-                                node_kernel_fn row_kernel, node_kernel_fn column_kernel,
-                                dfti_descriptor* node, void* scratch);
-NXR_EXPORT int NXR_DFT(xcdft2d_out)(const void* input, void* output, const std::int64_t* is0,
-                                    const std::int64_t* is1, const std::int64_t* os0,
-                                    const std::int64_t* os1, node_kernel_fn row_kernel,
-                                    node_kernel_fn column_kernel, dfti_descriptor* node,
-                                    void* scratch);
 
 }  // extern "C"
 

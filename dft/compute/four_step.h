@@ -2,14 +2,16 @@
 // N = n1 x n2 is computed as n2 transforms of length n1, a twiddle
 // multiplication fused with a transposition, and n1 transforms of length
 // n2 (Bailey, "FFTs in external or hierarchical memory", 1990). The commit
-// cores attach the record to a qualifying node and bind the kernels below
-// in the node's kernel slots; everything else here serves those kernels.
+// cores attach the record to a qualifying node and bind the node kernels in
+// its kernel slots (both declared in compute.h); everything here serves
+// those kernels.
 #ifndef NXR_DFT_COMPUTE_FOUR_STEP_H
 #define NXR_DFT_COMPUTE_FOUR_STEP_H
 
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/compute/compute.h"
 #include "dft/interface/descriptor.h"
 
 extern "C" {
@@ -29,20 +31,6 @@ struct data_1d_via_2d {
   int32_t busy;              // 1 while a call uses buffer
   void* buffer;              // shared work matrix, n1 rows of ld2 elements; may be NULL
 };
-
-// Setup: 0 when the record is attached to node and complete; 102 for a
-// length with no two-way split; 1 when memory runs out; or the failing
-// status of an inner descriptor. On any nonzero answer nothing stays
-// attached to node and root is left as it was.
-int NXR_DFT(xz_init_data_1d_via_2d)(dfti_descriptor* node, dfti_descriptor* root);
-int NXR_DFT(xc_init_data_1d_via_2d)(dfti_descriptor* node, dfti_descriptor* root);
-
-// Node kernels (node_kernel_fn) of a node that holds a record. The scratch
-// argument is not used: every buffer is obtained here.
-int NXR_DFT(xz_1d_via_2d_f)(void* input, void* output, dfti_descriptor* node, void* scratch);
-int NXR_DFT(xz_1d_via_2d_b)(void* input, void* output, dfti_descriptor* node, void* scratch);
-int NXR_DFT(xc_1d_via_2d_f)(void* input, void* output, dfti_descriptor* node, void* scratch);
-int NXR_DFT(xc_1d_via_2d_b)(void* input, void* output, dfti_descriptor* node, void* scratch);
 
 // First pass and twiddles for count columns starting at column first_column
 // (input and dest point at that column); kernel and scratch belong to the

@@ -16,7 +16,6 @@
 #include "dft/compute/batch_buffer.h"
 #include "dft/compute/compute.h"
 #include "dft/compute/real_batch.h"
-#include "dft/compute/real_storage.h"
 #include "dft/layout/real_layout.h"
 
 using std::int64_t;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "dft/compute/batch_buffer.h"
-#include "dft/compute/real_storage.h"
+#include "dft/compute/compute.h"
 #include "dft/compute/real_two_dim.h"
 #include "dft/layout/real_layout.h"
 

@@ -1,8 +1,9 @@
-// What other folders may use of the two-dimensional real routines of one
-// processor build: single two-dimensional real transforms whose frequency
-// side is conjugate-even complex data, the exported row and column phases of
-// single-precision two-dimensional real transforms, and the column passes
-// that move the complex columns of row spectra through a column kernel.
+// The two-dimensional real routines of one processor build: single
+// two-dimensional real transforms whose frequency side is conjugate-even
+// complex data (those the commit cores bind are declared in compute.h), the
+// exported row and column phases of single-precision two-dimensional real
+// transforms, and the column passes that move the complex columns of row
+// spectra through a column kernel.
 //
 // Conventions:
 //   - node is the row node (dimension 0, N0 = node->length reals per row);
@@ -22,21 +23,12 @@
 
 #include "common/build_tag.h"
 #include "common/export.h"
+#include "dft/compute/compute.h"
 #include "dft/interface/descriptor.h"
 
 extern "C" {
 
 // ---- Two-dimensional real transforms, conjugate-even storage --------------
-// Forward: real input (is0, is1 in reals) to conjugate-even output (os0,
-// os1 in complex elements). Kernels come from the nodes: the row node's
-// real forward kernel, the column node's complex forward kernel.
-NXR_EXPORT int NXR_DFT(xdzzdft2d)(const void* input, void* output, const std::int64_t* is0,
-                                  const std::int64_t* is1, const std::int64_t* os0,
-                                  const std::int64_t* os1, dfti_descriptor* node, void* scratch);
-NXR_EXPORT int NXR_DFT(xsccdft2d)(const void* input, void* output, const std::int64_t* is0,
-                                  const std::int64_t* is1, const std::int64_t* os0,
-                                  const std::int64_t* os1, dfti_descriptor* node, void* scratch);
-
 // Forward through the caller's temporary of N1 contiguous rows of H complex
 // elements: rows go into the temporary, columns from it straight into the
 // output. os1 is not read: the column pass takes the output strides from
@@ -49,16 +41,6 @@ NXR_EXPORT int NXR_DFT(xsccdft2d_tmp)(const void* input, void* output, const std
                                       const std::int64_t* is1, const std::int64_t* os0,
                                       const std::int64_t* os1, void* temporary,
                                       dfti_descriptor* node, void* scratch);
-
-// Backward: conjugate-even input (is0, is1 in complex elements) to real
-// output (os0, os1 in reals). The node's placement says whether input and
-// output are one array (43).
-NXR_EXPORT int NXR_DFT(xzzddft2d)(const void* input, void* output, const std::int64_t* is0,
-                                  const std::int64_t* is1, const std::int64_t* os0,
-                                  const std::int64_t* os1, dfti_descriptor* node, void* scratch);
-NXR_EXPORT int NXR_DFT(xccsdft2d)(const void* input, void* output, const std::int64_t* is0,
-                                  const std::int64_t* is1, const std::int64_t* os0,
-                                  const std::int64_t* os1, dfti_descriptor* node, void* scratch);
 
 // ---- Row and column phases of single-precision 2-D real transforms --------
 // Every argument describing the data is passed by address; the status goes

@@ -5,9 +5,7 @@
 // takes; long unit-stride 1-D transforms beyond its limits, or whose caller
 // avoids workspace, take the four-step decomposition instead, and what
 // neither serves is refused with 9.
-#include "dft/compute/batch.h"
 #include "dft/compute/compute.h"
-#include "dft/compute/four_step.h"
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/interface/primitive_adaptors.h"

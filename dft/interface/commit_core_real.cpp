@@ -3,8 +3,6 @@
 // also complex kernels over a complex spec, since the later dimensions of a
 // real transform run on complex data.
 #include "dft/compute/compute.h"
-#include "dft/compute/real_storage.h"
-#include "dft/compute/real_two_dim.h"
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/interface/primitive_adaptors.h"
