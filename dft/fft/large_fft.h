@@ -6,10 +6,12 @@
 #ifndef NXR_DFT_FFT_LARGE_FFT_H
 #define NXR_DFT_FFT_LARGE_FFT_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "common/export.h"
+#include "dft/primitives/primitives.h"
 
 extern "C" {
 
@@ -61,8 +63,8 @@ NXR_EXPORT void NXR_DFT(kvqs_cFftFwd_Fact8_64fc)(double* data, double* unused, i
 NXR_EXPORT void NXR_DFT(kvqs_cFftInv_Fact8_64fc)(double* data, double* unused, int o, int t, const double* twiddles);
 
 // Large-FFT tables: sizes in bytes, and the builder that writes them behind
-// the transform spec header (destination = spec + 144) and returns the first free
-// address after them.
+// the transform spec header (destination = spec + 144, the size of the
+// header record) and returns the first free address after them.
 NXR_EXPORT void NXR_DFT(kvqs_getSizesTwd_Large_32f)(int order, int32_t* table_bytes, int32_t* init_bytes,
                                                     int32_t* work_bytes);
 NXR_EXPORT void NXR_DFT(kvqs_getSizeTwd_Large_64f)(int order, int32_t* table_bytes, int32_t* init_bytes,
@@ -98,7 +100,10 @@ NXR_EXPORT void NXR_DFT(kvqs_crFftInv_Large_64f)(const unsigned char* spec, cons
 namespace NXR_BUILD_NS {
 namespace large {
 
-// Spec header fields the large FFT reads or writes (byte offsets).
+// Spec header fields the large FFT reads or writes (byte offsets). The
+// header is handed in as bytes, so each offset is held to the field of the
+// header record it stands for, in both precisions where one offset serves
+// both.
 inline constexpr int spec_forward_flag = 8;
 inline constexpr int spec_inverse_flag = 12;
 inline constexpr int spec_scale = 16;
@@ -108,6 +113,22 @@ inline constexpr int spec_bitrev_table = 48;
 inline constexpr int spec_core_table = 56;
 inline constexpr int spec_column_tables = 120;  // + 8 * depth
 inline constexpr int max_depth = 2;
+
+template <class Real>
+inline constexpr bool spec_offsets_hold =
+    offsetof(nxr::primitives::fft_spec<Real>, fwd_scaled) == spec_forward_flag &&
+    offsetof(nxr::primitives::fft_spec<Real>, inv_scaled) == spec_inverse_flag &&
+    offsetof(nxr::primitives::fft_spec<Real>, factor) == spec_scale &&
+    offsetof(nxr::primitives::fft_spec<Real>, work_bytes) ==
+        (sizeof(Real) == 4 ? spec_work_bytes_32f : spec_work_bytes_64f) &&
+    offsetof(nxr::primitives::fft_spec<Real>, bitrev_table) == spec_bitrev_table &&
+    offsetof(nxr::primitives::fft_spec<Real>, twiddle_table) == spec_core_table &&
+    offsetof(nxr::primitives::fft_spec<Real>, large_block_twiddles) == spec_column_tables &&
+    sizeof(nxr::primitives::fft_spec<Real>::large_block_twiddles) / sizeof(void*) > max_depth &&
+    sizeof(nxr::primitives::fft_spec<Real>::fwd_scaled) == sizeof(int32_t) &&
+    sizeof(nxr::primitives::fft_spec<Real>::work_bytes) == sizeof(int32_t);
+static_assert(spec_offsets_hold<float> && spec_offsets_hold<double>,
+              "the large FFT's header offsets no longer match the FFT spec record");
 
 template <class P>
 inline P read_field(const unsigned char* spec, int offset) {
