@@ -1,12 +1,22 @@
-// The large power-of-two FFT on interleaved complex data: a blocked
-// decimation in time. The whole array is first put into bit-reversed order
-// in 2^t x 2^t tiles moved through the work buffer (partner tiles exchanged
-// in one visit); then it is 2^c rows of 2^m values, each row transformed in
-// place by the in-cache core (or, when too long, by the same scheme one level
-// down), and the rows are combined by radix-8/radix-4 column stages run on
-// blocks of adjacent columns copied into the work buffer. Rows leave the core
-// in the block-split layout, which is also the column stages' layout, so
-// only the last write-back at the top level interleaves.
+// The large power-of-two FFT: a blocked decimation in time, written once for
+// interleaved complex data and for split data (separate real and imaginary
+// arrays), in both precisions. The whole array is first put into
+// bit-reversed order in 2^t x 2^t tiles moved through the work buffer
+// (partner tiles exchanged in one visit); then it is 2^c rows of 2^m values,
+// each row transformed in place by the in-cache core (or, when too long, by
+// the same scheme one level down), and the rows are combined by
+// radix-8/radix-4 column stages run on blocks of adjacent columns copied into
+// the work buffer in the block-split layout.
+//
+// The two layouts differ only in what the data layout below says:
+//   - interleaved: the reversal moves complex values; rows leave the core in
+//     the block-split layout, which is also the column stages' layout, so
+//     only the last write-back at the top level interleaves;
+//   - split: each array is reversed by itself as an array of reals, with
+//     tiles of reals moved by the complex block copies of the same width (a
+//     row of 64 floats as 32 float pairs); the split core writes its rows
+//     back split, and the column blocks are interleaved into the block-split
+//     layout only while they sit in the work buffer.
 #include <algorithm>
 #include <cstring>
 
@@ -18,18 +28,26 @@ namespace NXR_BUILD_NS {
 namespace large {
 namespace {
 
+// The kernels of one precision.
 template <class T>
-struct complex_kernels;
+struct kernels;
 
 template <>
-struct complex_kernels<float> {
-  static constexpr auto merge = NXR_DFT(kvqs_cFft_BlkMerge_32fc);
-  static constexpr auto split = NXR_DFT(kvqs_cFft_BlkSplit_32fc);
-  static constexpr auto reverse_tile = NXR_DFT(kvqs_cBitRev1_Blk);
-  static constexpr auto reverse_in_place = NXR_DFT(kvqs_BitRev1_C);
-  static constexpr auto reverse_out_of_place = NXR_DFT(kvqs_BitRev2_C);
-  static constexpr auto row_forward = NXR_DFT(kvqs_cRadix4Fwd_32fc);
-  static constexpr auto row_inverse = NXR_DFT(kvqs_cRadix4Inv_32fc);
+struct kernels<float> {
+  static constexpr auto merge_pairs = NXR_DFT(kvqs_cFft_BlkMerge_32fc);
+  static constexpr auto split_pairs = NXR_DFT(kvqs_cFft_BlkSplit_32fc);
+  static constexpr auto merge_split = NXR_DFT(kvqs_crFft_BlkMerge_32f);
+  static constexpr auto split_split = NXR_DFT(kvqs_crFft_BlkSplit_32f);
+  static constexpr auto complex_reverse_tile = NXR_DFT(kvqs_cBitRev1_Blk);
+  static constexpr auto complex_reverse_in_place = NXR_DFT(kvqs_BitRev1_C);
+  static constexpr auto complex_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_C);
+  static constexpr auto real_reverse_tile = NXR_DFT(kvqs_sBitRev1_Blk);
+  static constexpr auto real_reverse_in_place = NXR_DFT(kvqs_BitRev1_S);
+  static constexpr auto real_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_S);
+  static constexpr auto complex_row_forward = NXR_DFT(kvqs_cRadix4Fwd_32fc);
+  static constexpr auto complex_row_inverse = NXR_DFT(kvqs_cRadix4Inv_32fc);
+  static constexpr auto split_row_forward = NXR_DFT(kvqs_crRadix4Fwd_32f);
+  static constexpr auto split_row_inverse = NXR_DFT(kvqs_crRadix4Inv_32f);
   static constexpr auto radix4_forward = NXR_DFT(kvqs_cFftFwd_Fact4_32fc);
   static constexpr auto radix4_inverse = NXR_DFT(kvqs_cFftInv_Fact4_32fc);
   static constexpr auto radix8_forward = NXR_DFT(kvqs_cFftFwd_Fact8_32fc);
@@ -37,23 +55,94 @@ struct complex_kernels<float> {
 };
 
 template <>
-struct complex_kernels<double> {
-  static constexpr auto merge = NXR_DFT(kvqs_cFft_BlkMerge_64fc);
-  static constexpr auto split = NXR_DFT(kvqs_cFft_BlkSplit_64fc);
-  static constexpr auto reverse_tile = NXR_DFT(kvqs_zBitRev1_Blk);
-  static constexpr auto reverse_in_place = NXR_DFT(kvqs_BitRev1_Z);
-  static constexpr auto reverse_out_of_place = NXR_DFT(kvqs_BitRev2_Z);
-  static constexpr auto row_forward = NXR_DFT(kvqs_cRadix4Fwd_64fc);
-  static constexpr auto row_inverse = NXR_DFT(kvqs_cRadix4Inv_64fc);
+struct kernels<double> {
+  static constexpr auto merge_pairs = NXR_DFT(kvqs_cFft_BlkMerge_64fc);
+  static constexpr auto split_pairs = NXR_DFT(kvqs_cFft_BlkSplit_64fc);
+  static constexpr auto merge_split = NXR_DFT(kvqs_crFft_BlkMerge_64f);
+  static constexpr auto split_split = NXR_DFT(kvqs_crFft_BlkSplit_64f);
+  static constexpr auto complex_reverse_tile = NXR_DFT(kvqs_zBitRev1_Blk);
+  static constexpr auto complex_reverse_in_place = NXR_DFT(kvqs_BitRev1_Z);
+  static constexpr auto complex_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_Z);
+  static constexpr auto real_reverse_tile = NXR_DFT(kvqs_dBitRev1_Blk);
+  static constexpr auto real_reverse_in_place = NXR_DFT(kvqs_BitRev1_D);
+  static constexpr auto real_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_D);
+  static constexpr auto complex_row_forward = NXR_DFT(kvqs_cRadix4Fwd_64fc);
+  static constexpr auto complex_row_inverse = NXR_DFT(kvqs_cRadix4Inv_64fc);
+  static constexpr auto split_row_forward = NXR_DFT(kvqs_crRadix4Fwd_64f);
+  static constexpr auto split_row_inverse = NXR_DFT(kvqs_crRadix4Inv_64f);
   static constexpr auto radix4_forward = NXR_DFT(kvqs_cFftFwd_Fact4_64fc);
   static constexpr auto radix4_inverse = NXR_DFT(kvqs_cFftInv_Fact4_64fc);
   static constexpr auto radix8_forward = NXR_DFT(kvqs_cFftFwd_Fact8_64fc);
   static constexpr auto radix8_inverse = NXR_DFT(kvqs_cFftInv_Fact8_64fc);
 };
 
+// Interleaved complex data: one array of (re, im) pairs.
 template <class T>
-struct complex_large {
-  using K = complex_kernels<T>;
+struct interleaved {
+  using K = kernels<T>;
+  struct view {
+    T* data;
+  };
+  // The reversal moves complex values; a large out-of-place transform works
+  // on a copy in the destination.
+  static constexpr int reals_per_element = 2;
+  static constexpr bool copies_first = true;
+  static constexpr auto reverse_tile = K::complex_reverse_tile;
+  static constexpr auto reverse_in_place = K::complex_reverse_in_place;
+  static constexpr auto reverse_out_of_place = K::complex_reverse_out_of_place;
+
+  static view at(view v, int64_t offset) { return {v.data + 2 * offset}; }
+  static void transform_row(view row, int length, const T* table, T* work, bool inverse) {
+    (inverse ? K::complex_row_inverse : K::complex_row_forward)(row.data, length, table, work, 0);
+  }
+  static void scale_row(view row, int length, T factor) {
+    scale_values(row.data, 2 * static_cast<int64_t>(length), factor);
+  }
+  static void gather(view data, int column, T* block, int row_length, int rows, int width) {
+    K::merge_pairs(data.data + 2 * static_cast<int64_t>(column), block, row_length, rows, width);
+  }
+  // Block-split below the top level, interleaved at it.
+  static void scatter(view data, int column, T* block, int row_length, int rows, int width, int depth) {
+    K::split_pairs(data.data + 2 * static_cast<int64_t>(column), block, row_length, rows, width, depth == 0 ? 1 : 0);
+  }
+};
+
+// Split complex data: separate arrays of real and imaginary parts.
+template <class T>
+struct split {
+  using K = kernels<T>;
+  struct view {
+    T* re;
+    T* im;
+  };
+  // Each array is reversed by itself as an array of reals, out of place by
+  // direct tile moves (no copy first, at every order).
+  static constexpr int reals_per_element = 1;
+  static constexpr bool copies_first = false;
+  static constexpr auto reverse_tile = K::real_reverse_tile;
+  static constexpr auto reverse_in_place = K::real_reverse_in_place;
+  static constexpr auto reverse_out_of_place = K::real_reverse_out_of_place;
+
+  static view at(view v, int64_t offset) { return {v.re + offset, v.im + offset}; }
+  static void transform_row(view row, int length, const T* table, T* work, bool inverse) {
+    (inverse ? K::split_row_inverse : K::split_row_forward)(row.re, row.im, length, table, work);
+  }
+  static void scale_row(view row, int length, T factor) {
+    scale_values(row.re, length, factor);
+    scale_values(row.im, length, factor);
+  }
+  static void gather(view data, int column, T* block, int row_length, int rows, int width) {
+    K::merge_split(data.re + column, data.im + column, block, row_length, rows, width);
+  }
+  static void scatter(view data, int column, T* block, int row_length, int rows, int width, int) {
+    K::split_split(data.re + column, data.im + column, block, row_length, rows, width);
+  }
+};
+
+template <class T, class Layout>
+struct large_transform {
+  using K = kernels<T>;
+  using view = typename Layout::view;
   const unsigned char* spec;
   unsigned char* work;
   bool inverse;
@@ -62,81 +151,86 @@ struct complex_large {
   T factor;
   const T* core_table;
 
-  complex_large(const unsigned char* s, unsigned char* w, bool inv, const geometry& geo)
+  large_transform(const unsigned char* s, unsigned char* w, bool inv, const geometry& geo)
       : spec(s), work(w), inverse(inv), g(geo) {
     scaled = read_field<int32_t>(spec, inverse ? spec_inverse_flag : spec_forward_flag) != 0;
     factor = read_field<T>(spec, spec_scale);
     core_table = read_field<const T*>(spec, spec_core_table);
   }
 
-  // After it, element k of dst holds src element rev_n(k).
+  // One array of 2^order elements of the layout's reversal; after it,
+  // element k of dst holds src element rev_n(k).
   void reverse(const T* src, T* dst, int order) {
+    constexpr int e = Layout::reals_per_element;
     const int64_t count = int64_t{1} << order;
     const int32_t* table = read_field<const int32_t*>(spec, spec_bitrev_table);
     if (order < g.tiling_threshold) {
       if (src == dst)
-        K::reverse_in_place(dst, count, table);
+        Layout::reverse_in_place(dst, count, table);
       else
-        K::reverse_out_of_place(src, dst, count, table);
+        Layout::reverse_out_of_place(src, dst, count, table);
       return;
     }
-    if (src != dst && order >= g.copy_threshold) {
-      // Large out-of-place transforms work on a copy in the destination.
-      const int64_t chunk = std::min<int64_t>(count, int64_t{1} << g.copy_chunk_order);
-      for (int64_t at = 0; at < count; at += chunk)
-        std::memcpy(dst + 2 * at, src + 2 * at, static_cast<size_t>(chunk) * 2 * sizeof(T));
-      src = dst;
+    if constexpr (Layout::copies_first) {
+      if (src != dst && order >= g.copy_threshold) {
+        const int64_t chunk = std::min<int64_t>(count, int64_t{1} << g.copy_chunk_order);
+        for (int64_t at = 0; at < count; at += chunk)
+          std::memcpy(dst + e * at, src + e * at, static_cast<size_t>(chunk) * e * sizeof(T));
+        src = dst;
+      }
     }
     const int side = 1 << g.tile_order;
-    const int stride = static_cast<int>(count >> g.tile_order);
+    // Rows of `side` elements are moved as pairs of reals; strides count
+    // pairs.
+    const int pairs = side * e / 2;
+    const int stride = static_cast<int>((count >> g.tile_order) * e / 2);
     const int64_t tiles = count >> (2 * g.tile_order);
     const int64_t tile_count = int64_t{side} * side;
     const int32_t* swap_pairs = table + tiles;
     T* first = reinterpret_cast<T*>(work);
-    T* second = first + 2 * tile_count;
+    T* second = first + e * tile_count;
     for (int64_t j = 0; j < tiles; ++j) {
       const int64_t own = j * side, partner = table[j];
       if (src != dst) {
         // Destination tile j receives source tile rev(j), reversed inside.
-        K::merge(src + 2 * partner, first, stride, side, side);
-        K::reverse_tile(first, tile_count, swap_pairs);
-        K::split(dst + 2 * own, first, stride, side, side, 0);
+        K::merge_pairs(src + e * partner, first, stride, side, pairs);
+        Layout::reverse_tile(first, tile_count, swap_pairs);
+        K::split_pairs(dst + e * own, first, stride, side, pairs, 0);
       } else if (own < partner) {
-        K::merge(dst + 2 * own, first, stride, side, side);
-        K::reverse_tile(first, tile_count, swap_pairs);
-        K::merge(dst + 2 * partner, second, stride, side, side);
-        K::reverse_tile(second, tile_count, swap_pairs);
-        K::split(dst + 2 * partner, first, stride, side, side, 0);
-        K::split(dst + 2 * own, second, stride, side, side, 0);
+        K::merge_pairs(dst + e * own, first, stride, side, pairs);
+        Layout::reverse_tile(first, tile_count, swap_pairs);
+        K::merge_pairs(dst + e * partner, second, stride, side, pairs);
+        Layout::reverse_tile(second, tile_count, swap_pairs);
+        K::split_pairs(dst + e * partner, first, stride, side, pairs, 0);
+        K::split_pairs(dst + e * own, second, stride, side, pairs, 0);
       } else if (own == partner) {
-        K::merge(dst + 2 * own, first, stride, side, side);
-        K::reverse_tile(first, tile_count, swap_pairs);
-        K::split(dst + 2 * own, first, stride, side, side, 0);
+        K::merge_pairs(dst + e * own, first, stride, side, pairs);
+        Layout::reverse_tile(first, tile_count, swap_pairs);
+        K::split_pairs(dst + e * own, first, stride, side, pairs, 0);
       }
     }
   }
 
-  // One level on bit-reversed data; output block-split below the top level,
-  // interleaved at it.
-  void level(T* data, int order, int depth) {
+  // One level on bit-reversed data.
+  void level(view data, int order, int depth) {
     const int block_order = g.block_order[order];
     const int row_order = order - block_order;
     const int rows = 1 << block_order;
     const int row_length = 1 << row_order;
     for (int i = 0; i < rows; ++i) {
-      T* row = data + 2 * static_cast<int64_t>(i) * row_length;
+      const view row = Layout::at(data, static_cast<int64_t>(i) * row_length);
       if (row_order > g.leaf_limit) {
         level(row, row_order, depth + 1);
         continue;
       }
-      (inverse ? K::row_inverse : K::row_forward)(row, row_length, core_table, reinterpret_cast<T*>(work), 0);
+      Layout::transform_row(row, row_length, core_table, reinterpret_cast<T*>(work), inverse);
       // Scaled once per value, while the row is still in cache.
-      if (scaled) scale_values(row, 2 * static_cast<int64_t>(row_length), factor);
+      if (scaled) Layout::scale_row(row, row_length, factor);
     }
     columns(data, order, depth);
   }
 
-  void columns(T* data, int order, int depth) {
+  void columns(view data, int order, int depth) {
     int radices[8];
     const int block_order = g.block_order[order];
     const int stages = column_plan(block_order, radices);
@@ -146,7 +240,7 @@ struct complex_large {
     const T* twiddles = read_field<const T*>(spec, spec_column_tables + 8 * depth);
     T* block = reinterpret_cast<T*>(work);
     for (int column = 0; column < row_length; column += width) {
-      K::merge(data + 2 * static_cast<int64_t>(column), block, row_length, rows, width);
+      Layout::gather(data, column, block, row_length, rows, width);
       int o = width, t = rows;
       for (int s = 0; s < stages; ++s) {
         const int radix = radices[s];
@@ -158,7 +252,7 @@ struct complex_large {
         twiddles += 2 * static_cast<int64_t>(t == 1 ? o : o * (radix - 1));
         o *= radix;
       }
-      K::split(data + 2 * static_cast<int64_t>(column), block, row_length, rows, width, depth == 0 ? 1 : 0);
+      Layout::scatter(data, column, block, row_length, rows, width, depth);
     }
   }
 };
@@ -188,14 +282,27 @@ template void scale_values<double>(double*, int64_t, double);
 template <class T>
 void complex_transform(const unsigned char* spec, const T* src, T* dst, int order, unsigned char* work, bool inverse,
                        const geometry& g) {
-  complex_large<T> transform(spec, work, inverse, g);
+  large_transform<T, interleaved<T>> transform(spec, work, inverse, g);
   transform.reverse(src, dst, order);
-  transform.level(dst, order, 0);
+  transform.level({dst}, order, 0);
 }
 template void complex_transform<float>(const unsigned char*, const float*, float*, int, unsigned char*, bool,
                                        const geometry&);
 template void complex_transform<double>(const unsigned char*, const double*, double*, int, unsigned char*, bool,
                                         const geometry&);
+
+template <class T>
+void split_transform(const unsigned char* spec, const T* src_re, const T* src_im, T* dst_re, T* dst_im, int order,
+                     unsigned char* work, bool inverse, const geometry& g) {
+  large_transform<T, split<T>> transform(spec, work, inverse, g);
+  transform.reverse(src_re, dst_re, order);
+  transform.reverse(src_im, dst_im, order);
+  transform.level({dst_re, dst_im}, order, 0);
+}
+template void split_transform<float>(const unsigned char*, const float*, const float*, float*, float*, int,
+                                     unsigned char*, bool, const geometry&);
+template void split_transform<double>(const unsigned char*, const double*, const double*, double*, double*, int,
+                                      unsigned char*, bool, const geometry&);
 
 }  // namespace large
 }  // namespace NXR_BUILD_NS
@@ -219,6 +326,22 @@ void NXR_DFT(kvqs_cFftFwd_Large_64fc)(const unsigned char* spec, const double* s
 void NXR_DFT(kvqs_cFftInv_Large_64fc)(const unsigned char* spec, const double* src, double* dst, int order,
                                       unsigned char* work) {
   complex_transform(spec, src, dst, order, work, true, default_geometry(false));
+}
+void NXR_DFT(kvqs_crFftFwd_Large_32f)(const unsigned char* spec, const float* src_re, const float* src_im,
+                                      float* dst_re, float* dst_im, int order, unsigned char* work) {
+  split_transform(spec, src_re, src_im, dst_re, dst_im, order, work, false, default_geometry(true));
+}
+void NXR_DFT(kvqs_crFftInv_Large_32f)(const unsigned char* spec, const float* src_re, const float* src_im,
+                                      float* dst_re, float* dst_im, int order, unsigned char* work) {
+  split_transform(spec, src_re, src_im, dst_re, dst_im, order, work, true, default_geometry(true));
+}
+void NXR_DFT(kvqs_crFftFwd_Large_64f)(const unsigned char* spec, const double* src_re, const double* src_im,
+                                      double* dst_re, double* dst_im, int order, unsigned char* work) {
+  split_transform(spec, src_re, src_im, dst_re, dst_im, order, work, false, default_geometry(false));
+}
+void NXR_DFT(kvqs_crFftInv_Large_64f)(const unsigned char* spec, const double* src_re, const double* src_im,
+                                      double* dst_re, double* dst_im, int order, unsigned char* work) {
+  split_transform(spec, src_re, src_im, dst_re, dst_im, order, work, true, default_geometry(false));
 }
 
 }  // extern "C"
