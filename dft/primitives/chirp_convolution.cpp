@@ -1,17 +1,41 @@
-// Chirp convolution DFT, single precision (the algorithm is
-// chirp_convolution.h): the inner transform is the layer's own any-length
-// complex DFT spec of length L, built with no scaling and hint 0.
+// Chirp convolution DFT (the algorithm is chirp_convolution.h), both
+// precisions. What differs between them is the inner transform of length L,
+// built with no scaling and hint 0, which each precision's chirp_engine
+// names; the entry points are one list stamped per precision.
+#include <bit>
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "dft/primitives/chirp_convolution.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec.h"
+#include "dft/primitives/fft_spec.h"
 
 namespace NXR_BUILD_NS {
 
+// The vector primitives and root tables the convolution runs on, the same
+// in both precisions.
+#define NXR_CHIRP_VECTORS(Real, P, PC)                                                             \
+  static void conjugate(const Real* src, Real* dst, int32_t count) {                               \
+    NXR_DFT(kvqsConj_##PC)(src, dst, count);                                                       \
+  }                                                                                                \
+  static void zero(Real* data, int32_t count) { NXR_DFT(kvqsZero_##PC)(data, count); }             \
+  static void multiply(const Real* a, const Real* b, Real* dst, int32_t count) {                   \
+    NXR_DFT(kvqsMul_##PC)(a, b, dst, count);                                                       \
+  }                                                                                                \
+  static void multiply_in_place(const Real* src, Real* src_dst, int32_t count) {                   \
+    NXR_DFT(kvqsMul_##PC##_I)(src, src_dst, count);                                                \
+  }                                                                                                \
+  static void scale(Real* data, int32_t count, Real factor) {                                      \
+    NXR_DFT(kvqsMulC_##P##_I)(factor, data, count);                                                \
+  }                                                                                                \
+  static uint8_t* init_base(int32_t n, void* at) { return NXR_DFT(ownsInitTabDftBase_##P)(n, at); } \
+  static Real* create_base(int32_t n) { return NXR_DFT(ownsCreateTabDftBase_##P)(n); }
+
 template <>
 struct chirp_engine<float> {
+  // The inner transform is the layer's own any-length complex DFT spec.
+  //
   // Without the prime-factor engine only powers of two have inner specs
   // that do not come back to the convolution.
   static constexpr bool factored_lengths = dft_plan::prime_factor_engine;
@@ -39,22 +63,49 @@ struct chirp_engine<float> {
   static int inverse(float* data, const void* inner, uint8_t* work) {
     return NXR_DFT(kvqsDFTInv_CToC_32fc)(data, data, inner, work);
   }
-  static void conjugate(const float* src, float* dst, int32_t count) {
-    NXR_DFT(kvqsConj_32fc)(src, dst, count);
-  }
-  static void zero(float* data, int32_t count) { NXR_DFT(kvqsZero_32fc)(data, count); }
-  static void multiply(const float* a, const float* b, float* dst, int32_t count) {
-    NXR_DFT(kvqsMul_32fc)(a, b, dst, count);
-  }
-  static void multiply_in_place(const float* src, float* src_dst, int32_t count) {
-    NXR_DFT(kvqsMul_32fc_I)(src, src_dst, count);
-  }
-  static void scale(float* data, int32_t count, float factor) {
-    NXR_DFT(kvqsMulC_32f_I)(factor, data, count);
-  }
-  static uint8_t* init_base(int32_t n, void* at) { return NXR_DFT(ownsInitTabDftBase_32f)(n, at); }
-  static float* create_base(int32_t n) { return NXR_DFT(ownsCreateTabDftBase_32f)(n); }
+  NXR_CHIRP_VECTORS(float, 32f, 32fc)
 };
+
+template <>
+struct chirp_engine<double> {
+  // There is no double-precision any-length DFT spec to serve as the inner
+  // transform yet, so the inner transform is the double power-of-two FFT
+  // spec and the convolution spec object's child field holds that FFT spec:
+  // its lengths are powers of two until the prime-factor engine serves the
+  // factored lengths of tbl_len_conv. Whoever releases an allocated
+  // convolution state releases the child with kvqsFFTFree_C_64fc.
+  static constexpr bool factored_lengths = false;
+
+  static int order_of(int32_t length) { return std::countr_zero(static_cast<uint32_t>(length)); }
+  static int inner_sizes(int32_t length, int32_t* spec, int32_t* init, int32_t* work) {
+    return NXR_DFT(kvqsFFTGetSize_C_64fc)(order_of(length), nxr::primitives::kvq_no_scaling, 0,
+                                          spec, init, work);
+  }
+  static int inner_init(int32_t length, uint8_t* memory, uint8_t* init_buffer) {
+    void* inner = nullptr;
+    return NXR_DFT(kvqsFFTInit_C_64fc)(&inner, order_of(length), nxr::primitives::kvq_no_scaling,
+                                       0, memory, init_buffer);
+  }
+  static int inner_init_allocated(int32_t length, void** inner) {
+    return NXR_DFT(kvqsFFTInitAlloc_C_64fc)(inner, order_of(length),
+                                            nxr::primitives::kvq_no_scaling, 0);
+  }
+  static int64_t inner_work_bytes(const void* inner) {
+    return static_cast<const nxr::primitives::fft_spec<double>*>(inner)->work_bytes;
+  }
+  static int inner_buffer_size(const void* inner, int32_t* bytes) {
+    return NXR_DFT(kvqsFFTGetBufSize_C_64fc)(inner, bytes);
+  }
+  static int forward(double* data, const void* inner, uint8_t* work) {
+    return NXR_DFT(kvqsFFTFwd_CToC_64fc)(data, data, inner, work);
+  }
+  static int inverse(double* data, const void* inner, uint8_t* work) {
+    return NXR_DFT(kvqsFFTInv_CToC_64fc)(data, data, inner, work);
+  }
+  NXR_CHIRP_VECTORS(double, 64f, 64fc)
+};
+
+#undef NXR_CHIRP_VECTORS
 
 }  // namespace NXR_BUILD_NS
 
@@ -62,31 +113,39 @@ using namespace NXR_BUILD_NS;
 
 extern "C" {
 
-int NXR_DFT(ownsGetSizeDftConv_32f)(void* spec, int32_t n, int32_t base_length,
-                                    int32_t* spec_bytes, int32_t* init_bytes, int32_t* work_bytes) {
-  return chirp::get_size<float>(spec, n, base_length, spec_bytes, init_bytes, work_bytes);
-}
-int NXR_DFT(ownsInitDftConv_32f)(void* spec, int32_t n, const float* base, int32_t base_length,
-                                 uint8_t* spec_memory, uint8_t* init_buffer) {
-  return chirp::init<float>(spec, n, base, base_length, spec_memory, init_buffer);
-}
-int NXR_DFT(ownsInitAllocDftConv_32f)(void* spec, int32_t n, const float* base,
-                                      int32_t base_length) {
-  return chirp::init_allocated<float>(spec, n, base, base_length);
-}
-int NXR_DFT(ownscDft_Conv_32fc)(const void* spec, const float* src, float* dst, int32_t n, int dir,
-                                uint8_t* work) {
-  return chirp::complex_transform<float>(spec, src, dst, n, dir, work);
-}
-int NXR_DFT(ownscDft_Conv_32f)(const void* spec, const float* src_re, const float* src_im,
-                               float* dst_re, float* dst_im, int dir, uint8_t* work) {
-  return chirp::split_transform<float>(spec, src_re, src_im, dst_re, dst_im, dir, work);
-}
-int NXR_DFT(ownsrDftFwd_Conv_32f)(const void* spec, const float* src, float* dst, uint8_t* work) {
-  return chirp::real_forward<float>(spec, src, dst, work);
-}
-int NXR_DFT(ownsrDftInv_Conv_32f)(const void* spec, const float* src, float* dst, uint8_t* work) {
-  return chirp::real_inverse<float>(spec, src, dst, work);
-}
+#define NXR_CHIRP_ENTRIES(Real, P, PC)                                                             \
+  int NXR_DFT(ownsGetSizeDftConv_##P)(void* spec, int32_t n, int32_t base_length,                 \
+                                      int32_t* spec_bytes, int32_t* init_bytes,                   \
+                                      int32_t* work_bytes) {                                      \
+    return chirp::get_size<Real>(spec, n, base_length, spec_bytes, init_bytes, work_bytes);        \
+  }                                                                                                \
+  int NXR_DFT(ownsInitDftConv_##P)(void* spec, int32_t n, const Real* base, int32_t base_length,  \
+                                   uint8_t* spec_memory, uint8_t* init_buffer) {                  \
+    return chirp::init<Real>(spec, n, base, base_length, spec_memory, init_buffer);                \
+  }                                                                                                \
+  int NXR_DFT(ownsInitAllocDftConv_##P)(void* spec, int32_t n, const Real* base,                  \
+                                        int32_t base_length) {                                    \
+    return chirp::init_allocated<Real>(spec, n, base, base_length);                                \
+  }                                                                                                \
+  int NXR_DFT(ownscDft_Conv_##PC)(const void* spec, const Real* src, Real* dst, int32_t n,        \
+                                  int dir, uint8_t* work) {                                       \
+    return chirp::complex_transform<Real>(spec, src, dst, n, dir, work);                           \
+  }                                                                                                \
+  int NXR_DFT(ownscDft_Conv_##P)(const void* spec, const Real* src_re, const Real* src_im,         \
+                                 Real* dst_re, Real* dst_im, int dir, uint8_t* work) {            \
+    return chirp::split_transform<Real>(spec, src_re, src_im, dst_re, dst_im, dir, work);          \
+  }                                                                                                \
+  int NXR_DFT(ownsrDftFwd_Conv_##P)(const void* spec, const Real* src, Real* dst,                 \
+                                    uint8_t* work) {                                              \
+    return chirp::real_forward<Real>(spec, src, dst, work);                                        \
+  }                                                                                                \
+  int NXR_DFT(ownsrDftInv_Conv_##P)(const void* spec, const Real* src, Real* dst,                 \
+                                    uint8_t* work) {                                              \
+    return chirp::real_inverse<Real>(spec, src, dst, work);                                        \
+  }
+
+NXR_CHIRP_ENTRIES(float, 32f, 32fc)
+NXR_CHIRP_ENTRIES(double, 64f, 64fc)
+#undef NXR_CHIRP_ENTRIES
 
 }  // extern "C"

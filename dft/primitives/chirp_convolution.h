@@ -4,9 +4,9 @@
 // complex transform of length L >= 2N - 1; the filter's spectrum, with the
 // 1/L of the inverse folded in, is computed once at initialisation. Both
 // directions run the forward algorithm; the inverse reverses outputs
-// 1..N-1. Each precision's exported entry points (chirp_convolution.cpp,
-// chirp_convolution_64f.cpp) bind these templates to their inner transform
-// and vector primitives through chirp_engine<Real>. Internal to the folder.
+// 1..N-1. Each precision's exported entry points (chirp_convolution.cpp)
+// bind these templates to their inner transform and vector primitives
+// through chirp_engine<Real>. Internal to the folder.
 //
 // Work buffer: L complex values of convolution buffer, then the inner
 // transform's own work buffer. Byte counts are formed in 64 bits; what does

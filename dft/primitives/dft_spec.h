@@ -166,25 +166,29 @@ NXR_EXPORT void NXR_DFT(ownsrDftFwdRecombine_32f)(float* data, int32_t half, con
 NXR_EXPORT void NXR_DFT(ownsrDftInvRecombine_32f)(const float* src, float* dst, int32_t half,
                                                   const void* table);
 
-// ---- Chirp convolution, single precision ---------------------------------
+// ---- Chirp convolution, both precisions ----------------------------------
 
-NXR_EXPORT int NXR_DFT(ownsGetSizeDftConv_32f)(void* spec, int32_t n, int32_t base_length,
-                                               int32_t* spec_bytes, int32_t* init_bytes,
-                                               int32_t* work_bytes);
-NXR_EXPORT int NXR_DFT(ownsInitDftConv_32f)(void* spec, int32_t n, const float* base,
-                                            int32_t base_length, uint8_t* spec_memory,
-                                            uint8_t* init_buffer);
-NXR_EXPORT int NXR_DFT(ownsInitAllocDftConv_32f)(void* spec, int32_t n, const float* base,
-                                                 int32_t base_length);
-NXR_EXPORT int NXR_DFT(ownscDft_Conv_32fc)(const void* spec, const float* src, float* dst,
-                                           int32_t n, int dir, uint8_t* work);
-NXR_EXPORT int NXR_DFT(ownscDft_Conv_32f)(const void* spec, const float* src_re,
-                                          const float* src_im, float* dst_re, float* dst_im,
-                                          int dir, uint8_t* work);
-NXR_EXPORT int NXR_DFT(ownsrDftFwd_Conv_32f)(const void* spec, const float* src, float* dst,
-                                             uint8_t* work);
-NXR_EXPORT int NXR_DFT(ownsrDftInv_Conv_32f)(const void* spec, const float* src, float* dst,
-                                             uint8_t* work);
+#define NXR_CHIRP_ENTRIES(Real, P, PC)                                                             \
+  NXR_EXPORT int NXR_DFT(ownsGetSizeDftConv_##P)(void* spec, int32_t n, int32_t base_length,      \
+                                                 int32_t* spec_bytes, int32_t* init_bytes,        \
+                                                 int32_t* work_bytes);                            \
+  NXR_EXPORT int NXR_DFT(ownsInitDftConv_##P)(void* spec, int32_t n, const Real* base,            \
+                                              int32_t base_length, uint8_t* spec_memory,          \
+                                              uint8_t* init_buffer);                              \
+  NXR_EXPORT int NXR_DFT(ownsInitAllocDftConv_##P)(void* spec, int32_t n, const Real* base,       \
+                                                   int32_t base_length);                          \
+  NXR_EXPORT int NXR_DFT(ownscDft_Conv_##PC)(const void* spec, const Real* src, Real* dst,        \
+                                             int32_t n, int dir, uint8_t* work);                  \
+  NXR_EXPORT int NXR_DFT(ownscDft_Conv_##P)(const void* spec, const Real* src_re,                 \
+                                            const Real* src_im, Real* dst_re, Real* dst_im,       \
+                                            int dir, uint8_t* work);                              \
+  NXR_EXPORT int NXR_DFT(ownsrDftFwd_Conv_##P)(const void* spec, const Real* src, Real* dst,      \
+                                               uint8_t* work);                                    \
+  NXR_EXPORT int NXR_DFT(ownsrDftInv_Conv_##P)(const void* spec, const Real* src, Real* dst,      \
+                                               uint8_t* work);
+NXR_CHIRP_ENTRIES(float, 32f, 32fc)
+NXR_CHIRP_ENTRIES(double, 64f, 64fc)
+#undef NXR_CHIRP_ENTRIES
 
 }  // extern "C"
 

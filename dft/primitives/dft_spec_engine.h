@@ -11,10 +11,8 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
-#include "dft/primitives/chirp_convolution_64f.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec.h"
-#include "dft/primitives/fft64_spec.h"
 #include "dft/primitives/fft_spec.h"
 #include "dft/primitives/real_recombination_64f.h"
 

@@ -1,6 +1,7 @@
-// Power-of-two FFT spec, single precision: sizes, initialisation, release,
-// and the bit-reversal index table of the in-cache cores. The logic is
-// shared with double precision in fft_spec_setup.h.
+// Power-of-two FFT spec: sizes, initialisation, release, in both
+// precisions, and the bit-reversal index table of the in-cache cores. The
+// logic is written once over the precision in fft_spec_setup.h; the entry
+// points below only bind each precision's names to it.
 #include <cstdint>
 
 #include "common/build_tag.h"
@@ -32,57 +33,68 @@ uint8_t* NXR_DFT(kvqs_initTabBitRevNorm)(int order, int32_t* table) {
   return reinterpret_cast<uint8_t*>(align_64(table + count + 1));
 }
 
-int NXR_DFT(kvqsFFTGetSize_C_32fc)(int order, int flag, int, int32_t* spec_bytes,
-                                   int32_t* init_bytes, int32_t* work_bytes) {
-  return complex_size<float>(order, flag, spec_bytes, init_bytes, work_bytes);
-}
-int NXR_DFT(kvqsFFTGetSize_C_32f)(int order, int flag, int hint, int32_t* spec_bytes,
-                                  int32_t* init_bytes, int32_t* work_bytes) {
-  return NXR_DFT(kvqsFFTGetSize_C_32fc)(order, flag, hint, spec_bytes, init_bytes, work_bytes);
-}
-int NXR_DFT(kvqsFFTGetSize_R_32f)(int order, int flag, int, int32_t* spec_bytes,
-                                  int32_t* init_bytes, int32_t* work_bytes) {
-  return real_size<float>(order, flag, spec_bytes, init_bytes, work_bytes);
-}
+#define NXR_FFT_SPEC_SETUP(Real, P, PC)                                                              \
+  int NXR_DFT(kvqsFFTGetSize_C_##PC)(int order, int flag, int, int32_t* spec_bytes,                \
+                                     int32_t* init_bytes, int32_t* work_bytes) {                   \
+    return complex_size<Real>(order, flag, spec_bytes, init_bytes, work_bytes);                    \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTGetSize_C_##P)(int order, int flag, int hint, int32_t* spec_bytes,            \
+                                    int32_t* init_bytes, int32_t* work_bytes) {                    \
+    return NXR_DFT(kvqsFFTGetSize_C_##PC)(order, flag, hint, spec_bytes, init_bytes, work_bytes);  \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTGetSize_R_##P)(int order, int flag, int, int32_t* spec_bytes,                 \
+                                    int32_t* init_bytes, int32_t* work_bytes) {                    \
+    return real_size<Real>(order, flag, spec_bytes, init_bytes, work_bytes);                       \
+  }                                                                                                \
+                                                                                                   \
+  int NXR_DFT(kvqsFFTInit_C_##PC)(void** result, int order, int flag, int hint,                    \
+                                  uint8_t* spec_memory, uint8_t* init_buffer) {                    \
+    return init_interleaved<Real>(result, order, flag, hint, spec_memory, init_buffer);            \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTInit_C_##P)(void** result, int order, int flag, int hint,                     \
+                                 uint8_t* spec_memory, uint8_t* init_buffer) {                     \
+    return init_split<Real>(result, order, flag, hint, spec_memory, init_buffer);                  \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTInit_R_##P)(void** result, int order, int flag, int hint,                     \
+                                 uint8_t* spec_memory, uint8_t* init_buffer) {                     \
+    return init_real<Real>(result, order, flag, hint, spec_memory, init_buffer);                   \
+  }                                                                                                \
+                                                                                                   \
+  int NXR_DFT(kvqsFFTInitAlloc_C_##PC)(void** result, int order, int flag, int hint) {             \
+    return init_allocated<Real>(result, order, flag, hint, NXR_DFT(kvqsFFTGetSize_C_##PC),         \
+                                init_interleaved<Real>);                                           \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTInitAlloc_C_##P)(void** result, int order, int flag, int hint) {              \
+    return init_allocated<Real>(result, order, flag, hint, NXR_DFT(kvqsFFTGetSize_C_##PC),         \
+                                init_split<Real>);                                                 \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTInitAlloc_R_##P)(void** result, int order, int flag, int hint) {              \
+    return init_allocated<Real>(result, order, flag, hint, NXR_DFT(kvqsFFTGetSize_R_##P),          \
+                                init_real<Real>);                                                  \
+  }                                                                                                \
+                                                                                                   \
+  int NXR_DFT(kvqsFFTFree_C_##PC)(void* spec) {                                                    \
+    return release<Real>(spec, fft_engine<Real>::complex_kind);                                    \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTFree_C_##P)(void* spec) {                                                     \
+    return release<Real>(spec, fft_engine<Real>::split_kind);                                      \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTFree_R_##P)(void* spec) {                                                     \
+    return release<Real>(spec, fft_engine<Real>::real_kind);                                       \
+  }                                                                                                \
+                                                                                                   \
+  int NXR_DFT(kvqsFFTGetBufSize_C_##PC)(const void* spec, int32_t* bytes) {                        \
+    return buffer_size<Real>(spec, bytes, fft_engine<Real>::complex_kind);                         \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTGetBufSize_C_##P)(const void* spec, int32_t* bytes) {                         \
+    return buffer_size<Real>(spec, bytes, fft_engine<Real>::split_kind);                           \
+  }                                                                                                \
+  int NXR_DFT(kvqsFFTGetBufSize_R_##P)(const void* spec, int32_t* bytes) {                         \
+    return buffer_size<Real>(spec, bytes, fft_engine<Real>::real_kind);                            \
+  }
 
-int NXR_DFT(kvqsFFTInit_C_32fc)(void** result, int order, int flag, int hint, uint8_t* spec_memory,
-                                uint8_t* init_buffer) {
-  return init_interleaved<float>(result, order, flag, hint, spec_memory, init_buffer);
-}
-int NXR_DFT(kvqsFFTInit_C_32f)(void** result, int order, int flag, int hint, uint8_t* spec_memory,
-                               uint8_t* init_buffer) {
-  return init_split<float>(result, order, flag, hint, spec_memory, init_buffer);
-}
-int NXR_DFT(kvqsFFTInit_R_32f)(void** result, int order, int flag, int hint, uint8_t* spec_memory,
-                               uint8_t* init_buffer) {
-  return init_real<float>(result, order, flag, hint, spec_memory, init_buffer);
-}
-
-int NXR_DFT(kvqsFFTInitAlloc_C_32fc)(void** result, int order, int flag, int hint) {
-  return init_allocated<float>(result, order, flag, hint, NXR_DFT(kvqsFFTGetSize_C_32fc),
-                               init_interleaved<float>);
-}
-int NXR_DFT(kvqsFFTInitAlloc_C_32f)(void** result, int order, int flag, int hint) {
-  return init_allocated<float>(result, order, flag, hint, NXR_DFT(kvqsFFTGetSize_C_32fc),
-                               init_split<float>);
-}
-int NXR_DFT(kvqsFFTInitAlloc_R_32f)(void** result, int order, int flag, int hint) {
-  return init_allocated<float>(result, order, flag, hint, NXR_DFT(kvqsFFTGetSize_R_32f),
-                               init_real<float>);
-}
-
-int NXR_DFT(kvqsFFTFree_C_32fc)(void* spec) { return release<float>(spec, fft_kind_complex_32f); }
-int NXR_DFT(kvqsFFTFree_C_32f)(void* spec) { return release<float>(spec, fft_kind_split_32f); }
-int NXR_DFT(kvqsFFTFree_R_32f)(void* spec) { return release<float>(spec, fft_kind_real_32f); }
-
-int NXR_DFT(kvqsFFTGetBufSize_C_32fc)(const void* spec, int32_t* bytes) {
-  return buffer_size<float>(spec, bytes, fft_kind_complex_32f);
-}
-int NXR_DFT(kvqsFFTGetBufSize_C_32f)(const void* spec, int32_t* bytes) {
-  return buffer_size<float>(spec, bytes, fft_kind_split_32f);
-}
-int NXR_DFT(kvqsFFTGetBufSize_R_32f)(const void* spec, int32_t* bytes) {
-  return buffer_size<float>(spec, bytes, fft_kind_real_32f);
-}
+NXR_FFT_SPEC_SETUP(float, 32f, 32fc)
+NXR_FFT_SPEC_SETUP(double, 64f, 64fc)
+#undef NXR_FFT_SPEC_SETUP
 
 }  // extern "C"

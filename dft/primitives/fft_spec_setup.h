@@ -1,7 +1,6 @@
 // Power-of-two FFT spec of either precision: sizes, initialisation,
-// release. Each precision's exported entry points (fft_spec.cpp,
-// fft64_spec.cpp) are thin calls into these templates. Internal to the
-// folder.
+// release. Each precision's exported entry points (fft_spec.cpp) are thin
+// calls into these templates. Internal to the folder.
 //
 // Spec memory: the 144-byte header at the first 64-byte boundary, the
 // core's bit-reversal index table right behind it, then the core twiddle

@@ -4,8 +4,8 @@
 // followed by a scaling pass, or the large FFT, which scales by itself. A
 // real transform of N points is a complex transform of the N/2 pairs
 // (x[2m], x[2m+1]) plus one recombination pass. Each precision's exported
-// entry points (fft_transforms.cpp, fft64_transforms.cpp) are thin calls
-// into these templates. Internal to the folder.
+// entry points (fft_transforms.cpp) are thin calls into these templates.
+// Internal to the folder.
 #ifndef NXR_DFT_PRIMITIVES_FFT_SPEC_TRANSFORMS_H
 #define NXR_DFT_PRIMITIVES_FFT_SPEC_TRANSFORMS_H
 
