@@ -5,31 +5,8 @@
 # instantiation compiled for one build can ever be picked by the linker for
 # another.
 
-set(NXR_BUILD_TAGS def sv sv3 avx avx2 avx512_vor avx512)
-
-# Processor-type code of each build, as the dispatch stubs map them.
-set(NXR_BUILD_CODE_def 0)
-set(NXR_BUILD_CODE_sv 2)
-set(NXR_BUILD_CODE_sv3 3)
-set(NXR_BUILD_CODE_avx 4)
-set(NXR_BUILD_CODE_avx2 5)
-set(NXR_BUILD_CODE_avx512_vor 6)
-set(NXR_BUILD_CODE_avx512 7)
-
-set(_nxr_base -march=x86-64 -mtune=generic)
-set(_nxr_avx2_set -mavx2 -mfma -mbmi -mbmi2 -mlzcnt -mf16c -mpopcnt)
-set(NXR_BUILD_FLAGS_def ${_nxr_base})
-set(NXR_BUILD_FLAGS_sv ${_nxr_base} -mssse3)
-set(NXR_BUILD_FLAGS_sv3 ${_nxr_base} -msse4.2 -mpopcnt)
-set(NXR_BUILD_FLAGS_avx ${_nxr_base} -mavx -mpopcnt -mno-fma)
-set(NXR_BUILD_FLAGS_avx2 ${_nxr_base} ${_nxr_avx2_set})
-# The coprocessor-class build: AVX-512 foundation and conflict detection only.
-# Its exponential/reciprocal and prefetch extensions are absent on the
-# processors we run on, so they are never enabled.
-set(NXR_BUILD_FLAGS_avx512_vor ${_nxr_base} ${_nxr_avx2_set} -mavx512f -mavx512cd
-    -mprefer-vector-width=512)
-set(NXR_BUILD_FLAGS_avx512 ${_nxr_base} ${_nxr_avx2_set} -mavx512f -mavx512cd
-    -mavx512bw -mavx512dq -mavx512vl -mprefer-vector-width=512)
+# The builds, their codes, flags and traits come from common/builds.table.
+include(${CMAKE_CURRENT_LIST_DIR}/NxrBuildTable.cmake)
 
 # Names that stay global in a build's object: every C name carrying the tag
 # right after its domain prefix (nxr_dft_avx2_..., nxr_trans_avx2_...).
@@ -66,9 +43,7 @@ endfunction()
 # nxr_apply_build(target tag): compile target's sources as build <tag>.
 function(nxr_apply_build target tag)
   target_compile_options(${target} PRIVATE ${NXR_BUILD_FLAGS_${tag}})
-  target_compile_definitions(${target} PRIVATE
-    NXR_BUILD_TAG=${tag} NXR_BUILD_NS=nxr_${tag} NXR_BUILD_CODE=${NXR_BUILD_CODE_${tag}}
-    NXR_BUILD_IS_${tag}=1)
+  target_compile_definitions(${target} PRIVATE ${NXR_BUILD_DEFINITIONS_${tag}})
 endfunction()
 
 # nxr_make_build_objects(<out_var> <prefix> <source>...): compiles the sources

@@ -9,8 +9,8 @@
 //   f32x4, f64x2                  every build (128 bits)
 //   f32x2                         every build (one complex float, 64 bits
 //                                 moved by loads and stores)
-//   f32x8, f64x4                  avx, avx2, avx512_vor, avx512 (256 bits)
-//   f32x16, f64x8                 avx512_vor, avx512 (512 bits)
+//   f32x8, f64x4                  builds of 256 and 512 bits
+//   f32x16, f64x8                 builds of 512 bits
 //   native_f32, native_f64        the widest type of the build
 //
 // Operations, overloaded on every type V above (S = its scalar type):
@@ -45,39 +45,9 @@
 
 #include "common/build_tag.h"
 
-#if defined(NXR_BUILD_IS_def)
-#if !defined(__SSE2__) || defined(__SSSE3__) || defined(__AVX__)
-#error "build def must be compiled for the x86-64 baseline (SSE2) only"
-#endif
-#elif defined(NXR_BUILD_IS_sv)
-#if !defined(__SSSE3__) || defined(__SSE4_1__) || defined(__AVX__)
-#error "build sv must be compiled with SSSE3 and without SSE4 or AVX"
-#endif
-#elif defined(NXR_BUILD_IS_sv3)
-#if !defined(__SSE4_2__) || defined(__AVX__)
-#error "build sv3 must be compiled with SSE4.2 and without AVX"
-#endif
-#elif defined(NXR_BUILD_IS_avx)
-#if !defined(__AVX__) || defined(__AVX2__) || defined(__FMA__)
-#error "build avx must be compiled with AVX and without AVX2 or FMA"
-#endif
-#elif defined(NXR_BUILD_IS_avx2)
-#if !defined(__AVX2__) || !defined(__FMA__) || defined(__AVX512F__)
-#error "build avx2 must be compiled with AVX2 and FMA and without AVX-512"
-#endif
-#elif defined(NXR_BUILD_IS_avx512_vor)
-#if !defined(__AVX512F__) || !defined(__AVX512CD__) || !defined(__FMA__) || \
-    defined(__AVX512BW__) || defined(__AVX512DQ__) || defined(__AVX512VL__)
-#error "build avx512_vor must be compiled with AVX-512 F and CD only"
-#endif
-#elif defined(NXR_BUILD_IS_avx512)
-#if !defined(__AVX512F__) || !defined(__AVX512BW__) || !defined(__AVX512DQ__) || \
-    !defined(__AVX512VL__) || !defined(__FMA__)
-#error "build avx512 must be compiled with AVX-512 F, BW, DQ and VL"
-#endif
-#else
-#error "unknown processor build"
-#endif
+// The traits header holds the instruction-set check of every build, made
+// from the table of builds.
+#include "common/build_traits.h"
 
 #include <cmath>
 
@@ -96,19 +66,8 @@ namespace simd {
 // The build's fused multiply-add policy: the builds whose processors have
 // FMA fuse every mul_add of the contract, the others round the product
 // first. Nothing else in the library may fuse (-ffp-contract=off).
-#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
-inline constexpr bool kFusedMultiplyAdd = true;
-#else
-inline constexpr bool kFusedMultiplyAdd = false;
-#endif
-
-#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
-inline constexpr int kVectorBits = 512;
-#elif defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2)
-inline constexpr int kVectorBits = 256;
-#else
-inline constexpr int kVectorBits = 128;
-#endif
+inline constexpr bool kFusedMultiplyAdd = build::fused_multiply_add;
+inline constexpr int kVectorBits = build::vector_bits;
 
 // Lane traits: scalar type and number of scalar lanes of a contract type.
 template <class V>
@@ -189,11 +148,10 @@ inline double neg_mul_add(double a, double b, double c) {
 }  // namespace NXR_BUILD_NS
 
 #include "common/simd_128.h"
-#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
-    defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS >= 256
 #include "common/simd_256.h"
 #endif
-#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS >= 512
 #include "common/simd_512.h"
 #endif
 
@@ -228,10 +186,10 @@ inline V cmul_conj(V v, V w) {
   return cmul_twiddle_conj(v, dup_real(w), flip_signs(dup_imag(w), real_sign_mask(w)));
 }
 
-#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS == 512
 using native_f32 = f32x16;
 using native_f64 = f64x8;
-#elif defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2)
+#elif NXR_BUILD_VECTOR_BITS == 256
 using native_f32 = f32x8;
 using native_f64 = f64x4;
 #else

@@ -65,7 +65,7 @@ inline f64x2 flip_signs(f64x2 v, f64x2 mask) { return _mm_xor_pd(v, mask); }
 inline f32x4 neg(f32x4 a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
 inline f64x2 neg(f64x2 a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
 
-#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
 inline f32x4 mul_add(f32x4 a, f32x4 b, f32x4 c) { return _mm_fmadd_ps(a, b, c); }
 inline f64x2 mul_add(f64x2 a, f64x2 b, f64x2 c) { return _mm_fmadd_pd(a, b, c); }
 inline f32x4 mul_sub(f32x4 a, f32x4 b, f32x4 c) { return _mm_fmsub_ps(a, b, c); }

@@ -11,9 +11,8 @@
 #if !defined(__AVX__)
 #error "the 256-bit vector contract needs AVX"
 #endif
-#if !(defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
-      defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512))
-#error "the 256-bit vector contract belongs to the avx, avx2 and avx-512 builds"
+#if NXR_BUILD_VECTOR_BITS < 256
+#error "the 256-bit vector contract belongs to the builds of 256 bits and more"
 #endif
 
 #include <immintrin.h>
@@ -68,7 +67,7 @@ inline f64x4 flip_signs(f64x4 v, f64x4 mask) { return _mm256_xor_pd(v, mask); }
 inline f32x8 neg(f32x8 a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
 inline f64x4 neg(f64x4 a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
 
-#if defined(NXR_BUILD_IS_avx)
+#if !NXR_BUILD_FUSED_MULTIPLY_ADD
 inline f32x8 mul_add(f32x8 a, f32x8 b, f32x8 c) { return add(mul(a, b), c); }
 inline f64x4 mul_add(f64x4 a, f64x4 b, f64x4 c) { return add(mul(a, b), c); }
 inline f32x8 mul_sub(f32x8 a, f32x8 b, f32x8 c) { return sub(mul(a, b), c); }
@@ -99,27 +98,24 @@ inline f32x8 imag_sign_mask(f32x8) {
 }
 inline f64x4 imag_sign_mask(f64x4) { return _mm256_setr_pd(0.0, -0.0, 0.0, -0.0); }
 
-// Pairs of 128-bit halves: (a.low, b.low) and (a.high, b.high). The avx
-// build forms the high pair from an extract and an insert, because the
-// instruction-set check counts the one-instruction permute among the AVX2
-// forms; the other builds use the permute.
+// Pairs of 128-bit halves: (a.low, b.low) and (a.high, b.high). A build
+// without AVX2 forms the high pair from an extract and an insert, because
+// the instruction-set check counts the one-instruction permute among the
+// AVX2 forms; the other builds use the permute.
 inline f32x8 low_halves(f32x8 a, f32x8 b) {
   return _mm256_insertf128_ps(a, _mm256_castps256_ps128(b), 1);
 }
 inline f64x4 low_halves(f64x4 a, f64x4 b) {
   return _mm256_insertf128_pd(a, _mm256_castpd256_pd128(b), 1);
 }
-#if defined(NXR_BUILD_IS_avx)
 inline f32x8 high_halves(f32x8 a, f32x8 b) {
-  return _mm256_insertf128_ps(b, _mm256_extractf128_ps(a, 1), 0);
+  if constexpr (!build::has("avx2")) return _mm256_insertf128_ps(b, _mm256_extractf128_ps(a, 1), 0);
+  else return _mm256_permute2f128_ps(a, b, 0x31);
 }
 inline f64x4 high_halves(f64x4 a, f64x4 b) {
-  return _mm256_insertf128_pd(b, _mm256_extractf128_pd(a, 1), 0);
+  if constexpr (!build::has("avx2")) return _mm256_insertf128_pd(b, _mm256_extractf128_pd(a, 1), 0);
+  else return _mm256_permute2f128_pd(a, b, 0x31);
 }
-#else
-inline f32x8 high_halves(f32x8 a, f32x8 b) { return _mm256_permute2f128_ps(a, b, 0x31); }
-inline f64x4 high_halves(f64x4 a, f64x4 b) { return _mm256_permute2f128_pd(a, b, 0x31); }
-#endif
 
 // 4 x 4 transpose of doubles: unpack pairs within 128-bit halves, then
 // exchange halves.

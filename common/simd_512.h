@@ -11,8 +11,8 @@
 #if !defined(__AVX512F__)
 #error "the 512-bit vector contract needs AVX-512 F"
 #endif
-#if !(defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512))
-#error "the 512-bit vector contract belongs to the avx-512 builds"
+#if NXR_BUILD_VECTOR_BITS < 512
+#error "the 512-bit vector contract belongs to the builds of 512 bits"
 #endif
 
 #include <immintrin.h>

@@ -22,16 +22,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "cod
 
 import check  # noqa: E402
 import emit_cpp  # noqa: E402
+import nxr_builds  # noqa: E402
 import small_dft  # noqa: E402
 import small_fft  # noqa: E402
 import small_real_dft  # noqa: E402
 import tables  # noqa: E402
 
-WIDTH_CONDITION = {
-    512: "defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)",
-    256: "defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2)",
-    128: "defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)",
-}
+
+def width_condition(widths):
+    """The preprocessor test of the builds of these vector widths."""
+    return nxr_builds.condition([t for w in widths for t in small_fft.BUILDS[w]])
 
 
 def signature(kind, precision, scaled):
@@ -82,7 +82,7 @@ def small_fft_source(args, command):
         if not text:
             continue
         if len(widths) < len(small_fft.WIDTHS):
-            out.append("#if " + " || ".join(WIDTH_CONDITION[w] for w in widths))
+            out.append("#if " + width_condition(widths))
         out.append(text.rstrip("\n"))
         if len(widths) < len(small_fft.WIDTHS):
             out.append("#endif")

@@ -11,11 +11,19 @@ per offending function when anything is outside its set.
 
     isa_check.py <library> [--max-report N]
 """
+import os
 import re
 import subprocess
 import sys
 
-TAGS = ["avx512_vor", "avx512", "avx2", "avx", "sv3", "sv", "def"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import nxr_builds  # noqa: E402
+
+# Longest first, so that avx512_vor is not read as avx512.
+TAGS = sorted(nxr_builds.TAGS, key=len, reverse=True)
+# Each build's instruction set, from the table of builds; untagged code
+# keeps to the baseline.
+ISA = dict({b.tag: b.isa for b in nxr_builds.BUILDS}, untagged=nxr_builds.BASELINE)
 TAGGED_NAME = re.compile(r"^nxr_[a-z0-9]+_(%s)_" % "|".join(TAGS))
 SUFFIX = re.compile(r"\.nxrb\.(%s)$" % "|".join(TAGS))
 
@@ -66,20 +74,20 @@ def encoding(raw):
 
 def violations(build, mnemonic, operands, enc):
     m = mnemonic
+    isa = ISA[build]
     out = []
     if AVX512_ER_PF.match(m):
         out.append("AVX-512 ER/PF")
-    sse_only = build in ("untagged", "def", "sv", "sv3")
-    if sse_only and enc != "legacy":
+    if "avx" not in isa and enc != "legacy":
         out.append(enc.upper())
-    if build in ("untagged", "def") and m in SSSE3:
+    if "ssse3" not in isa and m in SSSE3:
         out.append("SSSE3")
-    if build in ("untagged", "def", "sv") and (m in SSE41 or m in SSE42):
+    if ("sse4.1" not in isa and m in SSE41) or ("sse4.2" not in isa and m in SSE42):
         out.append("SSE4")
-    if build in ("avx", "avx2") and enc == "evex":
+    if "avx" in isa and "avx512f" not in isa and enc == "evex":
         out.append("EVEX")
-    if build == "avx":
-        if FMA.match(m):
+    if "avx" in isa and "avx2" not in isa:
+        if "fma" not in isa and FMA.match(m):
             out.append("FMA")
         if m in AVX2_ONLY or m.startswith("vpbroadcast") or "gather" in m:
             out.append("AVX2")

@@ -4,6 +4,7 @@
 #ifndef NXR_TRANS_DISPATCH_TARGETS_H
 #define NXR_TRANS_DISPATCH_TARGETS_H
 
+#include "common/build_traits.h"
 #include "trans/trans.h"
 
 extern "C" {
@@ -15,13 +16,9 @@ struct trans_dispatch_targets {
   nxr_zomatcopy2_fn* zomatcopy2;
 };
 
-extern const trans_dispatch_targets nxr_trans_def_dispatch_targets;
-extern const trans_dispatch_targets nxr_trans_sv_dispatch_targets;
-extern const trans_dispatch_targets nxr_trans_sv3_dispatch_targets;
-extern const trans_dispatch_targets nxr_trans_avx_dispatch_targets;
-extern const trans_dispatch_targets nxr_trans_avx2_dispatch_targets;
-extern const trans_dispatch_targets nxr_trans_avx512_vor_dispatch_targets;
-extern const trans_dispatch_targets nxr_trans_avx512_dispatch_targets;
+#define NXR_DECLARE_TARGETS(tag, code) extern const trans_dispatch_targets nxr_trans_##tag##_dispatch_targets;
+NXR_FOR_EACH_BUILD(NXR_DECLARE_TARGETS)
+#undef NXR_DECLARE_TARGETS
 
 }  // extern "C"
 

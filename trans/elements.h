@@ -79,8 +79,7 @@ template <class T>
 struct block_traits;
 template <>
 struct block_traits<float> {
-#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
-    defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS >= 256
   using vector = simd::f32x8;
   static constexpr int side = 8;
 #else
@@ -110,11 +109,10 @@ inline constexpr int block_side = block_traits<T>::side;
 // Non-temporal store of one block row: the build's widest store that
 // bypasses the caches. The destination must be aligned to the vector.
 inline void stream_store(double* p, simd::f64x2 v) { _mm_stream_pd(p, v); }
-#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
-    defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS >= 256
 inline void stream_store(double* p, simd::f64x4 v) { _mm256_stream_pd(p, v); }
 #endif
-#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS == 512
 inline void stream_store(double* p, simd::f64x8 v) { _mm512_stream_pd(p, v); }
 #endif
 

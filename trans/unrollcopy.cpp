@@ -11,7 +11,7 @@ namespace {
 
 using byte = unsigned char;
 
-#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS == 512
 
 inline void move64(byte* dst, const byte* src) {
   _mm512_storeu_si512(dst, _mm512_loadu_si512(src));
@@ -40,7 +40,7 @@ void copy_bytes(byte* dst, const byte* src, uint64_t count) {
   for (; done < count; ++done) dst[done] = src[done];
 }
 
-#elif defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2)
+#elif NXR_BUILD_VECTOR_BITS == 256
 
 inline void move32(byte* dst, const byte* src) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),

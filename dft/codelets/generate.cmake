@@ -5,7 +5,8 @@
 # lines.
 
 file(GLOB NXR_GENERATOR_FILES ${PROJECT_SOURCE_DIR}/tools/gen_codelets.py
-     ${PROJECT_SOURCE_DIR}/tools/codegen/*.py ${PROJECT_SOURCE_DIR}/tools/codegen/families/*.py)
+     ${PROJECT_SOURCE_DIR}/tools/codegen/*.py ${PROJECT_SOURCE_DIR}/tools/codegen/families/*.py
+     ${PROJECT_SOURCE_DIR}/tools/nxr_builds.py ${NXR_BUILD_TABLE})
 
 # nxr_generate(<out_var> <output file> <generator arguments>...)
 function(nxr_generate out_var output)

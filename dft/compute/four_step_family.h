@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/compute/four_step.h"
 #include "dft/interface/build_interface.h"
 #include "dft/layout/layout.h"
@@ -18,13 +19,9 @@
 
 namespace NXR_BUILD_NS::four_step {
 
-// Builds with wide vectors take smaller groups: their gathers already move
-// a whole 64-byte line per group row.
-#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
-inline constexpr int64_t wide_build_factor = 1;
-#else
-inline constexpr int64_t wide_build_factor = 2;
-#endif
+// Builds with the AVX2 gathers take smaller groups: their gathers already
+// move a whole 64-byte line per group row.
+inline constexpr int64_t wide_build_factor = build::has("avx2") ? 1 : 2;
 
 template <class Real>
 struct family;

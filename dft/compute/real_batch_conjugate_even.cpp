@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
 #include "dft/compute/real_batch.h"
@@ -143,23 +144,15 @@ int to_conjugate_even(const void* input_data, int64_t input_stride, void* output
 // Block sizes of the node-layout entries. The SSE-class builds, with fewer
 // registers and smaller caches, choose from the count and the length.
 int32_t double_log2_block(int64_t count, int64_t n) {
-#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
-  return (count > 16384 || n > 32) ? 3 : 2;
-#else
-  (void)count;
-  (void)n;
+  if constexpr (build::vector_bits == 128) return (count > 16384 || n > 32) ? 3 : 2;
   return 3;
-#endif
 }
 int32_t single_log2_block(int64_t count, int64_t n) {
-#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
-  if (count < 64) return 3;
-  return (count > 32768 || n > 32) ? 4 : 3;
-#else
-  (void)count;
-  (void)n;
+  if constexpr (build::vector_bits == 128) {
+    if (count < 64) return 3;
+    return (count > 32768 || n > 32) ? 4 : 3;
+  }
   return 4;
-#endif
 }
 
 // The node's layout; in place the output is the input, addressed with the

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/compute/batch_buffer.h"
 #include "dft/compute/real_two_dim.h"
 #include "dft/layout/layout.h"
@@ -21,11 +22,7 @@ namespace {
 
 using batch::WorkBuffer;
 
-#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
-constexpr bool sse_class = true;
-#else
-constexpr bool sse_class = false;
-#endif
+constexpr bool sse_class = build::vector_bits == 128;
 
 int64_t column_length(const dfti_descriptor* node) { return node->next ? node->next->length : 1; }
 

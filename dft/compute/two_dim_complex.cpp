@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
 #include "dft/layout/layout.h"
@@ -20,11 +21,7 @@ namespace NXR_BUILD_NS {
 namespace batch {
 namespace {
 
-#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
-constexpr bool sse_class = true;
-#else
-constexpr bool sse_class = false;
-#endif
+constexpr bool sse_class = build::vector_bits == 128;
 
 struct DoubleComplex {
   using scalar = double;

@@ -29,7 +29,7 @@ void run_stage(const CoreStage& stage, const scalar_of<V>* area, std::int64_t co
                const scalar_of<V>* twiddles, Sink sink, [[maybe_unused]] bool paired = false) {
   const std::int64_t span = stage.length / stage.radix;
   if (span < simd::lanes_of<V>) {
-#if defined(__AVX__)
+#if NXR_BUILD_CORE_BITS == 256
     // Only the 256-bit single-precision core has spans shorter than a
     // register (its span-4 stage), which is never the last stage.
     if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
@@ -86,7 +86,7 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
   const CorePlan& plan = planned_core<scalar_of<V>>(order);
   bool first_done = false, paired = false;
-#if defined(__AVX__)
+#if NXR_BUILD_CORE_BITS == 256
   // The 256-bit single-precision first pass is always radix 4, and the
   // span-4 stage always runs in the blocks, the first of them from 256
   // points on.

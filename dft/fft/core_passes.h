@@ -133,7 +133,7 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
   }
 }
 
-#if defined(__AVX__)
+#if NXR_BUILD_CORE_BITS == 256
 // The span-4 passes write a 32-value group back as rows of eight: the low
 // halves of legs 0/1 and 2/3, then their high halves.
 inline void store_span4_legs(float* a, const simd::f32x8 (&re)[4], const simd::f32x8 (&im)[4]) {

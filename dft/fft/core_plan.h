@@ -9,19 +9,22 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "common/simd.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
 
-// The 256-bit builds (avx, avx2 and, until they get their own core, the
-// avx-512 builds) share one table layout and core; the SSE builds another.
-inline constexpr bool kWideCore = simd::kVectorBits >= 256;
+// Width of the core's vectors (a trait of the build): the 256-bit core
+// serves avx, avx2 and, until they get their own core, the avx-512 builds;
+// the SSE builds run the 128-bit core. Each width has its table layout
+// and its stage plan.
+inline constexpr int kCoreBits = build::core_bits;
+static_assert(kCoreBits == 128 || kCoreBits == 256, "no core of this width");
 
 // Complex values per block-split group (and twiddle lanes per record).
 template <class T>
-inline constexpr int kCoreLanes = kWideCore ? 32 / static_cast<int>(sizeof(T))
-                                            : 16 / static_cast<int>(sizeof(T));
+inline constexpr int kCoreLanes = kCoreBits / 8 / static_cast<int>(sizeof(T));
 
 // Values per cache block of the in-block phase: 16 KiB of data, which
 // leaves room for the in-block twiddle sections in a 32 KiB first-level
@@ -66,7 +69,7 @@ constexpr CorePlan core_plan(int order) {
   constexpr bool single = sizeof(T) == 4;
   int done = 2;
   if (!single) {
-    if (kWideCore)
+    if (kCoreBits == 256)
       done = (order == 4 || order >= 11) ? 2 : 3;
     else
       done = (order == 4 || order == 5 || order == 7 || order == 8 || order == 10) ? 2 : 3;
@@ -77,11 +80,11 @@ constexpr CorePlan core_plan(int order) {
     const int remaining = order - done;
     bool eight;
     if (single)
-      eight = kWideCore ? radix8_wide_single(order, done, remaining)
-                        : radix8_narrow_single(order, done, remaining);
+      eight = kCoreBits == 256 ? radix8_wide_single(order, done, remaining)
+                               : radix8_narrow_single(order, done, remaining);
     else
-      eight = kWideCore ? radix8_wide_double(order, done, remaining)
-                        : radix8_narrow_double(order, done, remaining);
+      eight = kCoreBits == 256 ? radix8_wide_double(order, done, remaining)
+                               : radix8_narrow_double(order, done, remaining);
     done += eight ? 3 : 2;
     plan.stages[plan.stage_count++] = {eight ? 8 : 4, std::int64_t{1} << done};
   }

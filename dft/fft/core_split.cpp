@@ -10,7 +10,7 @@ namespace NXR_BUILD_NS {
 namespace fft {
 namespace {
 
-#if defined(__AVX__)
+#if NXR_BUILD_CORE_BITS == 256
 using f32_vector = simd::f32x8;
 using f64_vector = simd::f64x4;
 #else

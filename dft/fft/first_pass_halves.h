@@ -19,7 +19,7 @@
 namespace NXR_BUILD_NS {
 namespace fft {
 
-#if defined(__AVX__)
+#if NXR_BUILD_CORE_BITS == 256
 // Values [low, low + 4) into the low halves and [high, high + 4) into the
 // high halves of (re, im), lanes in value order.
 template <class Source>

@@ -21,7 +21,7 @@
 namespace NXR_BUILD_NS {
 namespace fft {
 
-#if defined(__AVX__)
+#if NXR_BUILD_CORE_BITS == 256
 template <bool Inverse>
 void first_pass_norm_interleaved(const double* source, double* area, std::int64_t count,
                                  const std::int32_t* bitrev) {

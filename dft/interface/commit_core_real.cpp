@@ -2,6 +2,7 @@
 // spec in the packed format the caller chose, and the nodes after the root
 // also complex kernels over a complex spec, since the later dimensions of a
 // real transform run on complex data.
+#include "common/build_traits.h"
 #include "dft/compute/compute.h"
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
@@ -52,11 +53,10 @@ struct single_real {
     return {routine(NXR_DFT(kvqsDFTFwd_RToCCS_32f)), routine(NXR_DFT(kvqsDFTInv_CCSToR_32f))};
   }
   static real_pair pack() {
-#if defined(NXR_BUILD_IS_def)
-    return {routine(NXR_DFT(kvqsDFTFwd_RToPack_32f)), routine(NXR_DFT(kvqsDFTInv_PackToR_32f))};
-#else
-    return {routine(NXR_DFT(kvqsDFTFwd_RToPack_32f)), routine(workaround_for_DFTInv_RPack_32f)};
-#endif
+    if constexpr (build::is("def"))
+      return {routine(NXR_DFT(kvqsDFTFwd_RToPack_32f)), routine(NXR_DFT(kvqsDFTInv_PackToR_32f))};
+    else
+      return {routine(NXR_DFT(kvqsDFTFwd_RToPack_32f)), routine(workaround_for_DFTInv_RPack_32f)};
   }
   static real_pair perm() {
     return {routine(NXR_DFT(kvqsDFTFwd_RToPerm_32f)), routine(NXR_DFT(kvqsDFTInv_PermToR_32f))};
@@ -94,11 +94,10 @@ struct double_real {
     return {routine(NXR_DFT(kvqsDFTFwd_RToCCS_64f)), routine(NXR_DFT(kvqsDFTInv_CCSToR_64f))};
   }
   static real_pair pack() {
-#if defined(NXR_BUILD_IS_def)
-    return {routine(NXR_DFT(kvqsDFTFwd_RToPack_64f)), routine(NXR_DFT(kvqsDFTInv_PackToR_64f))};
-#else
-    return {routine(NXR_DFT(kvqsDFTFwd_RToPack_64f)), routine(workaround_for_DFTInv_RPack_64f)};
-#endif
+    if constexpr (build::is("def"))
+      return {routine(NXR_DFT(kvqsDFTFwd_RToPack_64f)), routine(NXR_DFT(kvqsDFTInv_PackToR_64f))};
+    else
+      return {routine(NXR_DFT(kvqsDFTFwd_RToPack_64f)), routine(workaround_for_DFTInv_RPack_64f)};
   }
   static real_pair perm() {
     return {routine(NXR_DFT(kvqsDFTFwd_RToPerm_64f)), routine(NXR_DFT(kvqsDFTInv_PermToR_64f))};

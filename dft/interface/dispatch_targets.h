@@ -5,6 +5,7 @@
 #ifndef NXR_DFT_INTERFACE_DISPATCH_TARGETS_H
 #define NXR_DFT_INTERFACE_DISPATCH_TARGETS_H
 
+#include "common/build_traits.h"
 #include "dft/interface/descriptor.h"
 
 extern "C" {
@@ -42,13 +43,9 @@ struct dfti_dispatch_targets {
   dfti_driver_out_fn xscforward_out, xdforward_out, xdbackward_out, xdzforward_out;
 };
 
-extern const dfti_dispatch_targets nxr_dft_def_dispatch_targets;
-extern const dfti_dispatch_targets nxr_dft_sv_dispatch_targets;
-extern const dfti_dispatch_targets nxr_dft_sv3_dispatch_targets;
-extern const dfti_dispatch_targets nxr_dft_avx_dispatch_targets;
-extern const dfti_dispatch_targets nxr_dft_avx2_dispatch_targets;
-extern const dfti_dispatch_targets nxr_dft_avx512_vor_dispatch_targets;
-extern const dfti_dispatch_targets nxr_dft_avx512_dispatch_targets;
+#define NXR_DECLARE_TARGETS(tag, code) extern const dfti_dispatch_targets nxr_dft_##tag##_dispatch_targets;
+NXR_FOR_EACH_BUILD(NXR_DECLARE_TARGETS)
+#undef NXR_DECLARE_TARGETS
 
 }  // extern "C"
 

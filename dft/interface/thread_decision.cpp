@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/build_traits.h"
 #include "dft/interface/commit_core.h"
 #include "service/service.h"
 
@@ -35,9 +36,8 @@ int static_suggest_optimal_nt_1(const dfti_descriptor* root) {
   if (!kind.several_dimensions) return 0;
   if (root->committed_rank != 2 || root->number_of_transforms != 1) return 0;
   const int64_t total = root->length_product;
-#if defined(NXR_BUILD_IS_sv3)
-  if (kind.complex_domain && kind.double_precision) return total < 625 ? 1 : 0;
-#endif
+  if constexpr (build::is("sv3"))
+    if (kind.complex_domain && kind.double_precision) return total < 625 ? 1 : 0;
   if (power_of_two(total)) return total < 2048 ? 1 : 0;
   return total < 343 ? 1 : 0;
 }

@@ -101,21 +101,19 @@ inline void transpose_copy(int64_t rows, int64_t columns, const S* a, int64_t a_
                            int64_t b_pitch) {
   int64_t c0 = 0;
   if constexpr (sizeof(S) == sizeof(double)) {
-#if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+#if NXR_BUILD_VECTOR_BITS == 512
     c0 = transpose_columns<simd::f64x8, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
-#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
-    defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+#if NXR_BUILD_VECTOR_BITS >= 256
     c0 = transpose_columns<simd::f64x4, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
     // One complex double per 128-bit vector finishes every column.
     transpose_columns<simd::f64x2, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
   } else {
-#if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+#if NXR_BUILD_VECTOR_BITS == 512
     c0 = transpose_columns<simd::f32x16, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
-#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
-    defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+#if NXR_BUILD_VECTOR_BITS >= 256
     c0 = transpose_columns<simd::f32x8, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
     c0 = transpose_columns<simd::f32x4, side>(rows, columns, c0, a, a_pitch, b, b_pitch);

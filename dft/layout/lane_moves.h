@@ -49,8 +49,7 @@ struct pair8 {
 
 // Two adjacent 16-byte elements: one 256-bit register in the builds that
 // have them, two 128-bit registers otherwise.
-#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
-    defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS >= 256
 struct pair16 {
   simd::f64x4 v;
   static pair16 load(const void* p) {

@@ -18,7 +18,7 @@
 namespace NXR_BUILD_NS {
 namespace real_layout {
 
-#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if defined(__AVX2__)
 inline constexpr bool kHasRealTiles = true;
 
 // out[c * out_step + r] = in[r * in_step + c] for r, c < 4.
@@ -31,7 +31,7 @@ inline void transpose_tile_4(const double* in, int64_t in_step, double* out, int
 
 // The same for r, c < 8.
 inline void transpose_tile_8(const double* in, int64_t in_step, double* out, int64_t out_step) {
-#if defined(NXR_BUILD_IS_avx2)
+#if NXR_BUILD_VECTOR_BITS == 256
   // Four 4 x 4 quarters; each block of input rows is finished before the
   // next, so coinciding output rows still end with the last input column.
   for (int r = 0; r < 8; r += 4)

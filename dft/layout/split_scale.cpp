@@ -17,8 +17,7 @@ namespace {
 
 // Groups of four: a 128-bit multiply in single precision, 256 bits (or two
 // 128-bit halves) in double.
-#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2) || \
-    defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
+#if NXR_BUILD_VECTOR_BITS >= 256
 using double_quad = simd::f64x4;
 #else
 using double_quad = simd::f64x2;

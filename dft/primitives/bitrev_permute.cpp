@@ -9,7 +9,7 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 
-#if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
+#if NXR_BUILD_VECTOR_BITS == 512
 
 namespace NXR_BUILD_NS {
 namespace {

@@ -6,6 +6,7 @@
 #define NXR_DFT_PRIMITIVES_FFT_ROUTING_H
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 
 namespace NXR_BUILD_NS {
 
@@ -18,19 +19,9 @@ struct fft_routing;
 // own exists).
 template <>
 struct fft_routing<float> {
-#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
-  static constexpr int complex_kernel_max = 5;
-  static constexpr int complex_in_cache_max = 17;
-#if defined(NXR_BUILD_IS_sv3)
-  static constexpr int two_level_recombination_from = 21;
-#else
-  static constexpr int two_level_recombination_from = 19;
-#endif
-#else
-  static constexpr int complex_kernel_max = 6;
-  static constexpr int complex_in_cache_max = 18;
-  static constexpr int two_level_recombination_from = 19;
-#endif
+  static constexpr int complex_kernel_max = build::vector_bits == 128 ? 5 : 6;
+  static constexpr int complex_in_cache_max = build::vector_bits == 128 ? 17 : 18;
+  static constexpr int two_level_recombination_from = build::is("sv3") ? 21 : 19;
   static constexpr int complex_order_max = 28;
   static constexpr int real_order_max = 29;
   static constexpr int real_kernel_max = 4;
@@ -49,11 +40,7 @@ struct fft_routing<float> {
 // thresholds of their half length.
 template <>
 struct fft_routing<double> {
-#if defined(NXR_BUILD_IS_def) || defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_sv3)
-  static constexpr int complex_kernel_max = 5;
-#else
-  static constexpr int complex_kernel_max = 6;
-#endif
+  static constexpr int complex_kernel_max = build::vector_bits == 128 ? 5 : 6;
   static constexpr int complex_in_cache_max = 17;
   // Where the recombination tables change to their two-level form; the
   // table builders decide this for double by the order alone.

@@ -12,6 +12,7 @@
 #define NXR_DFT_PRIMITIVES_SMALL_FFT_H
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "primitives/small_fft_32f.h"
 #include "primitives/small_fft_64f.h"
 
@@ -29,13 +30,7 @@ using real_kernel_scaled = complex_kernel_scaled;
 
 // Orders the tables cover: complex and split up to 64 points (128 in the
 // avx-512 builds, 32 in the SSE builds), real up to 32 points.
-#if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
-inline constexpr int kComplexOrders = 8;
-#elif defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_avx2)
-inline constexpr int kComplexOrders = 7;
-#else
-inline constexpr int kComplexOrders = 6;
-#endif
+inline constexpr int kComplexOrders = build::vector_bits == 512 ? 8 : build::vector_bits == 256 ? 7 : 6;
 inline constexpr int kRealOrders = 6;
 
 extern const complex_kernel tbl_cFFTfwd_small[kComplexOrders];

@@ -41,8 +41,8 @@ std::string kernel_name(Kind kind, int n, int direction, bool scaled, bool singl
   return name;
 }
 
-bool wide_build(std::string_view tag) { return tag == "avx512" || tag == "avx512_vor"; }
-bool sse_build(std::string_view tag) { return tag == "def" || tag == "sv" || tag == "sv3"; }
+bool wide_build(std::string_view tag) { return nxr::test::find_build(tag)->vector_bits == 512; }
+bool sse_build(std::string_view tag) { return nxr::test::find_build(tag)->vector_bits == 128; }
 
 // Which builds carry a kernel: single-precision complex kernels stop at 32
 // points in the SSE builds and go on to 128 in the avx-512 builds.

@@ -31,9 +31,7 @@ constexpr const char* precision_name() {
 }
 
 // Whether a build runs the 256-bit core (and its table layout).
-inline bool wide_build(std::string_view tag) {
-  return tag == "avx" || tag == "avx2" || tag == "avx512" || tag == "avx512_vor";
-}
+inline bool wide_build(std::string_view tag) { return nxr::test::find_build(tag)->core_bits == 256; }
 
 // Orders of the Norm and plain forms the engine hands to each build's core.
 template <class T>

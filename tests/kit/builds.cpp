@@ -27,42 +27,6 @@ std::optional<Build> forced_build() {
 
 namespace {
 
-// Instruction-set extensions each build is compiled for (its compiler flags
-// in cmake/NxrBuilds.cmake); __builtin_cpu_supports also checks that the
-// operating system saves the wider registers.
-bool supports_build(std::string_view tag) {
-  __builtin_cpu_init();
-  const bool sse2 = __builtin_cpu_supports("sse2");
-  const bool ssse3 = sse2 && __builtin_cpu_supports("ssse3");
-  const bool sse42 = ssse3 && __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
-  const bool avx = sse42 && __builtin_cpu_supports("avx");
-  const bool avx2 = avx && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                    __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                    __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("f16c");
-  const bool avx512_vor = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd");
-  const bool avx512 = avx512_vor && __builtin_cpu_supports("avx512bw") &&
-                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-  if (tag == "def") return sse2;
-  if (tag == "sv") return ssse3;
-  if (tag == "sv3") return sse42;
-  if (tag == "avx") return avx;
-  if (tag == "avx2") return avx2;
-  if (tag == "avx512_vor") return avx512_vor;
-  if (tag == "avx512") return avx512;
-  return false;
-}
-
-const char* required_extensions(std::string_view tag) {
-  if (tag == "def") return "SSE2";
-  if (tag == "sv") return "SSSE3";
-  if (tag == "sv3") return "SSE4.2 and POPCNT";
-  if (tag == "avx") return "AVX";
-  if (tag == "avx2") return "AVX2, FMA, BMI1/2, LZCNT and F16C";
-  if (tag == "avx512_vor") return "AVX-512 F and CD";
-  if (tag == "avx512") return "AVX-512 F, CD, BW, DQ and VL";
-  return "an unknown build";
-}
-
 // libnxrcore as the test program loaded it, or loaded now through the
 // program's run path when its linker dropped the unreferenced library.
 void* core_library() {
@@ -76,11 +40,11 @@ void* core_library() {
 
 }  // namespace
 
-bool can_run(const Build& build) { return supports_build(build.tag); }
+bool can_run(const Build& build) { return nxr::builds::processor_runs(build.code); }
 
 std::string cannot_run_reason(const Build& build) {
   if (can_run(build)) return "";
-  return "build " + std::string(build.tag) + " needs " + required_extensions(build.tag) +
+  return "build " + std::string(build.tag) + " needs " + std::string(build.extensions) +
          ", which this processor does not offer";
 }
 

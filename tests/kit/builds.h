@@ -5,26 +5,21 @@
 #ifndef NXR_TESTS_KIT_BUILDS_H
 #define NXR_TESTS_KIT_BUILDS_H
 
-#include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "common/build_traits.h"
+
 namespace nxr::test {
 
-struct Build {
-  std::string_view tag;  // "def", "sv", "sv3", "avx", "avx2", "avx512_vor", "avx512"
-  int code;              // processor-type code that selects the build
-};
+// A row of the table of builds: tag, processor-type code and the traits
+// (vector_bits, fused_multiply_add, ...).
+using Build = nxr::builds::row;
 
-inline constexpr std::array<Build, 7> all_builds = {{{"def", 0},
-                                                     {"sv", 2},
-                                                     {"sv3", 3},
-                                                     {"avx", 4},
-                                                     {"avx2", 5},
-                                                     {"avx512_vor", 6},
-                                                     {"avx512", 7}}};
+inline constexpr std::span<const Build> all_builds = nxr::builds::all;
 
 std::optional<Build> find_build(std::string_view tag);
 std::optional<Build> find_build(int code);

@@ -4,21 +4,14 @@
 // the build each emulated processor model should get.
 #include <cstdio>
 
+#include "common/build_traits.h"
 #include "service/service.h"
 
 namespace {
 
 const char* build_of(int code) {
-  switch (code) {
-    case 0: return "def";
-    case 2: return "sv";
-    case 3: return "sv3";
-    case 4: return "avx";
-    case 5: return "avx2";
-    case 6: return "avx512_vor";
-    case 7: return "avx512";
-    default: return "none";
-  }
+  const nxr::builds::row* build = nxr::builds::find(code);
+  return build ? build->tag.data() : "none";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Case {
   int direction;  // -1 forward, +1 inverse
 };
 
-bool wide_build(std::string_view tag) { return tag == "avx512" || tag == "avx512_vor"; }
+bool wide_build(std::string_view tag) { return nxr::test::find_build(tag)->vector_bits == 512; }
 
 // The avx-512 builds name the family kvqs_, the others owns; the scaled
 // split inverse kernels carry the interleaved stem (no "r").

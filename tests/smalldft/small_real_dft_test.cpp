@@ -34,14 +34,12 @@ struct Case {
   int direction;  // -1 forward (samples to Perm), +1 inverse
 };
 
-bool fusing_build(std::string_view tag) {
-  return tag == "avx2" || tag == "avx512" || tag == "avx512_vor";
-}
+bool fusing_build(std::string_view tag) { return nxr::test::find_build(tag)->fused_multiply_add; }
 
 // Single precision: the avx-512 builds name the family kvqs_rDFT; the
 // double kernels are ownsrDFT in every build.
 std::string kernel_name(std::string_view tag, int n, int direction, bool scaled, bool single) {
-  const bool wide = single && (tag == "avx512" || tag == "avx512_vor");
+  const bool wide = single && nxr::test::find_build(tag)->vector_bits == 512;
   std::string name = wide ? "kvqs_rDFT" : "ownsrDFT";
   name += direction < 0 ? "fwd" : "inv";
   name += "_" + std::to_string(n) + (scaled ? "_scale" : "");

@@ -51,9 +51,7 @@ constexpr char letter() {
 }
 
 // The builds whose complex products fuse one product onto the other.
-inline bool build_fuses(std::string_view tag) {
-  return tag == "avx2" || tag == "avx512" || tag == "avx512_vor";
-}
+inline bool build_fuses(std::string_view tag) { return nxr::test::find_build(tag)->fused_multiply_add; }
 
 template <class S>
 S mul_add(bool fused, S a, S b, S c) {

@@ -20,7 +20,7 @@
 namespace nxr::test::vecprim {
 namespace {
 
-bool fuses(const Build& b) { return b.tag == "avx2" || b.tag == "avx512" || b.tag == "avx512_vor"; }
+bool fuses(const Build& b) { return b.fused_multiply_add; }
 
 template <class T>
 bool same(T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }

@@ -12,10 +12,11 @@ code, and nothing depends on the compiler's choice to contract.
 sections() groups the per-build texts of one source: builds whose
 functions read the same are emitted once under one condition.
 """
+import nxr_builds
 from graph import Graph
 
-ALL_BUILDS = ("def", "sv", "sv3", "avx", "avx2", "avx512_vor", "avx512")
-FUSING_BUILDS = ("avx2", "avx512_vor", "avx512")
+ALL_BUILDS = nxr_builds.TAGS
+FUSING_BUILDS = nxr_builds.with_trait("fused_multiply_add", True)
 
 
 def _uses(graph):
@@ -88,7 +89,8 @@ def fuse(graph):
 
 
 def condition(builds):
-    return " || ".join("defined(NXR_BUILD_IS_%s)" % b for b in builds)
+    """The preprocessor test of these builds ("1" for all of them)."""
+    return nxr_builds.condition(builds) or "1"
 
 
 def sections(texts):
@@ -99,8 +101,9 @@ def sections(texts):
         groups.setdefault(texts[build], []).append(build)
     lines = []
     for text, builds in groups.items():
-        lines.append("#if " + condition(builds))
+        test = nxr_builds.condition(builds)
+        lines += ["#if " + test] if test else []
         lines.append(text.rstrip("\n"))
-        lines.append("#endif")
+        lines += ["#endif"] if test else []
         lines.append("")
     return lines

@@ -8,10 +8,9 @@ lacks, so its length differs by build.
 import re
 
 import emit_cpp
+import nxr_builds
 
 ROW = re.compile(r"^// row: (.*)$")
-CONDITION = "defined(NXR_BUILD_IS_%s)"
-ALL_BUILDS = ["def", "sv", "sv3", "avx", "avx2", "avx512_vor", "avx512"]
 
 
 def read_rows(paths):
@@ -26,9 +25,7 @@ def read_rows(paths):
 
 
 def _condition(builds):
-    if set(builds) == set(ALL_BUILDS):
-        return None
-    return " || ".join(CONDITION % b for b in sorted(builds))
+    return nxr_builds.condition(builds)
 
 
 def _signature(row, precision):

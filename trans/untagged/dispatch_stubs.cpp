@@ -15,12 +15,14 @@ namespace {
 
 constexpr int unsupported_message = 1213;
 
-// Processor-type codes 0 to 7; code 1 has no build.
-const trans_dispatch_targets* const builds_by_code[] = {
-    &nxr_trans_def_dispatch_targets,        nullptr,
-    &nxr_trans_sv_dispatch_targets,         &nxr_trans_sv3_dispatch_targets,
-    &nxr_trans_avx_dispatch_targets,        &nxr_trans_avx2_dispatch_targets,
-    &nxr_trans_avx512_vor_dispatch_targets, &nxr_trans_avx512_dispatch_targets,
+// The table of every build, with the processor-type code that selects it.
+constexpr struct {
+  int code;
+  const trans_dispatch_targets* targets;
+} builds_by_code[] = {
+#define NXR_TARGETS_OF(tag, code) {code, &nxr_trans_##tag##_dispatch_targets},
+    NXR_FOR_EACH_BUILD(NXR_TARGETS_OF)
+#undef NXR_TARGETS_OF
 };
 
 // The table of the build for this processor, or nullptr when the processor
@@ -28,8 +30,8 @@ const trans_dispatch_targets* const builds_by_code[] = {
 // handler has run (and returned, or the process would be gone).
 const trans_dispatch_targets* chosen_build() {
   const int code = nxr_serv_cpu_detect();
-  if (code >= 0 && code < int(std::size(builds_by_code)) && builds_by_code[code])
-    return builds_by_code[code];
+  for (const auto& build : builds_by_code)
+    if (build.code == code) return build.targets;
   nxr_serv_print(0, unsupported_message, 1, nxr_serv_cpu_detect());
   nxr_serv_exit(1);
   return nullptr;

@@ -29,8 +29,8 @@ from arith import InterleavedArith, Literals, SplitArith
 from graph import Graph
 
 SIZES = (3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15)
-WIDTHS = (512, 256, 128)
-BUILDS = {512: ("avx512", "avx512_vor"), 256: ("avx", "avx2"), 128: ("def", "sv", "sv3")}
+WIDTHS = small_fft.WIDTHS
+BUILDS = small_fft.BUILDS
 
 PLAN = {6: ("pfa", 3, 2), 10: ("pfa", 5, 2), 12: ("pfa", 3, 4), 14: ("pfa", 7, 2),
         15: ("pfa", 5, 3), 9: ("ct", 3, 3)}

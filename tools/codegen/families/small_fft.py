@@ -13,10 +13,12 @@ store. Lengths too short for any vector and all real kernels are scalar.
 """
 import algorithms
 from arith import InterleavedArith, Literals, SplitArith, root
+import nxr_builds
 from graph import Graph
 
 WIDTHS = (512, 256, 128)
-BUILDS = {512: ("avx512", "avx512_vor"), 256: ("avx", "avx2"), 128: ("def", "sv", "sv3")}
+# The builds of each vector width.
+BUILDS = {width: nxr_builds.with_trait("vector_bits", width) for width in WIDTHS}
 
 # Single-precision roundings of cos(2 pi m / 64), m = 0..16, as the kernels
 # of this family store them.

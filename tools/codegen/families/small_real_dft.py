@@ -23,6 +23,7 @@ import algorithms
 import check
 import emit_cpp
 import fusion
+import nxr_builds
 import small_dft
 import tables
 from arith import SplitArith, root
@@ -34,7 +35,7 @@ SIZES = small_dft.SIZES
 def kernel_name(n, direction, scaled, precision, build):
     # Single precision: the avx-512 builds name the family kvqs_; the double
     # kernels carry the owns stem in every build.
-    wide = build in ("avx512", "avx512_vor") and precision == "32f"
+    wide = nxr_builds.by_tag(build).vector_bits == 512 and precision == "32f"
     stem = "kvqs_rDFT" if wide else "ownsrDFT"
     return "%s%s_%d%s_%s" % (stem, direction, n, "_scale" if scaled else "", precision)
 
