@@ -119,10 +119,10 @@ class Family:
                list of what the family generates
     layouts    kind -> Layout, the memory contract of the kind's functions
     graph      (precision, kind, size, direction, scaled, build) -> the
-               checked-to-be graph that build's function computes, or None
-               where the build has no such function
-    name       (precision, kind, size, direction, scaled, build) -> the
-               exported function name in that build
+               graph of the function that build carries, or None where it
+               carries none
+    kernel_name  (precision, kind, size, direction, scaled, build) -> the
+               function's exported name in that build
     member     (precision, kind, size, address) -> (body lines, row lines)
                of one member's source: every function of every build,
                each checked against a naive DFT
