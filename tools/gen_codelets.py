@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Codelet generator: writes straight-line transform sources at build time.
 
-    gen_codelets.py small_fft --precision 32f|64f --kind c|cr|r --size N --out FILE
-    gen_codelets.py gather --family small_fft --precision 32f|64f --out FILE ROWFILES...
-    gen_codelets.py small_dft|small_real_dft --precision 32f|64f [--kind c|cr] --size N --out FILE
-    gen_codelets.py small_real_dft_tables --precision 32f|64f --out FILE ROWFILES...
-    gen_codelets.py small_dft_tables --precision 32f|64f --out FILE ROWFILES...
+    gen_codelets.py list [--family F]
+    gen_codelets.py unit --family F --precision 32f|64f --unit U --out FILE
+    gen_codelets.py gather --family F --precision 32f|64f --out FILE ROWFILES...
+    gen_codelets.py F --precision 32f|64f [--kind K] --size N --out FILE
 
-The first form writes one source with every kernel of one length, kind and
-precision (forward and inverse, unscaled and scaled), one section per build
-width; each kernel is checked against a naive DFT before anything is
-written. The second gathers the row lines of such sources into the family's
-dispatch tables. See tools/README.md for the design.
+Each family (tools/codegen/families/) declares its members, layouts, builds
+and units in one record. list prints them for the build: per family its
+builds, then per precision its units (file name and members) and its table
+files. unit writes one translation unit: every member the family groups
+into it, each function checked against a naive DFT before anything is
+written. gather reads the row lines of the units into the family's
+prototypes header (FILE ending in .h) or dispatch tables. The last form
+writes one member alone. See tools/README.md for the design.
 """
 import argparse
 import os
@@ -20,83 +22,84 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "codegen"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "codegen", "families"))
 
-import check  # noqa: E402
 import emit_cpp  # noqa: E402
-import nxr_builds  # noqa: E402
-import small_dft  # noqa: E402
-import small_fft  # noqa: E402
-import small_real_dft  # noqa: E402
-import tables  # noqa: E402
+from registry import FAMILIES  # noqa: E402
 
-
-def width_condition(widths):
-    """The preprocessor test of the builds of these vector widths."""
-    return nxr_builds.condition([t for w in widths for t in small_fft.BUILDS[w]])
-
-
-def signature(kind, precision, scaled):
-    s = "float" if precision == "32f" else "double"
-    if kind == "cr":
-        args = "const %s* srcRe, const %s* srcIm, %s* dstRe, %s* dstIm" % (s, s, s, s)
-    else:
-        args = "const %s* src, %s* dst" % (s, s)
-    if scaled:
-        args += ", %s factor" % s
-    return args
+INCLUDES = ['#include "common/build_tag.h"', '#include "common/simd.h"', ""]
 
 
 def address(array, offset):
     return "%s + %d" % (array, offset) if offset else array
 
 
-def small_fft_source(args, command):
-    precision, kind, n = args.precision, args.kind, args.size
-    directions = ["fwd"] if n <= 2 or kind == "r" and n <= 2 else ["fwd", "inv"]
-    sections = {}      # text -> widths
+def compose(family, precision, members, command):
+    """One source of the given members: their sections in order, then all
+    their rows, so that the rows end the file."""
+    out = emit_cpp.header(command) + INCLUDES
     rows = []
-    for width in small_fft.WIDTHS:
-        text = []
-        for direction in directions:
-            for scaled in (False, True):
-                graph = small_fft.build(precision, kind, n, direction, scaled, width)
-                if graph is None:
-                    continue
-                check.check(graph, kind, n, direction, scaled, precision)
-                name = small_fft.kernel_name(kind, n, direction, scaled, precision)
-                # Scalar kernels stay scalar: the compiler's own packing of
-                # straight-line scalar code adds lane shuffles and no speed.
-                attribute = '[[gnu::optimize("no-tree-slp-vectorize")]] ' if graph.width == 1 else ""
-                text.append('extern "C" %svoid NXR_DFT(%s)(%s) {'
-                            % (attribute, name, signature(kind, precision, scaled)))
-                text.append("  using namespace NXR_BUILD_NS::simd;")
-                text += emit_cpp.body(graph, precision, address)
-                text.append("}")
-                text.append("")
-                counts = graph.counts()
-                rows.append((name, direction, scaled, width, graph.width, counts))
-        sections.setdefault("\n".join(text), []).append(width)
-    out = emit_cpp.header(command)
-    out += ['#include "common/build_tag.h"', '#include "common/simd.h"',
-            ""]
-    for text, widths in sections.items():
-        if not text:
-            continue
-        if len(widths) < len(small_fft.WIDTHS):
-            out.append("#if " + width_condition(widths))
-        out.append(text.rstrip("\n"))
-        if len(widths) < len(small_fft.WIDTHS):
-            out.append("#endif")
-        out.append("")
-    layout = {"c": "interleaved", "cr": "split", "r": "perm"}[kind]
-    for name, direction, scaled, width, lanes, counts in rows:
-        out.append(emit_cpp.row([
-            ("name", name), ("family", "small_fft_" + precision), ("kind", kind),
-            ("size", n), ("layout", layout),
-            ("direction", "both" if n <= 2 else direction), ("scaled", int(scaled)),
-            ("builds", ",".join(small_fft.BUILDS[width])), ("lanes", lanes),
-            ("adds", counts["add"]), ("muls", counts["mul"]), ("fmas", counts["fma"]),
-            ("shuffles", counts["other"])]))
-    return "\n".join(out) + "\n"
+    for kind, size in members:
+        body, member_rows = family.member(precision, kind, size, address)
+        out += body
+        rows += member_rows
+    return "\n".join(out + rows) + "\n"
+
+
+def _family(parser, args):
+    if args.family not in FAMILIES:
+        parser.error("unknown family %s (known: %s)" % (args.family, ", ".join(sorted(FAMILIES))))
+    return FAMILIES[args.family]
+
+
+def _precision(parser, args, family):
+    if args.precision not in family.precisions:
+        parser.error("family %s has no precision %s" % (family.name, args.precision))
+    return args.precision
+
+
+def list_command(parser, args, command):
+    names = [_family(parser, args).name] if args.family else sorted(FAMILIES)
+    lines = []
+    for name in names:
+        family = FAMILIES[name]
+        lines.append(" ".join(["family", name]))
+        lines.append(" ".join(("builds",) + family.builds))
+        for precision in family.precisions:
+            for unit, members in family.units(precision).items():
+                lines.append(" ".join(["unit", precision, unit, family.unit_file(precision, unit)]
+                                      + ["%s:%d" % m for m in members]))
+            lines.append(" ".join(("tables", precision) + family.tables(precision)))
+    return "\n".join(lines) + "\n"
+
+
+def unit_command(parser, args, command):
+    family = _family(parser, args)
+    units = family.units(_precision(parser, args, family))
+    if args.unit not in units:
+        parser.error("family %s has no unit %s in %s (units: %s)"
+                     % (family.name, args.unit, args.precision, ", ".join(units)))
+    return compose(family, args.precision, units[args.unit], command)
+
+
+def gather_command(parser, args, command):
+    family = _family(parser, args)
+    if not args.rows:
+        parser.error("gather needs the generated sources whose rows it reads")
+    return family.gather(_precision(parser, args, family), args.rows, command,
+                         header=args.out.endswith(".h"))
+
+
+def member_command(parser, args, command):
+    family = _family(parser, args)
+    precision = _precision(parser, args, family)
+    kinds = sorted(family.layouts)
+    kind = args.kind or (kinds[0] if len(kinds) == 1 else None)
+    if (kind, args.size) not in family.members[precision]:
+        parser.error("family %s has no member --kind %s --size %s in %s"
+                     % (family.name, kind, args.size, precision))
+    return compose(family, precision, [(kind, args.size)], command)
+
+
+COMMANDS = {"list": list_command, "unit": unit_command, "gather": gather_command}
 
 
 def write_if_changed(path, text):
@@ -115,33 +118,31 @@ def write_if_changed(path, text):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("family")
-    parser.add_argument("--precision", choices=["32f", "64f"], required=True)
-    parser.add_argument("--kind", choices=["c", "cr", "r"])
+    parser.add_argument("command", help="list, unit, gather or a family name")
+    parser.add_argument("--family")
+    parser.add_argument("--precision", choices=["32f", "64f"])
+    parser.add_argument("--kind")
     parser.add_argument("--size", type=int)
-    parser.add_argument("--out", required=True)
+    parser.add_argument("--unit")
+    parser.add_argument("--out")
     parser.add_argument("rows", nargs="*")
     args = parser.parse_intermixed_args(argv)
+    if args.command in COMMANDS:
+        run = COMMANDS[args.command]
+    else:
+        if args.family:
+            parser.error("--family goes with list, unit or gather")
+        args.family, run = args.command, member_command
+    if run is not list_command:
+        if args.out is None or args.precision is None:
+            parser.error("%s needs --precision and --out" % args.command)
     command = "python3 tools/gen_codelets.py " + " ".join(
         a for a in argv if not a.startswith("--out") and a != args.out and a not in args.rows)
-    if args.family == "small_fft":
-        text = small_fft_source(args, command)
-    elif args.family == "small_dft":
-        text = small_dft.source(args.precision, args.kind, args.size, command, address)
-    elif args.family == "small_real_dft":
-        text = small_real_dft.source(args.precision, args.size, command, address)
-    elif args.family == "small_real_dft_tables":
-        text = small_real_dft.gather(args.precision, args.rows, command,
-                                     header=args.out.endswith(".h"))
-    elif args.family == "small_dft_tables":
-        text = small_dft.gather(args.precision, args.rows, command,
-                                header=args.out.endswith(".h"))
-    elif args.family == "gather":
-        text = tables.small_fft_tables(args.precision, args.rows, command,
-                                       header=args.out.endswith(".h"))
+    text = run(parser, args, command)
+    if args.out is None:
+        sys.stdout.write(text)
     else:
-        parser.error("unknown family " + args.family)
-    write_if_changed(args.out, text)
+        write_if_changed(args.out, text)
     return 0
 
 

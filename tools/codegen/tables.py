@@ -7,6 +7,7 @@ lacks, so its length differs by build.
 """
 import re
 
+import contract
 import emit_cpp
 import nxr_builds
 
@@ -29,14 +30,7 @@ def _condition(builds):
 
 
 def _signature(row, precision):
-    s = "float" if precision == "32f" else "double"
-    if row["kind"] == "cr":
-        args = "const %s*, const %s*, %s*, %s*" % (s, s, s, s)
-    else:
-        args = "const %s*, %s*" % (s, s)
-    if row["scaled"] == "1":
-        args += ", %s" % s
-    return args
+    return contract.LAYOUTS[row["layout"]].signature(precision, row["scaled"] == "1", named=False)
 
 
 def small_fft_tables(precision, paths, command, header):

@@ -21,6 +21,7 @@ import math
 
 import algorithms
 import check
+import contract
 import emit_cpp
 import fusion
 import small_fft
@@ -29,6 +30,9 @@ from arith import InterleavedArith, Literals, SplitArith
 from graph import Graph
 
 SIZES = (3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15)
+# The members, in source order: every length, interleaved then split.
+MEMBERS = {p: tuple((kind, n) for kind in ("c", "cr") for n in SIZES) for p in ("32f", "64f")}
+LAYOUTS = {"c": contract.INTERLEAVED, "cr": contract.SPLIT}
 WIDTHS = small_fft.WIDTHS
 BUILDS = small_fft.BUILDS
 
@@ -127,17 +131,6 @@ def build(precision, kind, n, direction, scaled, vector=False):
     return g
 
 
-def signature(kind, precision, scaled):
-    s = "float" if precision == "32f" else "double"
-    if kind == "cr":
-        args = "const %s* srcRe, const %s* srcIm, %s* dstRe, %s* dstIm" % (s, s, s, s)
-    else:
-        args = "const %s* src, %s* dst" % (s, s)
-    if scaled:
-        args += ", %s factor" % s
-    return args
-
-
 def fusing_builds(precision, kind):
     """The builds whose kernels fuse products by constants into their sums.
     The single-precision interleaved kernels of the avx512_vor build compute
@@ -148,10 +141,29 @@ def fusing_builds(precision, kind):
     return fusion.FUSING_BUILDS
 
 
-def source(precision, kind, n, command, address):
-    """One source with the four kernels of one length and layout, a section
-    per group of builds with the same code (the builds differ in the
-    exported names, in fusion and in the use of vectors)."""
+def _mode(precision, kind, build_tag):
+    return (interleaved(precision, kind, build_tag), build_tag in fusing_builds(precision, kind))
+
+
+def _build_width(build_tag):
+    return next(w for w in WIDTHS if build_tag in BUILDS[w])
+
+
+def graph(precision, kind, n, direction, scaled, build_tag):
+    vector, fuses = _mode(precision, kind, build_tag)
+    g = build(precision, kind, n, direction, scaled, vector)
+    return fusion.fuse(g) if fuses else g
+
+
+def build_kernel_name(precision, kind, n, direction, scaled, build_tag):
+    return kernel_name(kind, n, direction, scaled, precision, _build_width(build_tag))
+
+
+def member(precision, kind, n, address):
+    """The four kernels of one length and layout, a section per group of
+    builds with the same code (the builds differ in the exported names, in
+    fusion and in the use of vectors)."""
+    layout = LAYOUTS[kind]
     rows = []
     graphs = {}
     modes = sorted({(interleaved(precision, kind, b), b in fusing_builds(precision, kind))
@@ -163,39 +175,36 @@ def source(precision, kind, n, command, address):
                 if vector not in plain:
                     plain[vector] = build(precision, kind, n, direction, scaled, vector)
                 graph = fusion.fuse(plain[vector]) if fuses else plain[vector]
-                check.check(graph, kind, n, direction, scaled, precision)
+                check.check(graph, layout, n, direction, scaled, precision)
                 graphs[direction, scaled, vector, fuses] = (
                     graph, emit_cpp.body(graph, precision, address, early_stores=True,
                                          splat_tables=vector))
     texts = {}
     for build_tag in fusion.ALL_BUILDS:
-        width = next(w for w in WIDTHS if build_tag in BUILDS[w])
-        mode = (interleaved(precision, kind, build_tag), build_tag in fusing_builds(precision, kind))
+        width = _build_width(build_tag)
+        mode = _mode(precision, kind, build_tag)
         text = []
         for direction in ("fwd", "inv"):
             for scaled in (False, True):
                 graph, body = graphs[(direction, scaled) + mode]
                 name = kernel_name(kind, n, direction, scaled, precision, width)
                 text.append('extern "C" [[gnu::optimize("no-tree-slp-vectorize")]] void NXR_DFT(%s)(%s) {'
-                            % (name, signature(kind, precision, scaled)))
+                            % (name, layout.signature(precision, scaled)))
                 text.append("  using namespace NXR_BUILD_NS::simd;")
                 text += body
                 text.append("}")
                 text.append("")
                 rows.append((name, direction, scaled, build_tag, graph.width, graph.counts()))
         texts[build_tag] = "\n".join(text)
-    out = emit_cpp.header(command)
-    out += ['#include "common/build_tag.h"', '#include "common/simd.h"', ""]
-    out += fusion.sections(texts)
-    layout = {"c": "interleaved", "cr": "split"}[kind]
+    row_lines = []
     for name, direction, scaled, build_tag, lanes, counts in rows:
-        out.append(emit_cpp.row([
+        row_lines.append(emit_cpp.row([
             ("name", name), ("family", "small_dft_" + precision), ("kind", kind),
-            ("size", n), ("layout", layout), ("direction", direction), ("scaled", int(scaled)),
-            ("builds", build_tag), ("lanes", lanes),
+            ("size", n), ("layout", layout.name), ("direction", direction),
+            ("scaled", int(scaled)), ("builds", build_tag), ("lanes", lanes),
             ("adds", counts["add"]), ("muls", counts["mul"]), ("fmas", counts["fma"]),
             ("shuffles", counts["other"])]))
-    return "\n".join(out) + "\n"
+    return fusion.sections(texts), row_lines
 
 
 # -- the tables of all complex and split kernels up to 16 points --------------
@@ -227,7 +236,7 @@ def gather(precision, paths, command, header):
                 '#include "common/build_tag.h"', "", 'extern "C" {']
         for key in sorted(kernels):
             for name, builds in kernels[key].items():
-                args = signature(key[0], precision, key[3])
+                args = LAYOUTS[key[0]].signature(precision, key[3])
                 out += ["#if " + fusion.condition(builds), "void NXR_DFT(%s)(%s);" % (name, args),
                         "#endif"]
         out += ["}", "", "namespace NXR_BUILD_NS {", "namespace %s {" % namespace,
@@ -258,3 +267,18 @@ def gather(precision, paths, command, header):
         out += ["};", ""]
     out += ["}  // namespace " + namespace, "}  // namespace NXR_BUILD_NS"]
     return "\n".join(out) + "\n"
+
+
+FAMILY = contract.Family(
+    name="small_dft",
+    precisions=("32f", "64f"),
+    members=MEMBERS,
+    layouts=LAYOUTS,
+    graph=graph,
+    kernel_name=build_kernel_name,
+    member=member,
+    builds=fusion.ALL_BUILDS,
+    unit=lambda precision, kind, n: kind,
+    gather=gather,
+    tables=lambda precision: ("small_dft_%s.h" % precision, "small_dft_tables_%s.cpp" % precision),
+)

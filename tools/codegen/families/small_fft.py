@@ -12,6 +12,11 @@ interleaved form allows a wider vector, interleave on load and separate on
 store. Lengths too short for any vector and all real kernels are scalar.
 """
 import algorithms
+import check
+import contract
+import emit_cpp
+import fusion
+import tables
 from arith import InterleavedArith, Literals, SplitArith, root
 import nxr_builds
 from graph import Graph
@@ -19,6 +24,19 @@ from graph import Graph
 WIDTHS = (512, 256, 128)
 # The builds of each vector width.
 BUILDS = {width: nxr_builds.with_trait("vector_bits", width) for width in WIDTHS}
+
+# The members, in source order: complex and split kernels up to 128 points
+# in single precision and 64 in double, real kernels up to 32.
+_COMPLEX_32F = (1, 2, 4, 8, 16, 32, 64, 128)
+_COMPLEX_64F = (1, 2, 4, 8, 16, 32, 64)
+_REAL = (1, 2, 4, 8, 16, 32)
+MEMBERS = {
+    "32f": tuple([("c", n) for n in _COMPLEX_32F] + [("cr", n) for n in _COMPLEX_32F]
+                 + [("r", n) for n in _REAL]),
+    "64f": tuple([("c", n) for n in _COMPLEX_64F] + [("cr", n) for n in _COMPLEX_64F]
+                 + [("r", n) for n in _REAL]),
+}
+LAYOUTS = {"c": contract.INTERLEAVED, "cr": contract.SPLIT, "r": contract.PERM}
 
 # Single-precision roundings of cos(2 pi m / 64), m = 0..16, as the kernels
 # of this family store them.
@@ -44,14 +62,16 @@ def kernel_name(kind, n, direction, scaled, precision):
 
 
 def available(precision, kind, n, width):
-    if kind == "r":
-        return n <= 32
-    if precision == "32f":
+    """Whether a build of this width carries the member's kernels: the
+    longest single-precision complex ones need the wider vectors."""
+    if (kind, n) not in MEMBERS[precision]:
+        return False
+    if kind != "r" and precision == "32f":
         if n == 128:
             return width == 512
         if n == 64:
             return width >= 256
-    return n <= 64
+    return True
 
 
 def lane_options(precision, bits):
@@ -313,3 +333,89 @@ def real_inverse(g, A, y):
         out[k] = g.add(e[k], odd[k])
         out[k + half] = g.sub(e[k], odd[k])
     return out
+
+
+# -- the family's sources -----------------------------------------------------
+
+def _build_width(build_tag):
+    return next(w for w in WIDTHS if build_tag in BUILDS[w])
+
+
+def _directions(kind, n):
+    # Lengths 1 and 2 have one function for both directions.
+    return ["fwd"] if n <= 2 else ["fwd", "inv"]
+
+
+def graph(precision, kind, n, direction, scaled, build_tag):
+    return build(precision, kind, n, direction, scaled, _build_width(build_tag))
+
+
+def build_kernel_name(precision, kind, n, direction, scaled, build_tag):
+    return kernel_name(kind, n, direction, scaled, precision)
+
+
+def member(precision, kind, n, address):
+    """Every kernel of one length, kind and precision (forward and inverse,
+    unscaled and scaled), one section per build width; widths whose code
+    reads the same share one section."""
+    sections = {}      # text -> widths
+    rows = []
+    layout = LAYOUTS[kind]
+    for width in WIDTHS:
+        text = []
+        for direction in _directions(kind, n):
+            for scaled in (False, True):
+                g = build(precision, kind, n, direction, scaled, width)
+                if g is None:
+                    continue
+                check.check(g, layout, n, direction, scaled, precision)
+                name = kernel_name(kind, n, direction, scaled, precision)
+                # Scalar kernels stay scalar: the compiler's own packing of
+                # straight-line scalar code adds lane shuffles and no speed.
+                attribute = '[[gnu::optimize("no-tree-slp-vectorize")]] ' if g.width == 1 else ""
+                text.append('extern "C" %svoid NXR_DFT(%s)(%s) {'
+                            % (attribute, name, layout.signature(precision, scaled)))
+                text.append("  using namespace NXR_BUILD_NS::simd;")
+                text += emit_cpp.body(g, precision, address)
+                text.append("}")
+                text.append("")
+                rows.append((name, direction, scaled, width, g.width, g.counts()))
+        sections.setdefault("\n".join(text), []).append(width)
+    body = []
+    for text, widths in sections.items():
+        if not text:
+            continue
+        if len(widths) < len(WIDTHS):
+            body.append("#if " + nxr_builds.condition([t for w in widths for t in BUILDS[w]]))
+        body.append(text.rstrip("\n"))
+        if len(widths) < len(WIDTHS):
+            body.append("#endif")
+        body.append("")
+    row_lines = []
+    for name, direction, scaled, width, lanes, counts in rows:
+        row_lines.append(emit_cpp.row([
+            ("name", name), ("family", "small_fft_" + precision), ("kind", kind),
+            ("size", n), ("layout", layout.name),
+            ("direction", "both" if n <= 2 else direction), ("scaled", int(scaled)),
+            ("builds", ",".join(BUILDS[width])), ("lanes", lanes),
+            ("adds", counts["add"]), ("muls", counts["mul"]), ("fmas", counts["fma"]),
+            ("shuffles", counts["other"])]))
+    return body, row_lines
+
+
+FAMILY = contract.Family(
+    name="small_fft",
+    precisions=("32f", "64f"),
+    members=MEMBERS,
+    layouts=LAYOUTS,
+    graph=graph,
+    kernel_name=build_kernel_name,
+    member=member,
+    builds=fusion.ALL_BUILDS,
+    # One unit per kind and precision: the kinds share no code, and a
+    # handful of units keeps every core busy without a compiler run per
+    # length.
+    unit=lambda precision, kind, n: kind,
+    gather=tables.small_fft_tables,
+    tables=lambda precision: ("small_fft_%s.h" % precision, "small_fft_tables_%s.cpp" % precision),
+)

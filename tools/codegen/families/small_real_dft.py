@@ -21,6 +21,7 @@ loaded, where the first sums and differences absorb it.
 """
 import algorithms
 import check
+import contract
 import emit_cpp
 import fusion
 import nxr_builds
@@ -30,6 +31,8 @@ from arith import SplitArith, root
 from graph import Graph
 
 SIZES = small_dft.SIZES
+MEMBERS = {p: tuple(("r", n) for n in SIZES) for p in ("32f", "64f")}
+LAYOUTS = {"r": contract.PERM}
 
 
 def kernel_name(n, direction, scaled, precision, build):
@@ -229,20 +232,24 @@ def build(precision, n, direction, scaled, fused):
     return fusion.fuse(g) if fused else g
 
 
-def signature(precision, scaled):
-    s = "float" if precision == "32f" else "double"
-    return "const %s* src, %s* dst%s" % (s, s, (", %s factor" % s) if scaled else "")
+def graph(precision, kind, n, direction, scaled, build_tag):
+    return build(precision, n, direction, scaled, build_tag in fusion.FUSING_BUILDS)
 
 
-def source(precision, n, command, address):
+def build_kernel_name(precision, kind, n, direction, scaled, build_tag):
+    return kernel_name(n, direction, scaled, precision, build_tag)
+
+
+def member(precision, kind, n, address):
     """The four kernels of one length, one section per group of builds
     with the same code (names by build, fusion from avx2 on)."""
+    layout = LAYOUTS[kind]
     bodies = {}
     for direction in ("fwd", "inv"):
         for scaled in (False, True):
             for fused in (False, True):
                 graph = build(precision, n, direction, scaled, fused)
-                check.check(graph, "r", n, direction, scaled, precision)
+                check.check(graph, layout, n, direction, scaled, precision)
                 bodies[direction, scaled, fused] = (
                     graph, emit_cpp.body(graph, precision, address, early_stores=True))
     texts = {}
@@ -255,23 +262,19 @@ def source(precision, n, command, address):
                 graph, body = bodies[direction, scaled, fused]
                 name = kernel_name(n, direction, scaled, precision, build_tag)
                 text.append('extern "C" [[gnu::optimize("no-tree-slp-vectorize")]] void NXR_DFT(%s)(%s) {'
-                            % (name, signature(precision, scaled)))
+                            % (name, layout.signature(precision, scaled)))
                 text.append("  using namespace NXR_BUILD_NS::simd;")
                 text += body
                 text += ["}", ""]
                 counts = graph.counts()
                 rows.append(emit_cpp.row([
                     ("name", name), ("family", "small_real_dft_" + precision), ("kind", "r"),
-                    ("size", n), ("layout", "perm"), ("direction", direction),
+                    ("size", n), ("layout", layout.name), ("direction", direction),
                     ("scaled", int(scaled)), ("builds", build_tag), ("lanes", 1),
                     ("adds", counts["add"]), ("muls", counts["mul"]), ("fmas", counts["fma"]),
                     ("shuffles", counts["other"])]))
         texts[build_tag] = "\n".join(text)
-    out = emit_cpp.header(command)
-    out += ['#include "common/build_tag.h"', '#include "common/simd.h"', ""]
-    out += fusion.sections(texts)
-    out += rows
-    return "\n".join(out) + "\n"
+    return fusion.sections(texts), rows
 
 
 # -- the tables of all real kernels up to 16 points ---------------------------
@@ -303,7 +306,7 @@ def gather(precision, paths, command, header):
                 '#include "common/build_tag.h"', "", 'extern "C" {']
         for key in sorted(kernels):
             for name, builds in kernels[key].items():
-                args = "const %s*, %s*%s" % (s, s, (", %s" % s) if key[2] else "")
+                args = contract.PERM.signature(precision, key[2], named=False)
                 out += ["#if " + fusion.condition(builds), "void NXR_DFT(%s)(%s);" % (name, args),
                         "#endif"]
         out += ["}", "", "namespace NXR_BUILD_NS {", "namespace %s {" % namespace,
@@ -328,3 +331,19 @@ def gather(precision, paths, command, header):
         out += ["};", ""]
     out += ["}  // namespace " + namespace, "}  // namespace NXR_BUILD_NS"]
     return "\n".join(out) + "\n"
+
+
+FAMILY = contract.Family(
+    name="small_real_dft",
+    precisions=("32f", "64f"),
+    members=MEMBERS,
+    layouts=LAYOUTS,
+    graph=graph,
+    kernel_name=build_kernel_name,
+    member=member,
+    builds=fusion.ALL_BUILDS,
+    unit=lambda precision, kind, n: kind,
+    gather=gather,
+    tables=lambda precision: ("small_real_dft_%s.h" % precision,
+                              "small_real_dft_tables_%s.cpp" % precision),
+)
