@@ -9,8 +9,6 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 
-#if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx512_vor)
-
 namespace NXR_BUILD_NS {
 namespace {
 
@@ -94,5 +92,3 @@ NXR_EXPORT void NXR_DFT(kvqs_BitRev2_16)(const void* source, void* destination, 
 }
 
 }  // extern "C"
-
-#endif
