@@ -19,11 +19,26 @@ define_property(GLOBAL PROPERTY NXR_UNTAGGED_SOURCES
 define_property(GLOBAL PROPERTY NXR_BUILD_DEPENDS
   BRIEF_DOCS "per-build generation targets" FULL_DOCS "targets the per-build objects depend on")
 
-# nxr_build_sources(file...): sources compiled once per processor build.
+# nxr_build_sources([BUILDS <tag>...] [FILES] <file>...): sources compiled
+# once per processor build. With BUILDS, only for the builds listed: a source
+# that carries nothing for a build is not compiled for it. A file named again
+# with BUILDS (after a folder's glob, say) keeps the list it names.
 function(nxr_build_sources)
-  foreach(f ${ARGN})
+  cmake_parse_arguments(A "" "" "BUILDS;FILES" ${ARGN})
+  foreach(tag ${A_BUILDS})
+    if(NOT tag IN_LIST NXR_BUILD_TAGS)
+      message(FATAL_ERROR "nxr_build_sources: ${tag} is not a processor build")
+    endif()
+  endforeach()
+  foreach(f ${A_FILES} ${A_UNPARSED_ARGUMENTS})
     get_filename_component(abs "${f}" ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY NXR_BUILD_SOURCES "${abs}")
+    get_property(listed GLOBAL PROPERTY NXR_BUILD_SOURCES)
+    if(NOT abs IN_LIST listed)
+      set_property(GLOBAL APPEND PROPERTY NXR_BUILD_SOURCES "${abs}")
+    endif()
+    if(A_BUILDS)
+      set_property(GLOBAL PROPERTY "NXR_BUILDS_OF:${abs}" ${A_BUILDS})
+    endif()
   endforeach()
 endfunction()
 
@@ -46,18 +61,69 @@ function(nxr_apply_build target tag)
   target_compile_definitions(${target} PRIVATE ${NXR_BUILD_DEFINITIONS_${tag}})
 endfunction()
 
+# Sources of one folder (or of one generated family) are compiled as a few
+# large translation units per build rather than one each: the headers every
+# source includes cost about as much to parse as a small source's own code.
+# A unit takes up to NXR_UNIT_SOURCES sources of one group; the group is the
+# source's folder, and for generated sources the family's name (the file name
+# without its trailing _<size>). Set NXR_UNIT_SOURCES to 1 to compile every
+# source on its own.
+set(NXR_UNIT_SOURCES 12 CACHE STRING "Sources per translation unit of a per-build folder or family")
+
+# nxr_unit_groups(<source>...): gives each source a UNITY_GROUP in the
+# current directory's scope, "<group>#<chunk>".
+function(nxr_unit_groups)
+  set(groups)
+  foreach(src ${ARGN})
+    get_filename_component(dir "${src}" DIRECTORY)
+    if(dir MATCHES "^${CMAKE_BINARY_DIR}/")
+      get_filename_component(name "${src}" NAME_WE)
+      string(REGEX REPLACE "_[0-9]+$" "" name "${name}")
+      file(RELATIVE_PATH dir "${CMAKE_BINARY_DIR}" "${dir}")
+      set(group "${PROJECT_SOURCE_DIR}/${dir}/${name}")
+    else()
+      set(group "${dir}")
+    endif()
+    file(RELATIVE_PATH group "${PROJECT_SOURCE_DIR}" "${group}")
+    string(MAKE_C_IDENTIFIER "${group}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR chunk "${count_${key}} / ${NXR_UNIT_SOURCES}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties("${src}" PROPERTIES UNITY_GROUP "${key}_${chunk}")
+  endforeach()
+endfunction()
+
 # nxr_make_build_objects(<out_var> <prefix> <source>...): compiles the sources
-# once per build as <prefix>_<tag> and returns the seven localised
+# once per build as <prefix>_<tag> (each source only for the builds it
+# declares with nxr_build_sources) and returns the seven localised
 # relocatable objects in <out_var>. When NXR_FLAGS_OVERRIDE_<prefix> is set,
 # its flags are added to every build (only the instruction-set check's own
 # test uses it, to plant a mis-flagged build).
 function(nxr_make_build_objects out_var prefix)
-  set(sources ${ARGN})
+  set(sources)
+  foreach(src ${ARGN})
+    get_filename_component(abs "${src}" ABSOLUTE)
+    list(APPEND sources "${abs}")
+  endforeach()
+  list(REMOVE_DUPLICATES sources)
   get_property(deps GLOBAL PROPERTY NXR_BUILD_DEPENDS)
+  nxr_unit_groups(${sources})
   set(result)
   foreach(tag ${NXR_BUILD_TAGS})
     set(target ${prefix}_${tag})
-    add_library(${target} OBJECT ${sources})
+    set(build_sources)
+    foreach(src ${sources})
+      get_property(builds GLOBAL PROPERTY "NXR_BUILDS_OF:${src}")
+      if(NOT builds OR tag IN_LIST builds)
+        list(APPEND build_sources "${src}")
+      endif()
+    endforeach()
+    add_library(${target} OBJECT ${build_sources})
+    if(NXR_UNIT_SOURCES GREATER 1)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    endif()
     nxr_apply_build(${target} ${tag})
     if(DEFINED NXR_FLAGS_OVERRIDE_${prefix})
       target_compile_options(${target} PRIVATE ${NXR_FLAGS_OVERRIDE_${prefix}})

@@ -7,8 +7,6 @@
 // in place. Masked moves touch nothing outside the array.
 #include "dft/fft/fft.h"
 
-#if defined(NXR_BUILD_IS_avx512)
-
 #include <immintrin.h>
 
 namespace {
@@ -63,5 +61,3 @@ void NXR_DFT(kvqs_sPackToPerm_64f)(const double* source, double* destination, in
 }
 
 }  // extern "C"
-
-#endif

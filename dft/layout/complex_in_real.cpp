@@ -9,8 +9,6 @@
 // Only the avx2 and avx-512 builds carry these routines.
 #include "common/build_tag.h"
 
-#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
-
 #include <cstdint>
 
 #include "dft/layout/complex_moves.h"
@@ -81,5 +79,3 @@ void NXR_DFT(scatter_d_z)(int64_t n, int64_t m, const void* work, int64_t ld,
 }
 
 }  // extern "C"
-
-#endif

@@ -9,8 +9,6 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 
-#if NXR_BUILD_VECTOR_BITS == 512
-
 namespace NXR_BUILD_NS {
 namespace {
 
@@ -94,5 +92,3 @@ NXR_EXPORT void NXR_DFT(kvqs_BitRev2_16)(const void* source, void* destination, 
 }
 
 }  // extern "C"
-
-#endif

@@ -11,9 +11,6 @@
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
-#if defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_sv3) || defined(NXR_BUILD_IS_sv) || \
-    defined(NXR_BUILD_IS_def)
-
 namespace NXR_BUILD_NS {
 namespace {
 
@@ -103,5 +100,3 @@ NXR_EXPORT void NXR_DFT(ownsAdd_16s32f)(const int16_t* src1, const int16_t* src2
 }
 
 }  // extern "C"
-
-#endif

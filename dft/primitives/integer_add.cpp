@@ -15,9 +15,6 @@
 #include "dft/primitives/integer_sweep.h"
 #include "dft/primitives/primitives.h"
 
-#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_sv3) || \
-    defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_def)
-
 namespace NXR_BUILD_NS {
 namespace {
 
@@ -209,5 +206,3 @@ NXR_EXPORT void NXR_DFT(ownsAdd_16s32s_I)(const int16_t* a, int32_t* d, int len)
 #undef NXR_ADD_BOUND_KERNELS
 
 }  // extern "C"
-
-#endif

@@ -13,9 +13,6 @@
 #include "dft/primitives/integer_sweep.h"
 #include "dft/primitives/primitives.h"
 
-#if defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx) || defined(NXR_BUILD_IS_sv3) || \
-    defined(NXR_BUILD_IS_sv) || defined(NXR_BUILD_IS_def)
-
 namespace NXR_BUILD_NS {
 namespace {
 
@@ -203,5 +200,3 @@ NXR_ADDC_IN_PLACE(32sc, int32_t, uint64_t, NXR_PAIR_BODY)
 #undef NXR_PAIR_BODY
 
 }  // extern "C"
-
-#endif
