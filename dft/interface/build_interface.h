@@ -65,16 +65,6 @@ int hook_max_threads(const dfti_descriptor* descriptor);
 int hook_dynamic(const dfti_descriptor* descriptor);
 int hook_is_sequential(const dfti_descriptor* descriptor);
 
-// The kinds' backend lists, NULL-terminated.
-extern const bkd_record* const sr1d_list[];
-extern const bkd_record* const srmd_list[];
-extern const bkd_record* const sc1d_list[];
-extern const bkd_record* const scmd_list[];
-extern const bkd_record* const dr1d_list[];
-extern const bkd_record* const drmd_list[];
-extern const bkd_record* const dc1d_list[];
-extern const bkd_record* const dcmd_list[];
-
 }  // namespace NXR_BUILD_NS::dfti
 
 #endif

@@ -1,216 +1,39 @@
 // The eight descriptor kinds of one build (precision x forward domain x one
 // or several dimensions): their creators and the backend list each kind
-// walks at commit. Builds differ only in their lists.
+// walks at commit, made from the backend table. Builds differ only in their
+// lists.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "dft/interface/backend_records.h"
 #include "dft/interface/build_interface.h"
 
 namespace NXR_BUILD_NS::dfti {
 
-#if defined(NXR_BUILD_IS_avx512_vor)
+namespace table = nxr::dft::backend_table;
 
-const bkd_record* const sc1d_list[] = {&NXR_DFT(bkd_c1d_colbatch),
-                                       &NXR_DFT(square_1d_c2c),
-                                       &NXR_DFT(bkd_large_c1d),
-                                       &NXR_DFT(bkd1m_c2c_1d),
-                                       &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m),
-                                       &NXR_DFT(bkd_ss2s_1_1),
-                                       &NXR_DFT(bkd1_c),
-                                       &NXR_DFT(legacy_sc1d),
-                                       &NXR_DFT(bluestein_c),
-                                       nullptr};
-const bkd_record* const dc1d_list[] = {&NXR_DFT(bkd_z1d_colbatch),
-                                       &NXR_DFT(square_1d_z2z),
-                                       &NXR_DFT(bkd_large_z1d),
-                                       &NXR_DFT(bkd1m_z2z_1d),
-                                       &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m),
-                                       &NXR_DFT(bkd_ds2s_1_1),
-                                       &NXR_DFT(bkd1_z),
-                                       &NXR_DFT(legacy_dc1d),
-                                       &NXR_DFT(bluestein_z),
-                                       nullptr};
-const bkd_record* const scmd_list[] = {&NXR_DFT(square_2d_c2c), &NXR_DFT(bkd_c2d),
-                                       &NXR_DFT(bkd_sc2c_3d),   &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m),  &NXR_DFT(bkd_ss2s_1_1),
-                                       &NXR_DFT(tiny_3d_c2c),   &NXR_DFT(tiny_2d_c2c),
-                                       &NXR_DFT(legacy_scmd),   nullptr};
-const bkd_record* const dcmd_list[] = {&NXR_DFT(square_2d_z2z), &NXR_DFT(bkd_z2d),
-                                       &NXR_DFT(bkd_dc2c_3d),   &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m),  &NXR_DFT(bkd_ds2s_1_1),
-                                       &NXR_DFT(tiny_3d_z2z),   &NXR_DFT(tiny_2d_z2z),
-                                       &NXR_DFT(legacy_dcmd),   nullptr};
+// A kind's list in this build: the table's rows that serve the kind here,
+// in table order, ending with NULL.
+template <table::kind_set kind>
+constexpr auto make_list() {
+  constexpr uint8_t build = table::build_of_code(NXR_BUILD_CODE);
+  std::array<const bkd_record*, table::list_length(kind, build) + 1> list{};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < table::row_count; ++i)
+    if (table::serves(table::rows[i], kind, build)) list[next++] = table_records[i];
+  list[next] = nullptr;
+  return list;
+}
 
-#elif defined(NXR_BUILD_IS_avx512)
-
-const bkd_record* const sc1d_list[] = {
-    &NXR_DFT(bkd_c1d_rowbatch), &NXR_DFT(bkd_c1d_colbatch), &NXR_DFT(bkd_large_c1d),
-    &NXR_DFT(bkd_gene_c96),     &NXR_DFT(bkd1m_c2c_1d),     &NXR_DFT(bkd_as2s_n_m),
-    &NXR_DFT(bkd_as2s_1_m),     &NXR_DFT(bkd_ss2s_1_1),     &NXR_DFT(bkd1_c),
-    &NXR_DFT(legacy_sc1d),      &NXR_DFT(bluestein_c),      nullptr};
-const bkd_record* const dc1d_list[] = {
-    &NXR_DFT(bkd_z1d_rowbatch), &NXR_DFT(bkd_z1d_colbatch), &NXR_DFT(bkd_large_z1d),
-    &NXR_DFT(bkd_gene_z96),     &NXR_DFT(bkd1m_z2z_1d),     &NXR_DFT(bkd_as2s_n_m),
-    &NXR_DFT(bkd_as2s_1_m),     &NXR_DFT(bkd_ds2s_1_1),     &NXR_DFT(bkd1_z),
-    &NXR_DFT(legacy_dc1d),      &NXR_DFT(bluestein_z),      nullptr};
-
-#elif defined(NXR_BUILD_IS_avx2)
-
-const bkd_record* const sc1d_list[] = {
-    &NXR_DFT(bkd_c1d_rowbatch), &NXR_DFT(bkd_c1d_colbatch), &NXR_DFT(bkd_gene_c96),
-    &NXR_DFT(bkd_cpmd_c168),    &NXR_DFT(bkd1m_c2c_1d),     &NXR_DFT(bkd_as2s_n_m),
-    &NXR_DFT(bkd_as2s_1_m),     &NXR_DFT(bkd_ss2s_1_1),     &NXR_DFT(bkd1_c),
-    &NXR_DFT(legacy_sc1d),      &NXR_DFT(bluestein_c),      nullptr};
-const bkd_record* const dc1d_list[] = {
-    &NXR_DFT(bkd_z1d_rowbatch), &NXR_DFT(bkd_z1d_colbatch), &NXR_DFT(bkd_gene_z96),
-    &NXR_DFT(bkd_cpmd_z168),    &NXR_DFT(bkd1m_z2z_1d),     &NXR_DFT(bkd_as2s_n_m),
-    &NXR_DFT(bkd_as2s_1_m),     &NXR_DFT(bkd_ds2s_1_1),     &NXR_DFT(bkd1_z),
-    &NXR_DFT(legacy_dc1d),      &NXR_DFT(bluestein_z),      nullptr};
-
-#elif defined(NXR_BUILD_IS_avx)
-
-const bkd_record* const sc1d_list[] = {&NXR_DFT(aofft_sc1d),
-                                       &NXR_DFT(bkd_c1d_colbatch),
-                                       &NXR_DFT(bkd_gene_c96),
-                                       &NXR_DFT(bkd_cpmd_c168),
-                                       &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m),
-                                       &NXR_DFT(bkd_ss2s_1_1),
-                                       &NXR_DFT(bkd1_c),
-                                       &NXR_DFT(legacy_sc1d),
-                                       &NXR_DFT(bluestein_c),
-                                       nullptr};
-const bkd_record* const dc1d_list[] = {&NXR_DFT(aofft_dc1d),
-                                       &NXR_DFT(bkd_z1d_colbatch),
-                                       &NXR_DFT(bkd_gene_z96),
-                                       &NXR_DFT(bkd_cpmd_z168),
-                                       &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m),
-                                       &NXR_DFT(bkd_ds2s_1_1),
-                                       &NXR_DFT(bkd1_z),
-                                       &NXR_DFT(legacy_dc1d),
-                                       &NXR_DFT(bluestein_z),
-                                       nullptr};
-
-#else  // sv3, sv, def
-
-const bkd_record* const sc1d_list[] = {
-    &NXR_DFT(bkd_as2s_n_m), &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ss2s_1_1),
-    &NXR_DFT(bkd3_c),       &NXR_DFT(bkd2_c),       &NXR_DFT(bkd1_c),
-    &NXR_DFT(legacy_sc1d),  &NXR_DFT(bluestein_c),  nullptr};
-const bkd_record* const dc1d_list[] = {
-    &NXR_DFT(bkd_as2s_n_m), &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ds2s_1_1),
-    &NXR_DFT(bkd3_z),       &NXR_DFT(bkd2_z),       &NXR_DFT(bkd1_z),
-    &NXR_DFT(legacy_dc1d),  &NXR_DFT(bluestein_z),  nullptr};
-
-#endif
-
-#if defined(NXR_BUILD_IS_avx512)
-
-const bkd_record* const scmd_list[] = {
-    &NXR_DFT(bkd_c2d),      &NXR_DFT(bkd_sc2c_3d),  &NXR_DFT(bkd_as2s_n_m),
-    &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ss2s_1_1), &NXR_DFT(tiny_3d_c2c),
-    &NXR_DFT(tiny_2d_c2c),  &NXR_DFT(legacy_scmd),  nullptr};
-
-#elif defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx)
-
-const bkd_record* const scmd_list[] = {&NXR_DFT(bkd_c2d),      &NXR_DFT(rect_2d_c2c_sp),
-                                       &NXR_DFT(bkd_sc2c_3d),  &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ss2s_1_1),
-                                       &NXR_DFT(tiny_3d_c2c),  &NXR_DFT(tiny_2d_c2c),
-                                       &NXR_DFT(legacy_scmd),  nullptr};
-
-#endif
-
-#if defined(NXR_BUILD_IS_avx512) || defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx)
-
-const bkd_record* const dcmd_list[] = {
-    &NXR_DFT(bkd_z2d),      &NXR_DFT(bkd_dc2c_3d),  &NXR_DFT(bkd_as2s_n_m),
-    &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ds2s_1_1), &NXR_DFT(tiny_3d_z2z),
-    &NXR_DFT(tiny_2d_z2z),  &NXR_DFT(legacy_dcmd),  nullptr};
-
-#endif
-
-#if defined(NXR_BUILD_IS_sv3) || defined(NXR_BUILD_IS_sv)
-
-const bkd_record* const scmd_list[] = {
-    &NXR_DFT(bkd_sc2c_3d), &NXR_DFT(bkd_as2s_n_m), &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ss2s_1_1),
-    &NXR_DFT(tiny_3d_c2c), &NXR_DFT(tiny_2d_c2c),  &NXR_DFT(legacy_scmd),  nullptr};
-const bkd_record* const dcmd_list[] = {
-    &NXR_DFT(bkd_dc2c_3d), &NXR_DFT(bkd_as2s_n_m), &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ds2s_1_1),
-    &NXR_DFT(tiny_3d_z2z), &NXR_DFT(tiny_2d_z2z),  &NXR_DFT(legacy_dcmd),  nullptr};
-
-#elif defined(NXR_BUILD_IS_def)
-
-const bkd_record* const scmd_list[] = {&NXR_DFT(bkd_sc2c_3d),  &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ss2s_1_1),
-                                       &NXR_DFT(legacy_scmd),  nullptr};
-const bkd_record* const dcmd_list[] = {&NXR_DFT(bkd_dc2c_3d),  &NXR_DFT(bkd_as2s_n_m),
-                                       &NXR_DFT(bkd_as2s_1_m), &NXR_DFT(bkd_ds2s_1_1),
-                                       &NXR_DFT(legacy_dcmd),  nullptr};
-
-#endif
-
-#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512) || \
-    defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx)
-
-const bkd_record* const srmd_list[] = {&NXR_DFT(tiny_2d_c2s),
-                                       &NXR_DFT(tiny_3d_c2s),
-                                       &NXR_DFT(bkd_sr2c_3d),
-                                       &NXR_DFT(bkd_sr2c_2d),
-                                       &NXR_DFT(dnn_s2c_2d_small_batch),
-                                       &NXR_DFT(legacy_srmd),
-                                       nullptr};
-const bkd_record* const drmd_list[] = {&NXR_DFT(tiny_3d_z2d),
-                                       &NXR_DFT(tiny_2d_z2d),
-                                       &NXR_DFT(bkd_dr2c_3d),
-                                       &NXR_DFT(bkd_dr2c_2d),
-                                       &NXR_DFT(dnn_d2z_2d_small_batch),
-                                       &NXR_DFT(legacy_drmd),
-                                       nullptr};
-
-#elif defined(NXR_BUILD_IS_sv3) || defined(NXR_BUILD_IS_sv)
-
-const bkd_record* const srmd_list[] = {&NXR_DFT(tiny_2d_c2s), &NXR_DFT(tiny_3d_c2s),
-                                       &NXR_DFT(bkd_sr2c_3d), &NXR_DFT(bkd_sr2c_2d),
-                                       &NXR_DFT(legacy_srmd), nullptr};
-const bkd_record* const drmd_list[] = {&NXR_DFT(tiny_3d_z2d), &NXR_DFT(tiny_2d_z2d),
-                                       &NXR_DFT(bkd_dr2c_3d), &NXR_DFT(bkd_dr2c_2d),
-                                       &NXR_DFT(legacy_drmd), nullptr};
-
-#else  // def
-
-const bkd_record* const srmd_list[] = {&NXR_DFT(bkd_sr2c_3d), &NXR_DFT(bkd_sr2c_2d),
-                                       &NXR_DFT(legacy_srmd), nullptr};
-const bkd_record* const drmd_list[] = {&NXR_DFT(bkd_dr2c_3d), &NXR_DFT(bkd_dr2c_2d),
-                                       &NXR_DFT(legacy_drmd), nullptr};
-
-#endif
-
-#if defined(NXR_BUILD_IS_avx512_vor) || defined(NXR_BUILD_IS_avx512)
-
-const bkd_record* const sr1d_list[] = {
-    &NXR_DFT(even_real_f32), &NXR_DFT(par_1d_r2c_s), &NXR_DFT(dnn_s2c_1d_small_batch),
-    &NXR_DFT(legacy_sr1d),   &NXR_DFT(bluestein_s),  nullptr};
-const bkd_record* const dr1d_list[] = {
-    &NXR_DFT(even_real_f64), &NXR_DFT(par_1d_r2c_d), &NXR_DFT(dnn_d2z_1d_small_batch),
-    &NXR_DFT(legacy_dr1d),   &NXR_DFT(bluestein_d),  nullptr};
-
-#elif defined(NXR_BUILD_IS_avx2) || defined(NXR_BUILD_IS_avx)
-
-const bkd_record* const sr1d_list[] = {&NXR_DFT(par_1d_r2c_s), &NXR_DFT(dnn_s2c_1d_small_batch),
-                                       &NXR_DFT(legacy_sr1d), &NXR_DFT(bluestein_s), nullptr};
-const bkd_record* const dr1d_list[] = {&NXR_DFT(par_1d_r2c_d), &NXR_DFT(dnn_d2z_1d_small_batch),
-                                       &NXR_DFT(legacy_dr1d), &NXR_DFT(bluestein_d), nullptr};
-
-#else  // sv3, sv, def
-
-const bkd_record* const sr1d_list[] = {&NXR_DFT(par_1d_r2c_s), &NXR_DFT(legacy_sr1d),
-                                       &NXR_DFT(bluestein_s), nullptr};
-const bkd_record* const dr1d_list[] = {&NXR_DFT(par_1d_r2c_d), &NXR_DFT(legacy_dr1d),
-                                       &NXR_DFT(bluestein_d), nullptr};
-
-#endif
+constexpr auto sc1d_list = make_list<table::sc1d>();
+constexpr auto dc1d_list = make_list<table::dc1d>();
+constexpr auto scmd_list = make_list<table::scmd>();
+constexpr auto dcmd_list = make_list<table::dcmd>();
+constexpr auto srmd_list = make_list<table::srmd>();
+constexpr auto drmd_list = make_list<table::drmd>();
+constexpr auto sr1d_list = make_list<table::sr1d>();
+constexpr auto dr1d_list = make_list<table::dr1d>();
 
 namespace {
 
@@ -240,28 +63,32 @@ extern "C" {
 using namespace NXR_BUILD_NS::dfti;
 
 int NXR_DFT(dfti_create_srmd)(dfti_descriptor** out, int dimension, const long* lengths) {
-  return create_several(out, DFTI_VAL_SINGLE, DFTI_VAL_REAL, dimension, lengths, srmd_list);
+  return create_several(out, DFTI_VAL_SINGLE, DFTI_VAL_REAL, dimension, lengths,
+                        srmd_list.data());
 }
 int NXR_DFT(dfti_create_scmd)(dfti_descriptor** out, int dimension, const long* lengths) {
-  return create_several(out, DFTI_VAL_SINGLE, DFTI_VAL_COMPLEX, dimension, lengths, scmd_list);
+  return create_several(out, DFTI_VAL_SINGLE, DFTI_VAL_COMPLEX, dimension, lengths,
+                        scmd_list.data());
 }
 int NXR_DFT(dfti_create_drmd)(dfti_descriptor** out, int dimension, const long* lengths) {
-  return create_several(out, DFTI_VAL_DOUBLE, DFTI_VAL_REAL, dimension, lengths, drmd_list);
+  return create_several(out, DFTI_VAL_DOUBLE, DFTI_VAL_REAL, dimension, lengths,
+                        drmd_list.data());
 }
 int NXR_DFT(dfti_create_dcmd)(dfti_descriptor** out, int dimension, const long* lengths) {
-  return create_several(out, DFTI_VAL_DOUBLE, DFTI_VAL_COMPLEX, dimension, lengths, dcmd_list);
+  return create_several(out, DFTI_VAL_DOUBLE, DFTI_VAL_COMPLEX, dimension, lengths,
+                        dcmd_list.data());
 }
 int NXR_DFT(dfti_create_sr1d)(dfti_descriptor** out, long length) {
-  return create_one(out, DFTI_VAL_SINGLE, DFTI_VAL_REAL, length, sr1d_list);
+  return create_one(out, DFTI_VAL_SINGLE, DFTI_VAL_REAL, length, sr1d_list.data());
 }
 int NXR_DFT(dfti_create_sc1d)(dfti_descriptor** out, long length) {
-  return create_one(out, DFTI_VAL_SINGLE, DFTI_VAL_COMPLEX, length, sc1d_list);
+  return create_one(out, DFTI_VAL_SINGLE, DFTI_VAL_COMPLEX, length, sc1d_list.data());
 }
 int NXR_DFT(dfti_create_dr1d)(dfti_descriptor** out, long length) {
-  return create_one(out, DFTI_VAL_DOUBLE, DFTI_VAL_REAL, length, dr1d_list);
+  return create_one(out, DFTI_VAL_DOUBLE, DFTI_VAL_REAL, length, dr1d_list.data());
 }
 int NXR_DFT(dfti_create_dc1d)(dfti_descriptor** out, long length) {
-  return create_one(out, DFTI_VAL_DOUBLE, DFTI_VAL_COMPLEX, length, dc1d_list);
+  return create_one(out, DFTI_VAL_DOUBLE, DFTI_VAL_COMPLEX, length, dc1d_list.data());
 }
 
 }  // extern "C"
