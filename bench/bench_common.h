@@ -77,6 +77,8 @@ template <> struct Fftw<double> {
     return fftw_plan_guru_split_dft(1, &dimension, 1, &batch, ri, ii, ro, io, FFTW_MEASURE);
   }
   static const char* version() { return fftw_version; }
+  static bool import_wisdom(const char* file) { return fftw_import_wisdom_from_filename(file) != 0; }
+  static bool export_wisdom(const char* file) { return fftw_export_wisdom_to_filename(file) != 0; }
   static Plan backward(int rank, const int* n, int howmany, Complex* in, double* out) {
     return fftw_plan_many_dft_c2r(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
   }
@@ -109,6 +111,8 @@ template <> struct Fftw<float> {
     return fftwf_plan_guru_split_dft(1, &dimension, 1, &batch, ri, ii, ro, io, FFTW_MEASURE);
   }
   static const char* version() { return fftwf_version; }
+  static bool import_wisdom(const char* file) { return fftwf_import_wisdom_from_filename(file) != 0; }
+  static bool export_wisdom(const char* file) { return fftwf_export_wisdom_to_filename(file) != 0; }
   static Plan backward(int rank, const int* n, int howmany, Complex* in, float* out) {
     return fftwf_plan_many_dft_c2r(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
   }

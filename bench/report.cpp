@@ -6,10 +6,13 @@
 // ratio. Markdown on stdout.
 //
 //   bench_report [--groups=complex,real,batch,multi,split] [--precisions=double,single]
-//                [--budget=SECONDS]
+//                [--budget=SECONDS] [--wisdom=PATH]
 //
 // --budget is the timing budget of one case (0.25 s by default); the largest
 // cases take fewer alternating rounds than it allows, never fewer than seven.
+// --wisdom keeps FFTW's plans in PATH.double and PATH.single from one run to
+// the next: FFTW_MEASURE then plans the largest cases once, not every run,
+// which keeps a full run within minutes.
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -388,7 +391,7 @@ const char* build_tag(int code) {
 int usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--groups=complex,real,batch,multi,split] [--precisions=double,single] "
-               "[--budget=SECONDS]\n",
+               "[--budget=SECONDS] [--wisdom=PATH]\n",
                program);
   return 2;
 }
@@ -400,6 +403,7 @@ int main(int argc, char** argv) {
   std::set<std::string> wanted_groups, wanted_precisions = {"double", "single"};
   for (const auto& group : groups) wanted_groups.insert(group.key);
   double budget = 0.25;
+  std::string wisdom;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     auto value = [&](const char* option) -> const char* {
@@ -420,6 +424,8 @@ int main(int argc, char** argv) {
         if (item != "double" && item != "single") return usage(argv[0]);
         wanted_precisions.insert(item);
       }
+    } else if (const char* path = value("--wisdom=")) {
+      wisdom = path;
     } else if (const char* seconds = value("--budget=")) {
       char* end = nullptr;
       budget = std::strtod(seconds, &end);
@@ -429,6 +435,15 @@ int main(int argc, char** argv) {
     }
   }
   const bool doubles = wanted_precisions.count("double") > 0, singles = wanted_precisions.count("single") > 0;
+
+  // Saved after every group, so that an interrupted run keeps what it planned.
+  auto save_wisdom = [&wisdom] {
+    if (wisdom.empty()) return;
+    Fftw<double>::export_wisdom((wisdom + ".double").c_str());
+    Fftw<float>::export_wisdom((wisdom + ".single").c_str());
+  };
+  const bool wise = !wisdom.empty() && Fftw<double>::import_wisdom((wisdom + ".double").c_str()) &&
+                    Fftw<float>::import_wisdom((wisdom + ".single").c_str());
 
   const auto start = std::chrono::steady_clock::now();
   const std::time_t now = std::time(nullptr);
@@ -443,8 +458,9 @@ int main(int argc, char** argv) {
   std::printf("- rival: fftw_version %s, from %s\n", nxr::bench::rival_version().c_str(),
               nxr::bench::rival_origin().c_str());
   std::printf("- descriptor interface, forward, out of place, one thread; FFTW_MEASURE; the two sides\n"
-              "  alternate in one process (median of rounds); timing budget %.2f s per case\n",
-              budget);
+              "  alternate in one process (median of rounds); timing budget %.2f s per case; FFTW's\n"
+              "  plans %s\n",
+              budget, wise ? ("from the wisdom of earlier runs (" + wisdom + ")").c_str() : "measured in this run");
   std::printf("- ratio = our time / FFTW's time (below 1: we are faster); error = relative 2-norm\n"
               "  difference of our result from FFTW's\n");
   std::fflush(stdout);
@@ -483,6 +499,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     lines.push_back(line);
+    save_wisdom();
   }
 
   std::printf("\n## Summary\n\n| group | precision | geometric mean | worst (case) | largest error (case) | not run |\n"
