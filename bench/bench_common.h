@@ -60,6 +60,25 @@ template <> struct Fftw<double> {
   static Plan forward(int rank, const int* n, int howmany, double* in, Complex* out) {
     return fftw_plan_many_dft_r2c(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
   }
+  // Dense arrays of `n` whose elements lie `stride` apart, transforms `distance` apart.
+  static Plan complex_strided(int rank, const int* n, int howmany, Complex* in, Complex* out,
+                              int stride, int distance, int sign) {
+    return fftw_plan_many_dft(rank, n, howmany, in, nullptr, stride, distance, out, nullptr, stride,
+                              distance, sign, FFTW_MEASURE);
+  }
+  static Plan forward_strided(int rank, const int* n, int howmany, double* in, Complex* out,
+                              int stride, int real_distance, int half_distance) {
+    return fftw_plan_many_dft_r2c(rank, n, howmany, in, nullptr, stride, real_distance, out, nullptr,
+                                  stride, half_distance, FFTW_MEASURE);
+  }
+  // One-dimensional forward transforms of split arrays (real and imaginary apart).
+  static Plan split(int n, int howmany, double* ri, double* ii, double* ro, double* io) {
+    const fftw_iodim dimension{n, 1, 1}, batch{howmany, n, n};
+    return fftw_plan_guru_split_dft(1, &dimension, 1, &batch, ri, ii, ro, io, FFTW_MEASURE);
+  }
+  static const char* version() { return fftw_version; }
+  static bool import_wisdom(const char* file) { return fftw_import_wisdom_from_filename(file) != 0; }
+  static bool export_wisdom(const char* file) { return fftw_export_wisdom_to_filename(file) != 0; }
   static Plan backward(int rank, const int* n, int howmany, Complex* in, double* out) {
     return fftw_plan_many_dft_c2r(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
   }
@@ -77,6 +96,23 @@ template <> struct Fftw<float> {
   static Plan forward(int rank, const int* n, int howmany, float* in, Complex* out) {
     return fftwf_plan_many_dft_r2c(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
   }
+  static Plan complex_strided(int rank, const int* n, int howmany, Complex* in, Complex* out,
+                              int stride, int distance, int sign) {
+    return fftwf_plan_many_dft(rank, n, howmany, in, nullptr, stride, distance, out, nullptr, stride,
+                               distance, sign, FFTW_MEASURE);
+  }
+  static Plan forward_strided(int rank, const int* n, int howmany, float* in, Complex* out,
+                              int stride, int real_distance, int half_distance) {
+    return fftwf_plan_many_dft_r2c(rank, n, howmany, in, nullptr, stride, real_distance, out, nullptr,
+                                   stride, half_distance, FFTW_MEASURE);
+  }
+  static Plan split(int n, int howmany, float* ri, float* ii, float* ro, float* io) {
+    const fftwf_iodim dimension{n, 1, 1}, batch{howmany, n, n};
+    return fftwf_plan_guru_split_dft(1, &dimension, 1, &batch, ri, ii, ro, io, FFTW_MEASURE);
+  }
+  static const char* version() { return fftwf_version; }
+  static bool import_wisdom(const char* file) { return fftwf_import_wisdom_from_filename(file) != 0; }
+  static bool export_wisdom(const char* file) { return fftwf_export_wisdom_to_filename(file) != 0; }
   static Plan backward(int rank, const int* n, int howmany, Complex* in, float* out) {
     return fftwf_plan_many_dft_c2r(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
   }
@@ -272,8 +308,23 @@ inline void print_summary() {
               "interleaved rounds; below 1 we are faster\n");
 }
 
+// Which FFTW 3 the program linked: its version texts (they name the SIMD
+// codelets it carries) and where it came from (NXR_BENCH_FFTW_PREFIX, or
+// Debian's when empty), so that every figure says what it was measured against.
+#ifndef NXR_BENCH_FFTW_ORIGIN
+#define NXR_BENCH_FFTW_ORIGIN "unknown"
+#endif
+inline std::string rival_version() {
+  const std::string single = Fftw<float>::version(), twice = Fftw<double>::version();
+  return single == twice ? twice : twice + " / " + single;
+}
+inline std::string rival_origin() { return NXR_BENCH_FFTW_ORIGIN; }
+
 // main() of a benchmark program: int main(int c, char** v) { return nxr::bench::run(c, v); }
 inline int run(int argc, char** argv) {
+  std::printf("fftw_version: %s (%s)\n", rival_version().c_str(), rival_origin().c_str());
+  benchmark::AddCustomContext("fftw_version", rival_version());
+  benchmark::AddCustomContext("fftw_origin", rival_origin());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -69,16 +69,6 @@ std::string shape(const std::vector<int>& lengths, int howmany) {
   return text;
 }
 
-// Whether the descriptor interface commits a complex transform at all in
-// this library; without it there is nothing to time.
-bool commits(int precision) {
-  dfti_descriptor* handle = nullptr;
-  long status = DftiCreateDescriptor(&handle, precision, DFTI_VAL_COMPLEX, 1L, 64L);
-  if (status == 0) status = DftiCommitDescriptor(handle);
-  if (handle != nullptr) DftiFreeDescriptor(&handle);
-  return status == 0;
-}
-
 // Every shape of the table, in the order it is printed: one-dimensional
 // powers of two and composites (which take the any-length transform), then
 // batches, two and three dimensions.
@@ -92,14 +82,12 @@ const std::vector<std::pair<std::vector<int>, int>>& shapes() {
   return table;
 }
 
-void register_all(bool double_commits, bool single_commits) {
+void register_all() {
   for (const auto& [lengths, howmany] : shapes()) {
-    if (double_commits)
-      nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + shape(lengths, howmany),
-                                                           lengths, howmany);
-    if (single_commits)
-      nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + shape(lengths, howmany),
-                                                          lengths, howmany);
+    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + shape(lengths, howmany), lengths,
+                                                         howmany);
+    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + shape(lengths, howmany), lengths,
+                                                        howmany);
   }
 }
 
@@ -134,11 +122,7 @@ void print_table() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!commits(DFTI_VAL_DOUBLE) && !commits(DFTI_VAL_SINGLE)) {
-    std::printf("complex descriptors do not commit in this library yet: nothing to time\n");
-    return 0;
-  }
-  register_all(commits(DFTI_VAL_DOUBLE), commits(DFTI_VAL_SINGLE));
+  register_all();
   const int status = nxr::bench::run(argc, argv);
   print_table();
   return status;

@@ -46,15 +46,6 @@ class LargeForward {
   std::vector<std::complex<T>> output_;
 };
 
-bool commits(int precision) {
-  dfti_descriptor* handle = nullptr;
-  long status = DftiCreateDescriptor(&handle, precision, DFTI_VAL_COMPLEX, 1L, 65536L);
-  if (status == 0) status = DftiSetValue(handle, DFTI_CFG_WORKSPACE, int(DFTI_VAL_AVOID));
-  if (status == 0) status = DftiCommitDescriptor(handle);
-  if (handle != nullptr) DftiFreeDescriptor(&handle);
-  return status == 0;
-}
-
 void register_all() {
   // Powers of two from 2^20 to 2^24, a power of three, and composites of
   // one and five million points.
@@ -63,10 +54,8 @@ void register_all() {
     for (const auto& [workspace, tag] :
          {std::pair{int(DFTI_VAL_AVOID), "avoid"}, std::pair{int(DFTI_VAL_ALLOW), "allow"}}) {
       const std::string suffix = std::to_string(n) + "_" + tag;
-      if (commits(DFTI_VAL_DOUBLE))
-        nxr::bench::register_pair<LargeForward<double>>("z_fwd_" + suffix, n, workspace);
-      if (commits(DFTI_VAL_SINGLE))
-        nxr::bench::register_pair<LargeForward<float>>("c_fwd_" + suffix, n, workspace);
+      nxr::bench::register_pair<LargeForward<double>>("z_fwd_" + suffix, n, workspace);
+      nxr::bench::register_pair<LargeForward<float>>("c_fwd_" + suffix, n, workspace);
     }
   }
 }
@@ -74,10 +63,6 @@ void register_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!commits(DFTI_VAL_DOUBLE) && !commits(DFTI_VAL_SINGLE)) {
-    std::printf("large complex descriptors do not commit in this library yet: nothing to time\n");
-    return 0;
-  }
   register_all();
   return nxr::bench::run(argc, argv);
 }

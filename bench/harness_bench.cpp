@@ -1,8 +1,7 @@
-// Harness self-check, until our transforms land: FFTW 3 against a second,
-// independently planned FFTW 3 of the same transform. The ratio must come out
-// near 1; a ratio far from 1 means the harness is unfair to one side (data,
-// alignment, order of runs), not that either side is faster. Replace with real
-// comparisons as capabilities land.
+// Harness self-check: FFTW 3 against a second, independently planned FFTW 3
+// of the same transform. The ratio must come out near 1; a ratio far from 1
+// means the harness is unfair to one side (data, alignment, order of runs),
+// not that either side is faster.
 #include "bench/bench_common.h"
 
 namespace {

@@ -112,27 +112,6 @@ std::string shape(const std::vector<int>& lengths, int howmany) {
   return text;
 }
 
-// Whether this configuration commits and computes at all in this library
-// (a driver may still be missing); without it there is nothing to time.
-template <class T> bool computes(const std::vector<int>& lengths, int howmany, bool forward) {
-  const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
-  const std::vector<long> sizes(lengths.begin(), lengths.end());
-  std::vector<long> halves = sizes;
-  halves.back() = sizes.back() / 2 + 1;
-  std::vector<T> reals(std::size_t(product(sizes) * howmany), T(0));
-  std::vector<std::complex<T>> spectrum(std::size_t(product(halves) * howmany));
-  dfti_descriptor* handle = nullptr;
-  long status = make_real(&handle, precision, sizes, howmany, forward);
-  if (status == 0)
-    status = forward ? DftiComputeForward(handle, reals.data(), spectrum.data())
-                     : DftiComputeBackward(handle, spectrum.data(), reals.data());
-  if (handle != nullptr) DftiFreeDescriptor(&handle);
-  if (status != 0)
-    std::printf("%s %s %s: status %ld, not timed\n", sizeof(T) == 4 ? "single" : "double",
-                forward ? "forward" : "backward", shape(lengths, howmany).c_str(), status);
-  return status == 0;
-}
-
 template <class T> void register_precision(const char* prefix) {
   const std::vector<std::pair<std::vector<int>, int>> shapes = {
       {{64}, 1},        {{1000}, 1},     {{1024}, 1},       {{4096}, 1},
@@ -141,10 +120,9 @@ template <class T> void register_precision(const char* prefix) {
   };
   for (const bool forward : {true, false})
     for (const auto& [lengths, howmany] : shapes)
-      if (computes<T>(lengths, howmany, forward))
-        nxr::bench::register_pair<DescriptorReal<T>>(
-            std::string(prefix) + (forward ? "_fwd_" : "_bwd_") + shape(lengths, howmany), lengths,
-            howmany, forward);
+      nxr::bench::register_pair<DescriptorReal<T>>(
+          std::string(prefix) + (forward ? "_fwd_" : "_bwd_") + shape(lengths, howmany), lengths,
+          howmany, forward);
 }
 
 }  // namespace
