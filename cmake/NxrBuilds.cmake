@@ -70,13 +70,26 @@ endfunction()
 # source on its own.
 set(NXR_UNIT_SOURCES 12 CACHE STRING "Sources per translation unit of a per-build folder or family")
 
+# nxr_unit_apart(<label> <file>...): the files form a group of their own
+# within their folder. For sources whose internal names (anonymous
+# namespaces, static functions) clash with those of others in the folder:
+# twins of one another, say, each go to a different label.
+function(nxr_unit_apart label)
+  foreach(f ${ARGN})
+    get_filename_component(abs "${f}" ABSOLUTE)
+    set_property(GLOBAL PROPERTY "NXR_UNIT_LABEL_OF:${abs}" "${label}")
+  endforeach()
+endfunction()
+
 # nxr_unit_groups(<source>...): gives each source a UNITY_GROUP in the
-# current directory's scope, "<group>#<chunk>".
+# current directory's scope, "<group>_<chunk>".
 function(nxr_unit_groups)
-  set(groups)
   foreach(src ${ARGN})
     get_filename_component(dir "${src}" DIRECTORY)
-    if(dir MATCHES "^${CMAKE_BINARY_DIR}/")
+    get_property(label GLOBAL PROPERTY "NXR_UNIT_LABEL_OF:${src}")
+    if(label)
+      set(group "${dir}/${label}")
+    elseif(dir MATCHES "^${CMAKE_BINARY_DIR}/")
       get_filename_component(name "${src}" NAME_WE)
       string(REGEX REPLACE "_[0-9]+$" "" name "${name}")
       file(RELATIVE_PATH dir "${CMAKE_BINARY_DIR}" "${dir}")
