@@ -31,12 +31,24 @@ std::size_t flatten(const std::vector<std::size_t>& index, const std::vector<std
   return flat;
 }
 
-// exp(sign 2 pi i sum_d a_d b_d / n_d), each factor exact to long double.
-LongComplex ramp(const std::vector<std::size_t>& a, const std::vector<std::size_t>& b,
-                 const std::vector<std::size_t>& lengths, int sign) {
+// Elements between neighbours along dimension d of a row-major shape.
+std::size_t stride_of(const std::vector<std::size_t>& shape, std::size_t d) {
+  std::size_t stride = 1;
+  for (std::size_t e = d + 1; e < shape.size(); ++e) stride *= shape[e];
+  return stride;
+}
+
+// exp(sign 2 pi i sum_d a_d b_d / n_d) for b at a flat position of `shape`,
+// each factor exact to long double.
+LongComplex ramp(const std::vector<std::size_t>& a, std::size_t flat,
+                 const std::vector<std::size_t>& shape, const std::vector<std::size_t>& lengths,
+                 int sign) {
   LongComplex value = 1;
-  for (std::size_t d = 0; d < lengths.size(); ++d)
-    value *= unit_root(std::int64_t(a[d] * b[d] % lengths[d]), std::int64_t(lengths[d]), sign);
+  for (std::size_t d = lengths.size(); d-- > 0;) {
+    const std::size_t b = flat % shape[d];
+    flat /= shape[d];
+    value *= unit_root(std::int64_t(a[d] * b % lengths[d]), std::int64_t(lengths[d]), sign);
+  }
   return value;
 }
 
@@ -108,14 +120,14 @@ class Checker {
       if (half_input()) {
         for (std::size_t flat = 0; flat < in_count_; ++flat)
           input[b * in_count_ + flat] =
-              amplitude * ramp(at, unflatten(flat, in_shape_), p_.lengths, -p_.sign);
+              amplitude * ramp(at, flat, in_shape_, p_.lengths, -p_.sign);
         want[b * out_count_ + flatten(at, out_shape_)] =
             amplitude * p_.scale * static_cast<long double>(points_);
       } else {
         input[b * in_count_ + flatten(at, in_shape_)] = amplitude;
         for (std::size_t flat = 0; flat < out_count_; ++flat)
           want[b * out_count_ + flat] =
-              amplitude * p_.scale * ramp(at, unflatten(flat, out_shape_), p_.lengths, p_.sign);
+              amplitude * p_.scale * ramp(at, flat, out_shape_, p_.lengths, p_.sign);
       }
     }
     compare("impulse", run(input), want, p_.bound_factor);
@@ -137,13 +149,13 @@ class Checker {
   std::vector<LongComplex> shifted(const std::vector<LongComplex>& values,
                                    const std::vector<std::size_t>& shape, std::size_t d,
                                    std::size_t shift) const {
-    const std::size_t count = product(shape);
+    const std::size_t count = product(shape), stride = stride_of(shape, d);
     std::vector<LongComplex> out(values.size());
     for (std::size_t b = 0; b < p_.howmany; ++b)
       for (std::size_t flat = 0; flat < count; ++flat) {
-        std::vector<std::size_t> j = unflatten(flat, shape);
-        j[d] = (j[d] + shift) % shape[d];
-        out[b * count + flatten(j, shape)] = values[b * count + flat];
+        const std::size_t j = flat / stride % shape[d];
+        const std::size_t moved = flat + ((j + shift) % shape[d]) * stride - j * stride;
+        out[b * count + moved] = values[b * count + flat];
       }
     return out;
   }
@@ -152,12 +164,12 @@ class Checker {
   std::vector<LongComplex> ramped(const std::vector<LongComplex>& values,
                                   const std::vector<std::size_t>& shape, std::size_t d,
                                   std::size_t shift, int sign) const {
-    const std::size_t count = product(shape);
+    const std::size_t count = product(shape), stride = stride_of(shape, d);
     const std::size_t n = p_.lengths[d];
     std::vector<LongComplex> out(values.size());
     for (std::size_t b = 0; b < p_.howmany; ++b)
       for (std::size_t flat = 0; flat < count; ++flat) {
-        const std::size_t k = unflatten(flat, shape)[d];
+        const std::size_t k = flat / stride % shape[d];
         out[b * count + flat] = values[b * count + flat] *
                                 unit_root(std::int64_t(shift * k % n), std::int64_t(n), sign);
       }

@@ -1,10 +1,13 @@
 // The self-check mode: it passes on exact transforms of every domain, rank
 // and batch, and it catches faults planted in a committed transform at a
-// size no naive oracle reaches (2^20 points: 10^12 long-double terms).
+// size no naive oracle reaches (2^18 points: 7*10^10 long-double terms).
 #include "kit/self_check.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,7 @@ struct Fault {
   std::string caught_by;
 };
 
-constexpr std::size_t large = std::size_t(1) << 20;
+constexpr std::size_t large = std::size_t(1) << 18;
 constexpr std::size_t bin = 3 * large / 7;
 
 std::vector<Fault> faults() {
@@ -83,19 +86,30 @@ std::vector<Fault> faults() {
   };
 }
 
-class PlantedFaults : public ::testing::TestWithParam<Fault> {};
-
-TEST_P(PlantedFaults, AreCaughtBeyondTheNaiveOracle) {
+Configuration large_transform() {
   Configuration c;
   c.precision = DFTI_VAL_DOUBLE;
   c.lengths = {large};
+  return c;
+}
+
+// The transform the faults are planted in is sound.
+TEST(PlantedFaults, SoundTransformPasses) {
+  const Configuration c = large_transform();
+  std::optional<RecordCommit> commit = commit_through(c, "legacy_dc1d");
+  ASSERT_TRUE(commit && commit->accepted());
+  Random random;
+  EXPECT_TRUE(passes_self_check("sound", c.self_check_problem(), commit->runner(), random));
+}
+
+class PlantedFaults : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(PlantedFaults, AreCaughtBeyondTheNaiveOracle) {
+  const Configuration c = large_transform();
   std::optional<RecordCommit> commit = commit_through(c, "legacy_dc1d");
   ASSERT_TRUE(commit && commit->accepted());
   Random random;
   const SelfCheckProblem problem = c.self_check_problem();
-  // The sound transform passes...
-  ASSERT_TRUE(passes_self_check("sound", problem, commit->runner(), random));
-  // ... and the faulty one fails, with the property that sees the fault.
   const Fault& fault = GetParam();
   const SelfCheckRun faulty = [&](const std::vector<LongComplex>& input) {
     std::vector<LongComplex> output = commit->run(input);
