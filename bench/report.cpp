@@ -449,6 +449,13 @@ int main(int argc, char** argv) {
   const std::time_t now = std::time(nullptr);
   char date[64];
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  // The library settles its build at the first commit; ask it then.
+  {
+    dfti_descriptor* probe = nullptr;
+    if (DftiCreateDescriptor(&probe, DFTI_VAL_DOUBLE, DFTI_VAL_COMPLEX, 1L, 16L) == 0)
+      DftiCommitDescriptor(probe);
+    DftiFreeDescriptor(&probe);
+  }
   const int code = nxr_serv_get_cpu_type(0);
   const char* forced = std::getenv("NXR_DEBUG_CPU_TYPE");
   std::printf("# Benchmark report\n\n");
