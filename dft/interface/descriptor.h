@@ -26,7 +26,7 @@ inline constexpr uint32_t dfti_path_direct = 1u << 0;     // one transform, kern
 inline constexpr uint32_t dfti_path_two_dim = 1u << 1;    // two-dimensional routine called directly
 inline constexpr uint32_t dfti_path_four_step = 1u << 2;  // four-step single transform
 inline constexpr uint32_t dfti_path_four_inner = 1u << 3;  // inner descriptor of a four-step split
-inline constexpr uint32_t dfti_path_fallback = 1u << 4;    // cleared by the fallback after its core
+inline constexpr uint32_t dfti_path_fallback = 1u << 4;    // cleared when the fallback's core commits
 
 // Bits of option_flags.
 inline constexpr uint32_t dfti_option_destroy_input = 1u << 4;
