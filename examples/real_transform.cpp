@@ -1,10 +1,11 @@
 // The library's first program: says which version and processor build it
 // runs, transforms eight real samples forward into the conjugate-even
-// layout and prints the spectrum it got, computes a small 2-D complex
-// transform and prints it with its error against a plain DFT, then takes a
-// small real 2-D grid forward into conjugate-even (CCE) storage and back,
-// printing the half spectrum and the errors of both directions.
+// layout, computes a small 2-D complex transform, then takes a small real
+// 2-D grid forward into conjugate-even (CCE) storage and back. It prints
+// every result with its error against a plain DFT and exits with 1 when a
+// call answers a status other than 0 or an error exceeds its bound.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -14,14 +15,20 @@
 
 namespace {
 
-// Status 3 at commit means that no transform path of this build of the
-// library accepts the descriptor yet, and 6 that its compute code is not
-// there yet; anything else is a real failure.
 int report_failure(const char* what, long status) {
-  std::printf("%s answered status %ld\n", what, status);
-  return status == DFTI_STATUS_INCONSISTENT_CONFIGURATION || status == DFTI_STATUS_NOT_IMPLEMENTED
-             ? 0
-             : 1;
+  std::printf("%s answered status %ld: FAILED\n", what, status);
+  return 1;
+}
+
+// A transform of n points in double precision loses a few units of
+// rounding per pass; 8 eps log2(n) on the relative error of the whole
+// vector leaves room for that and for nothing else.
+long double error_bound(long n) { return 8 * DBL_EPSILON * std::max(1.0, std::log2(double(n))); }
+
+int report_error(const char* what, long double error, long double bound) {
+  const bool within = error <= bound;
+  std::printf("%s: %.3Le (bound %.1Le)%s\n", what, error, bound, within ? "" : " FAILED");
+  return within ? 0 : 1;
 }
 
 const long double pi = 3.141592653589793238462643383279502884L;
@@ -34,13 +41,15 @@ std::complex<long double> twiddle(long j1, long k1, long n1, long j2, long k2, l
   return {cosl(angle), sinl(angle)};
 }
 
-void print_version() {
+int print_version() {
   char version[256] = {0};
-  if (DftiGetValue(nullptr, DFTI_CFG_VERSION, version) != DFTI_STATUS_SUCCESS) return;
+  const long status = DftiGetValue(nullptr, DFTI_CFG_VERSION, version);
+  if (status != 0) return report_failure("the version text", status);
   // The version text comes as a blank-padded field.
   std::size_t end = std::strlen(version);
   while (end > 0 && version[end - 1] == ' ') version[--end] = '\0';
   std::printf("%s\n", version);
+  return 0;
 }
 
 int real_transform() {
@@ -56,10 +65,16 @@ int real_transform() {
   if (status == 0) status = DftiComputeForward(descriptor, samples, spectrum);
   DftiFreeDescriptor(&descriptor);
   if (status != 0) return report_failure("the real transform of 8 points", status);
+  long double error = 0, norm = 0;
   std::printf("forward transform of 1 2 3 4 0 0 0 0:\n");
-  for (long k = 0; k <= n / 2; ++k)
+  for (long k = 0; k <= n / 2; ++k) {
     std::printf("  X[%ld] = %9.5f %+9.5fi\n", k, spectrum[2 * k], spectrum[2 * k + 1]);
-  return 0;
+    std::complex<long double> sum = 0;
+    for (long j = 0; j < n; ++j) sum += (long double)samples[j] * twiddle(j, k, n, 0, 0, 1);
+    error += std::norm(std::complex<long double>(spectrum[2 * k], spectrum[2 * k + 1]) - sum);
+    norm += std::norm(sum);
+  }
+  return report_error("relative error against a plain DFT", sqrtl(error / norm), error_bound(n));
 }
 
 // A 4 x 6 complex matrix, row-major, transformed in place; the check sums
@@ -95,8 +110,8 @@ int complex_2d_transform() {
     }
     std::printf("\n");
   }
-  std::printf("relative error against a plain DFT: %.3Le\n", sqrtl(error / norm));
-  return 0;
+  return report_error("relative error against a plain DFT", sqrtl(error / norm),
+                      error_bound(rows * columns));
 }
 
 // A 3 x 8 real grid, row-major, forward out of place into conjugate-even
@@ -139,7 +154,8 @@ int real_2d_transform() {
     }
     std::printf("\n");
   }
-  std::printf("relative error against a plain DFT: %.3Le\n", sqrtl(error / norm));
+  int failed = report_error("relative error against a plain DFT", sqrtl(error / norm),
+                            error_bound(rows * columns));
 
   // Backward: the halves are the input now, the grid the output.
   status = DftiSetValue(descriptor, DFTI_CFG_INPUT_STRIDES, half_strides);
@@ -149,18 +165,23 @@ int real_2d_transform() {
   if (status == 0) status = DftiComputeBackward(descriptor, spectrum, back);
   DftiFreeDescriptor(&descriptor);
   if (status != 0) return report_failure("the 3 x 8 real backward transform", status);
-  long double largest = 0;
-  for (long i = 0; i < rows * columns; ++i)
-    largest = std::max(largest, fabsl((long double)back[i] - grid[i]));
-  std::printf("backward with scale 1/24: largest difference from the grid %.3Le\n", largest);
-  return 0;
+  // The spectrum is checked already, so the grid it came from is the plain
+  // answer here, the forward error carried along.
+  long double difference = 0, grid_norm = 0;
+  for (long i = 0; i < rows * columns; ++i) {
+    difference += ((long double)back[i] - grid[i]) * ((long double)back[i] - grid[i]);
+    grid_norm += (long double)grid[i] * grid[i];
+  }
+  failed |= report_error("backward with scale 1/24, relative difference from the grid",
+                         sqrtl(difference / grid_norm), 2 * error_bound(rows * columns));
+  return failed;
 }
 
 }  // namespace
 
 int main() {
-  print_version();
-  int failed = real_transform();
+  int failed = print_version();
+  failed |= real_transform();
   failed |= complex_2d_transform();
   failed |= real_2d_transform();
   return failed;

@@ -67,23 +67,6 @@ void nxr_trans_nxr_zomatcopy2_par(char ordering, char trans, uint64_t rows, uint
                                   uint64_t lda, uint64_t stridea, nxr_complex_double* b,
                                   uint64_t ldb, uint64_t strideb);
 
-// Dispatch stubs: the two-stride routine of the build chosen for this
-// processor.
-void nxr_trans_nxr_somatcopy2_seq(char ordering, char trans, uint64_t rows, uint64_t cols,
-                                  float alpha, const float* a, uint64_t lda, uint64_t stridea,
-                                  float* b, uint64_t ldb, uint64_t strideb);
-void nxr_trans_nxr_domatcopy2_seq(char ordering, char trans, uint64_t rows, uint64_t cols,
-                                  double alpha, const double* a, uint64_t lda, uint64_t stridea,
-                                  double* b, uint64_t ldb, uint64_t strideb);
-void nxr_trans_nxr_comatcopy2_seq(char ordering, char trans, uint64_t rows, uint64_t cols,
-                                  nxr_complex_float alpha, const nxr_complex_float* a, uint64_t lda,
-                                  uint64_t stridea, nxr_complex_float* b, uint64_t ldb,
-                                  uint64_t strideb);
-void nxr_trans_nxr_zomatcopy2_seq(char ordering, char trans, uint64_t rows, uint64_t cols,
-                                  nxr_complex_double alpha, const nxr_complex_double* a,
-                                  uint64_t lda, uint64_t stridea, nxr_complex_double* b,
-                                  uint64_t ldb, uint64_t strideb);
-
 // Parallel hooks of the square transpose: non-zero when a threaded layer
 // did the whole transpose with the worker; always 0 in this library.
 int32_t nxr_trans_nxr_zimatcopy_square_t_par(uint64_t n, nxr_complex_double* ab, uint64_t lda,
@@ -92,6 +75,11 @@ int32_t nxr_trans_nxr_cimatcopy_square_t_par(uint64_t n, nxr_complex_float* ab, 
                                              nxr_cimatcopy_square_t_team_fn* worker);
 
 }  // extern "C"
+
+// The dispatch stubs (nxr_trans_nxr_somatcopy2_seq and its siblings: the
+// two-stride routine of the build chosen for this processor) and the table
+// of their targets, generated from trans/dispatch_entries.toml.
+#include "dispatch/trans_dispatch.h"
 
 // ---- Per build ------------------------------------------------------------
 #ifdef NXR_BUILD_TAG

@@ -26,7 +26,7 @@ inline constexpr uint32_t dfti_path_direct = 1u << 0;     // one transform, kern
 inline constexpr uint32_t dfti_path_two_dim = 1u << 1;    // two-dimensional routine called directly
 inline constexpr uint32_t dfti_path_four_step = 1u << 2;  // four-step single transform
 inline constexpr uint32_t dfti_path_four_inner = 1u << 3;  // inner descriptor of a four-step split
-inline constexpr uint32_t dfti_path_fallback = 1u << 4;    // cleared by the fallback after its core
+inline constexpr uint32_t dfti_path_fallback = 1u << 4;    // cleared when the fallback's core commits
 
 // Bits of option_flags.
 inline constexpr uint32_t dfti_option_destroy_input = 1u << 4;
@@ -229,66 +229,6 @@ extern "C" {
 // constructor set it). Called after every successful creation.
 void nxr_dft_bless_node_omp(dfti_descriptor* descriptor);
 
-// Untagged dispatch stubs: each binds, at its first call, the function of
-// the same name in the build chosen for this processor.
-void nxr_dft_dfti_verbose(dfti_descriptor* descriptor);
-int nxr_dft_dfti_get_version_string(char* buffer, size_t length);
-int nxr_dft_dfti_create_srmd(dfti_descriptor** out, int dimension, const long* lengths);
-int nxr_dft_dfti_create_scmd(dfti_descriptor** out, int dimension, const long* lengths);
-int nxr_dft_dfti_create_drmd(dfti_descriptor** out, int dimension, const long* lengths);
-int nxr_dft_dfti_create_dcmd(dfti_descriptor** out, int dimension, const long* lengths);
-int nxr_dft_dfti_create_sr1d(dfti_descriptor** out, long length);
-int nxr_dft_dfti_create_sc1d(dfti_descriptor** out, long length);
-int nxr_dft_dfti_create_dr1d(dfti_descriptor** out, long length);
-int nxr_dft_dfti_create_dc1d(dfti_descriptor** out, long length);
-int nxr_dft_dfti_create_node(dfti_descriptor** out, int precision, int domain, int rank,
-                             const long* lengths);
-int nxr_dft_commit_descriptor_core_s_r2c_md(dfti_descriptor* root);
-int nxr_dft_commit_descriptor_core_s_r2c_1d(dfti_descriptor* root);
-int nxr_dft_commit_descriptor_core_s_c2c_md(dfti_descriptor* root);
-int nxr_dft_commit_descriptor_core_s_c2c_1d(dfti_descriptor* root);
-int nxr_dft_commit_descriptor_core_d_r2c_md(dfti_descriptor* root);
-int nxr_dft_commit_descriptor_core_d_r2c_1d(dfti_descriptor* root);
-int nxr_dft_commit_descriptor_core_d_c2c_md(dfti_descriptor* root);
-int nxr_dft_commit_descriptor_core_d_c2c_1d(dfti_descriptor* root);
-
-// Transform-loop drivers: z double complex, c single complex, zd / cs
-// conjugate-even to real (backward), s / d real storage, sc / dz real to
-// conjugate-even (forward). The in-place conjugate-even drivers take the
-// two views of their one array, each moved by its own offset.
-int nxr_dft_xzforward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xzbackward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xzdbackward(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
-int nxr_dft_xcforward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xcbackward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xcsbackward(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
-int nxr_dft_xsforward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xsbackward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xscforward(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
-int nxr_dft_xdforward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xdbackward(dfti_descriptor* d, void* data, long count, void* scratch);
-int nxr_dft_xdzforward(dfti_descriptor* d, void* in, void* out, long count, void* scratch);
-int nxr_dft_xzforward_out(dfti_descriptor* d, const void* in, void* out, long count, void* scratch);
-int nxr_dft_xzbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
-                           void* scratch);
-int nxr_dft_xzdbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
-                            void* scratch);
-int nxr_dft_xcforward_out(dfti_descriptor* d, const void* in, void* out, long count, void* scratch);
-int nxr_dft_xcbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
-                           void* scratch);
-int nxr_dft_xcsbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
-                            void* scratch);
-int nxr_dft_xsforward_out(dfti_descriptor* d, const void* in, void* out, long count, void* scratch);
-int nxr_dft_xsbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
-                           void* scratch);
-int nxr_dft_xscforward_out(dfti_descriptor* d, const void* in, void* out, long count,
-                           void* scratch);
-int nxr_dft_xdforward_out(dfti_descriptor* d, const void* in, void* out, long count, void* scratch);
-int nxr_dft_xdbackward_out(dfti_descriptor* d, const void* in, void* out, long count,
-                           void* scratch);
-int nxr_dft_xdzforward_out(dfti_descriptor* d, const void* in, void* out, long count,
-                           void* scratch);
-
 // Handles a parameter whose value is an int or a long (every argument by
 // address); the descriptor is left uncommitted whatever the answer.
 int nxr_dft_dfti_set_value_intval(dfti_descriptor** handle, const long* parameter,
@@ -296,5 +236,10 @@ int nxr_dft_dfti_set_value_intval(dfti_descriptor** handle, const long* paramete
 int nxr_dft_dfti_free_descriptor_external(dfti_descriptor** handle);
 
 }  // extern "C"
+
+// The untagged dispatch stubs (nxr_dft_dfti_create_dc1d, the commit cores,
+// the transform-loop drivers, ...) and the table of their targets, generated
+// from dft/interface/dispatch_entries.toml.
+#include "dispatch/dft_dispatch.h"
 
 #endif

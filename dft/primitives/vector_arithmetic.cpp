@@ -4,9 +4,9 @@
 // conversions of a scaled single-precision vector to 16-bit integers.
 // Vector bodies run at the build's native width; the scalar remainders
 // compute exactly what one lane computes, so a result depends neither on
-// the length nor on the alignment.
-#include <immintrin.h>
-
+// the length nor on the alignment. The scalar conversions use intrinsics
+// directly; they come through the vector contract, whose header must be
+// the first to include them (see common/simd.h).
 #include <bit>
 #include <cmath>
 #include <cstdint>

@@ -108,6 +108,25 @@ TEST(Chain, LogarithmOfLongLengths) {
   }
 }
 
+// The fallback clears the root's fallback bit of path_flags once its core
+// has committed, and leaves it, like the other bits it does not own, when
+// the core refuses the chain it was given: only the core answers 6 to split
+// storage in two dimensions.
+TEST(Chain, CommittingCoreClearsTheFallbackBit) {
+  for (const int storage : {DFTI_VAL_COMPLEX_COMPLEX, DFTI_VAL_REAL_REAL}) {
+    const bool split = storage == DFTI_VAL_REAL_REAL;
+    SCOPED_TRACE(split ? "split storage" : "interleaved storage");
+    Settings settings;
+    settings.lengths = {4, 6};
+    settings.complex_storage = storage;
+    FallbackDescriptor d(settings);
+    d->path_flags |= dfti_path_fallback | dfti_path_four_inner;
+    EXPECT_EQ(d.commit(), split ? DFTI_STATUS_NOT_IMPLEMENTED : 0);
+    EXPECT_EQ(d->path_flags & dfti_path_fallback, split ? dfti_path_fallback : 0u);
+    EXPECT_NE(d->path_flags & dfti_path_four_inner, 0u);
+  }
+}
+
 // The caller's batch, not the normalised one, reaches every node.
 TEST(Chain, NodesTakeTheCallersBatch) {
   Settings settings;

@@ -21,11 +21,12 @@ namespace nxr::test {
 namespace {
 
 struct E2ECase {
-  std::string name;
-  std::vector<long> lengths;  // row-major: the last varies fastest
+  std::string name = {};
+  std::vector<long> lengths = {};  // row-major: the last varies fastest
   long count = 1;
-  std::vector<long> input_strides;  // offset first, then one stride per dimension; empty: dense
-  std::vector<long> output_strides;
+  // Offset first, then one stride per dimension; empty: dense.
+  std::vector<long> input_strides = {};
+  std::vector<long> output_strides = {};
   long input_distance = 0;  // 0: one dense transform after the other
   long output_distance = 0;
   bool in_place = true;

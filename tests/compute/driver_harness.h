@@ -16,11 +16,11 @@
 namespace nxr::test {
 
 struct DriverCase {
-  std::string name;
-  std::vector<std::int64_t> lengths;  // dimension 0 (fastest) first
+  std::string name = {};
+  std::vector<std::int64_t> lengths = {};  // dimension 0 (fastest) first
   std::int64_t count = 1;
-  std::vector<std::int64_t> input_strides;   // empty: dense
-  std::vector<std::int64_t> output_strides;  // empty: dense (not in place only)
+  std::vector<std::int64_t> input_strides = {};   // empty: dense
+  std::vector<std::int64_t> output_strides = {};  // empty: dense (not in place only)
   std::int64_t input_distance = 0;           // 0: one dense transform after the other
   std::int64_t output_distance = 0;
   bool in_place = true;

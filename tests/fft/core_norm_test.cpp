@@ -69,9 +69,10 @@ void check_interleaved(const Build& build, int order, int sign, const PlacementC
   EXPECT_TRUE(std::equal(twiddles_before.begin(), twiddles_before.end(), tables.twiddles.begin(),
                          [](T a, T b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
       << "twiddle table written";
-  if (!in_place)
+  if (!in_place) {
     EXPECT_TRUE(std::equal(reference.input.begin(), reference.input.end(), source.begin()))
         << "source written by an out-of-place call";
+  }
 }
 
 template <class T>
@@ -106,11 +107,12 @@ void check_split(const Build& build, int order, int sign, bool in_place, bool mi
   for (auto* buffer : {&source_re, &source_im, &destination_re, &destination_im, &work})
     EXPECT_TRUE(buffer->guards_intact());
   EXPECT_TRUE(tables.twiddles.guards_intact());
-  if (!in_place)
+  if (!in_place) {
     for (std::size_t i = 0; i < count; ++i)
       ASSERT_TRUE(source_re[i] == reference.input[i].real() &&
                   source_im[i] == reference.input[i].imag())
           << "source written at " << i;
+  }
 }
 
 template <class T>

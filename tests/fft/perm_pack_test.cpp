@@ -40,7 +40,9 @@ void check(const Build& build, int count, bool in_place) {
   EXPECT_TRUE(std::equal(perm.begin(), perm.end(), output)) << "Pack -> Perm";
   EXPECT_TRUE(source.guards_intact());
   EXPECT_TRUE(destination.guards_intact());
-  if (!in_place) EXPECT_TRUE(std::equal(pack.begin(), pack.end(), source.begin())) << "source written";
+  if (!in_place) {
+    EXPECT_TRUE(std::equal(pack.begin(), pack.end(), source.begin())) << "source written";
+  }
 }
 
 template <class T>

@@ -5,7 +5,7 @@
 // target at all. This program carries a private copy of the stubs so that
 // their cache slots can be read; the library's own stubs are checked
 // through what they create.
-#include "dft/interface/dispatch.h"
+#include "common/dispatch.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "dft/interface/descriptor.h"
 #include "kit/builds.h"
 #include "kit/subprocess.h"
 #include "service/service.h"
@@ -24,7 +25,7 @@
 namespace nxr::test::interface {
 namespace {
 
-using nxr::dft::dispatch::slot;
+using nxr::dispatch::slot;
 using targets = dfti_dispatch_targets;
 
 // The build this run forces, or the one this processor gets.
@@ -128,28 +129,28 @@ std::vector<StubCase> stub_cases() {
        bound_address<&targets::dfti_create_node>},
       {"commit_descriptor_core_s_r2c_md",
        [] { commit_core(nxr_dft_commit_descriptor_core_s_r2c_md); },
-       bound_address<&targets::core_s_r2c_md>},
+       bound_address<&targets::commit_descriptor_core_s_r2c_md>},
       {"commit_descriptor_core_s_r2c_1d",
        [] { commit_core(nxr_dft_commit_descriptor_core_s_r2c_1d); },
-       bound_address<&targets::core_s_r2c_1d>},
+       bound_address<&targets::commit_descriptor_core_s_r2c_1d>},
       {"commit_descriptor_core_s_c2c_md",
        [] { commit_core(nxr_dft_commit_descriptor_core_s_c2c_md); },
-       bound_address<&targets::core_s_c2c_md>},
+       bound_address<&targets::commit_descriptor_core_s_c2c_md>},
       {"commit_descriptor_core_s_c2c_1d",
        [] { commit_core(nxr_dft_commit_descriptor_core_s_c2c_1d); },
-       bound_address<&targets::core_s_c2c_1d>},
+       bound_address<&targets::commit_descriptor_core_s_c2c_1d>},
       {"commit_descriptor_core_d_r2c_md",
        [] { commit_core(nxr_dft_commit_descriptor_core_d_r2c_md); },
-       bound_address<&targets::core_d_r2c_md>},
+       bound_address<&targets::commit_descriptor_core_d_r2c_md>},
       {"commit_descriptor_core_d_r2c_1d",
        [] { commit_core(nxr_dft_commit_descriptor_core_d_r2c_1d); },
-       bound_address<&targets::core_d_r2c_1d>},
+       bound_address<&targets::commit_descriptor_core_d_r2c_1d>},
       {"commit_descriptor_core_d_c2c_md",
        [] { commit_core(nxr_dft_commit_descriptor_core_d_c2c_md); },
-       bound_address<&targets::core_d_c2c_md>},
+       bound_address<&targets::commit_descriptor_core_d_c2c_md>},
       {"commit_descriptor_core_d_c2c_1d",
        [] { commit_core(nxr_dft_commit_descriptor_core_d_c2c_1d); },
-       bound_address<&targets::core_d_c2c_1d>},
+       bound_address<&targets::commit_descriptor_core_d_c2c_1d>},
       {"xzforward", [] { driver(nxr_dft_xzforward); }, bound_address<&targets::xzforward>},
       {"xzbackward", [] { driver(nxr_dft_xzbackward); }, bound_address<&targets::xzbackward>},
       {"xzdbackward", [] { driver_views(nxr_dft_xzdbackward); }, bound_address<&targets::xzdbackward>},
@@ -296,17 +297,12 @@ TEST(Unsupported, ChildExitHandlerReturns) {
 }
 
 TEST(Unsupported, ProcessorTypeOneEndsTheProcess) {
-  const auto run =
-      run_child_test("Unsupported.ChildCallsAStub", {.set = {{"NXR_DEBUG_CPU_TYPE", "1"}}});
-  ASSERT_TRUE(run.exited()) << run.status();
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.out.find("Corvane NXR ERROR: CPU 1 is not supported.\n"), std::string::npos)
-      << run.out;
+  EXPECT_TRUE(ended_without_a_build(
+      run_child_test("Unsupported.ChildCallsAStub", processor_without_a_build)));
 }
 
 TEST(Unsupported, ReturningExitHandlerMeansNoTargetIsCalled) {
-  const auto run =
-      run_child_test("Unsupported.ChildExitHandlerReturns", {.set = {{"NXR_DEBUG_CPU_TYPE", "1"}}});
+  const auto run = run_child_test("Unsupported.ChildExitHandlerReturns", processor_without_a_build);
   EXPECT_TRUE(child_passed(run, "Unsupported.ChildExitHandlerReturns"));
 }
 

@@ -167,4 +167,14 @@ bool is_child() {
   return failure;
 }
 
+::testing::AssertionResult ended_without_a_build(const ProcessResult& result) {
+  const bool message =
+      result.out.find("Corvane NXR ERROR: CPU 1 is not supported.\n") != std::string::npos;
+  if (result.exited() && result.exit_code == 1 && message) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << result.status() << (message ? "" : ", without message 1213") << "\n--- stdout ---\n"
+         << result.out << "--- stderr ---\n"
+         << result.err;
+}
+
 }  // namespace nxr::test

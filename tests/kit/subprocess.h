@@ -67,6 +67,14 @@ inline constexpr const char* child_skip_reason =
 // test; otherwise the message carries its status, stdout and stderr.
 ::testing::AssertionResult child_passed(const ProcessResult& result, std::string_view test_name);
 
+// Processor type 1, which no build serves: the first call through a
+// dispatch stub prints message 1213 and exits with 1.
+inline const EnvironmentChanges processor_without_a_build = {.set = {{"NXR_DEBUG_CPU_TYPE", "1"}}};
+
+// Success when the process ended as a dispatch stub ends it on processor
+// type 1: message 1213 on stdout and exit code 1.
+::testing::AssertionResult ended_without_a_build(const ProcessResult& result);
+
 }  // namespace nxr::test
 
 #endif

@@ -208,8 +208,11 @@ TEST(ClockFrequency, NominalFromBrandOrCpuinfo) {
   double nominal = nxr_serv_get_max_cpu_frequency();
   double from_brand = nxr::service::brand_tail_frequency(tail);
   CpuinfoCounts info = read_cpuinfo();
-  if (from_brand > 0) EXPECT_EQ(nominal, from_brand);
-  else if (info.megahertz > 0) EXPECT_DOUBLE_EQ(nominal, info.megahertz * 0.001);
+  if (from_brand > 0) {
+    EXPECT_EQ(nominal, from_brand);
+  } else if (info.megahertz > 0) {
+    EXPECT_DOUBLE_EQ(nominal, info.megahertz * 0.001);
+  }
   double measured = nxr_serv_get_cpu_frequency();
   EXPECT_TRUE(std::isfinite(measured));
   // One dependent decrement per clock: the core clock, whatever turbo or

@@ -89,7 +89,9 @@ TEST(OffloadRegistration, ChildRegistered) {
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(header_of(q).registered, 1);
   EXPECT_EQ((registered[{q, 1}]), 1u << 20);
-  if (q != p) EXPECT_EQ(registered.count({p, 1}), 0u);
+  if (q != p) {
+    EXPECT_EQ(registered.count({p, 1}), 0u);
+  }
   nxr_serv_free(q);
   EXPECT_TRUE(registered.empty());
 

@@ -21,10 +21,6 @@ namespace {
 
 using record = nxr::primitives::dft_spec<float>;
 
-const record* record_of(const void* handle) {
-  return reinterpret_cast<const record*>((reinterpret_cast<uintptr_t>(handle) + 63) & ~uintptr_t{63});
-}
-
 std::vector<int32_t> plan_of(const record* spec) {
   std::vector<int32_t> factors;
   if (spec->factors[0].factor == 0) return factors;

@@ -93,8 +93,12 @@ TEST(BaseTable, ExactSymmetries) {
     auto t = reinterpret_cast<const float*>((reinterpret_cast<uintptr_t>(memory.data()) + 63) & ~uintptr_t{63});
     EXPECT_EQ(t[0], 1.0f);
     EXPECT_TRUE(std::signbit(t[1])) << "entry 0 imaginary is -0, N=" << n;
-    if (n % 4 == 0) EXPECT_TRUE(t[2 * (n / 4)] == 0.0f && !std::signbit(t[2 * (n / 4)]) && t[2 * (n / 4) + 1] == -1.0f) << n;
-    if (n % 2 == 0) EXPECT_TRUE(t[n] == -1.0f && std::signbit(t[n + 1]) && t[n + 1] == 0.0f) << n;
+    if (n % 4 == 0) {
+      EXPECT_TRUE(t[2 * (n / 4)] == 0.0f && !std::signbit(t[2 * (n / 4)]) && t[2 * (n / 4) + 1] == -1.0f) << n;
+    }
+    if (n % 2 == 0) {
+      EXPECT_TRUE(t[n] == -1.0f && std::signbit(t[n + 1]) && t[n + 1] == 0.0f) << n;
+    }
     for (int32_t k = n / 2 + 1; k < n; ++k)
       ASSERT_TRUE(t[2 * k] == t[2 * (n - k)] && t[2 * k + 1] == -t[2 * (n - k) + 1]) << n << " " << k;
   }

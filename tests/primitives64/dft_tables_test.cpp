@@ -116,8 +116,9 @@ void check_base(const Build& build) {
       }
     // Exact turns: entry 0 is (1, -0), N/2 is (-1, -0), N/4 is (+0, -1).
     EXPECT_TRUE(same_bits(table[0], T(1)) && same_bits(table[1], T(-0.0))) << tag << " N=" << n;
-    if (n % 2 == 0)
+    if (n % 2 == 0) {
       EXPECT_TRUE(same_bits(table[n], T(-1)) && same_bits(table[n + 1], T(-0.0))) << tag << " N=" << n;
+    }
     if (n % 4 == 0) {
       EXPECT_TRUE(same_bits(table[n / 2], T(0)) && same_bits(table[n / 2 + 1], T(-1))) << tag << " N=" << n;
       EXPECT_TRUE(same_bits(table[3 * n / 2], T(0)) && same_bits(table[3 * n / 2 + 1], T(1))) << tag;
@@ -167,7 +168,9 @@ void check_direct(const Build& build) {
     std::vector<int32_t> wrap(2 * c.m);
     std::memcpy(wrap.data(), table + root_bytes, 8 * c.m);
     for (int32_t i = 0; i < 2 * c.m; ++i) EXPECT_EQ(wrap[i], 2 * (i % c.m)) << tag << " M=" << c.m;
-    if (c.m == 3) EXPECT_EQ(wrap, (std::vector<int32_t>{0, 2, 4, 0, 2, 4})) << tag;
+    if (c.m == 3) {
+      EXPECT_EQ(wrap, (std::vector<int32_t>{0, 2, 4, 0, 2, 4})) << tag;
+    }
     void* allocated = t.create_dir(c.m, base.data(), c.base_length);
     ASSERT_NE(allocated, nullptr) << tag;
     EXPECT_EQ(0, std::memcmp(allocated, table, bytes)) << tag << " M=" << c.m;

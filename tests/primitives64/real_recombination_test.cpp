@@ -160,7 +160,7 @@ TEST(RealRecombination64, InverseGivesTwiceHalfSpectrum) {
       std::vector<double> out(n);
       inverse(perm.data(), out.data(), half, table);
       std::vector<std::complex<double>> got(half);
-      std::memcpy(got.data(), out.data(), sizeof(double) * n);
+      for (int32_t m = 0; m < half; ++m) got[m] = {out[2 * m], out[2 * m + 1]};
       const std::string name = std::string(build.tag) + " inverse N=" + std::to_string(n);
       nxr::test::expect_within_bound<double>(name, got, want, n);
       // In place must give the same bits.

@@ -17,19 +17,19 @@
 namespace nxr::test {
 
 struct RealCase {
-  std::string name;
-  std::vector<long> lengths;  // row-major: the last varies fastest
+  std::string name = {};
+  std::vector<long> lengths = {};  // row-major: the last varies fastest
   PackedFormat format = PackedFormat::cce;
   long count = 1;
   bool in_place = false;
   // Offset first, then one stride per dimension. Empty: dense out of place;
   // in place, the real rows padded to the conjugate-even rows (CCE) or the
   // packed array's own strides (CCS, PACK, PERM).
-  std::vector<long> real_strides;
+  std::vector<long> real_strides = {};
   long real_distance = 0;  // 0: one transform right after the other
   // Complex elements in CCE, reals in the packed formats. In-place packed
   // formats share one array and one set of strides: the real side's.
-  std::vector<long> spectrum_strides;
+  std::vector<long> spectrum_strides = {};
   long spectrum_distance = 0;
   double forward_scale = 1.0;
   double backward_scale = 1.0;

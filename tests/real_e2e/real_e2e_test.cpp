@@ -371,7 +371,9 @@ template <class T> bool run_case(const RealCase& c, bool forward, const std::str
                      : DftiComputeBackward(handle, input.data(), output.data());
   DftiFreeDescriptor(&handle);
   EXPECT_TRUE(input.guards_intact()) << label;
-  if (separate) EXPECT_TRUE(separate->guards_intact()) << label;
+  if (separate) {
+    EXPECT_TRUE(separate->guards_intact()) << label;
+  }
   EXPECT_EQ(status, 0) << label << ": compute";
   if (status != 0) return status == DFTI_STATUS_NOT_IMPLEMENTED;
 
@@ -386,9 +388,10 @@ template <class T> bool run_case(const RealCase& c, bool forward, const std::str
   if (c.in_place) mark_side(c, !forward, used);
   EXPECT_EQ(changed_outside(output, output_before, used), 0u)
       << label << ": reals outside the result changed";
-  if (!c.in_place)
+  if (!c.in_place) {
     EXPECT_TRUE(std::memcmp(snapshot(input).data(), input_before.data(), input_before.size()) == 0)
         << label << ": out-of-place input changed";
+  }
   return false;
 }
 

@@ -16,11 +16,11 @@
 namespace nxr::test::realdrv {
 
 struct RealCase {
-  std::string name;
-  std::vector<long> lengths;  // row-major
+  std::string name = {};
+  std::vector<long> lengths = {};  // row-major
   long count = 1;
-  std::vector<long> real_strides;     // offset, then one per dimension; empty: dense
-  std::vector<long> complex_strides;  // the same for the complex side
+  std::vector<long> real_strides = {};     // offset, then one per dimension; empty: dense
+  std::vector<long> complex_strides = {};  // the same for the complex side
   long real_distance = 0;             // 0: dense transforms one after another
   long complex_distance = 0;
   bool in_place = false;

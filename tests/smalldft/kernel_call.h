@@ -78,8 +78,9 @@ std::vector<T> run(void* kernel, Kind kind, int n, const std::vector<T>& input, 
       reinterpret_cast<Interleaved<T>*>(kernel)(src.data(), out);
     EXPECT_TRUE(src.guards_intact()) << what;
     EXPECT_TRUE(dst.guards_intact()) << what;
-    if (!in_place)
+    if (!in_place) {
       EXPECT_EQ(0, std::memcmp(src.data(), input.data(), count * sizeof(T))) << what << ": input changed";
+    }
     std::memcpy(output.data(), out, count * sizeof(T));
   }
   return output;

@@ -70,17 +70,12 @@ TEST(Unsupported, ChildExitHandlerReturns) {
 }
 
 TEST(Unsupported, ProcessorTypeOneEndsTheProcess) {
-  const auto run =
-      run_child_test("Unsupported.ChildCallsAStub", {.set = {{"NXR_DEBUG_CPU_TYPE", "1"}}});
-  ASSERT_TRUE(run.exited()) << run.status();
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.out.find("Corvane NXR ERROR: CPU 1 is not supported.\n"), std::string::npos)
-      << run.out;
+  EXPECT_TRUE(ended_without_a_build(
+      run_child_test("Unsupported.ChildCallsAStub", processor_without_a_build)));
 }
 
 TEST(Unsupported, ReturningExitHandlerMeansNoTargetIsCalled) {
-  const auto run =
-      run_child_test("Unsupported.ChildExitHandlerReturns", {.set = {{"NXR_DEBUG_CPU_TYPE", "1"}}});
+  const auto run = run_child_test("Unsupported.ChildExitHandlerReturns", processor_without_a_build);
   EXPECT_TRUE(child_passed(run, "Unsupported.ChildExitHandlerReturns"));
 }
 

@@ -134,7 +134,9 @@ void check_type(const Build& b, const std::string& suffix) {
       EXPECT_EQ(in_place(nullptr, 0), -8);
       EXPECT_EQ(in_place(data.data(), 0), -6);
     }
-    if (f.kind == Kind::pack || f.kind == Kind::perm) EXPECT_EQ(copying(nullptr, nullptr, 4), -8);
+    if (f.kind == Kind::pack || f.kind == Kind::perm) {
+      EXPECT_EQ(copying(nullptr, nullptr, 4), -8);
+    }
     for (C v : data) EXPECT_TRUE(same(v, C(5)));
   }
 }

@@ -24,7 +24,7 @@ struct FakeProcessor {
   int max_leaf = 4;
   bool vendor = true;
   int leaf2[4] = {0x01, 0, 0, 0};
-  std::vector<std::array<int, 4>> leaf4;  // deterministic cache entries
+  std::vector<std::array<int, 4>> leaf4 = {};  // deterministic cache entries
   int leaf2_reads = 0, leaf4_reads = 0;
 };
 FakeProcessor fake;

@@ -43,8 +43,12 @@ void check_family(const Build& b, const std::string& p, bool has_real_pair) {
   auto addcc_i = build_symbol<void(Pair, T*, int)>("dft", b.tag, "ownsAddC_" + p + "c_I");
   const bool constant_members = p == "64f" || has_real_pair;
   ASSERT_TRUE(addcc && addcc_i) << p << " " << b.tag;
-  if (constant_members) ASSERT_TRUE(addc && addc_i) << p << " " << b.tag;
-  if (has_real_pair) ASSERT_TRUE(add && add_i) << p << " " << b.tag;
+  if (constant_members) {
+    ASSERT_TRUE(addc && addc_i) << p << " " << b.tag;
+  }
+  if (has_real_pair) {
+    ASSERT_TRUE(add && add_i) << p << " " << b.tag;
+  }
   const T value = T(-0.0);
   const Pair pair{T(2.25), T(-0.0)};
   for (int n = 1; n <= 40; ++n)

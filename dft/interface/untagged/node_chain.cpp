@@ -126,7 +126,9 @@ int commit_chain(dfti_descriptor* root, commit_core core) {
   copy_settings(root);
   root->thread_count = 1;
   root->dynamic = 1;
-  return core(root);
+  const int status = core(root);
+  if (status == 0) root->path_flags &= ~dfti_path_fallback;
+  return status;
 }
 
 }  // namespace
