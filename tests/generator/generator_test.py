@@ -14,6 +14,7 @@ import unittest
 SOURCE_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else
                              os.path.join(os.path.dirname(__file__), "..", ".."))
 GENERATOR = os.path.join(SOURCE_DIR, "tools", "gen_codelets.py")
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "codegen"))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "codegen", "families"))
 
