@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "common/build_traits.h"
 #include "nxr_dfti.h"
 #include "service/service.h"
 
@@ -376,16 +377,8 @@ std::string load_average() {
 }
 
 const char* build_tag(int code) {
-  switch (code) {
-    case 0: return "def";
-    case 2: return "sv";
-    case 3: return "sv3";
-    case 4: return "avx";
-    case 5: return "avx2";
-    case 6: return "avx512_vor";
-    case 7: return "avx512";
-    default: return "none";
-  }
+  const nxr::builds::row* build = nxr::builds::find(code);
+  return build ? build->tag.data() : "none";
 }
 
 int usage(const char* program) {

@@ -111,3 +111,8 @@ def condition(tags):
             if chosen(lambda b: tuple(getattr(b, n) for n in names) == values):
                 return " && ".join(_test(n, v) for n, v in zip(names, values))
     return " || ".join("defined(NXR_BUILD_IS_%s)" % t for t in TAGS if t in wanted)
+
+
+if __name__ == "__main__":
+    # For shell scripts: the tags, one per line, in table order.
+    print("\n".join(TAGS))
