@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../primitives/primitive_calls.h"
+#include "dft/primitives/primitive_calls.h"
 #include "dft/primitives/primitives.h"
 #include "kit/error_measure.h"
 #include "kit/guarded_buffer.h"
