@@ -43,14 +43,17 @@ void check_fft_complex(int order, int flag) {
   Random random;
   SCOPED_TRACE(random.describe());
   const auto input = random.complexes<float>(n);
+  // One oracle call per direction serves both storages: above the naive
+  // limit it is a long-double FFT, the costliest step of the large orders.
+  const std::vector<LongComplex> wants[2] = {complex_reference(input, -1, scale_of(flag, true, n)),
+                                             complex_reference(input, 1, scale_of(flag, false, n))};
   for (const bool split : {false, true}) {
     void* spec = nullptr;
     ASSERT_EQ(call<init_alloc_fn>(split ? "kvqsFFTInitAlloc_C_32f" : "kvqsFFTInitAlloc_C_32fc")(&spec, order, flag, 0), 0);
     auto work = work_for(spec, split ? "kvqsFFTGetBufSize_C_32f" : "kvqsFFTGetBufSize_C_32fc");
     uint8_t* work_pointer = work.size() > 1 ? work.data() + 1 : nullptr;
     for (const bool forward : {true, false}) {
-      const int sign = forward ? -1 : 1;
-      const auto want = complex_reference(input, sign, scale_of(flag, forward, n));
+      const auto& want = wants[forward ? 0 : 1];
       for (const bool in_place : {false, true}) {
         std::vector<std::complex<float>> got(n);
         if (!split) {
