@@ -66,7 +66,7 @@ PLAN = {
     42: ("pfa", 2, 21), 44: ("pfa", 4, 11), 45: ("pfa", 5, 9), 46: ("pfa", 23, 2),
     48: ("pfa", 16, 3), 50: ("pfa", 25, 2), 51: ("pfa", 17, 3), 52: ("pfa", 13, 4),
     54: ("pfa", 2, 27), 55: ("pfa", 11, 5), 56: ("pfa", 7, 8), 57: ("pfa", 19, 3),
-    58: ("pfa", 29, 2), 60: ("pfa", 3, 20), 62: ("pfa", 31, 2), 63: ("pfa", 7, 9),
+    58: ("pfa", 29, 2), 60: ("pfa", 4, 15), 62: ("pfa", 31, 2), 63: ("pfa", 7, 9),
 }
 
 
@@ -231,14 +231,18 @@ def _rader(L, xs):
             acc += (mpmath.cos(angle[t]) + mpmath.sin(angle[t])) * mpmath.expjpi(-2 * mpmath.mpf(f * t) / n)
         acc /= 2 * n
         kernel.append(complex(_snap(float(acc.real)), _snap(float(acc.imag))))
-    products = [L.cmul(spectrum[f], kernel[f]) for f in range(m + 1)]
-    # Synthesis of the Hermitian spectrum: the analysis of v = Hr + Hi.
+    # Synthesis of the Hermitian spectrum H = A * kernel: the analysis of
+    # v = Re H + Im H (v_(n-f) = Re H - Im H), each entry formed straight
+    # from A with the kernel's sum and difference as multipliers.
+    assert kernel[0].imag == 0 and kernel[m].imag == 0, p
     v = [None] * n
-    v[0] = products[0][0]
-    v[m] = products[m][0]
+    v[0] = L.scale(spectrum[0][0], kernel[0].real)
+    v[m] = L.scale(spectrum[m][0], kernel[m].real)
     for f in range(1, m):
-        v[f] = L.add(products[f][0], products[f][1])
-        v[n - f] = L.sub(products[f][0], products[f][1])
+        re, im = spectrum[f]
+        plus, minus = kernel[f].real + kernel[f].imag, kernel[f].real - kernel[f].imag
+        v[f] = L.add(L.scale(re, plus), L.scale(im, minus))
+        v[n - f] = L.sub(L.scale(re, minus), L.scale(im, plus))
     back = rdft(L, v)
     u = [None] * n
     for t in range(m + 1):
@@ -345,7 +349,7 @@ def member(precision, kind, n, address):
             body.append("  const double* src = static_cast<const double*>(input);")
             body.append("  double* dst = static_cast<double*>(output);")
             body.append("  const double factor = node->%s;" % scale)
-            body += emit_cpp.body(g, precision, address)
+            body += emit_cpp.body(g, precision, address, early_stores=True)
             body.append("  return 0;")
             body.append("}")
             counts = g.counts()
