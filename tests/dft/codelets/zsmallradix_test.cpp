@@ -173,7 +173,7 @@ TEST(ZSmallRadix, RealInputGivesConjugatePairsBitForBit) {
         const std::vector<Complex> y = run(codelets[n - 2], x, node);
         EXPECT_EQ(y[0].imag(), 0.0) << name(build, n, forward);
         if (n % 2 == 0) EXPECT_EQ(y[n / 2].imag(), 0.0) << name(build, n, forward);
-        for (int j = 1; j < n; ++j) {
+        for (int j = 1; 2 * j < n; ++j) {
           const Complex mirror = std::conj(y[n - j]);
           EXPECT_TRUE(same_bits({mirror}, {y[j]}))
               << name(build, n, forward) << ": pair " << j;
