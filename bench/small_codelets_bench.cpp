@@ -93,8 +93,9 @@ void print_table() {
     cell("z_fwd_adaptor_" + std::to_string(n));
     std::printf("\n");
   }
-  std::printf("ratio = our time / FFTW 3 time (FFTW_MEASURE, one thread), out of place, forward;\n"
-              "before = the node's kernels put back to the adaptor over the spec\n");
+  std::printf(
+      "ratio = our time / FFTW 3 time (FFTW_MEASURE, one thread), out of place, forward;\n"
+      "before = the node's kernels put back to the adaptor over the spec\n");
 }
 
 }  // namespace

@@ -100,8 +100,7 @@ void bind_codelet(dfti_descriptor* node) {
   if constexpr (Kind::double_precision) {
     const uint64_t slot = uint64_t(node->length) - 2;
     if (slot <= uint64_t(zsmallradix_slots - 1) && !power_of_two(node->length))
-      bind_pair<Kind>(node, NXR_DFT(zsmallradix_forward)[slot],
-                      NXR_DFT(zsmallradix_inverse)[slot]);
+      bind_pair<Kind>(node, NXR_DFT(zsmallradix_forward)[slot], NXR_DFT(zsmallradix_inverse)[slot]);
   }
 #else
   (void)node;
@@ -133,8 +132,9 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
   if (root->ordering == DFTI_VAL_ORDERED) {
     bind_pair<Kind>(node, Kind::forward, Kind::backward);
     bind_codelet<Kind>(node);
-  } else
+  } else {
     bind_pair<Kind>(node, Kind::forward_out_of_order, Kind::backward_out_of_order);
+  }
   return Kind::build_spec(node, root);
 }
 

@@ -105,9 +105,8 @@ class EnginePath : public ::testing::Test {
         in[i] = before[t * distance + i * stride];
         out[i] = after[t * distance + i * stride];
       }
-      expect_within_bound<double>(what, out,
-                                  batch_check::reference(in, forward ? -1 : 1, forward ? 0.5 : 2.0),
-                                  n);
+      expect_within_bound<double>(
+          what, out, batch_check::reference(in, forward ? -1 : 1, forward ? 0.5 : 2.0), n);
     }
   }
 
