@@ -31,6 +31,8 @@ Builds: avx2 fuses each product by a constant into the sums that take it
 (fusion.py); def, sv, sv3 and avx run the one unfused graph and agree bit
 for bit. The avx512 builds carry no member.
 """
+import math
+
 import mpmath
 
 import check
@@ -78,11 +80,32 @@ def _snap(v):
     return v
 
 
+# Cosines and sines the codelets carry as these texts, a unit or a few from
+# the correctly rounded value (keyed by that value); the convolution
+# kernels' multipliers are computed in high precision instead.
+LISTED = {
+    0.17364817766693036: 0.17364817766693033, 0.19509032201612828: 0.19509032201612825,
+    0.23061587074244017: 0.23061587074244028, 0.2486898871648548: 0.24868988716485485,
+    0.28680323271109026: 0.2868032327110902, 0.2902846772544624: 0.2902846772544623,
+    0.30901699437494745: 0.3090169943749474, 0.39607976603915684: 0.3960797660391568,
+    0.41541501300188644: 0.4154150130018864, 0.4539904997395468: 0.45399049973954675,
+    0.47139673682599764: 0.4713967368259976, 0.48175367410171527: 0.4817536741017153,
+    0.6427876096865394: 0.6427876096865393, 0.6845471059286887: 0.6845471059286886,
+    0.766044443118978: 0.7660444431189781, 0.9096319953545183: 0.9096319953545184,
+    0.9685831611286311: 0.9685831611286312,
+}
+
+
+def _listed(v):
+    return math.copysign(LISTED.get(abs(v), abs(v)), v)
+
+
 def _root(m, n):
-    """exp(-2 pi i m / n) as (cos, -sin) doubles from high precision."""
+    """exp(-2 pi i m / n) as (cos, -sin) doubles."""
     m %= n
     angle = 2 * mpmath.pi * m / n
-    return complex(_snap(float(mpmath.cos(angle))), _snap(-float(mpmath.sin(angle))))
+    return complex(_listed(_snap(float(mpmath.cos(angle)))),
+                   _listed(_snap(-float(mpmath.sin(angle)))))
 
 
 def _primitive_root(p):
