@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Codelet generator: writes straight-line transform sources at build time.
 
-    gen_codelets.py list [--family F]
+    gen_codelets.py list [--family F] [--folder D]
     gen_codelets.py unit --family F --precision 32f|64f --unit U --out FILE
     gen_codelets.py gather --family F --precision 32f|64f --out FILE ROWFILES...
     gen_codelets.py F --precision 32f|64f [--kind K] --size N --out FILE
@@ -57,7 +57,10 @@ def _precision(parser, args, family):
 
 
 def list_command(parser, args, command):
-    names = [_family(parser, args).name] if args.family else sorted(FAMILIES)
+    if args.family:
+        names = [_family(parser, args).name]
+    else:
+        names = [name for name in sorted(FAMILIES) if FAMILIES[name].folder == args.folder]
     lines = []
     for name in names:
         family = FAMILIES[name]
@@ -125,6 +128,8 @@ def main(argv):
     parser.add_argument("--size", type=int)
     parser.add_argument("--unit")
     parser.add_argument("--out")
+    parser.add_argument("--folder", default="primitives",
+                        help="list: only the families this source folder compiles")
     parser.add_argument("rows", nargs="*")
     args = parser.parse_intermixed_args(argv)
     if args.command in COMMANDS:

@@ -15,12 +15,18 @@ file(GLOB NXR_GENERATOR_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/gen_
 # generator configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NXR_GENERATOR_FILES})
 
-# nxr_generate_families(<out_var> <dir>): the custom commands writing every
-# family's units and tables into <dir>; <out_var> receives all their files.
+# nxr_generate_families(<out_var> <dir> [<folder>]): the custom commands
+# writing the units and tables of every family that source folder <folder>
+# compiles (primitives when not given) into <dir>; <out_var> receives all
+# their files.
 # NXR_FAMILY_BUILDS_<family> holds the processor builds the family serves.
 function(nxr_generate_families out_var dir)
+  set(folder primitives)
+  if(ARGC GREATER 2)
+    set(folder ${ARGV2})
+  endif()
   execute_process(
-    COMMAND ${Python3_EXECUTABLE} tools/gen_codelets.py list
+    COMMAND ${Python3_EXECUTABLE} tools/gen_codelets.py list --folder ${folder}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE listing
     RESULT_VARIABLE status)

@@ -54,6 +54,22 @@ NXR_EXPORT int NXR_DFT(xcdft1d_out_copy)(const void* input, std::int64_t input_s
                                          std::int64_t output_distance, std::int32_t log2_block,
                                          void* scratch);
 
+#if defined(NXR_BUILD_IS_sv3)
+// ---- The batch engine's bridges (sv3) ---------------------------------------
+// In place: *count transforms interleaved with distance 1 at the stride the
+// node's batch plans were made for, then the node's scale. 0, or a failure
+// reported before anything is written (1 no scratch, 3 no plan).
+typedef int (*nxr_xbatchfft_fn)(void* input, void* output, dfti_descriptor* node,
+                                const std::int64_t* count);
+NXR_EXPORT int NXR_DFT(xbatchfft_fwd_64fc)(void* input, void* output, dfti_descriptor* node,
+                                           const std::int64_t* count);
+NXR_EXPORT int NXR_DFT(xbatchfft_inv_64fc)(void* input, void* output, dfti_descriptor* node,
+                                           const std::int64_t* count);
+// Test seam: non-null bridges stand in for the engine's in the blocked
+// loop; null puts the engine's back.
+NXR_EXPORT void NXR_DFT(xbatchfft_set_bridges)(nxr_xbatchfft_fn forward, nxr_xbatchfft_fn inverse);
+#endif
+
 // Batches in the node's own layout: in place with its input stride and
 // distance, out of place with its input and output strides and distances;
 // the block size is the build's choice.

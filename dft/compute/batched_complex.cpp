@@ -2,12 +2,16 @@
 // kernel wants one contiguous row, the caller's transforms lie at a stride
 // and a distance, so blocks of transforms are gathered into rows of a work
 // buffer, transformed there in place and scattered back (or to the output).
+// The sv3 build first offers interleaved double transforms to the batch
+// engine, which transforms them where they lie.
+#include <atomic>
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "common/build_traits.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
+#include "dft/interface/commit_core_steps.h"
 #include "dft/layout/layout.h"
 
 using std::int64_t;
@@ -95,6 +99,28 @@ int32_t single_log2_block(int64_t count, int64_t n) {
   return 4;
 }
 
+#if defined(NXR_BUILD_IS_sv3)
+std::atomic<nxr_xbatchfft_fn> forward_bridge{nullptr};
+std::atomic<nxr_xbatchfft_fn> inverse_bridge{nullptr};
+
+// Interleaved transforms (distance 1) of a node holding the double batch
+// plans, at the stride the plans were made for, go to the engine whole.
+// Another stride would run plans made for the wrong layout, so it takes
+// the blocked loop like any other batch. The engine refuses before it
+// writes anything, and a refusal leaves the batch to the blocked loop.
+bool engine_ran(void* data, int64_t stride, node_kernel_fn kernel, dfti_descriptor* node,
+                int64_t count, int64_t distance) {
+  if (distance != 1 || node->active_backend != NXR_DFT(batchfft_hook)(1)) return false;
+  const int64_t planned =
+      node->placement == DFTI_VAL_NOT_INPLACE ? node->output_stride : node->input_stride;
+  if (stride != planned) return false;
+  const bool forward = kernel == node->kernel_z_forward;
+  nxr_xbatchfft_fn bridge = (forward ? forward_bridge : inverse_bridge).load();
+  if (!bridge) bridge = forward ? NXR_DFT(xbatchfft_fwd_64fc) : NXR_DFT(xbatchfft_inv_64fc);
+  return bridge(data, data, node, &count) == 0;
+}
+#endif
+
 }  // namespace
 }  // namespace batch
 }  // namespace NXR_BUILD_NS
@@ -105,6 +131,9 @@ extern "C" {
 
 int NXR_DFT(xzdft1d_copy)(void* data, int64_t stride, node_kernel_fn kernel, dfti_descriptor* node,
                           int64_t count, int64_t distance, int32_t log2_block, void* scratch) {
+#if defined(NXR_BUILD_IS_sv3)
+  if (batch::engine_ran(data, stride, kernel, node, count, distance)) return 0;
+#endif
   const batch::Side side{data, stride, distance};
   return batch::run_blocks<batch::DoubleComplex>(side, side, kernel, node, count, log2_block,
                                                  scratch);
@@ -162,5 +191,17 @@ int NXR_DFT(xcdft_out_mult)(dfti_descriptor* node, const void* input, void* outp
                                    node, count, node->input_distance, node->output_distance,
                                    batch::single_log2_block(count, node->length), scratch);
 }
+
+#if defined(NXR_BUILD_IS_sv3)
+// The batch engine is not part of the library yet: it has no plan for any
+// batch (3), which it says before touching the data.
+int NXR_DFT(xbatchfft_fwd_64fc)(void*, void*, dfti_descriptor*, const int64_t*) { return 3; }
+int NXR_DFT(xbatchfft_inv_64fc)(void*, void*, dfti_descriptor*, const int64_t*) { return 3; }
+
+void NXR_DFT(xbatchfft_set_bridges)(nxr_xbatchfft_fn forward, nxr_xbatchfft_fn inverse) {
+  batch::forward_bridge.store(forward);
+  batch::inverse_bridge.store(inverse);
+}
+#endif
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 // takes; long unit-stride 1-D transforms beyond its limits, or whose caller
 // avoids workspace, take the four-step decomposition instead, and what
 // neither serves is refused with 9.
+#include "dft/codelets/zsmallradix.h"
 #include "dft/compute/compute.h"
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
@@ -89,6 +90,23 @@ void bind_pair(dfti_descriptor* node, node_kernel_fn forward, node_kernel_fn bac
   Kind::backward_slot(node) = backward;
 }
 
+// A double-precision dimension of 3 to 63 points that is not a power of two
+// runs one straight-line codelet per call in place of the adaptor over its
+// spec; the spec is still made, for the node's work size. Builds with wide
+// vectors have no codelets.
+template <class Kind>
+void bind_codelet(dfti_descriptor* node) {
+#if defined(NXR_HAS_ZSMALLRADIX)
+  if constexpr (Kind::double_precision) {
+    const uint64_t slot = uint64_t(node->length) - 2;
+    if (slot <= uint64_t(zsmallradix_slots - 1) && !power_of_two(node->length))
+      bind_pair<Kind>(node, NXR_DFT(zsmallradix_forward)[slot], NXR_DFT(zsmallradix_inverse)[slot]);
+  }
+#else
+  (void)node;
+#endif
+}
+
 template <class Kind>
 int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
   if (root->complex_storage == DFTI_VAL_REAL_REAL) {
@@ -111,10 +129,12 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
     if (const int status = attach_batch_plans(node, root, Kind::double_precision); status != 0)
       return status;
   node->spec_path = 1;
-  if (root->ordering == DFTI_VAL_ORDERED)
+  if (root->ordering == DFTI_VAL_ORDERED) {
     bind_pair<Kind>(node, Kind::forward, Kind::backward);
-  else
+    bind_codelet<Kind>(node);
+  } else {
     bind_pair<Kind>(node, Kind::forward_out_of_order, Kind::backward_out_of_order);
+  }
   return Kind::build_spec(node, root);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/export.h"
 #include "dft/interface/descriptor.h"
 
 namespace NXR_BUILD_NS::dfti::core {
@@ -59,6 +60,18 @@ inline bool four_step_candidate(const dfti_descriptor* node, const dfti_descript
 // its spec (with or without plans), else the failure to return. Other
 // builds answer 0 at once.
 int attach_batch_plans(dfti_descriptor* node, dfti_descriptor* root, bool double_precision);
+
+}  // namespace NXR_BUILD_NS::dfti::core
+
+#if defined(NXR_BUILD_IS_sv3)
+extern "C" {
+// The hook record a node holds while the batch plans of its precision are
+// attached; the blocked loops compare a node's record with it.
+NXR_EXPORT const bkd_record* NXR_DFT(batchfft_hook)(int double_precision);
+}
+#endif
+
+namespace NXR_BUILD_NS::dfti::core {
 
 }  // namespace NXR_BUILD_NS::dfti::core
 

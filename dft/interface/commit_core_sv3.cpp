@@ -143,3 +143,10 @@ int attach_batch_plans(dfti_descriptor*, dfti_descriptor*, bool) { return 0; }
 #endif
 
 }  // namespace NXR_BUILD_NS::dfti::core
+
+#if defined(NXR_BUILD_IS_sv3)
+const bkd_record* NXR_DFT(batchfft_hook)(int double_precision) {
+  return double_precision ? &NXR_BUILD_NS::dfti::core::batchfft_z
+                          : &NXR_BUILD_NS::dfti::core::batchfft_c;
+}
+#endif

@@ -133,6 +133,7 @@ class Family:
     gather     (precision, row files, command, header) -> text of the
                family's prototypes header (header=True) or tables source
     tables     precision -> (header file, tables source file) names
+    folder     the source folder whose build compiles the family
     """
     name: str
     precisions: Tuple[str, ...]
@@ -145,6 +146,7 @@ class Family:
     unit: Callable
     gather: Callable
     tables: Callable
+    folder: str = "primitives"
 
     def units(self, precision):
         """unit name -> members, both in source order."""

@@ -1,0 +1,435 @@
+"""Family wrapper: the double-complex small-radix codelets of every length
+from 2 to 64, one forward and one inverse per length, reached through two
+tables per build indexed by length - 2.
+
+Memory contract: interleaved complex (src, dst), N points of (re, im); the
+scale is the node's forward or backward scale, applied to every output as
+the last step.
+
+Lane-wise form. One complex element is one two-lane vector, and every step
+applies real coefficients to both lanes alike: the real parts and the
+imaginary parts of the input are transformed as two real sequences at once.
+The generator therefore builds real-input transforms whose "real" values are
+such vectors (rdft below): each returns the half spectrum as pairs (cosine
+part, minus sine part) of vectors, the upper half being the conjugates of
+the lower. A complex value inside these algorithms is a pair of vectors, and
+a product by a complex constant is four lane-wise products, never an
+exchange of lanes. Only the last step exchanges lanes, once per output pair
+(j, N - j): y_j = A + i*B and y_(N-j) = A - i*B in the forward direction
+(the signs trade places in the inverse), A and B being shared by the pair.
+
+Methods per length (PLAN): the symmetric-pair direct form for the primes up
+to 11, Rader's convolution for the primes from 13 (its cosine and sine
+convolutions share one analysis transform and one synthesis transform; the
+synthesis of a Hermitian spectrum runs as the analysis of its even plus odd
+part), prime-factor maps without twiddles for coprime factors and
+Cooley-Tukey with twiddles for prime powers and the powers of two. A later
+stage transforms each stage-result sequence (sums, cosine sums, sine sums)
+by itself, as two real transforms.
+
+Builds: avx2 fuses each product by a constant into the sums that take it
+(fusion.py); def, sv, sv3 and avx run the one unfused graph and agree bit
+for bit. The avx512 builds carry no member.
+"""
+import math
+
+import mpmath
+
+import check
+import contract
+import emit_cpp
+import fusion
+import nxr_builds
+from graph import Graph
+
+mpmath.mp.dps = 40
+
+SIZES = tuple(range(2, 65))
+MEMBERS = {"64f": tuple(("c", n) for n in SIZES)}
+LAYOUTS = {"c": contract.INTERLEAVED}
+FUSED = ("avx2",)
+UNFUSED = ("def", "sv", "sv3", "avx")
+BUILDS = tuple(t for t in nxr_builds.TAGS if t in FUSED + UNFUSED)
+WIDTH = 2
+SNAP = 1e-12
+
+DIRECT = (3, 5, 7, 11)
+RADER = (13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61)
+# Stage order of the composite lengths: ("pfa", first, second) with coprime
+# factors, ("ct", P, Q) with P-point transforms first and twiddles between.
+PLAN = {
+    8: ("ct", 4, 2), 16: ("ct", 4, 4), 32: ("ct", 8, 4), 64: ("ct", 16, 4),
+    9: ("ct", 3, 3), 25: ("ct", 5, 5), 27: ("ct", 3, 9), 49: ("ct", 7, 7),
+    6: ("pfa", 2, 3), 10: ("pfa", 5, 2), 12: ("pfa", 3, 4), 14: ("pfa", 2, 7),
+    15: ("pfa", 5, 3), 18: ("pfa", 9, 2), 20: ("pfa", 5, 4), 21: ("pfa", 7, 3),
+    22: ("pfa", 11, 2), 24: ("pfa", 8, 3), 26: ("pfa", 13, 2), 28: ("pfa", 4, 7),
+    30: ("pfa", 2, 15), 33: ("pfa", 11, 3), 34: ("pfa", 2, 17), 35: ("pfa", 5, 7),
+    36: ("pfa", 4, 9), 38: ("pfa", 2, 19), 39: ("pfa", 13, 3), 40: ("pfa", 8, 5),
+    42: ("pfa", 2, 21), 44: ("pfa", 4, 11), 45: ("pfa", 5, 9), 46: ("pfa", 23, 2),
+    48: ("pfa", 16, 3), 50: ("pfa", 25, 2), 51: ("pfa", 17, 3), 52: ("pfa", 13, 4),
+    54: ("pfa", 2, 27), 55: ("pfa", 11, 5), 56: ("pfa", 7, 8), 57: ("pfa", 19, 3),
+    58: ("pfa", 29, 2), 60: ("pfa", 4, 15), 62: ("pfa", 31, 2), 63: ("pfa", 7, 9),
+}
+
+
+def _snap(v):
+    if abs(v) < SNAP:
+        return 0.0
+    if abs(abs(v) - 1.0) < SNAP:
+        return 1.0 if v > 0 else -1.0
+    return v
+
+
+# Cosines and sines the codelets carry as these texts, a unit or a few from
+# the correctly rounded value (keyed by that value); the convolution
+# kernels' multipliers are computed in high precision instead.
+LISTED = {
+    0.17364817766693036: 0.17364817766693033, 0.19509032201612828: 0.19509032201612825,
+    0.23061587074244017: 0.23061587074244028, 0.2486898871648548: 0.24868988716485485,
+    0.28680323271109026: 0.2868032327110902, 0.2902846772544624: 0.2902846772544623,
+    0.30901699437494745: 0.3090169943749474, 0.39607976603915684: 0.3960797660391568,
+    0.41541501300188644: 0.4154150130018864, 0.4539904997395468: 0.45399049973954675,
+    0.47139673682599764: 0.4713967368259976, 0.48175367410171527: 0.4817536741017153,
+    0.6427876096865394: 0.6427876096865393, 0.6845471059286887: 0.6845471059286886,
+    0.766044443118978: 0.7660444431189781, 0.9096319953545183: 0.9096319953545184,
+    0.9685831611286311: 0.9685831611286312,
+}
+
+
+def _listed(v):
+    return math.copysign(LISTED.get(abs(v), abs(v)), v)
+
+
+def _root(m, n):
+    """exp(-2 pi i m / n) as (cos, -sin) doubles."""
+    m %= n
+    angle = 2 * mpmath.pi * m / n
+    return complex(_listed(_snap(float(mpmath.cos(angle)))),
+                   _listed(_snap(-float(mpmath.sin(angle)))))
+
+
+def _primitive_root(p):
+    for g in range(2, p):
+        if len({pow(g, k, p) for k in range(p - 1)}) == p - 1:
+            return g
+    raise ValueError(p)
+
+
+class Lanes:
+    """Lane-wise arithmetic on vectors (graph nodes), None standing for an
+    exact zero, and on complex values made of two such vectors."""
+
+    def __init__(self, g):
+        self.g = g
+
+    def add(self, a, b):
+        if a is None:
+            return b
+        if b is None:
+            return a
+        return self.g.add(a, b)
+
+    def sub(self, a, b):
+        if b is None:
+            return a
+        if a is None:
+            return self.g.neg(b)
+        return self.g.sub(a, b)
+
+    def neg(self, a):
+        return None if a is None else self.g.neg(a)
+
+    def scale(self, a, c):
+        """a times the real constant c; the constant is stored as its
+        magnitude and the sign goes to the operation."""
+        c = _snap(c)
+        if a is None or c == 0.0:
+            return None
+        if c == 1.0:
+            return a
+        if c == -1.0:
+            return self.g.neg(a)
+        product = self.g.mul(a, self.g.const((abs(c),), (repr(abs(c)),)))
+        return product if c > 0 else self.g.neg(product)
+
+    def cadd(self, x, y):
+        return (self.add(x[0], y[0]), self.add(x[1], y[1]))
+
+    def csub(self, x, y):
+        return (self.sub(x[0], y[0]), self.sub(x[1], y[1]))
+
+    def conj(self, x):
+        return (x[0], self.neg(x[1]))
+
+    def cmul(self, x, w):
+        """x times the complex constant w."""
+        re = self.sub(self.scale(x[0], w.real), self.scale(x[1], w.imag))
+        im = self.add(self.scale(x[0], w.imag), self.scale(x[1], w.real))
+        return (re, im)
+
+
+def rdft(L, xs):
+    """Forward DFT of a sequence of vectors: the full spectrum as complex
+    values, entry N - k the conjugate of entry k (only the lower half is
+    computed), entries 0 and N/2 with no imaginary part."""
+    n = len(xs)
+    if n == 1:
+        return [(xs[0], None)]
+    if n == 2:
+        return [(L.add(xs[0], xs[1]), None), (L.sub(xs[0], xs[1]), None)]
+    if n == 4:
+        a, b = L.add(xs[0], xs[2]), L.add(xs[1], xs[3])
+        half = [(L.add(a, b), None), (L.sub(xs[0], xs[2]), L.sub(xs[3], xs[1])),
+                (L.sub(a, b), None)]
+    elif n in DIRECT:
+        half = _direct(L, xs)
+    elif n in RADER:
+        half = _rader(L, xs)
+    elif PLAN[n][0] == "pfa":
+        half = _prime_factor(L, xs, PLAN[n][1], PLAN[n][2])
+    else:
+        half = _cooley_tukey(L, xs, PLAN[n][1], PLAN[n][2])
+    # The second stages leave some of the lower half to their conjugates.
+    half = [half[k] if half[k] is not None else L.conj(half[n - k]) for k in range(n // 2 + 1)]
+    if half[0][1] is not None or (n % 2 == 0 and half[n // 2][1] is not None):
+        raise AssertionError("length %d: a real output got an imaginary part" % n)
+    return half + [L.conj(half[n - k]) for k in range(n // 2 + 1, n)]
+
+
+def cdft(L, zs):
+    """Forward DFT of complex values: the transforms of the real-part and
+    of the imaginary-part sequences, joined."""
+    re = [z[0] for z in zs]
+    im = [z[1] for z in zs]
+    if all(v is None for v in im):
+        return rdft(L, re)
+    u = rdft(L, re) if any(v is not None for v in re) else [(None, None)] * len(zs)
+    v = rdft(L, im)
+    # u + i*v
+    return [(L.sub(a[0], b[1]), L.add(a[1], b[0])) for a, b in zip(u, v)]
+
+
+def _direct(L, xs):
+    n = len(xs)
+    m = (n - 1) // 2
+    s = [L.add(xs[k], xs[n - k]) for k in range(1, m + 1)]
+    d = [L.sub(xs[k], xs[n - k]) for k in range(1, m + 1)]
+    total = s[0]
+    for k in range(1, m):
+        total = L.add(total, s[k])
+    out = [(L.add(total, xs[0]), None)]
+    for j in range(1, m + 1):
+        cosine = xs[0]
+        sine = None
+        for k in range(1, m + 1):
+            w = _root(j * k, n)
+            cosine = L.add(cosine, L.scale(s[k - 1], w.real))
+            # The imaginary part -sum(sin * d) keeps its sign in w.
+            sine = L.add(sine, L.scale(d[k - 1], w.imag))
+        out.append((cosine, sine))
+    return out
+
+
+def _rader(L, xs):
+    """Prime length p: the inputs other than x_0 in primitive-root order,
+    cyclically convolved with the cosine and the sine kernels. Both
+    convolutions share the analysis transform A of length p - 1; their
+    kernel spectra live on the even and on the odd frequencies, so one
+    synthesis of the joined products gives u, whose sum and difference with
+    u shifted by (p - 1)/2 are the two convolutions."""
+    p = len(xs)
+    g = _primitive_root(p)
+    n = p - 1
+    m = n // 2
+    a = [xs[pow(g, b, p)] for b in range(n)]
+    spectrum = rdft(L, a)
+    ginv = pow(g, -1, p)
+    angle = [2 * mpmath.pi * pow(ginv, t, p) / p for t in range(n)]
+    kernel = []
+    for f in range(m + 1):
+        # (KC + KS)[f] / (2n): the 1/2 splits u into its two halves, the
+        # 1/n is the synthesis' normalisation.
+        acc = mpmath.mpc(0)
+        for t in range(n):
+            acc += (mpmath.cos(angle[t]) + mpmath.sin(angle[t])) * mpmath.expjpi(-2 * mpmath.mpf(f * t) / n)
+        acc /= 2 * n
+        kernel.append(complex(_snap(float(acc.real)), _snap(float(acc.imag))))
+    # Synthesis of the Hermitian spectrum H = A * kernel: the analysis of
+    # v = Re H + Im H (v_(n-f) = Re H - Im H), each entry formed straight
+    # from A with the kernel's sum and difference as multipliers.
+    assert kernel[0].imag == 0 and kernel[m].imag == 0, p
+    v = [None] * n
+    v[0] = L.scale(spectrum[0][0], kernel[0].real)
+    v[m] = L.scale(spectrum[m][0], kernel[m].real)
+    for f in range(1, m):
+        re, im = spectrum[f]
+        plus, minus = kernel[f].real + kernel[f].imag, kernel[f].real - kernel[f].imag
+        v[f] = L.add(L.scale(re, plus), L.scale(im, minus))
+        v[n - f] = L.sub(L.scale(re, minus), L.scale(im, plus))
+    back = rdft(L, v)
+    u = [None] * n
+    for t in range(m + 1):
+        u[t] = L.add(back[t][0], back[t][1])
+        if 0 < t < m:
+            u[n - t] = L.sub(back[t][0], back[t][1])
+    out = [None] * p
+    out[0] = (L.add(xs[0], spectrum[0][0]), None)
+    for t in range(m):
+        k = pow(ginv, t, p)
+        cosine = L.add(xs[0], L.add(u[t], u[t + m]))
+        out[k] = (cosine, L.sub(u[t + m], u[t]))
+        out[p - k] = L.conj(out[k])
+    return out
+
+
+def _prime_factor(L, xs, n1, n2):
+    """Coprime n1 x n2: n1-point transforms over the groups of the input
+    map, then n2-point transforms of each stage-result sequence; output k
+    holds the residues (k mod n1, k mod n2). Only the lower half of the
+    second stage runs, the rest being conjugates."""
+    n = n1 * n2
+    rows = [rdft(L, [xs[(n2 * a + n1 * b) % n] for a in range(n1)]) for b in range(n2)]
+    e1 = n2 * pow(n2, -1, n1)
+    e2 = n1 * pow(n1, -1, n2)
+    out = [None] * n
+    for k1 in range(n1 // 2 + 1):
+        z = cdft(L, [rows[b][k1] for b in range(n2)])
+        for k2 in range(n2):
+            out[(e1 * k1 + e2 * k2) % n] = z[k2]
+    return out
+
+
+def _cooley_tukey(L, xs, p, q):
+    """N = p q: p-point transforms over the groups x_(m + q j), twiddles
+    w_N^(m j), q-point transforms across m; output j + p s."""
+    n = p * q
+    out = [None] * n
+    columns = []
+    for mm in range(q):
+        y = rdft(L, [xs[mm + q * j] for j in range(p)])
+        columns.append([L.cmul(y[j], _root(mm * j, n)) for j in range(p)])
+    for j in range(p // 2 + 1):
+        z = cdft(L, [columns[mm][j] for mm in range(q)])
+        for s in range(q):
+            out[j + p * s] = z[s]
+    return out
+
+
+def build(n, direction, fused):
+    g = Graph(WIDTH)
+    L = Lanes(g)
+    xs = [g.load("src", 2 * k) for k in range(n)]
+    spectrum = rdft(L, xs)
+    factor = g.param("factor")
+    outputs = [None] * n
+    outputs[0] = spectrum[0][0]
+    if n % 2 == 0:
+        outputs[n // 2] = spectrum[n // 2][0]
+    for k in range(1, (n + 1) // 2):
+        a, b = spectrum[k]
+        # y_k = a + i b forward; a stored minus sign on b turns into the
+        # opposite operation instead of a sign flip of its own.
+        forward = direction == "fwd"
+        if b is not None and g.op(b) == "neg":
+            b, forward = g.args(b)[0], not forward
+        turned = g.unary("mul_by_i", b)
+        first, second = (L.add(a, turned), L.sub(a, turned))
+        outputs[k], outputs[n - k] = (first, second) if forward else (second, first)
+    for k, y in enumerate(outputs):
+        g.store("dst", 2 * k, g.mul(y, factor))
+    return fusion.fuse(g) if fused else g
+
+
+def kernel_name(n, direction):
+    return "smallradixDFT%s_CToC_%d_64fc" % ("Fwd" if direction == "fwd" else "Inv", n)
+
+
+def graph(precision, kind, n, direction, scaled, build_tag):
+    if build_tag not in BUILDS:
+        return None
+    return build(n, direction, build_tag in FUSED)
+
+
+def build_kernel_name(precision, kind, n, direction, scaled, build_tag):
+    return kernel_name(n, direction)
+
+
+def member(precision, kind, n, address):
+    """The forward and inverse codelets of one length: one section for the
+    fused build, one for the builds that do not fuse."""
+    body = ['#include "dft/codelets/zsmallradix.h"', ""]
+    rows = []
+    for builds, fused in ((FUSED, True), (UNFUSED, False)):
+        body.append("#if " + nxr_builds.condition(builds))
+        body.append("namespace NXR_BUILD_NS::zsmallradix {")
+        for direction in ("fwd", "inv"):
+            g = build(n, direction, fused)
+            check.check(g, contract.INTERLEAVED, n, direction, True, precision)
+            name = kernel_name(n, direction)
+            scale = "node_forward_scale" if direction == "fwd" else "node_backward_scale"
+            body.append("int %s(void* input, void* output, dfti_descriptor* node, void*) {" % name)
+            body.append("  using namespace NXR_BUILD_NS::simd;")
+            body.append("  const double* src = static_cast<const double*>(input);")
+            body.append("  double* dst = static_cast<double*>(output);")
+            body.append("  const double factor = node->%s;" % scale)
+            body += emit_cpp.body(g, precision, address, early_stores=True)
+            body.append("  return 0;")
+            body.append("}")
+            counts = g.counts()
+            rows.append(emit_cpp.row([
+                ("name", name), ("size", n), ("direction", direction),
+                ("builds", ",".join(builds)), ("adds", counts["add"]),
+                ("muls", counts["mul"]), ("fmas", counts["fma"]),
+                ("shuffles", counts["other"])]))
+        body.append("}  // namespace NXR_BUILD_NS::zsmallradix")
+        body.append("#endif")
+        body.append("")
+    return body, rows
+
+
+def _unit(precision, kind, n):
+    # Four units of roughly equal code size: the long lengths cost most.
+    if n <= 30:
+        return "short"
+    if n <= 44:
+        return "middle"
+    if n <= 54:
+        return "long"
+    return "longest"
+
+
+def gather(precision, paths, command, header):
+    """The tables source: the two exported tables of each build holding
+    the family, slot k the codelet of length k + 2."""
+    out = emit_cpp.header(command)
+    out += ['#include "dft/codelets/zsmallradix.h"', "",
+            "#if " + nxr_builds.condition(BUILDS), "",
+            "namespace NXR_BUILD_NS::zsmallradix {", ""]
+    for direction in ("fwd", "inv"):
+        for n in SIZES:
+            out.append("int %s(void*, void*, dfti_descriptor*, void*);" % kernel_name(n, direction))
+    out += ["", "}  // namespace NXR_BUILD_NS::zsmallradix", "", 'extern "C" {', ""]
+    for direction, table in (("fwd", "forward"), ("inv", "inverse")):
+        out.append("NXR_EXPORT extern const node_kernel_fn NXR_DFT(zsmallradix_%s)[%d] = {"
+                   % (table, len(SIZES)))
+        for n in SIZES:
+            out.append("    NXR_BUILD_NS::zsmallradix::%s," % kernel_name(n, direction))
+        out += ["};", ""]
+    out += ['}  // extern "C"', "", "#endif"]
+    return "\n".join(out) + "\n"
+
+
+FAMILY = contract.Family(
+    name="zsmallradix",
+    precisions=("64f",),
+    members=MEMBERS,
+    layouts=LAYOUTS,
+    graph=graph,
+    kernel_name=build_kernel_name,
+    member=member,
+    builds=BUILDS,
+    unit=_unit,
+    gather=gather,
+    tables=lambda precision: ("zsmallradix_tables.cpp",),
+    folder="codelets",
+)
