@@ -39,8 +39,13 @@ struct direct_table {
   direct_table(const void* table, int32_t p)
       : roots(static_cast<const Real*>(table)),
         wrap(reinterpret_cast<const int32_t*>(roots + 2 * int64_t{p})) {}
-  // Twice the root number of (q + k) mod p, from twice that of q.
-  int32_t next(int32_t twice_q, int32_t k) const { return wrap[(twice_q >> 1) + k]; }
+  // The walk keeps twice the root number q, which is the root's real index,
+  // and reads twice that of (q + k) mod p at wrap[q + k]: byte 2 (2q) of the
+  // wrap index advanced by k entries, one scaled load with no shift.
+  const int32_t* from(int32_t k) const { return wrap + k; }
+  static int64_t next(const int32_t* wrap_k, int64_t twice_q) {
+    return *reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(wrap_k) + 2 * twice_q);
+  }
 };
 
 // ---- One complex value per vector --------------------------------------
@@ -141,23 +146,28 @@ struct pair_dft_column<double, Inverse> {
                       const double* scratch, Output output) {
     const int32_t p = 2 * pairs + 1;
     V sum_re[Block], sum_im[Block];
-    int32_t q[Block];
+    int64_t q[Block];
+    const int32_t* wrap[Block];
     V start_re, start_im;
     simd::deinterleave(a0, simd::splat<V>(0.0), start_re, start_im);
+    #pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       sum_re[b] = start_re;
       sum_im[b] = start_im;
       q[b] = 2 * (k0 + b);
+      wrap[b] = dir.from(k0 + b);
     }
     for (int32_t j = 0; j < pairs; ++j) {
       const V re = simd::load<V>(scratch + 4 * j), im = simd::load<V>(scratch + 4 * j + 2);
+      #pragma GCC unroll 4
       for (int b = 0; b < Block; ++b) {
         const V root = simd::load<V>(dir.roots + q[b]);
         sum_re[b] = simd::add(sum_re[b], simd::mul(root, re));
         sum_im[b] = simd::add(sum_im[b], simd::mul(root, im));
-        q[b] = dir.next(q[b], k0 + b);
+        q[b] = dir.next(wrap[b], q[b]);
       }
     }
+    #pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       V a, bb;
       simd::interleave(sum_re[b], sum_im[b], a, bb);
@@ -223,22 +233,27 @@ struct pair_dft_column<float, Inverse> {
     const int32_t p = 2 * pairs + 1;
     const V zero = simd::splat<V>(0.0f);
     V odd[Block], even[Block];
-    int32_t q[Block];
+    int64_t q[Block];
+    const int32_t* wrap[Block];
+    #pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       odd[b] = low_pairs(a0.v, zero);
       even[b] = zero;
       q[b] = 2 * (k0 + b);
+      wrap[b] = dir.from(k0 + b);
     }
     const int32_t paired = pairs & ~1;
     for (int32_t j = 0; j < paired; j += 2) {
       const V first = simd::load<V>(scratch + 4 * j), second = simd::load<V>(scratch + 4 * j + 4);
+      #pragma GCC unroll 4
       for (int b = 0; b < Block; ++b) {
         odd[b] = simd::add(odd[b], simd::mul(spread_root(dir.roots + q[b]), first));
-        q[b] = dir.next(q[b], k0 + b);
+        q[b] = dir.next(wrap[b], q[b]);
         even[b] = simd::add(even[b], simd::mul(spread_root(dir.roots + q[b]), second));
-        q[b] = dir.next(q[b], k0 + b);
+        q[b] = dir.next(wrap[b], q[b]);
       }
     }
+    #pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       V sum = simd::add(odd[b], even[b]);
       if (pairs & 1)
@@ -295,27 +310,32 @@ struct pair_dft_lanes {
     const int32_t p = 2 * pairs + 1;
     const V zero = simd::splat<V>(Real(0));
     V a_re[Block], a_im[Block], b_re[Block], b_im[Block];
-    int32_t q[Block];
+    int64_t q[Block];
+    const int32_t* wrap[Block];
+    #pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       a_re[b] = a0_re;
       a_im[b] = a0_im;
       b_re[b] = zero;
       b_im[b] = zero;
       q[b] = 2 * (k0 + b);
+      wrap[b] = dir.from(k0 + b);
     }
     for (int32_t j = 0; j < pairs; ++j) {
       const Real* record = scratch + 4 * W * j;
       const V s_re = simd::load<V>(record), s_im = simd::load<V>(record + W);
       const V d_re = simd::load<V>(record + 2 * W), d_im = simd::load<V>(record + 3 * W);
+      #pragma GCC unroll 4
       for (int b = 0; b < Block; ++b) {
         const V c = simd::splat<V>(dir.roots[q[b]]), s = simd::splat<V>(dir.roots[q[b] + 1]);
         a_re[b] = simd::add(a_re[b], simd::mul(c, s_re));
         a_im[b] = simd::add(a_im[b], simd::mul(c, s_im));
         b_re[b] = simd::add(b_re[b], simd::mul(s, d_re));
         b_im[b] = simd::add(b_im[b], simd::mul(s, d_im));
-        q[b] = dir.next(q[b], k0 + b);
+        q[b] = dir.next(wrap[b], q[b]);
       }
     }
+    #pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       // i B = (-B_im, B_re)
       const V plus_re = simd::sub(a_re[b], b_im[b]), plus_im = simd::add(a_im[b], b_re[b]);

@@ -86,14 +86,27 @@ inline void radix2_butterfly(const C x, const C h, const C w, C& low, C& high) {
 }
 
 // One block of interleaved input (W does not divide m), twiddle w_c at
-// complex index c. Split selects the two-array output.
+// complex index c. Column 0 is not multiplied: its twiddle is 1, and the
+// tables that store it apart from the column pairs leave it unset. Split
+// selects the two-array output.
 template <class Real, bool Inverse, bool Split>
 void radix2_interleaved(const Real* src, Real* dst, Real* dst_re, Real* dst_im, int64_t m,
                         const Real* twiddles) {
   using C = cvec<Real>;
-  int64_t c = 0;
+  {
+    const C x = load_complex(src), h = load_complex(src + 2 * m);
+    const C low = simd::add(x, h), high = simd::sub(x, h);
+    if constexpr (Split) {
+      store_split(dst_re, dst_im, low);
+      store_split(dst_re + m, dst_im + m, high);
+    } else {
+      store_complex(dst, low);
+      store_complex(dst + 2 * m, high);
+    }
+  }
+  int64_t c = 1;
   if constexpr (std::is_same_v<Real, float> && !Split) {
-    // Two columns per vector.
+    // Two columns per vector, the pairs (1, 2), (3, 4), ... of the table.
     using V = simd::f32x4;
     for (; c + 2 <= m; c += 2) {
       V low, high;

@@ -30,10 +30,10 @@ namespace {
 const std::vector<int> radices = {3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31,
                                   37, 41, 43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
 
-// The pair algorithm sums P = (p-1)/2 rounded products per output, so its
-// error grows like sqrt(p) eps rather than log p: 4 eps log2 p covers p up
-// to 97 with room, while a wrong root, twiddle or index costs order 1.
-constexpr long double bound_factor = 4;
+// Errors are measured against c eps log2 p with the kit's default c: the
+// pair algorithm's error stays well inside it up to p = 97, while a wrong
+// root, twiddle or index costs order 1.
+constexpr long double bound_factor = default_bound_factor;
 
 template <class Real>
 using PrimeFn = void(const Real*, std::int32_t, Real*, std::int32_t, std::int32_t, const void*, void*);
@@ -159,6 +159,11 @@ void check_columns(Failures& failures, const std::string& name, std::span<const 
   }
 }
 
+::testing::AssertionResult named(::testing::AssertionResult result, const std::string& name) {
+  if (result) return result;
+  return ::testing::AssertionFailure() << name << ": " << result.message();
+}
+
 template <class Real>
 ::testing::AssertionResult intact(const GuardedBuffer<Real>& buffer, const char* what) {
   auto result = buffer.guards_intact();
@@ -232,7 +237,7 @@ TYPED_TEST(StageKernels, FirstStageMatchesNaiveDftPerTransform) {
                 k.prime(input.data(), stride, out.data(), p, count, dir->data(), scratch.data());
               failures.check(intact(out, name.str().c_str()));
               failures.check(intact(scratch, (name.str() + ", scratch").c_str()));
-              failures.check(out.all_written());
+              failures.check(named(out.all_written(), name.str()));
               const auto got = read_run<Real>(out.data(), static_cast<std::size_t>(p) * count, 1);
               for (int t = 0; t < count; ++t) {
                 const std::span<const Complex> g(got.data() + t * p, static_cast<std::size_t>(p));
@@ -299,13 +304,13 @@ TYPED_TEST(StageKernels, TwiddledStageMatchesNaiveDftPerColumn) {
                 if (split) {
                   k.split_fact(from, dst.data(), dst_im.data(), p, m, dir->data(), twiddles->data(),
                                scratch.data());
-                  failures.check(dst.all_written(0, n));
-                  failures.check(dst_im.all_written());
+                  failures.check(named(dst.all_written(0, n), name.str()));
+                  failures.check(named(dst_im.all_written(), name.str()));
                   failures.check(intact(dst_im, name.str().c_str()));
                   for (std::size_t e = 0; e < n; ++e) got.emplace_back(dst[e], dst_im[e]);
                 } else {
                   k.fact(from, dst.data(), p, m, dir->data(), twiddles->data(), scratch.data());
-                  failures.check(dst.all_written());
+                  failures.check(named(dst.all_written(), name.str()));
                   got = read_run<Real>(dst.data(), n, width);
                 }
                 failures.check(intact(dst, name.str().c_str()));
@@ -374,7 +379,7 @@ TYPED_TEST(StageKernels, Radix2StageMatchesNaiveDftPerColumn) {
             k.fact2(in_place ? dst.data() : src.data(), dst.data(), m, count, twiddles->data());
             failures.check(intact(dst, name.str().c_str()));
             failures.check(intact(src, name.str().c_str()));
-            failures.check(dst.all_written());
+            failures.check(named(dst.all_written(), name.str()));
             for (int b = 0; b < blocks; ++b) {
               const auto got = read_run<Real>(dst.data() + 2 * n * b, n, out_width);
               const auto want = reference_twiddled_stage(widen_all<Real>(x[b]), 2, m, sign);
@@ -391,8 +396,8 @@ TYPED_TEST(StageKernels, Radix2StageMatchesNaiveDftPerColumn) {
               k.split_fact2(stored.data(), re.data(), im.data(), m, twiddles->data());
               failures.check(intact(re, name.str().c_str()));
               failures.check(intact(im, name.str().c_str()));
-              failures.check(re.all_written());
-              failures.check(im.all_written());
+              failures.check(named(re.all_written(), name.str()));
+              failures.check(named(im.all_written(), name.str()));
               std::vector<Complex> got;
               for (std::size_t e = 0; e < n; ++e) got.emplace_back(re[e], im[e]);
               const auto want = reference_twiddled_stage(widen_all<Real>(x[0]), 2, m, sign);
