@@ -50,9 +50,14 @@ class FirstStage {
 
  public:
   FirstStage(int p, int count, int stride)
-      : p_(p), count_(count), span_(static_cast<std::size_t>(p * count - 1) * stride + 1),
-        input_(2 * span_), output_(2 * static_cast<std::size_t>(p) * count),
-        ours_output_(output_.size()), dir_(direct_table<T>(p)), scratch_(2 * p) {
+      : p_(p),
+        count_(count),
+        span_(static_cast<std::size_t>(p * count - 1) * stride + 1),
+        input_(2 * span_),
+        output_(2 * static_cast<std::size_t>(p) * count),
+        ours_output_(output_.size()),
+        dir_(direct_table<T>(p)),
+        scratch_(2 * p) {
     T* in = input_.data();
     T* out = output_.data();
     // FFTW strides count elements of its interleaved complex type, or reals
@@ -72,12 +77,12 @@ class FirstStage {
       auto* cin = reinterpret_cast<typename F::Complex*>(in);
       auto* cout = reinterpret_cast<typename F::Complex*>(out);
       if constexpr (std::is_same_v<T, double>)
-        plan_ = fftw_plan_many_dft(1, n, count, cin, nullptr, count * stride, stride, cout, nullptr, 1, p,
-                                   FFTW_FORWARD, FFTW_MEASURE);
+        plan_ = fftw_plan_many_dft(1, n, count, cin, nullptr, count * stride, stride, cout, nullptr,
+                                   1, p, FFTW_FORWARD, FFTW_MEASURE);
       else
-        plan_ = fftwf_plan_many_dft(1, n, count, cin, nullptr, count * stride, stride, cout, nullptr, 1, p,
-                                    FFTW_FORWARD, FFTW_MEASURE);
-      interleaved_ = reinterpret_cast<Kernel*>(kernel_address<T>("ownscDftFwd_Prime") );
+        plan_ = fftwf_plan_many_dft(1, n, count, cin, nullptr, count * stride, stride, cout,
+                                    nullptr, 1, p, FFTW_FORWARD, FFTW_MEASURE);
+      interleaved_ = reinterpret_cast<Kernel*>(kernel_address<T>("ownscDftFwd_Prime"));
     }
     if (!plan_) throw std::runtime_error("FFTW 3 could not plan the batch");
     nxr::bench::fill_data(in, input_.size());
@@ -87,10 +92,11 @@ class FirstStage {
 
   void ours() {
     if constexpr (Split)
-      split_(input_.data(), input_.data() + span_, stride_, ours_output_.data(), p_, count_, dir_.data(),
-             scratch_.data());
+      split_(input_.data(), input_.data() + span_, stride_, ours_output_.data(), p_, count_,
+             dir_.data(), scratch_.data());
     else
-      interleaved_(input_.data(), stride_, ours_output_.data(), p_, count_, dir_.data(), scratch_.data());
+      interleaved_(input_.data(), stride_, ours_output_.data(), p_, count_, dir_.data(),
+                   scratch_.data());
     benchmark::DoNotOptimize(ours_output_.data());
   }
   void fftw() {
@@ -116,12 +122,15 @@ void register_all() {
   for (int p : {17, 19, 23, 29, 31, 37, 41, 43, 47})
     for (int count : {16, 128})
       for (int stride : {1, 3}) {
-        const std::string shape =
-            "/p" + std::to_string(p) + "/count" + std::to_string(count) + "/stride" + std::to_string(stride) + "/avx2";
+        const std::string shape = "/p" + std::to_string(p) + "/count" + std::to_string(count) +
+                                  "/stride" + std::to_string(stride) + "/avx2";
         nxr::bench::register_pair<FirstStage<float, false>>("prime_c32f" + shape, p, count, stride);
-        nxr::bench::register_pair<FirstStage<double, false>>("prime_c64f" + shape, p, count, stride);
-        nxr::bench::register_pair<FirstStage<float, true>>("prime_split32f" + shape, p, count, stride);
-        nxr::bench::register_pair<FirstStage<double, true>>("prime_split64f" + shape, p, count, stride);
+        nxr::bench::register_pair<FirstStage<double, false>>("prime_c64f" + shape, p, count,
+                                                             stride);
+        nxr::bench::register_pair<FirstStage<float, true>>("prime_split32f" + shape, p, count,
+                                                           stride);
+        nxr::bench::register_pair<FirstStage<double, true>>("prime_split64f" + shape, p, count,
+                                                            stride);
       }
 }
 

@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 namespace NXR_BUILD_NS {
-namespace primefactor {
+namespace generic_radix {
 namespace {
 
 inline void regroup_quad(float* group) {
@@ -24,11 +24,11 @@ inline void regroup_quad(float* group) {
 }
 
 }  // namespace
-}  // namespace primefactor
+}  // namespace generic_radix
 }  // namespace NXR_BUILD_NS
 
 extern "C" void NXR_DFT(ownscDftReord_32fc)(float* data, int32_t n) {
-  using NXR_BUILD_NS::primefactor::regroup_quad;
+  using NXR_BUILD_NS::generic_radix::regroup_quad;
   const int64_t groups = n < 4 ? 0 : n / 4;
   int64_t g = 0;
   for (; g + 2 <= groups; g += 2) {

@@ -70,11 +70,11 @@ NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact_32fc)(const float* src, float* dst, int
 NXR_EXPORT void NXR_DFT(ownscDftInv_Fact_32fc)(const float* src, float* dst, int32_t p, int32_t m,
                                                const void* dir, const void* twiddles,
                                                void* scratch);
-NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact_64fc)(const double* src, double* dst, int32_t p,
-                                               int32_t m, const void* dir, const void* twiddles,
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact_64fc)(const double* src, double* dst, int32_t p, int32_t m,
+                                               const void* dir, const void* twiddles,
                                                void* scratch);
-NXR_EXPORT void NXR_DFT(ownscDftInv_Fact_64fc)(const double* src, double* dst, int32_t p,
-                                               int32_t m, const void* dir, const void* twiddles,
+NXR_EXPORT void NXR_DFT(ownscDftInv_Fact_64fc)(const double* src, double* dst, int32_t p, int32_t m,
+                                               const void* dir, const void* twiddles,
                                                void* scratch);
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact_32f)(const float* src, float* dst_re, float* dst_im,
                                                int32_t p, int32_t m, const void* dir,

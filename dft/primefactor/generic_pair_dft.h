@@ -29,7 +29,7 @@
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 namespace NXR_BUILD_NS {
-namespace primefactor {
+namespace generic_radix {
 
 // The direct table of radix p: p roots (re, im), then 2p wrap entries.
 template <class Real>
@@ -150,7 +150,7 @@ struct pair_dft_column<double, Inverse> {
     const int32_t* wrap[Block];
     V start_re, start_im;
     simd::deinterleave(a0, simd::splat<V>(0.0), start_re, start_im);
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       sum_re[b] = start_re;
       sum_im[b] = start_im;
@@ -159,7 +159,7 @@ struct pair_dft_column<double, Inverse> {
     }
     for (int32_t j = 0; j < pairs; ++j) {
       const V re = simd::load<V>(scratch + 4 * j), im = simd::load<V>(scratch + 4 * j + 2);
-      #pragma GCC unroll 4
+#pragma GCC unroll 4
       for (int b = 0; b < Block; ++b) {
         const V root = simd::load<V>(dir.roots + q[b]);
         sum_re[b] = simd::add(sum_re[b], simd::mul(root, re));
@@ -167,7 +167,7 @@ struct pair_dft_column<double, Inverse> {
         q[b] = dir.next(wrap[b], q[b]);
       }
     }
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       V a, bb;
       simd::interleave(sum_re[b], sum_im[b], a, bb);
@@ -235,7 +235,7 @@ struct pair_dft_column<float, Inverse> {
     V odd[Block], even[Block];
     int64_t q[Block];
     const int32_t* wrap[Block];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       odd[b] = low_pairs(a0.v, zero);
       even[b] = zero;
@@ -245,7 +245,7 @@ struct pair_dft_column<float, Inverse> {
     const int32_t paired = pairs & ~1;
     for (int32_t j = 0; j < paired; j += 2) {
       const V first = simd::load<V>(scratch + 4 * j), second = simd::load<V>(scratch + 4 * j + 4);
-      #pragma GCC unroll 4
+#pragma GCC unroll 4
       for (int b = 0; b < Block; ++b) {
         odd[b] = simd::add(odd[b], simd::mul(spread_root(dir.roots + q[b]), first));
         q[b] = dir.next(wrap[b], q[b]);
@@ -253,7 +253,7 @@ struct pair_dft_column<float, Inverse> {
         q[b] = dir.next(wrap[b], q[b]);
       }
     }
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       V sum = simd::add(odd[b], even[b]);
       if (pairs & 1)
@@ -312,7 +312,7 @@ struct pair_dft_lanes {
     V a_re[Block], a_im[Block], b_re[Block], b_im[Block];
     int64_t q[Block];
     const int32_t* wrap[Block];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       a_re[b] = a0_re;
       a_im[b] = a0_im;
@@ -325,7 +325,7 @@ struct pair_dft_lanes {
       const Real* record = scratch + 4 * W * j;
       const V s_re = simd::load<V>(record), s_im = simd::load<V>(record + W);
       const V d_re = simd::load<V>(record + 2 * W), d_im = simd::load<V>(record + 3 * W);
-      #pragma GCC unroll 4
+#pragma GCC unroll 4
       for (int b = 0; b < Block; ++b) {
         const V c = simd::splat<V>(dir.roots[q[b]]), s = simd::splat<V>(dir.roots[q[b] + 1]);
         a_re[b] = simd::add(a_re[b], simd::mul(c, s_re));
@@ -335,7 +335,7 @@ struct pair_dft_lanes {
         q[b] = dir.next(wrap[b], q[b]);
       }
     }
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int b = 0; b < Block; ++b) {
       // i B = (-B_im, B_re)
       const V plus_re = simd::sub(a_re[b], b_im[b]), plus_im = simd::add(a_im[b], b_re[b]);
@@ -351,7 +351,7 @@ struct pair_dft_lanes {
   }
 };
 
-}  // namespace primefactor
+}  // namespace generic_radix
 }  // namespace NXR_BUILD_NS
 
 #pragma GCC diagnostic pop

@@ -15,7 +15,7 @@
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 namespace NXR_BUILD_NS {
-namespace primefactor {
+namespace generic_radix {
 namespace {
 
 // Block-split vector of the precision: W columns per vector.
@@ -109,53 +109,61 @@ void twiddled_stage(const Real* src, Sink sink, int32_t p, int32_t m, const void
 }
 
 }  // namespace
-}  // namespace primefactor
+}  // namespace generic_radix
 }  // namespace NXR_BUILD_NS
-
-using namespace NXR_BUILD_NS::primefactor;
 
 extern "C" {
 
 void NXR_DFT(ownscDftFwd_Fact_32fc)(const float* src, float* dst, int32_t p, int32_t m,
                                     const void* dir, const void* twiddles, void* scratch) {
-  twiddled_stage<float, false>(src, interleaved_sink<float>{dst}, p, m, dir, twiddles, scratch);
+  NXR_BUILD_NS::generic_radix::twiddled_stage<float, false>(
+      src, NXR_BUILD_NS::generic_radix::interleaved_sink<float>{dst}, p, m, dir, twiddles, scratch);
 }
 void NXR_DFT(ownscDftInv_Fact_32fc)(const float* src, float* dst, int32_t p, int32_t m,
                                     const void* dir, const void* twiddles, void* scratch) {
-  twiddled_stage<float, true>(src, interleaved_sink<float>{dst}, p, m, dir, twiddles, scratch);
+  NXR_BUILD_NS::generic_radix::twiddled_stage<float, true>(
+      src, NXR_BUILD_NS::generic_radix::interleaved_sink<float>{dst}, p, m, dir, twiddles, scratch);
 }
 void NXR_DFT(ownscDftFwd_Fact_64fc)(const double* src, double* dst, int32_t p, int32_t m,
                                     const void* dir, const void* twiddles, void* scratch) {
-  twiddled_stage<double, false>(src, interleaved_sink<double>{dst}, p, m, dir, twiddles, scratch);
+  NXR_BUILD_NS::generic_radix::twiddled_stage<double, false>(
+      src, NXR_BUILD_NS::generic_radix::interleaved_sink<double>{dst}, p, m, dir, twiddles,
+      scratch);
 }
 void NXR_DFT(ownscDftInv_Fact_64fc)(const double* src, double* dst, int32_t p, int32_t m,
                                     const void* dir, const void* twiddles, void* scratch) {
-  twiddled_stage<double, true>(src, interleaved_sink<double>{dst}, p, m, dir, twiddles, scratch);
+  NXR_BUILD_NS::generic_radix::twiddled_stage<double, true>(
+      src, NXR_BUILD_NS::generic_radix::interleaved_sink<double>{dst}, p, m, dir, twiddles,
+      scratch);
 }
 
 void NXR_DFT(ownscrDftFwd_Fact_32f)(const float* src, float* dst_re, float* dst_im, int32_t p,
                                     int32_t m, const void* dir, const void* twiddles,
                                     void* scratch) {
-  twiddled_stage<float, false>(src, split_sink<float>{dst_re, dst_im}, p, m, dir, twiddles,
-                               scratch);
+  NXR_BUILD_NS::generic_radix::twiddled_stage<float, false>(
+      src, NXR_BUILD_NS::generic_radix::split_sink<float>{dst_re, dst_im}, p, m, dir, twiddles,
+      scratch);
 }
 void NXR_DFT(ownscrDftInv_Fact_32f)(const float* src, float* dst_re, float* dst_im, int32_t p,
                                     int32_t m, const void* dir, const void* twiddles,
                                     void* scratch) {
-  twiddled_stage<float, true>(src, split_sink<float>{dst_re, dst_im}, p, m, dir, twiddles,
-                              scratch);
+  NXR_BUILD_NS::generic_radix::twiddled_stage<float, true>(
+      src, NXR_BUILD_NS::generic_radix::split_sink<float>{dst_re, dst_im}, p, m, dir, twiddles,
+      scratch);
 }
 void NXR_DFT(ownscrDftFwd_Fact_64f)(const double* src, double* dst_re, double* dst_im, int32_t p,
                                     int32_t m, const void* dir, const void* twiddles,
                                     void* scratch) {
-  twiddled_stage<double, false>(src, split_sink<double>{dst_re, dst_im}, p, m, dir, twiddles,
-                                scratch);
+  NXR_BUILD_NS::generic_radix::twiddled_stage<double, false>(
+      src, NXR_BUILD_NS::generic_radix::split_sink<double>{dst_re, dst_im}, p, m, dir, twiddles,
+      scratch);
 }
 void NXR_DFT(ownscrDftInv_Fact_64f)(const double* src, double* dst_re, double* dst_im, int32_t p,
                                     int32_t m, const void* dir, const void* twiddles,
                                     void* scratch) {
-  twiddled_stage<double, true>(src, split_sink<double>{dst_re, dst_im}, p, m, dir, twiddles,
-                               scratch);
+  NXR_BUILD_NS::generic_radix::twiddled_stage<double, true>(
+      src, NXR_BUILD_NS::generic_radix::split_sink<double>{dst_re, dst_im}, p, m, dir, twiddles,
+      scratch);
 }
 
 }  // extern "C"

@@ -15,7 +15,7 @@
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
 namespace NXR_BUILD_NS {
-namespace primefactor {
+namespace generic_radix {
 namespace {
 
 template <class Real>
@@ -145,9 +145,8 @@ void radix2_stage(const Real* src, Real* dst, int32_t m, int32_t count, const vo
   for (int64_t b = 0; b < blocks; ++b) {
     const int64_t offset = 4 * rows * b;
     if (m % W == 0)
-      radix2_block_split<Real, Inverse, radix2_store::block_split>(src + offset, dst + offset,
-                                                                   nullptr, nullptr, rows,
-                                                                   twiddles);
+      radix2_block_split<Real, Inverse, radix2_store::block_split>(
+          src + offset, dst + offset, nullptr, nullptr, rows, twiddles);
     else
       radix2_interleaved<Real, Inverse, false>(src + offset, dst + offset, nullptr, nullptr, rows,
                                                twiddles);
@@ -155,58 +154,54 @@ void radix2_stage(const Real* src, Real* dst, int32_t m, int32_t count, const vo
 }
 
 template <class Real, bool Inverse>
-void radix2_split_stage(const Real* src, Real* dst_re, Real* dst_im, int32_t m,
-                        const void* table) {
+void radix2_split_stage(const Real* src, Real* dst_re, Real* dst_im, int32_t m, const void* table) {
   if (m < 1) return;
   const Real* twiddles = static_cast<const Real*>(table);
   constexpr int W = simd::lanes_of<typename radix2_lanes<Real>::type>;
   if (m % W == 0)
     radix2_block_split<Real, Inverse, radix2_store::split>(src, nullptr, dst_re, dst_im, m,
                                                            twiddles);
-  else
-    radix2_interleaved<Real, Inverse, true>(src, nullptr, dst_re, dst_im, m, twiddles);
+  else radix2_interleaved<Real, Inverse, true>(src, nullptr, dst_re, dst_im, m, twiddles);
 }
 
 }  // namespace
-}  // namespace primefactor
+}  // namespace generic_radix
 }  // namespace NXR_BUILD_NS
-
-using namespace NXR_BUILD_NS::primefactor;
 
 extern "C" {
 
 void NXR_DFT(ownscDftFwd_Fact2_32fc)(const float* src, float* dst, int32_t m, int32_t count,
                                      const void* twiddles) {
-  radix2_stage<float, false>(src, dst, m, count, twiddles);
+  NXR_BUILD_NS::generic_radix::radix2_stage<float, false>(src, dst, m, count, twiddles);
 }
 void NXR_DFT(ownscDftInv_Fact2_32fc)(const float* src, float* dst, int32_t m, int32_t count,
                                      const void* twiddles) {
-  radix2_stage<float, true>(src, dst, m, count, twiddles);
+  NXR_BUILD_NS::generic_radix::radix2_stage<float, true>(src, dst, m, count, twiddles);
 }
 void NXR_DFT(ownscDftFwd_Fact2_64fc)(const double* src, double* dst, int32_t m, int32_t count,
                                      const void* twiddles) {
-  radix2_stage<double, false>(src, dst, m, count, twiddles);
+  NXR_BUILD_NS::generic_radix::radix2_stage<double, false>(src, dst, m, count, twiddles);
 }
 void NXR_DFT(ownscDftInv_Fact2_64fc)(const double* src, double* dst, int32_t m, int32_t count,
                                      const void* twiddles) {
-  radix2_stage<double, true>(src, dst, m, count, twiddles);
+  NXR_BUILD_NS::generic_radix::radix2_stage<double, true>(src, dst, m, count, twiddles);
 }
 
 void NXR_DFT(ownscrDftFwd_Fact2_32f)(const float* src, float* dst_re, float* dst_im, int32_t m,
                                      const void* twiddles) {
-  radix2_split_stage<float, false>(src, dst_re, dst_im, m, twiddles);
+  NXR_BUILD_NS::generic_radix::radix2_split_stage<float, false>(src, dst_re, dst_im, m, twiddles);
 }
 void NXR_DFT(ownscrDftInv_Fact2_32f)(const float* src, float* dst_re, float* dst_im, int32_t m,
                                      const void* twiddles) {
-  radix2_split_stage<float, true>(src, dst_re, dst_im, m, twiddles);
+  NXR_BUILD_NS::generic_radix::radix2_split_stage<float, true>(src, dst_re, dst_im, m, twiddles);
 }
-void NXR_DFT(ownscrDftFwd_Fact2_64f)(const double* src, double* dst_re, double* dst_im,
-                                     int32_t m, const void* twiddles) {
-  radix2_split_stage<double, false>(src, dst_re, dst_im, m, twiddles);
+void NXR_DFT(ownscrDftFwd_Fact2_64f)(const double* src, double* dst_re, double* dst_im, int32_t m,
+                                     const void* twiddles) {
+  NXR_BUILD_NS::generic_radix::radix2_split_stage<double, false>(src, dst_re, dst_im, m, twiddles);
 }
-void NXR_DFT(ownscrDftInv_Fact2_64f)(const double* src, double* dst_re, double* dst_im,
-                                     int32_t m, const void* twiddles) {
-  radix2_split_stage<double, true>(src, dst_re, dst_im, m, twiddles);
+void NXR_DFT(ownscrDftInv_Fact2_64f)(const double* src, double* dst_re, double* dst_im, int32_t m,
+                                     const void* twiddles) {
+  NXR_BUILD_NS::generic_radix::radix2_split_stage<double, true>(src, dst_re, dst_im, m, twiddles);
 }
 
 }  // extern "C"

@@ -36,12 +36,14 @@ const std::vector<int> radices = {3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25
 constexpr long double bound_factor = default_bound_factor;
 
 template <class Real>
-using PrimeFn = void(const Real*, std::int32_t, Real*, std::int32_t, std::int32_t, const void*, void*);
+using PrimeFn = void(const Real*, std::int32_t, Real*, std::int32_t, std::int32_t, const void*,
+                     void*);
 template <class Real>
 using SplitPrimeFn = void(const Real*, const Real*, std::int32_t, Real*, std::int32_t, std::int32_t,
                           const void*, void*);
 template <class Real>
-using FactFn = void(const Real*, Real*, std::int32_t, std::int32_t, const void*, const void*, void*);
+using FactFn = void(const Real*, Real*, std::int32_t, std::int32_t, const void*, const void*,
+                    void*);
 template <class Real>
 using SplitFactFn = void(const Real*, Real*, Real*, std::int32_t, std::int32_t, const void*,
                          const void*, void*);
@@ -101,11 +103,14 @@ Kernels<Real> kernels(const Build& build, bool inverse) {
   };
   Kernels<Real> k;
   k.prime = reinterpret_cast<PrimeFn<Real>*>(get("ownscDft" + direction + "_Prime" + interleaved));
-  k.split_prime = reinterpret_cast<SplitPrimeFn<Real>*>(get("ownscrDft" + direction + "_Prime" + split));
+  k.split_prime =
+      reinterpret_cast<SplitPrimeFn<Real>*>(get("ownscrDft" + direction + "_Prime" + split));
   k.fact = reinterpret_cast<FactFn<Real>*>(get("ownscDft" + direction + "_Fact" + interleaved));
-  k.split_fact = reinterpret_cast<SplitFactFn<Real>*>(get("ownscrDft" + direction + "_Fact" + split));
+  k.split_fact =
+      reinterpret_cast<SplitFactFn<Real>*>(get("ownscrDft" + direction + "_Fact" + split));
   k.fact2 = reinterpret_cast<Fact2Fn<Real>*>(get("ownscDft" + direction + "_Fact2" + interleaved));
-  k.split_fact2 = reinterpret_cast<SplitFact2Fn<Real>*>(get("ownscrDft" + direction + "_Fact2" + split));
+  k.split_fact2 =
+      reinterpret_cast<SplitFact2Fn<Real>*>(get("ownscrDft" + direction + "_Fact2" + split));
   return k;
 }
 
@@ -142,14 +147,16 @@ std::vector<LongComplex> widen_all(std::span<const std::complex<Real>> values) {
 template <class V>
 std::vector<V> column_of(std::span<const V> values, int p, int m, int c) {
   std::vector<V> column(static_cast<std::size_t>(p));
-  for (int k = 0; k < p; ++k) column[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k) * m + c];
+  for (int k = 0; k < p; ++k)
+    column[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k) * m + c];
   return column;
 }
 
 // Every column of a stage result against the reference.
 template <class Real>
-void check_columns(Failures& failures, const std::string& name, std::span<const std::complex<Real>> got,
-                   std::span<const LongComplex> want, int p, int m) {
+void check_columns(Failures& failures, const std::string& name,
+                   std::span<const std::complex<Real>> got, std::span<const LongComplex> want,
+                   int p, int m) {
   for (int c = 0; c < m; ++c) {
     const auto g = column_of(got, p, m, c);
     const auto w = column_of(want, p, m, c);
@@ -206,7 +213,8 @@ TYPED_TEST(StageKernels, FirstStageMatchesNaiveDftPerTransform) {
         for (std::int64_t t = 0; t < count; ++t)
           for (std::int64_t j = 0; j < p; ++j) {
             const std::int64_t e = (t + j * count) * stride;
-            const Complex x(static_cast<Real>(random.uniform()), static_cast<Real>(random.uniform()));
+            const Complex x(static_cast<Real>(random.uniform()),
+                            static_cast<Real>(random.uniform()));
             values[static_cast<std::size_t>(e)] = x;
             input[2 * e] = x.real();
             input[2 * e + 1] = x.imag();
@@ -217,7 +225,8 @@ TYPED_TEST(StageKernels, FirstStageMatchesNaiveDftPerTransform) {
           const int sign = inverse ? backward_sign : forward_sign;
           const auto want = reference_first_stage(
               [&](std::int64_t e) {
-                return LongComplex(values[static_cast<std::size_t>(e)].real(), values[static_cast<std::size_t>(e)].imag());
+                return LongComplex(values[static_cast<std::size_t>(e)].real(),
+                                   values[static_cast<std::size_t>(e)].imag());
               },
               stride, p, count, sign);
           for (const Build& build : carrying_builds()) {
@@ -231,19 +240,19 @@ TYPED_TEST(StageKernels, FirstStageMatchesNaiveDftPerTransform) {
               GuardedBuffer<Real> out(2 * static_cast<std::size_t>(p) * count);
               GuardedBuffer<Real> scratch(scratch_bytes<Real>(p, false) / sizeof(Real));
               if (split)
-                k.split_prime(split_re.data() + 1, split_im.data() + 3, stride, out.data(), p, count,
-                              dir->data(), scratch.data());
-              else
-                k.prime(input.data(), stride, out.data(), p, count, dir->data(), scratch.data());
+                k.split_prime(split_re.data() + 1, split_im.data() + 3, stride, out.data(), p,
+                              count, dir->data(), scratch.data());
+              else k.prime(input.data(), stride, out.data(), p, count, dir->data(), scratch.data());
               failures.check(intact(out, name.str().c_str()));
               failures.check(intact(scratch, (name.str() + ", scratch").c_str()));
               failures.check(named(out.all_written(), name.str()));
               const auto got = read_run<Real>(out.data(), static_cast<std::size_t>(p) * count, 1);
               for (int t = 0; t < count; ++t) {
                 const std::span<const Complex> g(got.data() + t * p, static_cast<std::size_t>(p));
-                const std::span<const LongComplex> w(want.data() + t * p, static_cast<std::size_t>(p));
-                failures.check(within_bound<Real>(name.str() + ", transform " + std::to_string(t), g, w,
-                                                  static_cast<std::size_t>(p), bound_factor));
+                const std::span<const LongComplex> w(want.data() + t * p,
+                                                     static_cast<std::size_t>(p));
+                failures.check(within_bound<Real>(name.str() + ", transform " + std::to_string(t),
+                                                  g, w, static_cast<std::size_t>(p), bound_factor));
               }
             }
           }
@@ -277,7 +286,8 @@ TYPED_TEST(StageKernels, TwiddledStageMatchesNaiveDftPerColumn) {
       write_run<Real>(stored.data(), x, width);
       const auto x_wide = widen_all<Real>(x);
       for (bool inverse : {false, true}) {
-        const auto want = reference_twiddled_stage(x_wide, p, m, inverse ? backward_sign : forward_sign);
+        const auto want =
+            reference_twiddled_stage(x_wide, p, m, inverse ? backward_sign : forward_sign);
         for (const Build& build : carrying_builds()) {
           const Kernels<Real> k = kernels<Real>(build, inverse);
           if (!k.fact || !k.split_fact) return;
@@ -316,17 +326,20 @@ TYPED_TEST(StageKernels, TwiddledStageMatchesNaiveDftPerColumn) {
                 failures.check(intact(dst, name.str().c_str()));
                 failures.check(intact(src, name.str().c_str()));
                 failures.check(intact(scratch, (name.str() + ", scratch").c_str()));
-                if (!in_place && !split) failures.check(
-                    std::memcmp(src.data(), stored.data(), stored.size() * sizeof(Real)) == 0
-                        ? ::testing::AssertionSuccess()
-                        : ::testing::AssertionFailure() << name.str() << ": input changed");
+                if (!in_place && !split)
+                  failures.check(
+                      std::memcmp(src.data(), stored.data(), stored.size() * sizeof(Real)) == 0
+                          ? ::testing::AssertionSuccess()
+                          : ::testing::AssertionFailure() << name.str() << ": input changed");
                 std::vector<Real> bits(2 * n);
-                for (std::size_t e = 0; e < n; ++e) bits[2 * e] = got[e].real(), bits[2 * e + 1] = got[e].imag();
+                for (std::size_t e = 0; e < n; ++e)
+                  bits[2 * e] = got[e].real(), bits[2 * e + 1] = got[e].imag();
                 std::vector<Real>& first = split ? first_split : first_interleaved;
                 if (first.empty()) {
                   first = bits;
                   check_columns<Real>(failures, name.str(), got, want, p, m);
-                } else if (std::memcmp(first.data(), bits.data(), bits.size() * sizeof(Real)) != 0) {
+                } else if (std::memcmp(first.data(), bits.data(), bits.size() * sizeof(Real)) !=
+                           0) {
                   failures.check(::testing::AssertionFailure()
                                  << name.str() << ": differs from the aligned out-of-place result");
                 }
@@ -358,7 +371,8 @@ TYPED_TEST(StageKernels, Radix2StageMatchesNaiveDftPerColumn) {
     for (int count = 0; count <= 3; ++count) {
       const int blocks = count < 1 ? 1 : count;
       const int out_width = split_layout && count >= 1 ? width : 1;
-      std::vector<std::vector<Complex>> x(static_cast<std::size_t>(blocks), std::vector<Complex>(n));
+      std::vector<std::vector<Complex>> x(static_cast<std::size_t>(blocks),
+                                          std::vector<Complex>(n));
       std::vector<Real> stored(2 * n * blocks);
       for (int b = 0; b < blocks; ++b) {
         random.fill(std::span<Complex>(x[b]));
@@ -372,8 +386,8 @@ TYPED_TEST(StageKernels, Radix2StageMatchesNaiveDftPerColumn) {
           for (bool in_place : {false, true}) {
             std::ostringstream name;
             name << "radix-2 stage, " << precision<Real>() << (inverse ? ", inverse" : ", forward")
-                 << ", m=" << m << ", count=" << count << (in_place ? ", in place" : "") << ", build "
-                 << build.tag;
+                 << ", m=" << m << ", count=" << count << (in_place ? ", in place" : "")
+                 << ", build " << build.tag;
             GuardedBuffer<Real> src(stored.size()), dst(stored.size());
             std::copy(stored.begin(), stored.end(), (in_place ? dst : src).data());
             k.fact2(in_place ? dst.data() : src.data(), dst.data(), m, count, twiddles->data());
@@ -383,13 +397,14 @@ TYPED_TEST(StageKernels, Radix2StageMatchesNaiveDftPerColumn) {
             for (int b = 0; b < blocks; ++b) {
               const auto got = read_run<Real>(dst.data() + 2 * n * b, n, out_width);
               const auto want = reference_twiddled_stage(widen_all<Real>(x[b]), 2, m, sign);
-              check_columns<Real>(failures, name.str() + ", block " + std::to_string(b), got, want, 2, m);
+              check_columns<Real>(failures, name.str() + ", block " + std::to_string(b), got, want,
+                                  2, m);
             }
           }
           if (count == 1) {
             std::ostringstream name;
-            name << "split radix-2 stage, " << precision<Real>() << (inverse ? ", inverse" : ", forward")
-                 << ", m=" << m << ", build " << build.tag;
+            name << "split radix-2 stage, " << precision<Real>()
+                 << (inverse ? ", inverse" : ", forward") << ", m=" << m << ", build " << build.tag;
             for (Alignment alignment : {Alignment::aligned, Alignment::misaligned}) {
               GuardedBuffer<Real> re(n, {Interior::never_written, alignment});
               GuardedBuffer<Real> im(n, {Interior::never_written, alignment});
@@ -418,7 +433,8 @@ TEST(StageKernels, RegroupingTurnsQuadSplitIntoInterleavedInPlace) {
   Random random;
   SCOPED_TRACE(random.describe());
   for (const Build& build : carrying_builds()) {
-    auto* regroup = build_symbol<void(float*, std::int32_t)>("dft", build.tag, "ownscDftReord_32fc");
+    auto* regroup =
+        build_symbol<void(float*, std::int32_t)>("dft", build.tag, "ownscDftReord_32fc");
     ASSERT_NE(regroup, nullptr) << build.tag;
     for (int n = 4; n <= 68; n += 4) {
       std::vector<std::complex<Real>> x(static_cast<std::size_t>(n));
@@ -427,7 +443,8 @@ TEST(StageKernels, RegroupingTurnsQuadSplitIntoInterleavedInPlace) {
       write_run<Real>(data.data(), x, 4);
       regroup(data.data(), n);
       EXPECT_TRUE(data.guards_intact()) << "n=" << n << ", build " << build.tag;
-      EXPECT_EQ(read_run<Real>(data.data(), x.size(), 1), x) << "n=" << n << ", build " << build.tag;
+      EXPECT_EQ(read_run<Real>(data.data(), x.size(), 1), x)
+          << "n=" << n << ", build " << build.tag;
     }
   }
 }
@@ -444,7 +461,8 @@ TYPED_TEST(StageKernels, StagesComposeIntoWholeTransforms) {
   using Complex = std::complex<Real>;
   Random random;
   SCOPED_TRACE(random.describe());
-  const std::vector<std::vector<int>> factorizations = {{17, 19}, {3, 5, 17}, {5, 3, 3, 23}, {2, 17}, {2, 29}};
+  const std::vector<std::vector<int>> factorizations = {
+      {17, 19}, {3, 5, 17}, {5, 3, 3, 23}, {2, 17}, {2, 29}};
   for (const auto& radices_of : factorizations) {
     const std::vector<FactorRecord> records = factor_records(radices_of);
     const std::vector<std::int32_t> index = index_table(radices_of);
@@ -460,9 +478,10 @@ TYPED_TEST(StageKernels, StagesComposeIntoWholeTransforms) {
     std::vector<Table<Real>> dirs, twiddles;
     for (const FactorRecord& record : records) {
       dirs.push_back(direct_table<Real>(record.factor));
-      twiddles.push_back(record.factor == 2 ? stage_twiddles<Real>(2, record.rest)
-                                            : stage_twiddles<Real>(record.factor, record.rest,
-                                                                   generic_grouping<Real>(record.rest)));
+      twiddles.push_back(record.factor == 2
+                             ? stage_twiddles<Real>(2, record.rest)
+                             : stage_twiddles<Real>(record.factor, record.rest,
+                                                    generic_grouping<Real>(record.rest)));
     }
     int largest = leaf;
     for (const FactorRecord& record : records) largest = std::max(largest, record.factor);
@@ -481,13 +500,14 @@ TYPED_TEST(StageKernels, StagesComposeIntoWholeTransforms) {
           std::vector<Real> scratch(scratch_bytes<Real>(largest, true) / sizeof(Real));
           const FactorRecord& leaf_record = records[last];
           for (std::size_t b = 0; b < index.size(); ++b) {
-            Real* block = stage.data() + 2 * b * static_cast<std::size_t>(leaf_record.factor) * leaf;
+            Real* block =
+                stage.data() + 2 * b * static_cast<std::size_t>(leaf_record.factor) * leaf;
             if (split)
-              k.split_prime(re.data() + index[b], im.data() + index[b], leaf_record.stride, block, leaf,
-                            leaf_record.factor, leaf_dir->data(), scratch.data());
+              k.split_prime(re.data() + index[b], im.data() + index[b], leaf_record.stride, block,
+                            leaf, leaf_record.factor, leaf_dir->data(), scratch.data());
             else
-              k.prime(reinterpret_cast<const Real*>(x.data() + index[b]), leaf_record.stride, block, leaf,
-                      leaf_record.factor, leaf_dir->data(), scratch.data());
+              k.prime(reinterpret_cast<const Real*>(x.data() + index[b]), leaf_record.stride, block,
+                      leaf, leaf_record.factor, leaf_dir->data(), scratch.data());
           }
           for (int level = last; level >= 0; --level) {
             const FactorRecord& record = records[level];
@@ -501,14 +521,15 @@ TYPED_TEST(StageKernels, StagesComposeIntoWholeTransforms) {
                   k.fact(block, block, record.factor, record.rest, dirs[level]->data(),
                          twiddles[level]->data(), scratch.data());
               } else if (record.factor == 2) {
-                if (split) k.split_fact2(block, out.data(), out_im.data(), record.rest, twiddles[0]->data());
+                if (split)
+                  k.split_fact2(block, out.data(), out_im.data(), record.rest, twiddles[0]->data());
                 else k.fact2(block, out.data(), record.rest, 0, twiddles[0]->data());
               } else if (split) {
-                k.split_fact(block, out.data(), out_im.data(), record.factor, record.rest, dirs[0]->data(),
-                             twiddles[0]->data(), scratch.data());
+                k.split_fact(block, out.data(), out_im.data(), record.factor, record.rest,
+                             dirs[0]->data(), twiddles[0]->data(), scratch.data());
               } else {
-                k.fact(block, out.data(), record.factor, record.rest, dirs[0]->data(), twiddles[0]->data(),
-                       scratch.data());
+                k.fact(block, out.data(), record.factor, record.rest, dirs[0]->data(),
+                       twiddles[0]->data(), scratch.data());
               }
             }
           }
@@ -541,7 +562,8 @@ TEST(PrimeFactorKit, RecordsAndIndexTableFollowTheDecimation) {
   ASSERT_EQ(index.size(), 15u);
   // Block b = 5 j_0 + j_1 starts at input j_0 + 3 j_1.
   for (int j0 = 0; j0 < 3; ++j0)
-    for (int j1 = 0; j1 < 5; ++j1) EXPECT_EQ(index[static_cast<std::size_t>(5 * j0 + j1)], j0 + 3 * j1);
+    for (int j1 = 0; j1 < 5; ++j1)
+      EXPECT_EQ(index[static_cast<std::size_t>(5 * j0 + j1)], j0 + 3 * j1);
 }
 
 }  // namespace

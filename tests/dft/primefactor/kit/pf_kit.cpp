@@ -9,15 +9,16 @@
 namespace nxr::test::pf {
 
 std::vector<FactorRecord> factor_records(std::span<const int> radices) {
-  if (radices.size() < 2) throw std::invalid_argument("factor_records: a level and a leaf at least");
+  if (radices.size() < 2)
+    throw std::invalid_argument("factor_records: a level and a leaf at least");
   std::int64_t length = 1;
   for (int radix : radices) length *= radix;
   std::vector<FactorRecord> records;
   std::int64_t stride = 1, rest = length;
   for (std::size_t i = 0; i + 1 < radices.size(); ++i) {
     rest /= radices[i];
-    records.push_back({radices[i], static_cast<std::int32_t>(rest), static_cast<std::int32_t>(stride),
-                       static_cast<std::int32_t>(stride)});
+    records.push_back({radices[i], static_cast<std::int32_t>(rest),
+                       static_cast<std::int32_t>(stride), static_cast<std::int32_t>(stride)});
     stride *= radices[i];
   }
   return records;
@@ -68,7 +69,8 @@ constexpr Real nan_value() {
 template <class Real>
 Table<Real> direct_table(int p) {
   // p complex roots, then 2p int32 (2p * 4 bytes).
-  const std::size_t reals = 2 * static_cast<std::size_t>(p) + 8 * static_cast<std::size_t>(p) / sizeof(Real);
+  const std::size_t reals =
+      2 * static_cast<std::size_t>(p) + 8 * static_cast<std::size_t>(p) / sizeof(Real);
   Table<Real> table = make_table<Real>(reals);
   Real* roots = table->data();
   for (int q = 0; q < p; ++q) put(roots + 2 * q, unit_root(q, p, forward_sign));
@@ -82,7 +84,8 @@ bool generic_radix(int p) { return p > 13 && p % 2 == 1; }
 template <class Real>
 Grouping grouping(int p, int m) {
   const int width = group_width<Real>;
-  if (generic_radix(p)) return m % width == 0 ? Grouping::generic_groups : Grouping::generic_columns;
+  if (generic_radix(p))
+    return m % width == 0 ? Grouping::generic_groups : Grouping::generic_columns;
   if (m % width == 0) return Grouping::small_groups;
   return sizeof(Real) == 8 ? Grouping::small_columns : Grouping::small_pairs;
 }
@@ -111,7 +114,8 @@ template <class Real>
 Table<Real> stage_twiddles(int p, int m, Grouping kind, Unread unread) {
   const int width = group_width<Real>;
   const bool groups = kind == Grouping::generic_groups || kind == Grouping::small_groups;
-  if (groups && m % width != 0) throw std::invalid_argument("stage_twiddles: groups need W dividing m");
+  if (groups && m % width != 0)
+    throw std::invalid_argument("stage_twiddles: groups need W dividing m");
   const bool generic = kind == Grouping::generic_columns || kind == Grouping::generic_groups;
   const std::int64_t per_column = generic ? p : p - 1;  // entries per column
   const std::size_t reals = 2 * static_cast<std::size_t>(per_column) * static_cast<std::size_t>(m);
@@ -191,13 +195,15 @@ std::vector<std::complex<Real>> read_run(const Real* buffer, std::size_t count, 
   return values;
 }
 
-std::vector<LongComplex> reference_first_stage(const std::function<LongComplex(std::int64_t)>& element,
-                                               std::int64_t stride, int p, int count, int sign) {
+std::vector<LongComplex> reference_first_stage(
+    const std::function<LongComplex(std::int64_t)>& element, std::int64_t stride, int p, int count,
+    int sign) {
   std::vector<LongComplex> out;
   out.reserve(static_cast<std::size_t>(p) * static_cast<std::size_t>(count));
   std::vector<LongComplex> line(static_cast<std::size_t>(p));
   for (std::int64_t t = 0; t < count; ++t) {
-    for (std::int64_t j = 0; j < p; ++j) line[static_cast<std::size_t>(j)] = element((t + j * count) * stride);
+    for (std::int64_t j = 0; j < p; ++j)
+      line[static_cast<std::size_t>(j)] = element((t + j * count) * stride);
     const std::vector<LongComplex> y = naive_dft(std::span<const LongComplex>(line), sign);
     out.insert(out.end(), y.begin(), y.end());
   }
@@ -211,7 +217,8 @@ std::vector<LongComplex> reference_twiddled_stage(std::span<const LongComplex> x
   std::vector<LongComplex> line(static_cast<std::size_t>(p));
   for (std::size_t c = 0; c < rows; ++c) {
     for (std::size_t j = 0; j < static_cast<std::size_t>(p); ++j) {
-      const LongComplex w = stage_twiddle(static_cast<std::int64_t>(j), static_cast<std::int64_t>(c), p, m);
+      const LongComplex w =
+          stage_twiddle(static_cast<std::int64_t>(j), static_cast<std::int64_t>(c), p, m);
       line[j] = x[j * rows + c] * (sign == forward_sign ? w : std::conj(w));
     }
     const std::vector<LongComplex> y = naive_dft(std::span<const LongComplex>(line), sign);

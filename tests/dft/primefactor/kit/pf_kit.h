@@ -133,8 +133,9 @@ std::vector<std::complex<Real>> read_run(const Real* buffer, std::size_t count, 
 
 // First stage in long double: transform t < count of length p reads
 // element((t + j count) stride); the result holds transform t at t p.
-std::vector<LongComplex> reference_first_stage(const std::function<LongComplex(std::int64_t)>& element,
-                                               std::int64_t stride, int p, int count, int sign);
+std::vector<LongComplex> reference_first_stage(
+    const std::function<LongComplex(std::int64_t)>& element, std::int64_t stride, int p, int count,
+    int sign);
 
 // Twiddled stage of one block in long double: x holds p m values in natural
 // order; y[k m + c] = sum_j x[j m + c] w(j, c)^s e^(sign 2 pi i j k/p), with
