@@ -33,9 +33,11 @@ std::vector<T> direct_table(int p) {
   return table;
 }
 
+// nxr_dft_avx2_<stem>_32f or _64f, with "c" after it for interleaved data.
 template <class T>
-void* kernel_address(const std::string& stem) {
-  const std::string name = "nxr_dft_avx2_" + stem + (sizeof(T) == 4 ? "_32f" : "_64f");
+void* kernel_address(const std::string& stem, bool interleaved) {
+  const std::string name =
+      "nxr_dft_avx2_" + stem + (sizeof(T) == 4 ? "_32f" : "_64f") + (interleaved ? "c" : "");
   void* library = dlopen("libnxrcore.so", RTLD_NOW | RTLD_GLOBAL);
   void* address = library ? dlsym(library, name.c_str()) : nullptr;
   if (!address) throw std::runtime_error("no kernel " + name);
@@ -71,7 +73,7 @@ class FirstStage {
         const fftwf_iodim d{p, is, 2}, b{count, idist, 2 * p};
         plan_ = fftwf_plan_guru_split_dft(1, &d, 1, &b, in, in + span_, out, out + 1, FFTW_MEASURE);
       }
-      split_ = reinterpret_cast<SplitKernel*>(kernel_address<T>("ownscrDftFwd_Prime"));
+      split_ = reinterpret_cast<SplitKernel*>(kernel_address<T>("ownscrDftFwd_Prime", false));
     } else {
       const int n[1] = {p};
       auto* cin = reinterpret_cast<typename F::Complex*>(in);
@@ -82,7 +84,7 @@ class FirstStage {
       else
         plan_ = fftwf_plan_many_dft(1, n, count, cin, nullptr, count * stride, stride, cout,
                                     nullptr, 1, p, FFTW_FORWARD, FFTW_MEASURE);
-      interleaved_ = reinterpret_cast<Kernel*>(kernel_address<T>("ownscDftFwd_Prime"));
+      interleaved_ = reinterpret_cast<Kernel*>(kernel_address<T>("ownscDftFwd_Prime", true));
     }
     if (!plan_) throw std::runtime_error("FFTW 3 could not plan the batch");
     nxr::bench::fill_data(in, input_.size());
