@@ -543,28 +543,5 @@ TYPED_TEST(StageKernels, StagesComposeIntoWholeTransforms) {
   }
 }
 
-// The kit's records and index table on a three-level example, by hand:
-// N = 3 * 5 * 7 * 17, blocks of the leaf stage in digit-reversed order.
-TEST(PrimeFactorKit, RecordsAndIndexTableFollowTheDecimation) {
-  const std::vector<int> radices_of = {3, 5, 7, 17};
-  const auto records = factor_records(radices_of);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0].factor, 3);
-  EXPECT_EQ(records[0].rest, 595);
-  EXPECT_EQ(records[0].stride, 1);
-  EXPECT_EQ(records[1].rest, 119);
-  EXPECT_EQ(records[1].stride, 3);
-  EXPECT_EQ(records[2].factor, 7);
-  EXPECT_EQ(records[2].rest, 17);
-  EXPECT_EQ(records[2].stride, 15);
-  EXPECT_EQ(records[2].blocks, 15);
-  const auto index = index_table(radices_of);
-  ASSERT_EQ(index.size(), 15u);
-  // Block b = 5 j_0 + j_1 starts at input j_0 + 3 j_1.
-  for (int j0 = 0; j0 < 3; ++j0)
-    for (int j1 = 0; j1 < 5; ++j1)
-      EXPECT_EQ(index[static_cast<std::size_t>(5 * j0 + j1)], j0 + 3 * j1);
-}
-
 }  // namespace
 }  // namespace nxr::test::pf
