@@ -194,8 +194,9 @@ TEST(StageKernelsExport, EveryBuildBelow512BitsCarriesTheFamily) {
 // ---- First stage ------------------------------------------------------------
 
 // count transforms of length p with element step stride, interleaved and
-// split (the split arrays one and three elements past a 64-byte boundary),
-// every count 1 .. 9; inputs off the gathered positions hold NaN.
+// split (the split arrays one and three elements past a 64-byte boundary,
+// results bit for bit those of the interleaved form), every count 1 .. 9;
+// inputs off the gathered positions hold NaN.
 TYPED_TEST(StageKernels, FirstStageMatchesNaiveDftPerTransform) {
   using Real = TypeParam;
   using Complex = std::complex<Real>;
@@ -232,6 +233,7 @@ TYPED_TEST(StageKernels, FirstStageMatchesNaiveDftPerTransform) {
           for (const Build& build : carrying_builds()) {
             const Kernels<Real> k = kernels<Real>(build, inverse);
             if (!k.prime || !k.split_prime) return;
+            std::vector<Real> interleaved_result;
             for (bool split : {false, true}) {
               std::ostringstream name;
               name << "first stage, " << precision<Real>() << (inverse ? ", inverse" : ", forward")
@@ -246,6 +248,13 @@ TYPED_TEST(StageKernels, FirstStageMatchesNaiveDftPerTransform) {
               failures.check(intact(out, name.str().c_str()));
               failures.check(intact(scratch, (name.str() + ", scratch").c_str()));
               failures.check(named(out.all_written(), name.str()));
+              // The split form does the interleaved form's arithmetic on the
+              // same values: its result must match bit for bit.
+              if (!split) interleaved_result.assign(out.begin(), out.end());
+              else if (std::memcmp(interleaved_result.data(), out.data(),
+                                   out.size() * sizeof(Real)) != 0)
+                failures.check(::testing::AssertionFailure()
+                               << name.str() << ": differs from the interleaved form");
               const auto got = read_run<Real>(out.data(), static_cast<std::size_t>(p) * count, 1);
               for (int t = 0; t < count; ++t) {
                 const std::span<const Complex> g(got.data() + t * p, static_cast<std::size_t>(p));
