@@ -1,11 +1,13 @@
-// Integer primitives, conjugations and fills of the primitive layer against what a
-// caller would write without them: a plain scalar loop of the same
-// scale-factor rule (ties to even, saturated) in 64-bit arithmetic, or the
-// C library's memset and memcpy. Each pair runs on the same 4096-element
-// (fills: 64 KiB and 4 MiB) arrays; the "ours" rows carry ratio = our
-// time / the plain time, measured interleaved. The integer rows call the
+// Integer primitives, conjugations and fills of the primitive layer
+// against what a caller would write without them: a plain scalar loop of
+// the same scale-factor rule (ties to even, saturated) in 64-bit
+// arithmetic, a plain conjugation or expansion loop, or the C library's
+// memset and memcpy. Each pair runs on the same 4096-element (fills: 64 KiB
+// and 4 MiB) arrays; the "ours" rows carry ratio = our time / the plain
+// time, measured interleaved. The integer and conjugation rows call the
 // avx2 build (the build of the scale-factor wrappers) and, for the
-// multiplies, the def build too, to show the 128-bit kernels.
+// multiplies and one conjugation, the def build too, to show the 128-bit
+// kernels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
