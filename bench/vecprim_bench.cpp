@@ -1,11 +1,13 @@
-// Integer primitives and fills of the primitive layer against what a
-// caller would write without them: a plain scalar loop of the same
-// scale-factor rule (ties to even, saturated) in 64-bit arithmetic, or the
-// C library's memset and memcpy. Each pair runs on the same 4096-element
-// (fills: 64 KiB and 4 MiB) arrays; the "ours" rows carry ratio = our
-// time / the plain time, measured interleaved. The integer rows call the
+// Integer primitives, conjugations and fills of the primitive layer
+// against what a caller would write without them: a plain scalar loop of
+// the same scale-factor rule (ties to even, saturated) in 64-bit
+// arithmetic, a plain conjugation or expansion loop, or the C library's
+// memset and memcpy. Each pair runs on the same 4096-element (fills: 64 KiB
+// and 4 MiB) arrays; the "ours" rows carry ratio = our time / the plain
+// time, measured interleaved. The integer and conjugation rows call the
 // avx2 build (the build of the scale-factor wrappers) and, for the
-// multiplies, the def build too, to show the 128-bit kernels.
+// multiplies and one conjugation, the def build too, to show the 128-bit
+// kernels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 extern "C" {
@@ -35,6 +38,19 @@ int nxr_dft_avx2_kvqsSet_8u(uint8_t, uint8_t*, int);
 int nxr_dft_avx2_kvqsSet_32s(int32_t, int32_t*, int);
 int nxr_dft_avx2_kvqsZero_32f(float*, int);
 int nxr_dft_avx2_kvqsCopy_8u(const uint8_t*, uint8_t*, int);
+int nxr_dft_avx2_kvqsConj_64fc(const double*, double*, int);
+int nxr_dft_def_kvqsConj_64fc(const double*, double*, int);
+int nxr_dft_avx2_kvqsConj_64fc_I(double*, int);
+int nxr_dft_avx2_kvqsConj_32fc(const float*, float*, int);
+int nxr_dft_avx2_kvqsConj_16sc(const int16_t*, int16_t*, int);
+int nxr_dft_avx2_kvqsConjFlip_64fc(const double*, double*, int);
+int nxr_dft_avx2_kvqsConjFlip_32fc(const float*, float*, int);
+int nxr_dft_avx2_kvqsConjFlip_16sc(const int16_t*, int16_t*, int);
+int nxr_dft_avx2_kvqsConjCcs_64fc(const double*, double*, int);
+int nxr_dft_avx2_kvqsConjCcs_16sc(const int16_t*, int16_t*, int);
+int nxr_dft_avx2_kvqsConjPack_32fc(const float*, float*, int);
+int nxr_dft_avx2_kvqsConjPack_16sc(const int16_t*, int16_t*, int);
+int nxr_dft_avx2_kvqsConjPerm_16sc(const int16_t*, int16_t*, int);
 }
 
 namespace {
@@ -90,6 +106,38 @@ __attribute__((noinline)) void plain_complex(const T* a, const T* b, T* d, int n
     d[2 * i] = static_cast<T>(rule(static_cast<int64_t>(re), sf, lowest<T>, highest<T>));
     d[2 * i + 1] = static_cast<T>(im >= (__int128{1} << 63) ? highest<T> : rule(static_cast<int64_t>(im), sf, lowest<T>, highest<T>));
   }
+}
+
+// Conjugation as a caller writes it: component loops, 16-bit saturating.
+template <class T>
+T conj_part(T x) {
+  if constexpr (std::is_same_v<T, int16_t>) return x == INT16_MIN ? INT16_MAX : static_cast<T>(-x);
+  else return -x;
+}
+template <class T>
+__attribute__((noinline)) void plain_conj(const T* a, T* d, int n) {
+  for (int k = 0; k < n; ++k) d[2 * k] = a[2 * k], d[2 * k + 1] = conj_part(a[2 * k + 1]);
+}
+template <class T>
+__attribute__((noinline)) void plain_flip(const T* a, T* d, int n) {
+  for (int k = 0; k < n; ++k) d[2 * k] = a[2 * (n - 1 - k)], d[2 * k + 1] = conj_part(a[2 * (n - 1 - k) + 1]);
+}
+// The full vector from X(0) .. X(n/2) (CCS) or from n packed components
+// whose pairs start at component `first` (Pack 1, even Perm 2).
+template <class T>
+__attribute__((noinline)) void plain_ccs(const T* a, T* d, int n) {
+  std::memcpy(d, a, sizeof(T) * 2 * (n / 2 + 1));
+  plain_flip(a + 2, d + 2 * (n / 2 + 1), (n - 1) / 2);
+}
+template <class T>
+__attribute__((noinline)) void plain_packed(const T* a, T* d, int n, int first) {
+  const int h = n / 2, c = (n - 1) / 2;
+  d[0] = a[0], d[1] = 0;
+  for (int k = 1; k <= c; ++k) {
+    const T re = a[first + 2 * (k - 1)], im = a[first + 2 * (k - 1) + 1];
+    d[2 * k] = re, d[2 * k + 1] = im, d[2 * (n - k)] = re, d[2 * (n - k) + 1] = conj_part(im);
+  }
+  if (n % 2 == 0) d[2 * h] = first == 2 ? a[1] : a[n - 1], d[2 * h + 1] = 0;
 }
 
 // A pair "name/plain", "name/ours". The ours row times our call alone
@@ -158,6 +206,41 @@ void register_all() {
                 [=] { const int32_t c = 98765; plain_multiply<int32_t>(s32->a.data(), &c, 0, s32->d.data(), count, 7); });
   register_pair("Mul_32s_Sfs/sf=7", 12 * n, [=] { nxr_dft_avx2_kvqsMul_32s_Sfs(s32->a.data(), s32->b.data(), s32->d.data(), count, 7); },
                 [=] { plain_multiply(s32->a.data(), s32->b.data(), 1, s32->d.data(), count, 7); });
+
+  // Conjugation and expansion of complex vectors: 4096 elements, and the
+  // short 16-bit expansions that take the one-pass path.
+  static Arrays<double> doubles;
+  static Arrays<float> floats;
+  auto* f64 = &doubles;
+  auto* f32 = &floats;
+  register_pair("Conj_64fc/avx2", 32 * n, [=] { nxr_dft_avx2_kvqsConj_64fc(f64->a.data(), f64->d.data(), count); },
+                [=] { plain_conj(f64->a.data(), f64->d.data(), count); });
+  register_pair("Conj_64fc/def", 32 * n, [=] { nxr_dft_def_kvqsConj_64fc(f64->a.data(), f64->d.data(), count); },
+                [=] { plain_conj(f64->a.data(), f64->d.data(), count); });
+  register_pair("Conj_64fc_I", 32 * n, [=] { nxr_dft_avx2_kvqsConj_64fc_I(f64->d.data(), count); },
+                [=] { plain_conj(f64->d.data(), f64->d.data(), count); });
+  register_pair("Conj_32fc", 16 * n, [=] { nxr_dft_avx2_kvqsConj_32fc(f32->a.data(), f32->d.data(), count); },
+                [=] { plain_conj(f32->a.data(), f32->d.data(), count); });
+  register_pair("Conj_16sc", 8 * n, [=] { nxr_dft_avx2_kvqsConj_16sc(s16->a.data(), s16->d.data(), count); },
+                [=] { plain_conj(s16->a.data(), s16->d.data(), count); });
+  register_pair("ConjFlip_64fc", 32 * n, [=] { nxr_dft_avx2_kvqsConjFlip_64fc(f64->a.data(), f64->d.data(), count); },
+                [=] { plain_flip(f64->a.data(), f64->d.data(), count); });
+  register_pair("ConjFlip_32fc", 16 * n, [=] { nxr_dft_avx2_kvqsConjFlip_32fc(f32->a.data(), f32->d.data(), count); },
+                [=] { plain_flip(f32->a.data(), f32->d.data(), count); });
+  register_pair("ConjFlip_16sc", 8 * n, [=] { nxr_dft_avx2_kvqsConjFlip_16sc(s16->a.data(), s16->d.data(), count); },
+                [=] { plain_flip(s16->a.data(), s16->d.data(), count); });
+  register_pair("ConjCcs_64fc", 24 * n, [=] { nxr_dft_avx2_kvqsConjCcs_64fc(f64->a.data(), f64->d.data(), count); },
+                [=] { plain_ccs(f64->a.data(), f64->d.data(), count); });
+  register_pair("ConjPack_32fc", 12 * n, [=] { nxr_dft_avx2_kvqsConjPack_32fc(f32->a.data(), f32->d.data(), count); },
+                [=] { plain_packed(f32->a.data(), f32->d.data(), count, 1); });
+  register_pair("ConjPack_16sc/4096", 6 * n, [=] { nxr_dft_avx2_kvqsConjPack_16sc(s16->a.data(), s16->d.data(), count); },
+                [=] { plain_packed(s16->a.data(), s16->d.data(), count, 1); });
+  register_pair("ConjPack_16sc/170", 6 * 170, [=] { nxr_dft_avx2_kvqsConjPack_16sc(s16->a.data(), s16->d.data(), 170); },
+                [=] { plain_packed(s16->a.data(), s16->d.data(), 170, 1); });
+  register_pair("ConjPerm_16sc/66", 6 * 66, [=] { nxr_dft_avx2_kvqsConjPerm_16sc(s16->a.data(), s16->d.data(), 66); },
+                [=] { plain_packed(s16->a.data(), s16->d.data(), 66, 2); });
+  register_pair("ConjCcs_16sc/62", 6 * 62, [=] { nxr_dft_avx2_kvqsConjCcs_16sc(s16->a.data(), s16->d.data(), 62); },
+                [=] { plain_ccs(s16->a.data(), s16->d.data(), 62); });
 
   // Fills and copies against the C library, in cache and past it.
   for (int size : {65536, 4 << 20}) {

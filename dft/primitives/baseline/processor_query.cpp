@@ -117,9 +117,11 @@ int nxr_dft_ownGetCacheSize(const int32_t table[][2]) {
     if (value & 0x80000000u) continue;  // register holds no descriptors
     for (int byte = (r == 0 ? 1 : 0); byte < 4; ++byte) descriptors[count++] = (value >> (8 * byte)) & 0xFF;
   }
-  for (int entry = 0; table[entry][0] != 0 || table[entry][1] != 0; ++entry)
+  // The table ends at the first code word 0; only a code's low byte names
+  // a descriptor. A zero byte is an empty slot, never a descriptor.
+  for (int entry = 0; table[entry][0] != 0; ++entry)
     for (int i = 0; i < count; ++i)
-      if (descriptors[i] != 0 && descriptors[i] == table[entry][0]) return table[entry][1];
+      if (descriptors[i] != 0 && descriptors[i] == (table[entry][0] & 0xFF)) return table[entry][1];
   return -1;
 }
 

@@ -1,6 +1,7 @@
-// Arrays past 4 GiB: byte counts are 64-bit and the complex additions run
-// in chunks of 31-bit value counts, so neither wraps. One large case each,
-// checked at the chunk and 4 GiB boundaries and at both ends.
+// Arrays past 4 GiB: byte counts are 64-bit, and the complex additions and
+// the copies under the conjugate-symmetric expansions run in chunks of
+// 31-bit counts, so nothing wraps. One large case each, checked at the
+// chunk and 4 GiB boundaries and at both ends.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -68,6 +69,31 @@ TEST(LargeArrays, ComplexAdditionInChunks) {
   }
   EXPECT_EQ(values[2], 0);
   EXPECT_EQ(values[2 * int64_t{len}], 0);
+}
+
+// A CCS expansion of 2^28 + 3 complex doubles: the half copied is past
+// 2 GiB (more than one 32-bit byte count) and the mirror reaches past
+// 4 GiB of destination.
+TEST(LargeArrays, ConjugateSymmetricExpansion) {
+  if (!wrappers_runnable()) GTEST_SKIP() << "needs the avx2 build";
+  auto ccs = build_symbol<int(const double*, double*, int32_t)>("dft", "avx2", "kvqsConjCcs_64fc");
+  const int32_t len = (1 << 28) + 3;
+  const int64_t h = len / 2;
+  Mapping source(size_t{16} * static_cast<size_t>(h + 1) + 64), destination(size_t{16} * static_cast<size_t>(len) + 64);
+  if (!source.data() || !destination.data()) GTEST_SKIP() << "no room";
+  auto* in = reinterpret_cast<double*>(source.data());
+  auto* out = reinterpret_cast<double*>(destination.data());
+  const int64_t marks[] = {0, 1, 2, int64_t{1} << 26, h - 1, h};
+  for (int64_t k : marks) in[2 * k] = static_cast<double>(k) + 0.5, in[2 * k + 1] = -static_cast<double>(k) - 0.25;
+  ASSERT_EQ(ccs(in, out, len), 0);
+  for (int64_t k : marks) {
+    EXPECT_EQ(out[2 * k], static_cast<double>(k) + 0.5) << k;
+    EXPECT_EQ(out[2 * k + 1], -static_cast<double>(k) - 0.25) << k;
+    if (k == 0) continue;
+    EXPECT_EQ(out[2 * (len - k)], static_cast<double>(k) + 0.5) << k;
+    EXPECT_EQ(out[2 * (len - k) + 1], static_cast<double>(k) + 0.25) << k;
+  }
+  EXPECT_EQ(out[2 * int64_t{len}], 0.0);  // nothing past the range
 }
 
 }  // namespace
