@@ -3,14 +3,16 @@
 #ifndef NXR_TESTS_PRIMITIVES_FFT_CHECKS_H
 #define NXR_TESTS_PRIMITIVES_FFT_CHECKS_H
 
+#include <vector>
+
 namespace nxr::test::primitives {
 
 // Complex interleaved and split, forward and inverse, out of place and in
-// place, with the given normalisation flag.
-void check_fft_complex(int order, int flag);
+// place, under each of the given normalisation flags.
+void check_fft_complex(int order, const std::vector<int>& flags);
 // Real forward into Perm, Pack and CCS and inverse from each, out of place
 // and in place.
-void check_fft_real(int order, int flag);
+void check_fft_real(int order, const std::vector<int>& flags);
 
 }  // namespace nxr::test::primitives
 

@@ -12,12 +12,12 @@ namespace {
 
 TEST(FftLargeOrders, ComplexAgainstOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  for (int order = 23; order <= 25; ++order) check_fft_complex(order, 4);
+  for (int order = 23; order <= 25; ++order) check_fft_complex(order, {4});
 }
 
 TEST(FftLargeOrders, RealAgainstOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  for (int order = 23; order <= 26; ++order) check_fft_real(order, 2);
+  for (int order = 23; order <= 26; ++order) check_fft_real(order, {2});
 }
 
 TEST(FftLargeOrders, LimitsInitialiseAndRelease) {

@@ -122,6 +122,13 @@ TEST(FftSpecStatuses, KindsReleaseAndBufferSizes) {
 
 class FftTransforms : public ::testing::TestWithParam<int> {};
 
+// The scaling paths of one direction are order-independent: large orders run
+// the unscaled and the symmetric ones only.
+std::vector<int> flags_for(int order) {
+  if (order > 16) return {8, 4};
+  return {8, 1, 2, 4};
+}
+
 #define NXR_SKIP_LARGE_ORDER_OUTSIDE_AVX2(order)                                   \
   if ((order) > 19 && build_tag() != "avx2") GTEST_SKIP() << "order run in avx2 only"
 
@@ -129,20 +136,14 @@ TEST_P(FftTransforms, ComplexAgainstOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const int order = GetParam();
   NXR_SKIP_LARGE_ORDER_OUTSIDE_AVX2(order);
-  for (int flag : {8, 1, 2, 4}) {
-    if (order > 16 && (flag == 1 || flag == 2)) continue;  // scaling paths are order-independent
-    check_fft_complex(order, flag);
-  }
+  check_fft_complex(order, flags_for(order));
 }
 
 TEST_P(FftTransforms, RealAgainstOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const int order = GetParam();
   NXR_SKIP_LARGE_ORDER_OUTSIDE_AVX2(order);
-  for (int flag : {8, 1, 2, 4}) {
-    if (order > 16 && (flag == 1 || flag == 2)) continue;
-    check_fft_real(order, flag);
-  }
+  check_fft_real(order, flags_for(order));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FftTransforms, ::testing::Range(0, 23));
