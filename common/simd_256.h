@@ -51,6 +51,15 @@ template <>
 inline f32x8 load_aligned<f32x8>(const float* p) { return _mm256_load_ps(p); }
 template <>
 inline f64x4 load_aligned<f64x4>(const double* p) { return _mm256_load_pd(p); }
+template <>
+inline f32x8 load_strided<f32x8>(const float* p, std::ptrdiff_t step) {
+  return _mm256_setr_ps(p[0], p[step], p[2 * step], p[3 * step], p[4 * step], p[5 * step],
+                        p[6 * step], p[7 * step]);
+}
+template <>
+inline f64x4 load_strided<f64x4>(const double* p, std::ptrdiff_t step) {
+  return _mm256_setr_pd(p[0], p[step], p[2 * step], p[3 * step]);
+}
 inline void store(float* p, f32x8 v) { _mm256_storeu_ps(p, v); }
 inline void store(double* p, f64x4 v) { _mm256_storeu_pd(p, v); }
 inline void store_aligned(float* p, f32x8 v) { _mm256_store_ps(p, v); }
