@@ -134,11 +134,14 @@ template <class S, int P, class V>
 inline void store_runs(const V (&re)[P], const V (&im)[P], S* out) {
   constexpr int L = simd::lanes_of<V>;
   static_assert(L <= 2 * P);
+#pragma GCC unroll 32
   for (int first = 0; first < 2 * P; first += L) {
     const int start = first + L <= 2 * P ? first : 2 * P - L;
     V rows[L];
+#pragma GCC unroll 32
     for (int i = 0; i < L; ++i) rows[i] = run_row<S, P>(re, im, start + i);
     transpose_lanes<V>(rows);
+#pragma GCC unroll 32
     for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + start, rows[l]);
   }
 }
@@ -147,6 +150,7 @@ template <class S, int P, bool Inverse, bool Contiguous, class V>
 inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
                         S* out) {
   V re[P], im[P];
+#pragma GCC unroll 32
   for (int n = 0; n < P; ++n) {
     if constexpr (Contiguous) {
       re[n] = simd::load<V>(in_re + n * point_step);
@@ -225,6 +229,7 @@ template <class S, int P, bool Inverse, class V>
 inline void finish_butterflies(V (&re)[P], V (&im)[P], S* dst_re, S* dst_im, ptrdiff_t j,
                                ptrdiff_t m) {
   butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
     simd::store(dst_re + j + k * m, re[k]);
     simd::store(dst_im + j + k * m, im[k]);
@@ -253,10 +258,12 @@ inline void block_group(const S* src, S* dst_re, S* dst_im, const TwiddleTable<S
     }
   };
   V re[P], im[P];
+#pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
     const S* at = src + 2 * (j + k * m);
     load_pair(at, at + 2 * W, re[k], im[k]);
   }
+#pragma GCC unroll 32
   for (int k = 1; k < P; ++k) {
     V c, d;
     load_pair(table.w + table.real_at(j, k), table.w + table.real_at(j + W, k), c, d);
@@ -273,6 +280,7 @@ inline void interleaved_group(const S* src, S* dst_re, S* dst_im, const TwiddleT
   constexpr int L = simd::lanes_of<V>;
   const ptrdiff_t m = table.m;
   V re[P], im[P];
+#pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
     const S* at = src + 2 * (j + k * m);
     if constexpr (L == 1) {
@@ -284,9 +292,11 @@ inline void interleaved_group(const S* src, S* dst_re, S* dst_im, const TwiddleT
   }
   if constexpr (Twiddled) {
     const ptrdiff_t imag = table.imag_offset();
+#pragma GCC unroll 32
     for (int k = 1; k < P; ++k) {
       alignas(64) S c[L];
       alignas(64) S d[L];
+#pragma GCC unroll 32
       for (int l = 0; l < L; ++l) {
         const S* w = table.w + table.real_at(j + l, k);
         c[l] = w[0];
