@@ -16,7 +16,9 @@
 // outermost stage is a whole vector and the first stage turns its lanes
 // into runs with one lane transpose per W results. Every count and every m
 // is covered exactly: full groups of the widest vector, then narrower
-// vectors, then single transforms.
+// vectors, then single transforms. Loops over points, legs and lanes are
+// unrolled explicitly: only then do the point arrays live in registers
+// rather than on the stack.
 #ifndef NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 #define NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 
