@@ -28,9 +28,16 @@ class FirstStage {
   using Kernel = void(const T*, const T*, int, T*, int, int, const int32_t*);
 
   FirstStage(std::string build, int p, int count, int blocks, int stride)
-      : p_(p), count_(count), blocks_(blocks), stride_(stride),
-        size_(static_cast<std::size_t>(p) * count * blocks * stride), in_re_(size_), in_im_(size_),
-        out_re_(size_), out_im_(size_), work_(2 * size_) {
+      : p_(p),
+        count_(count),
+        blocks_(blocks),
+        stride_(stride),
+        size_(static_cast<std::size_t>(p) * count * blocks * stride),
+        in_re_(size_),
+        in_im_(size_),
+        out_re_(size_),
+        out_im_(size_),
+        work_(2 * size_) {
     // Block b of the rival's batch starts where index[b] points for ours.
     using Dim = std::conditional_t<sizeof(T) == 4, fftwf_iodim, fftw_iodim>;
     const Dim point{p, stride * count, 1};
@@ -40,7 +47,8 @@ class FirstStage {
     for (int outer = 0; outer < blocks; ++outer)
       for (int s = 0; s < stride; ++s)
         index_.push_back(static_cast<int32_t>(outer * p * count * stride + s));
-    const Dim batch[] = {{count, stride, p}, {stride, 1, p * count},
+    const Dim batch[] = {{count, stride, p},
+                         {stride, 1, p * count},
                          {blocks, p * count * stride, p * count * stride}};
     if constexpr (sizeof(T) == 4)
       plan_ = fftwf_plan_guru_split_dft(1, &point, 3, batch, in_re_.data(), in_im_.data(),
@@ -90,9 +98,12 @@ void register_all() {
       // stride apart), a few thousand points each.
       for (auto [count, blocks, stride] : {std::tuple{64, 16, 1}, std::tuple{9, 16, 7}}) {
         const std::string shape = std::to_string(p) + "x" + std::to_string(count) + "x" +
-                                  std::to_string(blocks) + "s" + std::to_string(stride) + "/" + build;
-        nxr::bench::register_pair<FirstStage<float>>("prime32f_" + shape, build, p, count, blocks, stride);
-        nxr::bench::register_pair<FirstStage<double>>("prime64f_" + shape, build, p, count, blocks, stride);
+                                  std::to_string(blocks) + "s" + std::to_string(stride) + "/" +
+                                  build;
+        nxr::bench::register_pair<FirstStage<float>>("prime32f_" + shape, build, p, count, blocks,
+                                                     stride);
+        nxr::bench::register_pair<FirstStage<double>>("prime64f_" + shape, build, p, count, blocks,
+                                                      stride);
       }
   }
 }

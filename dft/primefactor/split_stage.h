@@ -93,7 +93,7 @@ using wide_vector = half_vector<S>;
 
 template <class V>
 inline void transpose_lanes(V (&v)[simd::lanes_of<V>]) {
-  if constexpr (simd::lanes_of<V> > 1) simd::transpose(v);
+  if constexpr (simd::lanes_of < V >> 1) simd::transpose(v);
 }
 
 // x times c + i d, or times c - i d for the inverse: the real product
@@ -176,14 +176,15 @@ inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdi
                                               point_step, out + 2 * P * j);
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)
-    if (j < count) first_groups<S, P, Inverse, Contiguous, next>(in_re, in_im, stride, point_step,
-                                                                out, j, count);
+    if (j < count)
+      first_groups<S, P, Inverse, Contiguous, next>(in_re, in_im, stride, point_step, out, j,
+                                                    count);
 }
 
 // The widest vector whose lanes fit the 2p rows of one run.
 template <class S, int P>
-using first_vector = std::conditional_t<(simd::lanes_of<wide_vector<S>> <= 2 * P), wide_vector<S>,
-                                        half_vector<S>>;
+using first_vector =
+    std::conditional_t<(simd::lanes_of<wide_vector<S>> <= 2 * P), wide_vector<S>, half_vector<S>>;
 
 template <class S, int P, bool Inverse>
 void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count, int blocks,
@@ -200,8 +201,8 @@ void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count
       first_groups<S, P, Inverse, true, first_vector<S, P>>(in_re, in_im, step, point_step, out, 0,
                                                             count);
     else
-      first_groups<S, P, Inverse, false, first_vector<S, P>>(in_re, in_im, step, point_step, out,
-                                                             0, count);
+      first_groups<S, P, Inverse, false, first_vector<S, P>>(in_re, in_im, step, point_step, out, 0,
+                                                             count);
   }
 }
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "dft/primefactor/split/stage_tables.h"
 #include "kit/builds.h"
 #include "kit/guarded_buffer.h"
-#include "dft/primefactor/split/stage_tables.h"
 
 namespace nxr::test::split_stage {
 namespace {
@@ -59,10 +59,12 @@ std::string kernel_name(const char* kind, int p, bool inverse) {
 // the direct primes; the listed constants may be a few units off.
 template <class T>
 long double bound(int p) {
-  return 8.0L * std::numeric_limits<T>::epsilon() * std::max(1.0L, std::log2(static_cast<long double>(p)));
+  return 8.0L * std::numeric_limits<T>::epsilon() *
+         std::max(1.0L, std::log2(static_cast<long double>(p)));
 }
 
-long double relative_error(const std::vector<LongComplex>& got, const std::vector<LongComplex>& want) {
+long double relative_error(const std::vector<LongComplex>& got,
+                           const std::vector<LongComplex>& want) {
   long double num = 0, den = 0;
   for (std::size_t i = 0; i < got.size(); ++i) {
     num += std::norm(got[i] - want[i]);
@@ -94,8 +96,9 @@ T random_value(std::mt19937_64& rng) {
 template <class T>
 void check_first_stage(const Build& build, int p, int count, int blocks, int stride) {
   const std::string where = std::string(build.tag) + " " + precision_name<T>() + " Prime" +
-                            std::to_string(p) + " count=" + std::to_string(count) + " blocks=" +
-                            std::to_string(blocks) + " stride=" + std::to_string(stride);
+                            std::to_string(p) + " count=" + std::to_string(count) +
+                            " blocks=" + std::to_string(blocks) +
+                            " stride=" + std::to_string(stride);
   SCOPED_TRACE(where);
   auto forward = build_symbol<FirstStage<T>>("dft", build.tag, kernel_name<T>("Prime", p, false));
   auto inverse = build_symbol<FirstStage<T>>("dft", build.tag, kernel_name<T>("Prime", p, true));
@@ -104,13 +107,15 @@ void check_first_stage(const Build& build, int p, int count, int blocks, int str
   // Blocks lie anywhere: not increasing, one repeated, odd offsets.
   const std::int64_t span = std::int64_t{stride} * count * p;
   const std::vector<int32_t> index = {static_cast<int32_t>(2 * span + 1), 0,
-                                      static_cast<int32_t>(2 * span + 1), static_cast<int32_t>(span + 3)};
+                                      static_cast<int32_t>(2 * span + 1),
+                                      static_cast<int32_t>(span + 3)};
   const std::size_t input_size = static_cast<std::size_t>(3 * span + 4);
   std::vector<T> re(input_size, std::numeric_limits<T>::quiet_NaN());
   std::vector<T> im(input_size, std::numeric_limits<T>::quiet_NaN());
   std::mt19937_64 rng(static_cast<std::uint64_t>(p * 1000 + count * 10 + blocks));
   auto at = [&](int b, int j, int n) {
-    return static_cast<std::size_t>(index[b] + std::int64_t{j} * stride + std::int64_t{n} * stride * count);
+    return static_cast<std::size_t>(index[b] + std::int64_t{j} * stride +
+                                    std::int64_t{n} * stride * count);
   };
   for (int b = 0; b < blocks; ++b)
     for (int j = 0; j < count; ++j)
@@ -144,7 +149,8 @@ void check_first_stage(const Build& build, int p, int count, int blocks, int str
       std::vector<LongComplex> got(p);
       for (int k = 0; k < p; ++k) {
         got[k] = {y[run.real(k)], y[run.imag(k)]};
-        if (!same_bits(y[run.real(k)], z[run.real(k)]) || !same_bits<T>(-y[run.imag(k)], z[run.imag(k)]))
+        if (!same_bits(y[run.real(k)], z[run.real(k)]) ||
+            !same_bits<T>(-y[run.imag(k)], z[run.imag(k)]))
           ++conjugate_mismatches;
       }
       EXPECT_LE(relative_error(got, want), bound<T>(p)) << "block " << b << " DFT " << j;
@@ -157,7 +163,8 @@ void first_stage_cases(const Build& build) {
   for (int p : kFirstRadices)
     for (int stride : {1, 3})
       for (int count = 1; count <= 9; ++count)
-        for (int blocks = 0; blocks <= 3; ++blocks) check_first_stage<T>(build, p, count, blocks, stride);
+        for (int blocks = 0; blocks <= 3; ++blocks)
+          check_first_stage<T>(build, p, count, blocks, stride);
 }
 
 TEST(SplitStage, FirstStagesMatchTheNaiveDft) {
@@ -188,8 +195,12 @@ void impulse_cases(const Build& build) {
       const RunLayout<T> run{static_cast<std::size_t>(p)};
       for (int k = 0; k < p; ++k) {
         const LongComplex w = root(k, p, inv ? 1 : -1);
-        EXPECT_NEAR(out[run.real(k)], static_cast<double>(w.real()), 4 * std::numeric_limits<T>::epsilon()) << k;
-        EXPECT_NEAR(out[run.imag(k)], static_cast<double>(w.imag()), 4 * std::numeric_limits<T>::epsilon()) << k;
+        EXPECT_NEAR(out[run.real(k)], static_cast<double>(w.real()),
+                    4 * std::numeric_limits<T>::epsilon())
+            << k;
+        EXPECT_NEAR(out[run.imag(k)], static_cast<double>(w.imag()),
+                    4 * std::numeric_limits<T>::epsilon())
+            << k;
       }
     }
 }
@@ -208,7 +219,8 @@ template <class T>
 void check_outermost_stage(const Build& build, int p, int m) {
   SCOPED_TRACE(std::string(build.tag) + " " + precision_name<T>() + " Fact" + std::to_string(p) +
                " m=" + std::to_string(m));
-  auto forward = build_symbol<OutermostStage<T>>("dft", build.tag, kernel_name<T>("Fact", p, false));
+  auto forward =
+      build_symbol<OutermostStage<T>>("dft", build.tag, kernel_name<T>("Fact", p, false));
   auto inverse = build_symbol<OutermostStage<T>>("dft", build.tag, kernel_name<T>("Fact", p, true));
   ASSERT_TRUE(forward && inverse);
   const std::size_t n = static_cast<std::size_t>(p * m);
@@ -238,16 +250,19 @@ void check_outermost_stage(const Build& build, int p, int m) {
   for (int j = 0; j < m; ++j) {
     std::vector<LongComplex> v(p);
     for (int k = 0; k < p; ++k)
-      v[k] = x[static_cast<std::size_t>(j + k * m)] * root(std::int64_t{j} * k, std::int64_t{p} * m, -1);
+      v[k] = x[static_cast<std::size_t>(j + k * m)] *
+             root(std::int64_t{j} * k, std::int64_t{p} * m, -1);
     const std::vector<LongComplex> want = naive(v, -1);
     std::vector<LongComplex> got(p);
     for (int k = 0; k < p; ++k) {
       const std::size_t at = static_cast<std::size_t>(j + k * m);
       got[k] = {re[at], im[at]};
-      if (!same_bits(re[at], conj_re[at]) || !same_bits<T>(-im[at], conj_im[at])) ++conjugate_mismatches;
+      if (!same_bits(re[at], conj_re[at]) || !same_bits<T>(-im[at], conj_im[at]))
+        ++conjugate_mismatches;
     }
     // The table's twiddles are rounded to T: one more unit per leg.
-    EXPECT_LE(relative_error(got, want), bound<T>(p) + 2 * std::numeric_limits<T>::epsilon()) << "butterfly " << j;
+    EXPECT_LE(relative_error(got, want), bound<T>(p) + 2 * std::numeric_limits<T>::epsilon())
+        << "butterfly " << j;
   }
   EXPECT_EQ(conjugate_mismatches, 0) << "inverse on conjugated input is not the conjugate";
 }

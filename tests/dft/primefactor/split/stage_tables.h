@@ -52,7 +52,9 @@ template <class T>
 std::vector<T> twiddle_table(int p, int m) {
   const std::size_t legs = static_cast<std::size_t>(p - 1);
   std::vector<T> table(2 * legs * static_cast<std::size_t>(m), std::numeric_limits<T>::quiet_NaN());
-  auto w = [&](int j, int k) { return root(static_cast<std::int64_t>(j) * k, std::int64_t{p} * m, -1); };
+  auto w = [&](int j, int k) {
+    return root(static_cast<std::int64_t>(j) * k, std::int64_t{p} * m, -1);
+  };
   auto put = [&](std::size_t re_at, std::size_t im_at, int j, int k) {
     const LongComplex v = w(j, k);
     table[re_at] = static_cast<T>(v.real());
