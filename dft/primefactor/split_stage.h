@@ -18,7 +18,8 @@
 // is covered exactly: full groups of the widest vector, then narrower
 // vectors, then single transforms. Loops over points, legs and lanes are
 // unrolled explicitly: only then do the point arrays live in registers
-// rather than on the stack.
+// rather than on the stack; for the same reason the per-group steps are
+// always inlined.
 #ifndef NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 #define NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 
@@ -46,7 +47,7 @@ template <class S>
 inline constexpr int kBlockWidth = 16 / static_cast<int>(sizeof(S));
 
 template <class S, bool Inverse, int P, class V>
-inline void butterfly(V (&re)[P], V (&im)[P]) {
+[[gnu::always_inline]] inline void butterfly(V (&re)[P], V (&im)[P]) {
   if constexpr (std::is_same_v<S, float>) {
     if constexpr (Inverse) split_stage_32f::dft_inv(re, im);
     else split_stage_32f::dft_fwd(re, im);
@@ -92,7 +93,7 @@ using wide_vector = half_vector<S>;
 #endif
 
 template <class V>
-inline void transpose_lanes(V (&v)[simd::lanes_of<V>]) {
+[[gnu::always_inline]] inline void transpose_lanes(V (&v)[simd::lanes_of<V>]) {
   if constexpr (simd::lanes_of < V >> 1) simd::transpose(v);
 }
 
@@ -100,7 +101,7 @@ inline void transpose_lanes(V (&v)[simd::lanes_of<V>]) {
 // a c (and b c) rounded first, the other fused, so that the inverse on
 // conjugated data gives exactly the conjugate of the forward product.
 template <bool Inverse, class V>
-inline void twiddle(V& a, V& b, V c, V d) {
+[[gnu::always_inline]] inline void twiddle(V& a, V& b, V c, V d) {
   const V ac = simd::mul(a, c);
   const V bc = simd::mul(b, c);
   if constexpr (!Inverse) {
@@ -118,7 +119,7 @@ inline void twiddle(V& a, V& b, V c, V d) {
 
 // The 2p scalars of one DFT's run, in memory order, as rows over the lanes.
 template <class S, int P, class V>
-inline V run_row(const V (&re)[P], const V (&im)[P], int r) {
+[[gnu::always_inline]] inline V run_row(const V (&re)[P], const V (&im)[P], int r) {
   constexpr int W = kBlockWidth<S>;
   if constexpr (P % W == 0) {
     const int within = r % (2 * W);
@@ -133,7 +134,7 @@ inline V run_row(const V (&re)[P], const V (&im)[P], int r) {
 // transposed L at a time; when L does not divide 2p the last group overlaps
 // the one before it and writes some scalars twice with the same values.
 template <class S, int P, class V>
-inline void store_runs(const V (&re)[P], const V (&im)[P], S* out) {
+[[gnu::always_inline]] inline void store_runs(const V (&re)[P], const V (&im)[P], S* out) {
   constexpr int L = simd::lanes_of<V>;
   static_assert(L <= 2 * P);
 #pragma GCC unroll 32
@@ -229,8 +230,8 @@ struct TwiddleTable {
 };
 
 template <class S, int P, bool Inverse, class V>
-inline void finish_butterflies(V (&re)[P], V (&im)[P], S* dst_re, S* dst_im, ptrdiff_t j,
-                               ptrdiff_t m) {
+[[gnu::always_inline]] inline void finish_butterflies(V (&re)[P], V (&im)[P], S* dst_re, S* dst_im,
+                                                      ptrdiff_t j, ptrdiff_t m) {
   butterfly<S, Inverse>(re, im);
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
@@ -242,8 +243,8 @@ inline void finish_butterflies(V (&re)[P], V (&im)[P], S* dst_re, S* dst_im, ptr
 // Butterflies j ... j + L - 1 of block-split data, j a multiple of W; V
 // holds W or 2W lanes.
 template <class S, int P, bool Inverse, class V>
-inline void block_group(const S* src, S* dst_re, S* dst_im, const TwiddleTable<S, P>& table,
-                        ptrdiff_t j) {
+[[gnu::always_inline]] inline void block_group(const S* src, S* dst_re, S* dst_im,
+                                               const TwiddleTable<S, P>& table, ptrdiff_t j) {
   constexpr int W = kBlockWidth<S>;
   constexpr int L = simd::lanes_of<V>;
   const ptrdiff_t m = table.m;
@@ -278,8 +279,8 @@ inline void block_group(const S* src, S* dst_re, S* dst_im, const TwiddleTable<S
 // Butterflies j ... j + L - 1 of interleaved data; butterfly 0 of an odd m
 // comes alone and untwiddled (its table entries are never read).
 template <class S, int P, bool Inverse, bool Twiddled, class V>
-inline void interleaved_group(const S* src, S* dst_re, S* dst_im, const TwiddleTable<S, P>& table,
-                              ptrdiff_t j) {
+[[gnu::always_inline]] inline void interleaved_group(const S* src, S* dst_re, S* dst_im,
+                                                     const TwiddleTable<S, P>& table, ptrdiff_t j) {
   constexpr int L = simd::lanes_of<V>;
   const ptrdiff_t m = table.m;
   V re[P], im[P];

@@ -288,8 +288,11 @@ CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "mul_add": "mul
 def emit(graph, p, direction):
     """The function template over V, in place on re[] and im[]; every point
     is read before the first result is written."""
+    # Always inlined: a call would pass the points through memory, and the
+    # compiler declines to inline the larger radices on its own.
     lines = ["template <class V>",
-             "inline void dft_%s(V (&re)[%d], V (&im)[%d]) {" % (direction, p, p)]
+             "[[gnu::always_inline]] inline void dft_%s(V (&re)[%d], V (&im)[%d]) {"
+             % (direction, p, p)]
     names = {}
     parts = {"srcRe": "re", "srcIm": "im", "dstRe": "re", "dstIm": "im"}
     for i in graph.live():
