@@ -16,6 +16,7 @@
 // Operations, overloaded on every type V above (S = its scalar type):
 //   load<V>(const S*) / store(S*, V)              unaligned
 //   load_aligned<V> / store_aligned               aligned to sizeof(V)
+//   load_strided<V>(const S* p, step)             lanes p[0], p[step], p[2 step], ...
 //   splat<V>(S)                                   broadcast
 //   add, sub, mul, neg
 //   mul_add(a, b, c) = a*b + c,  mul_sub(a, b, c) = a*b - c,
@@ -50,6 +51,7 @@
 #include "common/build_traits.h"
 
 #include <cmath>
+#include <cstddef>
 
 // GCC 12's 512-bit intrinsics initialise their "undefined" operand from
 // itself, which -Wuninitialized reports at every inlined use; the headers
@@ -106,6 +108,12 @@ template <>
 inline float load_aligned<float>(const float* p) { return *p; }
 template <>
 inline double load_aligned<double>(const double* p) { return *p; }
+template <class V>
+V load_strided(const typename lane_traits<V>::scalar* p, std::ptrdiff_t step);
+template <>
+inline float load_strided<float>(const float* p, std::ptrdiff_t) { return *p; }
+template <>
+inline double load_strided<double>(const double* p, std::ptrdiff_t) { return *p; }
 inline void store(float* p, float v) { *p = v; }
 inline void store(double* p, double v) { *p = v; }
 inline void store_aligned(float* p, float v) { *p = v; }

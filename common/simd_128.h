@@ -49,6 +49,15 @@ inline f32x4 load_aligned<f32x4>(const float* p) { return _mm_load_ps(p); }
 template <>
 inline f64x2 load_aligned<f64x2>(const double* p) { return _mm_load_pd(p); }
 
+template <>
+inline f32x4 load_strided<f32x4>(const float* p, std::ptrdiff_t step) {
+  return _mm_setr_ps(p[0], p[step], p[2 * step], p[3 * step]);
+}
+template <>
+inline f64x2 load_strided<f64x2>(const double* p, std::ptrdiff_t step) {
+  return _mm_setr_pd(p[0], p[step]);
+}
+
 inline void store(float* p, f32x4 v) { _mm_storeu_ps(p, v); }
 inline void store(double* p, f64x2 v) { _mm_storeu_pd(p, v); }
 inline void store_aligned(float* p, f32x4 v) { _mm_store_ps(p, v); }

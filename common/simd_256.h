@@ -51,6 +51,15 @@ template <>
 inline f32x8 load_aligned<f32x8>(const float* p) { return _mm256_load_ps(p); }
 template <>
 inline f64x4 load_aligned<f64x4>(const double* p) { return _mm256_load_pd(p); }
+template <>
+inline f32x8 load_strided<f32x8>(const float* p, std::ptrdiff_t step) {
+  return _mm256_setr_ps(p[0], p[step], p[2 * step], p[3 * step], p[4 * step], p[5 * step],
+                        p[6 * step], p[7 * step]);
+}
+template <>
+inline f64x4 load_strided<f64x4>(const double* p, std::ptrdiff_t step) {
+  return _mm256_setr_pd(p[0], p[step], p[2 * step], p[3 * step]);
+}
 inline void store(float* p, f32x8 v) { _mm256_storeu_ps(p, v); }
 inline void store(double* p, f64x4 v) { _mm256_storeu_pd(p, v); }
 inline void store_aligned(float* p, f32x8 v) { _mm256_store_ps(p, v); }
@@ -132,16 +141,19 @@ inline void transpose(f64x4 (&v)[4]) {
 // 8 x 8 transpose of floats.
 inline void transpose(f32x8 (&v)[8]) {
   f32x8 t[8], u[8];
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     t[2 * i] = _mm256_unpacklo_ps(v[2 * i], v[2 * i + 1]);
     t[2 * i + 1] = _mm256_unpackhi_ps(v[2 * i], v[2 * i + 1]);
   }
+#pragma GCC unroll 2
   for (int i = 0; i < 2; ++i) {
     u[4 * i + 0] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], _MM_SHUFFLE(1, 0, 1, 0));
     u[4 * i + 1] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], _MM_SHUFFLE(3, 2, 3, 2));
     u[4 * i + 2] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], _MM_SHUFFLE(1, 0, 1, 0));
     u[4 * i + 3] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], _MM_SHUFFLE(3, 2, 3, 2));
   }
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     v[i] = low_halves(u[i], u[i + 4]);
     v[i + 4] = high_halves(u[i], u[i + 4]);

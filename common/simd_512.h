@@ -51,6 +51,17 @@ template <>
 inline f32x16 load_aligned<f32x16>(const float* p) { return _mm512_load_ps(p); }
 template <>
 inline f64x8 load_aligned<f64x8>(const double* p) { return _mm512_load_pd(p); }
+template <>
+inline f32x16 load_strided<f32x16>(const float* p, std::ptrdiff_t step) {
+  return _mm512_setr_ps(p[0], p[step], p[2 * step], p[3 * step], p[4 * step], p[5 * step],
+                        p[6 * step], p[7 * step], p[8 * step], p[9 * step], p[10 * step],
+                        p[11 * step], p[12 * step], p[13 * step], p[14 * step], p[15 * step]);
+}
+template <>
+inline f64x8 load_strided<f64x8>(const double* p, std::ptrdiff_t step) {
+  return _mm512_setr_pd(p[0], p[step], p[2 * step], p[3 * step], p[4 * step], p[5 * step],
+                        p[6 * step], p[7 * step]);
+}
 inline void store(float* p, f32x16 v) { _mm512_storeu_ps(p, v); }
 inline void store(double* p, f64x8 v) { _mm512_storeu_pd(p, v); }
 inline void store_aligned(float* p, f32x16 v) { _mm512_store_ps(p, v); }

@@ -1,0 +1,351 @@
+// Split-complex fixed-radix stage kernels of the prime-factor engines: the
+// loop drivers around the generated p-point butterflies.
+//
+// A first stage gathers the points of `count` DFTs per block from the
+// caller's real and imaginary arrays (block b at index[b], DFTs `stride`
+// apart, points stride * count apart) and writes each DFT's p results as
+// one run of the work buffer: block-split (W real parts, then W imaginary
+// parts; W = 4 floats or 2 doubles) when W divides p, interleaved
+// otherwise. An outermost stage reads p * m work elements (block-split when
+// W divides m), multiplies leg k of butterfly j by the stage twiddle
+// w_k(j) or its conjugate, and writes the caller's two output arrays.
+//
+// Both run in the split form with one transform per vector lane: the
+// butterflies of a first stage are consecutive DFTs of a block, those of
+// an outermost stage consecutive columns, so every load and store of the
+// outermost stage is a whole vector and the first stage turns its lanes
+// into runs with one lane transpose per W results. Every count and every m
+// is covered exactly: full groups of the widest vector, then narrower
+// vectors, then single transforms. Loops over points, legs and lanes are
+// unrolled explicitly: only then do the point arrays live in registers
+// rather than on the stack; for the same reason the per-group steps are
+// always inlined.
+#ifndef NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
+#define NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "primitives/split_stage_32f_butterflies.h"
+#include "primitives/split_stage_64f_butterflies.h"
+
+// The vector types carry alignment attributes that template arguments drop;
+// only their identity matters here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace split_stage {
+
+using std::ptrdiff_t;
+
+// Complex values per half of a block-split block.
+template <class S>
+inline constexpr int kBlockWidth = 16 / static_cast<int>(sizeof(S));
+
+template <class S, bool Inverse, int P, class V>
+[[gnu::always_inline]] inline void butterfly(V (&re)[P], V (&im)[P]) {
+  if constexpr (std::is_same_v<S, float>) {
+    if constexpr (Inverse) split_stage_32f::dft_inv(re, im);
+    else split_stage_32f::dft_fwd(re, im);
+  } else {
+    if constexpr (Inverse) split_stage_64f::dft_inv(re, im);
+    else split_stage_64f::dft_fwd(re, im);
+  }
+}
+
+// The vector types of one precision from the widest down to one lane.
+template <class V>
+struct narrower {
+  using type = void;
+};
+template <>
+struct narrower<simd::f32x4> {
+  using type = float;
+};
+template <>
+struct narrower<simd::f64x2> {
+  using type = double;
+};
+#if NXR_BUILD_VECTOR_BITS >= 256
+template <>
+struct narrower<simd::f32x8> {
+  using type = simd::f32x4;
+};
+template <>
+struct narrower<simd::f64x4> {
+  using type = simd::f64x2;
+};
+#endif
+
+// The type holding W complex values' real parts, and the one holding 2W.
+template <class S>
+using half_vector = std::conditional_t<std::is_same_v<S, float>, simd::f32x4, simd::f64x2>;
+#if NXR_BUILD_VECTOR_BITS >= 256
+template <class S>
+using wide_vector = std::conditional_t<std::is_same_v<S, float>, simd::f32x8, simd::f64x4>;
+#else
+template <class S>
+using wide_vector = half_vector<S>;
+#endif
+
+template <class V>
+[[gnu::always_inline]] inline void transpose_lanes(V (&v)[simd::lanes_of<V>]) {
+  if constexpr (simd::lanes_of < V >> 1) simd::transpose(v);
+}
+
+// x times c + i d, or times c - i d for the inverse: the real product
+// a c (and b c) rounded first, the other fused, so that the inverse on
+// conjugated data gives exactly the conjugate of the forward product.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void twiddle(V& a, V& b, V c, V d) {
+  const V ac = simd::mul(a, c);
+  const V bc = simd::mul(b, c);
+  if constexpr (!Inverse) {
+    const V re = simd::neg_mul_add(b, d, ac);
+    b = simd::mul_add(a, d, bc);
+    a = re;
+  } else {
+    const V re = simd::mul_add(b, d, ac);
+    b = simd::neg_mul_add(a, d, bc);
+    a = re;
+  }
+}
+
+// ---------------------------------------------------------------- first stage
+
+// The 2p scalars of one DFT's run, in memory order, as rows over the lanes.
+template <class S, int P, class V>
+[[gnu::always_inline]] inline V run_row(const V (&re)[P], const V (&im)[P], int r) {
+  constexpr int W = kBlockWidth<S>;
+  if constexpr (P % W == 0) {
+    const int within = r % (2 * W);
+    const int k = r / (2 * W) * W + within % W;
+    return within < W ? re[k] : im[k];
+  } else {
+    return r % 2 ? im[r / 2] : re[r / 2];
+  }
+}
+
+// Writes the runs of the L DFTs in the lanes, run l at out + 2p l. Rows are
+// transposed L at a time; when L does not divide 2p the last group overlaps
+// the one before it and writes some scalars twice with the same values.
+template <class S, int P, class V>
+[[gnu::always_inline]] inline void store_runs(const V (&re)[P], const V (&im)[P], S* out) {
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L <= 2 * P);
+#pragma GCC unroll 32
+  for (int first = 0; first < 2 * P; first += L) {
+    const int start = first + L <= 2 * P ? first : 2 * P - L;
+    V rows[L];
+#pragma GCC unroll 32
+    for (int i = 0; i < L; ++i) rows[i] = run_row<S, P>(re, im, start + i);
+    transpose_lanes<V>(rows);
+#pragma GCC unroll 32
+    for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + start, rows[l]);
+  }
+}
+
+template <class S, int P, bool Inverse, bool Contiguous, class V>
+inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
+                        S* out) {
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int n = 0; n < P; ++n) {
+    if constexpr (Contiguous) {
+      re[n] = simd::load<V>(in_re + n * point_step);
+      im[n] = simd::load<V>(in_im + n * point_step);
+    } else {
+      re[n] = simd::load_strided<V>(in_re + n * point_step, stride);
+      im[n] = simd::load_strided<V>(in_im + n * point_step, stride);
+    }
+  }
+  butterfly<S, Inverse>(re, im);
+  store_runs<S, P>(re, im, out);
+}
+
+// DFTs j ... count - 1 of one block: groups of V's lanes, then narrower.
+template <class S, int P, bool Inverse, bool Contiguous, class V>
+inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
+                         S* out, ptrdiff_t j, ptrdiff_t count) {
+  constexpr int L = simd::lanes_of<V>;
+  for (; j + L <= count; j += L)
+    first_group<S, P, Inverse, Contiguous, V>(in_re + j * stride, in_im + j * stride, stride,
+                                              point_step, out + 2 * P * j);
+  using next = typename narrower<V>::type;
+  if constexpr (!std::is_void_v<next>)
+    if (j < count)
+      first_groups<S, P, Inverse, Contiguous, next>(in_re, in_im, stride, point_step, out, j,
+                                                    count);
+}
+
+// The widest vector whose lanes fit the 2p rows of one run.
+template <class S, int P>
+using first_vector =
+    std::conditional_t<(simd::lanes_of<wide_vector<S>> <= 2 * P), wide_vector<S>, half_vector<S>>;
+
+template <class S, int P, bool Inverse>
+void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count, int blocks,
+                 const int32_t* index) {
+  if (count <= 0) return;
+  const ptrdiff_t step = stride;
+  const ptrdiff_t point_step = step * count;
+  const ptrdiff_t block_size = ptrdiff_t{2} * P * count;
+  for (int b = 0; b < blocks; ++b) {
+    const S* in_re = src_re + index[b];
+    const S* in_im = src_im + index[b];
+    S* out = dst + block_size * b;
+    if (stride == 1)
+      first_groups<S, P, Inverse, true, first_vector<S, P>>(in_re, in_im, step, point_step, out, 0,
+                                                            count);
+    else
+      first_groups<S, P, Inverse, false, first_vector<S, P>>(in_re, in_im, step, point_step, out, 0,
+                                                             count);
+  }
+}
+
+// ------------------------------------------------------------ outermost stage
+
+// Where the table keeps w_k(j): the scalar index of its real part, and the
+// distance to its imaginary part, by precision and m.
+template <class S, int P>
+struct TwiddleTable {
+  const S* w;
+  ptrdiff_t m;
+
+  ptrdiff_t real_at(ptrdiff_t j, int k) const {
+    if constexpr (sizeof(S) == 8) {
+      if (m % 2) return (j * (P - 1) + k - 1) * 2;
+      return (j / 2 * (P - 1) + k - 1) * 4 + j % 2;
+    } else {
+      if (m % 4 == 0) return (j / 4 * (P - 1) + k - 1) * 8 + j % 4;
+      if (m % 2) return 2 * (P - 1) + (j - 1) / 2 * 4 * (P - 1) + (k - 1) * 4 + (j - 1) % 2 * 2;
+      return j / 2 * 4 * (P - 1) + (k - 1) * 4 + j % 2 * 2;
+    }
+  }
+  ptrdiff_t imag_offset() const { return m % kBlockWidth<S> == 0 ? kBlockWidth<S> : 1; }
+};
+
+template <class S, int P, bool Inverse, class V>
+[[gnu::always_inline]] inline void finish_butterflies(V (&re)[P], V (&im)[P], S* dst_re, S* dst_im,
+                                                      ptrdiff_t j, ptrdiff_t m) {
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    simd::store(dst_re + j + k * m, re[k]);
+    simd::store(dst_im + j + k * m, im[k]);
+  }
+}
+
+// Butterflies j ... j + L - 1 of block-split data, j a multiple of W; V
+// holds W or 2W lanes.
+template <class S, int P, bool Inverse, class V>
+[[gnu::always_inline]] inline void block_group(const S* src, S* dst_re, S* dst_im,
+                                               const TwiddleTable<S, P>& table, ptrdiff_t j) {
+  constexpr int W = kBlockWidth<S>;
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t m = table.m;
+  auto load_pair = [](const S* at, [[maybe_unused]] const S* next, V& re, V& im) {
+    if constexpr (L == W) {
+      re = simd::load<V>(at);
+      im = simd::load<V>(at + W);
+    } else {
+#if NXR_BUILD_VECTOR_BITS >= 256
+      const V low = simd::load<V>(at);
+      const V high = simd::load<V>(next);
+      re = simd::low_halves(low, high);
+      im = simd::high_halves(low, high);
+#endif
+    }
+  };
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 2 * (j + k * m);
+    load_pair(at, at + 2 * W, re[k], im[k]);
+  }
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    V c, d;
+    load_pair(table.w + table.real_at(j, k), table.w + table.real_at(j + W, k), c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  finish_butterflies<S, P, Inverse>(re, im, dst_re, dst_im, j, m);
+}
+
+// Butterflies j ... j + L - 1 of interleaved data; butterfly 0 of an odd m
+// comes alone and untwiddled (its table entries are never read).
+template <class S, int P, bool Inverse, bool Twiddled, class V>
+[[gnu::always_inline]] inline void interleaved_group(const S* src, S* dst_re, S* dst_im,
+                                                     const TwiddleTable<S, P>& table, ptrdiff_t j) {
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t m = table.m;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 2 * (j + k * m);
+    if constexpr (L == 1) {
+      re[k] = at[0];
+      im[k] = at[1];
+    } else {
+      simd::deinterleave(simd::load<V>(at), simd::load<V>(at + L), re[k], im[k]);
+    }
+  }
+  if constexpr (Twiddled) {
+    const ptrdiff_t imag = table.imag_offset();
+#pragma GCC unroll 32
+    for (int k = 1; k < P; ++k) {
+      alignas(64) S c[L];
+      alignas(64) S d[L];
+#pragma GCC unroll 32
+      for (int l = 0; l < L; ++l) {
+        const S* w = table.w + table.real_at(j + l, k);
+        c[l] = w[0];
+        d[l] = w[imag];
+      }
+      twiddle<Inverse>(re[k], im[k], simd::load<V>(c), simd::load<V>(d));
+    }
+  }
+  finish_butterflies<S, P, Inverse>(re, im, dst_re, dst_im, j, m);
+}
+
+template <class S, int P, bool Inverse, class V>
+inline void interleaved_groups(const S* src, S* dst_re, S* dst_im, const TwiddleTable<S, P>& table,
+                               ptrdiff_t j) {
+  constexpr int L = simd::lanes_of<V>;
+  for (; j + L <= table.m; j += L)
+    interleaved_group<S, P, Inverse, true, V>(src, dst_re, dst_im, table, j);
+  using next = typename narrower<V>::type;
+  if constexpr (!std::is_void_v<next>)
+    if (j < table.m) interleaved_groups<S, P, Inverse, next>(src, dst_re, dst_im, table, j);
+}
+
+template <class S, int P, bool Inverse>
+void outermost_stage(const S* src, S* dst_re, S* dst_im, int m, const S* twiddles) {
+  if (m <= 0) return;
+  constexpr int W = kBlockWidth<S>;
+  const TwiddleTable<S, P> table{twiddles, m};
+  ptrdiff_t j = 0;
+  if (m % W == 0) {
+    if constexpr (simd::lanes_of<wide_vector<S>> == 2 * W)
+      for (; j + 2 * W <= m; j += 2 * W)
+        block_group<S, P, Inverse, wide_vector<S>>(src, dst_re, dst_im, table, j);
+    for (; j < m; j += W) block_group<S, P, Inverse, half_vector<S>>(src, dst_re, dst_im, table, j);
+    return;
+  }
+  if (m % 2) {
+    interleaved_group<S, P, Inverse, false, S>(src, dst_re, dst_im, table, 0);
+    j = 1;
+  }
+  interleaved_groups<S, P, Inverse, wide_vector<S>>(src, dst_re, dst_im, table, j);
+}
+
+}  // namespace split_stage
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif

@@ -1,0 +1,365 @@
+"""Family wrapper: the p-point butterflies of the split-complex stage kernels
+of the prime-factor engines, radices 2, 3, 4, 5, 6, 7, 8, 11, 13 and 16.
+
+Unlike the other families this one exports nothing: it writes one header
+per precision of inline function templates over the vector contract,
+
+    template <class V> inline void dft_fwd(V (&re)[p], V (&im)[p]);
+    template <class V> inline void dft_inv(V (&re)[p], V (&im)[p]);
+
+in namespace NXR_BUILD_NS::split_stage_<precision>, overloaded on p. Every
+lane of V carries its own transform (split form), so one function serves
+every vector width of a build and its scalar tail; the hand-written stage
+drivers (dft/primefactor/) gather the points, apply the stage twiddles and
+lay out the results around it.
+
+The arithmetic is fixed, not chosen by the generic algorithms:
+
+  odd primes   symmetric pairs t_k = x_k + x_(p-k), u_k = x_k - x_(p-k);
+               A_j = x_0 + sum_k cos(2 pi jk/p) t_k accumulated by fused
+               multiply-adds from k = h down to 1, B_j from the k = 2
+               product, then k = 1, then k = 3 up to h; the real part of
+               -i B_j takes +sin times im u, its imaginary part -sin times
+               re u, so that an inverse twin is bit for bit the conjugate of
+               its forward twin on conjugated input
+  4            two sums, two differences, one rotation
+  6            2 x 3 prime-factor map, A over (x0, x2, x4), B over (x3, x5, x1)
+  8            4-point DFTs of the even and odd points, odd ones times
+               exp(-+2 pi i q/8), a last radix-2 step
+  16           4 x 4 decimation in time with twiddles exp(-+2 pi i rq/16)
+
+Products by a twiddle c + i d of x = a + i b: forward re = ac - bd (ac
+rounded first), im = ad + bc (bc rounded first); inverse re = ac + bd, im =
+bc - ad, the same roundings. Constants are emitted as the literals the
+tables below list, never recomputed; the fused forms fuse in the builds
+whose contract fuses.
+"""
+import math
+
+import check
+import contract
+import emit_cpp
+import fusion
+from graph import Graph
+
+RADICES = (2, 3, 4, 5, 6, 7, 8, 11, 13, 16)
+MEMBERS = {p: tuple(("split", n) for n in RADICES) for p in ("32f", "64f")}
+LAYOUTS = {"split": contract.SPLIT}
+# Stage kernels exist in the builds up to avx2; the 512-bit builds carry
+# their own wide-vector engines and no copy of these.
+BUILDS = ("def", "sv", "sv3", "avx", "avx2")
+
+# cos(2 pi k/p) and sin(2 pi k/p), k = 1 ... (p - 1)/2, as listed.
+PRIME_LITERALS = {
+    "64f": {
+        3: [("-0.5", "0.8660254037844386")],
+        5: [("0.30901699437494745", "0.9510565162951535"),
+            ("-0.8090169943749473", "0.5877852522924732")],
+        7: [("0.6234898018587336", "0.7818314824680298"),
+            ("-0.22252093395631434", "0.9749279121818236"),
+            ("-0.900968867902419", "0.43388373911755823")],
+        11: [("0.8412535328311812", "0.5406408174555976"),
+             ("0.41541501300188644", "0.9096319953545183"),
+             ("-0.142314838273285", "0.9898214418809328"),
+             ("-0.654860733945285", "0.7557495743542583"),
+             ("-0.9594929736144974", "0.28173255684142967")],
+        13: [("0.8854560256532099", "0.4647231720437685"),
+             ("0.5680647467311559", "0.8229838658936564"),
+             ("0.120536680255323", "0.992708874098054"),
+             ("-0.35460488704253545", "0.9350162426854148"),
+             ("-0.7485107481711012", "0.6631226582407952"),
+             ("-0.970941817426052", "0.23931566428755768")],
+    },
+    "32f": {
+        3: [("-0.5", "0.8660254")],
+        5: [("0.309017", "0.95105654"), ("-0.809017", "0.58778524")],
+        7: [("0.6234898", "0.7818315"), ("-0.22252093", "0.9749279"),
+            ("-0.90096885", "0.43388373")],
+        11: [("0.8412535", "0.54064083"), ("0.41541502", "0.90963197"),
+             ("-0.14231484", "0.98982143"), ("-0.65486073", "0.7557496"),
+             ("-0.959493", "0.28173256")],
+        13: [("0.8854560256532099", "0.4647231720437685"),
+             ("0.5680647467311559", "0.8229838658936564"),
+             ("0.120536680255323", "0.992708874098054"),
+             ("-0.35460488704253545", "0.9350162426854148"),
+             ("-0.7485107481711012", "0.6631226582407952"),
+             ("-0.970941817426052", "0.23931566428755768")],
+    },
+}
+# sqrt(1/2), cos(pi/8), sin(pi/8): the internal twiddles of radices 8 and 16.
+OCTANT_LITERALS = {
+    "64f": ("0.7071067811865476", "0.9238795325112867", "0.3826834323650898"),
+    "32f": ("0.70710677", "0.9238795", "0.38268343"),
+}
+
+
+class Builder:
+    """The split-form arithmetic of one function: a complex value is a pair
+    of graph nodes, every constant one of the listed literals."""
+
+    def __init__(self, precision):
+        self.precision = precision
+        self.g = Graph(1)
+
+    def const(self, text):
+        value = float(text)
+        if self.precision == "32f":
+            value = contract_float(value)
+            text = text if ("." in text or "e" in text) else text + ".0"
+            text += "f"
+        return self.g.const([value], [text])
+
+    def neg_text(self, text):
+        return text[1:] if text.startswith("-") else "-" + text
+
+    def add(self, x, y):
+        return (self.g.add(x[0], y[0]), self.g.add(x[1], y[1]))
+
+    def sub(self, x, y):
+        return (self.g.sub(x[0], y[0]), self.g.sub(x[1], y[1]))
+
+    def mul_i(self, x, sign):
+        """x times +i (sign > 0) or -i: the parts trade places."""
+        re, im = x
+        return (self.g.neg(im), re) if sign > 0 else (im, self.g.neg(re))
+
+    def twiddle(self, x, c_text, d_text, inverse):
+        """x times c + i d (forward) or c - i d (inverse); the exact
+        factors 1 and -i need no product."""
+        c, d = float(c_text), float(d_text)
+        if c == 1.0 and d == 0.0:
+            return x
+        if c == 0.0 and d == -1.0:
+            return self.mul_i(x, 1 if inverse else -1)
+        g = self.g
+        a, b = x
+        cc, dd = self.const(c_text), self.const(d_text)
+        if not inverse:
+            return (g.neg_mul_add(b, dd, g.mul(a, cc)), g.mul_add(a, dd, g.mul(b, cc)))
+        return (g.mul_add(b, dd, g.mul(a, cc)), g.neg_mul_add(a, dd, g.mul(b, cc)))
+
+
+def contract_float(x):
+    import struct
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def direct(B, xs, inverse):
+    """Odd prime p over symmetric pairs with the fixed sum orders."""
+    g = B.g
+    p = len(xs)
+    h = (p - 1) // 2
+    table = PRIME_LITERALS[B.precision][p]
+    t = [None] + [B.add(xs[k], xs[p - k]) for k in range(1, h + 1)]
+    u = [None] + [B.sub(xs[k], xs[p - k]) for k in range(1, h + 1)]
+    y0 = xs[0]
+    for k in range(1, h + 1):
+        y0 = B.add(y0, t[k])
+    out = [None] * p
+    out[0] = y0
+    for j in range(1, h + 1):
+        a_re, a_im = xs[0]
+        for k in range(h, 0, -1):
+            e = (j * k) % p
+            r = e if e <= h else p - e
+            c = B.const(table[r - 1][0])
+            a_re = g.mul_add(c, t[k][0], a_re)
+            a_im = g.mul_add(c, t[k][1], a_im)
+        # -i B_j: real part sum sign * sin * im u, imaginary part
+        # sum sign * (-sin) * re u.
+        order = [2, 1] + list(range(3, h + 1)) if h >= 2 else [1]
+        r_re = r_im = None
+        for k in order:
+            e = (j * k) % p
+            r, sign = (e, 1) if e <= h else (p - e, -1)
+            s_text = table[r - 1][1]
+            plus, minus = B.const(s_text), B.const(B.neg_text(s_text))
+            if r_re is None:
+                first_plus = plus if sign > 0 else minus
+                first_minus = minus if sign > 0 else plus
+                r_re = g.mul(first_plus, u[k][1])
+                r_im = g.mul(first_minus, u[k][0])
+            elif sign > 0:
+                r_re = g.mul_add(plus, u[k][1], r_re)
+                r_im = g.mul_add(minus, u[k][0], r_im)
+            else:
+                r_re = g.neg_mul_add(plus, u[k][1], r_re)
+                r_im = g.neg_mul_add(minus, u[k][0], r_im)
+        a = (a_re, a_im)
+        rot = (r_re, r_im)
+        if not inverse:
+            out[j], out[p - j] = B.add(a, rot), B.sub(a, rot)
+        else:
+            out[j], out[p - j] = B.sub(a, rot), B.add(a, rot)
+    return out
+
+
+def dft4(B, xs, inverse):
+    a = B.add(xs[0], xs[2])
+    b = B.sub(xs[0], xs[2])
+    c = B.add(xs[1], xs[3])
+    d = B.mul_i(B.sub(xs[1], xs[3]), 1 if inverse else -1)
+    return [B.add(a, c), B.add(b, d), B.sub(a, c), B.sub(b, d)]
+
+
+def root_texts(B, num, den):
+    """Literal texts of cos and -sin of 2 pi num/den, den 8 or 16: each
+    magnitude is 0, 1 or one of the three listed octant values."""
+    angle = 2 * math.pi * num / den
+    magnitudes = [("0", 0.0), ("1", 1.0)] + [(t, float(t)) for t in OCTANT_LITERALS[B.precision]]
+
+    def text(v):
+        name = min(magnitudes, key=lambda m: abs(abs(v) - m[1]))[0]
+        return name if v > 0 or name == "0" else "-" + name
+
+    return text(math.cos(angle)), text(-math.sin(angle))
+
+
+def dft8(B, xs, inverse):
+    even = dft4(B, xs[0::2], inverse)
+    odd = dft4(B, xs[1::2], inverse)
+    out = [None] * 8
+    for q in range(4):
+        c, d = root_texts(B, q, 8)
+        prod = B.twiddle(odd[q], c, d, inverse)
+        out[q] = B.add(even[q], prod)
+        out[q + 4] = B.sub(even[q], prod)
+    return out
+
+
+def dft16(B, xs, inverse):
+    z = [dft4(B, [xs[r + 4 * m] for m in range(4)], inverse) for r in range(4)]
+    for r in range(1, 4):
+        for q in range(4):
+            c, d = root_texts(B, r * q, 16)
+            z[r][q] = B.twiddle(z[r][q], c, d, inverse)
+    out = [None] * 16
+    for q in range(4):
+        col = dft4(B, [z[r][q] for r in range(4)], inverse)
+        for s in range(4):
+            out[q + 4 * s] = col[s]
+    return out
+
+
+def dft6(B, xs, inverse):
+    a = direct(B, [xs[0], xs[2], xs[4]], inverse)
+    b = direct(B, [xs[3], xs[5], xs[1]], inverse)
+    out = [None] * 6
+    for k in range(6):
+        out[k] = B.add(a[k % 3], b[k % 3]) if k % 2 == 0 else B.sub(a[k % 3], b[k % 3])
+    return out
+
+
+def transform(B, xs, inverse):
+    p = len(xs)
+    if p == 2:
+        return [B.add(xs[0], xs[1]), B.sub(xs[0], xs[1])]
+    if p == 4:
+        return dft4(B, xs, inverse)
+    if p == 6:
+        return dft6(B, xs, inverse)
+    if p == 8:
+        return dft8(B, xs, inverse)
+    if p == 16:
+        return dft16(B, xs, inverse)
+    return direct(B, xs, inverse)
+
+
+def build(precision, p, direction, scaled=False):
+    B = Builder(precision)
+    g = B.g
+    xs = [(g.load("srcRe", k), g.load("srcIm", k)) for k in range(p)]
+    ys = transform(B, xs, direction == "inv")
+    if scaled:
+        # The stage kernels never scale; the generic checks of every family
+        # ask for a scaled graph, which multiplies the outputs.
+        factor = g.param("factor")
+        ys = [(g.mul(re, factor), g.mul(im, factor)) for re, im in ys]
+    for k, (re, im) in enumerate(ys):
+        g.store("dstRe", k, re)
+        g.store("dstIm", k, im)
+    return g
+
+
+CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "mul_add": "mul_add",
+         "mul_sub": "mul_sub", "neg_mul_add": "neg_mul_add"}
+
+
+def emit(graph, p, direction):
+    """The function template over V, in place on re[] and im[]; every point
+    is read before the first result is written."""
+    # Always inlined: a call would pass the points through memory, and the
+    # compiler declines to inline the larger radices on its own.
+    lines = ["template <class V>",
+             "[[gnu::always_inline]] inline void dft_%s(V (&re)[%d], V (&im)[%d]) {"
+             % (direction, p, p)]
+    names = {}
+    parts = {"srcRe": "re", "srcIm": "im", "dstRe": "re", "dstIm": "im"}
+    for i in graph.live():
+        op, args, payload = graph.nodes[i]
+        if op == "load":
+            expr = "%s[%d]" % (parts[payload[0]], payload[1])
+        elif op == "const":
+            expr = "simd::splat<V>(%s)" % payload[1][0]
+        elif op in CALLS:
+            expr = "simd::%s(%s)" % (CALLS[op], ", ".join(names[a] for a in args))
+        else:
+            raise ValueError(op)
+        names[i] = "t%d" % i
+        lines.append("  const V t%d = %s;" % (i, expr))
+    for array, offset, node in graph.stores:
+        lines.append("  %s[%d] = %s;" % (parts[array], offset, names[node]))
+    lines.append("}")
+    lines.append("")
+    return lines
+
+
+def member(precision, kind, p, address):
+    del kind, address
+    body, rows = [], []
+    if p == RADICES[0]:
+        body += ["#pragma once", "", "namespace NXR_BUILD_NS {",
+                 "namespace split_stage_%s {" % precision, ""]
+    for direction in ("fwd", "inv"):
+        graph = build(precision, p, direction)
+        check.check(graph, contract.SPLIT, p, direction, False, precision)
+        body += emit(graph, p, direction)
+        counts = graph.counts()
+        rows.append(emit_cpp.row([
+            ("name", "split_stage_%s::dft_%s" % (precision, direction)),
+            ("family", "split_stage_" + precision), ("kind", "split"), ("size", p),
+            ("layout", "split"), ("direction", direction), ("scaled", 0),
+            ("builds", ",".join(BUILDS)), ("lanes", "any"), ("adds", counts["add"]),
+            ("muls", counts["mul"]), ("fmas", counts["fma"]), ("shuffles", counts["other"])]))
+    if p == RADICES[-1]:
+        body += ["}  // namespace split_stage_%s" % precision, "}  // namespace NXR_BUILD_NS", ""]
+    return body, rows
+
+
+def graph(precision, kind, p, direction, scaled, build_tag):
+    del kind, build_tag
+    return build(precision, p, direction, scaled)
+
+
+class HeaderFamily(contract.Family):
+    """A family whose one unit per precision is a header of inline code."""
+
+    def unit_file(self, precision, unit):
+        return "%s_%s_%s.h" % (self.name, precision, unit)
+
+
+FAMILY = HeaderFamily(
+    name="split_stage",
+    precisions=("32f", "64f"),
+    members=MEMBERS,
+    layouts=LAYOUTS,
+    graph=graph,
+    kernel_name=lambda precision, kind, p, direction, scaled, build_tag:
+        "split_stage_%s::dft_%s" % (precision, direction),
+    member=member,
+    builds=BUILDS,
+    unit=lambda precision, kind, p: "butterflies",
+    gather=lambda precision, paths, command, header: "",
+    tables=lambda precision: (),
+)
+del fusion
