@@ -29,8 +29,8 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
-#include "primitives/split_stage_32f_butterflies.h"
-#include "primitives/split_stage_64f_butterflies.h"
+#include "primefactor/split_stage_32f_butterflies.h"
+#include "primefactor/split_stage_64f_butterflies.h"
 
 // The vector types carry alignment attributes that template arguments drop;
 // only their identity matters here.

@@ -350,6 +350,7 @@ class HeaderFamily(contract.Family):
 
 FAMILY = HeaderFamily(
     name="split_stage",
+    folder="primefactor",
     precisions=("32f", "64f"),
     members=MEMBERS,
     layouts=LAYOUTS,

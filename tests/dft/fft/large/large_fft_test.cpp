@@ -95,6 +95,37 @@ const GeometryCase geometries[] = {
      }},
 };
 
+// One input and its unscaled spectrum per direction, for the last order of
+// each precision: the long-double oracle at these orders costs more than the
+// transforms under test, and consecutive cases of one order differ only in
+// the path they run. Memory stays at two spectra per precision.
+template <class T>
+struct Oracle {
+  std::string seed;
+  std::vector<std::complex<T>> input;
+  std::vector<LongComplex> spectrum;
+};
+
+template <class T>
+const Oracle<T>& oracle_for(int order, int sign) {
+  static int cached_order = -1;
+  static Oracle<T> cached[2];
+  if (order != cached_order) {
+    cached[0] = {};
+    cached[1] = {};
+    cached_order = order;
+  }
+  Oracle<T>& entry = cached[sign < 0 ? 0 : 1];
+  if (entry.input.empty()) {
+    const std::size_t count = std::size_t{1} << order;
+    Random random;
+    entry.seed = random.describe();
+    entry.input = random.complexes<T>(count);
+    entry.spectrum = fftwl_dft(entry.input, {count}, sign, 1.0L);
+  }
+  return entry;
+}
+
 struct Case {
   bool single;
   bool split;
@@ -142,11 +173,13 @@ void check_case(const Build& build, const GeometryCase& geometry_case, const Cas
   // way round to show that each direction reads its own.
   LargeSpec<T> spec = make_spec<T>(build, order, c.inverse ? 1 - flag : flag, c.inverse ? flag : 1 - flag, factor,
                                    shape.geometry);
-  Random random;
-  SCOPED_TRACE(random.describe());
-  const std::vector<std::complex<T>> input = random.complexes<T>(count);
+  const Oracle<T>& oracle = oracle_for<T>(order, c.inverse ? +1 : -1);
+  SCOPED_TRACE(oracle.seed);
+  const std::vector<std::complex<T>>& input = oracle.input;
   const long double scale = flag ? static_cast<long double>(factor) : 1.0L;
-  const std::vector<LongComplex> want = fftwl_dft(input, {count}, c.inverse ? +1 : -1, scale);
+  std::vector<LongComplex> want = oracle.spectrum;
+  if (scale != 1.0L)
+    for (LongComplex& value : want) value *= scale;
   std::vector<std::complex<T>> got(count);
   const GuardOptions misaligned{.alignment = Alignment::misaligned};
   if (!c.split) {
