@@ -1,0 +1,47 @@
+// What other folders use of the prime-factor engines: the plan builders of
+// the double-precision engine and its interleaved-complex transforms. The
+// plan lives in the spec's prime-factor records (dft_spec, pf_factor); an
+// allocated plan is released with prime_factor::release_plan (pf_plan.h).
+#ifndef NXR_DFT_PRIMEFACTOR_PRIME_FACTOR_H
+#define NXR_DFT_PRIMEFACTOR_PRIME_FACTOR_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/export.h"
+
+extern "C" {
+
+// The spec already holds the factor list, its last level index, the
+// prime-factor mode and the out-of-order flag. The query rearranges the
+// spec as the builders do, writes its work size, and answers the table bytes
+// and the initialisation scratch bytes (each to be reserved with 64 bytes
+// of slack). Always 0.
+NXR_EXPORT int NXR_DFT(ownsGetSizeDftPrimeFact_64f_64f)(void* spec, int32_t n, int32_t unused,
+                                                        int32_t* table_bytes, int32_t* init_bytes);
+// Builds the plan into the memory at *spec_cursor (tables) and *init_cursor
+// (out-of-order scratch), advancing both. base holds base_length roots
+// e^(-2 pi i k/base_length), base_length a multiple of n.
+NXR_EXPORT void NXR_DFT(ownsInitDftPrimeFact_64f_64f)(void* spec, int32_t n, const double* base,
+                                                      int32_t base_length, uint8_t** spec_cursor,
+                                                      uint8_t** init_cursor);
+// Builds the plan with every table allocated apart: 0, or -9 at the first
+// allocation that fails (what was made stays recorded for release_plan).
+NXR_EXPORT int NXR_DFT(ownsInitAllocDftPrimeFact_64f)(void* spec, int32_t n, const double* base,
+                                                      int32_t base_length);
+
+// Unnormalised transforms of the spec's length in natural order; dst may
+// equal src; work holds the plan's work size and starts on 64 bytes.
+NXR_EXPORT int NXR_DFT(ownscDftFwd_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
+                                                   uint8_t* work);
+NXR_EXPORT int NXR_DFT(ownscDftInv_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
+                                                   uint8_t* work);
+
+// Turns n values between the pair-split layout (two real parts, then their
+// imaginary parts) and interleaved storage, in place; an odd last value is
+// left as it is.
+NXR_EXPORT void NXR_DFT(ownscDftReord_64fc)(double* data, int32_t n);
+
+}  // extern "C"
+
+#endif
