@@ -1,6 +1,5 @@
 // Plan of the prime-factor engines: the rearranged factor list, per-level
-// quantities, direct-table sharing, the index table and the release of an
-// allocated plan. Written once over the precision; only the twiddle layouts
+// quantities, direct-table sharing and the index table. Written once over the precision; only the twiddle layouts
 // and the kernels differ between the engines.
 //
 // The group limit is a parameter of the plan rather than a constant of the
@@ -156,28 +155,6 @@ inline void next_column_map(const int32_t* inner, int32_t inner_columns, int32_t
                             int32_t* outer) {
   for (int32_t i = 0; i < inner_columns; ++i)
     for (int32_t t = 0; t < radix; ++t) outer[i * radix + t] = inner[i] + t * inner_columns;
-}
-
-// Frees what an allocating builder stored in the plan, each block once. A
-// direct table is shared by records that need not be adjacent (a level, a
-// fixed-radix level, then a level of the first's radix), so each pointer is
-// compared with the last one freed, not with the previous record's.
-template <class Real, class Free>
-void release_plan(dft_spec<Real>& spec, Free free_block) {
-  const int32_t last = spec.last_factor_index;
-  const void* freed = nullptr;
-  for (int32_t j = 0; j <= last + 1 && j < nxr::primitives::pf_factor_capacity; ++j) {
-    pf_factor& record = spec.factors[j];
-    free_block(record.twiddles);
-    record.twiddles = nullptr;
-    if (record.direct_table != nullptr && record.direct_table != freed) {
-      free_block(record.direct_table);
-      freed = record.direct_table;
-    }
-    record.direct_table = nullptr;
-  }
-  free_block(spec.index_table);
-  spec.index_table = nullptr;
 }
 
 }  // namespace prime_factor

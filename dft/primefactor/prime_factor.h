@@ -1,7 +1,8 @@
 // What other folders use of the prime-factor engines: the plan builders of
 // the double-precision engine and its interleaved-complex transforms. The
-// plan lives in the spec's prime-factor records (dft_spec, pf_factor); an
-// allocated plan is released with prime_factor::release_plan (pf_plan.h).
+// plan lives in the spec's prime-factor records (dft_spec, pf_factor); the
+// spec's owner frees an allocated plan's tables, a direct table shared by
+// several records once.
 #ifndef NXR_DFT_PRIMEFACTOR_PRIME_FACTOR_H
 #define NXR_DFT_PRIMEFACTOR_PRIME_FACTOR_H
 
@@ -26,7 +27,8 @@ NXR_EXPORT void NXR_DFT(ownsInitDftPrimeFact_64f_64f)(void* spec, int32_t n, con
                                                       int32_t base_length, uint8_t** spec_cursor,
                                                       uint8_t** init_cursor);
 // Builds the plan with every table allocated apart: 0, or -9 at the first
-// allocation that fails (what was made stays recorded for release_plan).
+// allocation that fails (what was made stays recorded for the
+// spec's owner to free).
 NXR_EXPORT int NXR_DFT(ownsInitAllocDftPrimeFact_64f)(void* spec, int32_t n, const double* base,
                                                       int32_t base_length);
 
