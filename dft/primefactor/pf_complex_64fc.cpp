@@ -2,10 +2,10 @@
 // and the regrouping pass that returns a generic outermost stage's
 // pair-split output to interleaved order.
 //
-// Kernel sets: radix 2 has its stage kernel; the straight-line leaf and
-// stage kernels of the other small radices are not in these sets yet, so
-// only plans whose other radices are generic (odd primes above 13) run
-// here until they are.
+// Kernel sets: radix 2 has its leaf and stage kernels; the straight-line
+// kernels of the other small radices are not in these sets yet, so only
+// plans whose other radices are generic (odd primes above 13) run here
+// until they are.
 #include <cstdint>
 
 #include "common/build_tag.h"
@@ -24,6 +24,7 @@ using kernels64 = complex_kernels<double>;
 
 constexpr kernels64 make_forward() {
   kernels64 set{};
+  set.leaf[2] = NXR_DFT(ownscDftFwd_Prime2_64fc);
   set.stage[2] = NXR_DFT(ownscDftFwd_Fact2_64fc);
   set.generic_leaf = NXR_DFT(ownscDftFwd_Prime_64fc);
   set.generic_stage = NXR_DFT(ownscDftFwd_Fact_64fc);
@@ -33,6 +34,7 @@ constexpr kernels64 make_forward() {
 
 constexpr kernels64 make_inverse() {
   kernels64 set{};
+  set.leaf[2] = NXR_DFT(ownscDftInv_Prime2_64fc);
   set.stage[2] = NXR_DFT(ownscDftInv_Fact2_64fc);
   set.generic_leaf = NXR_DFT(ownscDftInv_Prime_64fc);
   set.generic_stage = NXR_DFT(ownscDftInv_Fact_64fc);

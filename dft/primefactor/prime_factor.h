@@ -39,6 +39,14 @@ NXR_EXPORT int NXR_DFT(ownscDftFwd_PrimeFact_64fc)(const void* spec, const doubl
 NXR_EXPORT int NXR_DFT(ownscDftInv_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
                                                    uint8_t* work);
 
+// Leaf kernels: for b < blocks, t < count, the DFT of the P inputs
+// src[idx[b] + t stride + k count stride] into the transform's P slots from
+// dst[(b count + t) P], pair-split for an even P.
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime2_64fc)(const double* src, int32_t stride, double* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime2_64fc)(const double* src, int32_t stride, double* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+
 // Turns n values between the pair-split layout (two real parts, then their
 // imaginary parts) and interleaved storage, in place; an odd last value is
 // left as it is.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,13 @@ struct TransformCase {
   const char* shape;
 };
 
-// Lengths whose radices all take the generic kernels.
+// Lengths whose radices all take the generic kernels, or the radix-2 leaf
+// (even lengths: pair-split stages, regrouped after the outermost one).
 const std::vector<TransformCase> transform_cases = {
+    {{2, 17}, "even, L = 0, rest 2"},
+    {{2, 139}, "even, L = 0, scratch for column pairs"},
+    {{2, 17, 17}, "even, depth-first, levels share a table"},
+    {{2, 17, 19, 23}, "even, depth-first two levels deep"},
     {{17, 19}, "L = 0, one group"},
     {{17, 89}, "L = 0 above the group limit"},
     {{17, 17, 17}, "depth-first, leaf and level share a table"},
@@ -89,6 +95,42 @@ TEST(PrimeFactorComplex, GenericPlansMatchTheOracle) {
       release_plan(engine, *spec);
     }
   }
+}
+
+// The radix-2 leaf through an index table: block b's transforms t read
+// src[idx[b] + t stride] and src[idx[b] + (t + count) stride] and store the
+// pair-split pair; blocks 0 writes nothing.
+TEST(PrimeFactorComplex, RadixTwoLeafWritesPairSplitPairsThroughTheIndexTable) {
+  const int stride = 3, count = 5;
+  const std::vector<std::int32_t> idx = {0, 1, 2};
+  const std::size_t inputs = 2 * count * stride;
+  Random random;
+  const auto input = random.complexes<double>(inputs);
+  for (const Engine& engine : engines())
+    for (const char* direction : {"Fwd", "Inv"}) {
+      using LeafFn = void(const double*, std::int32_t, double*, std::int32_t, std::int32_t,
+                          const std::int32_t*);
+      auto leaf = build_symbol<LeafFn>("dft", engine.tag,
+                                       std::string("ownscDft") + direction + "_Prime2_64fc");
+      ASSERT_NE(leaf, nullptr) << engine.tag;
+      GuardedBuffer<double> out(4 * idx.size() * count);
+      leaf(reinterpret_cast<const double*>(input.data()), stride, out.data(), count, 0, idx.data());
+      EXPECT_EQ(out.first_unwritten(), std::optional<std::size_t>(0)) << "blocks 0 wrote";
+      leaf(reinterpret_cast<const double*>(input.data()), stride, out.data(), count,
+           static_cast<std::int32_t>(idx.size()), idx.data());
+      for (std::size_t b = 0; b < idx.size(); ++b)
+        for (int t = 0; t < count; ++t) {
+          const auto x0 = input[idx[b] + t * stride];
+          const auto x1 = input[idx[b] + (t + count) * stride];
+          const double* pair = out.data() + 4 * (b * count + t);
+          const auto sum = x0 + x1, difference = x0 - x1;
+          EXPECT_EQ(pair[0], sum.real());
+          EXPECT_EQ(pair[1], difference.real());
+          EXPECT_EQ(pair[2], sum.imag());
+          EXPECT_EQ(pair[3], difference.imag());
+        }
+      EXPECT_TRUE(out.guards_intact()) << engine.tag;
+    }
 }
 
 // Pairs (re, re, im, im) become (re, im, re, im) and back; an odd last value
