@@ -24,20 +24,20 @@ using kernels64 = complex_kernels<double>;
 
 constexpr kernels64 make_forward() {
   kernels64 set{};
+  set.stages.stage[2] = NXR_DFT(ownscDftFwd_Fact2_64fc);
+  set.stages.generic_stage = NXR_DFT(ownscDftFwd_Fact_64fc);
   set.leaf[2] = NXR_DFT(ownscDftFwd_Prime2_64fc);
-  set.stage[2] = NXR_DFT(ownscDftFwd_Fact2_64fc);
   set.generic_leaf = NXR_DFT(ownscDftFwd_Prime_64fc);
-  set.generic_stage = NXR_DFT(ownscDftFwd_Fact_64fc);
   set.regroup = NXR_DFT(ownscDftReord_64fc);
   return set;
 }
 
 constexpr kernels64 make_inverse() {
   kernels64 set{};
+  set.stages.stage[2] = NXR_DFT(ownscDftInv_Fact2_64fc);
+  set.stages.generic_stage = NXR_DFT(ownscDftInv_Fact_64fc);
   set.leaf[2] = NXR_DFT(ownscDftInv_Prime2_64fc);
-  set.stage[2] = NXR_DFT(ownscDftInv_Fact2_64fc);
   set.generic_leaf = NXR_DFT(ownscDftInv_Prime_64fc);
-  set.generic_stage = NXR_DFT(ownscDftInv_Fact_64fc);
   set.regroup = NXR_DFT(ownscDftReord_64fc);
   return set;
 }

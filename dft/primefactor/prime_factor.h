@@ -1,5 +1,5 @@
 // What other folders use of the prime-factor engines: the plan builders of
-// the double-precision engine and its interleaved-complex transforms. The
+// the double-precision engine and its complex transforms. The
 // plan lives in the spec's prime-factor records (dft_spec, pf_factor); the
 // spec's owner frees an allocated plan's tables, a direct table shared by
 // several records once.
@@ -38,6 +38,15 @@ NXR_EXPORT int NXR_DFT(ownscDftFwd_PrimeFact_64fc)(const void* spec, const doubl
                                                    uint8_t* work);
 NXR_EXPORT int NXR_DFT(ownscDftInv_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
                                                    uint8_t* work);
+
+// The same on split arrays (real parts, imaginary parts); the stages run
+// in the work buffer, so dst may equal src.
+NXR_EXPORT int NXR_DFT(ownscrDftFwd_PrimeFact_64f)(const void* spec, const double* src_re,
+                                                   const double* src_im, double* dst_re,
+                                                   double* dst_im, uint8_t* work);
+NXR_EXPORT int NXR_DFT(ownscrDftInv_PrimeFact_64f)(const void* spec, const double* src_re,
+                                                   const double* src_im, double* dst_re,
+                                                   double* dst_im, uint8_t* work);
 
 // Leaf kernels: for b < blocks, t < count, the DFT of the P inputs
 // src[idx[b] + t stride + k count stride] into the transform's P slots from

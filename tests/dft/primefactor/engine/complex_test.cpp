@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ int length_of(const TransformCase& c) {
   return n;
 }
 
+std::string case_name(const char* kind, int sign, const TransformCase& c, bool in_place,
+                      const Engine& engine) {
+  std::ostringstream name;
+  name << kind << (sign < 0 ? " forward" : " inverse") << " N=" << length_of(c) << " ("
+       << c.shape << "), " << (in_place ? "in place" : "out of place") << " [" << engine.tag
+       << "]";
+  return name.str();
+}
+
 std::vector<LongComplex> oracle(const std::vector<std::complex<double>>& input, int sign) {
   if (input.size() < 2000) return naive_dft(input, sign);
   return fftwl_dft(input, {input.size()}, sign);
@@ -70,10 +80,7 @@ TEST(PrimeFactorComplex, GenericPlansMatchTheOracle) {
       GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec->work_bytes));
       for (int sign : {-1, 1})
         for (bool in_place : {false, true}) {
-          const std::string where = std::string(sign < 0 ? "forward" : "inverse") + " N=" +
-                                    std::to_string(n) + " (" + c.shape + "), " +
-                                    (in_place ? "in place" : "out of place") + " [" + engine.tag +
-                                    "]";
+          const std::string where = case_name("interleaved", sign, c, in_place, engine);
           GuardedBuffer<std::complex<double>> src(input.size(), {Interior::zero});
           GuardedBuffer<std::complex<double>> out(input.size());
           src.assign(input);
@@ -131,6 +138,56 @@ TEST(PrimeFactorComplex, RadixTwoLeafWritesPairSplitPairsThroughTheIndexTable) {
         }
       EXPECT_TRUE(out.guards_intact()) << engine.tag;
     }
+}
+
+// Split arrays: the leaf reads them, the outermost stage writes them, in
+// place or not; the stages between run in the work buffer. (Odd lengths:
+// the split radix-2 leaf is not there yet.)
+TEST(PrimeFactorComplex, SplitTransformsOfGenericPlansMatchTheOracle) {
+  for (const TransformCase& c : transform_cases) {
+    const int n = length_of(c);
+    if (n % 2 == 0) continue;
+    Random random(static_cast<std::uint64_t>(n) + 1);
+    SCOPED_TRACE(random.describe());
+    const auto input = random.complexes<double>(static_cast<std::size_t>(n));
+    std::vector<double> re(input.size()), im(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      re[i] = input[i].real();
+      im[i] = input[i].imag();
+    }
+    const std::map<int, std::vector<LongComplex>> want = {{-1, oracle(input, -1)},
+                                                          {1, oracle(input, 1)}};
+    const auto base = base_table(n);
+    for (const Engine& engine : engines()) {
+      auto spec = make_spec(c.given);
+      ASSERT_EQ(engine.init_alloc(spec.get(), n, base.data(), n), 0);
+      GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec->work_bytes));
+      for (int sign : {-1, 1})
+        for (bool in_place : {false, true}) {
+          const std::string where = case_name("split", sign, c, in_place, engine);
+          GuardedBuffer<double> src_re(re.size(), {Interior::zero});
+          GuardedBuffer<double> src_im(im.size(), {Interior::zero});
+          GuardedBuffer<double> out_re(re.size()), out_im(im.size());
+          src_re.assign(re);
+          src_im.assign(im);
+          double* dst_re = in_place ? src_re.data() : out_re.data();
+          double* dst_im = in_place ? src_im.data() : out_im.data();
+          auto transform = sign < 0 ? engine.split_forward : engine.split_inverse;
+          transform(spec.get(), src_re.data(), src_im.data(), dst_re, dst_im, work.data());
+          std::vector<std::complex<double>> got(input.size());
+          for (std::size_t i = 0; i < got.size(); ++i) got[i] = {dst_re[i], dst_im[i]};
+          EXPECT_TRUE(within_bound<double>(where, got, want.at(sign), input.size()));
+          for (const auto* buffer : {&src_re, &src_im, &out_re, &out_im})
+            EXPECT_TRUE(buffer->guards_intact()) << where;
+          EXPECT_TRUE(work.guards_intact()) << where;
+          if (!in_place) {
+            EXPECT_EQ(std::memcmp(src_re.data(), re.data(), re.size() * sizeof(double)), 0)
+                << where << ": input changed";
+          }
+        }
+      release_plan(engine, *spec);
+    }
+  }
 }
 
 // Pairs (re, re, im, im) become (re, im, re, im) and back; an odd last value

@@ -29,6 +29,8 @@ const std::vector<Engine>& engines() {
       look_up(e.init_alloc, e.tag, "ownsInitAllocDftPrimeFact_64f");
       look_up(e.forward, e.tag, "ownscDftFwd_PrimeFact_64fc");
       look_up(e.inverse, e.tag, "ownscDftInv_PrimeFact_64fc");
+      look_up(e.split_forward, e.tag, "ownscrDftFwd_PrimeFact_64f");
+      look_up(e.split_inverse, e.tag, "ownscrDftInv_PrimeFact_64f");
       look_up(e.regroup, e.tag, "ownscDftReord_64fc");
       look_up(e.free_block, e.tag, "kvqsFree");
       result.push_back(e);

@@ -25,6 +25,10 @@ struct Engine {
   int (*init_alloc)(void*, std::int32_t, const double*, std::int32_t) = nullptr;
   int (*forward)(const void*, const double*, double*, std::uint8_t*) = nullptr;
   int (*inverse)(const void*, const double*, double*, std::uint8_t*) = nullptr;
+  int (*split_forward)(const void*, const double*, const double*, double*, double*,
+                       std::uint8_t*) = nullptr;
+  int (*split_inverse)(const void*, const double*, const double*, double*, double*,
+                       std::uint8_t*) = nullptr;
   void (*regroup)(double*, std::int32_t) = nullptr;
   void (*free_block)(void*) = nullptr;
 };

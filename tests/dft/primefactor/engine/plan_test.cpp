@@ -162,7 +162,9 @@ TEST(PrimeFactorPlan, EveryBuildBelow512BitsCarriesTheEngine) {
   for (const Build& build : all_builds)
     for (const char* name : {"ownsGetSizeDftPrimeFact_64f_64f", "ownsInitDftPrimeFact_64f_64f",
                              "ownsInitAllocDftPrimeFact_64f", "ownscDftFwd_PrimeFact_64fc",
-                             "ownscDftInv_PrimeFact_64fc", "ownscDftReord_64fc"})
+                             "ownscDftInv_PrimeFact_64fc", "ownscrDftFwd_PrimeFact_64f",
+                             "ownscrDftInv_PrimeFact_64f", "ownscDftReord_64fc",
+                             "ownscDftFwd_Prime2_64fc", "ownscDftInv_Prime2_64fc"})
       EXPECT_EQ(find_build_symbol("dft", build.tag, name) != nullptr, build.vector_bits < 512)
           << build_symbol_name("dft", build.tag, name);
   EXPECT_FALSE(engines().empty());
