@@ -48,6 +48,15 @@ NXR_EXPORT int NXR_DFT(ownscrDftInv_PrimeFact_64f)(const void* spec, const doubl
                                                    const double* src_im, double* dst_re,
                                                    double* dst_im, uint8_t* work);
 
+// Out-of-order transforms of a plan built in out-of-order mode: the
+// forward result in the stages' digit-reversed order, which the inverse
+// takes back to natural order. dst may equal src; work holds the plan's
+// work size (none without a generic radix).
+NXR_EXPORT void NXR_DFT(ownscDftFwd_OutOrd_64fc)(const void* spec, const double* src, double* dst,
+                                                 uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownscDftInv_OutOrd_64fc)(const void* spec, const double* src, double* dst,
+                                                 uint8_t* work);
+
 // Leaf kernels: for b < blocks, t < count, the DFT of the P inputs
 // src[idx[b] + t stride + k count stride] into the transform's P slots from
 // dst[(b count + t) P], pair-split for an even P.

@@ -29,6 +29,8 @@ struct Engine {
                        std::uint8_t*) = nullptr;
   int (*split_inverse)(const void*, const double*, const double*, double*, double*,
                        std::uint8_t*) = nullptr;
+  void (*out_of_order_forward)(const void*, const double*, double*, std::uint8_t*) = nullptr;
+  void (*out_of_order_inverse)(const void*, const double*, double*, std::uint8_t*) = nullptr;
   void (*regroup)(double*, std::int32_t) = nullptr;
   void (*free_block)(void*) = nullptr;
 };
