@@ -5,9 +5,11 @@
 // scalar: one routine per radix over the rows of a block, the butterfly on
 // symmetric pairs from the radix's roots (static constants for the fixed
 // radices, the direct table for the others); radices 2 and 4 need no roots.
+// The sums of products fuse in the builds whose multiply-adds fuse.
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/simd.h"
 #include "dft/primefactor/pf_plan.h"
 #include "dft/primefactor/prime_factor.h"
 
@@ -47,10 +49,10 @@ void odd_butterfly(const double* y, double* out, int32_t radix, const double* ro
       if (e >= radix) e -= radix;
       const double alpha = roots[2 * e], beta = roots[2 * e + 1];
       const double* a = pairs + 4 * (l - 1);
-      p_re += alpha * a[0];
-      p_im += alpha * a[1];
-      q_re += beta * a[2];
-      q_im += beta * a[3];
+      p_re = simd::mul_add(alpha, a[0], p_re);
+      p_im = simd::mul_add(alpha, a[1], p_im);
+      q_re = simd::mul_add(beta, a[2], q_re);
+      q_im = simd::mul_add(beta, a[3], q_im);
     }
     const double sign = forward ? 1.0 : -1.0;
     out[2 * q] = p_re - sign * q_im;
@@ -113,8 +115,8 @@ void stage_block(const double* src, double* dst, int32_t radix, int64_t span, in
       for (int32_t t = 1; t < radix; ++t) {
         const double wr = w[2 * (t - first)], wi = w[2 * (t - first) + 1];
         const double re = y[2 * t], im = y[2 * t + 1];
-        y[2 * t] = re * wr - im * wi;
-        y[2 * t + 1] = im * wr + re * wi;
+        y[2 * t] = simd::mul_sub(re, wr, im * wi);
+        y[2 * t + 1] = simd::mul_add(im, wr, re * wi);
       }
     }
     butterfly(y, out, radix, roots, forward, pairs);
@@ -122,8 +124,8 @@ void stage_block(const double* src, double* dst, int32_t radix, int64_t span, in
       for (int32_t r = 1; r < radix; ++r) {
         const double wr = w[2 * (r - first)], wi = w[2 * (r - first) + 1];
         const double re = out[2 * r], im = out[2 * r + 1];
-        out[2 * r] = re * wr + im * wi;
-        out[2 * r + 1] = im * wr - re * wi;
+        out[2 * r] = simd::mul_add(re, wr, im * wi);
+        out[2 * r + 1] = simd::mul_sub(im, wr, re * wi);
       }
     }
     double* z = dst + base + 2 * k;
