@@ -1,0 +1,93 @@
+// The ends of an interleaved-complex prime-factor run: the leaf reads the
+// caller's interleaved input, the outermost stage writes the caller's
+// output in natural interleaved order.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_COMPLEX_H
+#define NXR_DFT_PRIMEFACTOR_PF_COMPLEX_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "dft/primefactor/pf_staging.h"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+
+// One direction's kernels of the interleaved transform. A null fixed entry
+// sends that radix to the generic kernel.
+template <class Real>
+struct complex_kernels {
+  // For b < blocks, t < count: DFT of src[idx[b] + t stride + k count stride]
+  // into dst[(b count + t) P + k].
+  using leaf_fn = void(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
+                       const int32_t* idx);
+  using generic_leaf_fn = void(const Real* src, int32_t stride, Real* dst, int32_t p,
+                               int32_t count, const void* dir, void* scratch);
+  using regroup_fn = void(Real* data, int32_t n);
+
+  stage_kernels<Real> stages;
+  leaf_fn* leaf[stage_kernels<Real>::radix_slots];
+  generic_leaf_fn* generic_leaf;
+  regroup_fn* regroup;
+};
+
+template <class Real>
+class complex_ends {
+ public:
+  complex_ends(const complex_kernels<Real>& set, const Real* src, Real* dst)
+      : set_(set), src_(src), dst_(dst) {}
+
+  void leaf(const plan_view& plan, int64_t offset, Real* buffer, int32_t blocks) const {
+    const pf_factor& level = plan.leaf_level();
+    const int32_t p = plan.leaf_radix();
+    const Real* src = src_ + 2 * offset;
+    if (auto fixed = p < stage_kernels<Real>::radix_slots ? set_.leaf[p] : nullptr) {
+      fixed(src, level.stride, buffer, level.factor, blocks, plan.index);
+      return;
+    }
+    for (int32_t b = 0; b < blocks; ++b)
+      set_.generic_leaf(src + 2 * int64_t{plan.index[b]}, level.stride,
+                        buffer + 2 * int64_t{b} * level.factor * p, p, level.factor,
+                        plan.leaf_table(), plan.scratch);
+  }
+
+  // Level 0 from the stage buffer into dst, back in interleaved order.
+  void outermost(const plan_view& plan, const Real* s) const {
+    const pf_factor& level = plan.records[0];
+    const int32_t n = plan.length();
+    const int32_t m = level.factor;
+    if (auto fixed = m < stage_kernels<Real>::radix_slots ? set_.stages.stage[m] : nullptr) {
+      fixed(s, dst_, level.rest, n % 2, level.twiddles);
+      return;
+    }
+    set_.stages.generic_stage(s, dst_, m, level.rest, level.direct_table, level.twiddles,
+                              plan.scratch);
+    if (n % 2 == 0) set_.regroup(dst_, n);
+  }
+
+ private:
+  const complex_kernels<Real>& set_;
+  const Real* src_;
+  Real* dst_;
+};
+
+// Out of place the stages run in dst and the generic kernels take the work
+// buffer as scratch; in place the work buffer is the stage buffer and the
+// scratch follows it.
+template <class Real>
+void run_complex(const dft_spec<Real>& spec, const complex_kernels<Real>& set, const Real* src,
+                 Real* dst, uint8_t* work) {
+  const int32_t n = spec.factors[0].factor * spec.factors[0].rest;
+  Real* s = dst;
+  void* scratch = work;
+  if (src == dst) {
+    s = reinterpret_cast<Real*>(work);
+    scratch = nxr::primitives::align_64(work + 2 * sizeof(Real) * int64_t{n});
+  }
+  const complex_ends<Real> ends(set, src, dst);
+  staging<Real, complex_ends<Real>>(spec, set.stages, ends, scratch).run(s);
+}
+
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#endif

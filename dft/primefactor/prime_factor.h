@@ -1,0 +1,75 @@
+// What other folders use of the prime-factor engines: the plan builders of
+// the double-precision engine and its complex transforms. The
+// plan lives in the spec's prime-factor records (dft_spec, pf_factor); the
+// spec's owner frees an allocated plan's tables, a direct table shared by
+// several records once.
+#ifndef NXR_DFT_PRIMEFACTOR_PRIME_FACTOR_H
+#define NXR_DFT_PRIMEFACTOR_PRIME_FACTOR_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/export.h"
+
+extern "C" {
+
+// The spec already holds the factor list, its last level index, the
+// prime-factor mode and the out-of-order flag. The query rearranges the
+// spec as the builders do, writes its work size, and answers the table bytes
+// and the initialisation scratch bytes (each to be reserved with 64 bytes
+// of slack). Always 0.
+NXR_EXPORT int NXR_DFT(ownsGetSizeDftPrimeFact_64f_64f)(void* spec, int32_t n, int32_t unused,
+                                                        int32_t* table_bytes, int32_t* init_bytes);
+// Builds the plan into the memory at *spec_cursor (tables) and *init_cursor
+// (out-of-order scratch), advancing both. base holds base_length roots
+// e^(-2 pi i k/base_length), base_length a multiple of n.
+NXR_EXPORT void NXR_DFT(ownsInitDftPrimeFact_64f_64f)(void* spec, int32_t n, const double* base,
+                                                      int32_t base_length, uint8_t** spec_cursor,
+                                                      uint8_t** init_cursor);
+// Builds the plan with every table allocated apart: 0, or -9 at the first
+// allocation that fails (what was made stays recorded for the
+// spec's owner to free).
+NXR_EXPORT int NXR_DFT(ownsInitAllocDftPrimeFact_64f)(void* spec, int32_t n, const double* base,
+                                                      int32_t base_length);
+
+// Unnormalised transforms of the spec's length in natural order; dst may
+// equal src; work holds the plan's work size and starts on 64 bytes.
+NXR_EXPORT int NXR_DFT(ownscDftFwd_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
+                                                   uint8_t* work);
+NXR_EXPORT int NXR_DFT(ownscDftInv_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
+                                                   uint8_t* work);
+
+// The same on split arrays (real parts, imaginary parts); the stages run
+// in the work buffer, so dst may equal src.
+NXR_EXPORT int NXR_DFT(ownscrDftFwd_PrimeFact_64f)(const void* spec, const double* src_re,
+                                                   const double* src_im, double* dst_re,
+                                                   double* dst_im, uint8_t* work);
+NXR_EXPORT int NXR_DFT(ownscrDftInv_PrimeFact_64f)(const void* spec, const double* src_re,
+                                                   const double* src_im, double* dst_re,
+                                                   double* dst_im, uint8_t* work);
+
+// Out-of-order transforms of a plan built in out-of-order mode: the
+// forward result in the stages' digit-reversed order, which the inverse
+// takes back to natural order. dst may equal src; work holds the plan's
+// work size (none without a generic radix).
+NXR_EXPORT void NXR_DFT(ownscDftFwd_OutOrd_64fc)(const void* spec, const double* src, double* dst,
+                                                 uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownscDftInv_OutOrd_64fc)(const void* spec, const double* src, double* dst,
+                                                 uint8_t* work);
+
+// Leaf kernels: for b < blocks, t < count, the DFT of the P inputs
+// src[idx[b] + t stride + k count stride] into the transform's P slots from
+// dst[(b count + t) P], pair-split for an even P.
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime2_64fc)(const double* src, int32_t stride, double* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime2_64fc)(const double* src, int32_t stride, double* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+
+// Turns n values between the pair-split layout (two real parts, then their
+// imaginary parts) and interleaved storage, in place; an odd last value is
+// left as it is.
+NXR_EXPORT void NXR_DFT(ownscDftReord_64fc)(double* data, int32_t n);
+
+}  // extern "C"
+
+#endif

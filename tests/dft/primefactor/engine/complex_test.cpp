@@ -1,0 +1,216 @@
+// Interleaved-complex transforms of the double-precision prime-factor
+// engine against the oracle (long-double naive DFT below 2000 points,
+// FFTW 3 in long double above), every build that carries it, both
+// directions, in and out of place: a single twiddled level (generic leaf
+// and outermost stage), the depth-first recursion one and two levels deep,
+// and the regrouping pass.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dft/primefactor/engine/engine_calls.h"
+#include "kit/error_measure.h"
+#include "kit/fftw_oracle.h"
+#include "kit/guarded_buffer.h"
+#include "kit/naive_dft.h"
+#include "kit/random_data.h"
+
+namespace nxr::test::pf {
+namespace {
+
+struct TransformCase {
+  std::vector<int> given;  // factor list as handed over
+  const char* shape;
+};
+
+// Lengths whose radices all take the generic kernels, or the radix-2 leaf
+// (even lengths: pair-split stages, regrouped after the outermost one).
+const std::vector<TransformCase> transform_cases = {
+    {{2, 17}, "even, L = 0, rest 2"},
+    {{2, 139}, "even, L = 0, scratch for column pairs"},
+    {{2, 17, 17}, "even, depth-first, levels share a table"},
+    {{2, 17, 19, 23}, "even, depth-first two levels deep"},
+    {{17, 19}, "L = 0, one group"},
+    {{17, 89}, "L = 0 above the group limit"},
+    {{17, 17, 17}, "depth-first, leaf and level share a table"},
+    {{17, 19, 19}, "depth-first, leaf reuses the last level's table"},
+    {{17, 19, 23}, "depth-first, three tables"},
+    {{17, 17, 19, 23}, "depth-first two levels deep"},
+};
+
+int length_of(const TransformCase& c) {
+  int n = 1;
+  for (int radix : c.given) n *= radix;
+  return n;
+}
+
+std::string case_name(const char* kind, int sign, const TransformCase& c, bool in_place,
+                      const Engine& engine) {
+  std::ostringstream name;
+  name << kind << (sign < 0 ? " forward" : " inverse") << " N=" << length_of(c) << " ("
+       << c.shape << "), " << (in_place ? "in place" : "out of place") << " [" << engine.tag
+       << "]";
+  return name.str();
+}
+
+std::vector<LongComplex> oracle(const std::vector<std::complex<double>>& input, int sign) {
+  if (input.size() < 2000) return naive_dft(input, sign);
+  return fftwl_dft(input, {input.size()}, sign);
+}
+
+TEST(PrimeFactorComplex, GenericPlansMatchTheOracle) {
+  for (const TransformCase& c : transform_cases) {
+    const int n = length_of(c);
+    Random random(static_cast<std::uint64_t>(n));
+    SCOPED_TRACE(random.describe());
+    const auto input = random.complexes<double>(static_cast<std::size_t>(n));
+    const std::map<int, std::vector<LongComplex>> want = {{-1, oracle(input, -1)},
+                                                          {1, oracle(input, 1)}};
+    const auto base = base_table(n);
+    for (const Engine& engine : engines()) {
+      auto spec = make_spec(c.given);
+      ASSERT_EQ(engine.init_alloc(spec.get(), n, base.data(), n), 0);
+      GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec->work_bytes));
+      for (int sign : {-1, 1})
+        for (bool in_place : {false, true}) {
+          const std::string where = case_name("interleaved", sign, c, in_place, engine);
+          GuardedBuffer<std::complex<double>> src(input.size(), {Interior::zero});
+          GuardedBuffer<std::complex<double>> out(input.size());
+          src.assign(input);
+          auto* source = reinterpret_cast<const double*>(src.data());
+          auto* target = reinterpret_cast<double*>(in_place ? src.data() : out.data());
+          auto transform = sign < 0 ? engine.forward : engine.inverse;
+          transform(spec.get(), source, target, work.data());
+          const std::span<const std::complex<double>> got(
+              reinterpret_cast<const std::complex<double>*>(target), input.size());
+          EXPECT_TRUE(within_bound<double>(where, got, want.at(sign), input.size()));
+          EXPECT_TRUE(src.guards_intact()) << where;
+          EXPECT_TRUE(out.guards_intact()) << where;
+          EXPECT_TRUE(work.guards_intact()) << where;
+          if (!in_place) {
+            EXPECT_EQ(std::memcmp(src.data(), input.data(), input.size() * sizeof(input[0])), 0)
+                << where << ": input changed";
+          }
+        }
+      release_plan(engine, *spec);
+    }
+  }
+}
+
+// The radix-2 leaf through an index table: block b's transforms t read
+// src[idx[b] + t stride] and src[idx[b] + (t + count) stride] and store the
+// pair-split pair; blocks 0 writes nothing.
+TEST(PrimeFactorComplex, RadixTwoLeafWritesPairSplitPairsThroughTheIndexTable) {
+  const int stride = 3, count = 5;
+  const std::vector<std::int32_t> idx = {0, 1, 2};
+  const std::size_t inputs = 2 * count * stride;
+  Random random;
+  const auto input = random.complexes<double>(inputs);
+  for (const Engine& engine : engines())
+    for (const char* direction : {"Fwd", "Inv"}) {
+      using LeafFn = void(const double*, std::int32_t, double*, std::int32_t, std::int32_t,
+                          const std::int32_t*);
+      auto leaf = build_symbol<LeafFn>("dft", engine.tag,
+                                       std::string("ownscDft") + direction + "_Prime2_64fc");
+      ASSERT_NE(leaf, nullptr) << engine.tag;
+      GuardedBuffer<double> out(4 * idx.size() * count);
+      leaf(reinterpret_cast<const double*>(input.data()), stride, out.data(), count, 0, idx.data());
+      EXPECT_EQ(out.first_unwritten(), std::optional<std::size_t>(0)) << "blocks 0 wrote";
+      leaf(reinterpret_cast<const double*>(input.data()), stride, out.data(), count,
+           static_cast<std::int32_t>(idx.size()), idx.data());
+      for (std::size_t b = 0; b < idx.size(); ++b)
+        for (int t = 0; t < count; ++t) {
+          const auto x0 = input[idx[b] + t * stride];
+          const auto x1 = input[idx[b] + (t + count) * stride];
+          const double* pair = out.data() + 4 * (b * count + t);
+          const auto sum = x0 + x1, difference = x0 - x1;
+          EXPECT_EQ(pair[0], sum.real());
+          EXPECT_EQ(pair[1], difference.real());
+          EXPECT_EQ(pair[2], sum.imag());
+          EXPECT_EQ(pair[3], difference.imag());
+        }
+      EXPECT_TRUE(out.guards_intact()) << engine.tag;
+    }
+}
+
+// Split arrays: the leaf reads them, the outermost stage writes them, in
+// place or not; the stages between run in the work buffer. (Odd lengths:
+// the split radix-2 leaf is not there yet.)
+TEST(PrimeFactorComplex, SplitTransformsOfGenericPlansMatchTheOracle) {
+  for (const TransformCase& c : transform_cases) {
+    const int n = length_of(c);
+    if (n % 2 == 0) continue;
+    Random random(static_cast<std::uint64_t>(n) + 1);
+    SCOPED_TRACE(random.describe());
+    const auto input = random.complexes<double>(static_cast<std::size_t>(n));
+    std::vector<double> re(input.size()), im(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      re[i] = input[i].real();
+      im[i] = input[i].imag();
+    }
+    const std::map<int, std::vector<LongComplex>> want = {{-1, oracle(input, -1)},
+                                                          {1, oracle(input, 1)}};
+    const auto base = base_table(n);
+    for (const Engine& engine : engines()) {
+      auto spec = make_spec(c.given);
+      ASSERT_EQ(engine.init_alloc(spec.get(), n, base.data(), n), 0);
+      GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec->work_bytes));
+      for (int sign : {-1, 1})
+        for (bool in_place : {false, true}) {
+          const std::string where = case_name("split", sign, c, in_place, engine);
+          GuardedBuffer<double> src_re(re.size(), {Interior::zero});
+          GuardedBuffer<double> src_im(im.size(), {Interior::zero});
+          GuardedBuffer<double> out_re(re.size()), out_im(im.size());
+          src_re.assign(re);
+          src_im.assign(im);
+          double* dst_re = in_place ? src_re.data() : out_re.data();
+          double* dst_im = in_place ? src_im.data() : out_im.data();
+          auto transform = sign < 0 ? engine.split_forward : engine.split_inverse;
+          transform(spec.get(), src_re.data(), src_im.data(), dst_re, dst_im, work.data());
+          std::vector<std::complex<double>> got(input.size());
+          for (std::size_t i = 0; i < got.size(); ++i) got[i] = {dst_re[i], dst_im[i]};
+          EXPECT_TRUE(within_bound<double>(where, got, want.at(sign), input.size()));
+          for (const auto* buffer : {&src_re, &src_im, &out_re, &out_im})
+            EXPECT_TRUE(buffer->guards_intact()) << where;
+          EXPECT_TRUE(work.guards_intact()) << where;
+          if (!in_place) {
+            EXPECT_EQ(std::memcmp(src_re.data(), re.data(), re.size() * sizeof(double)), 0)
+                << where << ": input changed";
+          }
+        }
+      release_plan(engine, *spec);
+    }
+  }
+}
+
+// Pairs (re, re, im, im) become (re, im, re, im) and back; an odd last value
+// and everything past n stay as they are.
+TEST(PrimeFactorComplex, RegroupingSwapsTheMiddleOfEveryWholePair) {
+  for (const Engine& engine : engines())
+    for (int n : {0, 1, 2, 3, 6, 7, 34, 35}) {
+      GuardedBuffer<double> data(2 * static_cast<std::size_t>(n) + 4, {Interior::zero});
+      for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<double>(i);
+      engine.regroup(data.data(), n);
+      for (int e = 0; e < n / 2 * 2; e += 2) {
+        const double* group = data.data() + 2 * e;
+        const double b = 2.0 * e;
+        EXPECT_EQ(group[0], b) << n << " [" << engine.tag << "]";
+        EXPECT_EQ(group[1], b + 2) << n << " [" << engine.tag << "]";
+        EXPECT_EQ(group[2], b + 1) << n << " [" << engine.tag << "]";
+        EXPECT_EQ(group[3], b + 3) << n << " [" << engine.tag << "]";
+      }
+      for (std::size_t i = 4 * static_cast<std::size_t>(n / 2); i < data.size(); ++i)
+        EXPECT_EQ(data[i], static_cast<double>(i)) << n << " [" << engine.tag << "]";
+      EXPECT_TRUE(data.guards_intact());
+    }
+}
+
+}  // namespace
+}  // namespace nxr::test::pf
