@@ -5,11 +5,13 @@
 // (fills: 64 KiB and 4 MiB) arrays; the "ours" rows carry ratio = our
 // time / the plain time, measured interleaved. The integer rows call the
 // avx2 build (the build of the scale-factor wrappers) and, for the
-// multiplies, the def build too, to show the 128-bit kernels.
+// multiplies, the def build too, to show the 128-bit kernels; the float
+// multiplies call the sv3 build, whose wrappers hand them to its kernels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +33,9 @@ int nxr_dft_def_kvqsMul_16sc_Sfs(const int16_t*, const int16_t*, int16_t*, int, 
 int nxr_dft_avx2_kvqsMul_32sc_Sfs(const int32_t*, const int32_t*, int32_t*, int, int);
 int nxr_dft_avx2_kvqsMulC_32s_Sfs(const int32_t*, int32_t, int32_t*, int, int);
 int nxr_dft_avx2_kvqsMul_32s_Sfs(const int32_t*, const int32_t*, int32_t*, int, int);
+int nxr_dft_sv3_kvqsMul_32fc(const float*, const float*, float*, int);
+int nxr_dft_sv3_kvqsMulC_32f_I(float, float*, int);
+int nxr_dft_avx2_kvqsMulC_32f16s_Sfs(const float*, float, int16_t*, int, int);
 int nxr_dft_avx2_kvqsSet_8u(uint8_t, uint8_t*, int);
 int nxr_dft_avx2_kvqsSet_32s(int32_t, int32_t*, int);
 int nxr_dft_avx2_kvqsZero_32f(float*, int);
@@ -90,6 +95,22 @@ __attribute__((noinline)) void plain_complex(const T* a, const T* b, T* d, int n
     d[2 * i] = static_cast<T>(rule(static_cast<int64_t>(re), sf, lowest<T>, highest<T>));
     d[2 * i + 1] = static_cast<T>(im >= (__int128{1} << 63) ? highest<T> : rule(static_cast<int64_t>(im), sf, lowest<T>, highest<T>));
   }
+}
+
+// Floating-point rivals: the defining formula one element at a time.
+__attribute__((noinline)) void plain_complex_float(const float* a, const float* b, float* d, int n) {
+  for (int i = 0; i < n; ++i) {
+    const float re = a[2 * i] * b[2 * i] - a[2 * i + 1] * b[2 * i + 1];
+    const float im = a[2 * i] * b[2 * i + 1] + a[2 * i + 1] * b[2 * i];
+    d[2 * i] = re, d[2 * i + 1] = im;
+  }
+}
+__attribute__((noinline)) void plain_scale(float c, float* d, int n) {
+  for (int i = 0; i < n; ++i) d[i] *= c;
+}
+__attribute__((noinline)) void plain_convert(const float* a, float c, int16_t* d, int n, int sf) {
+  const float scaled = std::ldexp(c, -sf);
+  for (int i = 0; i < n; ++i) d[i] = static_cast<int16_t>(std::nearbyint(std::fmax(std::fmin(a[i] * scaled, 32767.0f), -32768.0f)));
 }
 
 // A pair "name/plain", "name/ours". The ours row times our call alone
@@ -158,6 +179,20 @@ void register_all() {
                 [=] { const int32_t c = 98765; plain_multiply<int32_t>(s32->a.data(), &c, 0, s32->d.data(), count, 7); });
   register_pair("Mul_32s_Sfs/sf=7", 12 * n, [=] { nxr_dft_avx2_kvqsMul_32s_Sfs(s32->a.data(), s32->b.data(), s32->d.data(), count, 7); },
                 [=] { plain_multiply(s32->a.data(), s32->b.data(), 1, s32->d.data(), count, 7); });
+
+  // Floating-point multiplies: the 128-bit builds' kernels behind their
+  // wrappers, and the scaled conversion to int16.
+  static std::vector<float> fa = data<float>(2 * count, 3), fb = data<float>(2 * count, 4), fd(2 * count);
+  static std::vector<int16_t> fs(count);
+  for (auto* v : {&fa, &fb})
+    for (auto& x : *v) x = std::ldexp(x, -20);
+  register_pair("Mul_32fc/sv3", 24 * n, [=] { nxr_dft_sv3_kvqsMul_32fc(fa.data(), fb.data(), fd.data(), count); },
+                [=] { plain_complex_float(fa.data(), fb.data(), fd.data(), count); });
+  register_pair("MulC_32f_I/sv3", 8 * n, [=] { nxr_dft_sv3_kvqsMulC_32f_I(1.0000001f, fd.data(), 2 * count); },
+                [=] { plain_scale(1.0000001f, fd.data(), 2 * count); });
+  register_pair("MulC_32f16s_Sfs/avx2/sf=3", 6 * n,
+                [=] { nxr_dft_avx2_kvqsMulC_32f16s_Sfs(fa.data(), 37.5f, fs.data(), count, 3); },
+                [=] { plain_convert(fa.data(), 37.5f, fs.data(), count, 3); });
 
   // Fills and copies against the C library, in cache and past it.
   for (int size : {65536, 4 << 20}) {

@@ -104,18 +104,18 @@ void multiply_complex(const T* p, int p_step, const T* q, int q_step, T* dst, in
 template <bool Clamp>
 void convert_products_16s(const float* src, float value, int16_t* dst, int64_t count) {
   const __m128 factor = _mm_set1_ps(value), high = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
-  const auto product = [&](__m128 x) {
+  const auto product = [=](__m128 x) {
     const __m128 t = _mm_mul_ps(x, factor);
     // The minimum answers its second operand for a NaN.
     return Clamp ? _mm_max_ps(_mm_min_ps(t, high), low) : t;
   };
-  const auto eight = [&](const float* at) {
+  const auto eight = [=](const float* at) {
     return _mm_packs_epi32(_mm_cvtps_epi32(product(_mm_loadu_ps(at))), _mm_cvtps_epi32(product(_mm_loadu_ps(at + 4))));
   };
-  integer::sweep(dst, count, 16, [&](int64_t i) {
+  integer::sweep(dst, count, 16, [=](int64_t i) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), eight(src + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), eight(src + i + 8));
-  }, [&](int64_t i) {
+  }, [=](int64_t i) {
     const int32_t word = _mm_cvtss_si32(product(_mm_set_ss(src[i])));
     dst[i] = static_cast<int16_t>(word > 32767 ? 32767 : word < -32768 ? -32768 : word);
   });

@@ -49,9 +49,11 @@ inline bool aligned(const void* p, uintptr_t bytes) { return reinterpret_cast<ui
 // `short_limit` elements everything runs singly; `peel` aligns the
 // destination first; `streams(i, steps)` decides, from where the steps
 // start and how many there are, whether they store around the caches.
+// The callables come by value and hold their pointers by value: the
+// vector stores may alias anything, so pointers reached through a
+// reference would be reloaded after every store.
 template <class T, int Scalars, class Step, class Single, class Streams>
-void sse_plan(T* dst, int64_t len, int64_t short_limit, bool peel, const Step& step, const Single& single,
-              const Streams& streams) {
+void sse_plan(T* dst, int64_t len, int64_t short_limit, bool peel, Step step, Single single, Streams streams) {
   constexpr int64_t width = sizeof(T) * Scalars;
   constexpr int64_t per_step = 32 / width;
   int64_t i = 0;
@@ -77,34 +79,33 @@ const auto never = [](int64_t, int64_t) { return false; };
 
 // dst = a x b, complex.
 template <class T, class Streams>
-void complex_vectors(const T* a, const T* b, T* dst, int64_t len, int64_t short_limit, bool peel,
-                     const Streams& streams) {
+void complex_vectors(const T* a, const T* b, T* dst, int64_t len, int64_t short_limit, bool peel, Streams streams) {
   using V = typename sse_vector<T>::type;
   constexpr int lanes = simd::lanes_of<V>;
-  const auto step = [&]<bool Stream>(int64_t i) {
+  const auto step = [=]<bool Stream>(int64_t i) {
     const V a0 = simd::load<V>(a + 2 * i), a1 = simd::load<V>(a + 2 * i + lanes);
     const V b0 = simd::load<V>(b + 2 * i), b1 = simd::load<V>(b + 2 * i + lanes);
     put<Stream>(dst + 2 * i, floating::complex_product(a0, b0));
     put<Stream>(dst + 2 * i + lanes, floating::complex_product(a1, b1));
   };
-  const auto single = [&](int64_t i) { floating::complex_product(a + 2 * i, b + 2 * i, dst + 2 * i); };
+  const auto single = [=](int64_t i) { floating::complex_product(a + 2 * i, b + 2 * i, dst + 2 * i); };
   sse_plan<T, 2>(dst, len, short_limit, peel, step, single, streams);
 }
 
-// dst = a x b, real; b_step 0 for a constant in b[0].
-template <class T, class Streams>
-void real_products(const T* a, const T* b, int b_step, T* dst, int64_t len, int64_t short_limit,
-                   const Streams& streams) {
+// dst = a x b, real; `Constant` for a constant in b[0].
+template <bool Constant, class T, class Streams>
+void real_products(const T* a, const T* b, T* dst, int64_t len, int64_t short_limit, Streams streams) {
   using V = typename sse_vector<T>::type;
   constexpr int lanes = simd::lanes_of<V>;
-  const V constant = simd::splat<V>(b[0]);
-  const auto step = [&]<bool Stream>(int64_t i) {
+  const T value = b[0];
+  const V constant = simd::splat<V>(value);
+  const auto step = [=]<bool Stream>(int64_t i) {
     const V a0 = simd::load<V>(a + i), a1 = simd::load<V>(a + i + lanes);
-    const V b0 = b_step ? simd::load<V>(b + i) : constant, b1 = b_step ? simd::load<V>(b + i + lanes) : constant;
+    const V b0 = Constant ? constant : simd::load<V>(b + i), b1 = Constant ? constant : simd::load<V>(b + i + lanes);
     put<Stream>(dst + i, simd::mul(a0, b0));
     put<Stream>(dst + i + lanes, simd::mul(a1, b1));
   };
-  const auto single = [&](int64_t i) { dst[i] = a[i] * b[b_step * i]; };
+  const auto single = [=](int64_t i) { dst[i] = a[i] * (Constant ? value : b[i]); };
   sse_plan<T, 1>(dst, len, short_limit, true, step, single, streams);
 }
 
@@ -124,30 +125,30 @@ void NXR_DFT(ownsMul_32fc)(const float* a, const float* b, float* d, int len) {
   complex_vectors(a, b, d, len, 5, true, never);
 }
 void NXR_DFT(ownsMul_64fc_I)(const double* s, double* sd, int len) {
-  complex_vectors(s, sd, sd, len, 0, false, [&](int64_t, int64_t steps) {
+  complex_vectors(s, sd, sd, len, 0, false, [=](int64_t, int64_t steps) {
     return steps > two_array_steps && aligned(sd, 16) && aligned(s, 8);
   });
 }
 void NXR_DFT(ownsMul_64fc)(const double* a, const double* b, double* d, int len) {
-  complex_vectors(a, b, d, len, 0, false, [&](int64_t, int64_t steps) {
+  complex_vectors(a, b, d, len, 0, false, [=](int64_t, int64_t steps) {
     return steps > three_array_steps && aligned(d, 16) && (aligned(a, 16) || aligned(b, 16));
   });
 }
-void NXR_DFT(ownsMul_32f_I)(const float* s, float* sd, int len) { real_products(sd, s, 1, sd, len, 11, never); }
+void NXR_DFT(ownsMul_32f_I)(const float* s, float* sd, int len) { real_products<false>(sd, s, sd, len, 11, never); }
 void NXR_DFT(ownsMul_32f)(const float* a, const float* b, float* d, int len) {
-  real_products(a, b, 1, d, len, 11, never);
+  real_products<false>(a, b, d, len, 11, never);
 }
-void NXR_DFT(ownsMulC_32f_I)(float* sd, int len, float val) { real_products(sd, &val, 0, sd, len, 11, never); }
+void NXR_DFT(ownsMulC_32f_I)(float* sd, int len, float val) { real_products<true>(sd, &val, sd, len, 11, never); }
 // Streams when the peel leaves the destination on a 16-byte boundary and
 // the source is there too.
 void NXR_DFT(ownsMulC_32f)(const float* s, float* d, int len, float val) {
-  real_products(s, &val, 0, d, len, 11, [&](int64_t i, int64_t steps) {
+  real_products<true>(s, &val, d, len, 11, [=](int64_t i, int64_t steps) {
     return steps > two_array_steps && aligned(d + i, 16) && aligned(s + i, 16);
   });
 }
-void NXR_DFT(ownsMulC_64f_I)(double* sd, int len, double val) { real_products(sd, &val, 0, sd, len, 5, never); }
+void NXR_DFT(ownsMulC_64f_I)(double* sd, int len, double val) { real_products<true>(sd, &val, sd, len, 5, never); }
 void NXR_DFT(ownsMulC_64f)(const double* s, double* d, int len, double val) {
-  real_products(s, &val, 0, d, len, 5, never);
+  real_products<true>(s, &val, d, len, 5, never);
 }
 
 }  // extern "C"
