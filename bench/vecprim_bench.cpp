@@ -7,11 +7,13 @@
 // time, measured interleaved. The integer and conjugation rows call the
 // avx2 build (the build of the scale-factor wrappers) and, for the
 // multiplies and one conjugation, the def build too, to show the 128-bit
-// kernels.
+// kernels; the float multiplies call the sv3 build, whose wrappers hand them
+// to its kernels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,9 @@ int nxr_dft_def_kvqsMul_16sc_Sfs(const int16_t*, const int16_t*, int16_t*, int, 
 int nxr_dft_avx2_kvqsMul_32sc_Sfs(const int32_t*, const int32_t*, int32_t*, int, int);
 int nxr_dft_avx2_kvqsMulC_32s_Sfs(const int32_t*, int32_t, int32_t*, int, int);
 int nxr_dft_avx2_kvqsMul_32s_Sfs(const int32_t*, const int32_t*, int32_t*, int, int);
+int nxr_dft_sv3_kvqsMul_32fc(const float*, const float*, float*, int);
+int nxr_dft_sv3_kvqsMulC_32f_I(float, float*, int);
+int nxr_dft_avx2_kvqsMulC_32f16s_Sfs(const float*, float, int16_t*, int, int);
 int nxr_dft_avx2_kvqsSet_8u(uint8_t, uint8_t*, int);
 int nxr_dft_avx2_kvqsSet_32s(int32_t, int32_t*, int);
 int nxr_dft_avx2_kvqsZero_32f(float*, int);
@@ -140,6 +145,22 @@ __attribute__((noinline)) void plain_packed(const T* a, T* d, int n, int first) 
   if (n % 2 == 0) d[2 * h] = first == 2 ? a[1] : a[n - 1], d[2 * h + 1] = 0;
 }
 
+// Floating-point rivals: the defining formula one element at a time.
+__attribute__((noinline)) void plain_complex_float(const float* a, const float* b, float* d, int n) {
+  for (int i = 0; i < n; ++i) {
+    const float re = a[2 * i] * b[2 * i] - a[2 * i + 1] * b[2 * i + 1];
+    const float im = a[2 * i] * b[2 * i + 1] + a[2 * i + 1] * b[2 * i];
+    d[2 * i] = re, d[2 * i + 1] = im;
+  }
+}
+__attribute__((noinline)) void plain_scale(float c, float* d, int n) {
+  for (int i = 0; i < n; ++i) d[i] *= c;
+}
+__attribute__((noinline)) void plain_convert(const float* a, float c, int16_t* d, int n, int sf) {
+  const float scaled = std::ldexp(c, -sf);
+  for (int i = 0; i < n; ++i) d[i] = static_cast<int16_t>(std::nearbyint(std::fmax(std::fmin(a[i] * scaled, 32767.0f), -32768.0f)));
+}
+
 // A pair "name/plain", "name/ours". The ours row times our call alone
 // (manual time) while running the plain version after it in the same
 // loop, and reports ratio = our time / the plain time, both measured
@@ -241,6 +262,19 @@ void register_all() {
                 [=] { plain_packed(s16->a.data(), s16->d.data(), 66, 2); });
   register_pair("ConjCcs_16sc/62", 6 * 62, [=] { nxr_dft_avx2_kvqsConjCcs_16sc(s16->a.data(), s16->d.data(), 62); },
                 [=] { plain_ccs(s16->a.data(), s16->d.data(), 62); });
+  // Floating-point multiplies: the 128-bit builds' kernels behind their
+  // wrappers, and the scaled conversion to int16.
+  static std::vector<float> fa = data<float>(2 * count, 3), fb = data<float>(2 * count, 4), fd(2 * count);
+  static std::vector<int16_t> fs(count);
+  for (auto* v : {&fa, &fb})
+    for (auto& x : *v) x = std::ldexp(x, -20);
+  register_pair("Mul_32fc/sv3", 24 * n, [=] { nxr_dft_sv3_kvqsMul_32fc(fa.data(), fb.data(), fd.data(), count); },
+                [=] { plain_complex_float(fa.data(), fb.data(), fd.data(), count); });
+  register_pair("MulC_32f_I/sv3", 8 * n, [=] { nxr_dft_sv3_kvqsMulC_32f_I(1.0000001f, fd.data(), 2 * count); },
+                [=] { plain_scale(1.0000001f, fd.data(), 2 * count); });
+  register_pair("MulC_32f16s_Sfs/avx2/sf=3", 6 * n,
+                [=] { nxr_dft_avx2_kvqsMulC_32f16s_Sfs(fa.data(), 37.5f, fs.data(), count, 3); },
+                [=] { plain_convert(fa.data(), 37.5f, fs.data(), count, 3); });
 
   // Fills and copies against the C library, in cache and past it.
   for (int size : {65536, 4 << 20}) {

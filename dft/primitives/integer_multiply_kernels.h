@@ -58,16 +58,21 @@ inline void multiply_8u16u(const uint8_t* a, const uint8_t* b, uint16_t* dst, in
   }, [&](int64_t i) { dst[i] = static_cast<uint16_t>(a[i] * b[i]); });
 }
 
-// Signed 16-bit products (at most 2^30) in 32-bit lanes.
+// Signed 16-bit products (at most 2^30) in 32-bit lanes: one vector of
+// results from one vector of each factor.
+inline lanes::ivec product_16s(lanes::ivec x, lanes::ivec y, const to_16s& scale) {
+  using namespace lanes;
+  ivec low, high;
+  products_s16(x, y, low, high);
+  return pack_s32(scale(low), scale(high));
+}
+
 template <class Operand>
 void multiply_16s(const int16_t* a, const Operand& b, int16_t* dst, int64_t count, int sf) {
   using namespace lanes;
   const to_16s scale(sf);
-  sweep(dst, count, vector_bytes / 2, [&](int64_t i) {
-    ivec low, high;
-    products_s16(load(a + i), b.vector(i), low, high);
-    store(dst + i, pack_s32(scale(low), scale(high)));
-  }, [&](int64_t i) { dst[i] = rule<int16_t>(wide{a[i]} * wide{b.scalar(i)}, sf); });
+  sweep(dst, count, vector_bytes / 2, [&](int64_t i) { store(dst + i, product_16s(load(a + i), b.vector(i), scale)); },
+        [&](int64_t i) { dst[i] = rule<int16_t>(wide{a[i]} * wide{b.scalar(i)}, sf); });
 }
 
 // The same products kept at 32 bits.

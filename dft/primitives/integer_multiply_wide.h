@@ -15,6 +15,7 @@
 #include "dft/primitives/integer_lanes.h"
 #include "dft/primitives/integer_scale.h"
 #include "dft/primitives/integer_sweep.h"
+#include "dft/primitives/multiply_rounding.h"
 
 namespace NXR_BUILD_NS::integer {
 
@@ -126,7 +127,8 @@ inline void multiply_32s32sc(const int32_t* a, const int32_t* b, int32_t* dst, i
 
 // The double-precision rule: t = a x b rounded once to a double, times the
 // exact power 2^-sf, clamped to the int32 range and converted under the
-// current rounding mode (the caller sets round-to-nearest when sf != 0).
+// current rounding mode (multiply_32s_rounded sets round-to-nearest when
+// sf != 0).
 inline void multiply_32s_double(const int32_t* a, const int32_t* b, int32_t* dst, int64_t count, int sf) {
   const double power = std::bit_cast<double>(static_cast<uint64_t>(1023 - sf) << 52);
   const auto single = [&](int64_t i) {
@@ -157,6 +159,15 @@ inline void multiply_32s_double(const int32_t* a, const int32_t* b, int32_t* dst
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi64(two(a + i, b + i), two(a + i + 2, b + i + 2)));
   }, single);
 #endif
+}
+
+// The rule's entry: a scaled product rounds to nearest even whatever the
+// caller's mode; an unscaled one is an exact integer or clamped, which
+// every mode converts alike.
+inline void multiply_32s_rounded(const int32_t* a, const int32_t* b, int32_t* dst, int64_t count, int sf) {
+  if (sf == 0) return multiply_32s_double(a, b, dst, count, 0);
+  const nearest_rounding nearest;
+  multiply_32s_double(a, b, dst, count, sf);
 }
 
 }  // namespace NXR_BUILD_NS::integer

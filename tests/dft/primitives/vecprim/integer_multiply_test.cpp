@@ -215,5 +215,38 @@ TEST(IntegerMultiply, SpelledOutCasesAndStatuses) {
   });
 }
 
+// Out-of-place complex 16-bit calls whose destination is one of the sources
+// run in place and give the same values; the statuses come first.
+TEST(IntegerMultiply, ComplexDestinationOnASource) {
+  for_each_build([](const Build& b) {
+    auto mul = build_symbol<int(const int16_t*, const int16_t*, int16_t*, int, int)>("dft", b.tag, "kvqsMul_16sc_Sfs");
+    auto mulc = build_symbol<int(const int16_t*, uint32_t, int16_t*, int, int)>("dft", b.tag, "kvqsMulC_16sc_Sfs");
+    ASSERT_TRUE(mul && mulc) << b.tag;
+    for (int64_t n : lengths)
+      for (int sf : {-20, -3, 0, 1, 5, 31, 32}) {
+        const auto x = sample<int16_t>(2 * n, static_cast<int>(n + sf)), y = sample<int16_t>(2 * n, static_cast<int>(n - sf));
+        std::vector<int16_t> want(2 * n);
+        for (int64_t i = 0; i < 2 * n; ++i) want[i] = expected<int16_t, int16_t, int16_t>(Shape::complex, x, y, false, i, sf);
+        for (int which = 0; which < 2; ++which) {
+          std::vector<int16_t> a = x, c = y;
+          int16_t* d = which ? a.data() : c.data();
+          ASSERT_EQ(mul(a.data(), c.data(), d, static_cast<int>(n), sf), 0);
+          for (int64_t i = 0; i < 2 * n; ++i) ASSERT_EQ(d[i], want[i]) << b.tag << " n=" << n << " sf=" << sf << " which=" << which;
+        }
+        std::vector<int16_t> a = x;
+        uint32_t word;
+        std::memcpy(&word, y.data(), 4);
+        ASSERT_EQ(mulc(a.data(), word, a.data(), static_cast<int>(n), sf), 0);
+        for (int64_t i = 0; i < 2 * n; ++i)
+          ASSERT_EQ(a[i], (expected<int16_t, int16_t, int16_t>(Shape::complex, x, y, true, i, sf))) << b.tag << " n=" << n;
+      }
+    int16_t v[2] = {1, 2};
+    EXPECT_EQ(mul(v, nullptr, v, 0, 0), -8);
+    EXPECT_EQ(mul(v, v, v, 0, 0), -6);
+    EXPECT_EQ(mulc(v, 0, v, -1, 0), -6);
+    EXPECT_EQ(mulc(nullptr, 0, v, 1, 0), -8);
+  });
+}
+
 }  // namespace
 }  // namespace nxr::test::vecprim
