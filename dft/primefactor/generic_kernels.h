@@ -112,10 +112,11 @@ NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact2_64f)(const double* src, double* dst_r
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact2_64f)(const double* src, double* dst_re, double* dst_im,
                                                 int32_t m, const void* twiddles);
 
-// Rewrites n single-precision complex values from the block-split layout
-// (W = 4) into interleaved storage, in place; n a multiple of 4 (a shorter
-// last group is left as it is).
+// Rewrites n complex values from the block-split layout (W = 4 single,
+// W = 2 double) into interleaved storage, in place; a shorter last group is
+// left as it is.
 NXR_EXPORT void NXR_DFT(ownscDftReord_32fc)(float* data, int32_t n);
+NXR_EXPORT void NXR_DFT(ownscDftReord_64fc)(double* data, int32_t n);
 
 }  // extern "C"
 

@@ -45,15 +45,6 @@ constexpr kernels64 make_inverse() {
 constexpr kernels64 forward_kernels = make_forward();
 constexpr kernels64 inverse_kernels = make_inverse();
 
-// Values 2i and 2i + 1: (re, re, im, im) <-> (re, im, re, im).
-inline void swap_middle(double* group) {
-  using V = simd::f64x2;
-  V first, second;
-  simd::interleave(simd::load<V>(group), simd::load<V>(group + 2), first, second);
-  simd::store(group, first);
-  simd::store(group + 2, second);
-}
-
 }  // namespace
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS
@@ -72,18 +63,6 @@ int NXR_DFT(ownscDftInv_PrimeFact_64fc)(const void* spec, const double* src, dou
                                         uint8_t* work) {
   run_complex(*static_cast<const dft_spec<double>*>(spec), inverse_kernels, src, dst, work);
   return 0;
-}
-
-// Whole pairs only: for an odd n the last value has no partner and is
-// already interleaved.
-void NXR_DFT(ownscDftReord_64fc)(double* data, int32_t n) {
-  const int64_t groups = n < 2 ? 0 : n / 2;
-  int64_t g = 0;
-  for (; g + 2 <= groups; g += 2) {
-    swap_middle(data + 4 * g);
-    swap_middle(data + 4 * g + 4);
-  }
-  if (g < groups) swap_middle(data + 4 * g);
 }
 
 }  // extern "C"

@@ -65,11 +65,6 @@ NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime2_64fc)(const double* src, int32_t stri
 NXR_EXPORT void NXR_DFT(ownscDftInv_Prime2_64fc)(const double* src, int32_t stride, double* dst,
                                                  int32_t count, int32_t blocks, const int32_t* idx);
 
-// Turns n values between the pair-split layout (two real parts, then their
-// imaginary parts) and interleaved storage, in place; an odd last value is
-// left as it is.
-NXR_EXPORT void NXR_DFT(ownscDftReord_64fc)(double* data, int32_t n);
-
 }  // extern "C"
 
 #endif
