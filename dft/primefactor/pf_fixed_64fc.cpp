@@ -29,11 +29,11 @@ namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace fixed64 {
 
-using std::ptrdiff_t;
 using split_stage::butterfly;
 using split_stage::narrower;
 using split_stage::store_runs;
 using split_stage::twiddle;
+using std::ptrdiff_t;
 using wide = split_stage::wide_vector<double>;
 using half = simd::f64x2;
 
@@ -69,8 +69,8 @@ template <class V>
 // ------------------------------------------------------------------ leaf
 
 template <int P, bool Inverse, bool Contiguous, class V>
-[[gnu::always_inline]] inline void leaf_group(const double* x, ptrdiff_t step,
-                                              ptrdiff_t point_step, double* out) {
+[[gnu::always_inline]] inline void leaf_group(const double* x, ptrdiff_t step, ptrdiff_t point_step,
+                                              double* out) {
   V re[P], im[P];
 #pragma GCC unroll 32
   for (int n = 0; n < P; ++n) load_complex<Contiguous>(x + 2 * n * point_step, step, re[n], im[n]);
@@ -100,10 +100,8 @@ void leaf(const double* src, int32_t stride, double* dst, int32_t count, int32_t
   for (int32_t b = 0; b < blocks; ++b) {
     const double* x = src + 2 * ptrdiff_t{idx[b]};
     double* out = dst + block_size * b;
-    if (stride == 1)
-      leaf_groups<P, Inverse, true, wide>(x, step, point_step, out, 0, count);
-    else
-      leaf_groups<P, Inverse, false, wide>(x, step, point_step, out, 0, count);
+    if (stride == 1) leaf_groups<P, Inverse, true, wide>(x, step, point_step, out, 0, count);
+    else leaf_groups<P, Inverse, false, wide>(x, step, point_step, out, 0, count);
   }
 }
 
@@ -131,8 +129,7 @@ template <int P, bool Inverse, bool Twiddled, class V>
 }
 
 template <int P, bool Inverse, class V>
-inline void odd_groups(const double* src, double* dst, const double* tw, ptrdiff_t r,
-                       ptrdiff_t j) {
+inline void odd_groups(const double* src, double* dst, const double* tw, ptrdiff_t r, ptrdiff_t j) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= r; j += L) odd_group<P, Inverse, true, V>(src, dst, tw, r, j);
   using next = typename narrower<V>::type;
@@ -143,7 +140,8 @@ inline void odd_groups(const double* src, double* dst, const double* tw, ptrdiff
 // The real and imaginary parts of elements (or twiddles) of L / 2 pairs
 // `next` doubles apart.
 template <class V>
-[[gnu::always_inline]] inline void load_pairs(const double* at, [[maybe_unused]] ptrdiff_t next, V& re, V& im) {
+[[gnu::always_inline]] inline void load_pairs(const double* at, [[maybe_unused]] ptrdiff_t next,
+                                              V& re, V& im) {
   if constexpr (simd::lanes_of<V> == 2) {
     re = simd::load<V>(at);
     im = simd::load<V>(at + 2);
@@ -234,155 +232,155 @@ extern "C" {
 
 // Leaf kernels.
 
-void NXR_DFT(ownscDftFwd_Prime3_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftFwd_Prime3_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<3, false>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftInv_Prime3_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftInv_Prime3_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<3, true>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftFwd_Prime4_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftFwd_Prime4_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<4, false>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftInv_Prime4_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftInv_Prime4_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<4, true>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftFwd_Prime5_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftFwd_Prime5_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<5, false>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftInv_Prime5_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftInv_Prime5_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<5, true>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftFwd_Prime6_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftFwd_Prime6_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<6, false>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftInv_Prime6_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftInv_Prime6_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<6, true>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftFwd_Prime7_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftFwd_Prime7_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<7, false>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftInv_Prime7_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftInv_Prime7_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<7, true>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftFwd_Prime8_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftFwd_Prime8_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<8, false>(src, stride, dst, count, blocks, idx);
 }
 
-void NXR_DFT(ownscDftInv_Prime8_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+void NXR_DFT(ownscDftInv_Prime8_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
   fixed64::leaf<8, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime11_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+                                       int32_t count, int32_t blocks, const int32_t* idx) {
   fixed64::leaf<11, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime11_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+                                       int32_t count, int32_t blocks, const int32_t* idx) {
   fixed64::leaf<11, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime13_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+                                       int32_t count, int32_t blocks, const int32_t* idx) {
   fixed64::leaf<13, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime13_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+                                       int32_t count, int32_t blocks, const int32_t* idx) {
   fixed64::leaf<13, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime16_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+                                       int32_t count, int32_t blocks, const int32_t* idx) {
   fixed64::leaf<16, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime16_64fc)(const double* src, int32_t stride, double* dst,
-                                      int32_t count, int32_t blocks, const int32_t* idx) {
+                                       int32_t count, int32_t blocks, const int32_t* idx) {
   fixed64::leaf<16, true>(src, stride, dst, count, blocks, idx);
 }
 
 // Twiddled stages.
 
-void NXR_DFT(ownscDftFwd_Fact3_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftFwd_Fact3_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
   fixed64::stage<3, false>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftInv_Fact3_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftInv_Fact3_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
   fixed64::stage<3, true>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftFwd_Fact4_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftFwd_Fact4_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
   fixed64::stage<4, false>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftInv_Fact4_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftInv_Fact4_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
   fixed64::stage<4, true>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftFwd_Fact5_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftFwd_Fact5_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
   fixed64::stage<5, false>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftInv_Fact5_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftInv_Fact5_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
   fixed64::stage<5, true>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftFwd_Fact7_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftFwd_Fact7_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
   fixed64::stage<7, false>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftInv_Fact7_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftInv_Fact7_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
   fixed64::stage<7, true>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftFwd_Fact11_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftFwd_Fact11_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                      const void* twiddles) {
   fixed64::stage<11, false>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftInv_Fact11_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftInv_Fact11_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                      const void* twiddles) {
   fixed64::stage<11, true>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftFwd_Fact13_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftFwd_Fact13_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                      const void* twiddles) {
   fixed64::stage<13, false>(src, dst, rest, blocks, twiddles);
 }
 
-void NXR_DFT(ownscDftInv_Fact13_64fc)(const double* src, double* dst, int32_t rest,
-                                     int32_t blocks, const void* twiddles) {
+void NXR_DFT(ownscDftInv_Fact13_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
+                                      const void* twiddles) {
   fixed64::stage<13, true>(src, dst, rest, blocks, twiddles);
 }
 

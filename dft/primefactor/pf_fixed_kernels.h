@@ -52,17 +52,23 @@ NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime8_64fc)(const double* src, int32_t stri
 NXR_EXPORT void NXR_DFT(ownscDftInv_Prime8_64fc)(const double* src, int32_t stride, double* dst,
                                                  int32_t count, int32_t blocks, const int32_t* idx);
 NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime11_64fc)(const double* src, int32_t stride, double* dst,
-                                                 int32_t count, int32_t blocks, const int32_t* idx);
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
 NXR_EXPORT void NXR_DFT(ownscDftInv_Prime11_64fc)(const double* src, int32_t stride, double* dst,
-                                                 int32_t count, int32_t blocks, const int32_t* idx);
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
 NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime13_64fc)(const double* src, int32_t stride, double* dst,
-                                                 int32_t count, int32_t blocks, const int32_t* idx);
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
 NXR_EXPORT void NXR_DFT(ownscDftInv_Prime13_64fc)(const double* src, int32_t stride, double* dst,
-                                                 int32_t count, int32_t blocks, const int32_t* idx);
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
 NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime16_64fc)(const double* src, int32_t stride, double* dst,
-                                                 int32_t count, int32_t blocks, const int32_t* idx);
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
 NXR_EXPORT void NXR_DFT(ownscDftInv_Prime16_64fc)(const double* src, int32_t stride, double* dst,
-                                                 int32_t count, int32_t blocks, const int32_t* idx);
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
 
 // Interleaved twiddled stages.
 NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact3_64fc)(const double* src, double* dst, int32_t rest,
@@ -82,57 +88,57 @@ NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact7_64fc)(const double* src, double* dst, 
 NXR_EXPORT void NXR_DFT(ownscDftInv_Fact7_64fc)(const double* src, double* dst, int32_t rest,
                                                 int32_t blocks, const void* twiddles);
 NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact11_64fc)(const double* src, double* dst, int32_t rest,
-                                                int32_t blocks, const void* twiddles);
+                                                 int32_t blocks, const void* twiddles);
 NXR_EXPORT void NXR_DFT(ownscDftInv_Fact11_64fc)(const double* src, double* dst, int32_t rest,
-                                                int32_t blocks, const void* twiddles);
+                                                 int32_t blocks, const void* twiddles);
 NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact13_64fc)(const double* src, double* dst, int32_t rest,
-                                                int32_t blocks, const void* twiddles);
+                                                 int32_t blocks, const void* twiddles);
 NXR_EXPORT void NXR_DFT(ownscDftInv_Fact13_64fc)(const double* src, double* dst, int32_t rest,
-                                                int32_t blocks, const void* twiddles);
+                                                 int32_t blocks, const void* twiddles);
 
 // Split leaf kernels (first stages) and outermost stages.
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime2_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Prime2_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime3_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Prime3_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime4_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Prime4_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime5_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Prime5_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime6_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Prime6_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime7_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Prime7_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime8_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Prime8_64f)(const double* src_re, const double* src_im,
-                                                  int stride, double* dst, int count, int blocks,
-                                                  const int32_t* index);
+                                                 int stride, double* dst, int count, int blocks,
+                                                 const int32_t* index);
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime11_64f)(const double* src_re, const double* src_im,
                                                   int stride, double* dst, int count, int blocks,
                                                   const int32_t* index);
@@ -151,30 +157,30 @@ NXR_EXPORT void NXR_DFT(ownscrDftFwd_Prime16_64f)(const double* src_re, const do
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Prime16_64f)(const double* src_re, const double* src_im,
                                                   int stride, double* dst, int count, int blocks,
                                                   const int32_t* index);
-NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact3_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact3_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact4_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact4_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact5_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact5_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact7_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact7_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact11_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact11_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact13_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
-NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact13_64f)(const double* src, double* dst_re,
-                                                 double* dst_im, int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact3_64f)(const double* src, double* dst_re, double* dst_im,
+                                                int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact3_64f)(const double* src, double* dst_re, double* dst_im,
+                                                int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact4_64f)(const double* src, double* dst_re, double* dst_im,
+                                                int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact4_64f)(const double* src, double* dst_re, double* dst_im,
+                                                int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact5_64f)(const double* src, double* dst_re, double* dst_im,
+                                                int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact5_64f)(const double* src, double* dst_re, double* dst_im,
+                                                int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact7_64f)(const double* src, double* dst_re, double* dst_im,
+                                                int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact7_64f)(const double* src, double* dst_re, double* dst_im,
+                                                int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact11_64f)(const double* src, double* dst_re, double* dst_im,
+                                                 int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact11_64f)(const double* src, double* dst_re, double* dst_im,
+                                                 int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact13_64f)(const double* src, double* dst_re, double* dst_im,
+                                                 int m, const double* twiddles);
+NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact13_64f)(const double* src, double* dst_re, double* dst_im,
+                                                 int m, const double* twiddles);
 
 }  // extern "C"
 

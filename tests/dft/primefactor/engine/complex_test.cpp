@@ -83,9 +83,8 @@ int length_of(const TransformCase& c) {
 std::string case_name(const char* kind, int sign, const TransformCase& c, bool in_place,
                       const Engine& engine) {
   std::ostringstream name;
-  name << kind << (sign < 0 ? " forward" : " inverse") << " N=" << length_of(c) << " ("
-       << c.shape << "), " << (in_place ? "in place" : "out of place") << " [" << engine.tag
-       << "]";
+  name << kind << (sign < 0 ? " forward" : " inverse") << " N=" << length_of(c) << " (" << c.shape
+       << "), " << (in_place ? "in place" : "out of place") << " [" << engine.tag << "]";
   return name.str();
 }
 

@@ -72,11 +72,11 @@ TEST(PrimeFactorFixedKernels, LeafKernelsComputeEveryTransformOfEveryBlockInOrde
         for (int count : {1, 2, 3, 4, 5, 7})
           for (int stride : {1, 3}) {
             std::ostringstream where;
-            where << "leaf " << p << " " << direction_name(sign) << " count " << count
-                  << " stride " << stride << " [" << engine.tag << "]";
-            auto leaf = build_symbol<LeafFn>("dft", engine.tag,
-                                             "ownscDft" + direction_name(sign) + "_Prime" +
-                                                 std::to_string(p) + "_64fc");
+            where << "leaf " << p << " " << direction_name(sign) << " count " << count << " stride "
+                  << stride << " [" << engine.tag << "]";
+            auto leaf = build_symbol<LeafFn>(
+                "dft", engine.tag,
+                "ownscDft" + direction_name(sign) + "_Prime" + std::to_string(p) + "_64fc");
             ASSERT_NE(leaf, nullptr) << where.str();
             const std::size_t inputs = 7 + static_cast<std::size_t>(p * count * stride);
             const auto input = random.complexes<double>(inputs);
@@ -85,8 +85,7 @@ TEST(PrimeFactorFixedKernels, LeafKernelsComputeEveryTransformOfEveryBlockInOrde
             const auto* src = reinterpret_cast<const double*>(input.data());
             leaf(src, stride, out.data(), count, 0, idx.data());
             EXPECT_EQ(out.first_unwritten(), std::optional<std::size_t>(0)) << where.str();
-            leaf(src, stride, out.data(), count, static_cast<std::int32_t>(idx.size()),
-                 idx.data());
+            leaf(src, stride, out.data(), count, static_cast<std::int32_t>(idx.size()), idx.data());
             std::vector<Complex> got;
             std::vector<LongComplex> want;
             const bool pair_split = p % 2 == 0;
@@ -122,12 +121,11 @@ TEST(PrimeFactorFixedKernels, StageKernelsTwiddleAndTransformEveryButterfly) {
               if (blocks == 0 && r % 2 == 1) continue;
               if (p == 4 && r % 2 == 1) continue;
               std::ostringstream where;
-              where << "stage " << p << " " << direction_name(sign) << " rest " << r
-                    << " blocks " << blocks << (in_place ? " in place" : "") << " ["
-                    << engine.tag << "]";
-              auto stage = build_symbol<StageFn>("dft", engine.tag,
-                                                 "ownscDft" + direction_name(sign) + "_Fact" +
-                                                     std::to_string(p) + "_64fc");
+              where << "stage " << p << " " << direction_name(sign) << " rest " << r << " blocks "
+                    << blocks << (in_place ? " in place" : "") << " [" << engine.tag << "]";
+              auto stage = build_symbol<StageFn>(
+                  "dft", engine.tag,
+                  "ownscDft" + direction_name(sign) + "_Fact" + std::to_string(p) + "_64fc");
               ASSERT_NE(stage, nullptr) << where.str();
               const bool even = r % 2 == 0;
               // The standard table: butterfly 0's odd-rest entries hold
@@ -138,10 +136,8 @@ TEST(PrimeFactorFixedKernels, StageKernelsTwiddleAndTransformEveryButterfly) {
                 for (int k = 1; k < p; ++k) {
                   const LongComplex w = root(static_cast<long double>(j * k), p * r, -1);
                   const Complex value = j == 0 && !even ? Complex{3, 5} : Complex(w);
-                  if (even)
-                    put(table.data() + 4 * (j / 2 * per + k - 1), j % 2, true, value);
-                  else
-                    put(table.data() + 2 * (j * per + k - 1), 0, false, value);
+                  if (even) put(table.data() + 4 * (j / 2 * per + k - 1), j % 2, true, value);
+                  else put(table.data() + 2 * (j * per + k - 1), 0, false, value);
                 }
               const int used = blocks == 0 ? 1 : std::max(blocks, 0);
               const std::size_t elements = static_cast<std::size_t>(std::max(used, 1)) * p * r;
@@ -173,8 +169,8 @@ TEST(PrimeFactorFixedKernels, StageKernelsTwiddleAndTransformEveryButterfly) {
                   }
                   const auto y = small_dft(t, sign);
                   for (int k = 0; k < p; ++k) {
-                    got.push_back(get(dst, static_cast<std::size_t>(b * p * r + j + k * r),
-                                      out_pair_split));
+                    got.push_back(
+                        get(dst, static_cast<std::size_t>(b * p * r + j + k * r), out_pair_split));
                     want.push_back(y[k]);
                   }
                 }
