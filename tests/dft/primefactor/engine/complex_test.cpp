@@ -71,6 +71,9 @@ const std::vector<TransformCase> transform_cases = {
     {{4, 4, 3, 5, 5, 5}, "leaf 16, depth-first"},
     {{3, 5, 7, 11, 13}, "odd, every odd fixed radix"},
     {{6, 4, 3, 7, 11, 13}, "even, every odd fixed radix and 4"},
+    {{4, 5, 5}, "leaf 4, radix-5 stages of rest 4 and 20"},
+    {{6, 4, 3, 5}, "leaf 6, radix-3 stage of rest 24"},
+    {{4, 4, 5, 5, 5, 5}, "leaf 16, depth-first two levels deep"},
     {{2, 4, 4, 5, 5, 5, 5, 5}, "leaf 8, radix-4 level, depth-first"},
 };
 
