@@ -3,7 +3,8 @@
 // FFTW 3 in long double above), every build that carries it, both
 // directions, in and out of place: a single twiddled level (generic leaf
 // and outermost stage), the depth-first recursion one and two levels deep,
-// and the regrouping pass.
+// every fixed leaf and stage radix over odd and even rests, the split
+// drivers, and the regrouping pass.
 #include <gtest/gtest.h>
 
 #include <complex>
