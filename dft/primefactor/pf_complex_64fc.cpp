@@ -2,16 +2,16 @@
 // and the regrouping pass that returns a generic outermost stage's
 // pair-split output to interleaved order.
 //
-// Kernel sets: radix 2 has its leaf and stage kernels; the straight-line
-// kernels of the other small radices are not in these sets yet, so only
-// plans whose other radices are generic (odd primes above 13) run here
-// until they are.
+// Kernel sets: the fixed-radix leaf kernels of radices 2 to 16 and the
+// twiddled stages of radices 2, 3, 4, 5, 7, 11 and 13; the other radices
+// (odd primes above 13) take the generic kernels.
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/prime_factor.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
@@ -27,6 +27,21 @@ constexpr kernels64 make_forward() {
   set.stages.stage[2] = NXR_DFT(ownscDftFwd_Fact2_64fc);
   set.stages.generic_stage = NXR_DFT(ownscDftFwd_Fact_64fc);
   set.leaf[2] = NXR_DFT(ownscDftFwd_Prime2_64fc);
+  set.leaf[3] = NXR_DFT(ownscDftFwd_Prime3_64fc);
+  set.leaf[4] = NXR_DFT(ownscDftFwd_Prime4_64fc);
+  set.leaf[5] = NXR_DFT(ownscDftFwd_Prime5_64fc);
+  set.leaf[6] = NXR_DFT(ownscDftFwd_Prime6_64fc);
+  set.leaf[7] = NXR_DFT(ownscDftFwd_Prime7_64fc);
+  set.leaf[8] = NXR_DFT(ownscDftFwd_Prime8_64fc);
+  set.leaf[11] = NXR_DFT(ownscDftFwd_Prime11_64fc);
+  set.leaf[13] = NXR_DFT(ownscDftFwd_Prime13_64fc);
+  set.leaf[16] = NXR_DFT(ownscDftFwd_Prime16_64fc);
+  set.stages.stage[3] = NXR_DFT(ownscDftFwd_Fact3_64fc);
+  set.stages.stage[4] = NXR_DFT(ownscDftFwd_Fact4_64fc);
+  set.stages.stage[5] = NXR_DFT(ownscDftFwd_Fact5_64fc);
+  set.stages.stage[7] = NXR_DFT(ownscDftFwd_Fact7_64fc);
+  set.stages.stage[11] = NXR_DFT(ownscDftFwd_Fact11_64fc);
+  set.stages.stage[13] = NXR_DFT(ownscDftFwd_Fact13_64fc);
   set.generic_leaf = NXR_DFT(ownscDftFwd_Prime_64fc);
   set.regroup = NXR_DFT(ownscDftReord_64fc);
   return set;
@@ -37,6 +52,21 @@ constexpr kernels64 make_inverse() {
   set.stages.stage[2] = NXR_DFT(ownscDftInv_Fact2_64fc);
   set.stages.generic_stage = NXR_DFT(ownscDftInv_Fact_64fc);
   set.leaf[2] = NXR_DFT(ownscDftInv_Prime2_64fc);
+  set.leaf[3] = NXR_DFT(ownscDftInv_Prime3_64fc);
+  set.leaf[4] = NXR_DFT(ownscDftInv_Prime4_64fc);
+  set.leaf[5] = NXR_DFT(ownscDftInv_Prime5_64fc);
+  set.leaf[6] = NXR_DFT(ownscDftInv_Prime6_64fc);
+  set.leaf[7] = NXR_DFT(ownscDftInv_Prime7_64fc);
+  set.leaf[8] = NXR_DFT(ownscDftInv_Prime8_64fc);
+  set.leaf[11] = NXR_DFT(ownscDftInv_Prime11_64fc);
+  set.leaf[13] = NXR_DFT(ownscDftInv_Prime13_64fc);
+  set.leaf[16] = NXR_DFT(ownscDftInv_Prime16_64fc);
+  set.stages.stage[3] = NXR_DFT(ownscDftInv_Fact3_64fc);
+  set.stages.stage[4] = NXR_DFT(ownscDftInv_Fact4_64fc);
+  set.stages.stage[5] = NXR_DFT(ownscDftInv_Fact5_64fc);
+  set.stages.stage[7] = NXR_DFT(ownscDftInv_Fact7_64fc);
+  set.stages.stage[11] = NXR_DFT(ownscDftInv_Fact11_64fc);
+  set.stages.stage[13] = NXR_DFT(ownscDftInv_Fact13_64fc);
   set.generic_leaf = NXR_DFT(ownscDftInv_Prime_64fc);
   set.regroup = NXR_DFT(ownscDftReord_64fc);
   return set;

@@ -1,13 +1,14 @@
 // Split-complex drivers of the double-precision prime-factor engine.
 //
-// Kernel sets: the inner stages are the interleaved transform's; radix 2
-// has its split outermost stage. The split leaf and outermost kernels of
-// the other small radices are not in these sets yet, so only plans whose
-// other radices are generic (odd primes above 13) run here until they are.
+// Kernel sets: the inner stages are the interleaved transform's; the split
+// leaf kernels of radices 2 to 16 and the split outermost stages of
+// radices 2, 3, 4, 5, 7, 11 and 13 read and write the caller's arrays; the
+// other radices (odd primes above 13) take the generic kernels.
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "dft/primefactor/generic_kernels.h"
+#include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_split.h"
 #include "dft/primefactor/prime_factor.h"
 
@@ -17,12 +18,40 @@ namespace {
 
 using split64 = split_kernels<double>;
 
+// The split outermost kernels take their table typed.
+template <auto Kernel>
+void outer(const double* src, double* dst_re, double* dst_im, int32_t r, const void* tw) {
+  Kernel(src, dst_re, dst_im, r, static_cast<const double*>(tw));
+}
+
 constexpr split64 make_split_forward() {
   split64 set{};
   set.stages.stage[2] = NXR_DFT(ownscDftFwd_Fact2_64fc);
   set.stages.generic_stage = NXR_DFT(ownscDftFwd_Fact_64fc);
   set.generic_leaf = NXR_DFT(ownscrDftFwd_Prime_64f);
   set.outer[2] = NXR_DFT(ownscrDftFwd_Fact2_64f);
+  set.stages.stage[3] = NXR_DFT(ownscDftFwd_Fact3_64fc);
+  set.stages.stage[4] = NXR_DFT(ownscDftFwd_Fact4_64fc);
+  set.stages.stage[5] = NXR_DFT(ownscDftFwd_Fact5_64fc);
+  set.stages.stage[7] = NXR_DFT(ownscDftFwd_Fact7_64fc);
+  set.stages.stage[11] = NXR_DFT(ownscDftFwd_Fact11_64fc);
+  set.stages.stage[13] = NXR_DFT(ownscDftFwd_Fact13_64fc);
+  set.leaf[2] = NXR_DFT(ownscrDftFwd_Prime2_64f);
+  set.leaf[3] = NXR_DFT(ownscrDftFwd_Prime3_64f);
+  set.leaf[4] = NXR_DFT(ownscrDftFwd_Prime4_64f);
+  set.leaf[5] = NXR_DFT(ownscrDftFwd_Prime5_64f);
+  set.leaf[6] = NXR_DFT(ownscrDftFwd_Prime6_64f);
+  set.leaf[7] = NXR_DFT(ownscrDftFwd_Prime7_64f);
+  set.leaf[8] = NXR_DFT(ownscrDftFwd_Prime8_64f);
+  set.leaf[11] = NXR_DFT(ownscrDftFwd_Prime11_64f);
+  set.leaf[13] = NXR_DFT(ownscrDftFwd_Prime13_64f);
+  set.leaf[16] = NXR_DFT(ownscrDftFwd_Prime16_64f);
+  set.outer[3] = outer<NXR_DFT(ownscrDftFwd_Fact3_64f)>;
+  set.outer[4] = outer<NXR_DFT(ownscrDftFwd_Fact4_64f)>;
+  set.outer[5] = outer<NXR_DFT(ownscrDftFwd_Fact5_64f)>;
+  set.outer[7] = outer<NXR_DFT(ownscrDftFwd_Fact7_64f)>;
+  set.outer[11] = outer<NXR_DFT(ownscrDftFwd_Fact11_64f)>;
+  set.outer[13] = outer<NXR_DFT(ownscrDftFwd_Fact13_64f)>;
   set.generic_outer = NXR_DFT(ownscrDftFwd_Fact_64f);
   return set;
 }
@@ -33,6 +62,28 @@ constexpr split64 make_split_inverse() {
   set.stages.generic_stage = NXR_DFT(ownscDftInv_Fact_64fc);
   set.generic_leaf = NXR_DFT(ownscrDftInv_Prime_64f);
   set.outer[2] = NXR_DFT(ownscrDftInv_Fact2_64f);
+  set.stages.stage[3] = NXR_DFT(ownscDftInv_Fact3_64fc);
+  set.stages.stage[4] = NXR_DFT(ownscDftInv_Fact4_64fc);
+  set.stages.stage[5] = NXR_DFT(ownscDftInv_Fact5_64fc);
+  set.stages.stage[7] = NXR_DFT(ownscDftInv_Fact7_64fc);
+  set.stages.stage[11] = NXR_DFT(ownscDftInv_Fact11_64fc);
+  set.stages.stage[13] = NXR_DFT(ownscDftInv_Fact13_64fc);
+  set.leaf[2] = NXR_DFT(ownscrDftInv_Prime2_64f);
+  set.leaf[3] = NXR_DFT(ownscrDftInv_Prime3_64f);
+  set.leaf[4] = NXR_DFT(ownscrDftInv_Prime4_64f);
+  set.leaf[5] = NXR_DFT(ownscrDftInv_Prime5_64f);
+  set.leaf[6] = NXR_DFT(ownscrDftInv_Prime6_64f);
+  set.leaf[7] = NXR_DFT(ownscrDftInv_Prime7_64f);
+  set.leaf[8] = NXR_DFT(ownscrDftInv_Prime8_64f);
+  set.leaf[11] = NXR_DFT(ownscrDftInv_Prime11_64f);
+  set.leaf[13] = NXR_DFT(ownscrDftInv_Prime13_64f);
+  set.leaf[16] = NXR_DFT(ownscrDftInv_Prime16_64f);
+  set.outer[3] = outer<NXR_DFT(ownscrDftInv_Fact3_64f)>;
+  set.outer[4] = outer<NXR_DFT(ownscrDftInv_Fact4_64f)>;
+  set.outer[5] = outer<NXR_DFT(ownscrDftInv_Fact5_64f)>;
+  set.outer[7] = outer<NXR_DFT(ownscrDftInv_Fact7_64f)>;
+  set.outer[11] = outer<NXR_DFT(ownscrDftInv_Fact11_64f)>;
+  set.outer[13] = outer<NXR_DFT(ownscrDftInv_Fact13_64f)>;
   set.generic_outer = NXR_DFT(ownscrDftInv_Fact_64f);
   return set;
 }

@@ -3,7 +3,8 @@
 // FFTW 3 in long double above), every build that carries it, both
 // directions, in and out of place: a single twiddled level (generic leaf
 // and outermost stage), the depth-first recursion one and two levels deep,
-// and the regrouping pass.
+// every fixed leaf and stage radix over odd and even rests, the split
+// drivers, and the regrouping pass.
 #include <gtest/gtest.h>
 
 #include <complex>
@@ -31,7 +32,8 @@ struct TransformCase {
 };
 
 // Lengths whose radices all take the generic kernels, or the radix-2 leaf
-// (even lengths: pair-split stages, regrouped after the outermost one).
+// (even lengths: pair-split stages, regrouped after the outermost one), and
+// lengths mixing every fixed leaf and stage radix with the others.
 const std::vector<TransformCase> transform_cases = {
     {{2, 17}, "even, L = 0, rest 2"},
     {{2, 139}, "even, L = 0, scratch for column pairs"},
@@ -43,6 +45,37 @@ const std::vector<TransformCase> transform_cases = {
     {{17, 19, 19}, "depth-first, leaf reuses the last level's table"},
     {{17, 19, 23}, "depth-first, three tables"},
     {{17, 17, 19, 23}, "depth-first two levels deep"},
+    // Fixed radices, as the signal-primitive layer factors the length.
+    {{2, 5}, "leaf 2, radix-5 outermost stage of rest 2"},
+    {{2, 7}, "leaf 2, radix-7 outermost stage of rest 2"},
+    {{2, 11}, "leaf 2, radix-11 outermost stage of rest 2"},
+    {{2, 13}, "leaf 2, radix-13 outermost stage of rest 2"},
+    {{3, 13}, "leaf 13, radix-3 outermost stage of rest 13"},
+    {{6, 4}, "leaf 6, radix-4 outermost stage of rest 6"},
+    {{4, 4, 3}, "leaf 16, radix-3 outermost stage of rest 16"},
+    {{4, 3, 5}, "leaf 4, radix-5 and radix-3 stages of even rest"},
+    {{6, 4, 5}, "leaf 6, radix-4 stage of rest 6"},
+    {{4, 4, 3, 3}, "leaf 16, two radix-3 levels"},
+    {{3, 3, 7}, "leaf 7, count 3"},
+    {{5, 7, 7}, "leaf 7, count 7"},
+    {{3, 3, 3, 5}, "leaf 5, radix-3 stages of odd rest"},
+    {{3, 3, 3, 3, 5}, "leaf 5, depth-first"},
+    {{6, 4, 3, 7}, "leaf 6, depth-first, radix-7 outermost stage"},
+    {{2, 4, 5, 5, 5}, "leaf 8, radix-5 stages of even rest"},
+    {{2, 5, 11, 13}, "leaf 2, radix-13, -5 and -11 stages of even rest"},
+    {{4, 4, 11, 13}, "leaf 16, radix-13 and -11 stages of even rest"},
+    {{3, 5, 7, 11}, "leaf 11, radix-3, -5 and -7 stages of odd rest"},
+    {{7, 11, 13}, "leaf 13, radix-7 and -11 stages of odd rest"},
+    {{13, 13, 13}, "leaf 13, radix-13 stages of odd rest"},
+    {{3, 3, 3, 3, 3, 3, 3}, "leaf 3, count 3, depth-first"},
+    {{4, 3, 17, 17}, "leaf 4, a radix-3 level between generic ones"},
+    {{4, 4, 3, 5, 5, 5}, "leaf 16, depth-first"},
+    {{3, 5, 7, 11, 13}, "odd, every odd fixed radix"},
+    {{6, 4, 3, 7, 11, 13}, "even, every odd fixed radix and 4"},
+    {{4, 5, 5}, "leaf 4, radix-5 stages of rest 4 and 20"},
+    {{6, 4, 3, 5}, "leaf 6, radix-3 stage of rest 24"},
+    {{4, 4, 5, 5, 5, 5}, "leaf 16, depth-first two levels deep"},
+    {{2, 4, 4, 5, 5, 5, 5, 5}, "leaf 8, radix-4 level, depth-first"},
 };
 
 int length_of(const TransformCase& c) {
@@ -54,9 +87,8 @@ int length_of(const TransformCase& c) {
 std::string case_name(const char* kind, int sign, const TransformCase& c, bool in_place,
                       const Engine& engine) {
   std::ostringstream name;
-  name << kind << (sign < 0 ? " forward" : " inverse") << " N=" << length_of(c) << " ("
-       << c.shape << "), " << (in_place ? "in place" : "out of place") << " [" << engine.tag
-       << "]";
+  name << kind << (sign < 0 ? " forward" : " inverse") << " N=" << length_of(c) << " (" << c.shape
+       << "), " << (in_place ? "in place" : "out of place") << " [" << engine.tag << "]";
   return name.str();
 }
 
@@ -65,7 +97,7 @@ std::vector<LongComplex> oracle(const std::vector<std::complex<double>>& input, 
   return fftwl_dft(input, {input.size()}, sign);
 }
 
-TEST(PrimeFactorComplex, GenericPlansMatchTheOracle) {
+TEST(PrimeFactorComplex, TransformsMatchTheOracle) {
   for (const TransformCase& c : transform_cases) {
     const int n = length_of(c);
     Random random(static_cast<std::uint64_t>(n));
@@ -141,12 +173,10 @@ TEST(PrimeFactorComplex, RadixTwoLeafWritesPairSplitPairsThroughTheIndexTable) {
 }
 
 // Split arrays: the leaf reads them, the outermost stage writes them, in
-// place or not; the stages between run in the work buffer. (Odd lengths:
-// the split radix-2 leaf is not there yet.)
-TEST(PrimeFactorComplex, SplitTransformsOfGenericPlansMatchTheOracle) {
+// place or not; the stages between run in the work buffer.
+TEST(PrimeFactorComplex, SplitTransformsMatchTheOracle) {
   for (const TransformCase& c : transform_cases) {
     const int n = length_of(c);
-    if (n % 2 == 0) continue;
     Random random(static_cast<std::uint64_t>(n) + 1);
     SCOPED_TRACE(random.describe());
     const auto input = random.complexes<double>(static_cast<std::size_t>(n));
