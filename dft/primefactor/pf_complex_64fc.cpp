@@ -12,6 +12,7 @@
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_stages_64f.h"
 #include "dft/primefactor/prime_factor.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
@@ -24,8 +25,7 @@ using kernels64 = complex_kernels<double>;
 
 constexpr kernels64 make_forward() {
   kernels64 set{};
-  set.stages.stage[2] = NXR_DFT(ownscDftFwd_Fact2_64fc);
-  set.stages.generic_stage = NXR_DFT(ownscDftFwd_Fact_64fc);
+  set.stages = forward_stages_64();
   set.leaf[2] = NXR_DFT(ownscDftFwd_Prime2_64fc);
   set.leaf[3] = NXR_DFT(ownscDftFwd_Prime3_64fc);
   set.leaf[4] = NXR_DFT(ownscDftFwd_Prime4_64fc);
@@ -36,12 +36,6 @@ constexpr kernels64 make_forward() {
   set.leaf[11] = NXR_DFT(ownscDftFwd_Prime11_64fc);
   set.leaf[13] = NXR_DFT(ownscDftFwd_Prime13_64fc);
   set.leaf[16] = NXR_DFT(ownscDftFwd_Prime16_64fc);
-  set.stages.stage[3] = NXR_DFT(ownscDftFwd_Fact3_64fc);
-  set.stages.stage[4] = NXR_DFT(ownscDftFwd_Fact4_64fc);
-  set.stages.stage[5] = NXR_DFT(ownscDftFwd_Fact5_64fc);
-  set.stages.stage[7] = NXR_DFT(ownscDftFwd_Fact7_64fc);
-  set.stages.stage[11] = NXR_DFT(ownscDftFwd_Fact11_64fc);
-  set.stages.stage[13] = NXR_DFT(ownscDftFwd_Fact13_64fc);
   set.generic_leaf = NXR_DFT(ownscDftFwd_Prime_64fc);
   set.regroup = NXR_DFT(ownscDftReord_64fc);
   return set;
@@ -49,8 +43,7 @@ constexpr kernels64 make_forward() {
 
 constexpr kernels64 make_inverse() {
   kernels64 set{};
-  set.stages.stage[2] = NXR_DFT(ownscDftInv_Fact2_64fc);
-  set.stages.generic_stage = NXR_DFT(ownscDftInv_Fact_64fc);
+  set.stages = inverse_stages_64();
   set.leaf[2] = NXR_DFT(ownscDftInv_Prime2_64fc);
   set.leaf[3] = NXR_DFT(ownscDftInv_Prime3_64fc);
   set.leaf[4] = NXR_DFT(ownscDftInv_Prime4_64fc);
@@ -61,12 +54,6 @@ constexpr kernels64 make_inverse() {
   set.leaf[11] = NXR_DFT(ownscDftInv_Prime11_64fc);
   set.leaf[13] = NXR_DFT(ownscDftInv_Prime13_64fc);
   set.leaf[16] = NXR_DFT(ownscDftInv_Prime16_64fc);
-  set.stages.stage[3] = NXR_DFT(ownscDftInv_Fact3_64fc);
-  set.stages.stage[4] = NXR_DFT(ownscDftInv_Fact4_64fc);
-  set.stages.stage[5] = NXR_DFT(ownscDftInv_Fact5_64fc);
-  set.stages.stage[7] = NXR_DFT(ownscDftInv_Fact7_64fc);
-  set.stages.stage[11] = NXR_DFT(ownscDftInv_Fact11_64fc);
-  set.stages.stage[13] = NXR_DFT(ownscDftInv_Fact13_64fc);
   set.generic_leaf = NXR_DFT(ownscDftInv_Prime_64fc);
   set.regroup = NXR_DFT(ownscDftReord_64fc);
   return set;

@@ -9,6 +9,7 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_stages_64f.h"
 #include "dft/primefactor/pf_split.h"
 #include "dft/primefactor/prime_factor.h"
 
@@ -26,16 +27,9 @@ void outer(const double* src, double* dst_re, double* dst_im, int32_t r, const v
 
 constexpr split64 make_split_forward() {
   split64 set{};
-  set.stages.stage[2] = NXR_DFT(ownscDftFwd_Fact2_64fc);
-  set.stages.generic_stage = NXR_DFT(ownscDftFwd_Fact_64fc);
+  set.stages = forward_stages_64();
   set.generic_leaf = NXR_DFT(ownscrDftFwd_Prime_64f);
   set.outer[2] = NXR_DFT(ownscrDftFwd_Fact2_64f);
-  set.stages.stage[3] = NXR_DFT(ownscDftFwd_Fact3_64fc);
-  set.stages.stage[4] = NXR_DFT(ownscDftFwd_Fact4_64fc);
-  set.stages.stage[5] = NXR_DFT(ownscDftFwd_Fact5_64fc);
-  set.stages.stage[7] = NXR_DFT(ownscDftFwd_Fact7_64fc);
-  set.stages.stage[11] = NXR_DFT(ownscDftFwd_Fact11_64fc);
-  set.stages.stage[13] = NXR_DFT(ownscDftFwd_Fact13_64fc);
   set.leaf[2] = NXR_DFT(ownscrDftFwd_Prime2_64f);
   set.leaf[3] = NXR_DFT(ownscrDftFwd_Prime3_64f);
   set.leaf[4] = NXR_DFT(ownscrDftFwd_Prime4_64f);
@@ -58,16 +52,9 @@ constexpr split64 make_split_forward() {
 
 constexpr split64 make_split_inverse() {
   split64 set{};
-  set.stages.stage[2] = NXR_DFT(ownscDftInv_Fact2_64fc);
-  set.stages.generic_stage = NXR_DFT(ownscDftInv_Fact_64fc);
+  set.stages = inverse_stages_64();
   set.generic_leaf = NXR_DFT(ownscrDftInv_Prime_64f);
   set.outer[2] = NXR_DFT(ownscrDftInv_Fact2_64f);
-  set.stages.stage[3] = NXR_DFT(ownscDftInv_Fact3_64fc);
-  set.stages.stage[4] = NXR_DFT(ownscDftInv_Fact4_64fc);
-  set.stages.stage[5] = NXR_DFT(ownscDftInv_Fact5_64fc);
-  set.stages.stage[7] = NXR_DFT(ownscDftInv_Fact7_64fc);
-  set.stages.stage[11] = NXR_DFT(ownscDftInv_Fact11_64fc);
-  set.stages.stage[13] = NXR_DFT(ownscDftInv_Fact13_64fc);
   set.leaf[2] = NXR_DFT(ownscrDftInv_Prime2_64f);
   set.leaf[3] = NXR_DFT(ownscrDftInv_Prime3_64f);
   set.leaf[4] = NXR_DFT(ownscrDftInv_Prime4_64f);
