@@ -122,8 +122,8 @@ inline constexpr row rows[] = {
     // single transform of every build.
     {"bkd3_c", sc1d, sse_builds, declining},
     {"bkd3_z", dc1d, sse_builds, declining},
-    {"bkd2_c", sc1d, sse_builds, declining},
-    {"bkd2_z", dc1d, sse_builds, declining},
+    {"bkd2_c", sc1d, sse_builds, landed},
+    {"bkd2_z", dc1d, sse_builds, landed},
     {"bkd1_c", sc1d, every_build, declining},
     {"bkd1_z", dc1d, every_build, declining},
 

@@ -55,8 +55,8 @@ def make(name, precision, prefix):
         kernel_name=kernel_name,
         member=member,
         builds=BUILDS,
-        # The 64-point pair is as large as all the others together.
-        unit=lambda precision_, kind, n: "long" if n == 64 else "short",
+        # One unit: the headers cost as much to compile as the members.
+        unit=lambda precision_, kind, n: "all",
         gather=gather,
         tables=lambda precision_: (),
         folder="backends",
