@@ -264,6 +264,8 @@ TEST(Pow2Backends, KernelsAgreeAcrossBuildsBitForBit) {
   std::map<std::string, Values<double>> first_d;
   std::map<std::string, Values<float>> first_s;
   for (const char* tag : {"def", "sv", "sv3"}) {
+    // Under emulation of an older processor only some of them can run.
+    if (!can_run(*find_build(tag))) continue;
     for (int precision : {s, d}) {
       const bkd_record* record = record_in(tag, record_of(precision));
       ASSERT_NE(record, nullptr) << tag;
