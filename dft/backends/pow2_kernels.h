@@ -25,7 +25,7 @@ struct pow2_tbl_row {
   compute_fn bi;
 };
 
-#define NXR_POW2_KERNELS(n)                                 \
+#define NXR_POW2_KERNELS(n)                                \
   int fo##n(dfti_descriptor*, void*, void*, void*, void*); \
   int bo##n(dfti_descriptor*, void*, void*, void*, void*); \
   int fi##n(dfti_descriptor*, void*, void*, void*, void*); \
@@ -65,8 +65,7 @@ inline int pow2_commit(dfti_descriptor* d, int32_t precision, const pow2_tbl_row
   if (!in_place && d->output_offset != 0) return pow2_backend_declines;
   if (!(d->forward_scale == 1.0) || !(d->backward_scale == 1.0)) return pow2_backend_declines;
   const Iotensor& batch = d->committed_batch;
-  if (batch.count > 1 || (batch.count == 1 && batch.items[0].n != 1))
-    return pow2_backend_declines;
+  if (batch.count > 1 || (batch.count == 1 && batch.items[0].n != 1)) return pow2_backend_declines;
   const iotensor_item& dimension = d->committed_lengths.items[0];
   if (dimension.is != 1) return pow2_backend_declines;
   if (!in_place && dimension.os != 1) return pow2_backend_declines;

@@ -59,8 +59,7 @@ TEST(Pow2Backends, AcceptTheirLengthsAndComputeTheTransform) {
           const std::vector<LongComplex> input = random_input(c, random);
           if (precision == d)
             expect_within_bound<double>(name, commit->run(input), oracle_transform(c, input), n);
-          else
-            expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), n);
+          else expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), n);
         }
       }
     }
@@ -136,8 +135,7 @@ TEST(Pow2Backends, DeclineWhatTheTestExcludes) {
   for (const Decline& decline : declines()) {
     const Configuration& c = decline.configuration;
     // "the other precision" asks the double record with a single descriptor.
-    const char* record =
-        decline.name == "the other precision" ? "bkd2_z" : record_of(c.precision);
+    const char* record = decline.name == "the other precision" ? "bkd2_z" : record_of(c.precision);
     std::optional<RecordCommit> commit = commit_through(c, record);
     ASSERT_TRUE(commit.has_value());
     const std::string name = decline.name + " (" + record + ": " + c.describe() + ")";
@@ -157,8 +155,9 @@ TEST(Pow2Backends, DeclineWhatTheTestExcludes) {
 struct Descriptor {
   dfti_descriptor* handle = nullptr;
   Descriptor(int precision, long n) {
-    EXPECT_EQ(precision == DFTI_VAL_DOUBLE ? DftiCreateDescriptor_d_1d(&handle, DFTI_VAL_COMPLEX, n)
-                                           : DftiCreateDescriptor_s_1d(&handle, DFTI_VAL_COMPLEX, n),
+    EXPECT_EQ(precision == DFTI_VAL_DOUBLE
+                  ? DftiCreateDescriptor_d_1d(&handle, DFTI_VAL_COMPLEX, n)
+                  : DftiCreateDescriptor_s_1d(&handle, DFTI_VAL_COMPLEX, n),
               0);
   }
   ~Descriptor() { DftiFreeDescriptor(&handle); }
@@ -224,7 +223,8 @@ TEST(Pow2Backends, ADeclinedDescriptorKeepsWhatItHeld) {
   }
 }
 
-template <class T> using Values = std::vector<T>;
+template <class T>
+using Values = std::vector<T>;
 
 // Runs the kernels that build's record installs: out of place, in place,
 // and out of place on arrays 8 bytes (double) or 4 bytes (single) off a
@@ -244,9 +244,9 @@ Values<T> run_kernels(const bkd_record* record, int precision, long n, bool forw
   const std::size_t count = x.size();
   alignas(16) T area[2 * 8 * 2 + 8] = {};
   Values<T> input = x, output(count, T(-5));
-  EXPECT_EQ(slot(out_of_place.handle)(out_of_place.handle, input.data(), output.data(), nullptr,
-                                      nullptr),
-            0);
+  EXPECT_EQ(
+      slot(out_of_place.handle)(out_of_place.handle, input.data(), output.data(), nullptr, nullptr),
+      0);
   EXPECT_EQ(std::memcmp(input.data(), x.data(), count * sizeof(T)), 0) << "input written";
   Values<T> data = x;
   EXPECT_EQ(slot(in_place.handle)(in_place.handle, data.data(), nullptr, nullptr, nullptr), 0);

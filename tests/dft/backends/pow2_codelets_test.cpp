@@ -8,6 +8,7 @@
 // out of place; and def = sv = sv3 bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -38,7 +39,8 @@ node_kernel_fn codelet(const Build& build, const std::string& name) {
                                                                              name);
 }
 
-template <class T> std::string real_name(int n, bool forward) {
+template <class T>
+std::string real_name(int n, bool forward) {
   return std::string(sizeof(T) == 4 ? "xs" : "xd") + "_f" + std::to_string(n) + "_1d" +
          (forward ? "f" : "b");
 }
@@ -78,7 +80,8 @@ constexpr double guard_value = -777.25;
 
 // count values with guard zones on both sides, at a chosen offset (in
 // values) from a 16-byte boundary.
-template <class T> struct Guarded {
+template <class T>
+struct Guarded {
   std::vector<T> area;
   int shift;
   int count;
@@ -97,7 +100,8 @@ template <class T> struct Guarded {
   }
 };
 
-template <class T> bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
@@ -105,16 +109,16 @@ std::string case_name(const Build& build, const std::string& name, PackedFormat 
   return std::string(build.tag) + " " + name + " " + nxr::test::format_name(format);
 }
 
-template <class T> std::vector<T> narrow(const std::vector<long double>& values) {
+template <class T>
+std::vector<T> narrow(const std::vector<long double>& values) {
   return std::vector<T>(values.begin(), values.end());
 }
 
 // A packed spectrum of real data, with the CCS and CCE slots that must hold
 // zeros filled with garbage instead.
-template <class T> std::vector<T> packed_input(nxr::test::Random& random, int n,
-                                               PackedFormat format) {
-  std::vector<T> packed =
-      narrow<T>(nxr::test::naive_real_forward(random.reals<T>(n), format));
+template <class T>
+std::vector<T> packed_input(nxr::test::Random& random, int n, PackedFormat format) {
+  std::vector<T> packed = narrow<T>(nxr::test::naive_real_forward(random.reals<T>(n), format));
   if (two_extra(format)) {
     packed[1] = T(3.5);
     packed[n + 1] = T(-9.0);
@@ -124,7 +128,8 @@ template <class T> std::vector<T> packed_input(nxr::test::Random& random, int n,
 
 using Results = std::map<std::tuple<std::string, int>, std::vector<double>>;
 
-template <class T> void real_codelets_against_the_oracle(const Build& build, Results& results) {
+template <class T>
+void real_codelets_against_the_oracle(const Build& build, Results& results) {
   for (int n : sizes) {
     for (PackedFormat format : nxr::test::all_packed_formats) {
       const int packed_count = int(nxr::test::packed_real_count(format, n));
@@ -149,14 +154,14 @@ template <class T> void real_codelets_against_the_oracle(const Build& build, Res
           std::vector<T> in_place(packed_count);
           std::copy(x.begin(), x.end(), in_place.begin());
           EXPECT_EQ(f(in_place.data(), in_place.data(), &node.node, nullptr), 0);
-          EXPECT_TRUE(same_bits(in_place, out.values())) << case_name(build, name, format)
-                                                         << ": in place differs";
+          EXPECT_TRUE(same_bits(in_place, out.values()))
+              << case_name(build, name, format) << ": in place differs";
           std::vector<T> overlap(packed_count + 3);
           std::copy(x.begin(), x.end(), overlap.begin() + 3);
           EXPECT_EQ(f(overlap.data() + 3, overlap.data(), &node.node, nullptr), 0);
           overlap.resize(packed_count);
-          EXPECT_TRUE(same_bits(overlap, out.values())) << case_name(build, name, format)
-                                                        << ": overlapping arrays differ";
+          EXPECT_TRUE(same_bits(overlap, out.values()))
+              << case_name(build, name, format) << ": overlapping arrays differ";
           // Every output offset modulo 16 bytes gives the same values.
           for (int shift = 1; shift < int(16 / sizeof(T)); ++shift) {
             Guarded<T> moved(packed_count, shift);
@@ -191,13 +196,13 @@ template <class T> void real_codelets_against_the_oracle(const Build& build, Res
           std::vector<T> in_place = packed;
           EXPECT_EQ(f(in_place.data(), in_place.data(), &in_place_node.node, nullptr), 0);
           in_place.resize(n);
-          EXPECT_TRUE(same_bits(in_place, out.values())) << case_name(build, name, format)
-                                                         << ": in place differs";
+          EXPECT_TRUE(same_bits(in_place, out.values()))
+              << case_name(build, name, format) << ": in place differs";
           std::vector<T> overlap(packed_count + 2);
           std::copy(packed.begin(), packed.end(), overlap.begin());
           EXPECT_EQ(f(overlap.data(), overlap.data() + 2, &node.node, nullptr), 0);
-          EXPECT_TRUE(same_bits(std::vector<T>(overlap.begin() + 2, overlap.begin() + 2 + n),
-                                out.values()))
+          EXPECT_TRUE(
+              same_bits(std::vector<T>(overlap.begin() + 2, overlap.begin() + 2 + n), out.values()))
               << case_name(build, name, format) << ": overlapping arrays differ";
           const std::vector<T> kept = out.values();
           results[{name + " " + nxr::test::format_name(format) + std::to_string(scale), 0}] =
@@ -239,7 +244,8 @@ TEST(Pow2Codelets, RealCodeletsAgreeWithTheOracleAndAcrossBuilds) {
   });
 }
 
-template <class T> void small_real_cases(const Build& build) {
+template <class T>
+void small_real_cases(const Build& build) {
   const node_kernel_fn f4 = codelet(build, real_name<T>(4, true));
   const std::vector<T> x = {1, 2, 3, 4};
   const std::map<PackedFormat, std::vector<T>> expected = {
@@ -270,7 +276,8 @@ TEST(Pow2Codelets, SmallRealCasesExactly) {
   });
 }
 
-template <class T> void backward_reads_and_scales(const Build& build) {
+template <class T>
+void backward_reads_and_scales(const Build& build) {
   for (int n : sizes) {
     const std::string name = real_name<T>(n, false);
     const node_kernel_fn f = codelet(build, name);
@@ -286,11 +293,10 @@ template <class T> void backward_reads_and_scales(const Build& build) {
     buffer.push_back(T(11));
     buffer.push_back(T(13));
     f(buffer.data(), buffer.data(), &flagged.node, nullptr);
-    nxr::test::expect_within_bound<T>(std::string(build.tag) + " " + name + " PERM flag",
-                                      std::vector<T>(buffer.begin(), buffer.begin() + n),
-                                      nxr::test::naive_real_backward(perm, n, PackedFormat::perm,
-                                                                     0.5),
-                                      n);
+    nxr::test::expect_within_bound<T>(
+        std::string(build.tag) + " " + name + " PERM flag",
+        std::vector<T>(buffer.begin(), buffer.begin() + n),
+        nxr::test::naive_real_backward(perm, n, PackedFormat::perm, 0.5), n);
     EXPECT_EQ(buffer[n], T(11)) << build.tag << " " << name;
     EXPECT_EQ(buffer[n + 1], T(13)) << build.tag << " " << name;
 
@@ -392,6 +398,82 @@ TEST(Pow2Codelets, ComplexCodelets) {
         if (!fresh) {
           EXPECT_TRUE(same_bits(place->second, y)) << name << ": differs across builds";
         }
+      }
+    }
+  });
+}
+
+int sentinel(void*, void*, dfti_descriptor*, void*) { return 99; }
+
+using installer_fn = int(dfti_descriptor*);
+
+struct Installer {
+  const char* name;
+  node_kernel_fn dfti_descriptor::*slot;
+  std::string prefix;  // "xs_f", "xd_f", "xc_f"
+  std::string suffix;  // "_1df", "_1db"
+  std::vector<int> lengths;
+  bool sets_perm_input;
+};
+
+// Each installer stores its build's codelet of the node's length, leaves
+// its slot alone for any other length, always clears the general-kernel
+// flag, and (backward real only) sets the PERM-input flag exactly for an
+// out-of-place CCS or CCE transform of several dimensions.
+TEST(Pow2Codelets, InstallersBindTheCodeletOfTheNodesLength) {
+  const std::vector<int> real = {2, 4, 8, 16, 32, 64};
+  const Installer installers[] = {
+      {"set_codelet_sf", &dfti_descriptor::kernel_s_forward, "xs_f", "_1df", real, false},
+      {"set_codelet_sb", &dfti_descriptor::kernel_s_backward, "xs_f", "_1db", real, true},
+      {"set_codelet_df", &dfti_descriptor::kernel_d_forward, "xd_f", "_1df", real, false},
+      {"set_codelet_db", &dfti_descriptor::kernel_d_backward, "xd_f", "_1db", real, true},
+      {"set_codelet_cf", &dfti_descriptor::kernel_c_forward, "xc_f", "_1df", {2, 4}, false},
+      {"set_codelet_cb", &dfti_descriptor::kernel_c_backward, "xc_f", "_1db", {2, 4}, false}};
+  nxr::test::for_each_build([&](const Build& build) {
+    if (!carries_codelets(build)) return;
+    for (const Installer& installer : installers) {
+      auto* install = nxr::test::build_symbol<installer_fn>("dft", build.tag, installer.name);
+      ASSERT_NE(install, nullptr) << build.tag << " " << installer.name;
+      for (int n : {1, 2, 4, 8, 16, 32, 48, 64, 128}) {
+        const std::string name =
+            std::string(build.tag) + " " + installer.name + " n " + std::to_string(n);
+        Node node(PackedFormat::ccs, 1.0, 1.0);
+        node.node.length = n;
+        node.node.committed_rank = 1;
+        node.node.spec_path = 1;
+        node.node.perm_rows = 7;
+        node.node.*installer.slot = sentinel;
+        EXPECT_EQ(install(&node.node), 0) << name;
+        EXPECT_EQ(node.node.spec_path, 0) << name;
+        const bool served = std::find(installer.lengths.begin(), installer.lengths.end(), n) !=
+                            installer.lengths.end();
+        const node_kernel_fn want =
+            served ? codelet(build, installer.prefix + std::to_string(n) + installer.suffix)
+                   : node_kernel_fn(sentinel);
+        EXPECT_EQ(node.node.*installer.slot, want) << name;
+        EXPECT_EQ(node.node.perm_rows, installer.sets_perm_input ? 0 : 7) << name;
+      }
+      if (!installer.sets_perm_input) continue;
+      struct PermCase {
+        int32_t placement;
+        int32_t rank;
+        PackedFormat format;
+        int32_t flag;
+      };
+      const PermCase cases[] = {{DFTI_VAL_NOT_INPLACE, 2, PackedFormat::ccs, 1},
+                                {DFTI_VAL_NOT_INPLACE, 3, PackedFormat::cce, 1},
+                                {DFTI_VAL_INPLACE, 2, PackedFormat::ccs, 0},
+                                {DFTI_VAL_NOT_INPLACE, 2, PackedFormat::pack, 0},
+                                {DFTI_VAL_NOT_INPLACE, 2, PackedFormat::perm, 0},
+                                {DFTI_VAL_NOT_INPLACE, 1, PackedFormat::ccs, 0}};
+      for (const PermCase& c : cases) {
+        Node node(c.format, 1.0, 1.0, c.placement);
+        node.node.length = 8;
+        node.node.committed_rank = c.rank;
+        install(&node.node);
+        EXPECT_EQ(node.node.perm_rows, c.flag)
+            << build.tag << " " << installer.name << " rank " << c.rank << " "
+            << nxr::test::format_name(c.format) << " placement " << c.placement;
       }
     }
   });
