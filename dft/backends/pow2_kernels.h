@@ -42,6 +42,15 @@ NXR_POW2_KERNELS(4)
 NXR_POW2_KERNELS(8)
 }  // namespace bkd2_c
 
+namespace bkd3_c {
+NXR_POW2_KERNELS(16)
+NXR_POW2_KERNELS(32)
+NXR_POW2_KERNELS(64)
+// The unaligned twins of fo64 and bo64, which hand over to them.
+int ufo64(dfti_descriptor*, void*, void*, void*, void*);
+int ubo64(dfti_descriptor*, void*, void*, void*, void*);
+}  // namespace bkd3_c
+
 #undef NXR_POW2_KERNELS
 
 // A straight-line backend's answer when it does not take a descriptor.

@@ -1,5 +1,6 @@
 // The straight-line backends of the 128-bit builds (bkd2_z: double 2 and 4
-// points; bkd2_c: single 2, 4 and 8), in the build this run forces: the
+// points; bkd2_c: single 2, 4 and 8; bkd3_c: single 16, 32 and 64), in the
+// build this run forces: the
 // acceptance test condition by condition through the test hook, the
 // accepted transforms against the long-double oracle, which record the
 // commit walk picks, that a declined descriptor keeps what it held, and the
@@ -34,21 +35,26 @@ Configuration complex_case(int precision, std::size_t n, bool forward, bool in_p
   return c;
 }
 
-const char* record_of(int precision) { return precision == d ? "bkd2_z" : "bkd2_c"; }
+struct Table {
+  const char* record;
+  int precision;
+  std::vector<long> lengths;
+};
+const Table tables[] = {
+    {"bkd2_z", d, {2, 4}}, {"bkd2_c", s, {2, 4, 8}}, {"bkd3_c", s, {16, 32, 64}}};
 
 // Every length of each table, both directions, in and out of place.
 TEST(Pow2Backends, AcceptTheirLengthsAndComputeTheTransform) {
   Random random;
   SCOPED_TRACE(random.describe());
-  for (int precision : {s, d}) {
-    const std::vector<std::size_t> lengths =
-        precision == d ? std::vector<std::size_t>{2, 4} : std::vector<std::size_t>{2, 4, 8};
-    for (std::size_t n : lengths) {
+  for (const Table& table : tables) {
+    const int precision = table.precision;
+    for (long n : table.lengths) {
       for (bool forward : {true, false}) {
         for (bool in_place : {false, true}) {
-          const Configuration c = complex_case(precision, n, forward, in_place);
-          const std::string name = std::string(record_of(precision)) + ": " + c.describe();
-          std::optional<RecordCommit> commit = commit_through(c, record_of(precision));
+          const Configuration c = complex_case(precision, std::size_t(n), forward, in_place);
+          const std::string name = std::string(table.record) + ": " + c.describe();
+          std::optional<RecordCommit> commit = commit_through(c, table.record);
           ASSERT_TRUE(commit.has_value()) << name << ": no such record in this build";
           ASSERT_TRUE(commit->accepted()) << name << ": status " << commit->status();
           const dfti_descriptor* descriptor = commit->descriptor();
@@ -70,17 +76,32 @@ struct Decline {
   std::string name;
   Configuration configuration;
   bool accepted;
+  const char* record;
 };
 
 // The conditions of the acceptance test, one at a time, on a length the
 // table holds.
 std::vector<Decline> declines() {
   std::vector<Decline> all;
-  auto add = [&](std::string name, Configuration c, bool accepted = false) {
-    all.push_back({std::move(name), std::move(c), accepted});
+  auto add = [&](std::string name, Configuration c, bool accepted = false,
+                 const char* record = nullptr) {
+    if (!record) record = c.precision == d ? "bkd2_z" : "bkd2_c";
+    all.push_back({std::move(name), std::move(c), accepted, record});
   };
   add("double length 8 is the next table's", complex_case(d, 8, true));
   add("single length 16 is the next table's", complex_case(s, 16, true));
+  add("single length 8 is the smaller table's", complex_case(s, 8, true), false, "bkd3_c");
+  add("single length 128 is in no table", complex_case(s, 128, true), false, "bkd3_c");
+  {
+    Configuration c = complex_case(s, 32, true);
+    c.transforms = 3;
+    add("bkd3_c: three transforms", c, false, "bkd3_c");
+  }
+  {
+    Configuration c = complex_case(s, 64, false, true);
+    c.output_offset = 2;
+    add("bkd3_c: output offset in place", c, true, "bkd3_c");
+  }
   add("length 1", complex_case(d, 1, true));
   add("length 12", complex_case(s, 12, true));
   {
@@ -135,7 +156,7 @@ TEST(Pow2Backends, DeclineWhatTheTestExcludes) {
   for (const Decline& decline : declines()) {
     const Configuration& c = decline.configuration;
     // "the other precision" asks the double record with a single descriptor.
-    const char* record = decline.name == "the other precision" ? "bkd2_z" : record_of(c.precision);
+    const char* record = decline.name == "the other precision" ? "bkd2_z" : decline.record;
     std::optional<RecordCommit> commit = commit_through(c, record);
     ASSERT_TRUE(commit.has_value());
     const std::string name = decline.name + " (" + record + ": " + c.describe() + ")";
@@ -171,15 +192,16 @@ const bkd_record* record_in(std::string_view tag, const char* name) {
 // bkd2 tables end up with the kernels bkd2's own commit installs.
 TEST(Pow2Backends, TheWalkPicksThemForTheirLengths) {
   const Build& build = build_under_test();
-  for (int precision : {s, d}) {
-    for (long n : precision == d ? std::vector<long>{2, 4} : std::vector<long>{2, 4, 8}) {
+  for (const Table& table : tables) {
+    const int precision = table.precision;
+    for (long n : table.lengths) {
       for (int placement : {DFTI_VAL_INPLACE, DFTI_VAL_NOT_INPLACE}) {
         Descriptor walked(precision, n), direct(precision, n);
         for (Descriptor* one : {&walked, &direct})
           ASSERT_EQ(DftiSetValue(one->handle, DFTI_CFG_PLACEMENT, placement), 0);
         ASSERT_EQ(DftiCommitDescriptor(walked.handle), 0);
         ASSERT_EQ(DftiCommitDescriptor(direct.handle), 0);
-        const bkd_record* record = record_in(build.tag, record_of(precision));
+        const bkd_record* record = record_in(build.tag, table.record);
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->commit(record, direct.handle), 0);
         EXPECT_EQ(walked.handle->compute_forward, direct.handle->compute_forward) << n;
@@ -227,8 +249,9 @@ template <class T>
 using Values = std::vector<T>;
 
 // Runs the kernels that build's record installs: out of place, in place,
-// and out of place on arrays 8 bytes (double) or 4 bytes (single) off a
-// 16-byte boundary; all three must agree bit for bit.
+// in place on an array 8 bytes (double) or 4 bytes (single) off a 16-byte
+// boundary, and out of place from an aligned input to such an output; all
+// must agree bit for bit.
 template <class T>
 Values<T> run_kernels(const bkd_record* record, int precision, long n, bool forward,
                       const Values<T>& x) {
@@ -242,7 +265,8 @@ Values<T> run_kernels(const bkd_record* record, int precision, long n, bool forw
     return forward ? descriptor->compute_forward : descriptor->compute_backward;
   };
   const std::size_t count = x.size();
-  alignas(16) T area[2 * 8 * 2 + 8] = {};
+  alignas(16) T area[2 * 64 + 8] = {};
+  alignas(16) T input_area[2 * 64] = {};
   Values<T> input = x, output(count, T(-5));
   EXPECT_EQ(
       slot(out_of_place.handle)(out_of_place.handle, input.data(), output.data(), nullptr, nullptr),
@@ -255,6 +279,11 @@ Values<T> run_kernels(const bkd_record* record, int precision, long n, bool forw
   std::memcpy(shifted, x.data(), count * sizeof(T));
   EXPECT_EQ(slot(in_place.handle)(in_place.handle, shifted, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(std::memcmp(shifted, output.data(), count * sizeof(T)), 0) << "misaligned differs";
+  std::memcpy(input_area, x.data(), count * sizeof(T));
+  EXPECT_EQ(slot(out_of_place.handle)(out_of_place.handle, input_area, shifted, nullptr, nullptr),
+            0);
+  EXPECT_EQ(std::memcmp(shifted, output.data(), count * sizeof(T)), 0)
+      << "misaligned output differs";
   return output;
 }
 
@@ -266,13 +295,15 @@ TEST(Pow2Backends, KernelsAgreeAcrossBuildsBitForBit) {
   for (const char* tag : {"def", "sv", "sv3"}) {
     // Under emulation of an older processor only some of them can run.
     if (!can_run(*find_build(tag))) continue;
-    for (int precision : {s, d}) {
-      const bkd_record* record = record_in(tag, record_of(precision));
+    for (const Table& table : tables) {
+      const int precision = table.precision;
+      const bkd_record* record = record_in(tag, table.record);
       ASSERT_NE(record, nullptr) << tag;
-      for (long n : precision == d ? std::vector<long>{2, 4} : std::vector<long>{2, 4, 8}) {
+      for (long n : table.lengths) {
         for (bool forward : {true, false}) {
-          const std::string key = std::to_string(n) + (forward ? " forward" : " backward");
-          const std::string name = std::string(tag) + " " + record_of(precision) + " " + key;
+          const std::string key = std::string(table.record) + " " + std::to_string(n) +
+                                  (forward ? " forward" : " backward");
+          const std::string name = std::string(tag) + " " + key;
           Random random(100 * n + forward);
           if (precision == d) {
             Values<double> x = random.reals<double>(2 * n);
@@ -289,6 +320,16 @@ TEST(Pow2Backends, KernelsAgreeAcrossBuildsBitForBit) {
             if (!fresh) {
               EXPECT_EQ(std::memcmp(place->second.data(), y.data(), y.size() * sizeof(float)), 0)
                   << name;
+            }
+            // bkd3_c: the backward kernel is the forward one conjugated,
+            // bit for bit.
+            if (!forward && std::string(table.record) == "bkd3_c") {
+              Values<float> conjugated = x;
+              for (std::size_t k = 1; k < conjugated.size(); k += 2) conjugated[k] = -conjugated[k];
+              Values<float> mirrored = run_kernels(record, precision, n, true, conjugated);
+              for (std::size_t k = 1; k < mirrored.size(); k += 2) mirrored[k] = -mirrored[k];
+              EXPECT_EQ(std::memcmp(mirrored.data(), y.data(), y.size() * sizeof(float)), 0)
+                  << name << ": not the conjugated forward kernel";
             }
           }
         }

@@ -41,6 +41,10 @@ def _nearest(exact, precision):
     d = float(exact)
     if precision == "64f":
         return d
+    if abs(exact) < mpmath.mpf(2) ** -100:
+        return 0.0
+    if exact < 0:
+        return -_nearest(-exact, precision)
     # Rounding through double can miss the nearest float by a tie; pick by
     # distance to the exact value among the neighbours.
     return min(_float32_neighbours(_float32(d)), key=lambda f: abs(mpmath.mpf(f) - exact))
@@ -52,6 +56,8 @@ def _text(value, precision):
     for digits in range(6, 10):
         candidate = "%.*g" % (digits, value)
         if _float32(float(candidate)) == value:
+            if "." not in candidate and "e" not in candidate:
+                candidate += ".0"
             return candidate + "f"
     raise AssertionError(value)
 
