@@ -366,5 +366,85 @@ TEST(Pow2Backends, KernelsAgreeAcrossBuildsBitForBit) {
   }
 }
 
+// Single-complex nodes of 2 and 4 points that reach the fallback run the
+// complex codelets when the first dimension has unit strides, whatever the
+// number of transforms, the scale or the ordering; other lengths keep the
+// general kernel.
+TEST(Pow2Backends, SmallComplexNodesOfTheFallbackRunCodelets) {
+  const Build& build = build_under_test();
+  Random random;
+  SCOPED_TRACE(random.describe());
+  struct Case {
+    std::string name;
+    Configuration configuration;
+    // node length -> whether its slots hold the codelets
+    std::map<std::size_t, bool> codelets;
+  };
+  std::vector<Case> cases;
+  {
+    Configuration c = complex_case(s, 4, true, true);
+    c.transforms = 3;
+    c.scale = 0.5;
+    cases.push_back({"4 points, three transforms", c, {{4, true}}});
+  }
+  {
+    Configuration c = complex_case(s, 2, false);
+    c.scale = 1.0 / 3;
+    cases.push_back({"2 points, scaled", c, {{2, true}}});
+  }
+  {
+    Configuration c = complex_case(s, 8, true);
+    c.transforms = 2;
+    cases.push_back({"8 points", c, {{8, false}}});
+  }
+  {
+    Configuration c = complex_case(s, 4, true);
+    c.lengths = {4, 2};
+    c.scale = 0.125;
+    cases.push_back({"4 x 2", c, {{4, true}, {2, true}}});
+  }
+  {
+    Configuration c = complex_case(s, 4, false);
+    c.lengths = {8, 2};
+    cases.push_back({"8 x 2", c, {{8, false}, {2, true}}});
+  }
+  {
+    Configuration c = complex_case(s, 4, true);
+    c.lengths = {4, 2};
+    c.input_strides = {4, 2};
+    cases.push_back({"4 x 2, first stride 2", c, {{4, false}, {2, false}}});
+  }
+  for (const Case& one : cases) {
+    const Configuration& c = one.configuration;
+    const std::string name = one.name + ": " + c.describe();
+    const std::string record = c.lengths.size() == 1 ? "legacy_sc1d" : "legacy_scmd";
+    std::optional<RecordCommit> commit = commit_through(c, record);
+    ASSERT_TRUE(commit.has_value()) << name;
+    ASSERT_TRUE(commit->accepted()) << name << ": status " << commit->status();
+    std::size_t nodes = 0;
+    for (const dfti_descriptor* node = commit->descriptor(); node; node = node->next, ++nodes) {
+      const auto expected = one.codelets.find(std::size_t(node->length));
+      ASSERT_NE(expected, one.codelets.end()) << name << ": node of length " << node->length;
+      const std::string n = std::to_string(node->length);
+      const auto forward = build_symbol<int(void*, void*, dfti_descriptor*, void*)>(
+          "dft", build.tag, "xc_f" + n + "_1df");
+      const auto backward = build_symbol<int(void*, void*, dfti_descriptor*, void*)>(
+          "dft", build.tag, "xc_f" + n + "_1db");
+      const bool bound = node->kernel_c_forward != nullptr && node->kernel_c_forward == forward &&
+                         node->kernel_c_backward == backward;
+      EXPECT_EQ(bound, expected->second) << name << ": node of length " << n;
+      if (expected->second) {
+        EXPECT_EQ(node->spec_path, 0) << name;
+        EXPECT_EQ(node->work_size, 0) << name;
+      }
+    }
+    EXPECT_EQ(nodes, one.codelets.size()) << name;
+    const std::vector<LongComplex> input = random_input(c, random);
+    std::size_t points = 1;
+    for (std::size_t length : c.lengths) points *= length;
+    expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), points);
+  }
+}
+
 }  // namespace
 }  // namespace nxr::test
