@@ -120,10 +120,10 @@ inline constexpr row rows[] = {
 
     // Straight-line power-of-two transforms of the SSE builds, then the
     // single transform of every build.
-    {"bkd3_c", sc1d, sse_builds, declining},
+    {"bkd3_c", sc1d, sse_builds, landed},
     {"bkd3_z", dc1d, sse_builds, declining},
-    {"bkd2_c", sc1d, sse_builds, declining},
-    {"bkd2_z", dc1d, sse_builds, declining},
+    {"bkd2_c", sc1d, sse_builds, landed},
+    {"bkd2_z", dc1d, sse_builds, landed},
     {"bkd1_c", sc1d, every_build, declining},
     {"bkd1_z", dc1d, every_build, declining},
 

@@ -5,6 +5,7 @@
 // takes; long unit-stride 1-D transforms beyond its limits, or whose caller
 // avoids workspace, take the four-step decomposition instead, and what
 // neither serves is refused with 9.
+#include "dft/backends/pow2_codelets.h"
 #include "dft/codelets/zsmallradix.h"
 #include "dft/compute/compute.h"
 #include "dft/interface/commit_core.h"
@@ -123,6 +124,19 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
     if (root->number_of_transforms == 1) node->path_flags |= dfti_path_four_step;
     return 0;
   }
+#if NXR_BUILD_VECTOR_BITS == 128
+  // Single-complex nodes of 2 and 4 points run straight-line codelets in
+  // the 128-bit builds when the first dimension has unit strides, in either
+  // ordering: no spec and no scratch.
+  if constexpr (!Kind::double_precision) {
+    if ((node->length == 2 || node->length == 4) && root->input_stride == 1 &&
+        root->output_stride == 1) {
+      node->work_size = 0;
+      if (const int status = NXR_DFT(set_codelet_cf)(node); status != 0) return status;
+      return NXR_DFT(set_codelet_cb)(node);
+    }
+  }
+#endif
   // Any other answer of the setup leaves the node to its spec, whose
   // builder refuses lengths beyond the limits of the transform spec objects with 9.
   if (!power_of_two(node->length))

@@ -1,0 +1,12 @@
+// Binds the single-precision forward real codelet of a node's length into the node's slot.
+#include "dft/backends/pow2_codelets.h"
+
+extern "C" NXR_EXPORT int NXR_DFT(set_codelet_sf)(dfti_descriptor* node) {
+  using namespace NXR_BUILD_NS::pow2_codelets;
+  node->spec_path = 0;
+  static const node_kernel_fn by_length[] = {NXR_DFT(xs_f2_1df),  NXR_DFT(xs_f4_1df),
+                                             NXR_DFT(xs_f8_1df),  NXR_DFT(xs_f16_1df),
+                                             NXR_DFT(xs_f32_1df), NXR_DFT(xs_f64_1df)};
+  install(&node->kernel_s_forward, of_length(node->length, by_length));
+  return 0;
+}

@@ -1,0 +1,450 @@
+// The straight-line backends of the 128-bit builds (bkd2_z: double 2 and 4
+// points; bkd2_c: single 2, 4 and 8; bkd3_c: single 16, 32 and 64), in the
+// build this run forces: the
+// acceptance test condition by condition through the test hook, the
+// accepted transforms against the long-double oracle, which record the
+// commit walk picks, that a declined descriptor keeps what it held, and the
+// kernels of def, sv and sv3 (reached through each build's record) bit for
+// bit alike, in place like out of place, at any element alignment.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dft/interface/descriptor.h"
+#include "kit/backend_hook.h"
+#include "kit/kit.h"
+#include "nxr_dfti.h"
+
+namespace nxr::test {
+namespace {
+
+constexpr int s = DFTI_VAL_SINGLE, d = DFTI_VAL_DOUBLE;
+
+Configuration complex_case(int precision, std::size_t n, bool forward, bool in_place = false) {
+  Configuration c;
+  c.precision = precision;
+  c.domain = DFTI_VAL_COMPLEX;
+  c.lengths = {n};
+  c.forward = forward;
+  c.in_place = in_place;
+  return c;
+}
+
+struct Table {
+  const char* record;
+  int precision;
+  std::vector<long> lengths;
+};
+const Table tables[] = {
+    {"bkd2_z", d, {2, 4}}, {"bkd2_c", s, {2, 4, 8}}, {"bkd3_c", s, {16, 32, 64}}};
+
+// Every length of each table, both directions, in and out of place.
+TEST(Pow2Backends, AcceptTheirLengthsAndComputeTheTransform) {
+  Random random;
+  SCOPED_TRACE(random.describe());
+  for (const Table& table : tables) {
+    const int precision = table.precision;
+    for (long n : table.lengths) {
+      for (bool forward : {true, false}) {
+        for (bool in_place : {false, true}) {
+          const Configuration c = complex_case(precision, std::size_t(n), forward, in_place);
+          const std::string name = std::string(table.record) + ": " + c.describe();
+          std::optional<RecordCommit> commit = commit_through(c, table.record);
+          ASSERT_TRUE(commit.has_value()) << name << ": no such record in this build";
+          ASSERT_TRUE(commit->accepted()) << name << ": status " << commit->status();
+          const dfti_descriptor* descriptor = commit->descriptor();
+          EXPECT_EQ(descriptor->commit_status, DFTI_VAL_COMMITTED) << name;
+          EXPECT_EQ(descriptor->data_pointer_count, in_place ? 1 : 2) << name;
+          EXPECT_EQ(descriptor->active_backend, nullptr) << name;
+          EXPECT_EQ(descriptor->backend_block, nullptr) << name;
+          const std::vector<LongComplex> input = random_input(c, random);
+          if (precision == d)
+            expect_within_bound<double>(name, commit->run(input), oracle_transform(c, input), n);
+          else expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), n);
+        }
+      }
+    }
+  }
+}
+
+struct Decline {
+  std::string name;
+  Configuration configuration;
+  bool accepted;
+  const char* record;
+};
+
+// The conditions of the acceptance test, one at a time, on a length the
+// table holds.
+std::vector<Decline> declines() {
+  std::vector<Decline> all;
+  auto add = [&](std::string name, Configuration c, bool accepted = false,
+                 const char* record = nullptr) {
+    if (!record) record = c.precision == d ? "bkd2_z" : "bkd2_c";
+    all.push_back({std::move(name), std::move(c), accepted, record});
+  };
+  add("double length 8 is the next table's", complex_case(d, 8, true));
+  add("single length 16 is the next table's", complex_case(s, 16, true));
+  add("single length 8 is the smaller table's", complex_case(s, 8, true), false, "bkd3_c");
+  add("single length 128 is in no table", complex_case(s, 128, true), false, "bkd3_c");
+  {
+    Configuration c = complex_case(s, 32, true);
+    c.transforms = 3;
+    add("bkd3_c: three transforms", c, false, "bkd3_c");
+  }
+  {
+    Configuration c = complex_case(s, 64, false, true);
+    c.output_offset = 2;
+    add("bkd3_c: output offset in place", c, true, "bkd3_c");
+  }
+  add("length 1", complex_case(d, 1, true));
+  add("length 12", complex_case(s, 12, true));
+  {
+    Configuration c = complex_case(d, 4, true);
+    c.precision = s;  // asked of the other precision's record below
+    add("the other precision", c);
+  }
+  {
+    Configuration c = complex_case(d, 4, true);
+    c.scale = 2.0;
+    add("forward scale 2", c);
+  }
+  {
+    Configuration c = complex_case(s, 4, false);
+    c.scale = 0.5;
+    add("backward scale 0.5", c);
+  }
+  {
+    Configuration c = complex_case(d, 2, true);
+    c.transforms = 2;
+    add("two transforms", c);
+  }
+  {
+    Configuration c = complex_case(s, 8, true);
+    c.input_strides = {2};
+    add("input stride 2", c);
+  }
+  {
+    Configuration c = complex_case(d, 4, true);
+    c.output_strides = {2};
+    add("output stride 2 out of place", c);
+  }
+  {
+    Configuration c = complex_case(d, 4, true);
+    c.input_offset = 1;
+    add("input offset 1", c);
+  }
+  {
+    Configuration c = complex_case(s, 4, true);
+    c.output_offset = 1;
+    add("output offset 1 out of place", c);
+  }
+  {
+    Configuration c = complex_case(d, 4, true, true);
+    c.output_offset = 1;
+    add("output offset 1 in place is not examined", c, true);
+  }
+  return all;
+}
+
+TEST(Pow2Backends, DeclineWhatTheTestExcludes) {
+  for (const Decline& decline : declines()) {
+    const Configuration& c = decline.configuration;
+    // "the other precision" asks the double record with a single descriptor.
+    const char* record = decline.name == "the other precision" ? "bkd2_z" : decline.record;
+    std::optional<RecordCommit> commit = commit_through(c, record);
+    ASSERT_TRUE(commit.has_value());
+    const std::string name = decline.name + " (" + record + ": " + c.describe() + ")";
+    ASSERT_TRUE(commit->reached_record()) << name << ": status " << commit->status();
+    if (decline.accepted) {
+      EXPECT_TRUE(commit->accepted()) << name << ": status " << commit->status();
+      continue;
+    }
+    EXPECT_EQ(commit->status(), 101) << name;
+    EXPECT_NE(commit->descriptor()->commit_status, DFTI_VAL_COMMITTED) << name;
+  }
+}
+
+// A one-dimensional complex descriptor made through the interface, in the
+// build this run forces (the generic creator makes the multi-dimensional
+// kind, whose list holds no straight-line backend).
+struct Descriptor {
+  dfti_descriptor* handle = nullptr;
+  Descriptor(int precision, long n) {
+    EXPECT_EQ(precision == DFTI_VAL_DOUBLE
+                  ? DftiCreateDescriptor_d_1d(&handle, DFTI_VAL_COMPLEX, n)
+                  : DftiCreateDescriptor_s_1d(&handle, DFTI_VAL_COMPLEX, n),
+              0);
+  }
+  ~Descriptor() { DftiFreeDescriptor(&handle); }
+};
+
+const bkd_record* record_in(std::string_view tag, const char* name) {
+  return build_symbol<const bkd_record>("dft", tag, name);
+}
+
+// The walk offers a descriptor to bkd3 first, then bkd2: the lengths of the
+// bkd2 tables end up with the kernels bkd2's own commit installs.
+TEST(Pow2Backends, TheWalkPicksThemForTheirLengths) {
+  const Build& build = build_under_test();
+  for (const Table& table : tables) {
+    const int precision = table.precision;
+    for (long n : table.lengths) {
+      for (int placement : {DFTI_VAL_INPLACE, DFTI_VAL_NOT_INPLACE}) {
+        Descriptor walked(precision, n), direct(precision, n);
+        for (Descriptor* one : {&walked, &direct})
+          ASSERT_EQ(DftiSetValue(one->handle, DFTI_CFG_PLACEMENT, placement), 0);
+        ASSERT_EQ(DftiCommitDescriptor(walked.handle), 0);
+        ASSERT_EQ(DftiCommitDescriptor(direct.handle), 0);
+        const bkd_record* record = record_in(build.tag, table.record);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->commit(record, direct.handle), 0);
+        EXPECT_EQ(walked.handle->compute_forward, direct.handle->compute_forward) << n;
+        EXPECT_EQ(walked.handle->compute_backward, direct.handle->compute_backward) << n;
+        EXPECT_NE(walked.handle->compute_forward, walked.handle->compute_backward) << n;
+        // Committing again without changes installs the same kernels.
+        ASSERT_EQ(DftiCommitDescriptor(walked.handle), 0);
+        EXPECT_EQ(walked.handle->compute_forward, direct.handle->compute_forward) << n;
+      }
+    }
+  }
+}
+
+// A declined descriptor keeps what an earlier commit gave it; split
+// storage and the inner descriptors of the four-step split are declined.
+TEST(Pow2Backends, ADeclinedDescriptorKeepsWhatItHeld) {
+  const Build& build = build_under_test();
+  const bkd_record* record = record_in(build.tag, "bkd2_z");
+  ASSERT_NE(record, nullptr);
+  {
+    Descriptor held(d, 8);
+    ASSERT_EQ(DftiCommitDescriptor(held.handle), 0);
+    const compute_fn forward = held.handle->compute_forward;
+    const bkd_record* active = held.handle->active_backend;
+    EXPECT_EQ(record->commit(record, held.handle), 101);
+    EXPECT_EQ(held.handle->compute_forward, forward);
+    EXPECT_EQ(held.handle->active_backend, active);
+    EXPECT_EQ(held.handle->commit_status, DFTI_VAL_COMMITTED);
+  }
+  {
+    Descriptor split(d, 4);
+    ASSERT_EQ(DftiSetValue(split.handle, DFTI_CFG_COMPLEX_STORAGE, DFTI_VAL_REAL_REAL), 0);
+    ASSERT_EQ(DftiCommitDescriptor(split.handle), 0);
+    EXPECT_EQ(record->commit(record, split.handle), 101);
+  }
+  {
+    Descriptor inner(d, 4);
+    ASSERT_EQ(DftiCommitDescriptor(inner.handle), 0);
+    inner.handle->path_flags |= dfti_path_four_inner;
+    EXPECT_EQ(record->commit(record, inner.handle), 101);
+  }
+}
+
+template <class T>
+using Values = std::vector<T>;
+
+// Runs the kernels that build's record installs: out of place, in place,
+// in place on an array 8 bytes (double) or 4 bytes (single) off a 16-byte
+// boundary, and out of place from an aligned input to such an output; all
+// must agree bit for bit.
+template <class T>
+Values<T> run_kernels(const bkd_record* record, int precision, long n, bool forward,
+                      const Values<T>& x) {
+  Descriptor out_of_place(precision, n), in_place(precision, n);
+  EXPECT_EQ(DftiSetValue(out_of_place.handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
+  EXPECT_EQ(DftiCommitDescriptor(out_of_place.handle), 0);
+  EXPECT_EQ(DftiCommitDescriptor(in_place.handle), 0);
+  EXPECT_EQ(record->commit(record, out_of_place.handle), 0);
+  EXPECT_EQ(record->commit(record, in_place.handle), 0);
+  auto slot = [&](dfti_descriptor* descriptor) {
+    return forward ? descriptor->compute_forward : descriptor->compute_backward;
+  };
+  const std::size_t count = x.size();
+  alignas(16) T area[2 * 64 + 8] = {};
+  alignas(16) T input_area[2 * 64] = {};
+  Values<T> input = x, output(count, T(-5));
+  EXPECT_EQ(
+      slot(out_of_place.handle)(out_of_place.handle, input.data(), output.data(), nullptr, nullptr),
+      0);
+  EXPECT_EQ(std::memcmp(input.data(), x.data(), count * sizeof(T)), 0) << "input written";
+  Values<T> data = x;
+  EXPECT_EQ(slot(in_place.handle)(in_place.handle, data.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(std::memcmp(data.data(), output.data(), count * sizeof(T)), 0) << "in place differs";
+  T* shifted = area + 1;
+  std::memcpy(shifted, x.data(), count * sizeof(T));
+  EXPECT_EQ(slot(in_place.handle)(in_place.handle, shifted, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(std::memcmp(shifted, output.data(), count * sizeof(T)), 0) << "misaligned differs";
+  std::memcpy(input_area, x.data(), count * sizeof(T));
+  EXPECT_EQ(slot(out_of_place.handle)(out_of_place.handle, input_area, shifted, nullptr, nullptr),
+            0);
+  EXPECT_EQ(std::memcmp(shifted, output.data(), count * sizeof(T)), 0)
+      << "misaligned output differs";
+  return output;
+}
+
+// def = sv = sv3 bit for bit, each build's record installing its own
+// kernels; the exact small cases; N = 2 forward equals backward.
+TEST(Pow2Backends, KernelsAgreeAcrossBuildsBitForBit) {
+  std::map<std::string, Values<double>> first_d;
+  std::map<std::string, Values<float>> first_s;
+  for (const char* tag : {"def", "sv", "sv3"}) {
+    // Under emulation of an older processor only some of them can run.
+    if (!can_run(*find_build(tag))) continue;
+    for (const Table& table : tables) {
+      const int precision = table.precision;
+      const bkd_record* record = record_in(tag, table.record);
+      ASSERT_NE(record, nullptr) << tag;
+      for (long n : table.lengths) {
+        for (bool forward : {true, false}) {
+          const std::string key = std::string(table.record) + " " + std::to_string(n) +
+                                  (forward ? " forward" : " backward");
+          const std::string name = std::string(tag) + " " + key;
+          Random random(100 * n + forward);
+          if (precision == d) {
+            Values<double> x = random.reals<double>(2 * n);
+            const Values<double> y = run_kernels(record, precision, n, forward, x);
+            const auto [place, fresh] = first_d.try_emplace(key, y);
+            if (!fresh) {
+              EXPECT_EQ(std::memcmp(place->second.data(), y.data(), y.size() * sizeof(double)), 0)
+                  << name;
+            }
+          } else {
+            Values<float> x = random.reals<float>(2 * n);
+            const Values<float> y = run_kernels(record, precision, n, forward, x);
+            const auto [place, fresh] = first_s.try_emplace(key, y);
+            if (!fresh) {
+              EXPECT_EQ(std::memcmp(place->second.data(), y.data(), y.size() * sizeof(float)), 0)
+                  << name;
+            }
+            // bkd3_c: the backward kernel is the forward one conjugated,
+            // bit for bit.
+            if (!forward && std::string(table.record) == "bkd3_c") {
+              Values<float> conjugated = x;
+              for (std::size_t k = 1; k < conjugated.size(); k += 2) conjugated[k] = -conjugated[k];
+              Values<float> mirrored = run_kernels(record, precision, n, true, conjugated);
+              for (std::size_t k = 1; k < mirrored.size(); k += 2) mirrored[k] = -mirrored[k];
+              EXPECT_EQ(std::memcmp(mirrored.data(), y.data(), y.size() * sizeof(float)), 0)
+                  << name << ": not the conjugated forward kernel";
+            }
+          }
+        }
+      }
+    }
+    // The 4-point transforms of (0, 1, 0, 0) and the 8-point impulse at 1.
+    const bkd_record* z = record_in(tag, "bkd2_z");
+    EXPECT_EQ(run_kernels<double>(z, d, 4, true, {0, 0, 1, 0, 0, 0, 0, 0}),
+              (Values<double>{1, 0, 0, -1, -1, 0, 0, 1}))
+        << tag;
+    EXPECT_EQ(run_kernels<double>(z, d, 4, false, {0, 0, 1, 0, 0, 0, 0, 0}),
+              (Values<double>{1, 0, 0, 1, -1, 0, 0, -1}))
+        << tag;
+    const bkd_record* c = record_in(tag, "bkd2_c");
+    Values<float> impulse(16, 0.0f);
+    impulse[2] = 1;
+    const Values<float> y = run_kernels(c, s, 8, true, impulse);
+    const float h = 0.70710677f;
+    EXPECT_EQ(y[2], h) << tag;
+    EXPECT_EQ(y[3], -h) << tag;
+    EXPECT_EQ(y[4], 0.0f) << tag;
+    EXPECT_EQ(y[5], -1.0f) << tag;
+    EXPECT_EQ(y[6], -h) << tag;
+    EXPECT_EQ(y[7], -h) << tag;
+    EXPECT_EQ(y[8], -1.0f) << tag;
+    Random random(7);
+    const Values<float> pair = random.reals<float>(4);
+    EXPECT_EQ(run_kernels(c, s, 2, true, pair), run_kernels(c, s, 2, false, pair)) << tag;
+    // NaN and infinity pass through; the kernels still return 0.
+    Values<double> special = {std::numeric_limits<double>::infinity(), 0, 1, 2, 3, 4, 5,
+                              std::numeric_limits<double>::quiet_NaN()};
+    const Values<double> out = run_kernels(z, d, 4, true, special);
+    EXPECT_TRUE(std::isnan(out[1])) << tag;
+  }
+}
+
+// Single-complex nodes of 2 and 4 points that reach the fallback run the
+// complex codelets when the first dimension has unit strides, whatever the
+// number of transforms, the scale or the ordering; other lengths keep the
+// general kernel.
+TEST(Pow2Backends, SmallComplexNodesOfTheFallbackRunCodelets) {
+  const Build& build = build_under_test();
+  Random random;
+  SCOPED_TRACE(random.describe());
+  struct Case {
+    std::string name;
+    Configuration configuration;
+    // node length -> whether its slots hold the codelets
+    std::map<std::size_t, bool> codelets;
+  };
+  std::vector<Case> cases;
+  {
+    Configuration c = complex_case(s, 4, true, true);
+    c.transforms = 3;
+    c.scale = 0.5;
+    cases.push_back({"4 points, three transforms", c, {{4, true}}});
+  }
+  {
+    Configuration c = complex_case(s, 2, false);
+    c.scale = 1.0 / 3;
+    cases.push_back({"2 points, scaled", c, {{2, true}}});
+  }
+  {
+    Configuration c = complex_case(s, 8, true);
+    c.transforms = 2;
+    cases.push_back({"8 points", c, {{8, false}}});
+  }
+  {
+    Configuration c = complex_case(s, 4, true);
+    c.lengths = {4, 2};
+    c.scale = 0.125;
+    cases.push_back({"4 x 2", c, {{4, true}, {2, true}}});
+  }
+  {
+    Configuration c = complex_case(s, 4, false);
+    c.lengths = {8, 2};
+    cases.push_back({"8 x 2", c, {{8, false}, {2, true}}});
+  }
+  {
+    Configuration c = complex_case(s, 4, true);
+    c.lengths = {4, 2};
+    c.input_strides = {4, 2};
+    cases.push_back({"4 x 2, first stride 2", c, {{4, false}, {2, false}}});
+  }
+  for (const Case& one : cases) {
+    const Configuration& c = one.configuration;
+    const std::string name = one.name + ": " + c.describe();
+    const std::string record = c.lengths.size() == 1 ? "legacy_sc1d" : "legacy_scmd";
+    std::optional<RecordCommit> commit = commit_through(c, record);
+    ASSERT_TRUE(commit.has_value()) << name;
+    ASSERT_TRUE(commit->accepted()) << name << ": status " << commit->status();
+    std::size_t nodes = 0;
+    for (const dfti_descriptor* node = commit->descriptor(); node; node = node->next, ++nodes) {
+      const auto expected = one.codelets.find(std::size_t(node->length));
+      ASSERT_NE(expected, one.codelets.end()) << name << ": node of length " << node->length;
+      const std::string n = std::to_string(node->length);
+      const auto forward = build_symbol<int(void*, void*, dfti_descriptor*, void*)>(
+          "dft", build.tag, "xc_f" + n + "_1df");
+      const auto backward = build_symbol<int(void*, void*, dfti_descriptor*, void*)>(
+          "dft", build.tag, "xc_f" + n + "_1db");
+      const bool bound = node->kernel_c_forward != nullptr && node->kernel_c_forward == forward &&
+                         node->kernel_c_backward == backward;
+      EXPECT_EQ(bound, expected->second) << name << ": node of length " << n;
+      if (expected->second) {
+        EXPECT_EQ(node->spec_path, 0) << name;
+        EXPECT_EQ(node->work_size, 0) << name;
+      }
+    }
+    EXPECT_EQ(nodes, one.codelets.size()) << name;
+    const std::vector<LongComplex> input = random_input(c, random);
+    std::size_t points = 1;
+    for (std::size_t length : c.lengths) points *= length;
+    expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), points);
+  }
+}
+
+}  // namespace
+}  // namespace nxr::test
