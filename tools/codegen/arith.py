@@ -92,6 +92,29 @@ def _is(x, y):
     return abs(x - y) < 1e-15
 
 
+class ZeroAware:
+    """Add, subtract and negate graph nodes where None stands for an exact
+    zero, so that terms known to vanish never reach the graph. Subclasses
+    set self.g to the graph."""
+
+    def add(self, a, b):
+        if a is None:
+            return b
+        if b is None:
+            return a
+        return self.g.add(a, b)
+
+    def sub(self, a, b):
+        if b is None:
+            return a
+        if a is None:
+            return self.g.neg(b)
+        return self.g.sub(a, b)
+
+    def neg(self, a):
+        return None if a is None else self.g.neg(a)
+
+
 class SplitArith:
     # A rotation is free here (the parts trade places), so a sine sum is
     # formed first and rotated once.

@@ -14,6 +14,8 @@ import struct
 
 import mpmath
 
+import arith
+
 from graph import Graph
 
 mpmath.mp.dps = 40
@@ -86,30 +88,13 @@ def sine(m):
     return cosine(16 - m)
 
 
-class Scalar:
+class Scalar(arith.ZeroAware):
     """None-aware scalar arithmetic over a width-1 graph (None is an exact
     zero), and complex values as pairs of such scalars."""
 
     def __init__(self, graph, precision):
         self.g = graph
         self.precision = precision
-
-    def add(self, a, b):
-        if a is None:
-            return b
-        if b is None:
-            return a
-        return self.g.add(a, b)
-
-    def sub(self, a, b):
-        if b is None:
-            return a
-        if a is None:
-            return self.g.neg(b)
-        return self.g.sub(a, b)
-
-    def neg(self, a):
-        return None if a is None else self.g.neg(a)
 
     def twice(self, a):
         return None if a is None else self.g.add(a, a)

@@ -35,6 +35,7 @@ import math
 
 import mpmath
 
+import arith
 import check
 import contract
 import emit_cpp
@@ -115,29 +116,12 @@ def _primitive_root(p):
     raise ValueError(p)
 
 
-class Lanes:
+class Lanes(arith.ZeroAware):
     """Lane-wise arithmetic on vectors (graph nodes), None standing for an
     exact zero, and on complex values made of two such vectors."""
 
     def __init__(self, g):
         self.g = g
-
-    def add(self, a, b):
-        if a is None:
-            return b
-        if b is None:
-            return a
-        return self.g.add(a, b)
-
-    def sub(self, a, b):
-        if b is None:
-            return a
-        if a is None:
-            return self.g.neg(b)
-        return self.g.sub(a, b)
-
-    def neg(self, a):
-        return None if a is None else self.g.neg(a)
 
     def scale(self, a, c):
         """a times the real constant c; the constant is stored as its
