@@ -265,8 +265,9 @@ TEST(PrimeFactorSingle, CarvingBuildFitsTheQueriedSizes) {
       EXPECT_TRUE(tables.guards_intact()) << where;
       expect_plan(c, *carved, where + " carved");
       expect_twiddles(c, *carved, where + " carved");
-      if (!c.index.empty())
+      if (!c.index.empty()) {
         EXPECT_TRUE(std::equal(c.index.begin(), c.index.end(), carved->index_table)) << where;
+      }
     }
 }
 
