@@ -28,6 +28,10 @@ struct complex_kernels {
   leaf_fn* leaf[stage_kernels<Real>::radix_slots];
   generic_leaf_fn* generic_leaf;
   regroup_fn* regroup;
+  // Complex values per block-split group of the stage buffer (pairs of
+  // doubles, quads of floats): the stages of a length it divides keep that
+  // layout, and the outermost stage has to return it to interleaved order.
+  int32_t group = 2;
 };
 
 template <class Real>
@@ -56,12 +60,12 @@ class complex_ends {
     const int32_t n = plan.length();
     const int32_t m = level.factor;
     if (auto fixed = m < stage_kernels<Real>::radix_slots ? set_.stages.stage[m] : nullptr) {
-      fixed(s, dst_, level.rest, n % 2, level.twiddles);
+      fixed(s, dst_, level.rest, n % set_.group != 0 ? 1 : 0, level.twiddles);
       return;
     }
     set_.stages.generic_stage(s, dst_, m, level.rest, level.direct_table, level.twiddles,
                               plan.scratch);
-    if (n % 2 == 0) set_.regroup(dst_, n);
+    if (n % set_.group == 0) set_.regroup(dst_, n);
   }
 
  private:

@@ -21,8 +21,11 @@ namespace prime_factor {
 using nxr::primitives::dft_spec;
 using nxr::primitives::pf_factor;
 
-// Sub-problems up to this many complex elements run breadth-first.
+// Sub-problems up to this many complex elements run breadth-first: the
+// double engine's limit, and the single engine's (its elements are half
+// the size).
 inline constexpr int32_t default_group_limit = 500;
+inline constexpr int32_t single_group_limit = 2000;
 
 // Radices above this take the generic kernels and a direct table.
 inline constexpr int32_t largest_fixed_radix = 13;
@@ -108,25 +111,29 @@ inline direct_tables plan_direct_tables(const pf_factor* records, int32_t last) 
   return result;
 }
 
-// The largest generic radix, or twice a generic level radix over an even
-// rest (its stage works on column pairs) in normal mode; 0 when no stage is
-// generic. Sizes the generic kernels' scratch behind the stage buffer.
-inline int32_t generic_scratch(const pf_factor* records, int32_t last, bool out_of_order) {
+// The largest generic radix, or `width` times a generic level radix whose
+// rest `width` divides (its stage works on block-split column groups: pairs
+// of doubles, quads of floats) in normal mode; 0 when no stage is generic.
+// Sizes the generic kernels' scratch behind the stage buffer.
+inline int32_t generic_scratch(const pf_factor* records, int32_t last, bool out_of_order,
+                               int32_t width = 2) {
   int32_t g = 0;
   for (int32_t j = 0; j <= last + 1; ++j) {
     const int32_t radix = records[j].factor;
     if (!generic_radix(radix)) continue;
     if (radix > g) g = radix;
-    if (j <= last && !out_of_order && records[j].rest % 2 == 0 && 2 * radix > g) g = 2 * radix;
+    if (j <= last && !out_of_order && records[j].rest % width == 0 && width * radix > g)
+      g = width * radix;
   }
   return g;
 }
 
 // Work bytes a transform of length n needs: the stage buffer and the
-// generic scratch in normal mode, the scratch alone out of order.
-inline int64_t work_bytes(int32_t n, int32_t g, bool out_of_order) {
-  if (out_of_order) return g > 0 ? 16 * int64_t{g} + 128 : 0;
-  return 16 * (int64_t{n} + g) + 128;
+// generic scratch in normal mode, the scratch alone out of order, of
+// complex elements of element_bytes each.
+inline int64_t work_bytes(int32_t n, int32_t g, bool out_of_order, int32_t element_bytes = 16) {
+  if (out_of_order) return g > 0 ? element_bytes * int64_t{g} + 128 : 0;
+  return element_bytes * (int64_t{n} + g) + 128;
 }
 
 // The input offset of every leaf block of a group: block b, read as mixed

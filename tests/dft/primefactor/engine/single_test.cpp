@@ -1,0 +1,415 @@
+// The single-precision prime-factor engine, every build that carries it:
+// plans of the documented examples (rearranged factors, levels, groups,
+// index table, work size, twiddles against the test kit's groupings), and
+// whole transforms against the oracle (long-double naive DFT below 2000
+// points, FFTW 3 in long double above), both directions, in and out of
+// place, interleaved and split, for lengths whose radices the kernels that
+// exist serve.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dft/primefactor/kit/pf_kit.h"
+#include "dft/primitives/primitives.h"
+#include "kit/builds.h"
+#include "kit/error_measure.h"
+#include "kit/fftw_oracle.h"
+#include "kit/guarded_buffer.h"
+#include "kit/naive_dft.h"
+#include "kit/random_data.h"
+
+namespace nxr::test::pf {
+namespace {
+
+using Spec32 = nxr::primitives::dft_spec<float>;
+
+struct Engine32 {
+  std::string tag;
+  int (*get_size)(void*, std::int32_t, std::int32_t, std::int32_t*, std::int32_t*) = nullptr;
+  void (*init)(void*, std::int32_t, const float*, std::int32_t, std::uint8_t**,
+               std::uint8_t**) = nullptr;
+  int (*init_alloc)(void*, std::int32_t, const float*, std::int32_t) = nullptr;
+  void (*forward)(const void*, const float*, float*, std::uint8_t*) = nullptr;
+  void (*inverse)(const void*, const float*, float*, std::uint8_t*) = nullptr;
+  void (*split_forward)(const void*, const float*, const float*, float*, float*,
+                        std::uint8_t*) = nullptr;
+  void (*split_inverse)(const void*, const float*, const float*, float*, float*,
+                        std::uint8_t*) = nullptr;
+  void (*free_block)(void*) = nullptr;
+};
+
+template <class Function>
+void look_up(Function*& target, const std::string& tag, const char* name) {
+  target = build_symbol<Function>("dft", tag, name);
+  if (target == nullptr) ADD_FAILURE() << build_symbol_name("dft", tag, name) << " is missing";
+}
+
+// The builds below 512 bits that this machine runs.
+const std::vector<Engine32>& engines32() {
+  static const std::vector<Engine32> list = [] {
+    std::vector<Engine32> result;
+    for_each_build([&](const Build& build) {
+      if (build.vector_bits >= 512) return;
+      Engine32 e;
+      e.tag = std::string(build.tag);
+      look_up(e.get_size, e.tag, "ownsGetSizeDftPrimeFact_32f_32f");
+      look_up(e.init, e.tag, "ownsInitDftPrimeFact_32f_32f");
+      look_up(e.init_alloc, e.tag, "ownsInitAllocDftPrimeFact_32f");
+      look_up(e.forward, e.tag, "ownscDftFwd_PrimeFact_32fc");
+      look_up(e.inverse, e.tag, "ownscDftInv_PrimeFact_32fc");
+      look_up(e.split_forward, e.tag, "ownscrDftFwd_PrimeFact_32f");
+      look_up(e.split_inverse, e.tag, "ownscrDftInv_PrimeFact_32f");
+      look_up(e.free_block, e.tag, "kvqsFree");
+      result.push_back(e);
+    });
+    return result;
+  }();
+  return list;
+}
+
+// A zeroed spec in prime-factor mode holding `given` (levels, then the
+// leaf) as the signal-primitive layer hands it over.
+std::unique_ptr<Spec32> make_spec32(const std::vector<int>& given, bool real_data = false) {
+  auto spec = std::make_unique<Spec32>();
+  spec->prime_factor_mode = 1;
+  spec->real_prime_factor = real_data ? 1 : 0;
+  spec->last_factor_index = static_cast<std::int32_t>(given.size()) - 2;
+  std::int64_t n = 1;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    spec->factors[i].factor = given[i];
+    n *= given[i];
+  }
+  spec->length = static_cast<std::int32_t>(n);
+  return spec;
+}
+
+std::vector<float> base_table32(int base_length) {
+  std::vector<float> base(2 * static_cast<std::size_t>(base_length));
+  for (int k = 0; k < base_length; ++k) {
+    const long double angle = 2 * std::numbers::pi_v<long double> * k / base_length;
+    base[2 * k] = static_cast<float>(std::cos(angle));
+    base[2 * k + 1] = static_cast<float>(-std::sin(angle));
+  }
+  return base;
+}
+
+// A direct table shared by consecutive records is freed once.
+void release_plan32(const Engine32& engine, Spec32& spec) {
+  const void* freed = nullptr;
+  for (int j = 0; j <= spec.last_factor_index + 1; ++j) {
+    auto& record = spec.factors[j];
+    engine.free_block(record.twiddles);
+    if (record.direct_table != nullptr && record.direct_table != freed) {
+      engine.free_block(record.direct_table);
+      freed = record.direct_table;
+    }
+    record = {};
+  }
+  engine.free_block(spec.index_table);
+  spec.index_table = nullptr;
+}
+
+int product(const std::vector<int>& radices) {
+  int n = 1;
+  for (int radix : radices) n *= radix;
+  return n;
+}
+
+// ---- Plans ------------------------------------------------------------------
+
+struct PlanCase {
+  std::vector<int> given;    // as handed over
+  std::vector<int> radices;  // after the build: levels 0..L, then the leaf
+  std::vector<int> blocks;   // levels 0..L
+  std::vector<std::int32_t> index;
+  int work_bytes;
+  bool real_data = false;
+};
+
+const std::vector<PlanCase> plan_cases = {
+    // A 2 and the 4s behind it become the leaf 8; quads at both levels.
+    {{2, 4, 4, 3}, {3, 4, 8}, {1, 3}, {0, 1, 2}, 8 * 96 + 128},
+    // A 6 goes to the leaf; rest 6 takes the pairs from butterfly 0.
+    {{6, 3}, {3, 6}, {1}, {0}, 8 * 18 + 128},
+    // A generic level over a rest 4 divides: scratch of four columns.
+    {{4, 149}, {149, 4}, {1}, {0}, 8 * (596 + 596) + 128},
+    // Odd: nothing moves; two direct tables, scratch of the largest radix.
+    {{3, 17, 19}, {3, 17, 19}, {1, 3}, {0, 1, 2}, 8 * (969 + 19) + 128},
+    // Generic level over an odd rest of 2 mod 4 and a fixed leaf of 2.
+    {{2, 17, 19}, {19, 17, 2}, {1, 19}, {}, 8 * (646 + 19) + 128},
+    // Exactly the group limit: one group, index table of 2000/(5 16).
+    {{4, 4, 5, 5, 5}, {5, 5, 5, 16}, {1, 5, 25}, {}, 8 * 2000 + 128},
+    // Above it: level 0 goes depth-first.
+    {{2, 4, 4, 3, 3, 7},
+     {7, 4, 3, 3, 8},
+     {1, 1, 4, 12},
+     {0, 28, 56, 7, 35, 63, 14, 42, 70, 21, 49, 77},
+     8 * 2016 + 128},
+    // A real-data plan keeps rows for the odd rests.
+    {{3, 5, 17}, {3, 5, 17}, {1, 3}, {0, 1, 2}, 8 * (255 + 17) + 128, true},
+};
+
+std::string plan_name(const PlanCase& c, const Engine32& engine) {
+  return "N=" + std::to_string(product(c.given)) + (c.real_data ? " real" : "") + " [" +
+         engine.tag + "]";
+}
+
+void expect_plan(const PlanCase& c, const Spec32& spec, const std::string& where) {
+  const int n = product(c.given);
+  const int last = static_cast<int>(c.radices.size()) - 2;
+  ASSERT_EQ(spec.last_factor_index, last) << where;
+  for (int j = 0; j <= last + 1; ++j)
+    EXPECT_EQ(spec.factors[j].factor, c.radices[j]) << where << " record " << j;
+  std::int64_t stride = 1, rest = n;
+  for (int j = 0; j <= last; ++j) {
+    rest /= c.radices[j];
+    EXPECT_EQ(spec.factors[j].rest, rest) << where << " record " << j;
+    EXPECT_EQ(spec.factors[j].stride, stride) << where << " record " << j;
+    EXPECT_EQ(spec.factors[j].blocks, c.blocks[j]) << where << " record " << j;
+    stride *= c.radices[j];
+  }
+  EXPECT_EQ(spec.work_bytes, c.work_bytes) << where;
+}
+
+// Every slot a kernel reads equals the kit's table of the level's radix and
+// rest (rows for the odd rests of a real-data plan): the kit marks the
+// others NaN.
+void expect_twiddles(const PlanCase& c, const Spec32& spec, const std::string& where) {
+  for (int j = 0; j <= spec.last_factor_index; ++j) {
+    const auto& record = spec.factors[j];
+    const bool rows = c.real_data && record.rest % 2 == 1 && !generic_radix(record.factor);
+    const auto want = rows ? stage_twiddles<float>(record.factor, record.rest,
+                                                   Grouping::small_columns)
+                           : stage_twiddles<float>(record.factor, record.rest);
+    const auto* got = static_cast<const float*>(record.twiddles);
+    ASSERT_NE(got, nullptr) << where << " level " << j;
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(got) % 64, 0u) << where << " level " << j;
+    for (std::size_t i = 0; i < want->size(); ++i) {
+      const float value = (*want)[i];
+      if (std::isnan(value)) continue;
+      if (std::abs(got[i] - value) > 0x1p-23f) {
+        ADD_FAILURE() << where << " level " << j << " (radix " << record.factor << ", rest "
+                      << record.rest << "): float " << i << " is " << got[i] << ", want "
+                      << value;
+        break;
+      }
+    }
+  }
+}
+
+TEST(PrimeFactorSingle, PlansOfTheExamples) {
+  for (const Engine32& engine : engines32())
+    for (const PlanCase& c : plan_cases) {
+      const std::string where = plan_name(c, engine);
+      const int n = product(c.given);
+      const auto base = base_table32(n);
+      auto spec = make_spec32(c.given, c.real_data);
+      ASSERT_EQ(engine.init_alloc(spec.get(), n, base.data(), n), 0) << where;
+      expect_plan(c, *spec, where);
+      expect_twiddles(c, *spec, where);
+      const int last = spec->last_factor_index;
+      if (!c.index.empty()) {
+        ASSERT_EQ(spec->factors[last].blocks, static_cast<int>(c.index.size())) << where;
+        EXPECT_TRUE(std::equal(c.index.begin(), c.index.end(), spec->index_table)) << where;
+      }
+      release_plan32(engine, *spec);
+    }
+}
+
+// Records with a generic radix point at a direct table, shared by a leaf of
+// the last level's radix.
+TEST(PrimeFactorSingle, DirectTablesAreSharedByEqualRadices) {
+  for (const Engine32& engine : engines32()) {
+    const auto base = base_table32(867);
+    auto spec = make_spec32({3, 17, 17});
+    ASSERT_EQ(engine.init_alloc(spec.get(), 867, base.data(), 867), 0);
+    EXPECT_EQ(spec->factors[0].direct_table, nullptr) << engine.tag;
+    EXPECT_NE(spec->factors[1].direct_table, nullptr) << engine.tag;
+    EXPECT_EQ(spec->factors[2].direct_table, spec->factors[1].direct_table) << engine.tag;
+    EXPECT_EQ(spec->work_bytes, 8 * (867 + 17) + 128) << engine.tag;
+    release_plan32(engine, *spec);
+  }
+}
+
+// The query rearranges its copy as the builders do; a carving build stays
+// inside the bytes it counts and builds the allocating build's plan.
+TEST(PrimeFactorSingle, CarvingBuildFitsTheQueriedSizes) {
+  for (const Engine32& engine : engines32())
+    for (const PlanCase& c : plan_cases) {
+      const std::string where = plan_name(c, engine);
+      const int n = product(c.given);
+      const auto base = base_table32(n);
+      auto queried = make_spec32(c.given, c.real_data);
+      std::int32_t table_bytes = -1, init_bytes = -1;
+      EXPECT_EQ(engine.get_size(queried.get(), n, n, &table_bytes, &init_bytes), 0);
+      expect_plan(c, *queried, where + " query");
+      EXPECT_EQ(init_bytes, 0) << where;
+      GuardedBuffer<std::uint8_t> tables(static_cast<std::size_t>(table_bytes));
+      GuardedBuffer<std::uint8_t> init(1);
+      auto carved = make_spec32(c.given, c.real_data);
+      std::uint8_t* cursor = tables.data();
+      std::uint8_t* init_cursor = init.data();
+      engine.init(carved.get(), n, base.data(), n, &cursor, &init_cursor);
+      EXPECT_LE(cursor, tables.data() + table_bytes) << where;
+      EXPECT_EQ(init_cursor, init.data()) << where;
+      EXPECT_TRUE(tables.guards_intact()) << where;
+      expect_plan(c, *carved, where + " carved");
+      expect_twiddles(c, *carved, where + " carved");
+      if (!c.index.empty()) {
+        EXPECT_TRUE(std::equal(c.index.begin(), c.index.end(), carved->index_table)) << where;
+      }
+    }
+}
+
+// ---- Transforms ---------------------------------------------------------------
+
+struct TransformCase {
+  std::vector<int> given;
+  const char* shape;
+};
+
+// Interleaved: the radices must all be generic, or 2 at an inner level.
+const std::vector<TransformCase> interleaved_cases = {
+    {{17, 19}, "L = 0, one group"},
+    {{17, 89}, "L = 0, one group near the limit"},
+    {{17, 2, 19}, "radix-2 inner level over an odd rest"},
+    {{17, 17, 17}, "depth-first, leaf and level share a table"},
+    {{17, 19, 23}, "depth-first, three tables"},
+    {{17, 17, 19, 23}, "depth-first two levels deep"},
+};
+
+// Split: any leaf with a split first stage, any outermost radix with a
+// split outermost stage, generic inner levels.
+const std::vector<TransformCase> split_cases = {
+    {{2, 17}, "leaf 2"},
+    {{4, 17}, "leaf 4, quad-split stages"},
+    {{6, 17}, "leaf 6"},
+    {{2, 4, 17}, "leaf 8"},
+    {{4, 4, 17}, "leaf 16"},
+    {{3, 7}, "outermost 3, leaf 7"},
+    {{3, 5}, "outermost 3, leaf 5"},
+    {{5, 11}, "outermost 5, leaf 11"},
+    {{7, 13}, "outermost 7, leaf 13"},
+    {{11, 13}, "outermost 11, leaf 13"},
+    {{13, 13}, "outermost 13, leaf 13"},
+    {{3, 17}, "outermost 3, generic leaf"},
+    {{5, 17, 19}, "outermost 5, generic level and leaf"},
+    {{2, 17, 19}, "leaf 2, generic levels over rests of 2 mod 4"},
+    {{4, 17, 19}, "leaf 4, generic levels over quad-split rests"},
+    {{4, 17, 31}, "leaf 4, depth-first"},
+    {{17, 19}, "generic, L = 0"},
+    {{17, 17, 17}, "generic, depth-first"},
+};
+
+std::string case_name(const char* kind, int sign, const TransformCase& c, bool in_place,
+                      const Engine32& engine) {
+  std::ostringstream name;
+  name << kind << (sign < 0 ? " forward" : " inverse") << " N=" << product(c.given) << " ("
+       << c.shape << "), " << (in_place ? "in place" : "out of place") << " [" << engine.tag
+       << "]";
+  return name.str();
+}
+
+std::vector<LongComplex> oracle(const std::vector<std::complex<float>>& input, int sign) {
+  if (input.size() < 2000) return naive_dft(input, sign);
+  return fftwl_dft(input, {input.size()}, sign);
+}
+
+TEST(PrimeFactorSingle, InterleavedTransformsMatchTheOracle) {
+  for (const TransformCase& c : interleaved_cases) {
+    const int n = product(c.given);
+    Random random(static_cast<std::uint64_t>(n) + 32);
+    SCOPED_TRACE(random.describe());
+    const auto input = random.complexes<float>(static_cast<std::size_t>(n));
+    const std::map<int, std::vector<LongComplex>> want = {{-1, oracle(input, -1)},
+                                                          {1, oracle(input, 1)}};
+    const auto base = base_table32(n);
+    for (const Engine32& engine : engines32()) {
+      auto spec = make_spec32(c.given);
+      ASSERT_EQ(engine.init_alloc(spec.get(), n, base.data(), n), 0);
+      GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec->work_bytes));
+      for (int sign : {-1, 1})
+        for (bool in_place : {false, true}) {
+          const std::string where = case_name("interleaved", sign, c, in_place, engine);
+          GuardedBuffer<std::complex<float>> src(input.size(), {Interior::zero});
+          GuardedBuffer<std::complex<float>> out(input.size());
+          src.assign(input);
+          auto* source = reinterpret_cast<const float*>(src.data());
+          auto* target = reinterpret_cast<float*>(in_place ? src.data() : out.data());
+          (sign < 0 ? engine.forward : engine.inverse)(spec.get(), source, target, work.data());
+          const std::span<const std::complex<float>> got(
+              reinterpret_cast<const std::complex<float>*>(target), input.size());
+          EXPECT_TRUE(within_bound<float>(where, got, want.at(sign), input.size()));
+          EXPECT_TRUE(src.guards_intact()) << where;
+          EXPECT_TRUE(out.guards_intact()) << where;
+          EXPECT_TRUE(work.guards_intact()) << where;
+          if (!in_place) {
+            EXPECT_EQ(std::memcmp(src.data(), input.data(), input.size() * sizeof(input[0])), 0)
+                << where << ": input changed";
+          }
+        }
+      release_plan32(engine, *spec);
+    }
+  }
+}
+
+TEST(PrimeFactorSingle, SplitTransformsMatchTheOracle) {
+  for (const TransformCase& c : split_cases) {
+    const int n = product(c.given);
+    Random random(static_cast<std::uint64_t>(n) + 33);
+    SCOPED_TRACE(random.describe());
+    const auto input = random.complexes<float>(static_cast<std::size_t>(n));
+    std::vector<float> re(input.size()), im(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      re[i] = input[i].real();
+      im[i] = input[i].imag();
+    }
+    const std::map<int, std::vector<LongComplex>> want = {{-1, oracle(input, -1)},
+                                                          {1, oracle(input, 1)}};
+    const auto base = base_table32(n);
+    for (const Engine32& engine : engines32()) {
+      auto spec = make_spec32(c.given);
+      ASSERT_EQ(engine.init_alloc(spec.get(), n, base.data(), n), 0);
+      GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec->work_bytes));
+      for (int sign : {-1, 1})
+        for (bool in_place : {false, true}) {
+          const std::string where = case_name("split", sign, c, in_place, engine);
+          GuardedBuffer<float> src_re(re.size(), {Interior::zero});
+          GuardedBuffer<float> src_im(im.size(), {Interior::zero});
+          GuardedBuffer<float> out_re(re.size()), out_im(im.size());
+          src_re.assign(re);
+          src_im.assign(im);
+          float* dst_re = in_place ? src_re.data() : out_re.data();
+          float* dst_im = in_place ? src_im.data() : out_im.data();
+          (sign < 0 ? engine.split_forward : engine.split_inverse)(
+              spec.get(), src_re.data(), src_im.data(), dst_re, dst_im, work.data());
+          std::vector<std::complex<float>> got(input.size());
+          for (std::size_t i = 0; i < got.size(); ++i) got[i] = {dst_re[i], dst_im[i]};
+          EXPECT_TRUE(within_bound<float>(where, got, want.at(sign), input.size()));
+          for (const auto* buffer : {&src_re, &src_im, &out_re, &out_im})
+            EXPECT_TRUE(buffer->guards_intact()) << where;
+          EXPECT_TRUE(work.guards_intact()) << where;
+          if (!in_place) {
+            EXPECT_EQ(std::memcmp(src_re.data(), re.data(), re.size() * sizeof(float)), 0)
+                << where << ": input changed";
+            EXPECT_EQ(std::memcmp(src_im.data(), im.data(), im.size() * sizeof(float)), 0)
+                << where << ": input changed";
+          }
+        }
+      release_plan32(engine, *spec);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nxr::test::pf
