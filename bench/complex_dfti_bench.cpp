@@ -75,7 +75,8 @@ std::string shape(const std::vector<int>& lengths, int howmany) {
 const std::vector<std::pair<std::vector<int>, int>>& shapes() {
   static const std::vector<std::pair<std::vector<int>, int>> table = {
       {{64}, 1},       {{1024}, 1},       {{4096}, 1},       {{65536}, 1},
-      {{1000}, 1},     {{4000}, 1},       {{1024}, 100},     {{64}, 1000},
+      {{60}, 1},       {{100}, 1},        {{360}, 1},        {{1000}, 1},
+      {{4000}, 1},     {{6000}, 1},       {{1024}, 100},     {{64}, 1000},
       {{64, 64}, 1},   {{256, 256}, 1},   {{100, 100}, 1},   {{32, 32, 32}, 1},
       {{64, 64, 64}, 1},
   };

@@ -38,7 +38,7 @@ struct chirp_engine<float> {
   //
   // Without the prime-factor engine only powers of two have inner specs
   // that do not come back to the convolution.
-  static constexpr bool factored_lengths = dft_plan::prime_factor_engine;
+  static constexpr bool factored_lengths = dft_plan::bounds<float>.prime_factor;
 
   static int inner_sizes(int32_t length, int32_t* spec, int32_t* init, int32_t* work) {
     return NXR_DFT(kvqsDFTGetSize_C_32fc)(length, nxr::primitives::kvq_no_scaling, 0, spec, init,

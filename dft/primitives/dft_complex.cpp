@@ -32,8 +32,13 @@ template <class Real>
 int complex_route(const dft_spec<Real>* spec, int32_t length, bool forward, const Real* src,
                   Real* dst, uint8_t* work) {
   using engine = dft_engine<Real>;
-  // The prime-factor engine's drivers join here once the engine is part of
-  // the library; until then no spec records that mode.
+  if constexpr (engine::bound.prime_factor) {
+    // The drivers report nothing a valid spec can fail on.
+    if (spec->prime_factor_mode) {
+      engine::prime_factor_complex(spec, forward, src, dst, work);
+      return kvq_ok;
+    }
+  }
   if (length > engine::bound.direct)
     return engine::convolution_complex(spec, src, dst, length, forward ? 1 : -1, work);
   engine::direct_complex(src, dst, length, forward ? 1 : -1, spec->direct_table, work);
@@ -76,6 +81,25 @@ int interleaved(const Real* src, Real* dst, const void* handle, uint8_t* caller_
   return kvq_ok;
 }
 
+// The unscaled split transform of a spec that is neither small nor a
+// power of two.
+template <class Real>
+int split_route(const dft_spec<Real>* spec, bool forward, const Real* src_re, const Real* src_im,
+                Real* dst_re, Real* dst_im, uint8_t* work) {
+  using engine = dft_engine<Real>;
+  if constexpr (engine::bound.prime_factor) {
+    if (spec->prime_factor_mode) {
+      engine::prime_factor_split(spec, forward, src_re, src_im, dst_re, dst_im, work);
+      return kvq_ok;
+    }
+  }
+  const int dir = forward ? 1 : -1;
+  if (spec->length > engine::bound.direct)
+    return engine::convolution_split(spec, src_re, src_im, dst_re, dst_im, dir, work);
+  engine::direct_split(src_re, src_im, dst_re, dst_im, spec->length, dir, spec->direct_table, work);
+  return kvq_ok;
+}
+
 template <class Real, bool Forward>
 int split(const Real* src_re, const Real* src_im, Real* dst_re, Real* dst_im, const void* handle,
           uint8_t* caller_work) {
@@ -97,14 +121,8 @@ int split(const Real* src_re, const Real* src_im, Real* dst_re, Real* dst_im, co
   if (spec->power_of_two)
     return engine::template fft_split<Forward>(src_re, src_im, dst_re, dst_im, spec->fft,
                                                work.get());
-  const int dir = Forward ? 1 : -1;
-  if (n > engine::bound.direct) {
-    const int status =
-        engine::convolution_split(spec, src_re, src_im, dst_re, dst_im, dir, work.get());
-    if (status != kvq_ok) return status;
-  } else {
-    engine::direct_split(src_re, src_im, dst_re, dst_im, n, dir, spec->direct_table, work.get());
-  }
+  const int status = split_route(spec, Forward, src_re, src_im, dst_re, dst_im, work.get());
+  if (status != kvq_ok) return status;
   if (scaled) {
     engine::scale(dst_re, n, spec->factor);
     engine::scale(dst_im, n, spec->factor);

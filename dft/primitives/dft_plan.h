@@ -7,16 +7,11 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/primitives/primitives.h"
 
 namespace NXR_BUILD_NS {
 namespace dft_plan {
-
-// Until the prime-factor engine is part of the library, lengths it would
-// take keep their factor list in the transform spec (so the plan is visible) and run
-// through the direct kernel or the chirp convolution; the convolution then
-// pads to powers of two, whose inner specs need no prime-factor plan.
-inline constexpr bool prime_factor_engine = false;
 
 enum class method { small, power_of_two, prime_factor, direct, convolution };
 
@@ -42,16 +37,25 @@ struct limits {
   bool always_merge;            // a 2 and a 3 merge into 6 whenever record 0 holds the 2
   int32_t real_kind;
   int32_t out_of_order_kind;
+  // Whether the precision's prime-factor engine carries the complex
+  // lengths the rule accepts in this build. Where it does not (and for real
+  // data, and for out-of-order output in its large mode, which the engine
+  // would permute), the factor list stays in the spec, so the plan is
+  // visible, and the length runs through the direct kernel or the chirp
+  // convolution.
+  bool prime_factor;
 };
 
 template <class Real>
 inline constexpr limits bounds = {134217727,  67108863, 50, 2000, 50, false, false,
                                   nxr::primitives::dft_kind_real_32f,
-                                  nxr::primitives::dft_kind_out_of_order_32f};
+                                  nxr::primitives::dft_kind_out_of_order_32f, false};
 template <>
 inline constexpr limits bounds<double> = {67108863,  33554431, 90, 5000, 90, true, true,
                                           nxr::primitives::dft_kind_real_64f,
-                                          nxr::primitives::dft_kind_out_of_order_64f};
+                                          nxr::primitives::dft_kind_out_of_order_64f,
+                                          // the 512-bit builds carry no engine
+                                          build::vector_bits < 512};
 
 inline constexpr int32_t small_limit = 16;
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/primefactor/prime_factor.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/fft_spec.h"
@@ -171,6 +172,35 @@ struct dft_engine<double> {
   NXR_DFT_ENGINE_FACE(double, 64f, 64fc)
   // The convolution's inner transform is a power-of-two FFT spec.
   static void free_convolution_child(void* child) { NXR_DFT(kvqsFFTFree_C_64fc)(child); }
+  // The prime-factor engine, reached only where bound.prime_factor holds
+  // (the builds that carry it).
+  static int prime_factor_size(void* scratch, int32_t n, int32_t base_length, int32_t* tables,
+                               int32_t* init) {
+    return NXR_DFT(ownsGetSizeDftPrimeFact_64f_64f)(scratch, n, base_length, tables, init);
+  }
+  static void prime_factor_init(void* spec, int32_t n, const double* base, int32_t base_length,
+                                uint8_t** memory, uint8_t** init) {
+    NXR_DFT(ownsInitDftPrimeFact_64f_64f)(spec, n, base, base_length, memory, init);
+  }
+  static int prime_factor_init_allocated(void* spec, int32_t n, const double* base,
+                                         int32_t base_length) {
+    return NXR_DFT(ownsInitAllocDftPrimeFact_64f)(spec, n, base, base_length);
+  }
+  static void prime_factor_complex(const void* spec, bool forward, const double* src, double* dst,
+                                   uint8_t* work) {
+    if (forward)
+      NXR_DFT(ownscDftFwd_PrimeFact_64fc)(spec, src, dst, work);
+    else
+      NXR_DFT(ownscDftInv_PrimeFact_64fc)(spec, src, dst, work);
+  }
+  static void prime_factor_split(const void* spec, bool forward, const double* src_re,
+                                 const double* src_im, double* dst_re, double* dst_im,
+                                 uint8_t* work) {
+    if (forward)
+      NXR_DFT(ownscrDftFwd_PrimeFact_64f)(spec, src_re, src_im, dst_re, dst_im, work);
+    else
+      NXR_DFT(ownscrDftInv_PrimeFact_64f)(spec, src_re, src_im, dst_re, dst_im, work);
+  }
 };
 
 #undef NXR_DFT_ENGINE_FACE

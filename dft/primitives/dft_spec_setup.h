@@ -114,6 +114,19 @@ int size_query(int32_t kind, int32_t n, int flag, int hint, int32_t* spec_bytes,
     if (plan.route == method::direct) {
       spec += engine::direct_size(length);
       work += round_up_64(int64_t{length} * element_bytes<Real>(kind, plan));
+    } else if (plan.route == method::prime_factor) {
+      if constexpr (engine::bound.prime_factor) {
+        // The engine sizes its plan on a record that holds the factor list.
+        dft_spec<Real> scratch{};
+        scratch.kind = kind;
+        record_plan(&scratch, plan);
+        int32_t tables = 0, scratch_bytes = 0;
+        const int child = engine::prime_factor_size(&scratch, length, n, &tables, &scratch_bytes);
+        if (child != kvq_ok) return child;
+        spec += round_up_64(int64_t{tables});
+        init += round_up_64(int64_t{scratch_bytes});
+        work += round_up_64(int64_t{scratch.work_bytes});
+      }
     } else if (plan.route == method::convolution) {
       dft_spec<Real> scratch{};
       int32_t s = 0, i = 0, w = 0;
@@ -183,6 +196,10 @@ int init_in_memory(int32_t kind, int32_t n, int flag, int hint, void* spec_memor
     spec->direct_table = align_64(free_memory);
     engine::init_direct(length, base, n, spec->direct_table);
     spec->work_bytes = static_cast<int32_t>(length * element_bytes<Real>(kind, plan) + 64);
+  } else if (plan.route == method::prime_factor) {
+    // The engine carves its tables after the record and writes the work size.
+    if constexpr (engine::bound.prime_factor)
+      engine::prime_factor_init(spec, length, base, n, &free_memory, &free_init);
   } else if (plan.route == method::convolution) {
     const int status = engine::convolution_init(spec, length, base, n, free_memory, free_init);
     if (status != kvq_ok) {
@@ -253,6 +270,10 @@ int init_allocated(void** out, int32_t kind, int32_t n, int flag, int hint) {
       spec->direct_table = engine::create_direct(length, base, n);
       if (spec->direct_table == nullptr) status = kvq_no_memory;
       spec->work_bytes = static_cast<int32_t>(length * element_bytes<Real>(kind, plan) + 64);
+    } else if (status == kvq_ok && plan.route == method::prime_factor) {
+      // A failed build leaves what it made recorded for release_record.
+      if constexpr (engine::bound.prime_factor)
+        status = engine::prime_factor_init_allocated(spec, length, base, n);
     } else if (status == kvq_ok && plan.route == method::convolution) {
       status = engine::convolution_init_allocated(spec, length, base, n);
     }

@@ -40,8 +40,17 @@ struct PlanCase {
   int large;
 };
 
+// The 512-bit builds carry no prime-factor engine.
+bool engine_built() {
+  const auto build = find_build(build_tag());
+  return build && build->vector_bits < 512;
+}
+
 // Double precision merges a 2 and a 3 whenever the power of two is odd,
 // tries divisors up to 89 and allows leaves up to 150 for every even n.
+// Complex lists pass through the prime-factor engine, which reorders them:
+// they are compared as sets of factors; real specs (half lengths for even
+// N) and the out-of-order large mode keep the rule's order.
 TEST(Dft64Plan, FactorListsOfTheExamples) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const std::vector<PlanCase> cases = {
@@ -52,7 +61,9 @@ TEST(Dft64Plan, FactorListsOfTheExamples) {
       {'C', 3 * 89, {3, 89}, 0}, {'C', 3 * 97, {}, 0},
       {'O', 4998, {6, 7, 7, 17}, 0}, {'O', 5000, {2, 4, 5, 5, 5, 5}, 1},
       {'O', 5002, {2, 41, 61}, 1},   {'R', 35, {5, 7}, 0},  {'R', 212, {2, 53}, 0},
-      {'R', 206, {}, 0}};
+      {'R', 206, {}, 0},       {'R', 36, {6, 3}, 0},      {'R', 48, {6, 4}, 0},
+      {'R', 144, {6, 4, 3}, 0}, {'R', 192, {6, 4, 4}, 0}, {'R', 1192, {4, 149}, 0},
+      {'R', 1208, {}, 0},      {'R', 3 * 89, {3, 89}, 0}};
   for (const auto& c : cases) {
     void* spec = nullptr;
     const char* init = c.kind == 'C'   ? "kvqsDFTInitAlloc_C_64fc"
@@ -63,7 +74,14 @@ TEST(Dft64Plan, FactorListsOfTheExamples) {
                                           : "kvqsDFTOutOrdFree_C_64fc";
     ASSERT_EQ(call<dft_init_alloc_fn>(init)(&spec, c.n, 8, 0), 0) << c.kind << " " << c.n;
     auto r = static_cast<const record*>(spec);
-    EXPECT_EQ(plan_of(r), c.factors) << c.kind << " " << c.n;
+    const bool by_engine = c.kind != 'R' && !c.large && !c.factors.empty() && engine_built();
+    EXPECT_EQ(r->prime_factor_mode, by_engine ? 1 : 0) << c.kind << " " << c.n;
+    auto got = plan_of(r), want = c.factors;
+    if (by_engine) {
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+    }
+    EXPECT_EQ(got, want) << c.kind << " " << c.n;
     EXPECT_EQ(r->out_of_order_large, c.large) << c.kind << " " << c.n;
     EXPECT_EQ(call<free_fn>(release)(spec), 0);
   }
@@ -298,6 +316,42 @@ TEST_P(Dft64Lengths, Real) {
 INSTANTIATE_TEST_SUITE_P(OneTo64, Dft64Lengths, ::testing::Range(1, 65));
 INSTANTIATE_TEST_SUITE_P(Longer, Dft64Lengths,
                          ::testing::Values(89, 90, 91, 97, 100, 180, 182, 243, 1000, 1009, 1024));
+
+// Composite lengths of the prime-factor engine: leaves of every kind
+// (radix 2 to 11, generic 17 and 149), breadth-first (500) and depth-first
+// (504, 6137) plans, a generic first level with even N (578, 834) and a
+// direct table shared by two records (3468 = 17 x 3 x 17 x 4).
+INSTANTIATE_TEST_SUITE_P(PrimeFactor, Dft64Lengths,
+                         ::testing::Values(60, 100, 135, 500, 504, 578, 834, 1000, 1192, 3468,
+                                           6137));
+
+// Complex data of an accepted length runs through the engine's plan, and
+// nothing of the direct or convolution routes is built beside it; real data
+// of the same length keeps its own route.
+TEST(Dft64Plan, ComplexLengthsTakeThePrimeFactorPlan) {
+  NXR_SKIP_UNLESS_RUNNABLE();
+  if (!engine_built()) GTEST_SKIP() << "no prime-factor engine in this build";
+  struct kind_names { const char* init; const char* release; bool engine; };
+  const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_64fc", "kvqsDFTFree_C_64fc", true},
+                              {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f", true},
+                              {"kvqsDFTOutOrdInitAlloc_C_64fc", "kvqsDFTOutOrdFree_C_64fc", true},
+                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f", false}};
+  for (const int32_t n : {18, 60, 135, 578, 3468, 4998})
+    for (const auto& kind : kinds) {
+      void* spec = nullptr;
+      ASSERT_EQ(call<dft_init_alloc_fn>(kind.init)(&spec, n, 8, 0), 0) << kind.init << " " << n;
+      auto r = static_cast<const record*>(spec);
+      EXPECT_EQ(r->prime_factor_mode, kind.engine ? 1 : 0) << kind.init << " " << n;
+      EXPECT_EQ(r->real_prime_factor, 0) << kind.init << " " << n;
+      if (kind.engine) {
+        EXPECT_TRUE(r->direct_table == nullptr && r->chirp_table == nullptr && r->child == nullptr)
+            << kind.init << " " << n;
+        EXPECT_TRUE(r->factors[0].twiddles != nullptr) << kind.init << " " << n;
+        EXPECT_GT(r->work_bytes, 16 * n) << kind.init << " " << n;
+      }
+      EXPECT_EQ(call<free_fn>(kind.release)(spec), 0);
+    }
+}
 
 // The out-of-order kind leaves the spectrum in natural order on the routes
 // this build has, below and in its large mode.
