@@ -146,8 +146,9 @@ class Contracts(unittest.TestCase):
                     for build in (family.builds[0], family.builds[-1]):
                         with self.subTest(family=family.name, precision=precision, kind=kind,
                                           size=size, build=build):
-                            graph = family.graph(precision, kind, size, "inv", True, build)
-                            check.check(graph, layout, size, "inv", True, precision)
+                            scaled = family.scaled
+                            graph = family.graph(precision, kind, size, "inv", scaled, build)
+                            check.check(graph, layout, size, "inv", scaled, precision)
                             broken = copy.deepcopy(graph)
                             stores = broken.stores
                             last = len(stores) - 1
@@ -155,7 +156,7 @@ class Contracts(unittest.TestCase):
                                                        (stores[last][0], stores[last][1],
                                                         stores[0][2]))
                             with self.assertRaises(AssertionError):
-                                check.check(broken, layout, size, "inv", True, precision)
+                                check.check(broken, layout, size, "inv", scaled, precision)
 
 
 if __name__ == "__main__":

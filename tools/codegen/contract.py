@@ -134,6 +134,9 @@ class Family:
                family's prototypes header (header=True) or tables source
     tables     precision -> (header file, tables source file) names
     folder     the source folder whose build compiles the family
+    scaled     whether the graph multiplies by a run-time factor when asked
+               for a scaled function (families whose callers scale
+               elsewhere ignore the flag)
     """
     name: str
     precisions: Tuple[str, ...]
@@ -147,6 +150,7 @@ class Family:
     gather: Callable
     tables: Callable
     folder: str = "primitives"
+    scaled: bool = True
 
     def units(self, precision):
         """unit name -> members, both in source order."""

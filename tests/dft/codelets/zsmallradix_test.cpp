@@ -172,7 +172,9 @@ TEST(ZSmallRadix, RealInputGivesConjugatePairsBitForBit) {
         Node node(0.5, 0.5);
         const std::vector<Complex> y = run(codelets[n - 2], x, node);
         EXPECT_EQ(y[0].imag(), 0.0) << name(build, n, forward);
-        if (n % 2 == 0) EXPECT_EQ(y[n / 2].imag(), 0.0) << name(build, n, forward);
+        if (n % 2 == 0) {
+          EXPECT_EQ(y[n / 2].imag(), 0.0) << name(build, n, forward);
+        }
         for (int j = 1; 2 * j < n; ++j) {
           const Complex mirror = std::conj(y[n - j]);
           EXPECT_TRUE(same_bits({mirror}, {y[j]})) << name(build, n, forward) << ": pair " << j;
@@ -196,7 +198,9 @@ TEST(ZSmallRadix, UnfusedBuildsAgreeBitForBit) {
         Node node(0.625, 0.625);
         const std::vector<Complex> y = run(codelets[n - 2], x, node);
         const auto [place, fresh] = first.try_emplace({n, forward}, y);
-        if (!fresh) EXPECT_TRUE(same_bits(place->second, y)) << name(build, n, forward);
+        if (!fresh) {
+          EXPECT_TRUE(same_bits(place->second, y)) << name(build, n, forward);
+        }
 
         Node zero(0.0, 0.0);
         for (const Complex& v : run(codelets[n - 2], x, zero))

@@ -153,4 +153,5 @@ FAMILY = contract.Family(
     gather=gather,
     tables=lambda precision: (),
     folder="backends",
+    scaled=False,
 )

@@ -241,4 +241,5 @@ FAMILY = contract.Family(
     gather=gather,
     tables=lambda precision: (),
     folder="backends",
+    scaled=False,
 )

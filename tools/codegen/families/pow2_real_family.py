@@ -60,4 +60,5 @@ def make(name, precision, prefix):
         gather=gather,
         tables=lambda precision_: (),
         folder="backends",
+        scaled=False,
     )

@@ -51,7 +51,9 @@ void expect_binding(const dfti_descriptor* node, long n, bool codelet_expected,
     EXPECT_FALSE(is_codelet(node->kernel_z_backward, false)) << what;
   }
   // A node with a codelet still has its spec, for its work size.
-  if (codelet_expected) EXPECT_NE(node->spec_z, nullptr) << what;
+  if (codelet_expected) {
+    EXPECT_NE(node->spec_z, nullptr) << what;
+  }
 }
 
 bool rule(long n) { return n >= 2 && n <= 64 && !power_of_two(n); }

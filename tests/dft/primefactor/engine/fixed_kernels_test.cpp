@@ -150,8 +150,9 @@ TEST(PrimeFactorFixedKernels, StageKernelsTwiddleAndTransformEveryButterfly) {
               EXPECT_TRUE(src.guards_intact()) << where.str();
               EXPECT_TRUE(out.guards_intact()) << where.str();
               if (blocks < 0) {
-                if (!in_place)
+                if (!in_place) {
                   EXPECT_EQ(out.first_unwritten(), std::optional<std::size_t>(0)) << where.str();
+                }
                 for (std::size_t e = 0; e < elements && in_place; ++e)
                   ASSERT_EQ(get(src.data(), e, even), values[e]) << where.str();
                 continue;

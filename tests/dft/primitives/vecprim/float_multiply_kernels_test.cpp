@@ -157,7 +157,9 @@ TEST(FloatMultiplyKernels, ConversionsToSixteenBits) {
     for (const auto& c : cases) {
       int16_t d[1];
       low(&c.value, 1.0f, d, 1);
-      if (c.sf == 0) EXPECT_EQ(d[0], c.low) << b.tag << " low " << c.value;
+      if (c.sf == 0) {
+        EXPECT_EQ(d[0], c.low) << b.tag << " low " << c.value;
+      }
       scaled(&c.value, 1.0f, d, 1, c.sf);
       EXPECT_EQ(d[0], c.scaled) << b.tag << " scaled " << c.value << " sf=" << c.sf;
     }
