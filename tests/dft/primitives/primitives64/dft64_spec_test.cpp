@@ -14,6 +14,7 @@
 #include "dft/primitives/primitive_calls.h"
 #include "dft/primitives/primitives.h"
 #include "kit/error_measure.h"
+#include "kit/fftw_oracle.h"
 #include "kit/guarded_buffer.h"
 #include "kit/naive_dft.h"
 #include "kit/packed_real.h"
@@ -25,6 +26,32 @@ namespace {
 using record = nxr::primitives::dft_spec<double>;
 using transform64_fn = int(const double*, double*, const void*, uint8_t*);
 using split64_fn = int(const double*, const double*, double*, double*, const void*, uint8_t*);
+
+// The naive long-double DFT up to a thousand points, FFTW 3 in long double
+// above: the prime-factor lengths reach several thousand points, where a
+// naive oracle per flag, direction and layout would cost minutes.
+constexpr std::size_t naive_limit = 1024;
+
+std::vector<LongComplex> complex_oracle(const std::vector<std::complex<double>>& input, int sign,
+                                        long double scale) {
+  if (input.size() <= naive_limit) return naive_dft(input, sign, scale);
+  return fftwl_dft(input, {input.size()}, sign, scale);
+}
+
+std::vector<long double> real_forward_oracle(const std::vector<double>& input, PackedFormat format,
+                                             long double scale) {
+  if (input.size() <= naive_limit) return naive_real_forward(input, format, scale);
+  const auto half = fftwl_real_forward(input.data(), dense_layout({input.size()}), scale);
+  return pack_spectrum(half, input.size(), format);
+}
+
+std::vector<long double> real_backward_oracle(const std::vector<double>& packed, std::size_t n,
+                                              PackedFormat format, long double scale) {
+  if (n <= naive_limit) return naive_real_backward(packed, n, format, scale);
+  const std::vector<long double> wide(packed.begin(), packed.end());
+  const auto half = unpack_spectrum(wide, n, format);
+  return fftwl_real_backward(half.data(), dense_layout({n / 2 + 1}), {n}, scale);
+}
 
 std::vector<int32_t> plan_of(const record* spec) {
   std::vector<int32_t> factors;
@@ -200,7 +227,7 @@ void check_complex_in_caller_memory(int32_t n, int flag) {
   SCOPED_TRACE(random.describe());
   const auto input = random.complexes<double>(n);
   for (const bool forward : {true, false}) {
-    const auto want = naive_dft(input, forward ? -1 : 1, scale_of(flag, forward, n));
+    const auto want = complex_oracle(input, forward ? -1 : 1, scale_of(flag, forward, n));
     auto transform = call<transform64_fn>(forward ? "kvqsDFTFwd_CToC_64fc" : "kvqsDFTInv_CToC_64fc");
     for (const bool in_place : {false, true}) {
       std::vector<std::complex<double>> got(n);
@@ -226,7 +253,7 @@ void check_split(int32_t n, int flag) {
   SCOPED_TRACE(random.describe());
   const auto input = random.complexes<double>(n);
   for (const bool forward : {true, false}) {
-    const auto want = naive_dft(input, forward ? -1 : 1, scale_of(flag, forward, n));
+    const auto want = complex_oracle(input, forward ? -1 : 1, scale_of(flag, forward, n));
     for (const bool in_place : {false, true}) {
       std::vector<double> re(n), im(n), out_re(n), out_im(n);
       for (int32_t i = 0; i < n; ++i) re[i] = input[i].real(), im[i] = input[i].imag();
@@ -266,7 +293,7 @@ void check_real(int32_t n, int flag) {
   uint8_t* work_pointer = work_bytes ? work.data() : nullptr;
   for (const auto& layout : layouts) {
     const std::size_t packed = packed_real_count(layout.format, n);
-    const auto want = naive_real_forward(input, layout.format, scale_of(flag, true, n));
+    const auto want = real_forward_oracle(input, layout.format, scale_of(flag, true, n));
     for (const bool in_place : {false, true}) {
       GuardedBuffer<double> got(packed, GuardOptions{Interior::zero});
       if (in_place) std::copy(input.begin(), input.end(), got.data());
@@ -280,7 +307,7 @@ void check_real(int32_t n, int flag) {
         spectrum[1] = 55.0;
         if (n % 2 == 0) spectrum[n + 1] = -9.0;
       }
-      const auto want_back = naive_real_backward(spectrum, n, layout.format, scale_of(flag, false, n));
+      const auto want_back = real_backward_oracle(spectrum, n, layout.format, scale_of(flag, false, n));
       GuardedBuffer<double> back(in_place ? packed : n, GuardOptions{Interior::zero});
       if (in_place) std::copy(spectrum.begin(), spectrum.end(), back.data());
       ASSERT_EQ(call<transform64_fn>(layout.inverse)(in_place ? back.data() : spectrum.data(),
