@@ -95,7 +95,7 @@ void print_table() {
   }
   std::printf(
       "ratio = our time / FFTW 3 time (FFTW_MEASURE, one thread), out of place, forward;\n"
-      "before = the node's kernels put back to the adaptor over the spec\n");
+      "before = the node's kernels put back to the adaptor over the DFT record\n");
 }
 
 }  // namespace

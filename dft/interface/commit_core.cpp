@@ -93,7 +93,7 @@ void bind_pair(dfti_descriptor* node, node_kernel_fn forward, node_kernel_fn bac
 
 // A double-precision dimension of 3 to 63 points that is not a power of two
 // runs one straight-line codelet per call in place of the adaptor over its
-// spec; the spec is still made, for the node's work size. Builds with wide
+// DFT record; the record is still made, for the node's work size. Builds with wide
 // vectors have no codelets.
 template <class Kind>
 void bind_codelet(dfti_descriptor* node) {

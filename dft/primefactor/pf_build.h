@@ -1,5 +1,5 @@
 // The plan builders both prime-factor engines share: the sizes query, the
-// builder that carves every table from the memory after the spec and the
+// builder that carves every table from the memory after the plan record and the
 // one that allocates each table. Both builders run the same steps over a
 // memory source, so that the carving order the sizes query counts and the
 // allocation order whose failures the caller cleans up are one sequence.
@@ -33,7 +33,7 @@ struct level_roots {
   Real im(int64_t e) const { return base[2 * e * step + 1]; }
 };
 
-// Tables from the memory after the spec and scratch from the caller's
+// Tables from the memory after the plan record and scratch from the caller's
 // initialisation buffer, each piece on the next 64-byte boundary.
 template <class Engine>
 class carved_memory {
@@ -148,7 +148,7 @@ int build_plan(dft_spec<typename Engine::real>& spec, int32_t n, const typename 
   return nxr::primitives::kvq_ok;
 }
 
-// Bytes of the tables (after the spec) and of the builder's scratch.
+// Bytes of the tables (after the plan record) and of the builder's scratch.
 template <class Engine>
 void plan_sizes(dft_spec<typename Engine::real>& spec, int32_t n, int32_t* table_bytes,
                 int32_t* init_bytes) {
