@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "service/cpu_internal.h"
 #include "service/machine.h"
 #include "service/service.h"
 
@@ -21,15 +22,7 @@ std::atomic<int64_t> nxr_cache_sizes[1 + max_levels];
 std::atomic<int> nxr_cache_sizes_read{0};
 int detect_data_caches_lock = 0;
 
-struct CpuidRegisters {
-  unsigned eax, ebx, ecx, edx;
-};
-
-CpuidRegisters cpuid(unsigned leaf, unsigned subleaf) {
-  CpuidRegisters r{};
-  __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
-  return r;
-}
+using nxr::service::cpu::cpuid;
 
 // Deterministic-cache-parameter leaves (leaf 4, and its twin 0x8000001D on
 // processors with topology extensions): ways x partitions x line x sets of
@@ -37,7 +30,7 @@ CpuidRegisters cpuid(unsigned leaf, unsigned subleaf) {
 int walk_cache_leaf(unsigned leaf, int64_t sizes[max_levels]) {
   int levels = 0;
   for (unsigned subleaf = 0; subleaf < max_subleaves && levels < max_levels; ++subleaf) {
-    CpuidRegisters r = cpuid(leaf, subleaf);
+    const auto r = cpuid(leaf, subleaf);
     unsigned type = r.eax & 0x1f;
     if (type == 0) break;
     if (type == 2) continue;  // instruction cache

@@ -20,16 +20,6 @@ uint64_t __corvane_nxr_feature_indicator_x = 0;
 namespace nxr::service::cpu {
 namespace {
 
-struct leaf {
-  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
-};
-
-leaf cpuid(uint32_t function, uint32_t subleaf = 0) {
-  leaf r;
-  __cpuid_count(function, subleaf, r.eax, r.ebx, r.ecx, r.edx);
-  return r;
-}
-
 uint64_t read_xcr0() {
   uint32_t low, high;
   __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));

@@ -3,9 +3,21 @@
 #ifndef NXR_SERVICE_CPU_INTERNAL_H
 #define NXR_SERVICE_CPU_INTERNAL_H
 
+#include <cpuid.h>
+
 #include <cstdint>
 
 namespace nxr::service::cpu {
+
+struct leaf {
+  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+
+inline leaf cpuid(uint32_t function, uint32_t subleaf = 0) {
+  leaf r;
+  __cpuid_count(function, subleaf, r.eax, r.ebx, r.ecx, r.edx);
+  return r;
+}
 
 inline constexpr uint64_t sse2_bit = uint64_t(1) << 6;
 inline constexpr uint64_t ssse3_bit = uint64_t(1) << 8;

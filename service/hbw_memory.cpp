@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "service/cpu_internal.h"
 #include "service/memory.h"
 #include "service/memory_internal.h"
 #include "service/service.h"
@@ -30,15 +31,10 @@ using version_fn = int (*)();
 memalign_psize_fn nxr_hbw_malloc_psize = nullptr;
 free_fn nxr_hbw_free = nullptr;
 
-uint64_t feature_word() {
+uint64_t hbw_feature_word() {
   uint64_t seam = __atomic_load_n(&nxr_serv_hbw_feature_word_seam, __ATOMIC_RELAXED);
   if (seam != 0) return seam;
-  uint64_t word = __atomic_load_n(&__corvane_nxr_feature_indicator_x, __ATOMIC_ACQUIRE);
-  if (word == 0) {
-    __corvane_nxr_features_init_x();
-    word = __atomic_load_n(&__corvane_nxr_feature_indicator_x, __ATOMIC_ACQUIRE);
-  }
-  return word;
+  return nxr::service::cpu::feature_word();
 }
 
 }  // namespace
@@ -46,7 +42,7 @@ uint64_t feature_word() {
 namespace nxr::service::memory {
 
 int bind_high_bandwidth_memory() {
-  if ((feature_word() & coprocessor_avx512_mask) != coprocessor_avx512_mask) return 0;
+  if ((hbw_feature_word() & coprocessor_avx512_mask) != coprocessor_avx512_mask) return 0;
   if (nxr_serv_libc_is_static()) return 0;
   void* library = nxr::service::load_optional_library("libmemkind.so");
   if (!library) return 0;

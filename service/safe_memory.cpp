@@ -9,7 +9,7 @@ namespace {
 
 using nxr::service::memory_limit;
 
-int fail(const char* message, int code) {
+int fail_memory(const char* message, int code) {
   nxr_serv_invoke_safe_mem_constraint_handler(message, nullptr, code);
   return code;
 }
@@ -44,18 +44,18 @@ constexpr copy_messages memmove_messages{
 // whether overlap is an error, and whether a failure zero-fills.
 int checked_copy(void* dest, size_t dmax, const void* src, size_t smax,
                  const copy_messages& text, bool bounded, bool moving) {
-  if (!dest) return fail(text.dest_null, 400);
-  if (dmax == 0) return fail(text.dmax_zero, 401);
-  if (bounded && dmax > memory_limit) return fail(text.dmax_large, 403);
+  if (!dest) return fail_memory(text.dest_null, 400);
+  if (dmax == 0) return fail_memory(text.dmax_zero, 401);
+  if (bounded && dmax > memory_limit) return fail_memory(text.dmax_large, 403);
   // From here on the destination is known to be usable.
   auto clear = [&] {
     if (bounded) nxr_serv_mem_prim_set(dest, dmax, 0);
   };
-  if (smax == 0) return clear(), fail(text.smax_zero, 401);
-  if (smax > dmax) return clear(), fail(text.smax_large, 403);
-  if (!src) return clear(), fail(text.src_null, 400);
+  if (smax == 0) return clear(), fail_memory(text.smax_zero, 401);
+  if (smax > dmax) return clear(), fail_memory(text.smax_large, 403);
+  if (!src) return clear(), fail_memory(text.src_null, 400);
   if (!moving && overlapping(dest, dmax, src, smax)) {
-    return clear(), fail("memcpy_s: overlap undefined", 404);
+    return clear(), fail_memory("memcpy_s: overlap undefined", 404);
   }
   nxr_serv_mem_prim_move(dest, src, smax);
   return 0;

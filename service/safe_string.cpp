@@ -12,7 +12,7 @@ using nxr::service::string_limit;
 std::atomic<constraint_handler> string_handler{nullptr};
 std::atomic<constraint_handler> memory_handler{nullptr};
 
-int fail(const char* message, int code) {
+int fail_string(const char* message, int code) {
   nxr_serv_invoke_safe_str_constraint_handler(message, nullptr, code);
   return code;
 }
@@ -43,20 +43,20 @@ void nxr_serv_invoke_safe_mem_constraint_handler(const char* message, void* rese
 
 size_t nxr_serv_strnlen_s(const char* str, size_t dmax) {
   if (!str) return 0;
-  if (dmax == 0) return fail("strnlen_s: dmax is 0", 401), 0;
-  if (dmax > string_limit) return fail("strnlen_s: dmax exceeds max", 403), 0;
+  if (dmax == 0) return fail_string("strnlen_s: dmax is 0", 401), 0;
+  if (dmax > string_limit) return fail_string("strnlen_s: dmax exceeds max", 403), 0;
   size_t length = 0;
   while (length < dmax && str[length] != '\0') ++length;
   return length;
 }
 
 int nxr_serv_strncpy_s(char* dest, size_t dmax, const char* src, size_t slen) {
-  if (!dest) return fail("strncpy_s: dest is null", 400);
-  if (dmax == 0) return fail("strncpy_s: dmax is 0", 401);
-  if (dmax > string_limit) return fail("strncpy_s: dmax exceeds max", 403);
-  if (!src) return *dest = '\0', fail("strncpy_s: src is null", 400);
-  if (slen == 0) return *dest = '\0', fail("strncpy_s: slen is zero", 401);
-  if (slen > string_limit) return *dest = '\0', fail("strncpy_s: slen exceeds max", 403);
+  if (!dest) return fail_string("strncpy_s: dest is null", 400);
+  if (dmax == 0) return fail_string("strncpy_s: dmax is 0", 401);
+  if (dmax > string_limit) return fail_string("strncpy_s: dmax exceeds max", 403);
+  if (!src) return *dest = '\0', fail_string("strncpy_s: src is null", 400);
+  if (slen == 0) return *dest = '\0', fail_string("strncpy_s: slen is zero", 401);
+  if (slen > string_limit) return *dest = '\0', fail_string("strncpy_s: slen exceeds max", 403);
 
   // The overlap test is made while copying, against whichever object starts
   // later: reaching its start from the other one means the two meet.
@@ -66,7 +66,7 @@ int nxr_serv_strncpy_s(char* dest, size_t dmax, const char* src, size_t slen) {
   while (dmax > 0) {
     if (dest_first ? dest == barrier : src == barrier) {
       *start = '\0';
-      return fail("strncpy_s: overlapping objects", 404);
+      return fail_string("strncpy_s: overlapping objects", 404);
     }
     if (slen == 0) {
       *dest = '\0';
@@ -80,15 +80,15 @@ int nxr_serv_strncpy_s(char* dest, size_t dmax, const char* src, size_t slen) {
     ++src;
   }
   *start = '\0';
-  return fail("strncpy_s: not enough space for src", 406);
+  return fail_string("strncpy_s: not enough space for src", 406);
 }
 
 int nxr_serv_strncat_s(char* dest, size_t dmax, const char* src, size_t slen) {
-  if (!dest) return fail("strncat_s: dest is null", 400);
-  if (!src) return fail("strncat_s: src is null", 400);
-  if (slen > string_limit) return fail("strncat_s: slen exceeds max", 403);
-  if (dmax == 0) return fail("strncat_s: dmax is 0", 401);
-  if (dmax > string_limit) return fail("strncat_s: dmax exceeds max", 403);
+  if (!dest) return fail_string("strncat_s: dest is null", 400);
+  if (!src) return fail_string("strncat_s: src is null", 400);
+  if (slen > string_limit) return fail_string("strncat_s: slen exceeds max", 403);
+  if (dmax == 0) return fail_string("strncat_s: dmax is 0", 401);
+  if (dmax > string_limit) return fail_string("strncat_s: dmax exceeds max", 403);
 
   char* const start = dest;
   const bool dest_first = dest < src;
@@ -97,18 +97,18 @@ int nxr_serv_strncat_s(char* dest, size_t dmax, const char* src, size_t slen) {
   while (*dest != '\0') {
     if (dest_first && dest == barrier) {
       *start = '\0';
-      return fail("strncat_s: overlapping objects", 404);
+      return fail_string("strncat_s: overlapping objects", 404);
     }
     ++dest;
     if (--dmax == 0) {
       *start = '\0';
-      return fail("strncat_s: dest unterminated", 407);
+      return fail_string("strncat_s: dest unterminated", 407);
     }
   }
   while (dmax > 0) {
     if (dest_first ? dest == barrier : src == barrier) {
       *start = '\0';
-      return fail("strncat_s: overlapping objects", 404);
+      return fail_string("strncat_s: overlapping objects", 404);
     }
     if (slen == 0) {
       *dest = '\0';
@@ -122,7 +122,7 @@ int nxr_serv_strncat_s(char* dest, size_t dmax, const char* src, size_t slen) {
     ++src;
   }
   *start = '\0';
-  return fail("strncat_s: not enough space for src", 406);
+  return fail_string("strncat_s: not enough space for src", 406);
 }
 
 }  // extern "C"

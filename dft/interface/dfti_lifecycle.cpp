@@ -3,15 +3,13 @@
 // steer an indirect call.
 #include <cstdarg>
 
-#include "dft/interface/descriptor.h"
+#include "dft/interface/descriptor_handle.h"
 
 namespace {
 
-bool valid(const dfti_descriptor* d) { return d && d->magic == dfti_magic; }
-
 long compute(dfti_descriptor* d, compute_fn dfti_descriptor::*direction, void* data1,
              va_list more) {
-  if (!valid(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
+  if (!nxr::dft::valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
   if (!data1) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   const compute_fn run = d->*direction;
   // Before any further pointer is read: an uncommitted descriptor keeps the
@@ -31,7 +29,7 @@ long compute(dfti_descriptor* d, compute_fn dfti_descriptor::*direction, void* d
 extern "C" {
 
 long DftiCommitDescriptor(dfti_descriptor* d) {
-  if (!valid(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
+  if (!nxr::dft::valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
   if (!d->methods || !d->methods->commit) return DFTI_STATUS_INTERNAL_ERROR;
   const long status = d->methods->commit(d);
   // The line reports failed commits too.
@@ -58,7 +56,7 @@ long DftiComputeBackward(dfti_descriptor* d, void* data1, ...) {
 int nxr_dft_dfti_free_descriptor_external(dfti_descriptor** handle) {
   if (!handle) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   dfti_descriptor* d = *handle;
-  if (!valid(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
+  if (!nxr::dft::valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
   if (d->destroy) d->destroy(d);
   *handle = nullptr;
   return 0;

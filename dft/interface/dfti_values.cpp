@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dft/interface/descriptor.h"
+#include "dft/interface/descriptor_handle.h"
 #include "service/service.h"
 
 namespace {
@@ -17,8 +17,6 @@ constexpr int last_parameter = DFTI_CFG_DESTROY_INPUT;
 constexpr size_t name_text_limit = 4096;
 constexpr size_t version_buffer_size = 198;
 constexpr size_t name_buffer_size = 10;
-
-bool valid(const dfti_descriptor* d) { return d && d->magic == dfti_magic; }
 
 // Entries 1 to rank swap ends; entry 0, the offset, stays first.
 void reverse_strides(const long* from, int rank, long* to) {
@@ -124,7 +122,7 @@ int nxr_dft_dfti_set_value_intval(dfti_descriptor** handle, const long* paramete
                                   const long* value) {
   if (!handle) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   dfti_descriptor* d = *handle;
-  if (!valid(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
+  if (!nxr::dft::valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
   // Light uncommit: whatever the setting, the descriptor must be committed
   // again before it computes; its plan is released by the next commit.
   d->compute_forward = nullptr;
@@ -136,7 +134,7 @@ int nxr_dft_dfti_set_value_intval(dfti_descriptor** handle, const long* paramete
 }
 
 long DftiSetValue(dfti_descriptor* d, int parameter, ...) {
-  if (!valid(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
+  if (!nxr::dft::valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
   if (parameter < 0 || parameter > last_parameter) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   const long number = parameter;
   va_list args;
@@ -203,7 +201,7 @@ long DftiGetValue(dfti_descriptor* d, int parameter, ...) {
   va_end(args);
   // The version needs no descriptor.
   if (parameter == DFTI_CFG_VERSION) return get_version(out);
-  if (!valid(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
+  if (!nxr::dft::valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
   if (parameter < 0 || parameter > last_parameter) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
 
   const int rank = d->rank;
