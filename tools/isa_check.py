@@ -59,77 +59,98 @@ def build_of(name):
     return "untagged"
 
 
-def encoding(raw):
-    """'vex', 'evex' or 'legacy' from the instruction bytes."""
-    i = 0
-    while i < len(raw) and raw[i] in LEGACY_PREFIXES:
-        i += 1
-    if i < len(raw):
-        if raw[i] in (0xC4, 0xC5):
+def checker(build):
+    """The rules of one build as a function of (mnemonic, operands, bytes
+    column) giving the names of the sets an instruction falls outside;
+    only the rules that can fail for the build are evaluated."""
+    isa = ISA[build]
+    legacy_only = "avx" not in isa
+    no_evex = "avx" in isa and "avx512f" not in isa
+    no_ssse3 = "ssse3" not in isa
+    no_sse41, no_sse42 = "sse4.1" not in isa, "sse4.2" not in isa
+    avx_only = "avx" in isa and "avx2" not in isa
+    no_fma = avx_only and "fma" not in isa
+    need_encoding = legacy_only or no_evex
+
+    def violations(m, operands, hexbytes):
+        out = []
+        if m[0] == "v" and AVX512_ER_PF.match(m):
+            out.append("AVX-512 ER/PF")
+        if need_encoding:
+            enc = encoding_of_hex(hexbytes)
+            if legacy_only and enc != "legacy":
+                out.append(enc.upper())
+            if no_evex and enc == "evex":
+                out.append("EVEX")
+        if no_ssse3 and m in SSSE3:
+            out.append("SSSE3")
+        if (no_sse41 and m in SSE41) or (no_sse42 and m in SSE42):
+            out.append("SSE4")
+        if avx_only:
+            if no_fma and FMA.match(m):
+                out.append("FMA")
+            if m in AVX2_ONLY or m.startswith("vpbroadcast") or "gather" in m:
+                out.append("AVX2")
+            elif (m.startswith("vp") and "%ymm" in operands
+                  and not m.startswith("vpermil") and m not in ("vptest", "vperm2f128")):
+                out.append("AVX2")
+        return out
+
+    return violations
+
+
+LEGACY_PREFIX_HEX = {"%02x" % b for b in LEGACY_PREFIXES}
+SKIPPED_PREFIX_WORDS = ("rex", "data16", "cs", "ds", "notrack", "bnd", "lock", "rep", "repz", "repnz")
+
+
+def encoding_of_hex(hexbytes):
+    """encoding() of the byte column as objdump prints it ("c5 f8 77 ")."""
+    for byte in hexbytes.split():
+        if byte in LEGACY_PREFIX_HEX:
+            continue
+        if byte in ("c4", "c5"):
             return "vex"
-        if raw[i] == 0x62:
-            return "evex"
+        return "evex" if byte == "62" else "legacy"
     return "legacy"
 
 
-def violations(build, mnemonic, operands, enc):
-    m = mnemonic
-    isa = ISA[build]
-    out = []
-    if AVX512_ER_PF.match(m):
-        out.append("AVX-512 ER/PF")
-    if "avx" not in isa and enc != "legacy":
-        out.append(enc.upper())
-    if "ssse3" not in isa and m in SSSE3:
-        out.append("SSSE3")
-    if ("sse4.1" not in isa and m in SSE41) or ("sse4.2" not in isa and m in SSE42):
-        out.append("SSE4")
-    if "avx" in isa and "avx512f" not in isa and enc == "evex":
-        out.append("EVEX")
-    if "avx" in isa and "avx2" not in isa:
-        if "fma" not in isa and FMA.match(m):
-            out.append("FMA")
-        if m in AVX2_ONLY or m.startswith("vpbroadcast") or "gather" in m:
-            out.append("AVX2")
-        elif (m.startswith("vp") and "%ymm" in operands
-              and not m.startswith("vpermil") and m not in ("vptest", "vperm2f128")):
-            out.append("AVX2")
-    return out
-
-
-LINE = re.compile(r"^\s*([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)\s*(.*)$")
-LABEL = re.compile(r"^[0-9a-f]+ <(.+)>:$")
-
-
 def check(path, max_report):
-    proc = subprocess.run(["objdump", "-d", "-w", "--insn-width=16", path],
-                          capture_output=True, text=True, check=True)
+    proc = subprocess.Popen(["objdump", "-d", "-w", "--insn-width=16", path],
+                            stdout=subprocess.PIPE, text=True)
     current, build = None, "untagged"
     bad = {}
     functions = {}
-    for line in proc.stdout.splitlines():
-        lm = LABEL.match(line)
-        if lm:
-            current = lm.group(1)
-            build = build_of(current)
-            functions[build] = functions.get(build, 0) + 1
+    checkers = {tag: checker(tag) for tag in ISA}
+    violations = checkers["untagged"]
+    for line in proc.stdout:
+        line = line.rstrip("\n")
+        # Instruction lines are "<address>:<tab><bytes><tab><text>"; labels
+        # are "<address> <name>:".
+        fields = line.split("\t")
+        if len(fields) < 3:
+            if line.endswith(">:") and " <" in line:
+                current = line[line.index(" <") + 2:-2]
+                build = build_of(current)
+                violations = checkers[build]
+                functions[build] = functions.get(build, 0) + 1
             continue
-        im = LINE.match(line)
-        if not im or current is None:
+        if current is None:
             continue
-        raw = bytes(int(b, 16) for b in im.group(2).split())
-        text = im.group(3).strip()
+        text = fields[2].strip()
         if not text or text.startswith("(bad)"):
             continue
         parts = text.split(None, 1)
         mnemonic = parts[0]
-        if mnemonic in ("rex", "data16", "cs", "ds", "notrack", "bnd", "lock", "rep", "repz", "repnz") and len(parts) > 1:
+        if mnemonic in SKIPPED_PREFIX_WORDS and len(parts) > 1:
             parts = parts[1].split(None, 1)
             mnemonic = parts[0]
         operands = parts[1] if len(parts) > 1 else ""
-        for v in violations(build, mnemonic, operands, encoding(raw)):
+        for v in violations(mnemonic, operands, fields[1]):
             key = (current, build)
             bad.setdefault(key, set()).add("%s (%s)" % (v, mnemonic))
+    if proc.wait() != 0:
+        print("objdump failed on %s" % path)
+        return 2
     summary = ", ".join("%s: %d" % (b, n) for b, n in sorted(functions.items()))
     print("functions by build: " + summary)
     if bad:
