@@ -104,7 +104,8 @@ SKIPPED_PREFIX_WORDS = ("rex", "data16", "cs", "ds", "notrack", "bnd", "lock", "
 
 
 def encoding_of_hex(hexbytes):
-    """encoding() of the byte column as objdump prints it ("c5 f8 77 ")."""
+    """The encoding ("vex", "evex" or "legacy") from the byte column as objdump
+    prints it ("c5 f8 77 ")."""
     for byte in hexbytes.split():
         if byte in LEGACY_PREFIX_HEX:
             continue
