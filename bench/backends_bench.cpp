@@ -4,7 +4,8 @@
 // backend's ground) also against the avx2 build's primitive DFT called
 // directly (the backend should add no cost of its own: run with
 // NXR_DEBUG_CPU_TYPE=5), and split-storage batches of one and two
-// dimensions against FFTW's split guru plans.
+// dimensions against FFTW's split guru plans, and three transforms of 2^22
+// points each (larger than the last-level cache).
 #include <complex>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,8 @@ extern "C" {
 int nxr_dft_avx2_kvqsDFTInitAlloc_C_64fc(void**, std::int32_t, int, int);
 int nxr_dft_avx2_kvqsDFTFwd_CToC_64fc(const double*, double*, const void*, std::uint8_t*);
 int nxr_dft_avx2_kvqsDFTFree_C_64fc(void*);
+int nxr_dft_avx2_kvqsDFTGetBufSize_C_64fc(const void*, std::int32_t*);
+int nxr_dft_avx2_kvqsDFTGetBufSize_C_32fc(const void*, std::int32_t*);
 int nxr_dft_avx2_kvqsDFTInitAlloc_C_32fc(void**, std::int32_t, int, int);
 int nxr_dft_avx2_kvqsDFTFwd_CToC_32fc(const float*, float*, const void*, std::uint8_t*);
 int nxr_dft_avx2_kvqsDFTFree_C_32fc(void*);
@@ -31,11 +34,13 @@ template <> struct Spec<double> {
   static constexpr auto init = nxr_dft_avx2_kvqsDFTInitAlloc_C_64fc;
   static constexpr auto forward = nxr_dft_avx2_kvqsDFTFwd_CToC_64fc;
   static constexpr auto release = nxr_dft_avx2_kvqsDFTFree_C_64fc;
+  static constexpr auto work = nxr_dft_avx2_kvqsDFTGetBufSize_C_64fc;
 };
 template <> struct Spec<float> {
   static constexpr auto init = nxr_dft_avx2_kvqsDFTInitAlloc_C_32fc;
   static constexpr auto forward = nxr_dft_avx2_kvqsDFTFwd_CToC_32fc;
   static constexpr auto release = nxr_dft_avx2_kvqsDFTFree_C_32fc;
+  static constexpr auto work = nxr_dft_avx2_kvqsDFTGetBufSize_C_32fc;
 };
 
 dfti_descriptor* committed(int precision, long n, bool in_place, int storage = DFTI_VAL_COMPLEX_COMPLEX,
@@ -88,6 +93,9 @@ class DescriptorVersusSpec {
         handle_(committed(sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE, n, true)) {
     nxr::bench::fill_data(reinterpret_cast<T*>(data_.data()), 2 * data_.size());
     if (Spec<T>::init(&spec_, n, 8, 0) != 0) throw std::runtime_error("no spec");
+    std::int32_t bytes = 0;
+    Spec<T>::work(spec_, &bytes);
+    work_.resize(std::size_t(bytes) + 64);
   }
   ~DescriptorVersusSpec() {
     DftiFreeDescriptor(&handle_);
@@ -95,9 +103,8 @@ class DescriptorVersusSpec {
   }
   void ours() { DftiComputeForward(handle_, data_.data()); }
   void fftw() {
-    alignas(64) std::uint8_t work[2048];
     T* x = reinterpret_cast<T*>(data_.data());
-    Spec<T>::forward(x, x, spec_, work);
+    Spec<T>::forward(x, x, spec_, work_.data());
   }
   double flops() const { return nxr::bench::complex_flops(double(n_)); }
 
@@ -106,6 +113,7 @@ class DescriptorVersusSpec {
   std::vector<std::complex<T>> data_;
   dfti_descriptor* handle_;
   void* spec_ = nullptr;
+  std::vector<std::uint8_t> work_;
 };
 
 template <class T> struct SplitFftw;
@@ -181,6 +189,28 @@ class Split {
   dfti_descriptor* handle_ = nullptr;
 };
 
+// A batch of transforms each larger than the last-level cache, out of
+// place, dense (the batch-of-large backend's ground).
+template <class T>
+class LargeBatch {
+ public:
+  LargeBatch(int n, int howmany)
+      : n_(n), howmany_(howmany), rival_({n}, howmany, FFTW_FORWARD),
+        output_(rival_.elements()),
+        handle_(committed(sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE, n, false,
+                          DFTI_VAL_COMPLEX_COMPLEX, howmany, n)) {}
+  ~LargeBatch() { DftiFreeDescriptor(&handle_); }
+  void ours() { DftiComputeForward(handle_, rival_.input(), output_.data()); }
+  void fftw() { rival_.execute(); }
+  double flops() const { return nxr::bench::complex_flops(double(n_)) * howmany_; }
+
+ private:
+  int n_, howmany_;
+  nxr::bench::FftwComplex<T> rival_;
+  std::vector<std::complex<T>> output_;
+  dfti_descriptor* handle_;
+};
+
 const int single_lengths[] = {64, 128, 256, 512, 1024, 2048, 4096, 60, 100, 360, 1000, 1536, 3000, 4000};
 
 void register_all() {
@@ -191,6 +221,8 @@ void register_all() {
     nxr::bench::register_pair<DescriptorVersusSpec<double>>("z_desc_vs_spec_" + size, n);
     nxr::bench::register_pair<DescriptorVersusSpec<float>>("c_desc_vs_spec_" + size, n);
   }
+  nxr::bench::register_pair<LargeBatch<double>>("z_large_batch_4194304x3", 1 << 22, 3);
+  nxr::bench::register_pair<LargeBatch<float>>("c_large_batch_4194304x3", 1 << 22, 3);
   const std::pair<std::vector<int>, int> split_shapes[] = {
       {{1024}, 64}, {{4096}, 16}, {{256, 256}, 1}};
   for (const auto& [lengths, howmany] : split_shapes) {
