@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/backends/backend_frame.h"
 #include "dft/interface/descriptor.h"
 
 #if NXR_BUILD_VECTOR_BITS == 128
@@ -68,13 +69,10 @@ inline int pow2_commit(dfti_descriptor* d, int32_t precision, const pow2_tbl_row
     return pow2_backend_declines;
   if (d->committed_lengths.count != 1) return pow2_backend_declines;
   if (d->complex_storage != DFTI_VAL_COMPLEX_COMPLEX) return pow2_backend_declines;
-  if (d->input_offset != 0 || (d->path_flags & dfti_path_four_inner) != 0)
-    return pow2_backend_declines;
+  if (d->input_offset != 0 || backend::inner_of_four_step(d)) return pow2_backend_declines;
   const bool in_place = d->placement == DFTI_VAL_INPLACE;
   if (!in_place && d->output_offset != 0) return pow2_backend_declines;
-  if (!(d->forward_scale == 1.0) || !(d->backward_scale == 1.0)) return pow2_backend_declines;
-  const Iotensor& batch = d->committed_batch;
-  if (batch.count > 1 || (batch.count == 1 && batch.items[0].n != 1)) return pow2_backend_declines;
+  if (!backend::unit_scales(d) || !backend::single_transform(d)) return pow2_backend_declines;
   const iotensor_item& dimension = d->committed_lengths.items[0];
   if (dimension.is != 1) return pow2_backend_declines;
   if (!in_place && dimension.os != 1) return pow2_backend_declines;
@@ -83,10 +81,7 @@ inline int pow2_commit(dfti_descriptor* d, int32_t precision, const pow2_tbl_row
   if (row->n == 0) return pow2_backend_declines;
 
   d->uncommit(d);
-  d->compute_forward = in_place ? row->fi : row->fo;
-  d->compute_backward = in_place ? row->bi : row->bo;
-  d->data_pointer_count = in_place ? 1 : 2;
-  d->commit_status = DFTI_VAL_COMMITTED;
+  backend::install(d, in_place ? row->fi : row->fo, in_place ? row->bi : row->bo);
   return 0;
 }
 

@@ -100,8 +100,8 @@ inline constexpr row rows[] = {
     {"bkd_gene_z96", dc1d, avx | avx2 | avx512, declining},
     {"bkd_cpmd_c168", sc1d, avx | avx2, declining},
     {"bkd_cpmd_z168", dc1d, avx | avx2, declining},
-    {"bkd1m_c2c_1d", sc1d, avx2 | avx512_vor | avx512, declining},
-    {"bkd1m_z2z_1d", dc1d, avx2 | avx512_vor | avx512, declining},
+    {"bkd1m_c2c_1d", sc1d, avx2 | avx512_vor | avx512, landed},
+    {"bkd1m_z2z_1d", dc1d, avx2 | avx512_vor | avx512, landed},
 
     // Multi-dimensional complex transforms.
     {"square_2d_c2c", scmd, avx512_vor, declining},
@@ -113,10 +113,10 @@ inline constexpr row rows[] = {
     {"bkd_dc2c_3d", dcmd, every_build, declining},
 
     // Split storage, over per-dimension inner descriptors.
-    {"bkd_as2s_n_m", sc1d | dc1d | scmd | dcmd, every_build, declining},
-    {"bkd_as2s_1_m", sc1d | dc1d | scmd | dcmd, every_build, declining},
-    {"bkd_ss2s_1_1", sc1d | scmd, every_build, declining},
-    {"bkd_ds2s_1_1", dc1d | dcmd, every_build, declining},
+    {"bkd_as2s_n_m", sc1d | dc1d | scmd | dcmd, every_build, landed},
+    {"bkd_as2s_1_m", sc1d | dc1d | scmd | dcmd, every_build, landed},
+    {"bkd_ss2s_1_1", sc1d | scmd, every_build, landed},
+    {"bkd_ds2s_1_1", dc1d | dcmd, every_build, landed},
 
     // Straight-line power-of-two transforms of the SSE builds, then the
     // single transform of every build.
@@ -124,8 +124,8 @@ inline constexpr row rows[] = {
     {"bkd3_z", dc1d, sse_builds, declining},
     {"bkd2_c", sc1d, sse_builds, landed},
     {"bkd2_z", dc1d, sse_builds, landed},
-    {"bkd1_c", sc1d, every_build, declining},
-    {"bkd1_z", dc1d, every_build, declining},
+    {"bkd1_c", sc1d, every_build, landed},
+    {"bkd1_z", dc1d, every_build, landed},
 
     // Small multi-dimensional transforms.
     {"tiny_3d_c2c", scmd, wide_builds | sv | sv3, declining},
@@ -164,10 +164,10 @@ inline constexpr row rows[] = {
     {"legacy_dr1d", dr1d, every_build, landed},
 
     // Chirp convolution, after the fallback in the one-dimensional lists.
-    {"bluestein_c", sc1d, every_build, declining},
-    {"bluestein_z", dc1d, every_build, declining},
-    {"bluestein_s", sr1d, every_build, declining},
-    {"bluestein_d", dr1d, every_build, declining},
+    {"bluestein_c", sc1d, every_build, landed},
+    {"bluestein_z", dc1d, every_build, landed},
+    {"bluestein_s", sr1d, every_build, landed},
+    {"bluestein_d", dr1d, every_build, landed},
 };
 
 inline constexpr std::size_t row_count = sizeof(rows) / sizeof(rows[0]);

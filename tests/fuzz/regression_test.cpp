@@ -17,9 +17,10 @@ using nxr::test::GuardedBuffer;
 // Split (real and imaginary arrays) two-dimensional transforms were handed
 // to the interleaved two-dimensional routines, which read the pair of array
 // pointers as data: internal errors, wrong results or a crash depending on
-// the stack. No driver walks split arrays in more than one dimension, so
-// commit refuses them, and nothing is touched.
-TEST(FuzzRegression, SplitTwoDimensionalTransformsAreRefusedAtCommit) {
+// the stack. The split-storage backends now take them before the fallback:
+// they commit, write nothing outside the arrays and agree with the
+// interleaved transform.
+TEST(FuzzRegression, SplitTwoDimensionalTransformsMatchTheInterleavedOnes) {
   const long lengths[2] = {16, 128};
   const int n = 16 * 128;
   std::vector<std::complex<double>> input(n), expected(n);
@@ -37,7 +38,7 @@ TEST(FuzzRegression, SplitTwoDimensionalTransformsAreRefusedAtCommit) {
     ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_COMPLEX_STORAGE, DFTI_VAL_REAL_REAL), 0);
     ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, placement), 0);
     const long committed = DftiCommitDescriptor(handle);
-    EXPECT_EQ(committed, DFTI_STATUS_NOT_IMPLEMENTED);
+    EXPECT_EQ(committed, 0);
     GuardedBuffer<double> real(n), imaginary(n), real_out(n), imaginary_out(n);
     for (int i = 0; i < n; ++i) real[i] = input[i].real(), imaginary[i] = input[i].imag();
     long status = committed;

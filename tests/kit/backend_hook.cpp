@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "kit/fftw_oracle.h"
+#include "kit/guard_zone.h"
 #include "kit/naive_dft.h"
 #include "nxr_dfti.h"
 #include "service/service.h"
@@ -15,7 +16,6 @@
 namespace nxr::test {
 namespace {
 
-constexpr double sentinel = 31337.5;
 // Above this many points per transform the naive oracle is too slow.
 constexpr std::size_t naive_limit = 4096;
 
@@ -81,6 +81,9 @@ long configure(const Configuration& c, dfti_descriptor** handle) {
   }
   set(DftiSetValue(*handle, c.forward ? DFTI_CFG_FORWARD_SCALE : DFTI_CFG_BACKWARD_SCALE,
                    c.scale));
+  if (c.other_scale != 1)
+    set(DftiSetValue(*handle, c.forward ? DFTI_CFG_BACKWARD_SCALE : DFTI_CFG_FORWARD_SCALE,
+                     c.other_scale));
   return status;
 }
 
@@ -116,7 +119,7 @@ std::vector<LongComplex> run_as(const Configuration& c, dfti_descriptor* d,
   const bool real_in = is_real(c) && c.forward, real_out = is_real(c) && !c.forward;
   // Buffers of T, complex values as pairs.
   const std::size_t in_width = real_in ? 1 : 2, out_width = real_out ? 1 : 2;
-  std::vector<T> in(in_layout.extent() * in_width, T(sentinel));
+  Guarded<T> in(in_layout.extent() * in_width);
   if (real_in) {
     std::vector<long double> reals(input.size());
     for (std::size_t i = 0; i < input.size(); ++i) reals[i] = input[i].real();
@@ -124,25 +127,27 @@ std::vector<LongComplex> run_as(const Configuration& c, dfti_descriptor* d,
   } else {
     scatter<T>(input, reinterpret_cast<Complex*>(in.data()), in_layout);
   }
-  const std::vector<T> kept = in;
-  std::vector<T> out;
+  const std::vector<T> kept = in.store;
+  Guarded<T> out(c.in_place ? 0 : out_layout.extent() * out_width);
+  const std::vector<T> out_kept = out.store;
   long status;
   if (c.in_place) {
     status = c.forward ? DftiComputeForward(d, in.data()) : DftiComputeBackward(d, in.data());
+    expect_untouched_outside(c.describe(), in, kept, in_layout, in_width);
   } else {
-    out.assign(out_layout.extent() * out_width, T(sentinel));
     status = c.forward ? DftiComputeForward(d, in.data(), out.data())
                        : DftiComputeBackward(d, in.data(), out.data());
-    EXPECT_TRUE(std::memcmp(kept.data(), in.data(), in.size() * sizeof(T)) == 0)
+    EXPECT_TRUE(std::memcmp(kept.data(), in.store.data(), kept.size() * sizeof(T)) == 0)
         << c.describe() << ": the out-of-place input changed";
+    expect_untouched_outside(c.describe(), out, out_kept, out_layout, out_width);
   }
   EXPECT_EQ(status, 0) << c.describe() << ": compute";
-  const std::vector<T>& result = c.in_place ? in : out;
+  const T* result = c.in_place ? in.data() : out.data();
   if (real_out) {
-    const std::vector<long double> reals = gather(result.data(), out_layout);
+    const std::vector<long double> reals = gather(result, out_layout);
     return std::vector<LongComplex>(reals.begin(), reals.end());
   }
-  return gather(reinterpret_cast<const Complex*>(result.data()), out_layout);
+  return gather(reinterpret_cast<const Complex*>(result), out_layout);
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ struct Configuration {
   std::ptrdiff_t input_offset = 0, output_offset = 0;
   std::ptrdiff_t input_distance = 0, output_distance = 0;
   double scale = 1;
+  // The scale of the direction not computed (it still decides which
+  // backends accept).
+  double other_scale = 1;
 
   // "dc1d forward lengths 64 howmany 3 distance 70 ... out of place scale 0.5"
   std::string describe() const;
@@ -78,7 +81,8 @@ class RecordCommit {
 
   // Runs the committed transform on dense data of the configuration's
   // input side and returns the dense output side, after scattering into the
-  // configured layout; the rest of each buffer holds a sentinel, and an
+  // configured layout; the rest of each buffer and a guard zone on either
+  // side hold a sentinel that the transform must leave alone, and an
   // out-of-place input must come back bit for bit.
   std::vector<LongComplex> run(const std::vector<LongComplex>& input) const;
   SelfCheckRun runner() const {
