@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -104,6 +105,48 @@ inline void leaf_groups(const S* x, ptrdiff_t step, ptrdiff_t point_step, S* out
     if (j < count) leaf_groups<S, P, Inverse, Contiguous, next>(x, step, point_step, out, j, count);
 }
 
+// The scalars p[offset[l]], l < lanes of V, as one vector.
+template <class V, class S, std::size_t... L>
+[[gnu::always_inline]] inline V gather(const S* p, const ptrdiff_t* offset,
+                                       std::index_sequence<L...>) {
+  return V{p[offset[L]]...};
+}
+
+// Transforms i ... total - 1 of all blocks, transform t of block b being
+// number b count + t: a group of lanes may span blocks, so that a count
+// smaller than the vector (the radices above the leaf) still fills it.
+// Each lane reads at its own offset; the runs stay consecutive.
+template <class S, int P, bool Inverse, class V>
+inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S* dst,
+                          ptrdiff_t count, const int32_t* idx, ptrdiff_t i, ptrdiff_t total) {
+  constexpr int L = simd::lanes_of<V>;
+  for (; i + L <= total; i += L) {
+    ptrdiff_t offset[L];
+    ptrdiff_t b = i / count, t = i % count;
+#pragma GCC unroll 16
+    for (int l = 0; l < L; ++l) {
+      offset[l] = 2 * (idx[b] + t * step);
+      if (++t == count) {
+        t = 0;
+        ++b;
+      }
+    }
+    V re[P], im[P];
+#pragma GCC unroll 32
+    for (int n = 0; n < P; ++n) {
+      const S* x = src + 2 * n * point_step;
+      re[n] = gather<V>(x, offset, std::make_index_sequence<L>());
+      im[n] = gather<V>(x + 1, offset, std::make_index_sequence<L>());
+    }
+    butterfly<S, Inverse>(re, im);
+    store_runs<S, P>(re, im, dst + 2 * P * i);
+  }
+  using next = typename narrower<V>::type;
+  if constexpr (!std::is_void_v<next>)
+    if (i < total)
+      leaf_spanning<S, P, Inverse, next>(src, step, point_step, dst, count, idx, i, total);
+}
+
 template <class S, int P, bool Inverse>
 void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
   if (count <= 0) return;
@@ -113,6 +156,11 @@ void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, c
   const ptrdiff_t step = stride;
   const ptrdiff_t point_step = step * count;
   const ptrdiff_t block_size = ptrdiff_t{2} * P * count;
+  if (blocks > 1) {
+    leaf_spanning<S, P, Inverse, V>(src, step, point_step, dst, count, idx, 0,
+                                    ptrdiff_t{blocks} * count);
+    return;
+  }
   for (int32_t b = 0; b < blocks; ++b) {
     const S* x = src + 2 * ptrdiff_t{idx[b]};
     S* out = dst + block_size * b;
