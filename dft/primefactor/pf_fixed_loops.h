@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -112,6 +113,36 @@ template <class V, class S, std::size_t... L>
   return V{p[offset[L]]...};
 }
 
+// The double-width vector with the bits of V, for moving complex floats as
+// one 8-byte scalar each.
+template <class V>
+struct complex_float_pairs {
+  using type = void;
+};
+template <>
+struct complex_float_pairs<simd::f32x4> {
+  using type = simd::f64x2;
+};
+#if NXR_BUILD_VECTOR_BITS >= 256
+template <>
+struct complex_float_pairs<simd::f32x8> {
+  using type = simd::f64x4;
+};
+#endif
+
+// The complex floats at p + offset[first + l], l < lanes of D, each as one
+// 8-byte scalar.
+template <class D, std::size_t... L>
+[[gnu::always_inline]] inline D gather_complex(const float* p, const ptrdiff_t* offset,
+                                               std::index_sequence<L...>) {
+  auto complex_at = [p](ptrdiff_t at) {
+    double bits;
+    std::memcpy(&bits, p + at, sizeof bits);
+    return bits;
+  };
+  return D{complex_at(offset[L])...};
+}
+
 // Transforms i ... total - 1 of all blocks, transform t of block b being
 // number b count + t: a group of lanes may span blocks, so that a count
 // smaller than the vector (the radices above the leaf) still fills it.
@@ -135,8 +166,17 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
 #pragma GCC unroll 32
     for (int n = 0; n < P; ++n) {
       const S* x = src + 2 * n * point_step;
-      re[n] = gather<V>(x, offset, std::make_index_sequence<L>());
-      im[n] = gather<V>(x + 1, offset, std::make_index_sequence<L>());
+      using D = typename complex_float_pairs<V>::type;
+      if constexpr (!std::is_void_v<D> && std::is_same_v<S, float>) {
+        // Half the loads: whole complex values, split by one deinterleave.
+        constexpr int H = L / 2;
+        const V low = (V)gather_complex<D>(x, offset, std::make_index_sequence<H>());
+        const V high = (V)gather_complex<D>(x, offset + H, std::make_index_sequence<H>());
+        simd::deinterleave(low, high, re[n], im[n]);
+      } else {
+        re[n] = gather<V>(x, offset, std::make_index_sequence<L>());
+        im[n] = gather<V>(x + 1, offset, std::make_index_sequence<L>());
+      }
     }
     butterfly<S, Inverse>(re, im);
     store_runs<S, P>(re, im, dst + 2 * P * i);
