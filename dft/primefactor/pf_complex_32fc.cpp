@@ -3,15 +3,16 @@
 // outermost stage leaves them so, and the regrouping pass returns them to
 // interleaved order.
 //
-// Kernel sets: radix 2 has its stage kernel; the straight-line leaf and
-// stage kernels of the other small radices are not in these sets yet, so
-// only plans whose radices are generic (odd primes above 13) run here
-// until they are.
+// Kernel sets: the fixed-radix leaf kernels of radices 2 to 16 and the
+// twiddled stages of radices 2, 3, 4, 5, 7, 11 and 13; the other radices
+// (odd primes above 13) take the generic kernels.
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_stages_32f.h"
 #include "dft/primefactor/prime_factor.h"
 
 namespace NXR_BUILD_NS {
@@ -22,8 +23,17 @@ using kernels32 = complex_kernels<float>;
 
 constexpr kernels32 make_forward32() {
   kernels32 set{};
-  set.stages.stage[2] = NXR_DFT(ownscDftFwd_Fact2_32fc);
-  set.stages.generic_stage = NXR_DFT(ownscDftFwd_Fact_32fc);
+  set.stages = forward_stages_32();
+  set.leaf[2] = NXR_DFT(ownscDftFwd_Prime2_32fc);
+  set.leaf[3] = NXR_DFT(ownscDftFwd_Prime3_32fc);
+  set.leaf[4] = NXR_DFT(ownscDftFwd_Prime4_32fc);
+  set.leaf[5] = NXR_DFT(ownscDftFwd_Prime5_32fc);
+  set.leaf[6] = NXR_DFT(ownscDftFwd_Prime6_32fc);
+  set.leaf[7] = NXR_DFT(ownscDftFwd_Prime7_32fc);
+  set.leaf[8] = NXR_DFT(ownscDftFwd_Prime8_32fc);
+  set.leaf[11] = NXR_DFT(ownscDftFwd_Prime11_32fc);
+  set.leaf[13] = NXR_DFT(ownscDftFwd_Prime13_32fc);
+  set.leaf[16] = NXR_DFT(ownscDftFwd_Prime16_32fc);
   set.generic_leaf = NXR_DFT(ownscDftFwd_Prime_32fc);
   set.regroup = NXR_DFT(ownscDftReord_32fc);
   set.group = 4;
@@ -32,8 +42,17 @@ constexpr kernels32 make_forward32() {
 
 constexpr kernels32 make_inverse32() {
   kernels32 set{};
-  set.stages.stage[2] = NXR_DFT(ownscDftInv_Fact2_32fc);
-  set.stages.generic_stage = NXR_DFT(ownscDftInv_Fact_32fc);
+  set.stages = inverse_stages_32();
+  set.leaf[2] = NXR_DFT(ownscDftInv_Prime2_32fc);
+  set.leaf[3] = NXR_DFT(ownscDftInv_Prime3_32fc);
+  set.leaf[4] = NXR_DFT(ownscDftInv_Prime4_32fc);
+  set.leaf[5] = NXR_DFT(ownscDftInv_Prime5_32fc);
+  set.leaf[6] = NXR_DFT(ownscDftInv_Prime6_32fc);
+  set.leaf[7] = NXR_DFT(ownscDftInv_Prime7_32fc);
+  set.leaf[8] = NXR_DFT(ownscDftInv_Prime8_32fc);
+  set.leaf[11] = NXR_DFT(ownscDftInv_Prime11_32fc);
+  set.leaf[13] = NXR_DFT(ownscDftInv_Prime13_32fc);
+  set.leaf[16] = NXR_DFT(ownscDftInv_Prime16_32fc);
   set.generic_leaf = NXR_DFT(ownscDftInv_Prime_32fc);
   set.regroup = NXR_DFT(ownscDftReord_32fc);
   set.group = 4;

@@ -182,6 +182,79 @@ NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact13_64f)(const double* src, double* dst_
 NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact13_64f)(const double* src, double* dst_re, double* dst_im,
                                                  int m, const double* twiddles);
 
+// The single-precision engine's interleaved leaf kernels (radix 2 too) and
+// twiddled stages.
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime2_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime2_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime3_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime3_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime4_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime4_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime5_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime5_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime6_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime6_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime7_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime7_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime8_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime8_32fc)(const float* src, int32_t stride, float* dst,
+                                                 int32_t count, int32_t blocks, const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime11_32fc)(const float* src, int32_t stride, float* dst,
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime11_32fc)(const float* src, int32_t stride, float* dst,
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime13_32fc)(const float* src, int32_t stride, float* dst,
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime13_32fc)(const float* src, int32_t stride, float* dst,
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Prime16_32fc)(const float* src, int32_t stride, float* dst,
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Prime16_32fc)(const float* src, int32_t stride, float* dst,
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact3_32fc)(const float* src, float* dst, int32_t rest,
+                                                int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Fact3_32fc)(const float* src, float* dst, int32_t rest,
+                                                int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact4_32fc)(const float* src, float* dst, int32_t rest,
+                                                int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Fact4_32fc)(const float* src, float* dst, int32_t rest,
+                                                int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact5_32fc)(const float* src, float* dst, int32_t rest,
+                                                int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Fact5_32fc)(const float* src, float* dst, int32_t rest,
+                                                int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact7_32fc)(const float* src, float* dst, int32_t rest,
+                                                int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Fact7_32fc)(const float* src, float* dst, int32_t rest,
+                                                int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact11_32fc)(const float* src, float* dst, int32_t rest,
+                                                 int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Fact11_32fc)(const float* src, float* dst, int32_t rest,
+                                                 int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_Fact13_32fc)(const float* src, float* dst, int32_t rest,
+                                                 int32_t blocks, const void* twiddles);
+NXR_EXPORT void NXR_DFT(ownscDftInv_Fact13_32fc)(const float* src, float* dst, int32_t rest,
+                                                 int32_t blocks, const void* twiddles);
+
 }  // extern "C"
 
 #endif

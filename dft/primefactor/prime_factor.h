@@ -66,8 +66,8 @@ NXR_EXPORT void NXR_DFT(ownscDftInv_Prime2_64fc)(const double* src, int32_t stri
                                                  int32_t count, int32_t blocks, const int32_t* idx);
 
 // The single-precision engine: the same builders and transforms on float
-// data, its spec a dft_spec<float>. Not yet reached from the transform
-// entry points.
+// data, its spec a dft_spec<float>; the out-of-order pair is not yet reached
+// from the transform entry points.
 NXR_EXPORT int NXR_DFT(ownsGetSizeDftPrimeFact_32f_32f)(void* spec, int32_t n, int32_t unused,
                                                         int32_t* table_bytes, int32_t* init_bytes);
 NXR_EXPORT void NXR_DFT(ownsInitDftPrimeFact_32f_32f)(void* spec, int32_t n, const float* base,
@@ -85,6 +85,10 @@ NXR_EXPORT void NXR_DFT(ownscrDftFwd_PrimeFact_32f)(const void* spec, const floa
 NXR_EXPORT void NXR_DFT(ownscrDftInv_PrimeFact_32f)(const void* spec, const float* src_re,
                                                     const float* src_im, float* dst_re,
                                                     float* dst_im, uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownscDftFwd_OutOrd_32fc)(const void* spec, const float* src, float* dst,
+                                                 uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownscDftInv_OutOrd_32fc)(const void* spec, const float* src, float* dst,
+                                                 uint8_t* work);
 
 }  // extern "C"
 

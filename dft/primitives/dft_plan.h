@@ -49,7 +49,9 @@ struct limits {
 template <class Real>
 inline constexpr limits bounds = {134217727,  67108863, 50, 2000, 50, false, false,
                                   nxr::primitives::dft_kind_real_32f,
-                                  nxr::primitives::dft_kind_out_of_order_32f, false};
+                                  nxr::primitives::dft_kind_out_of_order_32f,
+                                  // the 512-bit builds carry no engine
+                                  build::vector_bits < 512};
 template <>
 inline constexpr limits bounds<double> = {67108863,  33554431, 90, 5000, 90, true, true,
                                           nxr::primitives::dft_kind_real_64f,

@@ -161,6 +161,35 @@ struct dft_engine<float> {
   NXR_DFT_ENGINE_FACE(float, 32f, 32fc)
   // The convolution's inner transform is a complex any-length DFT spec.
   static void free_convolution_child(void* child) { NXR_DFT(kvqsDFTFree_C_32fc)(child); }
+  // The prime-factor engine, reached only where bound.prime_factor holds
+  // (the builds that carry it).
+  static int prime_factor_size(void* scratch, int32_t n, int32_t base_length, int32_t* tables,
+                               int32_t* init) {
+    return NXR_DFT(ownsGetSizeDftPrimeFact_32f_32f)(scratch, n, base_length, tables, init);
+  }
+  static void prime_factor_init(void* spec, int32_t n, const float* base, int32_t base_length,
+                                uint8_t** memory, uint8_t** init) {
+    NXR_DFT(ownsInitDftPrimeFact_32f_32f)(spec, n, base, base_length, memory, init);
+  }
+  static int prime_factor_init_allocated(void* spec, int32_t n, const float* base,
+                                         int32_t base_length) {
+    return NXR_DFT(ownsInitAllocDftPrimeFact_32f)(spec, n, base, base_length);
+  }
+  static void prime_factor_complex(const void* spec, bool forward, const float* src, float* dst,
+                                   uint8_t* work) {
+    if (forward)
+      NXR_DFT(ownscDftFwd_PrimeFact_32fc)(spec, src, dst, work);
+    else
+      NXR_DFT(ownscDftInv_PrimeFact_32fc)(spec, src, dst, work);
+  }
+  static void prime_factor_split(const void* spec, bool forward, const float* src_re,
+                                 const float* src_im, float* dst_re, float* dst_im,
+                                 uint8_t* work) {
+    if (forward)
+      NXR_DFT(ownscrDftFwd_PrimeFact_32f)(spec, src_re, src_im, dst_re, dst_im, work);
+    else
+      NXR_DFT(ownscrDftInv_PrimeFact_32f)(spec, src_re, src_im, dst_re, dst_im, work);
+  }
 };
 
 template <>

@@ -4,6 +4,7 @@
 // selected long composite and prime lengths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -33,15 +34,26 @@ struct PlanCase {
   int32_t n;
   std::vector<int32_t> factors;
   int large;
+  std::vector<int32_t> built = {};  // after the engine's build, when it folds a 2 into a 4
 };
 
+// The 512-bit builds carry no prime-factor engine.
+bool engine_built() {
+  const auto build = find_build(build_tag());
+  return build && build->vector_bits < 512;
+}
+
 // The factorisation of the examples; an empty list is a refusal (the length
-// then takes the direct kernel or the convolution).
+// then takes the direct kernel or the convolution). Complex lists pass
+// through the prime-factor engine, which reorders them and folds a 4 that
+// follows a leading 2 into it: they are compared as sets of factors; real specs and the out-of-order large mode keep the
+// rule's order.
 TEST(DftPlan, FactorListsOfTheExamples) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const std::vector<PlanCase> cases = {
-      {"C", 18, {6, 3}, 0},           {"C", 24, {2, 4, 3}, 0},    {"C", 34, {2, 17}, 0},
-      {"C", 51, {3, 17}, 0},          {"C", 72, {2, 4, 3, 3}, 0}, {"C", 96, {2, 4, 4, 3}, 0},
+      {"C", 18, {6, 3}, 0},           {"C", 24, {2, 4, 3}, 0, {3, 8}},
+      {"C", 34, {2, 17}, 0},          {"C", 51, {3, 17}, 0},
+      {"C", 72, {2, 4, 3, 3}, 0, {3, 3, 8}},                      {"C", 96, {2, 4, 4, 3}, 0, {3, 4, 8}},
       {"C", 106, {}, 0},              {"C", 596, {4, 149}, 0},   {"C", 604, {}, 0},
       {"C", 298, {}, 0},              {"C", 47, {}, 0},          {"C", 53, {}, 0},
       {"O", 1998, {6, 3, 3, 37}, 0},  {"O", 2002, {2, 7, 11, 13}, 1},
@@ -55,7 +67,14 @@ TEST(DftPlan, FactorListsOfTheExamples) {
     const char* release = kind == "C" ? "kvqsDFTFree_C_32fc" : kind == "R" ? "kvqsDFTFree_R_32f" : "kvqsDFTOutOrdFree_C_32fc";
     ASSERT_EQ(call<dft_init_alloc_fn>(init)(&spec, c.n, 8, 0), 0) << kind << " " << c.n;
     auto r = static_cast<const record*>(spec);
-    EXPECT_EQ(plan_of(r), c.factors) << kind << " " << c.n;
+    const bool by_engine = kind != "R" && !c.large && !c.factors.empty() && engine_built();
+    EXPECT_EQ(r->prime_factor_mode, by_engine ? 1 : 0) << kind << " " << c.n;
+    auto got = plan_of(r), want = by_engine && !c.built.empty() ? c.built : c.factors;
+    if (by_engine) {
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+    }
+    EXPECT_EQ(got, want) << kind << " " << c.n;
     EXPECT_EQ(r->out_of_order_large, c.large) << kind << " " << c.n;
     EXPECT_EQ(call<free_fn>(release)(spec), 0);
   }
@@ -269,6 +288,43 @@ TEST_P(DftLengths, Real) {
 INSTANTIATE_TEST_SUITE_P(OneTo300, DftLengths, ::testing::Range(1, 301));
 INSTANTIATE_TEST_SUITE_P(LongLengths, DftLengths,
                          ::testing::Values(1000, 1024, 2002, 4097, 10007, 65537, 100000, 1 << 18));
+
+// Composite lengths of the prime-factor engine: every fixed leaf (2 to 16)
+// and twiddled radix (3 to 13), generic radices (17, 149) with the
+// regrouping pass (596), breadth-first up to 2000 and depth-first above
+// (2016, 4620, 6000), a direct table shared by two records (867), and the
+// benchmark's lengths.
+INSTANTIATE_TEST_SUITE_P(PrimeFactor, DftLengths,
+                         ::testing::Values(338, 360, 429, 596, 867, 969, 1001, 1430, 2000, 2016,
+                                           3276, 4000, 4620, 6000, 10000));
+
+// Complex data of an accepted length runs through the engine's plan, and
+// nothing of the direct or convolution routes is built beside it; real data
+// of the same length keeps its own route.
+TEST(DftPlan, ComplexLengthsTakeThePrimeFactorPlan) {
+  NXR_SKIP_UNLESS_RUNNABLE();
+  if (!engine_built()) GTEST_SKIP() << "no prime-factor engine in this build";
+  struct kind_names { const char* init; const char* release; bool engine; };
+  const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_32fc", "kvqsDFTFree_C_32fc", true},
+                              {"kvqsDFTInitAlloc_C_32f", "kvqsDFTFree_C_32f", true},
+                              {"kvqsDFTOutOrdInitAlloc_C_32fc", "kvqsDFTOutOrdFree_C_32fc", true},
+                              {"kvqsDFTInitAlloc_R_32f", "kvqsDFTFree_R_32f", false}};
+  for (const int32_t n : {18, 60, 135, 596, 867, 1998})
+    for (const auto& kind : kinds) {
+      void* spec = nullptr;
+      ASSERT_EQ(call<dft_init_alloc_fn>(kind.init)(&spec, n, 8, 0), 0) << kind.init << " " << n;
+      auto r = static_cast<const record*>(spec);
+      EXPECT_EQ(r->prime_factor_mode, kind.engine ? 1 : 0) << kind.init << " " << n;
+      EXPECT_EQ(r->real_prime_factor, 0) << kind.init << " " << n;
+      if (kind.engine) {
+        EXPECT_TRUE(r->direct_table == nullptr && r->chirp_table == nullptr && r->child == nullptr)
+            << kind.init << " " << n;
+        EXPECT_TRUE(r->factors[0].twiddles != nullptr) << kind.init << " " << n;
+        EXPECT_GT(r->work_bytes, 8 * n) << kind.init << " " << n;
+      }
+      EXPECT_EQ(call<free_fn>(kind.release)(spec), 0);
+    }
+}
 
 // The out-of-order kind below the large-mode length is the ordered one.
 TEST(DftOutOfOrder, PairsWithItsInverse) {

@@ -1,9 +1,11 @@
-// The fixed-radix leaf and twiddled-stage kernels of the double engine
-// called by exported name in every build that carries them, against a
-// long-double evaluation of their contract: layouts by parity (pair-split
-// for an even radix or rest), exact counts and block extents behind guard
-// zones, the single-block mode, in place, a leaf index table that is not
-// increasing, and butterfly 0's table entries never read for an odd rest.
+// The fixed-radix leaf and twiddled-stage kernels of both engines called by
+// exported name in every build that carries them, against a long-double
+// evaluation of their contract: layouts by what the block width W divides
+// (block-split runs of W real then W imaginary parts, W = 2 doubles or 4
+// floats), the engines' twiddle tables, exact counts and block extents
+// behind guard zones, the single-block mode, in place, a leaf index table
+// that is not increasing, and butterfly 0's table entries never read for
+// an odd rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,23 +27,6 @@
 namespace nxr::test::pf {
 namespace {
 
-using Complex = std::complex<double>;
-
-// Doubles of element e's real part in a run of pair-split or interleaved
-// values; the imaginary part follows at imag_step.
-std::size_t real_at(std::size_t e, bool pair_split) {
-  return pair_split ? 4 * (e / 2) + e % 2 : 2 * e;
-}
-std::size_t imag_step(bool pair_split) { return pair_split ? 2 : 1; }
-
-void put(double* data, std::size_t e, bool pair_split, Complex value) {
-  data[real_at(e, pair_split)] = value.real();
-  data[real_at(e, pair_split) + imag_step(pair_split)] = value.imag();
-}
-Complex get(const double* data, std::size_t e, bool pair_split) {
-  return {data[real_at(e, pair_split)], data[real_at(e, pair_split) + imag_step(pair_split)]};
-}
-
 LongComplex root(long double numerator, long double denominator, int sign) {
   const long double angle = 2 * std::numbers::pi_v<long double> * numerator / denominator;
   return {std::cos(angle), sign * std::sin(angle)};
@@ -56,39 +41,101 @@ std::vector<LongComplex> small_dft(const std::vector<LongComplex>& x, int sign) 
   return y;
 }
 
-using LeafFn = void(const double*, std::int32_t, double*, std::int32_t, std::int32_t,
-                    const std::int32_t*);
-using StageFn = void(const double*, double*, std::int32_t, std::int32_t, const void*);
-
 std::string direction_name(int sign) { return sign < 0 ? "Fwd" : "Inv"; }
 
-TEST(PrimeFactorFixedKernels, LeafKernelsComputeEveryTransformOfEveryBlockInOrder) {
+// What differs between the engines: the element type, the block width,
+// the suffix of the kernel names, the rests worth covering, and where the
+// table of an interleaved rest keeps w(j, k).
+template <class Real>
+struct Precision;
+
+template <>
+struct Precision<double> {
+  static constexpr int width = 2;
+  static constexpr const char* suffix = "_64fc";
+  static std::vector<int> rests() { return {1, 2, 3, 4, 5, 6, 7, 10, 12}; }
+  // Rows of p - 1 values per butterfly.
+  static std::size_t interleaved_slot(int p, int, int j, int k) {
+    return 2 * (static_cast<std::size_t>(j) * (p - 1) + k - 1);
+  }
+};
+
+template <>
+struct Precision<float> {
+  static constexpr int width = 4;
+  static constexpr const char* suffix = "_32fc";
+  static std::vector<int> rests() { return {1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 14, 20, 24}; }
+  // Pairs of butterflies from butterfly r % 2, behind butterfly 0's slots
+  // for an odd rest.
+  static std::size_t interleaved_slot(int p, int r, int j, int k) {
+    const std::size_t per = static_cast<std::size_t>(p - 1);
+    const int start = r % 2;
+    if (j < start) return 2 * (k - 1);
+    const std::size_t q = static_cast<std::size_t>(j - start) / 2;
+    return 2 * (start * per + 2 * per * q + 2 * (k - 1) + (j - start) % 2);
+  }
+};
+
+// Scalars of element e's real part in a run, block-split or interleaved;
+// the imaginary part follows at imag_step.
+template <class Real>
+std::size_t real_at(std::size_t e, bool blocked) {
+  constexpr std::size_t w = Precision<Real>::width;
+  return blocked ? 2 * w * (e / w) + e % w : 2 * e;
+}
+template <class Real>
+std::size_t imag_step(bool blocked) {
+  return blocked ? Precision<Real>::width : 1;
+}
+
+template <class Real>
+void put(Real* data, std::size_t e, bool blocked, std::complex<Real> value) {
+  data[real_at<Real>(e, blocked)] = value.real();
+  data[real_at<Real>(e, blocked) + imag_step<Real>(blocked)] = value.imag();
+}
+template <class Real>
+std::complex<Real> get(const Real* data, std::size_t e, bool blocked) {
+  return {data[real_at<Real>(e, blocked)],
+          data[real_at<Real>(e, blocked) + imag_step<Real>(blocked)]};
+}
+
+template <class Real>
+using LeafFn = void(const Real*, std::int32_t, Real*, std::int32_t, std::int32_t,
+                    const std::int32_t*);
+template <class Real>
+using StageFn = void(const Real*, Real*, std::int32_t, std::int32_t, const void*);
+
+template <class Real>
+void check_leaf_kernels() {
+  using Complex = std::complex<Real>;
+  constexpr int width = Precision<Real>::width;
   // Block 0 reads behind block 1: output order follows the table.
   const std::vector<std::int32_t> idx = {7, 0};
   Random random;
   for (const Engine& engine : engines())
-    for (int p : {3, 4, 5, 6, 7, 8, 11, 13, 16})
+    for (int p : {2, 3, 4, 5, 6, 7, 8, 11, 13, 16})
       for (int sign : {-1, 1})
-        for (int count : {1, 2, 3, 4, 5, 7})
+        for (int count : {1, 2, 3, 4, 5, 7, 9})
           for (int stride : {1, 3}) {
             std::ostringstream where;
-            where << "leaf " << p << " " << direction_name(sign) << " count " << count << " stride "
-                  << stride << " [" << engine.tag << "]";
-            auto leaf = build_symbol<LeafFn>(
-                "dft", engine.tag,
-                "ownscDft" + direction_name(sign) + "_Prime" + std::to_string(p) + "_64fc");
+            where << "leaf " << p << Precision<Real>::suffix << " " << direction_name(sign)
+                  << " count " << count << " stride " << stride << " [" << engine.tag << "]";
+            auto leaf = build_symbol<LeafFn<Real>>("dft", engine.tag,
+                                                   "ownscDft" + direction_name(sign) + "_Prime" +
+                                                       std::to_string(p) +
+                                                       Precision<Real>::suffix);
             ASSERT_NE(leaf, nullptr) << where.str();
             const std::size_t inputs = 7 + static_cast<std::size_t>(p * count * stride);
-            const auto input = random.complexes<double>(inputs);
+            const auto input = random.complexes<Real>(inputs);
             const std::size_t outputs = idx.size() * count * p;
-            GuardedBuffer<double> out(2 * outputs);
-            const auto* src = reinterpret_cast<const double*>(input.data());
+            GuardedBuffer<Real> out(2 * outputs);
+            const auto* src = reinterpret_cast<const Real*>(input.data());
             leaf(src, stride, out.data(), count, 0, idx.data());
             EXPECT_EQ(out.first_unwritten(), std::optional<std::size_t>(0)) << where.str();
             leaf(src, stride, out.data(), count, static_cast<std::int32_t>(idx.size()), idx.data());
             std::vector<Complex> got;
             std::vector<LongComplex> want;
-            const bool pair_split = p % 2 == 0;
+            const bool blocked = p % width == 0;
             for (std::size_t b = 0; b < idx.size(); ++b)
               for (int t = 0; t < count; ++t) {
                 std::vector<LongComplex> x(p);
@@ -97,56 +144,76 @@ TEST(PrimeFactorFixedKernels, LeafKernelsComputeEveryTransformOfEveryBlockInOrde
                   x[n] = {v.real(), v.imag()};
                 }
                 const auto y = small_dft(x, sign);
-                const double* run = out.data() + 2 * (b * count + t) * p;
+                const Real* run = out.data() + 2 * (b * count + t) * p;
                 for (int k = 0; k < p; ++k) {
-                  got.push_back(get(run, k, pair_split));
+                  got.push_back(get(run, k, blocked));
                   want.push_back(y[k]);
                 }
               }
-            EXPECT_TRUE(within_bound<double>(where.str(), got, want, p));
+            EXPECT_TRUE(within_bound<Real>(where.str(), got, want, p));
             EXPECT_TRUE(out.guards_intact()) << where.str();
           }
 }
 
-// blocks -1 writes nothing; 0 is one block of an even rest written
-// interleaved; 1 and 3 keep the layout of the rest's parity.
-TEST(PrimeFactorFixedKernels, StageKernelsTwiddleAndTransformEveryButterfly) {
+TEST(PrimeFactorFixedKernels, LeafKernelsComputeEveryTransformOfEveryBlockInOrder) {
+  check_leaf_kernels<double>();
+}
+
+TEST(PrimeFactorFixedKernels, SingleLeafKernelsComputeEveryTransformOfEveryBlockInOrder) {
+  check_leaf_kernels<float>();
+}
+
+// blocks -1 writes nothing; 0 is one block of a block-split rest written
+// interleaved; 1 and 3 keep the layout of the rest.
+template <class Real>
+void check_stage_kernels() {
+  using Complex = std::complex<Real>;
+  constexpr int width = Precision<Real>::width;
   Random random;
   for (const Engine& engine : engines())
     for (int p : {3, 4, 5, 7, 11, 13})
       for (int sign : {-1, 1})
-        for (int r : {1, 2, 3, 4, 5, 6, 7, 10, 12})
+        for (int r : Precision<Real>::rests())
           for (int blocks : {-1, 0, 1, 3})
             for (bool in_place : {false, true}) {
-              if (blocks == 0 && r % 2 == 1) continue;
+              const bool blocked = r % width == 0;
+              if (blocks == 0 && !blocked) continue;
               if (p == 4 && r % 2 == 1) continue;
               std::ostringstream where;
-              where << "stage " << p << " " << direction_name(sign) << " rest " << r << " blocks "
-                    << blocks << (in_place ? " in place" : "") << " [" << engine.tag << "]";
-              auto stage = build_symbol<StageFn>(
-                  "dft", engine.tag,
-                  "ownscDft" + direction_name(sign) + "_Fact" + std::to_string(p) + "_64fc");
+              where << "stage " << p << Precision<Real>::suffix << " " << direction_name(sign)
+                    << " rest " << r << " blocks " << blocks << (in_place ? " in place" : "")
+                    << " [" << engine.tag << "]";
+              auto stage = build_symbol<StageFn<Real>>("dft", engine.tag,
+                                                       "ownscDft" + direction_name(sign) +
+                                                           "_Fact" + std::to_string(p) +
+                                                           Precision<Real>::suffix);
               ASSERT_NE(stage, nullptr) << where.str();
-              const bool even = r % 2 == 0;
-              // The standard table: butterfly 0's odd-rest entries hold
+              // The engine's table: butterfly 0's odd-rest entries hold
               // values that would spoil the result if they were read.
               const std::size_t per = static_cast<std::size_t>(p - 1);
-              std::vector<double> table(2 * per * r);
+              std::vector<Real> table(2 * per * (r + 1));
               for (int j = 0; j < r; ++j)
                 for (int k = 1; k < p; ++k) {
                   const LongComplex w = root(static_cast<long double>(j * k), p * r, -1);
-                  const Complex value = j == 0 && !even ? Complex{3, 5} : Complex(w);
-                  if (even) put(table.data() + 4 * (j / 2 * per + k - 1), j % 2, true, value);
-                  else put(table.data() + 2 * (j * per + k - 1), 0, false, value);
+                  const Complex value = j == 0 && r % 2 == 1 ? Complex{3, 5} : Complex(w);
+                  if (blocked)
+                    put(table.data() + 2 * width * (j / width * per + k - 1), j % width, true,
+                        value);
+                  else
+                    put(table.data() + Precision<Real>::interleaved_slot(p, r, j, k), 0, false,
+                        value);
                 }
+              table.resize(2 * per * r);
               const int used = blocks == 0 ? 1 : std::max(blocks, 0);
               const std::size_t elements = static_cast<std::size_t>(std::max(used, 1)) * p * r;
-              const auto values = random.complexes<double>(elements);
-              GuardedBuffer<double> src(2 * elements, {Interior::zero});
-              GuardedBuffer<double> out(2 * elements);
-              for (std::size_t e = 0; e < elements; ++e) put(src.data(), e, even, values[e]);
-              double* dst = in_place ? src.data() : out.data();
-              stage(src.data(), dst, r, blocks, table.data());
+              const auto values = random.complexes<Real>(elements);
+              GuardedBuffer<Real> src(2 * elements, {Interior::zero});
+              GuardedBuffer<Real> out(2 * elements);
+              GuardedBuffer<Real> twiddles(table.size(), {Interior::zero});
+              twiddles.assign(table);
+              for (std::size_t e = 0; e < elements; ++e) put(src.data(), e, blocked, values[e]);
+              Real* dst = in_place ? src.data() : out.data();
+              stage(src.data(), dst, r, blocks, twiddles.data());
               EXPECT_TRUE(src.guards_intact()) << where.str();
               EXPECT_TRUE(out.guards_intact()) << where.str();
               if (blocks < 0) {
@@ -154,10 +221,10 @@ TEST(PrimeFactorFixedKernels, StageKernelsTwiddleAndTransformEveryButterfly) {
                   EXPECT_EQ(out.first_unwritten(), std::optional<std::size_t>(0)) << where.str();
                 }
                 for (std::size_t e = 0; e < elements && in_place; ++e)
-                  ASSERT_EQ(get(src.data(), e, even), values[e]) << where.str();
+                  ASSERT_EQ(get(src.data(), e, blocked), values[e]) << where.str();
                 continue;
               }
-              const bool out_pair_split = even && blocks != 0;
+              const bool out_blocked = blocked && blocks != 0;
               std::vector<Complex> got;
               std::vector<LongComplex> want;
               for (int b = 0; b < used; ++b)
@@ -171,12 +238,20 @@ TEST(PrimeFactorFixedKernels, StageKernelsTwiddleAndTransformEveryButterfly) {
                   const auto y = small_dft(t, sign);
                   for (int k = 0; k < p; ++k) {
                     got.push_back(
-                        get(dst, static_cast<std::size_t>(b * p * r + j + k * r), out_pair_split));
+                        get(dst, static_cast<std::size_t>(b * p * r + j + k * r), out_blocked));
                     want.push_back(y[k]);
                   }
                 }
-              EXPECT_TRUE(within_bound<double>(where.str(), got, want, p));
+              EXPECT_TRUE(within_bound<Real>(where.str(), got, want, p));
             }
+}
+
+TEST(PrimeFactorFixedKernels, StageKernelsTwiddleAndTransformEveryButterfly) {
+  check_stage_kernels<double>();
+}
+
+TEST(PrimeFactorFixedKernels, SingleStageKernelsTwiddleAndTransformEveryButterfly) {
+  check_stage_kernels<float>();
 }
 
 }  // namespace

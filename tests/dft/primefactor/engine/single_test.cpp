@@ -3,8 +3,7 @@
 // index table, work size, twiddles against the test kit's groupings), and
 // whole transforms against the oracle (long-double naive DFT below 2000
 // points, FFTW 3 in long double above), both directions, in and out of
-// place, interleaved and split, for lengths whose radices the kernels that
-// exist serve.
+// place, interleaved and split.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,10 +277,25 @@ struct TransformCase {
   const char* shape;
 };
 
-// Interleaved: the radices must all be generic, or 2 at an inner level.
+// Lengths across the schedules, layouts and kernels of the interleaved
+// driver, as the signal-primitive layer hands their factors over.
 const std::vector<TransformCase> interleaved_cases = {
-    {{17, 19}, "L = 0, one group"},
-    {{17, 89}, "L = 0, one group near the limit"},
+    {{3, 6}, "L = 0, leaf 6, interleaved level 0"},
+    {{3, 5}, "L = 0, leaf 5 under a radix-3 level 0"},
+    {{2, 4, 4, 3}, "leaf 8, radix-4 and radix-3 stages over quads"},
+    {{4, 149}, "leaf 4, generic level 0, regrouping pass"},
+    {{2, 5, 7}, "leaf 2, rests of 2 mod 4"},
+    {{2, 13, 13}, "leaf 2, radix-13 stages over rests 26 and 2"},
+    {{3, 5, 7}, "odd, fixed radices"},
+    {{3, 11, 13}, "odd, radix 11 over an odd rest"},
+    {{4, 7, 11}, "leaf 4, radix 7 and 11 over quads"},
+    {{4, 4, 13}, "leaf 16 under radix 13"},
+    {{4, 4, 5, 5, 5}, "2000: breadth-first at the limit"},
+    {{2, 4, 4, 3, 3, 7}, "2016: depth-first"},
+    {{4, 3, 5, 7, 11}, "depth-first over quads"},
+    {{3, 3, 5, 7, 13}, "odd, depth-first"},
+    {{4, 4, 5, 5, 5, 5}, "10000"},
+    {{17, 19}, "L = 0, generic"},
     {{17, 2, 19}, "radix-2 inner level over an odd rest"},
     {{17, 17, 17}, "depth-first, leaf and level share a table"},
     {{17, 19, 23}, "depth-first, three tables"},
@@ -309,6 +323,10 @@ const std::vector<TransformCase> split_cases = {
     {{4, 17, 31}, "leaf 4, depth-first"},
     {{17, 19}, "generic, L = 0"},
     {{17, 17, 17}, "generic, depth-first"},
+    {{2, 4, 4, 3}, "leaf 8, radix-4 inner stage"},
+    {{2, 5, 7}, "leaf 2, radix-5 inner stage over a rest of 2"},
+    {{3, 5, 7}, "odd, fixed inner stage"},
+    {{4, 3, 5, 7, 11}, "depth-first over quads"},
 };
 
 std::string case_name(const char* kind, int sign, const TransformCase& c, bool in_place,

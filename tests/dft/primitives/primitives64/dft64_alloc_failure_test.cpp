@@ -1,8 +1,8 @@
-// The allocating initialisation of double complex specs whose lengths run
-// through the prime-factor plan, with one allocation failing, each in
-// turn: it answers -9, leaves the handle unchanged and gives back every
-// block, a direct table that two plan records share (3468, 6137) once. The
-// system allocator is replaced before the library's first call, so this
+// The allocating initialisation of complex specs of both precisions whose
+// lengths run through the prime-factor plan, with one allocation failing,
+// each in turn: it answers -9, leaves the handle unchanged and gives back
+// every block, a direct table that two plan records share (3468, 6137)
+// once. The system allocator is replaced before the library's first call, so this
 // runs in a child process.
 #include <gtest/gtest.h>
 
@@ -42,7 +42,9 @@ TEST(Dft64PrimeFactorAllocation, ChildInitAllocWithOneFailingRequest) {
   i_free = counting_free;
   struct kind_names { const char* init; const char* release; };
   const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_64fc", "kvqsDFTFree_C_64fc"},
-                              {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f"}};
+                              {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f"},
+                              {"kvqsDFTInitAlloc_C_32fc", "kvqsDFTFree_C_32fc"},
+                              {"kvqsDFTInitAlloc_C_32f", "kvqsDFTFree_C_32f"}};
   for_each_build([&](const Build& build) {
     // The 512-bit builds carry no prime-factor engine.
     if (build.vector_bits >= 512 || !can_run(build)) return;

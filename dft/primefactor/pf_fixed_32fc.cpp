@@ -1,0 +1,181 @@
+// Fixed-radix leaf and twiddled-stage kernels of the interleaved
+// single-precision engine: instances of the loop drivers both engines share
+// (pf_fixed_loops.h). The stage data of a rest that 4 divides are
+// quad-split with a table of butterfly quads; any other rest is
+// interleaved with a table of butterfly pairs (behind butterfly 0's slots
+// when the rest is odd).
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_fixed_loops.h"
+
+using namespace NXR_BUILD_NS::prime_factor;
+
+extern "C" {
+
+// Leaf kernels.
+
+void NXR_DFT(ownscDftFwd_Prime2_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 2, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime2_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 2, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime3_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 3, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime3_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 3, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime4_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 4, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime4_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 4, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime5_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 5, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime5_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 5, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime6_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 6, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime6_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 6, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime7_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 7, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime7_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 7, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime8_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 8, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime8_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                      int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 8, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime11_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                       int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 11, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime11_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                       int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 11, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime13_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                       int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 13, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime13_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                       int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 13, true>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftFwd_Prime16_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                       int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 16, false>(src, stride, dst, count, blocks, idx);
+}
+
+void NXR_DFT(ownscDftInv_Prime16_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
+                                       int32_t blocks, const int32_t* idx) {
+  fixed::leaf<float, 16, true>(src, stride, dst, count, blocks, idx);
+}
+
+// Twiddled stages.
+
+void NXR_DFT(ownscDftFwd_Fact3_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
+  fixed::stage<float, 3, false>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftInv_Fact3_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
+  fixed::stage<float, 3, true>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftFwd_Fact4_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
+  fixed::stage<float, 4, false>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftInv_Fact4_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
+  fixed::stage<float, 4, true>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftFwd_Fact5_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
+  fixed::stage<float, 5, false>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftInv_Fact5_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
+  fixed::stage<float, 5, true>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftFwd_Fact7_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
+  fixed::stage<float, 7, false>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftInv_Fact7_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                     const void* twiddles) {
+  fixed::stage<float, 7, true>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftFwd_Fact11_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                      const void* twiddles) {
+  fixed::stage<float, 11, false>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftInv_Fact11_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                      const void* twiddles) {
+  fixed::stage<float, 11, true>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftFwd_Fact13_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                      const void* twiddles) {
+  fixed::stage<float, 13, false>(src, dst, rest, blocks, twiddles);
+}
+
+void NXR_DFT(ownscDftInv_Fact13_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                      const void* twiddles) {
+  fixed::stage<float, 13, true>(src, dst, rest, blocks, twiddles);
+}
+
+}  // extern "C"

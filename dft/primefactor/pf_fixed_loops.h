@@ -1,0 +1,381 @@
+// Loop drivers of the interleaved fixed-radix leaf and twiddled-stage
+// kernels, written once over the precision around the generated p-point
+// butterflies, one transform per vector lane. Each engine's source
+// instantiates them for its element type.
+//
+// Both engines keep the stage data of a length that W divides block-split
+// (W real parts, then W imaginary parts; W = 2 doubles or 4 floats) and
+// interleaved otherwise; they differ only in the twiddle table of an
+// interleaved rest (see interleaved_twiddles).
+//
+// Leaf: the transforms of a block are consecutive lanes, `stride` elements
+// apart (one contiguous load pair when the stride is 1); the results go out
+// as runs of p slots through the same lane transpose the split first stages
+// use, block-split when W divides p.
+//
+// Stage: the butterflies of a block are consecutive columns, so every load
+// and store is whole vectors. An interleaved rest runs butterfly 0 alone
+// and untwiddled when it is odd, then the others in groups of the widest
+// vector and narrower ones; a block-split rest runs groups of 2W and a last
+// block of W, whose loads split into real and imaginary vectors with
+// half-vector moves, as do the twiddles of the block-layout table. Every
+// count, rest and block is covered exactly.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_FIXED_LOOPS_H
+#define NXR_DFT_PRIMEFACTOR_PF_FIXED_LOOPS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/split_stage.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace fixed {
+
+using split_stage::butterfly;
+using split_stage::narrower;
+using split_stage::store_runs;
+using split_stage::twiddle;
+using std::ptrdiff_t;
+
+template <class S>
+inline constexpr int block_width = split_stage::kBlockWidth<S>;
+template <class S>
+using wide = split_stage::wide_vector<S>;
+template <class S>
+using half = split_stage::half_vector<S>;
+
+// Complex values at + 2 l step, l < lanes, as real and imaginary vectors.
+template <bool Contiguous, class S, class V>
+[[gnu::always_inline]] inline void load_complex(const S* at, ptrdiff_t step, V& re, V& im) {
+  constexpr int L = simd::lanes_of<V>;
+  if constexpr (L == 1) {
+    re = at[0];
+    im = at[1];
+  } else if constexpr (Contiguous) {
+    simd::deinterleave(simd::load<V>(at), simd::load<V>(at + L), re, im);
+  } else {
+    re = simd::load_strided<V>(at, 2 * step);
+    im = simd::load_strided<V>(at + 1, 2 * step);
+  }
+}
+
+template <class S, class V>
+[[gnu::always_inline]] inline void store_complex(S* at, V re, V im) {
+  constexpr int L = simd::lanes_of<V>;
+  if constexpr (L == 1) {
+    at[0] = re;
+    at[1] = im;
+  } else {
+    V low, high;
+    simd::interleave(re, im, low, high);
+    simd::store(at, low);
+    simd::store(at + L, high);
+  }
+}
+
+// ------------------------------------------------------------------ leaf
+
+template <class S, int P, bool Inverse, bool Contiguous, class V>
+[[gnu::always_inline]] inline void leaf_group(const S* x, ptrdiff_t step, ptrdiff_t point_step,
+                                              S* out) {
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int n = 0; n < P; ++n) load_complex<Contiguous>(x + 2 * n * point_step, step, re[n], im[n]);
+  butterfly<S, Inverse>(re, im);
+  store_runs<S, P>(re, im, out);
+}
+
+// Transforms j ... count - 1 of one block: groups of V's lanes, then narrower.
+template <class S, int P, bool Inverse, bool Contiguous, class V>
+inline void leaf_groups(const S* x, ptrdiff_t step, ptrdiff_t point_step, S* out, ptrdiff_t j,
+                        ptrdiff_t count) {
+  constexpr int L = simd::lanes_of<V>;
+  for (; j + L <= count; j += L)
+    leaf_group<S, P, Inverse, Contiguous, V>(x + 2 * j * step, step, point_step, out + 2 * P * j);
+  using next = typename narrower<V>::type;
+  if constexpr (!std::is_void_v<next>)
+    if (j < count) leaf_groups<S, P, Inverse, Contiguous, next>(x, step, point_step, out, j, count);
+}
+
+// The scalars p[offset[l]], l < lanes of V, as one vector.
+template <class V, class S, std::size_t... L>
+[[gnu::always_inline]] inline V gather(const S* p, const ptrdiff_t* offset,
+                                       std::index_sequence<L...>) {
+  return V{p[offset[L]]...};
+}
+
+// The double-width vector with the bits of V, for moving complex floats as
+// one 8-byte scalar each.
+template <class V>
+struct complex_float_pairs {
+  using type = void;
+};
+template <>
+struct complex_float_pairs<simd::f32x4> {
+  using type = simd::f64x2;
+};
+#if NXR_BUILD_VECTOR_BITS >= 256
+template <>
+struct complex_float_pairs<simd::f32x8> {
+  using type = simd::f64x4;
+};
+#endif
+
+// The complex floats at p + offset[first + l], l < lanes of D, each as one
+// 8-byte scalar.
+template <class D, std::size_t... L>
+[[gnu::always_inline]] inline D gather_complex(const float* p, const ptrdiff_t* offset,
+                                               std::index_sequence<L...>) {
+  auto complex_at = [p](ptrdiff_t at) {
+    double bits;
+    std::memcpy(&bits, p + at, sizeof bits);
+    return bits;
+  };
+  return D{complex_at(offset[L])...};
+}
+
+// Transforms i ... total - 1 of all blocks, transform t of block b being
+// number b count + t: a group of lanes may span blocks, so that a count
+// smaller than the vector (the radices above the leaf) still fills it.
+// Each lane reads at its own offset; the runs stay consecutive.
+template <class S, int P, bool Inverse, class V>
+inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S* dst,
+                          ptrdiff_t count, const int32_t* idx, ptrdiff_t i, ptrdiff_t total) {
+  constexpr int L = simd::lanes_of<V>;
+  for (; i + L <= total; i += L) {
+    ptrdiff_t offset[L];
+    ptrdiff_t b = i / count, t = i % count;
+#pragma GCC unroll 16
+    for (int l = 0; l < L; ++l) {
+      offset[l] = 2 * (idx[b] + t * step);
+      if (++t == count) {
+        t = 0;
+        ++b;
+      }
+    }
+    V re[P], im[P];
+#pragma GCC unroll 32
+    for (int n = 0; n < P; ++n) {
+      const S* x = src + 2 * n * point_step;
+      using D = typename complex_float_pairs<V>::type;
+      if constexpr (!std::is_void_v<D> && std::is_same_v<S, float>) {
+        // Half the loads: whole complex values, split by one deinterleave.
+        constexpr int H = L / 2;
+        const V low = (V)gather_complex<D>(x, offset, std::make_index_sequence<H>());
+        const V high = (V)gather_complex<D>(x, offset + H, std::make_index_sequence<H>());
+        simd::deinterleave(low, high, re[n], im[n]);
+      } else {
+        re[n] = gather<V>(x, offset, std::make_index_sequence<L>());
+        im[n] = gather<V>(x + 1, offset, std::make_index_sequence<L>());
+      }
+    }
+    butterfly<S, Inverse>(re, im);
+    store_runs<S, P>(re, im, dst + 2 * P * i);
+  }
+  using next = typename narrower<V>::type;
+  if constexpr (!std::is_void_v<next>)
+    if (i < total)
+      leaf_spanning<S, P, Inverse, next>(src, step, point_step, dst, count, idx, i, total);
+}
+
+template <class S, int P, bool Inverse>
+void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
+  if (count <= 0) return;
+  // The lane transpose of the runs needs no more lanes than a run has
+  // scalars.
+  using V = split_stage::first_vector<S, P>;
+  const ptrdiff_t step = stride;
+  const ptrdiff_t point_step = step * count;
+  const ptrdiff_t block_size = ptrdiff_t{2} * P * count;
+  if (blocks > 1) {
+    leaf_spanning<S, P, Inverse, V>(src, step, point_step, dst, count, idx, 0,
+                                    ptrdiff_t{blocks} * count);
+    return;
+  }
+  for (int32_t b = 0; b < blocks; ++b) {
+    const S* x = src + 2 * ptrdiff_t{idx[b]};
+    S* out = dst + block_size * b;
+    if (stride == 1) leaf_groups<S, P, Inverse, true, V>(x, step, point_step, out, 0, count);
+    else leaf_groups<S, P, Inverse, false, V>(x, step, point_step, out, 0, count);
+  }
+}
+
+// ------------------------------------------------------------------ stage
+
+// Twiddles of legs k of butterflies j ... j + L - 1 of an interleaved rest r.
+// Double: rows, butterfly j's p - 1 values from complex (p - 1) j. Float:
+// pairs of butterflies (w(2q + s, k), w(2q + s + 1, k) per k), s = r % 2,
+// behind butterfly 0's p - 1 slots when r is odd; a group of two lanes or
+// more starts on a pair.
+template <class S, int P, class V>
+[[gnu::always_inline]] inline void interleaved_twiddles(const S* tw, ptrdiff_t r, ptrdiff_t j,
+                                                        int k, V& c, V& d) {
+  constexpr int L = simd::lanes_of<V>;
+  if constexpr (sizeof(S) == 8) {
+    load_complex<false>(tw + 2 * (j * (P - 1) + k - 1), P - 1, c, d);
+  } else {
+    const ptrdiff_t start = r % 2;
+    const ptrdiff_t q = (j - start) / 2;
+    const S* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * q + 4 * (k - 1);
+    constexpr ptrdiff_t next = 4 * (P - 1);
+    if constexpr (L == 1) {
+      const ptrdiff_t lane = (j - start) % 2;
+      c = pair[2 * lane];
+      d = pair[2 * lane + 1];
+    } else if constexpr (L == 4) {
+      simd::deinterleave(simd::load<V>(pair), simd::load<V>(pair + next), c, d);
+    } else {
+#if NXR_BUILD_VECTOR_BITS >= 256
+      // Two pairs per vector from 128-bit halves; the other half of each
+      // load is a neighbouring leg of the same pair (the one before for the
+      // last leg), so nothing outside the table is read.
+      auto two = [k](const S* first, const S* second) {
+        if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
+        return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+      };
+      simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 3 * next), c, d);
+#endif
+    }
+  }
+}
+
+// Interleaved rest: butterflies j ... j + L - 1 of one block.
+template <class S, int P, bool Inverse, bool Twiddled, class V>
+[[gnu::always_inline]] inline void interleaved_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
+                                                     ptrdiff_t j) {
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) load_complex<true>(src + 2 * (j + k * r), 1, re[k], im[k]);
+  if constexpr (Twiddled) {
+#pragma GCC unroll 32
+    for (int k = 1; k < P; ++k) {
+      V c, d;
+      interleaved_twiddles<S, P>(tw, r, j, k, c, d);
+      twiddle<Inverse>(re[k], im[k], c, d);
+    }
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
+}
+
+template <class S, int P, bool Inverse, class V>
+inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, ptrdiff_t j) {
+  constexpr int L = simd::lanes_of<V>;
+  for (; j + L <= r; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
+  using next = typename narrower<V>::type;
+  if constexpr (!std::is_void_v<next>)
+    if (j < r) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j);
+}
+
+// The real and imaginary parts of elements (or twiddles) of L / W blocks
+// `next` scalars apart.
+template <class S, class V>
+[[gnu::always_inline]] inline void load_blocks(const S* at, [[maybe_unused]] ptrdiff_t next, V& re,
+                                               V& im) {
+  constexpr int W = block_width<S>;
+  if constexpr (simd::lanes_of<V> == W) {
+    re = simd::load<V>(at);
+    im = simd::load<V>(at + W);
+  } else {
+#if NXR_BUILD_VECTOR_BITS >= 256
+    const V low = simd::load<V>(at);
+    const V high = simd::load<V>(at + next);
+    re = simd::low_halves(low, high);
+    im = simd::high_halves(low, high);
+#endif
+  }
+}
+
+template <class S, class V>
+[[gnu::always_inline]] inline void store_blocks(S* at, V re, V im) {
+  constexpr int W = block_width<S>;
+  if constexpr (simd::lanes_of<V> == W) {
+    simd::store(at, re);
+    simd::store(at + W, im);
+  } else {
+#if NXR_BUILD_VECTOR_BITS >= 256
+    simd::store(at, simd::low_halves(re, im));
+    simd::store(at + 2 * W, simd::high_halves(re, im));
+#endif
+  }
+}
+
+// Block-split rest: butterflies j ... j + L - 1 (j a multiple of W) of one
+// block, written block-split or, with Interleave, interleaved. The table
+// keeps, per block of W butterflies and leg k, their W real parts, then
+// their W imaginary parts.
+template <class S, int P, bool Inverse, bool Interleave, class V>
+[[gnu::always_inline]] inline void block_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
+                                               ptrdiff_t j) {
+  constexpr int W = block_width<S>;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) load_blocks(src + 2 * (j + k * r), 2 * W, re[k], im[k]);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    V c, d;
+    load_blocks(tw + 2 * W * (j / W * (P - 1) + k - 1), 2 * W * (P - 1), c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 2 * (j + k * r);
+    if constexpr (Interleave) store_complex(at, re[k], im[k]);
+    else store_blocks(at, re[k], im[k]);
+  }
+}
+
+template <class S, int P, bool Inverse, bool Interleave>
+inline void block_run(const S* src, S* dst, const S* tw, ptrdiff_t r) {
+  constexpr int W = block_width<S>;
+  ptrdiff_t j = 0;
+  if constexpr (simd::lanes_of<wide<S>> == 2 * W)
+    for (; j + 2 * W <= r; j += 2 * W)
+      block_group<S, P, Inverse, Interleave, wide<S>>(src, dst, tw, r, j);
+  for (; j < r; j += W) block_group<S, P, Inverse, Interleave, half<S>>(src, dst, tw, r, j);
+}
+
+template <class S, int P, bool Inverse>
+void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twiddles) {
+  if (blocks < 0 || rest <= 0) return;
+  constexpr int W = block_width<S>;
+  const auto* tw = static_cast<const S*>(twiddles);
+  const ptrdiff_t r = rest;
+  const ptrdiff_t size = ptrdiff_t{2} * P * r;
+  if (r % W == 0 && blocks == 0) {
+    block_run<S, P, Inverse, true>(src, dst, tw, r);
+    return;
+  }
+  const int32_t count = blocks == 0 ? 1 : blocks;
+  for (int32_t b = 0; b < count; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    if (r % W == 0) {
+      block_run<S, P, Inverse, false>(s, d, tw, r);
+    } else if (r % 2 == 1) {
+      interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
+      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1);
+    } else {
+      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0);
+    }
+  }
+}
+
+}  // namespace fixed
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
