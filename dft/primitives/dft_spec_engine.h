@@ -201,6 +201,14 @@ struct dft_engine<double> {
     else
       NXR_DFT(ownscrDftInv_PrimeFact_64f)(spec, src_re, src_im, dst_re, dst_im, work);
   }
+  // Odd real lengths, Perm order on the spectrum side.
+  static void prime_factor_real(const void* spec, bool forward, const double* src, double* dst,
+                                uint8_t* work) {
+    if (forward)
+      NXR_DFT(ownsrDftFwd_PrimeFact_64f)(spec, src, dst, work);
+    else
+      NXR_DFT(ownsrDftInv_PrimeFact_64f)(spec, src, dst, work);
+  }
 };
 
 #undef NXR_DFT_ENGINE_FACE

@@ -1,5 +1,5 @@
-// The allocating initialisation of double complex specs whose lengths run
-// through the prime-factor plan, with one allocation failing, each in
+// The allocating initialisation of double complex and real specs whose
+// lengths run through the prime-factor plan, with one allocation failing, each in
 // turn: it answers -9, leaves the handle unchanged and gives back every
 // block, a direct table that two plan records share (3468, 6137) once. The
 // system allocator is replaced before the library's first call, so this
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kit/builds.h"
 #include "kit/subprocess.h"
@@ -42,7 +43,8 @@ TEST(Dft64PrimeFactorAllocation, ChildInitAllocWithOneFailingRequest) {
   i_free = counting_free;
   struct kind_names { const char* init; const char* release; };
   const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_64fc", "kvqsDFTFree_C_64fc"},
-                              {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f"}};
+                              {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f"},
+                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f"}};
   for_each_build([&](const Build& build) {
     // The 512-bit builds carry no prime-factor engine.
     if (build.vector_bits >= 512 || !can_run(build)) return;
@@ -55,7 +57,12 @@ TEST(Dft64PrimeFactorAllocation, ChildInitAllocWithOneFailingRequest) {
       void* warm = nullptr;
       ASSERT_EQ(init(&warm, 60, 8, 0), 0);
       ASSERT_EQ(release(warm), 0);
-      for (const int32_t n : {60, 3468, 6137}) {
+      // Real specs: 6137 and 2187 odd (a real plan, depth-first), 6936 even
+      // (the half 3468 shares a direct table, beside the recombination tables).
+      const bool real = std::string(kind.init).ends_with("_R_64f");
+      const std::vector<int32_t> lengths = real ? std::vector<int32_t>{135, 2187, 6137, 6936}
+                                                : std::vector<int32_t>{60, 3468, 6137};
+      for (const int32_t n : lengths) {
         const long before = live_blocks;
         void* spec = nullptr;
         requests = 0;

@@ -75,9 +75,10 @@ bool engine_built() {
 
 // Double precision merges a 2 and a 3 whenever the power of two is odd,
 // tries divisors up to 89 and allows leaves up to 150 for every even n.
-// Complex lists pass through the prime-factor engine, which reorders them:
-// they are compared as sets of factors; real specs (half lengths for even
-// N) and the out-of-order large mode keep the rule's order.
+// Lists the prime-factor engine takes (complex, odd real, and the half
+// length of even real specs) pass through it, which may reorder them: they
+// are compared as sets of factors; the out-of-order large mode keeps the
+// rule's order.
 TEST(Dft64Plan, FactorListsOfTheExamples) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const std::vector<PlanCase> cases = {
@@ -101,7 +102,7 @@ TEST(Dft64Plan, FactorListsOfTheExamples) {
                                           : "kvqsDFTOutOrdFree_C_64fc";
     ASSERT_EQ(call<dft_init_alloc_fn>(init)(&spec, c.n, 8, 0), 0) << c.kind << " " << c.n;
     auto r = static_cast<const record*>(spec);
-    const bool by_engine = c.kind != 'R' && !c.large && !c.factors.empty() && engine_built();
+    const bool by_engine = !c.large && !c.factors.empty() && engine_built();
     EXPECT_EQ(r->prime_factor_mode, by_engine ? 1 : 0) << c.kind << " " << c.n;
     auto got = plan_of(r), want = c.factors;
     if (by_engine) {
@@ -351,31 +352,43 @@ INSTANTIATE_TEST_SUITE_P(Longer, Dft64Lengths,
 INSTANTIATE_TEST_SUITE_P(PrimeFactor, Dft64Lengths,
                          ::testing::Values(60, 100, 135, 500, 504, 578, 834, 1000, 1192, 3468,
                                            6137));
+// Real lengths of the engine: odd ones through its real plan, breadth-first
+// with an even (135) and an odd (405) level count, one level above the
+// group limit (1513) and depth-first (2187, 3465); even ones through the
+// complex plan of their half (270, 1000, 6000, 6936 whose half shares a
+// direct table).
+INSTANTIATE_TEST_SUITE_P(PrimeFactorReal, Dft64Lengths,
+                         ::testing::Values(21, 105, 323, 405, 1513, 2187, 3465, 270, 6000, 6936));
 
-// Complex data of an accepted length runs through the engine's plan, and
-// nothing of the direct or convolution routes is built beside it; real data
-// of the same length keeps its own route.
-TEST(Dft64Plan, ComplexLengthsTakeThePrimeFactorPlan) {
+// Data of an accepted length runs through the engine's plan, and nothing of
+// the direct or convolution routes is built beside it: complex data, odd
+// real lengths (a real plan of the full length) and even real lengths (a
+// complex plan of half the length beside the recombination tables).
+TEST(Dft64Plan, AcceptedLengthsTakeThePrimeFactorPlan) {
   NXR_SKIP_UNLESS_RUNNABLE();
   if (!engine_built()) GTEST_SKIP() << "no prime-factor engine in this build";
   struct kind_names { const char* init; const char* release; bool engine; };
   const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_64fc", "kvqsDFTFree_C_64fc", true},
                               {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f", true},
                               {"kvqsDFTOutOrdInitAlloc_C_64fc", "kvqsDFTOutOrdFree_C_64fc", true},
-                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f", false}};
-  for (const int32_t n : {18, 60, 135, 578, 3468, 4998})
+                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f", true}};
+  for (const int32_t n : {36, 60, 135, 405, 578, 2187, 3468, 4998})
     for (const auto& kind : kinds) {
       void* spec = nullptr;
       ASSERT_EQ(call<dft_init_alloc_fn>(kind.init)(&spec, n, 8, 0), 0) << kind.init << " " << n;
       auto r = static_cast<const record*>(spec);
+      const bool real = std::string(kind.init).ends_with("_R_64f");
+      const bool odd_real = real && n % 2 == 1;
+      // The plan's length: the real spec of an even length plans its half.
+      const int32_t planned = real && !odd_real ? n / 2 : n;
       EXPECT_EQ(r->prime_factor_mode, kind.engine ? 1 : 0) << kind.init << " " << n;
-      EXPECT_EQ(r->real_prime_factor, 0) << kind.init << " " << n;
-      if (kind.engine) {
-        EXPECT_TRUE(r->direct_table == nullptr && r->chirp_table == nullptr && r->child == nullptr)
-            << kind.init << " " << n;
-        EXPECT_TRUE(r->factors[0].twiddles != nullptr) << kind.init << " " << n;
-        EXPECT_GT(r->work_bytes, 16 * n) << kind.init << " " << n;
-      }
+      EXPECT_EQ(r->real_prime_factor, odd_real ? 1 : 0) << kind.init << " " << n;
+      EXPECT_TRUE(r->direct_table == nullptr && r->chirp_table == nullptr && r->child == nullptr)
+          << kind.init << " " << n;
+      EXPECT_EQ(r->factors[0].factor * r->factors[0].rest, planned) << kind.init << " " << n;
+      EXPECT_TRUE(r->factors[0].twiddles != nullptr) << kind.init << " " << n;
+      EXPECT_EQ(r->forward_rec_table != nullptr, real && !odd_real) << kind.init << " " << n;
+      EXPECT_GT(r->work_bytes, 16 * planned) << kind.init << " " << n;
       EXPECT_EQ(call<free_fn>(kind.release)(spec), 0);
     }
 }
