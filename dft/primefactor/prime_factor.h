@@ -93,6 +93,10 @@ NXR_EXPORT void NXR_DFT(ownscrDftFwd_PrimeFact_32f)(const void* spec, const floa
 NXR_EXPORT void NXR_DFT(ownscrDftInv_PrimeFact_32f)(const void* spec, const float* src_re,
                                                     const float* src_im, float* dst_re,
                                                     float* dst_im, uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownsrDftFwd_PrimeFact_32f)(const void* spec, const float* src, float* dst,
+                                                   uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownsrDftInv_PrimeFact_32f)(const void* spec, const float* src, float* dst,
+                                                   uint8_t* work);
 
 }  // extern "C"
 

@@ -1,13 +1,15 @@
-// Odd-length real transforms of the double-precision prime-factor engine,
-// every build that carries it: the drivers against the oracle (naive long
-// double below 2000 points, FFTW 3 in long double above) over one-level
-// plans, breadth-first plans of even and odd level counts, and the
-// depth-first recursion one to three levels deep, forward and inverse, in
-// and out of place; and each real kernel by its exported name against a
-// long-double evaluation of its contract, with guard zones and NaN in the
-// table slots no kernel may read.
+// Odd-length real transforms of the prime-factor engines (the double one,
+// and the single one through the same drivers), every build that carries
+// them: the drivers against the oracle (naive long double below 2000
+// points, FFTW 3 in long double above) over one-level plans, breadth-first
+// plans of even and odd level counts, and the depth-first recursion one to
+// three levels deep, forward and inverse, in and out of place; and each
+// double real kernel by its exported name against a long-double evaluation
+// of its contract, with guard zones and NaN in the table slots no kernel
+// may read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dft/primefactor/engine/engine_calls.h"
@@ -73,6 +77,12 @@ std::vector<long double> inverse_oracle(const std::vector<double>& packed) {
   return fftwl_real_backward(half.data(), dense_layout({n / 2 + 1}), {n});
 }
 
+// (cos, -sin)(2 pi e/n), rounded from long double.
+std::pair<double, double> root(long double e, long double n) {
+  const long double angle = 2 * std::numbers::pi_v<long double> * e / n;
+  return {static_cast<double>(std::cos(angle)), static_cast<double>(-std::sin(angle))};
+}
+
 TEST(PrimeFactorReal, TransformsMatchTheOracle) {
   for (const RealCase& c : real_cases) {
     const int n = length_of(c.given);
@@ -116,11 +126,86 @@ TEST(PrimeFactorReal, TransformsMatchTheOracle) {
   }
 }
 
-// (cos, -sin)(2 pi e/n), rounded from long double.
-std::pair<double, double> root(long double e, long double n) {
-  const long double angle = 2 * std::numbers::pi_v<long double> * e / n;
-  return {static_cast<double>(std::cos(angle)), static_cast<double>(-std::sin(angle))};
+// The single-precision engine's real plan (built with the real-data flag,
+// group limit 2000) through the same drivers on floats: one level above
+// the limit, breadth-first with odd and even level counts in place, a
+// generic leaf per block, and depth-first just above the limit.
+TEST(PrimeFactorReal, SingleTransformsMatchTheOracle) {
+  using Spec32 = nxr::primitives::dft_spec<float>;
+  using init_fn = int(void*, std::int32_t, const float*, std::int32_t);
+  using run_fn = void(const void*, const float*, float*, std::uint8_t*);
+  using free_fn = void(void*);
+  const std::vector<RealCase> cases = {
+      {{3, 7}, "L = 0"},
+      {{43, 47}, "L = 0 above the group limit"},
+      {{3, 3, 5}, "breadth-first, odd L"},
+      {{3, 3, 3, 5}, "breadth-first, even L"},
+      {{3, 17, 17}, "breadth-first, odd L, generic stage and leaf"},
+      {{3, 5, 7, 19}, "breadth-first, generic leaf per block"},
+      {{3, 3, 3, 3, 5, 5}, "depth-first above the group limit"},
+      {{5, 7, 11, 13}, "depth-first, every fixed radix but 3"},
+  };
+  for (const RealCase& c : cases) {
+    const int n = length_of(c.given);
+    Random random(static_cast<std::uint64_t>(n) + 11);
+    SCOPED_TRACE(random.describe());
+    const auto input = random.reals<float>(static_cast<std::size_t>(n));
+    const auto spectrum = random.reals<float>(static_cast<std::size_t>(n));
+    const std::vector<double> wide_input(input.begin(), input.end());
+    const std::vector<double> wide_spectrum(spectrum.begin(), spectrum.end());
+    const auto want_forward = forward_oracle(wide_input);
+    const auto want_inverse = inverse_oracle(wide_spectrum);
+    std::vector<float> base(2 * static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const auto [re, im] = root(k, n);
+      base[2 * k] = static_cast<float>(re);
+      base[2 * k + 1] = static_cast<float>(im);
+    }
+    for (const Engine& engine : engines()) {
+      auto init = build_symbol<init_fn>("dft", engine.tag, "ownsInitAllocDftPrimeFact_32f");
+      auto forward = build_symbol<run_fn>("dft", engine.tag, "ownsrDftFwd_PrimeFact_32f");
+      auto inverse = build_symbol<run_fn>("dft", engine.tag, "ownsrDftInv_PrimeFact_32f");
+      auto release = build_symbol<free_fn>("dft", engine.tag, "kvqsFree");
+      ASSERT_TRUE(init && forward && inverse && release) << engine.tag;
+      Spec32 spec{};
+      spec.prime_factor_mode = 1;
+      spec.real_prime_factor = 1;
+      spec.length = n;
+      spec.last_factor_index = static_cast<std::int32_t>(c.given.size()) - 2;
+      for (std::size_t i = 0; i < c.given.size(); ++i) spec.factors[i].factor = c.given[i];
+      ASSERT_EQ(init(&spec, n, base.data(), n), 0) << engine.tag;
+      GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec.work_bytes));
+      for (const bool is_forward : {true, false})
+        for (const bool in_place : {false, true}) {
+          std::ostringstream where;
+          where << "single real " << (is_forward ? "forward" : "inverse") << " N=" << n << " ("
+                << c.shape << "), " << (in_place ? "in place" : "out of place") << " ["
+                << engine.tag << "]";
+          const auto& given = is_forward ? input : spectrum;
+          GuardedBuffer<float> src(given.size(), {Interior::zero});
+          GuardedBuffer<float> out(given.size());
+          src.assign(given);
+          float* target = in_place ? src.data() : out.data();
+          (is_forward ? forward : inverse)(&spec, src.data(), target, work.data());
+          const std::span<const float> got(target, given.size());
+          EXPECT_TRUE(within_bound<float>(where.str(), got,
+                                          is_forward ? want_forward : want_inverse, given.size()));
+          EXPECT_TRUE(src.guards_intact() && out.guards_intact() && work.guards_intact())
+              << where.str();
+        }
+      const void* freed = nullptr;
+      for (int j = 0; j <= spec.last_factor_index + 1; ++j) {
+        release(spec.factors[j].twiddles);
+        if (spec.factors[j].direct_table != nullptr && spec.factors[j].direct_table != freed) {
+          freed = spec.factors[j].direct_table;
+          release(spec.factors[j].direct_table);
+        }
+      }
+      release(spec.index_table);
+    }
+  }
 }
+
 
 // A direct table of radix p as the generic kernels read it: p roots.
 std::vector<double> direct_table(int p) {
