@@ -73,7 +73,7 @@ int choose_for(const limits& bound, int32_t n, bool out_of_order, plan& result) 
   const bool wide = bound.even_wide_leaf ? n % 2 == 0 : n % 4 == 0;
   const int32_t leaf_limit = !large && wide ? 150 : bound.odd_leaf;
   result.factored = factorise(bound, n, !large, leaf_limit, result);
-  if (result.factored && bound.prime_factor && !large) {
+  if (result.factored && bound.prime_factor) {
     result.route = method::prime_factor;
     return kvq_ok;
   }

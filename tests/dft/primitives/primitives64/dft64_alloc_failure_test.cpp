@@ -44,7 +44,8 @@ TEST(Dft64PrimeFactorAllocation, ChildInitAllocWithOneFailingRequest) {
   struct kind_names { const char* init; const char* release; };
   const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_64fc", "kvqsDFTFree_C_64fc"},
                               {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f"},
-                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f"}};
+                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f"},
+                              {"kvqsDFTOutOrdInitAlloc_C_64fc", "kvqsDFTOutOrdFree_C_64fc"}};
   for_each_build([&](const Build& build) {
     // The 512-bit builds carry no prime-factor engine.
     if (build.vector_bits >= 512 || !can_run(build)) return;
@@ -59,9 +60,13 @@ TEST(Dft64PrimeFactorAllocation, ChildInitAllocWithOneFailingRequest) {
       ASSERT_EQ(release(warm), 0);
       // Real specs: 6137 and 2187 odd (a real plan, depth-first), 6936 even
       // (the half 3468 shares a direct table, beside the recombination tables).
-      const bool real = std::string(kind.init).ends_with("_R_64f");
-      const std::vector<int32_t> lengths = real ? std::vector<int32_t>{135, 2187, 6137, 6936}
-                                                : std::vector<int32_t>{60, 3468, 6137};
+      // Out of order: 5183 and 6137 in the large mode, whose builder takes
+      // two scratch arrays and gives them back.
+      const std::string name = kind.init;
+      const std::vector<int32_t> lengths =
+          name.ends_with("_R_64f")                  ? std::vector<int32_t>{135, 2187, 6137, 6936}
+          : name.find("OutOrd") != std::string::npos ? std::vector<int32_t>{60, 5183, 6137}
+                                                     : std::vector<int32_t>{60, 3468, 6137};
       for (const int32_t n : lengths) {
         const long before = live_blocks;
         void* spec = nullptr;
