@@ -117,6 +117,9 @@ template <class T> void register_precision(const char* prefix) {
       {{64}, 1},        {{1000}, 1},     {{1024}, 1},       {{4096}, 1},
       {{65536}, 1},     {{64, 64}, 1},   {{100, 100}, 1},   {{256, 256}, 1},
       {{32, 32, 32}, 1}, {{1024}, 100},
+      // Odd lengths (a real prime-factor plan of the full length) and even
+      // ones (a complex plan of half the length) where the engine serves.
+      {{135}, 1},       {{3375}, 1},     {{6000}, 1},
   };
   for (const bool forward : {true, false})
     for (const auto& [lengths, howmany] : shapes)

@@ -15,90 +15,11 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/pf_plan.h"
+#include "dft/primefactor/pf_roots.h"
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace out_of_order {
-
-// (cos, -sin)(2 pi q/R), q < R.
-template <class Real>
-inline constexpr Real roots_3[] = {1.0, 0.0, -0.5, -0.8660254037844386, -0.5, 0.8660254037844386};
-template <class Real>
-inline constexpr Real roots_5[] = {1.0,
-                                   0.0,
-                                   0.30901699437494745,
-                                   -0.9510565162951535,
-                                   -0.8090169943749475,
-                                   -0.5877852522924731,
-                                   -0.8090169943749475,
-                                   0.5877852522924731,
-                                   0.30901699437494745,
-                                   0.9510565162951535};
-template <class Real>
-inline constexpr Real roots_7[] = {1.0,
-                                   0.0,
-                                   0.6234898018587335,
-                                   -0.7818314824680298,
-                                   -0.2225209339563144,
-                                   -0.9749279121818236,
-                                   -0.9009688679024191,
-                                   -0.4338837391175581,
-                                   -0.9009688679024191,
-                                   0.4338837391175581,
-                                   -0.2225209339563144,
-                                   0.9749279121818236,
-                                   0.6234898018587335,
-                                   0.7818314824680298};
-template <class Real>
-inline constexpr Real roots_11[] = {1.0,
-                                    0.0,
-                                    0.8412535328311812,
-                                    -0.5406408174555976,
-                                    0.41541501300188644,
-                                    -0.9096319953545183,
-                                    -0.14231483827328514,
-                                    -0.9898214418809327,
-                                    -0.6548607339452851,
-                                    -0.7557495743542583,
-                                    -0.9594929736144974,
-                                    -0.28173255684142967,
-                                    -0.9594929736144974,
-                                    0.28173255684142967,
-                                    -0.6548607339452851,
-                                    0.7557495743542583,
-                                    -0.14231483827328514,
-                                    0.9898214418809327,
-                                    0.41541501300188644,
-                                    0.9096319953545183,
-                                    0.8412535328311812,
-                                    0.5406408174555976};
-template <class Real>
-inline constexpr Real roots_13[] = {1.0,
-                                    0.0,
-                                    0.8854560256532099,
-                                    -0.46472317204376856,
-                                    0.5680647467311558,
-                                    -0.8229838658936564,
-                                    0.12053668025532305,
-                                    -0.992708874098054,
-                                    -0.3546048870425356,
-                                    -0.9350162426854148,
-                                    -0.7485107481711011,
-                                    -0.6631226582407952,
-                                    -0.970941817426052,
-                                    -0.23931566428755777,
-                                    -0.970941817426052,
-                                    0.23931566428755777,
-                                    -0.7485107481711011,
-                                    0.6631226582407952,
-                                    -0.3546048870425356,
-                                    0.9350162426854148,
-                                    0.12053668025532305,
-                                    0.992708874098054,
-                                    0.5680647467311558,
-                                    0.8229838658936564,
-                                    0.8854560256532099,
-                                    0.46472317204376856};
 
 inline constexpr int32_t largest_radix = 160;
 
@@ -232,29 +153,19 @@ void leaf_stage(const Real* src, Real* dst, int32_t radix, int64_t span, const R
   }
 }
 
-template <class Real, int32_t Radix>
-const Real* fixed_roots() {
-  if constexpr (Radix == 3) return roots_3<Real>;
-  if constexpr (Radix == 5) return roots_5<Real>;
-  if constexpr (Radix == 7) return roots_7<Real>;
-  if constexpr (Radix == 11) return roots_11<Real>;
-  if constexpr (Radix == 13) return roots_13<Real>;
-  return nullptr;
-}
-
 template <class Real, int32_t Radix, bool Forward>
 void fixed_stage(const Real* src, Real* dst, int32_t span, int32_t start, int32_t count,
                  const void* twiddles) {
   Real pairs[2 * Radix];
   for (int64_t b = start; b < int64_t{start} + count; ++b)
-    stage_block(src, dst, Radix, span, b, fixed_roots<Real, Radix>(),
+    stage_block(src, dst, Radix, span, b, fixed_roots<Radix, Real>(),
                 static_cast<const Real*>(twiddles), 1, Forward, pairs);
 }
 
 template <class Real, int32_t Radix, bool Forward>
 void fixed_leaf(const Real* src, Real* dst, int32_t span) {
   Real pairs[2 * Radix];
-  leaf_stage(src, dst, Radix, span, fixed_roots<Real, Radix>(), Forward, pairs);
+  leaf_stage(src, dst, Radix, span, fixed_roots<Radix, Real>(), Forward, pairs);
 }
 
 template <class Real>

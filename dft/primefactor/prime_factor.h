@@ -48,6 +48,14 @@ NXR_EXPORT int NXR_DFT(ownscrDftInv_PrimeFact_64f)(const void* spec, const doubl
                                                    const double* src_im, double* dst_re,
                                                    double* dst_im, uint8_t* work);
 
+// Odd-length real transforms: N reals to the half spectrum in Perm order
+// (X_0, then re X_k, im X_k) and back, unnormalised; dst may equal src;
+// work holds the plan's work size.
+NXR_EXPORT void NXR_DFT(ownsrDftFwd_PrimeFact_64f)(const void* spec, const double* src, double* dst,
+                                                   uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownsrDftInv_PrimeFact_64f)(const void* spec, const double* src, double* dst,
+                                                   uint8_t* work);
+
 // Out-of-order transforms of a plan built in out-of-order mode: the
 // forward result in the stages' digit-reversed order, which the inverse
 // takes back to natural order. dst may equal src; work holds the plan's
@@ -89,6 +97,10 @@ NXR_EXPORT void NXR_DFT(ownscDftFwd_OutOrd_32fc)(const void* spec, const float* 
                                                  uint8_t* work);
 NXR_EXPORT void NXR_DFT(ownscDftInv_OutOrd_32fc)(const void* spec, const float* src, float* dst,
                                                  uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownsrDftFwd_PrimeFact_32f)(const void* spec, const float* src, float* dst,
+                                                   uint8_t* work);
+NXR_EXPORT void NXR_DFT(ownsrDftInv_PrimeFact_32f)(const void* spec, const float* src, float* dst,
+                                                   uint8_t* work);
 
 }  // extern "C"
 

@@ -34,6 +34,10 @@ int complex_route(const dft_spec<Real>* spec, int32_t length, bool forward, cons
   using engine = dft_engine<Real>;
   if constexpr (engine::bound.prime_factor) {
     // The drivers report nothing a valid spec can fail on.
+    if (spec->prime_factor_mode && spec->out_of_order_large) {
+      engine::prime_factor_out_of_order(spec, forward, src, dst, work);
+      return kvq_ok;
+    }
     if (spec->prime_factor_mode) {
       engine::prime_factor_complex(spec, forward, src, dst, work);
       return kvq_ok;
@@ -148,8 +152,8 @@ int NXR_DFT(kvqsDFTInv_CToC_32fc)(const float* src, float* dst, const void* spec
   return interleaved<float, false>(src, dst, spec, work, dft_kind_complex_32f);
 }
 // The out-of-order forms leave the spectrum in natural order on every
-// route this build has; only the prime-factor engine's large mode would
-// permute it.
+// route but the prime-factor engine's large mode (double, from 5000
+// points), whose forward output is in the plan's digit-reversed order.
 int NXR_DFT(kvqsDFTOutOrdFwd_CToC_32fc)(const float* src, float* dst, const void* spec, uint8_t* work) {
   return interleaved<float, true>(src, dst, spec, work, dft_kind_out_of_order_32f);
 }

@@ -66,15 +66,14 @@ int fall_back(const limits& bound, int32_t n, plan& result) {
   return kvq_size_error;
 }
 
-int choose_for(const limits& bound, int32_t n, bool out_of_order, bool complex_data,
-               plan& result) {
+int choose_for(const limits& bound, int32_t n, bool out_of_order, plan& result) {
   result.length = n;
   const bool large = out_of_order && n >= bound.out_of_order_large;
   result.out_of_order_large = large;
   const bool wide = bound.even_wide_leaf ? n % 2 == 0 : n % 4 == 0;
   const int32_t leaf_limit = !large && wide ? 150 : bound.odd_leaf;
   result.factored = factorise(bound, n, !large, leaf_limit, result);
-  if (result.factored && bound.prime_factor && complex_data && !large) {
+  if (result.factored && bound.prime_factor) {
     result.route = method::prime_factor;
     return kvq_ok;
   }
@@ -104,9 +103,9 @@ int make(const limits& bound, int32_t n, int32_t kind, plan& result) {
       result.route = method::small;
       return kvq_ok;
     }
-    return choose_for(bound, half, false, false, result);
+    return choose_for(bound, half, false, result);
   }
-  return choose_for(bound, n, kind == bound.out_of_order_kind, kind != bound.real_kind, result);
+  return choose_for(bound, n, kind == bound.out_of_order_kind, result);
 }
 
 }  // namespace dft_plan

@@ -37,12 +37,11 @@ struct limits {
   bool always_merge;            // a 2 and a 3 merge into 6 whenever record 0 holds the 2
   int32_t real_kind;
   int32_t out_of_order_kind;
-  // Whether the precision's prime-factor engine carries the complex
-  // lengths the rule accepts in this build. Where it does not (and for real
-  // data, and for out-of-order output in its large mode, which the engine
-  // would permute), the factor list stays in the spec, so the plan is
-  // visible, and the length runs through the direct kernel or the chirp
-  // convolution.
+  // Whether the precision's prime-factor engine carries the lengths the
+  // rule accepts in this build (complex data, out-of-order output in both
+  // modes, odd real lengths, and the half length of even real ones). Where
+  // it does not, the factor list stays in the spec, so the plan is visible,
+  // and the length runs through the direct kernel or the chirp convolution.
   bool prime_factor;
 };
 

@@ -1,8 +1,8 @@
 // Any-length DFT of real data, both precisions, into and out of the Perm,
 // Pack and CCS layouts. Every route works in Perm order; Pack and CCS are
 // in-place rearrangements of it. Even lengths run a complex DFT of half the
-// length plus the recombination pass; odd lengths the real direct kernel or
-// the real convolution.
+// length plus the recombination pass; odd lengths the prime-factor engine's
+// real plan, the real direct kernel or the real convolution.
 #include <cstdint>
 
 #include "common/build_tag.h"
@@ -74,6 +74,21 @@ const dft_spec<Real>* checked(const void* handle, const Real* src, const Real* d
   return spec;
 }
 
+// An odd length with the prime-factor engine's real plan (the builds that
+// carry the engine); even lengths reach the engine through the half-length
+// complex route.
+// Whether it ran.
+template <class Real>
+bool odd_prime_factor(const dft_spec<Real>* spec, bool forward, const Real* src, Real* dst,
+                      uint8_t* work) {
+  if constexpr (dft_engine<Real>::bound.prime_factor) {
+    if (spec->prime_factor_mode == 0) return false;
+    dft_engine<Real>::prime_factor_real(spec, forward, src, dst, work);
+    return true;
+  }
+  return false;
+}
+
 template <class Real>
 int forward(const Real* src, Real* dst, const void* handle, uint8_t* caller_work, layout target) {
   using engine = dft_engine<Real>;
@@ -91,7 +106,9 @@ int forward(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
   if (spec->power_of_two) {
     status = engine::fft_forward_perm(src, dst, spec->fft, work.get());
   } else if (n % 2 == 1) {
-    if (n > engine::bound.direct)
+    if (odd_prime_factor(spec, true, src, dst, work.get()))
+      status = kvq_ok;
+    else if (n > engine::bound.direct)
       status = engine::convolution_real_forward(spec, src, dst, work.get());
     else
       engine::direct_real_forward(src, dst, n, spec->direct_table, work.get());
@@ -141,7 +158,9 @@ int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
     return engine::fft_inverse_perm(input, dst, spec->fft, work.get());
   }
   if (odd) {
-    if (n > engine::bound.direct)
+    if (odd_prime_factor(spec, false, input, dst, work.get()))
+      status = kvq_ok;
+    else if (n > engine::bound.direct)
       status = engine::convolution_real_inverse(spec, input, dst, work.get());
     else
       engine::direct_real_inverse(input, dst, n, spec->direct_table, work.get());

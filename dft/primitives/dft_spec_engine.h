@@ -230,6 +230,23 @@ struct dft_engine<double> {
     else
       NXR_DFT(ownscrDftInv_PrimeFact_64f)(spec, src_re, src_im, dst_re, dst_im, work);
   }
+  // Out-of-order output of the large mode: the forward spectrum in the
+  // plan's digit-reversed order, which the inverse reads.
+  static void prime_factor_out_of_order(const void* spec, bool forward, const double* src,
+                                        double* dst, uint8_t* work) {
+    if (forward)
+      NXR_DFT(ownscDftFwd_OutOrd_64fc)(spec, src, dst, work);
+    else
+      NXR_DFT(ownscDftInv_OutOrd_64fc)(spec, src, dst, work);
+  }
+  // Odd real lengths, Perm order on the spectrum side.
+  static void prime_factor_real(const void* spec, bool forward, const double* src, double* dst,
+                                uint8_t* work) {
+    if (forward)
+      NXR_DFT(ownsrDftFwd_PrimeFact_64f)(spec, src, dst, work);
+    else
+      NXR_DFT(ownsrDftInv_PrimeFact_64f)(spec, src, dst, work);
+  }
 };
 
 #undef NXR_DFT_ENGINE_FACE

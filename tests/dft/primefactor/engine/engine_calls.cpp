@@ -33,6 +33,8 @@ const std::vector<Engine>& engines() {
       look_up(e.split_inverse, e.tag, "ownscrDftInv_PrimeFact_64f");
       look_up(e.out_of_order_forward, e.tag, "ownscDftFwd_OutOrd_64fc");
       look_up(e.out_of_order_inverse, e.tag, "ownscDftInv_OutOrd_64fc");
+      look_up(e.real_forward, e.tag, "ownsrDftFwd_PrimeFact_64f");
+      look_up(e.real_inverse, e.tag, "ownsrDftInv_PrimeFact_64f");
       look_up(e.regroup, e.tag, "ownscDftReord_64fc");
       look_up(e.free_block, e.tag, "kvqsFree");
       result.push_back(e);

@@ -31,6 +31,9 @@ struct Engine {
                        std::uint8_t*) = nullptr;
   void (*out_of_order_forward)(const void*, const double*, double*, std::uint8_t*) = nullptr;
   void (*out_of_order_inverse)(const void*, const double*, double*, std::uint8_t*) = nullptr;
+  // Odd real lengths: N reals to and from the half spectrum in Perm order.
+  void (*real_forward)(const void*, const double*, double*, std::uint8_t*) = nullptr;
+  void (*real_inverse)(const void*, const double*, double*, std::uint8_t*) = nullptr;
   void (*regroup)(double*, std::int32_t) = nullptr;
   void (*free_block)(void*) = nullptr;
 };

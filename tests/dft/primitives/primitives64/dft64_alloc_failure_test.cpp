@@ -1,14 +1,16 @@
-// The allocating initialisation of complex specs of both precisions whose
-// lengths run through the prime-factor plan, with one allocation failing,
-// each in turn: it answers -9, leaves the handle unchanged and gives back
-// every block, a direct table that two plan records share (3468, 6137)
-// once. The system allocator is replaced before the library's first call, so this
+// The allocating initialisation of complex specs of both precisions, and of
+// double real and out-of-order specs, whose lengths run through the
+// prime-factor plan, with one allocation failing, each in turn: it answers
+// -9, leaves the handle unchanged and gives back every block, a direct table
+// that two plan records share (3468, 6137) once. The system allocator is
+// replaced before the library's first call, so this
 // runs in a child process.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kit/builds.h"
 #include "kit/subprocess.h"
@@ -44,7 +46,9 @@ TEST(Dft64PrimeFactorAllocation, ChildInitAllocWithOneFailingRequest) {
   const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_64fc", "kvqsDFTFree_C_64fc"},
                               {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f"},
                               {"kvqsDFTInitAlloc_C_32fc", "kvqsDFTFree_C_32fc"},
-                              {"kvqsDFTInitAlloc_C_32f", "kvqsDFTFree_C_32f"}};
+                              {"kvqsDFTInitAlloc_C_32f", "kvqsDFTFree_C_32f"},
+                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f"},
+                              {"kvqsDFTOutOrdInitAlloc_C_64fc", "kvqsDFTOutOrdFree_C_64fc"}};
   for_each_build([&](const Build& build) {
     // The 512-bit builds carry no prime-factor engine.
     if (build.vector_bits >= 512 || !can_run(build)) return;
@@ -57,7 +61,16 @@ TEST(Dft64PrimeFactorAllocation, ChildInitAllocWithOneFailingRequest) {
       void* warm = nullptr;
       ASSERT_EQ(init(&warm, 60, 8, 0), 0);
       ASSERT_EQ(release(warm), 0);
-      for (const int32_t n : {60, 3468, 6137}) {
+      // Real specs: 6137 and 2187 odd (a real plan, depth-first), 6936 even
+      // (the half 3468 shares a direct table, beside the recombination tables).
+      // Out of order: 5183 and 6137 in the large mode, whose builder takes
+      // two scratch arrays and gives them back.
+      const std::string name = kind.init;
+      const std::vector<int32_t> lengths =
+          name.ends_with("_R_64f")                  ? std::vector<int32_t>{135, 2187, 6137, 6936}
+          : name.find("OutOrd") != std::string::npos ? std::vector<int32_t>{60, 5183, 6137}
+                                                     : std::vector<int32_t>{60, 3468, 6137};
+      for (const int32_t n : lengths) {
         const long before = live_blocks;
         void* spec = nullptr;
         requests = 0;

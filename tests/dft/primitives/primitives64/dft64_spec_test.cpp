@@ -75,9 +75,9 @@ bool engine_built() {
 
 // Double precision merges a 2 and a 3 whenever the power of two is odd,
 // tries divisors up to 89 and allows leaves up to 150 for every even n.
-// Complex lists pass through the prime-factor engine, which reorders them:
-// they are compared as sets of factors; real specs (half lengths for even
-// N) and the out-of-order large mode keep the rule's order.
+// Lists the prime-factor engine takes (complex, out-of-order, odd real, and
+// the half length of even real specs) pass through it, which may reorder
+// them: they are compared as sets of factors.
 TEST(Dft64Plan, FactorListsOfTheExamples) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const std::vector<PlanCase> cases = {
@@ -101,7 +101,7 @@ TEST(Dft64Plan, FactorListsOfTheExamples) {
                                           : "kvqsDFTOutOrdFree_C_64fc";
     ASSERT_EQ(call<dft_init_alloc_fn>(init)(&spec, c.n, 8, 0), 0) << c.kind << " " << c.n;
     auto r = static_cast<const record*>(spec);
-    const bool by_engine = c.kind != 'R' && !c.large && !c.factors.empty() && engine_built();
+    const bool by_engine = !c.factors.empty() && engine_built();
     EXPECT_EQ(r->prime_factor_mode, by_engine ? 1 : 0) << c.kind << " " << c.n;
     auto got = plan_of(r), want = c.factors;
     if (by_engine) {
@@ -351,58 +351,117 @@ INSTANTIATE_TEST_SUITE_P(Longer, Dft64Lengths,
 INSTANTIATE_TEST_SUITE_P(PrimeFactor, Dft64Lengths,
                          ::testing::Values(60, 100, 135, 500, 504, 578, 834, 1000, 1192, 3468,
                                            6137));
+// Real lengths of the engine: odd ones through its real plan, breadth-first
+// with an even (135) and an odd (405) level count, one level above the
+// group limit (1513) and depth-first (2187, 3465); even ones through the
+// complex plan of their half (270, 1000, 6000, 6936 whose half shares a
+// direct table).
+INSTANTIATE_TEST_SUITE_P(PrimeFactorReal, Dft64Lengths,
+                         ::testing::Values(21, 105, 323, 405, 1513, 2187, 3465, 270, 6000, 6936));
 
-// Complex data of an accepted length runs through the engine's plan, and
-// nothing of the direct or convolution routes is built beside it; real data
-// of the same length keeps its own route.
-TEST(Dft64Plan, ComplexLengthsTakeThePrimeFactorPlan) {
+// Data of an accepted length runs through the engine's plan, and nothing of
+// the direct or convolution routes is built beside it: complex data, odd
+// real lengths (a real plan of the full length) and even real lengths (a
+// complex plan of half the length beside the recombination tables).
+TEST(Dft64Plan, AcceptedLengthsTakeThePrimeFactorPlan) {
   NXR_SKIP_UNLESS_RUNNABLE();
   if (!engine_built()) GTEST_SKIP() << "no prime-factor engine in this build";
   struct kind_names { const char* init; const char* release; bool engine; };
   const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_64fc", "kvqsDFTFree_C_64fc", true},
                               {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f", true},
                               {"kvqsDFTOutOrdInitAlloc_C_64fc", "kvqsDFTOutOrdFree_C_64fc", true},
-                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f", false}};
-  for (const int32_t n : {18, 60, 135, 578, 3468, 4998})
+                              {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f", true}};
+  for (const int32_t n : {36, 60, 135, 405, 578, 2187, 3468, 4998, 6137})
     for (const auto& kind : kinds) {
       void* spec = nullptr;
       ASSERT_EQ(call<dft_init_alloc_fn>(kind.init)(&spec, n, 8, 0), 0) << kind.init << " " << n;
       auto r = static_cast<const record*>(spec);
+      const bool real = std::string(kind.init).ends_with("_R_64f");
+      // The large out-of-order mode needs work only for a generic radix.
+      const bool large = std::string(kind.init).find("OutOrd") != std::string::npos && n >= 5000;
+      EXPECT_EQ(r->out_of_order_large, large ? 1 : 0) << kind.init << " " << n;
+      const bool odd_real = real && n % 2 == 1;
+      // The plan's length: the real spec of an even length plans its half.
+      const int32_t planned = real && !odd_real ? n / 2 : n;
       EXPECT_EQ(r->prime_factor_mode, kind.engine ? 1 : 0) << kind.init << " " << n;
-      EXPECT_EQ(r->real_prime_factor, 0) << kind.init << " " << n;
-      if (kind.engine) {
-        EXPECT_TRUE(r->direct_table == nullptr && r->chirp_table == nullptr && r->child == nullptr)
-            << kind.init << " " << n;
-        EXPECT_TRUE(r->factors[0].twiddles != nullptr) << kind.init << " " << n;
-        EXPECT_GT(r->work_bytes, 16 * n) << kind.init << " " << n;
-      }
+      EXPECT_EQ(r->real_prime_factor, odd_real ? 1 : 0) << kind.init << " " << n;
+      EXPECT_TRUE(r->direct_table == nullptr && r->chirp_table == nullptr && r->child == nullptr)
+          << kind.init << " " << n;
+      EXPECT_EQ(r->factors[0].factor * r->factors[0].rest, planned) << kind.init << " " << n;
+      EXPECT_TRUE(r->factors[0].twiddles != nullptr) << kind.init << " " << n;
+      EXPECT_EQ(r->forward_rec_table != nullptr, real && !odd_real) << kind.init << " " << n;
+      EXPECT_GT(r->work_bytes, large ? 16 * r->factors[0].factor : 16 * planned)
+          << kind.init << " " << n;
       EXPECT_EQ(call<free_fn>(kind.release)(spec), 0);
     }
 }
 
-// The out-of-order kind leaves the spectrum in natural order on the routes
-// this build has, below and in its large mode.
+// The large mode's forward order, read from the built plan: position i of
+// the output holds X[k] with i's digits in the levels' mixed radix (level 0
+// least significant, the leaf digit most) reversed.
+std::vector<std::int64_t> large_order(const record* spec) {
+  const int last = spec->last_factor_index;
+  const std::int64_t n = std::int64_t{spec->factors[0].factor} * spec->factors[0].rest;
+  const std::int64_t leaf = spec->factors[last + 1].factor;
+  std::vector<std::int64_t> order(static_cast<std::size_t>(n));
+  for (std::int64_t position = 0; position < n; ++position) {
+    std::int64_t rest = position, t = 0;
+    for (int i = 0; i <= last; ++i) {
+      t = t * (i == 0 ? 1 : spec->factors[i].factor) + rest % spec->factors[i].factor;
+      rest /= spec->factors[i].factor;
+    }
+    order[static_cast<std::size_t>(position)] = rest + leaf * t;
+  }
+  return order;
+}
+
+// The out-of-order kind leaves the spectrum in natural order on every route
+// but the prime-factor engine's large mode (from 5000 points, in the builds
+// that carry the engine), whose forward output is in the plan's order and
+// whose inverse reads that order; in place and out, with a caller's work
+// buffer or none.
 TEST(Dft64OutOfOrder, AgainstTheOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  for (int32_t n : {4998, 5002}) {
+  for (int32_t n : {4998, 5002, 5120, 5183, 6144}) {
     void* spec = nullptr;
     ASSERT_EQ(call<dft_init_alloc_fn>("kvqsDFTOutOrdInitAlloc_C_64fc")(&spec, n, 2, 0), 0);
+    const auto r = static_cast<const record*>(spec);
+    const bool permuted = engine_built() && n >= 5000;
+    ASSERT_EQ(r->prime_factor_mode == 1 && r->out_of_order_large == 1, permuted) << n;
     int32_t work_bytes = -1;
     ASSERT_EQ(call<buf_size_fn>("kvqsDFTOutOrdGetBufSize_C_64fc")(spec, &work_bytes), 0);
+    std::vector<std::int64_t> order(n);
+    for (int32_t i = 0; i < n; ++i) order[i] = i;
+    if (permuted) order = large_order(r);
     Random random;
     SCOPED_TRACE(random.describe());
     const auto input = random.complexes<double>(n);
-    std::vector<std::complex<double>> spectrum(n), back(n);
-    ASSERT_EQ(call<transform64_fn>("kvqsDFTOutOrdFwd_CToC_64fc")(
-                  reinterpret_cast<const double*>(input.data()),
-                  reinterpret_cast<double*>(spectrum.data()), spec, nullptr), 0);
-    expect_within_bound<double>(case_name("out of order forward", n, 2, false), spectrum,
-                                naive_dft(input, -1, 1.0L), n, 12.0L);
-    ASSERT_EQ(call<transform64_fn>("kvqsDFTOutOrdInv_CToC_64fc")(
-                  reinterpret_cast<const double*>(input.data()),
-                  reinterpret_cast<double*>(back.data()), spec, nullptr), 0);
-    expect_within_bound<double>(case_name("out of order inverse", n, 2, false), back,
-                                naive_dft(input, 1, 1.0L / n), n, 12.0L);
+    const auto forward_want = complex_oracle(input, -1, 1.0L);
+    const auto inverse_want = complex_oracle(input, 1, 1.0L / n);
+    std::vector<LongComplex> want(n);
+    std::vector<std::complex<double>> scrambled(n);
+    for (int32_t i = 0; i < n; ++i) {
+      want[i] = forward_want[order[i]];
+      scrambled[i] = input[order[i]];
+    }
+    GuardedBuffer<uint8_t> work(std::max(work_bytes, 1),
+                                GuardOptions{Interior::zero, Alignment::misaligned, 0});
+    for (const bool in_place : {false, true}) {
+      uint8_t* work_pointer = in_place || work_bytes == 0 ? nullptr : work.data();
+      std::vector<std::complex<double>> spectrum(n), back(n);
+      if (in_place) spectrum = input, back = scrambled;
+      ASSERT_EQ(call<transform64_fn>("kvqsDFTOutOrdFwd_CToC_64fc")(
+                    reinterpret_cast<const double*>(in_place ? spectrum.data() : input.data()),
+                    reinterpret_cast<double*>(spectrum.data()), spec, work_pointer), 0);
+      expect_within_bound<double>(case_name("out of order forward", n, 2, in_place), spectrum,
+                                  want, n, 12.0L);
+      ASSERT_EQ(call<transform64_fn>("kvqsDFTOutOrdInv_CToC_64fc")(
+                    reinterpret_cast<const double*>(in_place ? back.data() : scrambled.data()),
+                    reinterpret_cast<double*>(back.data()), spec, work_pointer), 0);
+      expect_within_bound<double>(case_name("out of order inverse", n, 2, in_place), back,
+                                  inverse_want, n, 12.0L);
+    }
+    EXPECT_TRUE(work.guards_intact()) << "out-of-order work buffer, N=" << n;
     EXPECT_EQ(call<free_fn>("kvqsDFTOutOrdFree_C_64fc")(spec), 0);
   }
 }

@@ -1,0 +1,342 @@
+// Real-data radix kernels of the prime-factor engines, written once over
+// the precision: every spectrum they read or write is the half spectrum of
+// an odd length n in n reals (X_0, then re X_k, im X_k for k = 1..(n-1)/2),
+// so real data stays real through every stage and no full complex array
+// exists.
+//
+// A weight of index e is the root (cos, -sin)(2 pi e/p): one load from the
+// radix's constant table (fixed radices, whose loops the compiler unrolls
+// at the constant radix) or from the level's direct table (generic
+// radices). Sums are formed on the symmetric pair sums and differences, one
+// multiply-add per pair and output, fused in the builds that fuse.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_REAL_KERNELS_H
+#define NXR_DFT_PRIMEFACTOR_PF_REAL_KERNELS_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_roots.h"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace real_kernels {
+
+// Roots of one radix, either a double constant table or a direct table of
+// the engine's precision; both hold (cos, -sin) pairs from index 0.
+template <class Table>
+struct roots {
+  const Table* table;
+  template <class Real>
+  Real re(int32_t e) const { return static_cast<Real>(table[2 * e]); }
+  template <class Real>
+  Real im(int32_t e) const { return static_cast<Real>(table[2 * e + 1]); }
+};
+
+// Radix known at compile time (Fixed > 0) or taken from the call.
+template <int32_t Fixed>
+struct radix_of {
+  int32_t value;
+  constexpr int32_t get() const { return Fixed > 0 ? Fixed : value; }
+};
+
+// The half spectrum of p reals x[n step], n < p, into out[0..p).
+// pairs: 2 h reals.
+template <class Real, int32_t Fixed, class Table>
+inline void leaf_forward(const Real* x, int64_t step, Real* out, radix_of<Fixed> radix,
+                         roots<Table> w, Real* pairs) {
+  const int32_t p = radix.get(), h = (p - 1) / 2;
+  const Real x0 = x[0];
+  Real sum = x0;
+  for (int32_t a = 1; a <= h; ++a) {
+    const Real hi = x[(p - a) * step], lo = x[a * step];
+    pairs[2 * a - 2] = lo + hi;
+    pairs[2 * a - 1] = lo - hi;
+    sum += pairs[2 * a - 2];
+  }
+  for (int32_t k = 1; k <= h; ++k) {
+    Real re = x0, im = 0;
+    int32_t e = 0;
+    for (int32_t a = 1; a <= h; ++a) {
+      e += k;
+      if (e >= p) e -= p;
+      re = simd::mul_add(w.template re<Real>(e), pairs[2 * a - 2], re);
+      im = simd::mul_add(w.template im<Real>(e), pairs[2 * a - 1], im);
+    }
+    out[2 * k - 1] = re;
+    out[2 * k] = im;
+  }
+  out[0] = sum;
+}
+
+// p reals x[n step] from the half spectrum in[0..p). pairs: 2 h reals.
+template <class Real, int32_t Fixed, class Table>
+inline void leaf_inverse(const Real* in, Real* x, int64_t step, radix_of<Fixed> radix,
+                         roots<Table> w, Real* pairs) {
+  const int32_t p = radix.get(), h = (p - 1) / 2;
+  const Real r0 = in[0];
+  Real sum = r0;
+  for (int32_t k = 1; k <= h; ++k) {
+    pairs[2 * k - 2] = 2 * in[2 * k - 1];
+    pairs[2 * k - 1] = 2 * in[2 * k];
+    sum += pairs[2 * k - 2];
+  }
+  for (int32_t n = 1; n <= h; ++n) {
+    // c = sum 2 R_k cos, s = sum 2 I_k (-sin): x_n = c + s, x_(p-n) = c - s.
+    Real c = r0, s = 0;
+    int32_t e = 0;
+    for (int32_t k = 1; k <= h; ++k) {
+      e += n;
+      if (e >= p) e -= p;
+      c = simd::mul_add(w.template re<Real>(e), pairs[2 * k - 2], c);
+      s = simd::mul_add(w.template im<Real>(e), pairs[2 * k - 1], s);
+    }
+    x[n * step] = c + s;
+    x[(p - n) * step] = c - s;
+  }
+  x[0] = sum;
+}
+
+// Complex value k (1 <= k) of a half spectrum.
+template <class Real>
+struct half_spectrum {
+  Real* data;
+  Real& re(int64_t k) const { return data[2 * k - 1]; }
+  Real& im(int64_t k) const { return data[2 * k]; }
+};
+
+// One block: the M half spectra of length r at src + t r merge into the
+// half spectrum of length M r at dst. tw: row j of per_row complex
+// twiddles w^(j t) from t = first. pairs: 4 h reals.
+template <class Real, int32_t Fixed, class Table>
+void stage_forward(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
+                   const Real* tw, int32_t first, Real* pairs) {
+  const int32_t m = radix.get(), h = (m - 1) / 2;
+  const int64_t per_row = m - first;
+  half_spectrum<Real> out{dst};
+  // Column 0 holds reals: the leaf's butterfly at stride r.
+  {
+    const Real y0 = src[0];
+    Real sum = y0;
+    for (int32_t a = 1; a <= h; ++a) {
+      const Real lo = src[int64_t{a} * r], hi = src[int64_t{m - a} * r];
+      pairs[2 * a - 2] = lo + hi;
+      pairs[2 * a - 1] = lo - hi;
+      sum += pairs[2 * a - 2];
+    }
+    for (int32_t q = 1; q <= h; ++q) {
+      Real re = y0, im = 0;
+      int32_t e = 0;
+      for (int32_t a = 1; a <= h; ++a) {
+        e += q;
+        if (e >= m) e -= m;
+        re = simd::mul_add(w.template re<Real>(e), pairs[2 * a - 2], re);
+        im = simd::mul_add(w.template im<Real>(e), pairs[2 * a - 1], im);
+      }
+      out.re(int64_t{q} * r) = re;
+      out.im(int64_t{q} * r) = im;
+    }
+    dst[0] = sum;
+  }
+  for (int32_t j = 1; j <= (r - 1) / 2; ++j) {
+    const Real* row = tw + 2 * (int64_t{j} * per_row - first);
+    auto z = [&](int32_t t, Real& re, Real& im) {
+      const Real y_re = src[int64_t{t} * r + 2 * j - 1], y_im = src[int64_t{t} * r + 2 * j];
+      const Real c = row[2 * t], s = row[2 * t + 1];
+      re = simd::neg_mul_add(s, y_im, c * y_re);
+      im = simd::mul_add(s, y_re, c * y_im);
+    };
+    const Real z0_re = src[2 * j - 1], z0_im = src[2 * j];
+    Real a0_re = z0_re, a0_im = z0_im;
+    for (int32_t a = 1; a <= h; ++a) {
+      Real lo_re, lo_im, hi_re, hi_im;
+      z(a, lo_re, lo_im);
+      z(m - a, hi_re, hi_im);
+      Real* pair = pairs + 4 * (a - 1);
+      pair[0] = lo_re + hi_re;
+      pair[1] = lo_im + hi_im;
+      pair[2] = lo_re - hi_re;
+      pair[3] = lo_im - hi_im;
+      a0_re += pair[0];
+      a0_im += pair[1];
+    }
+    for (int32_t q = 1; q <= h; ++q) {
+      // A = Z_0 + sum cos S_a; T = sum (-sin) D_a; V_q = A + i T, V_(M-q) = A - i T.
+      Real a_re = z0_re, a_im = z0_im, t_re = 0, t_im = 0;
+      int32_t e = 0;
+      for (int32_t a = 1; a <= h; ++a) {
+        e += q;
+        if (e >= m) e -= m;
+        const Real c = w.template re<Real>(e), s = w.template im<Real>(e);
+        const Real* pair = pairs + 4 * (a - 1);
+        a_re = simd::mul_add(c, pair[0], a_re);
+        a_im = simd::mul_add(c, pair[1], a_im);
+        t_re = simd::mul_add(s, pair[2], t_re);
+        t_im = simd::mul_add(s, pair[3], t_im);
+      }
+      const int64_t up = j + int64_t{q} * r, mirror = int64_t{q} * r - j;
+      out.re(up) = a_re - t_im;
+      out.im(up) = a_im + t_re;
+      // V_(M-q) sits in the upper half: stored as its conjugate mirror.
+      out.re(mirror) = a_re + t_im;
+      out.im(mirror) = t_re - a_im;
+    }
+    out.re(j) = a0_re;
+    out.im(j) = a0_im;
+  }
+}
+
+// One block, the reverse: the half spectrum of length M r at src splits
+// into the M half spectra of length r at dst + t r.
+template <class Real, int32_t Fixed, class Table>
+void stage_inverse(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
+                   const Real* tw, int32_t first, Real* pairs) {
+  const int32_t m = radix.get(), h = (m - 1) / 2;
+  const int64_t per_row = m - first;
+  half_spectrum<Real> in{const_cast<Real*>(src)};
+  {
+    const Real x0 = src[0];
+    Real sum = x0;
+    for (int32_t q = 1; q <= h; ++q) {
+      pairs[2 * q - 2] = 2 * in.re(int64_t{q} * r);
+      pairs[2 * q - 1] = 2 * in.im(int64_t{q} * r);
+      sum += pairs[2 * q - 2];
+    }
+    for (int32_t t = 1; t <= h; ++t) {
+      Real c = x0, s = 0;
+      int32_t e = 0;
+      for (int32_t q = 1; q <= h; ++q) {
+        e += t;
+        if (e >= m) e -= m;
+        c = simd::mul_add(w.template re<Real>(e), pairs[2 * q - 2], c);
+        s = simd::mul_add(w.template im<Real>(e), pairs[2 * q - 1], s);
+      }
+      dst[int64_t{t} * r] = c + s;
+      dst[int64_t{m - t} * r] = c - s;
+    }
+    dst[0] = sum;
+  }
+  for (int32_t j = 1; j <= (r - 1) / 2; ++j) {
+    const Real* row = tw + 2 * (int64_t{j} * per_row - first);
+    const Real u0_re = in.re(j), u0_im = in.im(j);
+    Real v0_re = u0_re, v0_im = u0_im;
+    for (int32_t q = 1; q <= h; ++q) {
+      const int64_t up = j + int64_t{q} * r, mirror = int64_t{q} * r - j;
+      // U_(M-q) = conj(X[q r - j]).
+      const Real lo_re = in.re(up), lo_im = in.im(up);
+      const Real hi_re = in.re(mirror), hi_im = -in.im(mirror);
+      Real* pair = pairs + 4 * (q - 1);
+      pair[0] = lo_re + hi_re;
+      pair[1] = lo_im + hi_im;
+      pair[2] = lo_re - hi_re;
+      pair[3] = lo_im - hi_im;
+      v0_re += pair[0];
+      v0_im += pair[1];
+    }
+    auto put = [&](int32_t t, Real re, Real im) {
+      // Y_t[j] = conj(w^(j t)) V_t.
+      const Real c = row[2 * t], s = row[2 * t + 1];
+      dst[int64_t{t} * r + 2 * j - 1] = simd::mul_add(s, im, c * re);
+      dst[int64_t{t} * r + 2 * j] = simd::neg_mul_add(s, re, c * im);
+    };
+    for (int32_t t = 1; t <= h; ++t) {
+      // E = U_0 + sum cos P_q; T = sum (-sin) Q_q; V_t = E - i T, V_(M-t) = E + i T.
+      Real e_re = u0_re, e_im = u0_im, t_re = 0, t_im = 0;
+      int32_t e = 0;
+      for (int32_t q = 1; q <= h; ++q) {
+        e += t;
+        if (e >= m) e -= m;
+        const Real c = w.template re<Real>(e), s = w.template im<Real>(e);
+        const Real* pair = pairs + 4 * (q - 1);
+        e_re = simd::mul_add(c, pair[0], e_re);
+        e_im = simd::mul_add(c, pair[1], e_im);
+        t_re = simd::mul_add(s, pair[2], t_re);
+        t_im = simd::mul_add(s, pair[3], t_im);
+      }
+      put(t, e_re + t_im, e_im - t_re);
+      put(m - t, e_re - t_im, e_im + t_re);
+    }
+    dst[2 * j - 1] = v0_re;
+    dst[2 * j] = v0_im;
+  }
+}
+
+// The exported shapes. Fixed leaf: for b < blocks, t < count, transform
+// b count + t reads (forward) or writes (inverse) the reals at idx[b] +
+// t stride + n stride count and owns the half spectrum at (b count + t) p.
+template <class Real, int32_t P>
+void fixed_leaf_forward(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
+                        const int32_t* idx) {
+  Real pairs[P - 1];
+  const int64_t step = int64_t{stride} * count;
+  for (int64_t b = 0; b < blocks; ++b)
+    for (int64_t t = 0; t < count; ++t)
+      leaf_forward(src + idx[b] + t * stride, step, dst + (b * count + t) * P, radix_of<P>{P},
+                   roots<double>{fixed_roots<P>()}, pairs);
+}
+
+template <class Real, int32_t P>
+void fixed_leaf_inverse(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
+                        const int32_t* idx) {
+  Real pairs[P - 1];
+  const int64_t step = int64_t{stride} * count;
+  for (int64_t b = 0; b < blocks; ++b)
+    for (int64_t t = 0; t < count; ++t)
+      leaf_inverse(src + (b * count + t) * P, dst + idx[b] + t * stride, step, radix_of<P>{P},
+                   roots<double>{fixed_roots<P>()}, pairs);
+}
+
+// Generic leaf: one block of count transforms of radix p.
+template <class Real>
+void generic_leaf_forward(const Real* src, int32_t stride, Real* dst, int32_t p, int32_t count,
+                          const void* direct, void* scratch) {
+  const int64_t step = int64_t{stride} * count;
+  for (int64_t t = 0; t < count; ++t)
+    leaf_forward(src + t * stride, step, dst + t * p, radix_of<0>{p},
+                 roots<Real>{static_cast<const Real*>(direct)}, static_cast<Real*>(scratch));
+}
+
+template <class Real>
+void generic_leaf_inverse(const Real* src, int32_t stride, Real* dst, int32_t p, int32_t count,
+                          const void* direct, void* scratch) {
+  const int64_t step = int64_t{stride} * count;
+  for (int64_t t = 0; t < count; ++t)
+    leaf_inverse(src + t * p, dst + t * stride, step, radix_of<0>{p},
+                 roots<Real>{static_cast<const Real*>(direct)}, static_cast<Real*>(scratch));
+}
+
+// Fixed stage: blocks consecutive blocks of M r reals in both arrays, every
+// block reading the same twiddle rows (M - 1 per row).
+template <class Real, int32_t M, bool Forward>
+void fixed_stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* twiddles) {
+  Real pairs[2 * (M - 1)];
+  const int64_t size = int64_t{M} * r;
+  const auto* tw = static_cast<const Real*>(twiddles);
+  for (int64_t b = 0; b < blocks; ++b) {
+    if constexpr (Forward)
+      stage_forward(src + b * size, dst + b * size, radix_of<M>{M}, r,
+                    roots<double>{fixed_roots<M>()}, tw, 1, pairs);
+    else
+      stage_inverse(src + b * size, dst + b * size, radix_of<M>{M}, r,
+                    roots<double>{fixed_roots<M>()}, tw, 1, pairs);
+  }
+}
+
+// Generic stage: one block, M twiddles per row (t = 0 included).
+template <class Real, bool Forward>
+void generic_stage(const Real* src, Real* dst, int32_t m, int32_t r, const void* direct,
+                   const void* twiddles, void* scratch) {
+  const roots<Real> w{static_cast<const Real*>(direct)};
+  const auto* tw = static_cast<const Real*>(twiddles);
+  auto* pairs = static_cast<Real*>(scratch);
+  if constexpr (Forward)
+    stage_forward(src, dst, radix_of<0>{m}, r, w, tw, 0, pairs);
+  else
+    stage_inverse(src, dst, radix_of<0>{m}, r, w, tw, 0, pairs);
+}
+
+}  // namespace real_kernels
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#endif
