@@ -152,6 +152,52 @@ struct dft_engine;
     NXR_DFT(kvqsMulC_##P##_I)(factor, data, count);                                               \
   }
 
+// The prime-factor engine, reached only where bound.prime_factor holds (the
+// builds that carry it). Out-of-order output of the large mode leaves the
+// forward spectrum in the plan's digit-reversed order, which the inverse
+// reads; odd real lengths keep Perm order on the spectrum side.
+#define NXR_DFT_PRIME_FACTOR_FACE(Real, P, PC)                                                   \
+  static int prime_factor_size(void* scratch, int32_t n, int32_t base_length, int32_t* tables,   \
+                               int32_t* init) {                                                  \
+    return NXR_DFT(ownsGetSizeDftPrimeFact_##P##_##P)(scratch, n, base_length, tables, init);     \
+  }                                                                                              \
+  static void prime_factor_init(void* spec, int32_t n, const Real* base, int32_t base_length,    \
+                                uint8_t** memory, uint8_t** init) {                              \
+    NXR_DFT(ownsInitDftPrimeFact_##P##_##P)(spec, n, base, base_length, memory, init);           \
+  }                                                                                              \
+  static int prime_factor_init_allocated(void* spec, int32_t n, const Real* base,                \
+                                         int32_t base_length) {                                  \
+    return NXR_DFT(ownsInitAllocDftPrimeFact_##P)(spec, n, base, base_length);                   \
+  }                                                                                              \
+  static void prime_factor_complex(const void* spec, bool forward, const Real* src, Real* dst,   \
+                                   uint8_t* work) {                                              \
+    if (forward)                                                                                 \
+      NXR_DFT(ownscDftFwd_PrimeFact_##PC)(spec, src, dst, work);                                 \
+    else                                                                                         \
+      NXR_DFT(ownscDftInv_PrimeFact_##PC)(spec, src, dst, work);                                 \
+  }                                                                                              \
+  static void prime_factor_split(const void* spec, bool forward, const Real* src_re,             \
+                                 const Real* src_im, Real* dst_re, Real* dst_im, uint8_t* work) { \
+    if (forward)                                                                                 \
+      NXR_DFT(ownscrDftFwd_PrimeFact_##P)(spec, src_re, src_im, dst_re, dst_im, work);           \
+    else                                                                                         \
+      NXR_DFT(ownscrDftInv_PrimeFact_##P)(spec, src_re, src_im, dst_re, dst_im, work);           \
+  }                                                                                              \
+  static void prime_factor_out_of_order(const void* spec, bool forward, const Real* src,         \
+                                        Real* dst, uint8_t* work) {                              \
+    if (forward)                                                                                 \
+      NXR_DFT(ownscDftFwd_OutOrd_##PC)(spec, src, dst, work);                                    \
+    else                                                                                         \
+      NXR_DFT(ownscDftInv_OutOrd_##PC)(spec, src, dst, work);                                    \
+  }                                                                                              \
+  static void prime_factor_real(const void* spec, bool forward, const Real* src, Real* dst,      \
+                                uint8_t* work) {                                                 \
+    if (forward)                                                                                 \
+      NXR_DFT(ownsrDftFwd_PrimeFact_##P)(spec, src, dst, work);                                  \
+    else                                                                                         \
+      NXR_DFT(ownsrDftInv_PrimeFact_##P)(spec, src, dst, work);                                  \
+  }
+
 template <>
 struct dft_engine<float> {
   static constexpr int32_t complex_kind = nxr::primitives::dft_kind_complex_32f;
@@ -161,35 +207,7 @@ struct dft_engine<float> {
   NXR_DFT_ENGINE_FACE(float, 32f, 32fc)
   // The convolution's inner transform is a complex any-length DFT spec.
   static void free_convolution_child(void* child) { NXR_DFT(kvqsDFTFree_C_32fc)(child); }
-  // The prime-factor engine, reached only where bound.prime_factor holds
-  // (the builds that carry it).
-  static int prime_factor_size(void* scratch, int32_t n, int32_t base_length, int32_t* tables,
-                               int32_t* init) {
-    return NXR_DFT(ownsGetSizeDftPrimeFact_32f_32f)(scratch, n, base_length, tables, init);
-  }
-  static void prime_factor_init(void* spec, int32_t n, const float* base, int32_t base_length,
-                                uint8_t** memory, uint8_t** init) {
-    NXR_DFT(ownsInitDftPrimeFact_32f_32f)(spec, n, base, base_length, memory, init);
-  }
-  static int prime_factor_init_allocated(void* spec, int32_t n, const float* base,
-                                         int32_t base_length) {
-    return NXR_DFT(ownsInitAllocDftPrimeFact_32f)(spec, n, base, base_length);
-  }
-  static void prime_factor_complex(const void* spec, bool forward, const float* src, float* dst,
-                                   uint8_t* work) {
-    if (forward)
-      NXR_DFT(ownscDftFwd_PrimeFact_32fc)(spec, src, dst, work);
-    else
-      NXR_DFT(ownscDftInv_PrimeFact_32fc)(spec, src, dst, work);
-  }
-  static void prime_factor_split(const void* spec, bool forward, const float* src_re,
-                                 const float* src_im, float* dst_re, float* dst_im,
-                                 uint8_t* work) {
-    if (forward)
-      NXR_DFT(ownscrDftFwd_PrimeFact_32f)(spec, src_re, src_im, dst_re, dst_im, work);
-    else
-      NXR_DFT(ownscrDftInv_PrimeFact_32f)(spec, src_re, src_im, dst_re, dst_im, work);
-  }
+  NXR_DFT_PRIME_FACTOR_FACE(float, 32f, 32fc)
 };
 
 template <>
@@ -201,55 +219,11 @@ struct dft_engine<double> {
   NXR_DFT_ENGINE_FACE(double, 64f, 64fc)
   // The convolution's inner transform is a power-of-two FFT spec.
   static void free_convolution_child(void* child) { NXR_DFT(kvqsFFTFree_C_64fc)(child); }
-  // The prime-factor engine, reached only where bound.prime_factor holds
-  // (the builds that carry it).
-  static int prime_factor_size(void* scratch, int32_t n, int32_t base_length, int32_t* tables,
-                               int32_t* init) {
-    return NXR_DFT(ownsGetSizeDftPrimeFact_64f_64f)(scratch, n, base_length, tables, init);
-  }
-  static void prime_factor_init(void* spec, int32_t n, const double* base, int32_t base_length,
-                                uint8_t** memory, uint8_t** init) {
-    NXR_DFT(ownsInitDftPrimeFact_64f_64f)(spec, n, base, base_length, memory, init);
-  }
-  static int prime_factor_init_allocated(void* spec, int32_t n, const double* base,
-                                         int32_t base_length) {
-    return NXR_DFT(ownsInitAllocDftPrimeFact_64f)(spec, n, base, base_length);
-  }
-  static void prime_factor_complex(const void* spec, bool forward, const double* src, double* dst,
-                                   uint8_t* work) {
-    if (forward)
-      NXR_DFT(ownscDftFwd_PrimeFact_64fc)(spec, src, dst, work);
-    else
-      NXR_DFT(ownscDftInv_PrimeFact_64fc)(spec, src, dst, work);
-  }
-  static void prime_factor_split(const void* spec, bool forward, const double* src_re,
-                                 const double* src_im, double* dst_re, double* dst_im,
-                                 uint8_t* work) {
-    if (forward)
-      NXR_DFT(ownscrDftFwd_PrimeFact_64f)(spec, src_re, src_im, dst_re, dst_im, work);
-    else
-      NXR_DFT(ownscrDftInv_PrimeFact_64f)(spec, src_re, src_im, dst_re, dst_im, work);
-  }
-  // Out-of-order output of the large mode: the forward spectrum in the
-  // plan's digit-reversed order, which the inverse reads.
-  static void prime_factor_out_of_order(const void* spec, bool forward, const double* src,
-                                        double* dst, uint8_t* work) {
-    if (forward)
-      NXR_DFT(ownscDftFwd_OutOrd_64fc)(spec, src, dst, work);
-    else
-      NXR_DFT(ownscDftInv_OutOrd_64fc)(spec, src, dst, work);
-  }
-  // Odd real lengths, Perm order on the spectrum side.
-  static void prime_factor_real(const void* spec, bool forward, const double* src, double* dst,
-                                uint8_t* work) {
-    if (forward)
-      NXR_DFT(ownsrDftFwd_PrimeFact_64f)(spec, src, dst, work);
-    else
-      NXR_DFT(ownsrDftInv_PrimeFact_64f)(spec, src, dst, work);
-  }
+  NXR_DFT_PRIME_FACTOR_FACE(double, 64f, 64fc)
 };
 
 #undef NXR_DFT_ENGINE_FACE
+#undef NXR_DFT_PRIME_FACTOR_FACE
 
 }  // namespace NXR_BUILD_NS
 

@@ -44,10 +44,10 @@ bool engine_built() {
 }
 
 // The factorisation of the examples; an empty list is a refusal (the length
-// then takes the direct kernel or the convolution). Complex lists pass
+// then takes the direct kernel or the convolution). Accepted lists pass
 // through the prime-factor engine, which reorders them and folds a 4 that
-// follows a leading 2 into it: they are compared as sets of factors; real specs and the out-of-order large mode keep the
-// rule's order.
+// follows a leading 2 into it (`built`, where that changes the factors):
+// they are compared as sets of factors.
 TEST(DftPlan, FactorListsOfTheExamples) {
   NXR_SKIP_UNLESS_RUNNABLE();
   const std::vector<PlanCase> cases = {
@@ -67,7 +67,7 @@ TEST(DftPlan, FactorListsOfTheExamples) {
     const char* release = kind == "C" ? "kvqsDFTFree_C_32fc" : kind == "R" ? "kvqsDFTFree_R_32f" : "kvqsDFTOutOrdFree_C_32fc";
     ASSERT_EQ(call<dft_init_alloc_fn>(init)(&spec, c.n, 8, 0), 0) << kind << " " << c.n;
     auto r = static_cast<const record*>(spec);
-    const bool by_engine = kind != "R" && !c.large && !c.factors.empty() && engine_built();
+    const bool by_engine = !c.factors.empty() && engine_built();
     EXPECT_EQ(r->prime_factor_mode, by_engine ? 1 : 0) << kind << " " << c.n;
     auto got = plan_of(r), want = by_engine && !c.built.empty() ? c.built : c.factors;
     if (by_engine) {
@@ -298,31 +298,35 @@ INSTANTIATE_TEST_SUITE_P(PrimeFactor, DftLengths,
                          ::testing::Values(338, 360, 429, 596, 867, 969, 1001, 1430, 2000, 2016,
                                            3276, 4000, 4620, 6000, 10000));
 
-// Complex data of an accepted length runs through the engine's plan, and
-// nothing of the direct or convolution routes is built beside it; real data
-// of the same length keeps its own route.
-TEST(DftPlan, ComplexLengthsTakeThePrimeFactorPlan) {
+// Every kind of an accepted length runs through the engine's plan (an odd
+// real length a real plan, an even one the complex plan of its half beside
+// the recombination tables), and nothing of the direct or convolution
+// routes is built beside it.
+TEST(DftPlan, AcceptedLengthsTakeThePrimeFactorPlan) {
   NXR_SKIP_UNLESS_RUNNABLE();
   if (!engine_built()) GTEST_SKIP() << "no prime-factor engine in this build";
-  struct kind_names { const char* init; const char* release; bool engine; };
-  const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_32fc", "kvqsDFTFree_C_32fc", true},
-                              {"kvqsDFTInitAlloc_C_32f", "kvqsDFTFree_C_32f", true},
-                              {"kvqsDFTOutOrdInitAlloc_C_32fc", "kvqsDFTOutOrdFree_C_32fc", true},
-                              {"kvqsDFTInitAlloc_R_32f", "kvqsDFTFree_R_32f", false}};
-  for (const int32_t n : {18, 60, 135, 596, 867, 1998})
+  const char* kinds[][2] = {{"kvqsDFTInitAlloc_C_32fc", "kvqsDFTFree_C_32fc"},
+                            {"kvqsDFTInitAlloc_C_32f", "kvqsDFTFree_C_32f"},
+                            {"kvqsDFTOutOrdInitAlloc_C_32fc", "kvqsDFTOutOrdFree_C_32fc"},
+                            {"kvqsDFTInitAlloc_R_32f", "kvqsDFTFree_R_32f"}};
+  for (const int32_t n : {36, 60, 135, 867, 1998, 2002})
     for (const auto& kind : kinds) {
       void* spec = nullptr;
-      ASSERT_EQ(call<dft_init_alloc_fn>(kind.init)(&spec, n, 8, 0), 0) << kind.init << " " << n;
+      ASSERT_EQ(call<dft_init_alloc_fn>(kind[0])(&spec, n, 8, 0), 0) << kind[0] << " " << n;
       auto r = static_cast<const record*>(spec);
-      EXPECT_EQ(r->prime_factor_mode, kind.engine ? 1 : 0) << kind.init << " " << n;
-      EXPECT_EQ(r->real_prime_factor, 0) << kind.init << " " << n;
-      if (kind.engine) {
-        EXPECT_TRUE(r->direct_table == nullptr && r->chirp_table == nullptr && r->child == nullptr)
-            << kind.init << " " << n;
-        EXPECT_TRUE(r->factors[0].twiddles != nullptr) << kind.init << " " << n;
-        EXPECT_GT(r->work_bytes, 8 * n) << kind.init << " " << n;
-      }
-      EXPECT_EQ(call<free_fn>(kind.release)(spec), 0);
+      const bool real = std::string(kind[0]).ends_with("_R_32f");
+      const bool large = std::string(kind[0]).find("OutOrd") != std::string::npos && n >= 2000;
+      const bool odd_real = real && n % 2 == 1;
+      const int32_t planned = real && !odd_real ? n / 2 : n;
+      EXPECT_EQ(r->out_of_order_large, large ? 1 : 0) << kind[0] << " " << n;
+      EXPECT_EQ(r->prime_factor_mode, 1) << kind[0] << " " << n;
+      EXPECT_EQ(r->real_prime_factor, odd_real ? 1 : 0) << kind[0] << " " << n;
+      EXPECT_TRUE(r->direct_table == nullptr && r->chirp_table == nullptr && r->child == nullptr)
+          << kind[0] << " " << n;
+      EXPECT_EQ(r->factors[0].factor * r->factors[0].rest, planned) << kind[0] << " " << n;
+      EXPECT_TRUE(r->factors[0].twiddles != nullptr) << kind[0] << " " << n;
+      EXPECT_EQ(r->forward_rec_table != nullptr, real && !odd_real) << kind[0] << " " << n;
+      EXPECT_EQ(call<free_fn>(kind[1])(spec), 0);
     }
 }
 
