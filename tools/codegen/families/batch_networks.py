@@ -367,20 +367,70 @@ def five(A, u, c2_order="first"):
     return [x0, A.add(c1, v1), A.add(c2, v2), A.sub(c2, v2), A.sub(c1, v1)]
 
 
+def _cos7(m, k):
+    return "CC_%d_7" % _index(m, k, 7)[0]
+
+
 def seven(A, y, variant="plain"):
-    """The 7-point transform; variant names the whole-vector cosine orders
-    of the second row of length 14."""
+    """The 7-point transform. Variants: vl, the whole-vector cosine orders
+    of the second row of length 14; cr_fwd and cr_inv, the split members'
+    groupings (X0 as (a1 + a2) + (a3 + x0); forward cosine sums as two
+    halves, the a2 products rounded; inverse chains in other orders)."""
     if variant == "plain":
         return odd_prime(A, y)
 
-    def cos_order(m, a, x0):
-        if m == 2:
-            return chain(A, x0, [("CC_3_7", a[2]), ("CC_2_7", a[1]), ("CC_1_7", a[3])])
-        if m == 3:
-            return chain(A, x0, [("CC_3_7", a[1]), ("CC_2_7", a[3]), ("CC_1_7", a[2])])
-        return chain(A, x0, [("CC_3_7", a[3]), ("CC_2_7", a[2]), ("CC_1_7", a[1])])
+    def x0_sum(a, x0):
+        return A.add(A.add(a[1], a[2]), A.add(a[3], x0))
 
-    return odd_prime(A, y, cos_order=cos_order)
+    def cos_order(m, a, x0):
+        if variant == "vl":
+            if m == 2:
+                return chain(A, x0, [("CC_3_7", a[2]), ("CC_2_7", a[1]), ("CC_1_7", a[3])])
+            if m == 3:
+                return chain(A, x0, [("CC_3_7", a[1]), ("CC_2_7", a[3]), ("CC_1_7", a[2])])
+            return chain(A, x0, [("CC_3_7", a[3]), ("CC_2_7", a[2]), ("CC_1_7", a[1])])
+        plain = chain(A, x0, [(_cos7(m, k), a[k]) for k in (3, 2, 1)])
+        if variant == "cr_fwd":
+            first = A.fmac(_cos7(m, 1), a[1], A.mulc(_cos7(m, 2), a[2]))
+            fused = A.add(first, A.fmac(_cos7(m, 3), a[3], x0))
+            if m != 3:
+                return fused
+            return A.parts(fused, A.add(first, A.add(A.mulc(_cos7(m, 3), a[3]), x0)))
+        if m == 2:
+            return A.parts(chain(A, x0, [(_cos7(2, k), a[k]) for k in (2, 3, 1)]),
+                           chain(A, x0, [(_cos7(2, k), a[k]) for k in (2, 1, 3)]))
+        if m == 3:
+            return A.parts(plain, chain(A, x0, [(_cos7(3, k), a[k]) for k in (1, 3, 2)]))
+        return plain
+
+    return odd_prime(A, y, cos_order=cos_order,
+                     x0_sum=x0_sum if variant in ("cr_fwd", "cr_inv") else None)
+
+
+def eleven(A, y, variant="plain"):
+    """The 11-point transform; the split members group X0 as
+    ((s1 + s2) + (s3 + s4)) + (s5 + x0), and the forward ones each cosine
+    sum as (fma + fma) + fma with the even terms' products rounded."""
+    if variant == "plain":
+        return odd_prime(A, y)
+
+    def x0_sum(a, x0):
+        return A.add(A.add(A.add(a[1], a[2]), A.add(a[3], a[4])), A.add(a[5], x0))
+
+    def cos_order(m, a, x0):
+        c = lambda k: "CC_%d_11" % _index(m, k, 11)[0]
+        if variant == "cr_inv":
+            return chain(A, x0, [(c(k), a[k]) for k in (5, 4, 3, 2, 1)])
+        return A.add(A.add(A.fmac(c(1), a[1], A.mulc(c(2), a[2])), A.fmac(c(3), a[3], A.mulc(c(4), a[4]))),
+                     A.fmac(c(5), a[5], x0))
+
+    return odd_prime(A, y, cos_order=cos_order, x0_sum=x0_sum)
+
+
+def _split_variant(form, inverse):
+    if form != "cr":
+        return "plain"
+    return "cr_inv" if inverse else "cr_fwd"
 
 
 # -- lengths --------------------------------------------------------------
@@ -417,7 +467,7 @@ def n6(A, x, form, inverse=False):
 
 
 def n7(A, x, form, inverse=False):
-    return odd_prime(A, x)
+    return seven(A, x, _split_variant(form, inverse))
 
 
 def n8(A, x, form, inverse=False):
@@ -429,6 +479,8 @@ def n8(A, x, form, inverse=False):
     b = A.mi(A.sub(s[1], s[3]))
     f = A.sub(s[0], s[2])
     y[2], y[6] = A.add(f, b), A.sub(f, b)
+    if form == "cr":
+        return _split8(A, d, y)
     m = A.mulc("CC_1_8", d[3])
     p = A.fmsc("CC_1_8", d[1], m)                 # c8 d1 - c8 d3
     q = A.neg(A.fmac("CC_1_8", d[1], m))          # -c8 d1 - c8 d3
@@ -440,7 +492,74 @@ def n8(A, x, form, inverse=False):
     return y
 
 
+def _split8(A, d, y):
+    """The odd outputs of the split members of length 8: d0 -+ i d2 and
+    d1 -+ i d3, then d1 - i d3 times c8 - i c8 and d1 + i d3 times
+    -c8 - i c8, each part one fused product onto the other part's rounded
+    product."""
+    e0, f0 = A.add(d[0], A.mi(d[2])), A.sub(d[0], A.mi(d[2]))
+    e1, f1 = A.add(d[1], A.mi(d[3])), A.sub(d[1], A.mi(d[3]))
+    h = A._const("CC_1_8")
+    m = A._mul(e1[1], h)
+    w = (A._fma(e1[0], h, m), A._fnma(e1[0], h, m))
+    m2 = A._mul(f1[1], h)
+    z = (A._fnma(f1[0], h, m2), A.g.neg(A._fma(f1[0], h, m2)))
+    y[1], y[5] = A.add(e0, w), A.sub(e0, w)
+    y[3], y[7] = A.add(f0, z), A.sub(f0, z)
+    return y
+
+
+def _split16(A, x, inverse):
+    """The split members of length 16: the odd outputs folded into two
+    quarter-length transforms (outputs 4j + 1 and 4j + 3). The inverse is
+    the conjugate scheme, fusing the products of q1, e2 and f2 into the
+    sums that take them."""
+    rot = A.pi if inverse else A.mi
+    g = [A.add(x[n], x[n + 8]) for n in range(8)]
+    d = [A.sub(x[n], x[n + 8]) for n in range(8)]
+    p = [A.add(g[n], g[n + 4]) for n in range(4)]
+    q = [A.sub(g[n], g[n + 4]) for n in range(4)]
+    y = [None] * 16
+    e, f = A.add(p[0], p[2]), A.add(p[1], p[3])
+    y[0], y[8] = A.add(e, f), A.sub(e, f)
+    b = rot(A.sub(p[1], p[3]))
+    r = A.sub(p[0], p[2])
+    y[4], y[12] = A.add(r, b), A.sub(r, b)
+    h3 = A.neg(A.mulc("CC_1_8", A.sub(q[3], rot(q[3]))))
+    u1 = A.add(q[1], rot(q[1]))
+    if inverse:
+        both, diff = A.fmac("CC_1_8", u1, h3), A.fmac("CC_1_8", u1, A.neg(h3))
+    else:
+        h1 = A.mulc("CC_1_8", u1)
+        both, diff = A.add(h1, h3), A.sub(h1, h3)
+    a, a2 = A.add(q[0], rot(q[2])), A.sub(q[0], rot(q[2]))
+    t = rot(diff)
+    y[2], y[10], y[6], y[14] = A.add(a, both), A.sub(a, both), A.add(a2, t), A.sub(a2, t)
+    en = [A.add(d[n], rot(d[n + 4])) for n in range(4)]
+    fn = [A.sub(d[n], rot(d[n + 4])) for n in range(4)]
+    we1 = twiddle(A, en[1], "CC_1_16", "SS_1_16", inverse)
+    we3 = twiddle(A, en[3], "CC_3_16", "SS_3_16", inverse)
+    wf1 = twiddle(A, fn[1], "CC_3_16", "SS_3_16", inverse)
+    wf3 = A.neg(twiddle(A, fn[3], "CC_1_16", "SS_1_16", inverse))
+    e2 = A.add(en[2], rot(en[2]))
+    f2 = A.sub(fn[2], rot(fn[2]))
+    if inverse:
+        ep, em = A.fmac("CC_1_8", e2, en[0]), A.fnmac("CC_1_8", e2, en[0])
+        fp, fm = A.fnmac("CC_1_8", f2, fn[0]), A.fmac("CC_1_8", f2, fn[0])
+    else:
+        we2, wf2 = A.mulc("CC_1_8", e2), A.neg(A.mulc("CC_1_8", f2))
+        ep, em = A.add(en[0], we2), A.sub(en[0], we2)
+        fp, fm = A.add(fn[0], wf2), A.sub(fn[0], wf2)
+    s1, t1 = A.add(we1, we3), rot(A.sub(we1, we3))
+    s3, t3 = A.add(wf1, wf3), rot(A.sub(wf1, wf3))
+    y[1], y[9], y[5], y[13] = A.add(ep, s1), A.sub(ep, s1), A.add(em, t1), A.sub(em, t1)
+    y[3], y[11], y[7], y[15] = A.add(fp, s3), A.sub(fp, s3), A.add(fm, t3), A.sub(fm, t3)
+    return y
+
+
 def n16(A, x, form, inverse=False):
+    if form == "cr":
+        return _split16(A, x, inverse)
     g = [A.add(x[n], x[n + 8]) for n in range(8)]
     d = [A.sub(x[n], x[n + 8]) for n in range(8)]
     p = [A.add(g[n], g[n + 4]) for n in range(4)]
@@ -523,7 +642,7 @@ def n10(A, x, form, inverse=False):
 
 
 def n11(A, x, form, inverse=False):
-    return odd_prime(A, x)
+    return eleven(A, x, _split_variant(form, inverse))
 
 
 def n12(A, x, form, inverse=False):
@@ -564,8 +683,9 @@ def n13(A, x, form, inverse=False):
 
 def n14(A, x, form, inverse=False):
     rows = [[x[(7 * r + 2 * m) % 14] for m in range(7)] for r in range(2)]
-    a = seven(A, rows[0])
-    b = seven(A, rows[1], "vl" if form == "vl" else "plain")
+    split = _split_variant(form, inverse)
+    a = seven(A, rows[0], split)
+    b = seven(A, rows[1], "vl" if form == "vl" else split)
     X = [None] * 14
     for k in range(7):
         X[(8 * k) % 14] = A.add(a[k], b[k])
@@ -594,6 +714,25 @@ _TW32 = {1: ("CC_1_32", "SS_1_32"), 2: ("CC_1_16", "SS_1_16"), 3: ("CC_3_32", "S
          18: ("CC_9_16", "SS_9_16"), 21: ("CC_21_32", "SS_21_32")}
 
 
+def _split32_odd(A, Q, X, k, rot, inverse):
+    """The odd half of an 8-point transform of the split members of length
+    32: Q1 +- i Q3 times the eighth root, each part one fused product onto
+    the rounded product of the other part's sum."""
+    E, E2 = A.add(Q[0], rot(Q[2])), A.sub(Q[0], rot(Q[2]))
+    p, q = A.add(Q[1], rot(Q[3]))
+    p2, q2 = A.sub(Q[1], rot(Q[3]))
+    h = A._const("CC_1_8")
+    n, n2 = A._mul(q, h), A._mul(q2, h)
+    if inverse:
+        F = (A._fms(p, h, n), A._fma(p, h, n))
+        F2 = (A.g.neg(A._fma(p2, h, n2)), A._fms(p2, h, n2))
+    else:
+        F = (A._fma(p, h, n), A._fnma(p, h, n))
+        F2 = (A._fnma(p2, h, n2), A.g.neg(A._fma(p2, h, n2)))
+    X[k + 4], X[k + 20] = A.add(E, F), A.sub(E, F)
+    X[k + 12], X[k + 28] = A.add(E2, F2), A.sub(E2, F2)
+
+
 def n32(A, x, form, inverse=False):
     rot = A.pi if inverse else A.mi        # the direction's -i (forward)
     Y = []
@@ -610,6 +749,10 @@ def n32(A, x, form, inverse=False):
                 T[g][k] = Y[g][k]
             elif e == 8:
                 T[g][k] = rot(Y[g][k])
+            elif form == "cr" and e == 4:
+                T[g][k] = A.mulc("CC_1_8", A.add(Y[g][k], rot(Y[g][k])))
+            elif form == "cr" and e == 12:
+                T[g][k] = A.mulc("CC_3_8", A.sub(Y[g][k], rot(Y[g][k])))
             else:
                 c, s = _TW32[e]
                 T[g][k] = twiddle(A, Y[g][k], c, s, inverse)
@@ -622,6 +765,9 @@ def n32(A, x, form, inverse=False):
         X[k], X[k + 16] = A.add(a, b), A.sub(a, b)
         r = rot(t)
         X[k + 8], X[k + 24] = A.add(d, r), A.sub(d, r)
+        if form == "cr":
+            _split32_odd(A, Q, X, k, rot, inverse)
+            continue
         m = A.mulc("CC_1_8", Q[3])
         u = A.fmsc("CC_1_8", Q[1], m)
         v = A.neg(A.fmac("CC_1_8", Q[1], m))
@@ -644,6 +790,7 @@ def network(A, xs, form, direction):
     n = len(xs)
     inverse = direction == "inv"
     out = NETWORKS[n](A, xs, form, inverse)
-    if inverse and n not in DIRECTED:
+    directed = n in DIRECTED or (form == "cr" and n == 16)
+    if inverse and not directed:
         out = [out[0]] + out[1:][::-1]
     return out
