@@ -102,27 +102,28 @@ CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "mul_add": "mul
 
 def body(g, name, form):
     """The network as an inline function template over an access policy.
-    Every input is loaded before the first store, so a member may run in
-    place; a store follows the definition of its value once all inputs are
-    loaded, which bounds the live values of the longer networks."""
+    A load comes right before its first use, so that a row is taken as the
+    operand of the first operation on it rather than held in a register
+    (or spilled) from the top of the body; every input is still loaded
+    before the first store, so a member may run in place, and a store
+    follows the definition of its value once all inputs are loaded, which
+    bounds the live values of the longer networks."""
     lines = ["template <class IO>",
              "[[gnu::always_inline]] inline void %s(const IO& io) {" % name,
              "  using V = typename IO::vector;"]
     live = g.live()
-    last_load = max(i for i in live if g.op(i) == "load")
-    pending = {}
+    loads = [i for i in live if g.op(i) == "load"]
     if form == "cr":
         parts = {}
         for array, offset, node in g.stores:
             parts.setdefault(offset, {})[array] = node
-        for offset, pair in sorted(parts.items()):
-            pending.setdefault(max(pair["ore"], pair["oim"], last_load), []).append(
-                "  io.store(%d, t%d, t%d);" % (offset, pair["ore"], pair["oim"]))
+        stores = [(max(pair["ore"], pair["oim"]), "  io.store(%d, t%d, t%d);"
+                   % (offset, pair["ore"], pair["oim"])) for offset, pair in sorted(parts.items())]
     else:
-        for array, offset, node in g.stores:
-            pending.setdefault(max(node, last_load), []).append(
-                "  io.store(%d, t%d);" % (offset // 2, node))
-    for i in live:
+        stores = [(node, "  io.store(%d, t%d);" % (offset // 2, node)) for _, offset, node in g.stores]
+    emitted = set()
+
+    def emit(i):
         op, args, payload = g.nodes[i]
         if op == "load":
             array, offset = payload
@@ -137,9 +138,28 @@ def body(g, name, form):
         else:
             raise ValueError(op)
         lines.append("  const V t%d = %s;" % (i, expr))
-        lines += pending.pop(i, [])
-    for group in pending.values():
-        lines += group
+        emitted.add(i)
+
+    def flush():
+        if not all(i in emitted for i in loads):
+            return
+        for entry in [e for e in stores if all(n in emitted for n in (e[0],))]:
+            lines.append(entry[1])
+            stores.remove(entry)
+
+    for i in live:
+        if g.op(i) == "load":
+            continue
+        for a in g.args(i):
+            if g.op(a) == "load" and a not in emitted:
+                emit(a)
+        emit(i)
+        flush()
+    for i in loads:
+        if i not in emitted:
+            emit(i)
+    flush()
+    assert not stores
     lines.append("}")
     return lines
 
