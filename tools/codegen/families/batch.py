@@ -57,18 +57,18 @@ def graph(precision, form, n, direction):
     if form == "cr":
         g = Graph(1)
         A = nets.Split(g, precision)
-        xs = [(g.load("re", k), g.load("im", k)) for k in range(n)]
+        xs = [(g.load("srcRe", k), g.load("srcIm", k)) for k in range(n)]
         ys = nets.network(A, xs, form, direction)
         for k, (re, im) in enumerate(ys):
-            g.store("ore", k, re)
-            g.store("oim", k, im)
+            g.store("dstRe", k, re)
+            g.store("dstIm", k, im)
         return g
     g = Graph(2)
     A = nets.Interleaved(g, precision)
-    xs = [g.load("in", 2 * k) for k in range(n)]
+    xs = [g.load("src", 2 * k) for k in range(n)]
     ys = nets.network(A, xs, form, direction)
     for k, y in enumerate(ys):
-        g.store("out", 2 * k, y)
+        g.store("dst", 2 * k, y)
     return g
 
 
@@ -79,16 +79,16 @@ def verify(g, form, n, direction, precision):
     xs = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(n)]
     want = contract.naive(xs, -1 if direction == "fwd" else 1)
     if form == "cr":
-        memory = {"re": [x.real for x in xs], "im": [x.imag for x in xs],
-                  "ore": [0.0] * n, "oim": [0.0] * n}
+        memory = {"srcRe": [x.real for x in xs], "srcIm": [x.imag for x in xs],
+                  "dstRe": [0.0] * n, "dstIm": [0.0] * n}
         from evaluate import run
         run(g, memory, {})
-        got = [complex(a, b) for a, b in zip(memory["ore"], memory["oim"])]
+        got = [complex(a, b) for a, b in zip(memory["dstRe"], memory["dstIm"])]
     else:
-        memory = {"in": [v for x in xs for v in (x.real, x.imag)], "out": [0.0] * (2 * n)}
+        memory = {"src": [v for x in xs for v in (x.real, x.imag)], "dst": [0.0] * (2 * n)}
         from evaluate import run
         run(g, memory, {})
-        got = [complex(memory["out"][2 * k], memory["out"][2 * k + 1]) for k in range(n)]
+        got = [complex(memory["dst"][2 * k], memory["dst"][2 * k + 1]) for k in range(n)]
     error = check.relative_error(got, want)
     if not error <= check.TOLERANCE[precision] * max(1, math.log2(max(n, 2))):
         raise AssertionError("batch %s n=%d %s %s: relative error %.3g"
@@ -117,8 +117,8 @@ def body(g, name, form):
         parts = {}
         for array, offset, node in g.stores:
             parts.setdefault(offset, {})[array] = node
-        stores = [(max(pair["ore"], pair["oim"]), "  io.store(%d, t%d, t%d);"
-                   % (offset, pair["ore"], pair["oim"])) for offset, pair in sorted(parts.items())]
+        stores = [(max(pair["dstRe"], pair["dstIm"]), "  io.store(%d, t%d, t%d);"
+                   % (offset, pair["dstRe"], pair["dstIm"])) for offset, pair in sorted(parts.items())]
     else:
         stores = [(node, "  io.store(%d, t%d);" % (offset // 2, node)) for _, offset, node in g.stores]
     emitted = set()
@@ -127,7 +127,7 @@ def body(g, name, form):
         op, args, payload = g.nodes[i]
         if op == "load":
             array, offset = payload
-            expr = ("io.load_%s(%d)" % (array, offset) if form == "cr"
+            expr = ("io.load_%s(%d)" % (array[3:].lower(), offset) if form == "cr"
                     else "io.load(%d)" % (offset // 2))
         elif op == "const":
             text = payload[1][0]
