@@ -1,0 +1,251 @@
+// The small-size batch codelets: straight-line transforms of many adjacent
+// sequences of one length N (1 to 16, or 32), one sequence per vector lane,
+// reached only through the four tables of a build and precision:
+//
+//   batch_cdft_<p>      64 slots, interleaved columns with a lane count;
+//                       slot N - 1 forward, 32 + N - 1 inverse
+//   batch_cdft_vl_<p>   64 slots, interleaved columns filling one vector
+//   batch_crdft_<p>     32 slots, split real and imaginary arrays, forward
+//   batch_crdft_inv_<p> 32 slots, the same, inverse
+//
+// Slots 16 to 30 (and 48 to 62) are empty. Strides count complex elements
+// of the precision, in the split form too (one unit is two reals of each
+// array). A lane count of zero or less does nothing; a count at or above
+// a whole vector of sequences transforms a whole vector. The split tables
+// exist in the builds of 256 bits and more; the 128-bit double members
+// read no count (their vector holds one sequence). The def build carries
+// nothing of the family.
+//
+// The networks come from the generator (family batch); this header holds
+// what they share: the calling forms, the access policies that give one
+// network body its full-vector and its narrow-count loads and stores, and
+// the dispatch on the lane count.
+#ifndef NXR_DFT_CODELETS_BATCH_H
+#define NXR_DFT_CODELETS_BATCH_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/export.h"
+#include "common/simd.h"
+
+#if !defined(NXR_BUILD_IS_def)
+#define NXR_HAS_BATCH_CODELETS 1
+#if NXR_BUILD_VECTOR_BITS >= 256
+#define NXR_HAS_BATCH_SPLIT_CODELETS 1
+#endif
+
+using batch_cdft_codelet_64f = void (*)(const double* in, std::int64_t in_stride, double* out,
+                                        std::int64_t out_stride, std::int64_t count);
+using batch_cdft_codelet_32f = void (*)(const float* in, std::int64_t in_stride, float* out,
+                                        std::int64_t out_stride, std::int64_t count);
+using batch_cdft_vl_codelet_64f = void (*)(const double* in, std::int64_t in_stride, double* out,
+                                           std::int64_t out_stride);
+using batch_cdft_vl_codelet_32f = void (*)(const float* in, std::int64_t in_stride, float* out,
+                                           std::int64_t out_stride);
+// The forward split members take the output flag (nonzero: split output;
+// zero: interleaved complex output in out_re alone); the inverse members
+// have the first seven arguments.
+using batch_crdft_codelet_64f = void (*)(const double* in_re, const double* in_im,
+                                         std::int64_t in_stride, double* out_re, double* out_im,
+                                         std::int64_t out_stride, std::int64_t count, int split_out);
+using batch_crdft_codelet_32f = void (*)(const float* in_re, const float* in_im,
+                                         std::int64_t in_stride, float* out_re, float* out_im,
+                                         std::int64_t out_stride, std::int64_t count, int split_out);
+using batch_crdft_inv_codelet_64f = void (*)(const double* in_re, const double* in_im,
+                                             std::int64_t in_stride, double* out_re, double* out_im,
+                                             std::int64_t out_stride, std::int64_t count);
+using batch_crdft_inv_codelet_32f = void (*)(const float* in_re, const float* in_im,
+                                             std::int64_t in_stride, float* out_re, float* out_im,
+                                             std::int64_t out_stride, std::int64_t count);
+
+inline constexpr int batch_slots = 64;
+inline constexpr int batch_split_slots = 32;
+
+extern "C" {
+NXR_EXPORT extern const batch_cdft_codelet_64f NXR_DFT(batch_cdft_64f)[batch_slots];
+NXR_EXPORT extern const batch_cdft_codelet_32f NXR_DFT(batch_cdft_32f)[batch_slots];
+NXR_EXPORT extern const batch_cdft_vl_codelet_64f NXR_DFT(batch_cdft_vl_64f)[batch_slots];
+NXR_EXPORT extern const batch_cdft_vl_codelet_32f NXR_DFT(batch_cdft_vl_32f)[batch_slots];
+#if defined(NXR_HAS_BATCH_SPLIT_CODELETS)
+NXR_EXPORT extern const batch_crdft_codelet_64f NXR_DFT(batch_crdft_64f)[batch_split_slots];
+NXR_EXPORT extern const batch_crdft_codelet_32f NXR_DFT(batch_crdft_32f)[batch_split_slots];
+NXR_EXPORT extern const batch_crdft_inv_codelet_64f NXR_DFT(batch_crdft_inv_64f)[batch_split_slots];
+NXR_EXPORT extern const batch_crdft_inv_codelet_32f NXR_DFT(batch_crdft_inv_32f)[batch_split_slots];
+#endif
+}
+
+// Vector types carry alignment attributes that a template argument drops;
+// the policies only need the type identity.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS::batch {
+
+template <class S>
+struct native;
+template <>
+struct native<double> {
+  using type = simd::native_f64;
+};
+template <>
+struct native<float> {
+  using type = simd::native_f32;
+};
+
+// The first n scalars of a row (0 < n < lanes), touching no byte beyond
+// them: the narrow lane counts. A 128-bit vector has one such access, its
+// low 64 bits; the wider builds use masked accesses, which neither read nor
+// write (nor fault on) the lanes the mask leaves out.
+inline simd::f32x4 load_first(const float* p, int, simd::f32x4) {
+  return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+}
+inline void store_first(float* p, simd::f32x4 v, int) {
+  _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
+}
+#if NXR_BUILD_VECTOR_BITS == 256
+// The mask is a window into a row of ones then zeros: no AVX2 compare, so
+// the avx build takes it as it stands.
+inline __m256i first_lanes32(int n) {
+  alignas(64) static const int ones_then_zeros[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                      0,  0,  0,  0,  0,  0,  0,  0};
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ones_then_zeros + 8 - n));
+}
+inline __m256i first_lanes64(int n) {
+  alignas(64) static const long long ones_then_zeros[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ones_then_zeros + 4 - n));
+}
+inline simd::f32x8 load_first(const float* p, int n, simd::f32x8) {
+  return _mm256_maskload_ps(p, first_lanes32(n));
+}
+inline simd::f64x4 load_first(const double* p, int n, simd::f64x4) {
+  return _mm256_maskload_pd(p, first_lanes64(n));
+}
+inline void store_first(float* p, simd::f32x8 v, int n) { _mm256_maskstore_ps(p, first_lanes32(n), v); }
+inline void store_first(double* p, simd::f64x4 v, int n) { _mm256_maskstore_pd(p, first_lanes64(n), v); }
+#elif NXR_BUILD_VECTOR_BITS == 512
+inline simd::f32x16 load_first(const float* p, int n, simd::f32x16) {
+  return _mm512_maskz_loadu_ps(__mmask16((1u << n) - 1), p);
+}
+inline simd::f64x8 load_first(const double* p, int n, simd::f64x8) {
+  return _mm512_maskz_loadu_pd(__mmask8((1u << n) - 1), p);
+}
+inline void store_first(float* p, simd::f32x16 v, int n) {
+  _mm512_mask_storeu_ps(p, __mmask16((1u << n) - 1), v);
+}
+inline void store_first(double* p, simd::f64x8 v, int n) {
+  _mm512_mask_storeu_pd(p, __mmask8((1u << n) - 1), v);
+}
+#endif
+
+// Access policies of the interleaved networks: row k of the input and of
+// the output, strides in scalars. Whole rows, or the first n scalars.
+template <class V, bool Whole>
+struct Rows {
+  using vector = V;
+  using S = typename simd::lane_traits<V>::scalar;
+  const S* in;
+  std::ptrdiff_t in_step;
+  S* out;
+  std::ptrdiff_t out_step;
+  int n;
+  [[gnu::always_inline]] V load(int k) const {
+    if constexpr (Whole) return simd::load<V>(in + k * in_step);
+    else return load_first(in + k * in_step, n, V{});
+  }
+  [[gnu::always_inline]] void store(int k, V v) const {
+    if constexpr (Whole) simd::store(out + k * out_step, v);
+    else store_first(out + k * out_step, v, n);
+  }
+};
+
+// The interleaved lane-count form: a whole vector at the full count, the
+// first count sequences below it, nothing at zero or less. The 128-bit
+// double vector holds one sequence, so there the count is not read.
+template <class S, class Body>
+[[gnu::always_inline]] inline void by_count(const S* in, std::int64_t in_stride, S* out,
+                                      std::int64_t out_stride, std::int64_t count, Body body) {
+  using V = typename native<S>::type;
+  constexpr int sequences = simd::lanes_of<V> / 2;
+  if constexpr (sequences == 1) {
+    (void)count;
+    body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+  } else {
+    if (count <= 0) return;
+    if (count >= sequences) body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+    else body(Rows<V, false>{in, 2 * in_stride, out, 2 * out_stride, int(2 * count)});
+  }
+}
+
+template <class S, class Body>
+[[gnu::always_inline]] inline void whole(const S* in, std::int64_t in_stride, S* out, std::int64_t out_stride,
+                                   Body body) {
+  using V = typename native<S>::type;
+  body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+}
+
+#if defined(NXR_HAS_BATCH_SPLIT_CODELETS)
+// Access policy of the split networks: row k of the real and of the
+// imaginary array, n reals of each (a whole vector when Whole). The output
+// is split, or interleaved complex in out_re alone (2 n complex elements
+// per row, the forward members' flag zero).
+template <class V, bool Whole>
+struct SplitRows {
+  using vector = V;
+  using S = typename simd::lane_traits<V>::scalar;
+  static constexpr int lanes = simd::lanes_of<V>;
+  const S* in_re;
+  const S* in_im;
+  std::ptrdiff_t in_step;
+  S* out_re;
+  S* out_im;
+  std::ptrdiff_t out_step;
+  int n;
+  bool split;
+  [[gnu::always_inline]] V get(const S* p) const {
+    if constexpr (Whole) return simd::load<V>(p);
+    else return load_first(p, n, V{});
+  }
+  [[gnu::always_inline]] void put(S* p, V v, int count) const {
+    if (count == lanes) simd::store(p, v);
+    else store_first(p, v, count);
+  }
+  [[gnu::always_inline]] V load_re(int k) const { return get(in_re + k * in_step); }
+  [[gnu::always_inline]] V load_im(int k) const { return get(in_im + k * in_step); }
+  [[gnu::always_inline]] void store(int k, V re, V im) const {
+    S* row = out_re + k * out_step;
+    if (split) {
+      put(row, re, Whole ? lanes : n);
+      put(out_im + k * out_step, im, Whole ? lanes : n);
+      return;
+    }
+    V lo, hi;
+    simd::interleave(re, im, lo, hi);
+    const int reals = 2 * (Whole ? lanes : n);
+    put(row, lo, reals < lanes ? reals : lanes);
+    if (reals > lanes) put(row + lanes, hi, reals - lanes);
+  }
+};
+
+template <class S, class Body>
+[[gnu::always_inline]] inline void by_split_count(const S* in_re, const S* in_im, std::int64_t in_stride,
+                                            S* out_re, S* out_im, std::int64_t out_stride,
+                                            std::int64_t count, int split_out, Body body) {
+  using V = typename native<S>::type;
+  constexpr int units = simd::lanes_of<V> / 2;
+  if (count <= 0) return;
+  if (count >= units)
+    body(SplitRows<V, true>{in_re, in_im, 2 * in_stride, out_re, out_im, 2 * out_stride, 0,
+                            split_out != 0});
+  else
+    body(SplitRows<V, false>{in_re, in_im, 2 * in_stride, out_re, out_im, 2 * out_stride,
+                             int(2 * count), split_out != 0});
+}
+#endif
+
+}  // namespace NXR_BUILD_NS::batch
+
+#pragma GCC diagnostic pop
+
+#endif
+#endif

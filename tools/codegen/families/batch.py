@@ -1,0 +1,359 @@
+"""Family wrapper: the small-size batch codelets, lengths 1 to 16 and 32,
+forward and inverse, double and single precision, in three calling forms
+(dft/codelets/batch.h):
+
+  c    interleaved columns with a lane count     cFFT_1, cFFT_2 (both
+       directions), cDFTfwd_N / cDFTinv_N, cFFTfwd_N / cFFTinv_N
+  vl   interleaved columns filling one vector    f01 .. f16, f32, i01 .. i32
+  cr   split real and imaginary arrays           crDFTfwd_N, crFFTinv_N, ...
+
+One network per length, direction and rounding (batch_networks.py). The
+lane-count and whole-vector members of a length run one interleaved body
+through two access policies (whole rows, or the first lanes of each row);
+where their roundings differ (lengths 10, 13, 14, 15, 16) each has its own
+body. The split members lower the same network to real and imaginary
+vectors. A body is an inline template over the access policy; the member
+instantiates it for the whole vector and for the narrow counts.
+
+Every body is run through the reference interpreter against a naive DFT
+before it is written. One copy of the members and of the four tables per
+build and precision: the interleaved members in the 128-bit builds and up,
+the split members in the builds of 256 bits and up, nothing in def.
+"""
+import math
+import random
+
+import batch_networks as nets
+import check
+import contract
+import emit_cpp
+import nxr_builds
+from graph import Graph
+
+SIZES = tuple(range(1, 17)) + (32,)
+BUILDS = tuple(t for t in nxr_builds.TAGS if t != "def")
+SPLIT_BUILDS = tuple(b.tag for b in nxr_builds.BUILDS if b.tag in BUILDS and b.vector_bits >= 256)
+MEMBERS = {p: tuple(("c", n) for n in SIZES) + tuple(("cr", n) for n in SIZES)
+           for p in ("64f", "32f")}
+POWERS = (1, 2, 4, 8, 16, 32)
+
+
+def scalar(precision):
+    return "double" if precision == "64f" else "float"
+
+
+def member_name(form, n, direction):
+    if form == "vl":
+        return "%s%02d" % ("f" if direction == "fwd" else "i", n)
+    if form == "c" and n <= 2:
+        return "cFFT_%d" % n
+    kind = "FFT" if n in POWERS else "DFT"
+    return "%s%s%s_%d" % ("c" if form == "c" else "cr", kind, direction, n)
+
+
+def graph(precision, form, n, direction):
+    """The network of one member as a graph: interleaved members over one
+    complex lane (two real lanes), split members over one real lane."""
+    if form == "cr":
+        g = Graph(1)
+        A = nets.Split(g, precision)
+        xs = [(g.load("srcRe", k), g.load("srcIm", k)) for k in range(n)]
+        ys = nets.network(A, xs, form, direction)
+        for k, (re, im) in enumerate(ys):
+            g.store("dstRe", k, re)
+            g.store("dstIm", k, im)
+        return g
+    g = Graph(2)
+    A = nets.Interleaved(g, precision)
+    xs = [g.load("src", 2 * k) for k in range(n)]
+    ys = nets.network(A, xs, form, direction)
+    for k, y in enumerate(ys):
+        g.store("dst", 2 * k, y)
+    return g
+
+
+def verify(g, form, n, direction, precision):
+    """The graph on random data through the reference interpreter against
+    a naive DFT of the direction."""
+    rng = random.Random(1000 * n + (direction == "inv"))
+    xs = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(n)]
+    want = contract.naive(xs, -1 if direction == "fwd" else 1)
+    if form == "cr":
+        memory = {"srcRe": [x.real for x in xs], "srcIm": [x.imag for x in xs],
+                  "dstRe": [0.0] * n, "dstIm": [0.0] * n}
+        from evaluate import run
+        run(g, memory, {})
+        got = [complex(a, b) for a, b in zip(memory["dstRe"], memory["dstIm"])]
+    else:
+        memory = {"src": [v for x in xs for v in (x.real, x.imag)], "dst": [0.0] * (2 * n)}
+        from evaluate import run
+        run(g, memory, {})
+        got = [complex(memory["dst"][2 * k], memory["dst"][2 * k + 1]) for k in range(n)]
+    error = check.relative_error(got, want)
+    if not error <= check.TOLERANCE[precision] * max(1, math.log2(max(n, 2))):
+        raise AssertionError("batch %s n=%d %s %s: relative error %.3g"
+                             % (form, n, direction, precision, error))
+
+
+CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "mul_add": "mul_add",
+         "mul_sub": "mul_sub", "neg_mul_add": "neg_mul_add", "swap": "swap_pairs",
+         "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
+
+
+def body(g, name, form):
+    """The network as an inline function template over an access policy.
+    A load comes right before its first use, so that a row is taken as the
+    operand of the first operation on it rather than held in a register
+    (or spilled) from the top of the body; every input is still loaded
+    before the first store, so a member may run in place, and a store
+    follows the definition of its value once all inputs are loaded, which
+    bounds the live values of the longer networks."""
+    lines = ["template <class IO>",
+             "[[gnu::always_inline]] inline void %s(const IO& io) {" % name,
+             "  using V = typename IO::vector;"]
+    live = g.live()
+    loads = [i for i in live if g.op(i) == "load"]
+    if form == "cr":
+        parts = {}
+        for array, offset, node in g.stores:
+            parts.setdefault(offset, {})[array] = node
+        stores = [(max(pair["dstRe"], pair["dstIm"]), "  io.store(%d, t%d, t%d);"
+                   % (offset, pair["dstRe"], pair["dstIm"])) for offset, pair in sorted(parts.items())]
+    else:
+        stores = [(node, "  io.store(%d, t%d);" % (offset // 2, node)) for _, offset, node in g.stores]
+    emitted = set()
+
+    def emit(i):
+        op, args, payload = g.nodes[i]
+        if op == "load":
+            array, offset = payload
+            expr = ("io.load_%s(%d)" % (array[3:].lower(), offset) if form == "cr"
+                    else "io.load(%d)" % (offset // 2))
+        elif op == "const":
+            text = payload[1][0]
+            expr = ("simd::load_aligned<V>(%s)" % text if text[:3] in ("CC_", "SS_")
+                    else "simd::splat<V>(%s)" % text)
+        elif op in CALLS:
+            expr = "simd::%s(%s)" % (CALLS[op], ", ".join("t%d" % a for a in args))
+        else:
+            raise ValueError(op)
+        lines.append("  const V t%d = %s;" % (i, expr))
+        emitted.add(i)
+
+    def flush():
+        if not all(i in emitted for i in loads):
+            return
+        for entry in [e for e in stores if all(n in emitted for n in (e[0],))]:
+            lines.append(entry[1])
+            stores.remove(entry)
+
+    for i in live:
+        if g.op(i) == "load":
+            continue
+        for a in g.args(i):
+            if g.op(a) == "load" and a not in emitted:
+                emit(a)
+        emit(i)
+        flush()
+    for i in loads:
+        if i not in emitted:
+            emit(i)
+    flush()
+    assert not stores
+    lines.append("}")
+    return lines
+
+
+def pools(precision, names):
+    """The pool vectors, 64 bytes each: a cosine in every lane, a sine as
+    (+s, -s) over every complex element."""
+    count = 8 if precision == "64f" else 16
+    lines = []
+    for name in sorted(names, key=lambda t: (int(t.split("_")[2]), int(t.split("_")[1]), t)):
+        text = nets.pool_text(name, precision)
+        minus = text[1:] if text.startswith("-") else "-" + text
+        values = [text, minus] * (count // 2) if name.startswith("SS") else [text] * count
+        lines.append("alignas(64) static const %s %s[%d] = {%s};"
+                     % (scalar(precision), name, count, ", ".join(values)))
+    return lines
+
+
+def pool_names(g):
+    return {g.payload(i)[1][0] for i in g.live()
+            if g.op(i) == "const" and g.payload(i)[1][0][:3] in ("CC_", "SS_")}
+
+
+def interleaved_member(precision, n):
+    """Bodies and members of the interleaved forms of length n: the
+    lane-count and whole-vector members share a body where their networks
+    agree node for node."""
+    s = scalar(precision)
+    lines, rows, names = [], [], set()
+    directions = ("fwd",) if n <= 2 else ("fwd", "inv")
+    for direction in ("fwd", "inv"):
+        graphs = {}
+        for form in ("c", "vl"):
+            g = graph(precision, form, n, direction)
+            verify(g, form, n, direction, precision)
+            graphs[form] = g
+            names |= pool_names(g)
+        shared = graphs["c"].nodes == graphs["vl"].nodes and graphs["c"].stores == graphs["vl"].stores
+        body_names = {"c": "net_c_%s_%d" % (direction, n),
+                      "vl": "net_c_%s_%d" % (direction, n) if shared else "net_vl_%s_%d" % (direction, n)}
+        lines += body(graphs["c"], body_names["c"], "c")
+        if not shared:
+            lines += body(graphs["vl"], body_names["vl"], "vl")
+        if direction in directions:
+            name = member_name("c", n, direction)
+            lines += ["void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride,"
+                      " std::int64_t count) {" % (name, s, s),
+                      "  batch::by_count(in, in_stride, out, out_stride, count,"
+                      " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["c"],
+                      "}"]
+            rows.append(row(precision, "c", n, "both" if n <= 2 else direction, name, graphs["c"], BUILDS))
+        name = member_name("vl", n, direction)
+        lines += ["void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride) {"
+                  % (name, s, s),
+                  "  batch::whole(in, in_stride, out, out_stride,"
+                  " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["vl"],
+                  "}", ""]
+        rows.append(row(precision, "vl", n, direction, name, graphs["vl"], BUILDS))
+    return lines, rows, names
+
+
+def split_member(precision, n):
+    s = scalar(precision)
+    lines, rows = [], []
+    for direction in ("fwd", "inv"):
+        g = graph(precision, "cr", n, direction)
+        verify(g, "cr", n, direction, precision)
+        net = "net_cr_%s_%d" % (direction, n)
+        lines += body(g, net, "cr")
+        name = member_name("cr", n, direction)
+        args = ("const %s* in_re, const %s* in_im, std::int64_t in_stride, %s* out_re, %s* out_im,"
+                " std::int64_t out_stride, std::int64_t count" % (s, s, s, s))
+        flag = "split_out" if direction == "fwd" else "1"
+        lines += ["void %s(%s%s) {" % (name, args, ", int split_out" if direction == "fwd" else ""),
+                  "  batch::by_split_count(in_re, in_im, in_stride, out_re, out_im, out_stride, count, %s,"
+                  % flag,
+                  "                        [](const auto& io) __attribute__((always_inline)) { %s(io); });"
+                  % net,
+                  "}", ""]
+        rows.append(row(precision, "cr", n, direction, name, g, SPLIT_BUILDS))
+    return lines, rows
+
+
+def row(precision, form, n, direction, name, g, builds):
+    counts = g.counts()
+    return emit_cpp.row([("name", name), ("form", form), ("size", n), ("direction", direction),
+                         ("precision", precision), ("builds", ",".join(builds)),
+                         ("adds", counts["add"]), ("muls", counts["mul"]), ("fmas", counts["fma"]),
+                         ("shuffles", counts["other"])])
+
+
+def _unit(precision, kind, n):
+    # Interleaved and split members apart, the long lengths apart: units of
+    # comparable compile time.
+    if kind == "cr":
+        return "split"
+    return "interleaved_long" if n >= 13 else "interleaved"
+
+
+def _unit_pools(precision, unit):
+    names = set()
+    for kind, n in FAMILY.units(precision)[unit]:
+        if kind == "c":
+            for direction in ("fwd", "inv"):
+                for form in ("c", "vl"):
+                    names |= pool_names(graph(precision, form, n, direction))
+    return names
+
+
+def member(precision, kind, n, address):
+    del address
+    unit = _unit(precision, kind, n)
+    first = FAMILY.units(precision)[unit][0] == (kind, n)
+    last = FAMILY.units(precision)[unit][-1] == (kind, n)
+    builds = SPLIT_BUILDS if kind == "cr" else BUILDS
+    out = []
+    if first:
+        out += ['#include "dft/codelets/batch.h"', "",
+                "#if " + nxr_builds.condition(builds), "",
+                "namespace NXR_BUILD_NS::batch_%s {" % precision, ""]
+        if kind == "c":
+            out += pools(precision, _unit_pools(precision, unit)) + [""]
+    if kind == "c":
+        lines, rows, _ = interleaved_member(precision, n)
+    else:
+        lines, rows = split_member(precision, n)
+    out += lines
+    if last:
+        out += ["}  // namespace NXR_BUILD_NS::batch_%s" % precision, "", "#endif", ""]
+    return out, rows
+
+
+def gather(precision, paths, command, header):
+    """The four tables of one precision, slot N - 1 (forward) and 32 + N - 1
+    (inverse) of the interleaved ones, slot N - 1 of the split ones."""
+    import tables
+    rows = tables.read_rows(paths)
+    s = scalar(precision)
+    out = emit_cpp.header(command)
+    out += ['#include "dft/codelets/batch.h"', "", "#if " + nxr_builds.condition(BUILDS), "",
+            "namespace NXR_BUILD_NS::batch_%s {" % precision]
+    for r in rows:
+        if r["form"] == "cr":
+            continue
+        if r["form"] == "c":
+            out.append("void %s(const %s*, std::int64_t, %s*, std::int64_t, std::int64_t);" % (r["name"], s, s))
+        else:
+            out.append("void %s(const %s*, std::int64_t, %s*, std::int64_t);" % (r["name"], s, s))
+    out += ["#if " + nxr_builds.condition(SPLIT_BUILDS)]
+    for r in rows:
+        if r["form"] != "cr":
+            continue
+        flag = ", int" if r["direction"] == "fwd" else ""
+        out.append("void %s(const %s*, const %s*, std::int64_t, %s*, %s*, std::int64_t, std::int64_t%s);"
+                   % (r["name"], s, s, s, s, flag))
+    out += ["#endif", "}  // namespace NXR_BUILD_NS::batch_%s" % precision, "", 'extern "C" {', ""]
+
+    def fill(table, form, direction, offset):
+        for r in rows:
+            if r["form"] == form and r["direction"] in (direction, "both"):
+                table[offset + int(r["size"]) - 1] = "NXR_BUILD_NS::batch_%s::%s" % (precision, r["name"])
+        return table
+
+    def emit(type_name, symbol, entries):
+        out.append("NXR_EXPORT extern const %s_%s NXR_DFT(%s_%s)[%d] = {"
+                   % (type_name, precision, symbol, precision, len(entries)))
+        out.extend("    %s," % e for e in entries)
+        out.extend(["};", ""])
+
+    for form, type_name, symbol in (("c", "batch_cdft_codelet", "batch_cdft"),
+                                    ("vl", "batch_cdft_vl_codelet", "batch_cdft_vl")):
+        table = fill(["nullptr"] * 64, form, "fwd", 0)
+        emit(type_name, symbol, fill(table, form, "inv", 32))
+    out.append("#if " + nxr_builds.condition(SPLIT_BUILDS))
+    emit("batch_crdft_codelet", "batch_crdft", fill(["nullptr"] * 32, "cr", "fwd", 0))
+    emit("batch_crdft_inv_codelet", "batch_crdft_inv", fill(["nullptr"] * 32, "cr", "inv", 0))
+    out += ["#endif", '}  // extern "C"', "", "#endif"]
+    return "\n".join(out) + "\n"
+
+
+FAMILY = contract.Family(
+    name="batch",
+    precisions=("64f", "32f"),
+    members=MEMBERS,
+    layouts={"c": contract.INTERLEAVED, "cr": contract.SPLIT},
+    graph=lambda precision, kind, n, direction, scaled, build_tag:
+        graph(precision, kind, n, direction) if build_tag in BUILDS else None,
+    kernel_name=lambda precision, kind, n, direction, scaled, build_tag:
+        member_name(kind, n, direction),
+    member=member,
+    builds=BUILDS,
+    unit=_unit,
+    gather=gather,
+    tables=lambda precision: ("batch_%s_tables.cpp" % precision,),
+    folder="codelets",
+    scaled=False,
+)
