@@ -168,3 +168,56 @@ function(nxr_make_build_objects out_var prefix)
   set_source_files_properties(${result} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
+
+# nxr_single_build_library(<target> <tag> [EXPORTS <pattern>...] FILES <file>...):
+# a folder that exists in one processor build only, compiled once with that
+# build's flags and tag into the object library <target> (which tests may
+# link to reach its internal operations). Its localised object keeps global
+# the build's tagged names and the EXPORTS patterns (plain names the Parts
+# give the folder's interface); nxr_single_build_objects gathers it.
+function(nxr_single_build_library target tag)
+  cmake_parse_arguments(A "" "" "EXPORTS;FILES" ${ARGN})
+  if(NOT tag IN_LIST NXR_BUILD_TAGS)
+    message(FATAL_ERROR "nxr_single_build_library: ${tag} is not a processor build")
+  endif()
+  add_library(${target} OBJECT ${A_FILES})
+  nxr_apply_build(${target} ${tag})
+  target_include_directories(${target} PRIVATE ${NXR_INTERNAL_INCLUDES})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(NXR_SANITIZE_OPTIONS AND NXR_SANITIZE_BUILDS AND NOT tag IN_LIST NXR_SANITIZE_BUILDS)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options ${NXR_SANITIZE_OPTIONS})
+    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY NXR_SINGLE_BUILD_TARGETS ${target})
+  set_property(GLOBAL PROPERTY "NXR_SINGLE_BUILD_TAG_OF:${target}" ${tag})
+  set_property(GLOBAL PROPERTY "NXR_SINGLE_BUILD_EXPORTS_OF:${target}" ${A_EXPORTS})
+endfunction()
+
+# nxr_single_build_objects(<out_var>): the localised objects of every
+# single-build library, for the core library's link.
+function(nxr_single_build_objects out_var)
+  get_property(targets GLOBAL PROPERTY NXR_SINGLE_BUILD_TARGETS)
+  set(result)
+  foreach(target ${targets})
+    get_property(tag GLOBAL PROPERTY "NXR_SINGLE_BUILD_TAG_OF:${target}")
+    get_property(exports GLOBAL PROPERTY "NXR_SINGLE_BUILD_EXPORTS_OF:${target}")
+    string(REPLACE "@TAG@" "${tag}" patterns "${NXR_EXPORT_PATTERNS}")
+    list(APPEND patterns ${exports})
+    list(JOIN patterns " " patterns)
+    set(out "${CMAKE_BINARY_DIR}/builds/${target}.o")
+    add_custom_command(
+      OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/builds"
+      COMMAND sh "${PROJECT_SOURCE_DIR}/tools/localize_build.sh" "${tag}" "${out}"
+              "${patterns}" "$<TARGET_OBJECTS:${target}>"
+      DEPENDS ${target} $<TARGET_OBJECTS:${target}>
+              "${PROJECT_SOURCE_DIR}/tools/localize_build.sh"
+      COMMAND_EXPAND_LISTS
+      VERBATIM
+      COMMENT "Localising ${target} (${tag} only)")
+    list(APPEND result "${out}")
+  endforeach()
+  set_source_files_properties(${result} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
