@@ -59,13 +59,13 @@ struct nxrgComplex32 {
 NXR_EXPORT void* nxr_dft_sv3_nxrgArenaMalloc(nxrgArena* arena, int64_t bytes);
 NXR_EXPORT void nxr_dft_sv3_nxrgArenaFree(nxrgArena* arena, void* pointer, int64_t bytes);
 NXR_EXPORT nxrgEnvList* nxr_dft_sv3_nxrgEnvList___init__(nxrgEnvList* list, nxrgArena* arena,
-                                                        int64_t alignment);
+                                                         int64_t alignment);
 NXR_EXPORT void* nxr_dft_sv3_nxrgEnvList_add(nxrgEnvList* head, void* node);
 NXR_EXPORT int64_t nxr_dft_sv3_nxrgEnvList_add_mem(int64_t count, int64_t alignment);
 NXR_EXPORT void nxr_dft_sv3_nxrgEnvList_freeChildren(nxrgEnvList* head);
 NXR_EXPORT void nxr_dft_sv3_nxrgEnvList___del__(nxrgEnvList* head);
 NXR_EXPORT nxrgChList* nxr_dft_sv3_nxrgChList___init__(nxrgChList* list, nxrgArena* arena,
-                                                      int64_t alignment);
+                                                       int64_t alignment);
 NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgChList_setSize(nxrgChList* list, int64_t count);
 NXR_EXPORT int64_t nxr_dft_sv3_nxrgChList_add_mem(int64_t count, int64_t alignment);
 NXR_EXPORT void nxr_dft_sv3_nxrgChList___del__(nxrgChList* list);
@@ -84,22 +84,20 @@ NXR_EXPORT int64_t nxr_dft_sv3_nxrgPowMod_32fc(int64_t a, int64_t b, int64_t k, 
 // Double inverse plan interface: sizes, Init into caller memory, InitAlloc
 // into memory of the service layer, Free.
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchGetSize_64fc(int64_t n, int64_t idist, int64_t odist,
-                                                  int64_t istride, int64_t ostride,
-                                                  int64_t howmany, int64_t* bytes);
+                                                  int64_t istride, int64_t ostride, int64_t howmany,
+                                                  int64_t* bytes);
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist,
                                                int64_t odist, int64_t istride, int64_t ostride,
                                                int64_t howmany, void* buffer);
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
-                                                    int64_t idist, int64_t odist,
-                                                    int64_t istride, int64_t ostride,
-                                                    int64_t howmany);
+                                                    int64_t idist, int64_t odist, int64_t istride,
+                                                    int64_t ostride, int64_t howmany);
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchFree_64fc(nxrgDFTBatchSpec spec);
 
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchIGetSize_64fc(int64_t n, int64_t distance, int64_t stride,
                                                    int64_t howmany, int64_t* bytes);
-NXR_EXPORT nxrgStatus nxrgDFTInvBatchIInit_64fc(nxrgDFTBatchSpec* spec, int64_t n,
-                                                int64_t distance, int64_t stride,
-                                                int64_t howmany, void* buffer);
+NXR_EXPORT nxrgStatus nxrgDFTInvBatchIInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t distance,
+                                                int64_t stride, int64_t howmany, void* buffer);
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchIInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
                                                      int64_t distance, int64_t stride,
                                                      int64_t howmany);
@@ -107,31 +105,30 @@ NXR_EXPORT nxrgStatus nxrgDFTInvBatchIFree_64fc(nxrgDFTBatchSpec spec);
 
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchTGetSize_64fc(int64_t n, int64_t idist, int64_t odist,
                                                    int64_t istride, int64_t ostride,
-                                                   int64_t howmany, int64_t nparts,
-                                                   int64_t* bytes);
+                                                   int64_t howmany, int64_t nparts, int64_t* bytes);
 NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchTGetThreadSize_64fc(
     int64_t n, int64_t idist, int64_t odist, int64_t istride, int64_t ostride, int64_t howmany,
     int64_t nparts, int64_t* bytes);
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchTInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist,
                                                 int64_t odist, int64_t istride, int64_t ostride,
                                                 int64_t howmany, int64_t nparts, void* buffer);
-NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchTInitAlloc_64fc(
-    nxrgDFTBatchSpec* spec, int64_t n, int64_t idist, int64_t odist, int64_t istride,
-    int64_t ostride, int64_t howmany, int64_t nparts);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchTInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                                 int64_t idist, int64_t odist,
+                                                                 int64_t istride, int64_t ostride,
+                                                                 int64_t howmany, int64_t nparts);
 NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchTFree_64fc(nxrgDFTBatchSpec spec);
 
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchITGetSize_64fc(int64_t n, int64_t distance, int64_t stride,
                                                     int64_t howmany, int64_t nparts,
                                                     int64_t* bytes);
 NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_64fc(
-    int64_t n, int64_t distance, int64_t stride, int64_t howmany, int64_t nparts,
-    int64_t* bytes);
+    int64_t n, int64_t distance, int64_t stride, int64_t howmany, int64_t nparts, int64_t* bytes);
 NXR_EXPORT nxrgStatus nxrgDFTInvBatchITInit_64fc(nxrgDFTBatchSpec* spec, int64_t n,
-                                                 int64_t distance, int64_t stride,
-                                                 int64_t howmany, int64_t nparts, void* buffer);
-NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(
-    nxrgDFTBatchSpec* spec, int64_t n, int64_t distance, int64_t stride, int64_t howmany,
-    int64_t nparts);
+                                                 int64_t distance, int64_t stride, int64_t howmany,
+                                                 int64_t nparts, void* buffer);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                                  int64_t distance, int64_t stride,
+                                                                  int64_t howmany, int64_t nparts);
 NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchITFree_64fc(nxrgDFTBatchSpec spec);
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 // so a tree whose building fails half-way is released whole with its top.
 #include "dft/batch/nodes.h"
 
+#include <new>
 #include <type_traits>
 
 namespace NXR_BUILD_NS::batch {
@@ -81,7 +82,8 @@ void lambda_del(void*) {}
 
 // ---- Twiddle nodes ----------------------------------------------------------
 
-template <class Node> void twiddle_del(void* object) {
+template <class Node>
+void twiddle_del(void* object) {
   auto* node = static_cast<Node*>(object);
   if (node == nullptr) return;
   // A table exists exactly when the plan found a rule.
@@ -90,7 +92,8 @@ template <class Node> void twiddle_del(void* object) {
   release_list(node->list);
 }
 
-template <class Node> Status twiddle_plan(void* object) {
+template <class Node>
+Status twiddle_plan(void* object) {
   auto* node = static_cast<Node*>(object);
   node->rule = radix_rule(node->radix);
   return node->rule == 0 ? unsupported : success;
@@ -98,7 +101,8 @@ template <class Node> Status twiddle_plan(void* object) {
 
 // Rows of pairs (cos, cos), (−sin, sin) of the angles 2π·row·k/N for
 // k = 1 … r − 1; the radices with a second copy get it filled the same way.
-template <class Node, bool RowFirst> Status twiddle_precomp(void* object) {
+template <class Node, bool RowFirst>
+Status twiddle_precomp(void* object) {
   auto* node = static_cast<Node*>(object);
   if (node->rule < 1 || node->rule > 19) return unsupported;
   const int64_t radix = radix_of_rule(node->rule);
@@ -112,8 +116,8 @@ template <class Node, bool RowFirst> Status twiddle_precomp(void* object) {
       const double x = RowFirst ? node->lambda->ops->at(node->lambda, j, 0)
                                 : node->lambda->ops->at(node->lambda, 0, j);
       for (int64_t k = 1; k < radix; ++k) {
-        const double a = 2 * k == radix ? x : x * static_cast<double>(2 * k) /
-                                                  static_cast<double>(radix);
+        const double a =
+            2 * k == radix ? x : x * static_cast<double>(2 * k) / static_cast<double>(radix);
         const double c = nxr_dft_sv3_nxrgCosPi_64fc(a);
         const double s = nxr_dft_sv3_nxrgSinPi_64fc(a);
         double* pair = row + 4 * (k - 1);
@@ -128,12 +132,13 @@ template <class Node, bool RowFirst> Status twiddle_precomp(void* object) {
 }
 
 template <class Node, bool RowFirst>
-constexpr EnvVtable twiddle_vtable{{sizeof(Node), &twiddle_del<Node>}, &twiddle_plan<Node>,
-                                   &twiddle_precomp<Node, RowFirst>};
+constexpr EnvVtable twiddle_vtable{
+    {sizeof(Node), &twiddle_del<Node>}, &twiddle_plan<Node>, &twiddle_precomp<Node, RowFirst>};
 
 // ---- General nodes ----------------------------------------------------------
 
-template <class Node> void general_del(void* object) {
+template <class Node>
+void general_del(void* object) {
   auto* node = static_cast<Node*>(object);
   if (node == nullptr) return;
   release_slot_record(node->twiddle_slot);
@@ -141,14 +146,15 @@ template <class Node> void general_del(void* object) {
   release_list(node->children);
 }
 
-template <class Node> Status general_plan(void* object) {
+template <class Node>
+Status general_plan(void* object) {
   auto* node = static_cast<Node*>(object);
   int64_t rule;
   if constexpr (std::is_same_v<Node, InPlaceNode>)
     rule = in_place_rule(node->n, node->extent, node->stride, node->dist, node->count);
   else
-    rule = out_of_place_rule(node->n, node->in_extent, node->in_stride, node->in_dist,
-                             node->count, node->out_extent, node->out_stride, node->out_dist);
+    rule = out_of_place_rule(node->n, node->in_extent, node->in_stride, node->in_dist, node->count,
+                             node->out_extent, node->out_stride, node->out_dist);
   node->rule = rule;
   if (rule < 1 || rule > 21) return unsupported;
   if (rule >= 20) {
@@ -167,11 +173,10 @@ Child* make_twiddle_child(nxrgArena* arena, nxrgChList* slot, nxrgEnvList* child
                           const EnvVtable* ops, const LambdaVtable* lambda_ops, int64_t radix,
                           int64_t n) {
   nxr_dft_sv3_nxrgChList_setSize(slot, 1);
-  auto* child = static_cast<Child*>(take(arena, block));
-  auto* lambda = static_cast<Lambda*>(take(arena, block));
-  *lambda = Lambda{lambda_ops, arena, radix, n};
+  void* child_block = take(arena, block);
+  auto* lambda = new (take(arena, block)) Lambda{lambda_ops, arena, radix, n};
   nxr_dft_sv3_nxrgEnvList_add(children, lambda);
-  *child = Child{};
+  auto* child = new (child_block) Child{};
   child->ops = ops;
   child->arena = arena;
   child->list = new_list_head(arena);
@@ -183,7 +188,8 @@ Child* make_twiddle_child(nxrgArena* arena, nxrgChList* slot, nxrgEnvList* child
   return child;
 }
 
-template <Direction D, Tree T> Status in_place_precomp(void* object) {
+template <Direction D, Tree T>
+Status in_place_precomp(void* object) {
   auto* node = static_cast<InPlaceNode*>(object);
   if (node->rule >= 1 && node->rule <= 19) return success;
   if (node->rule != 20 && node->rule != 21) return unsupported;
@@ -215,7 +221,8 @@ template <Direction D, Tree T> Status in_place_precomp(void* object) {
   return plan_and_precomp(sub) == success ? success : unsupported;
 }
 
-template <Direction D, Tree T> Status out_of_place_precomp(void* object) {
+template <Direction D, Tree T>
+Status out_of_place_precomp(void* object) {
   auto* node = static_cast<OutOfPlaceNode*>(object);
   if (node->rule >= 1 && node->rule <= 19) return success;
   if (node->rule != 20 && node->rule != 21) return unsupported;
@@ -256,13 +263,12 @@ const EnvVtable Kinds<D>::adjacent{{sizeof(BaseNode), &base_del}, &base_plan, &b
 template <Direction D>
 const EnvVtable Kinds<D>::contiguous{{sizeof(BaseNode), &base_del}, &base_plan, &base_precomp};
 template <Direction D>
-const EnvVtable Kinds<D>::in_place[2] = {
-    {{sizeof(InPlaceNode), &general_del<InPlaceNode>},
-     &general_plan<InPlaceNode>,
-     &in_place_precomp<D, Tree::misaligned>},
-    {{sizeof(InPlaceNode), &general_del<InPlaceNode>},
-     &general_plan<InPlaceNode>,
-     &in_place_precomp<D, Tree::aligned>}};
+const EnvVtable Kinds<D>::in_place[2] = {{{sizeof(InPlaceNode), &general_del<InPlaceNode>},
+                                          &general_plan<InPlaceNode>,
+                                          &in_place_precomp<D, Tree::misaligned>},
+                                         {{sizeof(InPlaceNode), &general_del<InPlaceNode>},
+                                          &general_plan<InPlaceNode>,
+                                          &in_place_precomp<D, Tree::aligned>}};
 template <Direction D>
 const EnvVtable Kinds<D>::out_of_place[2] = {
     {{sizeof(OutOfPlaceNode), &general_del<OutOfPlaceNode>},
@@ -284,8 +290,9 @@ template <Direction D>
 const EnvVtable Kinds<D>::copying21[2] = {twiddle_vtable<CopyingTwiddleNode, false>,
                                           twiddle_vtable<CopyingTwiddleNode, false>};
 template <Direction D>
-const LambdaVtable Kinds<D>::lambda_in_place[2] = {{{sizeof(Lambda), &lambda_del}, &lambda_at_first},
-                                                   {{sizeof(Lambda), &lambda_del}, &lambda_at_second}};
+const LambdaVtable Kinds<D>::lambda_in_place[2] = {
+    {{sizeof(Lambda), &lambda_del}, &lambda_at_first},
+    {{sizeof(Lambda), &lambda_del}, &lambda_at_second}};
 template <Direction D>
 const LambdaVtable Kinds<D>::lambda_out_of_place[2] = {
     {{sizeof(Lambda), &lambda_del}, &lambda_at_first},
@@ -307,8 +314,8 @@ template const LambdaVtable Kinds<Direction::inverse>::lambda_out_of_place[2];
 BaseNode* base_init(void* object, const EnvVtable* ops, nxrgArena* arena, int64_t n,
                     int64_t in_extent, int64_t in_step, int64_t out_extent, int64_t out_step) {
   if (object == nullptr) return nullptr;
-  auto* node = static_cast<BaseNode*>(object);
-  *node = BaseNode{ops, arena, nullptr, nullptr, 0, n, in_extent, in_step, out_extent, out_step};
+  auto* node = new (object)
+      BaseNode{ops, arena, nullptr, nullptr, 0, n, in_extent, in_step, out_extent, out_step};
   node->children = new_list_head(arena);
   return node;
 }
@@ -316,8 +323,7 @@ BaseNode* base_init(void* object, const EnvVtable* ops, nxrgArena* arena, int64_
 InPlaceNode* in_place_init(void* object, const EnvVtable* ops, nxrgArena* arena, int64_t n,
                            int64_t extent, int64_t stride, int64_t dist, int64_t count) {
   if (object == nullptr) return nullptr;
-  auto* node = static_cast<InPlaceNode*>(object);
-  *node = InPlaceNode{};
+  auto* node = new (object) InPlaceNode{};
   node->ops = ops;
   node->arena = arena;
   node->n = n;
@@ -331,13 +337,12 @@ InPlaceNode* in_place_init(void* object, const EnvVtable* ops, nxrgArena* arena,
   return node;
 }
 
-OutOfPlaceNode* out_of_place_init(void* object, const EnvVtable* ops, nxrgArena* arena,
-                                  int64_t n, int64_t in_extent, int64_t in_stride,
-                                  int64_t in_dist, int64_t count, int64_t out_extent,
-                                  int64_t out_stride, int64_t out_dist) {
+OutOfPlaceNode* out_of_place_init(void* object, const EnvVtable* ops, nxrgArena* arena, int64_t n,
+                                  int64_t in_extent, int64_t in_stride, int64_t in_dist,
+                                  int64_t count, int64_t out_extent, int64_t out_stride,
+                                  int64_t out_dist) {
   if (object == nullptr) return nullptr;
-  auto* node = static_cast<OutOfPlaceNode*>(object);
-  *node = OutOfPlaceNode{};
+  auto* node = new (object) OutOfPlaceNode{};
   node->ops = ops;
   node->arena = arena;
   node->n = n;

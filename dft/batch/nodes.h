@@ -196,8 +196,7 @@ int64_t ladder_radix(int64_t n);
 int64_t general_rule(int64_t n, bool shortcut, int64_t count);
 int64_t in_place_rule(int64_t n, int64_t extent, int64_t stride, int64_t dist, int64_t count);
 int64_t out_of_place_rule(int64_t n, int64_t in_extent, int64_t in_stride, int64_t in_dist,
-                          int64_t count, int64_t out_extent, int64_t out_stride,
-                          int64_t out_dist);
+                          int64_t count, int64_t out_extent, int64_t out_stride, int64_t out_dist);
 // Copies of a twiddle table: two for the radices whose computes read some
 // factors of every row from a second, equal copy.
 int64_t twiddle_copies(int64_t radix);
@@ -209,21 +208,21 @@ int64_t threaded_in_place_rule(int64_t n, int64_t distance, int64_t stride, int6
                                int64_t nparts);
 int64_t threaded_out_of_place_rule(int64_t n, int64_t idist, int64_t odist, int64_t istride,
                                    int64_t ostride, int64_t howmany, int64_t nparts);
-int64_t whole_batch_rule(int64_t n, int64_t idist, int64_t odist, int64_t istride,
-                         int64_t ostride);
+int64_t whole_batch_rule(int64_t n, int64_t idist, int64_t odist, int64_t istride, int64_t ostride);
 
 // ---- Node operations -------------------------------------------------------
 
-template <Direction D> struct Kinds {
-  static const EnvVtable adjacent;    // base case over adjacent transforms
-  static const EnvVtable contiguous;  // base case over contiguous points
-  static const EnvVtable in_place[2];        // by Tree
-  static const EnvVtable out_of_place[2];    // by Tree
-  static const EnvVtable twiddle20[2];       // under out-of-place nodes, by Tree
+template <Direction D>
+struct Kinds {
+  static const EnvVtable adjacent;         // base case over adjacent transforms
+  static const EnvVtable contiguous;       // base case over contiguous points
+  static const EnvVtable in_place[2];      // by Tree
+  static const EnvVtable out_of_place[2];  // by Tree
+  static const EnvVtable twiddle20[2];     // under out-of-place nodes, by Tree
   static const EnvVtable twiddle21[2];
-  static const EnvVtable copying20[2];       // under in-place nodes, by Tree
+  static const EnvVtable copying20[2];  // under in-place nodes, by Tree
   static const EnvVtable copying21[2];
-  static const LambdaVtable lambda_in_place[2];      // by rule 20, 21
+  static const LambdaVtable lambda_in_place[2];  // by rule 20, 21
   static const LambdaVtable lambda_out_of_place[2];
   static const EnvVtable top_it, top_t, top_i, top_b;
 };
@@ -232,10 +231,10 @@ BaseNode* base_init(void* object, const EnvVtable* ops, nxrgArena* arena, int64_
                     int64_t in_extent, int64_t in_step, int64_t out_extent, int64_t out_step);
 InPlaceNode* in_place_init(void* object, const EnvVtable* ops, nxrgArena* arena, int64_t n,
                            int64_t extent, int64_t stride, int64_t dist, int64_t count);
-OutOfPlaceNode* out_of_place_init(void* object, const EnvVtable* ops, nxrgArena* arena,
-                                  int64_t n, int64_t in_extent, int64_t in_stride,
-                                  int64_t in_dist, int64_t count, int64_t out_extent,
-                                  int64_t out_stride, int64_t out_dist);
+OutOfPlaceNode* out_of_place_init(void* object, const EnvVtable* ops, nxrgArena* arena, int64_t n,
+                                  int64_t in_extent, int64_t in_stride, int64_t in_dist,
+                                  int64_t count, int64_t out_extent, int64_t out_stride,
+                                  int64_t out_dist);
 
 // The plan, then (when it answered 0) the precomp of a node just made;
 // 7 when either fails.
@@ -259,8 +258,8 @@ Status base_mem(int64_t* bytes, int64_t n);
 Status twiddle_mem(int64_t* bytes, int64_t radix, int64_t rows);
 Status in_place_mem(int64_t* bytes, int64_t n, int64_t extent, int64_t stride, int64_t dist,
                     int64_t count);
-Status in_place_compute_mem(int64_t* bytes, int64_t n, int64_t extent, int64_t stride,
-                            int64_t dist, int64_t count);
+Status in_place_compute_mem(int64_t* bytes, int64_t n, int64_t extent, int64_t stride, int64_t dist,
+                            int64_t count);
 Status out_of_place_mem(int64_t* bytes, int64_t n, int64_t in_extent, int64_t in_stride,
                         int64_t in_dist, int64_t count, int64_t out_extent, int64_t out_stride,
                         int64_t out_dist);
@@ -272,8 +271,7 @@ Status out_of_place_compute_mem(int64_t* bytes, int64_t n, int64_t in_extent, in
 // (|stride| < |distance|) or n·|stride| (otherwise), and the touched range
 // max − min + 1 over every position t·distance + j·stride, so that a
 // scratch copy of the extent holds every layout. 7 when it overflows.
-Status layout_extent(int64_t* extent, int64_t n, int64_t howmany, int64_t distance,
-                     int64_t stride);
+Status layout_extent(int64_t* extent, int64_t n, int64_t howmany, int64_t distance, int64_t stride);
 
 // A whole batch as the interface sees it: its flavour, layout, chunk
 // counts and extents.

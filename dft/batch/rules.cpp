@@ -23,8 +23,7 @@ constexpr int64_t ladder[] = {64, 32, 25, 20, 16, 15, 14, 13, 12, 11, 10, 9, 8, 
 constexpr int64_t first_adjacent_size = 18;
 constexpr int64_t widest_adjacent_stride = 32;
 
-bool adjacent_layout(int64_t n, int64_t idist, int64_t odist, int64_t istride,
-                     int64_t ostride) {
+bool adjacent_layout(int64_t n, int64_t idist, int64_t odist, int64_t istride, int64_t ostride) {
   return base_rule(n) != 0 && n >= first_adjacent_size && idist == 1 && odist == 1 &&
          istride <= widest_adjacent_stride && ostride <= widest_adjacent_stride;
 }

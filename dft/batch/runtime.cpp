@@ -115,8 +115,7 @@ void nxr_dft_sv3_nxrgEnvList___del__(nxrgEnvList* head) {
   }
 }
 
-nxrgChList* nxr_dft_sv3_nxrgChList___init__(nxrgChList* list, nxrgArena* arena,
-                                            int64_t alignment) {
+nxrgChList* nxr_dft_sv3_nxrgChList___init__(nxrgChList* list, nxrgArena* arena, int64_t alignment) {
   list->slots = nullptr;
   list->arena = arena;
   list->alignment = alignment;
@@ -142,12 +141,8 @@ void nxr_dft_sv3_nxrgChList___del__(nxrgChList* list) {
   list->count = 0;
 }
 
-double nxr_dft_sv3_nxrgCosPi_64fc(double x) {
-  return std::cos(x * NXR_BUILD_NS::batch::pi);
-}
-double nxr_dft_sv3_nxrgSinPi_64fc(double x) {
-  return std::sin(x * NXR_BUILD_NS::batch::pi);
-}
+double nxr_dft_sv3_nxrgCosPi_64fc(double x) { return std::cos(x * NXR_BUILD_NS::batch::pi); }
+double nxr_dft_sv3_nxrgSinPi_64fc(double x) { return std::sin(x * NXR_BUILD_NS::batch::pi); }
 float nxr_dft_sv3_nxrgCosPi_32fc(float x) {
   return std::cos(static_cast<float>(static_cast<double>(x) * NXR_BUILD_NS::batch::pi));
 }

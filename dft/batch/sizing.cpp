@@ -63,10 +63,10 @@ Status split_in_place(Split* split, int64_t n, int64_t extent, int64_t stride, i
 }
 
 Status split_out_of_place(Split* split, int64_t n, int64_t in_extent, int64_t in_stride,
-                          int64_t in_dist, int64_t count, int64_t out_extent,
-                          int64_t out_stride, int64_t out_dist) {
-  split->rule = out_of_place_rule(n, in_extent, in_stride, in_dist, count, out_extent,
-                                  out_stride, out_dist);
+                          int64_t in_dist, int64_t count, int64_t out_extent, int64_t out_stride,
+                          int64_t out_dist) {
+  split->rule =
+      out_of_place_rule(n, in_extent, in_stride, in_dist, count, out_extent, out_stride, out_dist);
   if (split->rule < 1 || split->rule > 21) return unsupported;
   if (split->rule <= 19) return success;
   split->radix = ladder_radix(n);
@@ -98,8 +98,8 @@ Status split_out_of_place(Split* split, int64_t n, int64_t in_extent, int64_t in
 Status split_mem(int64_t* bytes, const Split& split) {
   int64_t twiddle, sub, total;
   if (twiddle_mem(&twiddle, split.radix, split.rows) != success) return unsupported;
-  if (out_of_place_mem(&sub, split.n, split.in_extent, split.in_stride, split.in_dist,
-                       split.count, split.out_extent, split.out_stride, split.out_dist) != success)
+  if (out_of_place_mem(&sub, split.n, split.in_extent, split.in_stride, split.in_dist, split.count,
+                       split.out_extent, split.out_stride, split.out_dist) != success)
     return unsupported;
   if (!add(4 * block + 2 * slot_array + 3 * list_record + block, twiddle, &total) ||
       !add(total, sub, &total))
@@ -142,7 +142,8 @@ Status twiddle_mem(int64_t* bytes, int64_t radix, int64_t rows) {
   int64_t row_bytes, copy, total;
   if (!multiply(rows, 32 * (radix - 1), &row_bytes) || !round_to_blocks(row_bytes, &copy))
     return unsupported;
-  if (!multiply(copy, twiddle_copies(radix), &total) || !add(total, 2 * block, &total)) return unsupported;
+  if (!multiply(copy, twiddle_copies(radix), &total) || !add(total, 2 * block, &total))
+    return unsupported;
   *bytes = total;
   return success;
 }
@@ -158,8 +159,8 @@ Status in_place_mem(int64_t* bytes, int64_t n, int64_t extent, int64_t stride, i
   return split_mem(bytes, split);
 }
 
-Status in_place_compute_mem(int64_t* bytes, int64_t n, int64_t extent, int64_t stride,
-                            int64_t dist, int64_t count) {
+Status in_place_compute_mem(int64_t* bytes, int64_t n, int64_t extent, int64_t stride, int64_t dist,
+                            int64_t count) {
   Split split;
   if (split_in_place(&split, n, extent, stride, dist, count) != success) return unsupported;
   if (split.rule <= 19) {
@@ -184,8 +185,8 @@ Status out_of_place_mem(int64_t* bytes, int64_t n, int64_t in_extent, int64_t in
                         int64_t in_dist, int64_t count, int64_t out_extent, int64_t out_stride,
                         int64_t out_dist) {
   Split split;
-  if (split_out_of_place(&split, n, in_extent, in_stride, in_dist, count, out_extent,
-                         out_stride, out_dist) != success)
+  if (split_out_of_place(&split, n, in_extent, in_stride, in_dist, count, out_extent, out_stride,
+                         out_dist) != success)
     return unsupported;
   if (split.rule <= 19) {
     *bytes = 4 * block;
@@ -198,8 +199,8 @@ Status out_of_place_compute_mem(int64_t* bytes, int64_t n, int64_t in_extent, in
                                 int64_t in_dist, int64_t count, int64_t out_extent,
                                 int64_t out_stride, int64_t out_dist) {
   Split split;
-  if (split_out_of_place(&split, n, in_extent, in_stride, in_dist, count, out_extent,
-                         out_stride, out_dist) != success)
+  if (split_out_of_place(&split, n, in_extent, in_stride, in_dist, count, out_extent, out_stride,
+                         out_dist) != success)
     return unsupported;
   if (split.rule <= 19) {
     *bytes = 0;
@@ -246,9 +247,8 @@ Status describe(Batch* batch) {
     batch->rule = threaded_in_place_rule(batch->n, batch->idist, batch->istride, batch->howmany,
                                          batch->nparts);
   else
-    batch->rule = threaded_out_of_place_rule(batch->n, batch->idist, batch->odist,
-                                             batch->istride, batch->ostride, batch->howmany,
-                                             batch->nparts);
+    batch->rule = threaded_out_of_place_rule(batch->n, batch->idist, batch->odist, batch->istride,
+                                             batch->ostride, batch->howmany, batch->nparts);
   return success;
 }
 
@@ -280,8 +280,8 @@ Status top_mem(int64_t* bytes, const Batch& batch) {
   int64_t total = (2 + count) * block;
   for (int i = 0; i < count; ++i) {
     int64_t plan, scratch;
-    if (child_sizes(&plan, &scratch, batch, children[i]) != success ||
-        !add(total, plan, &total) || !add(total, slot_array + list_record, &total))
+    if (child_sizes(&plan, &scratch, batch, children[i]) != success || !add(total, plan, &total) ||
+        !add(total, slot_array + list_record, &total))
       return unsupported;
   }
   *bytes = total;

@@ -5,6 +5,7 @@
 // other direction.
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "dft/batch/nodes.h"
 #include "service/memory.h"
@@ -39,20 +40,20 @@ nxrgEnvList* new_list_head(nxrgArena* arena) {
 
 // The layout of a top node as a batch, with the rule it holds.
 Batch batch_of(const TopIT& top) {
-  return {true, true, top.n, top.distance, top.distance, top.stride, top.stride, top.howmany,
-          top.nparts, 0, 0, top.rule};
+  return {true,       true, top.n, top.distance, top.distance, top.stride, top.stride, top.howmany,
+          top.nparts, 0,    0,     top.rule};
 }
 Batch batch_of(const TopT& top) {
-  return {false, true, top.n, top.idist, top.odist, top.istride, top.ostride, top.howmany,
-          top.nparts, 0, 0, top.rule};
+  return {false,       true,        top.n,      top.idist, top.odist, top.istride,
+          top.ostride, top.howmany, top.nparts, 0,         0,         top.rule};
 }
 Batch batch_of(const TopI& top) {
   return {true, false, top.n, top.distance, top.distance, top.stride, top.stride, top.howmany,
-          1, 0, 0, top.rule};
+          1,    0,     0,     top.rule};
 }
 Batch batch_of(const TopB& top) {
-  return {false, false, top.n, top.idist, top.odist, top.istride, top.ostride, top.howmany,
-          1, 0, 0, top.rule};
+  return {false,       false,       top.n, top.idist, top.odist, top.istride,
+          top.ostride, top.howmany, 1,     0,         0,         top.rule};
 }
 
 // One child into its slot: the slot array, the child's block, its
@@ -74,11 +75,11 @@ Status make_child(nxrgArena* arena, nxrgChList* slot, nxrgEnvList* children, con
       break;
     case ChildKind::general_aligned:
     case ChildKind::general_misaligned: {
-      const int tree = static_cast<int>(child.kind == ChildKind::general_aligned ? Tree::aligned
-                                                                                 : Tree::misaligned);
+      const int tree = static_cast<int>(
+          child.kind == ChildKind::general_aligned ? Tree::aligned : Tree::misaligned);
       if (batch.in_place)
-        in_place_init(object, &Kinds<D>::in_place[tree], arena, n, ei, batch.istride,
-                      batch.idist, child.count);
+        in_place_init(object, &Kinds<D>::in_place[tree], arena, n, ei, batch.istride, batch.idist,
+                      child.count);
       else
         out_of_place_init(object, &Kinds<D>::out_of_place[tree], arena, n, ei, batch.istride,
                           batch.idist, child.count, eo, batch.ostride, batch.odist);
@@ -107,25 +108,29 @@ Status top_precomp_steps(Top* top, nxrgChList* const* slots, int64_t highest_rul
   return success;
 }
 
-template <Direction D> Status top_it_precomp(void* object) {
+template <Direction D>
+Status top_it_precomp(void* object) {
   auto* top = static_cast<TopIT*>(object);
   nxrgChList* const slots[] = {top->full_aligned, top->last_aligned, top->full_misaligned,
                                top->last_misaligned};
   return top_precomp_steps<D>(top, slots, 9);
 }
-template <Direction D> Status top_t_precomp(void* object) {
+template <Direction D>
+Status top_t_precomp(void* object) {
   auto* top = static_cast<TopT*>(object);
   nxrgChList* const slots[] = {top->full_aligned, top->last_aligned, top->full_misaligned,
                                top->last_misaligned};
   return top_precomp_steps<D>(top, slots, 9);
 }
 // The aligned child is made first although its slot record comes second.
-template <Direction D> Status top_i_precomp(void* object) {
+template <Direction D>
+Status top_i_precomp(void* object) {
   auto* top = static_cast<TopI*>(object);
   nxrgChList* const slots[] = {top->aligned, top->misaligned};
   return top_precomp_steps<D>(top, slots, 3);
 }
-template <Direction D> Status top_b_precomp(void* object) {
+template <Direction D>
+Status top_b_precomp(void* object) {
   auto* top = static_cast<TopB*>(object);
   nxrgChList* const slots[] = {top->aligned, top->misaligned};
   return top_precomp_steps<D>(top, slots, 3);
@@ -144,7 +149,8 @@ void release_children(nxrgEnvList* head) {
 
 // Slot records in field order, then the owned children, their records and
 // the head; the top node's own block is its buffer owner's.
-template <class Top> void threaded_top_del(void* object) {
+template <class Top>
+void threaded_top_del(void* object) {
   auto* top = static_cast<Top*>(object);
   if (top == nullptr) return;
   for (nxrgChList* record :
@@ -152,7 +158,8 @@ template <class Top> void threaded_top_del(void* object) {
     release_slot_record(record);
   release_children(top->children);
 }
-template <class Top> void whole_batch_top_del(void* object) {
+template <class Top>
+void whole_batch_top_del(void* object) {
   auto* top = static_cast<Top*>(object);
   if (top == nullptr) return;
   release_slot_record(top->misaligned);
@@ -162,15 +169,16 @@ template <class Top> void whole_batch_top_del(void* object) {
 
 // The interface chooses the rule in Init itself; the kinds' plans make the
 // same choice for callers of the operation table.
-template <class Top> Status top_plan(void* object) {
+template <class Top>
+Status top_plan(void* object) {
   auto* top = static_cast<Top*>(object);
   Batch batch = batch_of(*top);
   if (batch.threaded && batch.nparts < 1) return unsupported;
   if (!batch.threaded)
     top->rule = whole_batch_rule(batch.n, batch.idist, batch.odist, batch.istride, batch.ostride);
   else if (batch.in_place)
-    top->rule = threaded_in_place_rule(batch.n, batch.idist, batch.istride, batch.howmany,
-                                       batch.nparts);
+    top->rule =
+        threaded_in_place_rule(batch.n, batch.idist, batch.istride, batch.howmany, batch.nparts);
   else
     top->rule = threaded_out_of_place_rule(batch.n, batch.idist, batch.odist, batch.istride,
                                            batch.ostride, batch.howmany, batch.nparts);
@@ -179,39 +187,41 @@ template <class Top> Status top_plan(void* object) {
 
 // The top node of a batch with its chosen rule, filled and with its
 // records, in the buffer's first arena block.
-template <Direction D> void* new_top(nxrgArena* arena, const Batch& batch) {
+template <Direction D>
+void* new_top(nxrgArena* arena, const Batch& batch) {
   void* object = nxr_dft_sv3_nxrgArenaMalloc(arena, block);
   if (batch.threaded && batch.in_place) {
-    auto* top = static_cast<TopIT*>(object);
-    *top = TopIT{&Kinds<D>::top_it, arena, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                 batch.rule, batch.idist, batch.n, batch.howmany, batch.nparts, batch.istride};
+    auto* top = new (object)
+        TopIT{&Kinds<D>::top_it, arena,         nullptr,      nullptr,      nullptr,
+              nullptr,           nullptr,       nullptr,      batch.rule,   batch.idist,
+              batch.n,           batch.howmany, batch.nparts, batch.istride};
     top->full_aligned = new_slot_record(arena);
     top->last_aligned = new_slot_record(arena);
     top->full_misaligned = new_slot_record(arena);
     top->last_misaligned = new_slot_record(arena);
     top->children = new_list_head(arena);
   } else if (batch.threaded) {
-    auto* top = static_cast<TopT*>(object);
-    *top = TopT{&Kinds<D>::top_t, arena,        nullptr,    nullptr,       nullptr,
-                nullptr,          nullptr,      nullptr,    batch.rule,    batch.odist,
-                batch.ostride,    batch.n,      batch.howmany, batch.nparts, batch.idist,
-                batch.istride};
+    auto* top = new (object)
+        TopT{&Kinds<D>::top_t, arena,        nullptr,     nullptr,      nullptr,       nullptr,
+             nullptr,          nullptr,      batch.rule,  batch.odist,  batch.ostride, batch.n,
+             batch.howmany,    batch.nparts, batch.idist, batch.istride};
     top->full_aligned = new_slot_record(arena);
     top->last_aligned = new_slot_record(arena);
     top->full_misaligned = new_slot_record(arena);
     top->last_misaligned = new_slot_record(arena);
     top->children = new_list_head(arena);
   } else if (batch.in_place) {
-    auto* top = static_cast<TopI*>(object);
-    *top = TopI{&Kinds<D>::top_i, arena, nullptr, nullptr, nullptr, nullptr,
-                batch.rule, batch.idist, batch.n, batch.howmany, batch.istride};
+    auto* top = new (object)
+        TopI{&Kinds<D>::top_i, arena,       nullptr, nullptr,       nullptr,      nullptr,
+             batch.rule,       batch.idist, batch.n, batch.howmany, batch.istride};
     top->misaligned = new_slot_record(arena);
     top->aligned = new_slot_record(arena);
     top->children = new_list_head(arena);
   } else {
-    auto* top = static_cast<TopB*>(object);
-    *top = TopB{&Kinds<D>::top_b, arena, nullptr, nullptr, nullptr, nullptr, batch.rule,
-                batch.odist, batch.ostride, batch.n, batch.howmany, batch.idist, batch.istride};
+    auto* top =
+        new (object) TopB{&Kinds<D>::top_b, arena,       nullptr,      nullptr,       nullptr,
+                          nullptr,          batch.rule,  batch.odist,  batch.ostride, batch.n,
+                          batch.howmany,    batch.idist, batch.istride};
     top->misaligned = new_slot_record(arena);
     top->aligned = new_slot_record(arena);
     top->children = new_list_head(arena);
@@ -222,17 +232,17 @@ template <Direction D> void* new_top(nxrgArena* arena, const Batch& batch) {
 }  // namespace
 
 template <Direction D>
-const EnvVtable Kinds<D>::top_it{{sizeof(TopIT), &threaded_top_del<TopIT>}, &top_plan<TopIT>,
-                                 &top_it_precomp<D>};
+const EnvVtable Kinds<D>::top_it{
+    {sizeof(TopIT), &threaded_top_del<TopIT>}, &top_plan<TopIT>, &top_it_precomp<D>};
 template <Direction D>
-const EnvVtable Kinds<D>::top_t{{sizeof(TopT), &threaded_top_del<TopT>}, &top_plan<TopT>,
-                                &top_t_precomp<D>};
+const EnvVtable Kinds<D>::top_t{
+    {sizeof(TopT), &threaded_top_del<TopT>}, &top_plan<TopT>, &top_t_precomp<D>};
 template <Direction D>
-const EnvVtable Kinds<D>::top_i{{sizeof(TopI), &whole_batch_top_del<TopI>}, &top_plan<TopI>,
-                                &top_i_precomp<D>};
+const EnvVtable Kinds<D>::top_i{
+    {sizeof(TopI), &whole_batch_top_del<TopI>}, &top_plan<TopI>, &top_i_precomp<D>};
 template <Direction D>
-const EnvVtable Kinds<D>::top_b{{sizeof(TopB), &whole_batch_top_del<TopB>}, &top_plan<TopB>,
-                                &top_b_precomp<D>};
+const EnvVtable Kinds<D>::top_b{
+    {sizeof(TopB), &whole_batch_top_del<TopB>}, &top_plan<TopB>, &top_b_precomp<D>};
 template const EnvVtable Kinds<Direction::inverse>::top_it;
 template const EnvVtable Kinds<Direction::inverse>::top_t;
 template const EnvVtable Kinds<Direction::inverse>::top_i;
@@ -246,7 +256,8 @@ void release_top(void* top) {
 }
 
 // The interface's steps, one model for every flavour and both directions.
-template <Direction D> struct Interface {
+template <Direction D>
+struct Interface {
   static Status size(const Batch& given, int64_t* bytes) {
     if (bytes == nullptr) return null_pointer;
     Batch batch = given;
@@ -342,9 +353,9 @@ nxrgStatus nxrgDFTInvBatchGetSize_64fc(int64_t n, int64_t idist, int64_t odist, 
                                        int64_t ostride, int64_t howmany, int64_t* bytes) {
   return Inverse::size(whole(false, n, idist, odist, istride, ostride, howmany), bytes);
 }
-nxrgStatus nxrgDFTInvBatchInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist,
-                                    int64_t odist, int64_t istride, int64_t ostride,
-                                    int64_t howmany, void* buffer) {
+nxrgStatus nxrgDFTInvBatchInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist, int64_t odist,
+                                    int64_t istride, int64_t ostride, int64_t howmany,
+                                    void* buffer) {
   return Inverse::init(spec, whole(false, n, idist, odist, istride, ostride, howmany), buffer);
 }
 nxrgStatus nxrgDFTInvBatchInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist,
@@ -371,13 +382,12 @@ nxrgStatus nxrgDFTInvBatchIFree_64fc(nxrgDFTBatchSpec spec) { return Inverse::fr
 nxrgStatus nxrgDFTInvBatchTGetSize_64fc(int64_t n, int64_t idist, int64_t odist, int64_t istride,
                                         int64_t ostride, int64_t howmany, int64_t nparts,
                                         int64_t* bytes) {
-  return Inverse::size(threaded(false, n, idist, odist, istride, ostride, howmany, nparts),
-                       bytes);
+  return Inverse::size(threaded(false, n, idist, odist, istride, ostride, howmany, nparts), bytes);
 }
-nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchTGetThreadSize_64fc(int64_t n, int64_t idist,
-                                                          int64_t odist, int64_t istride,
-                                                          int64_t ostride, int64_t howmany,
-                                                          int64_t nparts, int64_t* bytes) {
+nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchTGetThreadSize_64fc(int64_t n, int64_t idist, int64_t odist,
+                                                          int64_t istride, int64_t ostride,
+                                                          int64_t howmany, int64_t nparts,
+                                                          int64_t* bytes) {
   return Inverse::thread_size(threaded(false, n, idist, odist, istride, ostride, howmany, nparts),
                               bytes);
 }
@@ -388,9 +398,9 @@ nxrgStatus nxrgDFTInvBatchTInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t 
                        buffer);
 }
 nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchTInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
-                                                      int64_t idist, int64_t odist,
-                                                      int64_t istride, int64_t ostride,
-                                                      int64_t howmany, int64_t nparts) {
+                                                      int64_t idist, int64_t odist, int64_t istride,
+                                                      int64_t ostride, int64_t howmany,
+                                                      int64_t nparts) {
   return Inverse::init_alloc(spec,
                              threaded(false, n, idist, odist, istride, ostride, howmany, nparts));
 }

@@ -55,8 +55,7 @@ bool threaded(Flavour flavour) {
 std::string describe(Flavour flavour, const Layout& l) {
   std::ostringstream out;
   out << name_of(flavour) << " double inverse n=" << l.n;
-  if (in_place(flavour))
-    out << " distance=" << l.idist << " stride=" << l.istride;
+  if (in_place(flavour)) out << " distance=" << l.idist << " stride=" << l.istride;
   else
     out << " idist=" << l.idist << " odist=" << l.odist << " istride=" << l.istride
         << " ostride=" << l.ostride;
@@ -99,16 +98,15 @@ Status get_thread_size(Flavour flavour, const Layout& l, int64_t* bytes) {
 Status init(Flavour flavour, nxrgDFTBatchSpec* spec, const Layout& l, void* buffer) {
   switch (flavour) {
     case Flavour::batch:
-      return nxrgDFTInvBatchInit_64fc(spec, l.n, l.idist, l.odist, l.istride, l.ostride,
-                                      l.howmany, buffer);
+      return nxrgDFTInvBatchInit_64fc(spec, l.n, l.idist, l.odist, l.istride, l.ostride, l.howmany,
+                                      buffer);
     case Flavour::batch_i:
       return nxrgDFTInvBatchIInit_64fc(spec, l.n, l.idist, l.istride, l.howmany, buffer);
     case Flavour::batch_t:
-      return nxrgDFTInvBatchTInit_64fc(spec, l.n, l.idist, l.odist, l.istride, l.ostride,
-                                       l.howmany, l.nparts, buffer);
+      return nxrgDFTInvBatchTInit_64fc(spec, l.n, l.idist, l.odist, l.istride, l.ostride, l.howmany,
+                                       l.nparts, buffer);
     case Flavour::batch_it:
-      return nxrgDFTInvBatchITInit_64fc(spec, l.n, l.idist, l.istride, l.howmany, l.nparts,
-                                        buffer);
+      return nxrgDFTInvBatchITInit_64fc(spec, l.n, l.idist, l.istride, l.howmany, l.nparts, buffer);
   }
   return -1;
 }
@@ -124,8 +122,8 @@ Status init_alloc(Flavour flavour, nxrgDFTBatchSpec* spec, const Layout& l) {
       return nxr_dft_sv3_nxrgDFTInvBatchTInitAlloc_64fc(spec, l.n, l.idist, l.odist, l.istride,
                                                         l.ostride, l.howmany, l.nparts);
     case Flavour::batch_it:
-      return nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(spec, l.n, l.idist, l.istride,
-                                                         l.howmany, l.nparts);
+      return nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(spec, l.n, l.idist, l.istride, l.howmany,
+                                                         l.nparts);
   }
   return -1;
 }
@@ -150,8 +148,10 @@ void walk(const nxrgEnvList* head, std::vector<TreeNode>& out) {
     // Lambdas own nothing; base, general and twiddle nodes keep their list
     // after the fields the records share.
     for (int t = 0; t < 2; ++t) {
-      if (ops == &Inverse::in_place[t]) walk(static_cast<const engine::InPlaceNode*>(record->env)->children, out);
-      if (ops == &Inverse::out_of_place[t]) walk(static_cast<const engine::OutOfPlaceNode*>(record->env)->children, out);
+      if (ops == &Inverse::in_place[t])
+        walk(static_cast<const engine::InPlaceNode*>(record->env)->children, out);
+      if (ops == &Inverse::out_of_place[t])
+        walk(static_cast<const engine::OutOfPlaceNode*>(record->env)->children, out);
     }
   }
 }

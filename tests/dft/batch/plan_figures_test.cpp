@@ -33,7 +33,8 @@ int64_t top_scratch(const Batch& batch) {
   return engine::top_compute_mem(&bytes, batch) == 0 ? bytes : -7;
 }
 // A sizing function's figure, or -7 for status 7.
-template <class F> int64_t figure(F sizing) {
+template <class F>
+int64_t figure(F sizing) {
   int64_t bytes = -1;
   const Status status = sizing(&bytes);
   return status == 0 ? bytes : -status;
@@ -84,8 +85,10 @@ TEST(BatchPlanFigures, FiguresOfTheRulesLaddersTablesAndSizes) {
       {"BatchIT 128 d1 s1", [] { return engine::threaded_in_place_rule(128, 1, 1, 9, 1); }, 1},
       {"BatchIT 17", [] { return engine::threaded_in_place_rule(17, 1, 1, 9, 1); }, 9},
       {"BatchIT 1", [] { return engine::threaded_in_place_rule(1, 1, 1, 9, 1); }, 9},
-      {"BatchT 20 d1/2 s1", [] { return engine::threaded_out_of_place_rule(20, 1, 2, 1, 1, 9, 1); }, 5},
-      {"BatchT 20 d1 s1/40", [] { return engine::threaded_out_of_place_rule(20, 1, 1, 1, 40, 9, 1); }, 9},
+      {"BatchT 20 d1/2 s1", [] { return engine::threaded_out_of_place_rule(20, 1, 2, 1, 1, 9, 1); },
+       5},
+      {"BatchT 20 d1 s1/40",
+       [] { return engine::threaded_out_of_place_rule(20, 1, 1, 1, 40, 9, 1); }, 9},
       {"BatchI 20 d1 s8", [] { return engine::whole_batch_rule(20, 1, 1, 8, 8); }, 1},
       {"BatchI 16 d1 s8", [] { return engine::whole_batch_rule(16, 1, 1, 8, 8); }, 3},
       {"BatchI 16 s1", [] { return engine::whole_batch_rule(16, 16, 16, 1, 1); }, 2},
@@ -111,7 +114,8 @@ TEST(BatchPlanFigures, FiguresOfTheRulesLaddersTablesAndSizes) {
       {"in place 128 s2 c12", [] { return engine::in_place_rule(128, 0, 2, 0, 12); }, 20},
       {"in place 128 s2 c13", [] { return engine::in_place_rule(128, 0, 2, 0, 13); }, 21},
       {"in place 128 s1 c13", [] { return engine::in_place_rule(128, 0, 1, 0, 13); }, 20},
-      {"in place 4096 c huge", [] { return engine::in_place_rule(4096, 0, 3, 0, int64_t{1} << 62); }, 21},
+      {"in place 4096 c huge",
+       [] { return engine::in_place_rule(4096, 0, 3, 0, int64_t{1} << 62); }, 21},
       {"in place 48 c0", [] { return engine::in_place_rule(48, 0, 2, 0, 0); }, 20},
       {"in place 48 c-3", [] { return engine::in_place_rule(48, 0, 2, 0, -3); }, 20},
       {"in place 17", [] { return engine::in_place_rule(17, 0, 1, 0, 1); }, 0},
@@ -121,14 +125,22 @@ TEST(BatchPlanFigures, FiguresOfTheRulesLaddersTablesAndSizes) {
       {"in place 0", [] { return engine::in_place_rule(0, 0, 1, 0, 1); }, 0},
       {"in place -8", [] { return engine::in_place_rule(-8, 0, 1, 0, 1); }, 0},
       {"in place 34", [] { return engine::in_place_rule(34, 0, 1, 0, 1); }, 20},
-      {"out of place 40 s1/1 c7", [] { return engine::out_of_place_rule(40, 0, 1, 0, 7, 0, 1, 0); }, 20},
-      {"out of place 40 s1/3 c7", [] { return engine::out_of_place_rule(40, 0, 1, 0, 7, 0, 3, 0); }, 21},
-      {"out of place 40 s1/2 c6", [] { return engine::out_of_place_rule(40, 0, 1, 0, 6, 0, 2, 0); }, 20},
-      {"out of place 39 s1/1 c8", [] { return engine::out_of_place_rule(39, 0, 1, 0, 8, 0, 1, 0); }, 20},
-      {"out of place 39 s1/1 c9", [] { return engine::out_of_place_rule(39, 0, 1, 0, 9, 0, 1, 0); }, 21},
-      {"out of place 4096 s3/1 c64", [] { return engine::out_of_place_rule(4096, 0, 3, 0, 64, 0, 1, 0); }, 20},
-      {"out of place 4096 s3/1 c100", [] { return engine::out_of_place_rule(4096, 0, 3, 0, 100, 0, 1, 0); }, 21},
-      {"out of place 48 s1/1 c1000", [] { return engine::out_of_place_rule(48, 0, 1, 0, 1000, 0, 1, 0); }, 20},
+      {"out of place 40 s1/1 c7", [] { return engine::out_of_place_rule(40, 0, 1, 0, 7, 0, 1, 0); },
+       20},
+      {"out of place 40 s1/3 c7", [] { return engine::out_of_place_rule(40, 0, 1, 0, 7, 0, 3, 0); },
+       21},
+      {"out of place 40 s1/2 c6", [] { return engine::out_of_place_rule(40, 0, 1, 0, 6, 0, 2, 0); },
+       20},
+      {"out of place 39 s1/1 c8", [] { return engine::out_of_place_rule(39, 0, 1, 0, 8, 0, 1, 0); },
+       20},
+      {"out of place 39 s1/1 c9", [] { return engine::out_of_place_rule(39, 0, 1, 0, 9, 0, 1, 0); },
+       21},
+      {"out of place 4096 s3/1 c64",
+       [] { return engine::out_of_place_rule(4096, 0, 3, 0, 64, 0, 1, 0); }, 20},
+      {"out of place 4096 s3/1 c100",
+       [] { return engine::out_of_place_rule(4096, 0, 3, 0, 100, 0, 1, 0); }, 21},
+      {"out of place 48 s1/1 c1000",
+       [] { return engine::out_of_place_rule(48, 0, 1, 0, 1000, 0, 1, 0); }, 20},
       // Ladder radices.
       {"ladder 4096", [] { return engine::ladder_radix(4096); }, 64},
       {"ladder 4160", [] { return engine::ladder_radix(4160); }, 64},
@@ -159,48 +171,152 @@ TEST(BatchPlanFigures, FiguresOfTheRulesLaddersTablesAndSizes) {
       {"table radix 25 rows 3", [] { return engine::twiddle_table_bytes(17, 3); }, 4608},
       {"table radix 64 rows 1", [] { return engine::twiddle_table_bytes(19, 1); }, 4096},
       {"table radix 64 rows 64", [] { return engine::twiddle_table_bytes(19, 64); }, 258048},
-      {"twiddle mem radix 2 rows 3", [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 2, 3); }); }, 768},
-      {"twiddle mem radix 6 rows 2", [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 6, 2); }); }, 1536},
-      {"twiddle mem radix 25 rows 3", [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 25, 3); }); }, 5120},
-      {"twiddle mem radix 64 rows 64", [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 64, 64); }); }, 258560},
-      {"twiddle mem radix 17", [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 17, 2); }); }, -t},
-      {"twiddle mem radix 2 rows 2^60", [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 2, int64_t{1} << 60); }); }, -t},
+      {"twiddle mem radix 2 rows 3",
+       [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 2, 3); }); }, 768},
+      {"twiddle mem radix 6 rows 2",
+       [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 6, 2); }); }, 1536},
+      {"twiddle mem radix 25 rows 3",
+       [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 25, 3); }); }, 5120},
+      {"twiddle mem radix 64 rows 64",
+       [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 64, 64); }); }, 258560},
+      {"twiddle mem radix 17",
+       [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 17, 2); }); }, -t},
+      {"twiddle mem radix 2 rows 2^60",
+       [] {
+         return figure([](int64_t* b) { return engine::twiddle_mem(b, 2, int64_t{1} << 60); });
+       },
+       -t},
       // Base-case and general nodes.
-      {"base mem 128", [] { return figure([](int64_t* b) { return engine::base_mem(b, 128); }); }, 512},
-      {"base mem 17", [] { return figure([](int64_t* b) { return engine::base_mem(b, 17); }); }, -t},
-      {"env5 48 s2 c7 plan", [] { return figure([](int64_t* b) { return engine::in_place_mem(b, 48, 48, 2, 1, 7); }); }, 6656},
-      {"env5 48 s2 c8 plan", [] { return figure([](int64_t* b) { return engine::in_place_mem(b, 48, 48, 2, 1, 8); }); }, 6656},
-      {"env5 48 s2 c7 scratch", [] { return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 48, 48, 2, 1, 7); }); }, 768},
-      {"env5 48 s2 c8 scratch", [] { return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 48, 48, 2, 1, 8); }); }, 768},
-      {"env5 18 s1 c4 plan", [] { return figure([](int64_t* b) { return engine::in_place_mem(b, 18, 18, 1, 1, 4); }); }, 4608},
-      {"env5 18 s1 c4 scratch", [] { return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 18, 18, 1, 1, 4); }); }, 512},
-      {"env5 64 scratch", [] { return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 64, 64, 1, 1, 4); }); }, 0},
-      {"env5 34", [] { return figure([](int64_t* b) { return engine::in_place_mem(b, 34, 34, 1, 1, 4); }); }, -t},
-      {"env5 extent 2^60 scratch", [] { return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 48, int64_t{1} << 60, 1, 1, 4); }); }, -t},
-      {"env9 48 scratch", [] { return figure([](int64_t* b) { return engine::out_of_place_compute_mem(b, 48, 48, 1, 1, 9, 48, 1, 1); }); }, 0},
-      {"env9 stride overflow", [] { return figure([](int64_t* b) { return engine::out_of_place_mem(b, 48, 48, int64_t{1} << 62, 1, 9, 48, 1, 1); }); }, -t},
+      {"base mem 128", [] { return figure([](int64_t* b) { return engine::base_mem(b, 128); }); },
+       512},
+      {"base mem 17", [] { return figure([](int64_t* b) { return engine::base_mem(b, 17); }); },
+       -t},
+      {"env5 48 s2 c7 plan",
+       [] { return figure([](int64_t* b) { return engine::in_place_mem(b, 48, 48, 2, 1, 7); }); },
+       6656},
+      {"env5 48 s2 c8 plan",
+       [] { return figure([](int64_t* b) { return engine::in_place_mem(b, 48, 48, 2, 1, 8); }); },
+       6656},
+      {"env5 48 s2 c7 scratch",
+       [] {
+         return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 48, 48, 2, 1, 7); });
+       },
+       768},
+      {"env5 48 s2 c8 scratch",
+       [] {
+         return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 48, 48, 2, 1, 8); });
+       },
+       768},
+      {"env5 18 s1 c4 plan",
+       [] { return figure([](int64_t* b) { return engine::in_place_mem(b, 18, 18, 1, 1, 4); }); },
+       4608},
+      {"env5 18 s1 c4 scratch",
+       [] {
+         return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 18, 18, 1, 1, 4); });
+       },
+       512},
+      {"env5 64 scratch",
+       [] {
+         return figure([](int64_t* b) { return engine::in_place_compute_mem(b, 64, 64, 1, 1, 4); });
+       },
+       0},
+      {"env5 34",
+       [] { return figure([](int64_t* b) { return engine::in_place_mem(b, 34, 34, 1, 1, 4); }); },
+       -t},
+      {"env5 extent 2^60 scratch",
+       [] {
+         return figure([](int64_t* b) {
+           return engine::in_place_compute_mem(b, 48, int64_t{1} << 60, 1, 1, 4);
+         });
+       },
+       -t},
+      {"env9 48 scratch",
+       [] {
+         return figure([](int64_t* b) {
+           return engine::out_of_place_compute_mem(b, 48, 48, 1, 1, 9, 48, 1, 1);
+         });
+       },
+       0},
+      {"env9 stride overflow",
+       [] {
+         return figure([](int64_t* b) {
+           return engine::out_of_place_mem(b, 48, 48, int64_t{1} << 62, 1, 9, 48, 1, 1);
+         });
+       },
+       -t},
       // Threaded top nodes (without the 272 bytes the interface adds).
-      {"env1 64 d1 s64 h64 p1 plan", [] { return top_plan_size(threaded_batch(true, 64, 1, 1, 64, 64, 64, 1)); }, 7680},
-      {"env1 64 d1 s64 h64 p1 scratch", [] { return top_scratch(threaded_batch(true, 64, 1, 1, 64, 64, 64, 1)); }, 0},
-      {"env1 20 d1 s4 h10 p4 plan", [] { return top_plan_size(threaded_batch(true, 20, 1, 1, 4, 4, 10, 4)); }, 6656},
-      {"env1 20 d1 s4 h10 p4 scratch", [] { return top_scratch(threaded_batch(true, 20, 1, 1, 4, 4, 10, 4)); }, 0},
-      {"env1 18 d1 s1 h8 p2 plan", [] { return top_plan_size(threaded_batch(true, 18, 1, 1, 1, 1, 8, 2)); }, 13824},
-      {"env1 18 d1 s1 h8 p2 scratch", [] { return top_scratch(threaded_batch(true, 18, 1, 1, 1, 1, 8, 2)); }, 512},
-      {"env1 100 d1 s1 h1 p1 plan", [] { return top_plan_size(threaded_batch(true, 100, 1, 1, 1, 1, 1, 1)); }, 32256},
-      {"env1 100 d1 s1 h1 p1 scratch", [] { return top_scratch(threaded_batch(true, 100, 1, 1, 1, 1, 1, 1)); }, 1792},
+      {"env1 64 d1 s64 h64 p1 plan",
+       [] { return top_plan_size(threaded_batch(true, 64, 1, 1, 64, 64, 64, 1)); }, 7680},
+      {"env1 64 d1 s64 h64 p1 scratch",
+       [] { return top_scratch(threaded_batch(true, 64, 1, 1, 64, 64, 64, 1)); }, 0},
+      {"env1 20 d1 s4 h10 p4 plan",
+       [] { return top_plan_size(threaded_batch(true, 20, 1, 1, 4, 4, 10, 4)); }, 6656},
+      {"env1 20 d1 s4 h10 p4 scratch",
+       [] { return top_scratch(threaded_batch(true, 20, 1, 1, 4, 4, 10, 4)); }, 0},
+      {"env1 18 d1 s1 h8 p2 plan",
+       [] { return top_plan_size(threaded_batch(true, 18, 1, 1, 1, 1, 8, 2)); }, 13824},
+      {"env1 18 d1 s1 h8 p2 scratch",
+       [] { return top_scratch(threaded_batch(true, 18, 1, 1, 1, 1, 8, 2)); }, 512},
+      {"env1 100 d1 s1 h1 p1 plan",
+       [] { return top_plan_size(threaded_batch(true, 100, 1, 1, 1, 1, 1, 1)); }, 32256},
+      {"env1 100 d1 s1 h1 p1 scratch",
+       [] { return top_scratch(threaded_batch(true, 100, 1, 1, 1, 1, 1, 1)); }, 1792},
       {"env1 100 Init takes", [] { return taken_by_init(100, 1, 1, 1, 1); }, 30976},
-      {"env1 72 d1 s128 h100 p3 plan", [] { return top_plan_size(threaded_batch(true, 72, 1, 1, 128, 128, 100, 3)); }, 28160},
-      {"env1 72 d1 s128 h100 p3 scratch", [] { return top_scratch(threaded_batch(true, 72, 1, 1, 128, 128, 100, 3)); }, 147456},
-      {"env1 162 plan less Init", [] { return top_plan_size(threaded_batch(true, 162, 1, 1, 1, 1, 1, 1)) - taken_by_init(162, 1, 1, 1, 1); }, 2304},
-      {"ITGetSize 100", [] { return figure([](int64_t* b) { return nxrgDFTInvBatchITGetSize_64fc(100, 1, 1, 1, 1, b); }); }, 32256 + 272},
-      {"ITGetThreadSize 100", [] { return figure([](int64_t* b) { return nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_64fc(100, 1, 1, 1, 1, b); }); }, 1792 + 272},
-      {"ITGetThreadSize 20", [] { return figure([](int64_t* b) { return nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_64fc(20, 1, 4, 10, 4, b); }); }, 272},
-      {"TGetThreadSize 100", [] { return figure([](int64_t* b) { return nxr_dft_sv3_nxrgDFTInvBatchTGetThreadSize_64fc(100, 1, 1, 1, 1, 7, 2, b); }); }, 272},
+      {"env1 72 d1 s128 h100 p3 plan",
+       [] { return top_plan_size(threaded_batch(true, 72, 1, 1, 128, 128, 100, 3)); }, 28160},
+      {"env1 72 d1 s128 h100 p3 scratch",
+       [] { return top_scratch(threaded_batch(true, 72, 1, 1, 128, 128, 100, 3)); }, 147456},
+      {"env1 162 plan less Init",
+       [] {
+         return top_plan_size(threaded_batch(true, 162, 1, 1, 1, 1, 1, 1)) -
+                taken_by_init(162, 1, 1, 1, 1);
+       },
+       2304},
+      {"ITGetSize 100",
+       [] {
+         return figure(
+             [](int64_t* b) { return nxrgDFTInvBatchITGetSize_64fc(100, 1, 1, 1, 1, b); });
+       },
+       32256 + 272},
+      {"ITGetThreadSize 100",
+       [] {
+         return figure([](int64_t* b) {
+           return nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_64fc(100, 1, 1, 1, 1, b);
+         });
+       },
+       1792 + 272},
+      {"ITGetThreadSize 20",
+       [] {
+         return figure([](int64_t* b) {
+           return nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_64fc(20, 1, 4, 10, 4, b);
+         });
+       },
+       272},
+      {"TGetThreadSize 100",
+       [] {
+         return figure([](int64_t* b) {
+           return nxr_dft_sv3_nxrgDFTInvBatchTGetThreadSize_64fc(100, 1, 1, 1, 1, 7, 2, b);
+         });
+       },
+       272},
       // Whole batch: the top's 1024, the children and their list terms,
       // and the scratch the plan's own arena lends.
-      {"IGetSize 18 d1 s1 h4", [] { return figure([](int64_t* b) { return nxrgDFTInvBatchIGetSize_64fc(18, 1, 1, 4, b); }); }, 272 + 1024 + 512 + 4608 + 1024 + 512},
-      {"IGetSize 48 d1 s2 h7", [] { return figure([](int64_t* b) { return nxrgDFTInvBatchIGetSize_64fc(48, 1, 2, 7, b); }); }, 272 + 1024 + 512 + 6656 + 1024 + 1792},
-      {"GetSize 64 d1 s8/40 h3", [] { return figure([](int64_t* b) { return nxrgDFTInvBatchGetSize_64fc(64, 1, 1, 8, 40, 3, b); }); }, 272 + 1024 + 1024 + 1024 + 1024},
+      {"IGetSize 18 d1 s1 h4",
+       [] {
+         return figure([](int64_t* b) { return nxrgDFTInvBatchIGetSize_64fc(18, 1, 1, 4, b); });
+       },
+       272 + 1024 + 512 + 4608 + 1024 + 512},
+      {"IGetSize 48 d1 s2 h7",
+       [] {
+         return figure([](int64_t* b) { return nxrgDFTInvBatchIGetSize_64fc(48, 1, 2, 7, b); });
+       },
+       272 + 1024 + 512 + 6656 + 1024 + 1792},
+      {"GetSize 64 d1 s8/40 h3",
+       [] {
+         return figure(
+             [](int64_t* b) { return nxrgDFTInvBatchGetSize_64fc(64, 1, 1, 8, 40, 3, b); });
+       },
+       272 + 1024 + 1024 + 1024 + 1024},
   };
   for (const Figure& f : figures) EXPECT_EQ(f.actual(), f.expected) << f.name;
 }
@@ -258,7 +374,7 @@ TEST(BatchPlanFigures, TopNodesHoldAChildForEveryCase) {
     const void* ops;
     int64_t count;  // general children
     int64_t extent;
-    int64_t step;   // base children: in_step
+    int64_t step;  // base children: in_step
   };
   struct Case {
     Flavour flavour;
@@ -274,19 +390,25 @@ TEST(BatchPlanFigures, TopNodesHoldAChildForEveryCase) {
   const std::vector<Case> cases = {
       // Transforms that reach past one stride: the extent is the touched
       // range, 9 + 19·4 + 1, not n·stride.
-      {Flavour::batch_it, {20, 1, 1, 4, 4, 10, 4},
+      {Flavour::batch_it,
+       {20, 1, 1, 4, 4, 10, 4},
        {{env20, 0, 86, 4}, {env20, 0, 86, 4}, {env5, 2, 86, 0}, {env5, 4, 86, 0}}},
-      {Flavour::batch_it, {16, 16, 16, 1, 1, 7, 2},
+      {Flavour::batch_it,
+       {16, 16, 16, 1, 1, 7, 2},
        {{env21, 0, 112, 16}, {env21, 0, 112, 16}, {env5, 3, 112, 0}, {env5, 4, 112, 0}}},
-      {Flavour::batch_it, {20, 1, 1, 40, 40, 10, 4},
+      {Flavour::batch_it,
+       {20, 1, 1, 40, 40, 10, 4},
        {{env15, 2, 800, 0}, {env15, 4, 800, 0}, {env5, 2, 800, 0}, {env5, 4, 800, 0}}},
-      {Flavour::batch_it, {20, 1, 1, 40, 40, 3, 4},
+      {Flavour::batch_it,
+       {20, 1, 1, 40, 40, 3, 4},
        {{env15, 0, 800, 0}, {env15, 3, 800, 0}, {env5, 0, 800, 0}, {env5, 3, 800, 0}}},
-      {Flavour::batch_it, {20, 1, 1, 40, 40, 3, 1},
+      {Flavour::batch_it,
+       {20, 1, 1, 40, 40, 3, 1},
        {{env15, 3, 800, 0}, {env15, 3, 800, 0}, {env5, 3, 800, 0}, {env5, 3, 800, 0}}},
       {Flavour::batch_i, {128, 1, 1, 8, 8, 5, 1}, {{env5, 5, 1024, 0}, {env20, 0, 1024, 8}}},
       {Flavour::batch, {64, 1, 1, 8, 40, 3, 1}, {{env9, 3, 512, 0}, {env19, 3, 512, 0}}},
-      {Flavour::batch_t, {20, 1, 2, 1, 1, 9, 2},
+      {Flavour::batch_t,
+       {20, 1, 2, 1, 1, 9, 2},
        {{env21, 0, 28, 1}, {env21, 0, 28, 1}, {env9, 4, 28, 0}, {env9, 5, 28, 0}}},
   };
   for (const Case& c : cases) {
@@ -342,13 +464,14 @@ TEST(BatchPlanFigures, SplitNodeTakesItsBlocksInOrder) {
   const Case cases[] = {{13, 21, 16, 129, 300, 13, 129, &Inverse::twiddle21[1]},
                         {12, 20, 16, 1, 2, 8, 16, &Inverse::twiddle20[1]}};
   for (const Case& c : cases) {
-    const std::string name = "env19 n=128 in_stride=2 in_dist=300 count=" +
-                             std::to_string(c.count) + " out_stride=1 out_dist=129";
+    const std::string name =
+        "env19 n=128 in_stride=2 in_dist=300 count=" + std::to_string(c.count) +
+        " out_stride=1 out_dist=129";
     Arena arena(1 << 16);
     const uint64_t a = arena.start();
     auto* node = engine::out_of_place_init(nxr_dft_sv3_nxrgArenaMalloc(arena.word(), 256),
-                                           &Inverse::out_of_place[1], arena.word(), 128, 5000,
-                                           2, 300, c.count, 5000, 1, 129);
+                                           &Inverse::out_of_place[1], arena.word(), 128, 5000, 2,
+                                           300, c.count, 5000, 1, 129);
     EXPECT_EQ(arena.position(), a + 1024) << name;
     ASSERT_EQ(node->ops->plan(node), 0) << name;
     EXPECT_EQ(node->rule, c.rule) << name;
@@ -410,9 +533,9 @@ TEST(BatchPlanFigures, InPlaceSplitHandsItsLayoutDown) {
   for (const Case& c : cases) {
     const std::string name = "env5 n=" + std::to_string(c.n) + " count=" + std::to_string(c.count);
     Arena arena(1 << 18);
-    auto* node = engine::in_place_init(nxr_dft_sv3_nxrgArenaMalloc(arena.word(), 256),
-                                       &Inverse::in_place[0], arena.word(), c.n, c.extent,
-                                       c.stride, c.dist, c.count);
+    auto* node =
+        engine::in_place_init(nxr_dft_sv3_nxrgArenaMalloc(arena.word(), 256), &Inverse::in_place[0],
+                              arena.word(), c.n, c.extent, c.stride, c.dist, c.count);
     ASSERT_EQ(engine::plan_and_precomp(node), 0) << name;
     EXPECT_EQ(node->rule, c.rule) << name;
     const auto* twiddle =
@@ -453,11 +576,12 @@ TEST(BatchPlanFigures, TwiddleTablesHoldTheirPairs) {
     int64_t radix, length;
     bool rule21;
   };
-  const Case cases[] = {{4, 8, false}, {4, 8, true},  {6, 12, false}, {6, 12, true},
+  const Case cases[] = {{4, 8, false}, {4, 8, true},   {6, 12, false},  {6, 12, true},
                         {2, 6, false}, {64, 64, true}, {25, 75, false}, {13, 169, true}};
   for (const Case& c : cases) {
-    const std::string name = "twiddle radix " + std::to_string(c.radix) + " N=" +
-                             std::to_string(c.length) + (c.rule21 ? " rule 21" : " rule 20");
+    const std::string name = "twiddle radix " + std::to_string(c.radix) +
+                             " N=" + std::to_string(c.length) +
+                             (c.rule21 ? " rule 21" : " rule 20");
     Arena arena(1 << 18);
     auto* lambda = static_cast<engine::Lambda*>(nxr_dft_sv3_nxrgArenaMalloc(arena.word(), 256));
     *lambda = {&Inverse::lambda_out_of_place[c.rule21 ? 1 : 0], arena.word(), c.radix, c.length};
@@ -484,9 +608,8 @@ TEST(BatchPlanFigures, TwiddleTablesHoldTheirPairs) {
                                     static_cast<long double>(c.length);
           const auto expected_cos = static_cast<double>(std::cos(angle));
           const auto expected_sin = static_cast<double>(std::sin(angle));
-          const std::string where =
-              name + ", copy " + std::to_string(k) + ", row " + std::to_string(row) + ", j " +
-              std::to_string(j);
+          const std::string where = name + ", copy " + std::to_string(k) + ", row " +
+                                    std::to_string(row) + ", j " + std::to_string(j);
           EXPECT_NEAR(pair[0], expected_cos, 4e-15) << where;
           EXPECT_EQ(pair[1], pair[0]) << where;
           EXPECT_NEAR(pair[3], expected_sin, 4e-15) << where;

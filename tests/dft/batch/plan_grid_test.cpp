@@ -33,7 +33,7 @@ struct Side {
   int64_t distance, stride;
 };
 std::vector<Side> sides(int64_t n, int64_t h) {
-  return {{"adjacent", 1, h},   {"adjacent-narrow", 1, 4}, {"contiguous", n, 1},
+  return {{"adjacent", 1, h},        {"adjacent-narrow", 1, 4},    {"contiguous", n, 1},
           {"strided", 3 * n + 5, 3}, {"negative-distance", -n, 1}, {"negative-stride", 1, -h},
           {"non-nesting", 2, 3}};
 }
@@ -59,16 +59,17 @@ TEST(BatchPlanGrid, InitFitsItsSizeAndTeardownReturnsTheArenaWord) {
   for (Flavour flavour : all_flavours)
     for (int64_t n : lengths)
       for (int64_t howmany : {1, 10})
-        for (int64_t nparts : threaded(flavour) ? std::vector<int64_t>{1, 3, 4}
-                                                : std::vector<int64_t>{1}) {
+        for (int64_t nparts :
+             threaded(flavour) ? std::vector<int64_t>{1, 3, 4} : std::vector<int64_t>{1}) {
           const std::vector<Side> layouts = sides(n, howmany);
           for (const Side& in : layouts)
             // Out of place: each input side with the same output side and
             // with the adjacent and contiguous ones.
-            for (const Side& out : in_place(flavour) ? std::vector<Side>{in}
-                                                     : std::vector<Side>{in, layouts[0], layouts[2]}) {
-              const Layout layout{n, in.distance, out.distance, in.stride, out.stride, howmany,
-                                  nparts};
+            for (const Side& out : in_place(flavour)
+                                       ? std::vector<Side>{in}
+                                       : std::vector<Side>{in, layouts[0], layouts[2]}) {
+              const Layout layout{n,          in.distance, out.distance, in.stride,
+                                  out.stride, howmany,     nparts};
               const std::string name =
                   describe(flavour, layout) + " (" + in.name + "/" + out.name + ")";
               int64_t bytes = 0;
@@ -102,10 +103,8 @@ TEST(BatchPlanGrid, InitFitsItsSizeAndTeardownReturnsTheArenaWord) {
                     splits = true;
                 if (splits) {
                   const int64_t copy = (16 * range + 255) / 256 * 256;
-                  if (threaded(flavour))
-                    EXPECT_GE(thread_bytes, 272 + copy) << name;
-                  else
-                    EXPECT_GE(static_cast<int64_t>(end - buffer.arena_word()), copy) << name;
+                  if (threaded(flavour)) EXPECT_GE(thread_bytes, 272 + copy) << name;
+                  else EXPECT_GE(static_cast<int64_t>(end - buffer.arena_word()), copy) << name;
                 }
               }
               ASSERT_EQ(free_plan(flavour, spec), 0) << name;
@@ -143,11 +142,16 @@ TEST(BatchPlanGrid, LargeStepsGetCoveringSizesOrSeven) {
   };
   const int64_t two31 = int64_t{1} << 31;
   const Case cases[] = {
-      {18, two31, 1, 3, true},         {18, two31 + 1, 1, 3, true},
-      {18, 1, two31, 3, true},         {18, -two31, 1, 3, true},
-      {100, int64_t{1} << 32, 3, 2, true}, {18, 1, -(two31 + 1), 5, true},
-      {18, int64_t{1} << 57, 1, 3, true},  {18, int64_t{1} << 58, 1, 3, false},
-      {18, 1, int64_t{1} << 62, 2, false}, {18, int64_t{1} << 62, 1, 4, false},
+      {18, two31, 1, 3, true},
+      {18, two31 + 1, 1, 3, true},
+      {18, 1, two31, 3, true},
+      {18, -two31, 1, 3, true},
+      {100, int64_t{1} << 32, 3, 2, true},
+      {18, 1, -(two31 + 1), 5, true},
+      {18, int64_t{1} << 57, 1, 3, true},
+      {18, int64_t{1} << 58, 1, 3, false},
+      {18, 1, int64_t{1} << 62, 2, false},
+      {18, int64_t{1} << 62, 1, 4, false},
   };
   for (const Case& c : cases) {
     const Layout layout{c.n, c.distance, c.distance, c.stride, c.stride, c.howmany, 1};
@@ -180,8 +184,8 @@ TEST(BatchPlanGrid, LargeStepsGetCoveringSizesOrSeven) {
 // leaves the handle alone and gives the arena back whole; InitAlloc frees
 // its buffer.
 TEST(BatchPlanGrid, ChildFailuresReleaseThePartialTree) {
-  const Layout layouts[] = {{162, 1, 1, 7, 7, 10, 3}, {1000, 1000, 1000, 1, 1, 5, 2},
-                            {96, 1, 1, 1, 1, 8, 1}};
+  const Layout layouts[] = {
+      {162, 1, 1, 7, 7, 10, 3}, {1000, 1000, 1000, 1, 1, 5, 2}, {96, 1, 1, 1, 1, 8, 1}};
   for (Flavour flavour : all_flavours)
     for (const Layout& layout : layouts) {
       const std::string name = describe(flavour, layout);
@@ -197,8 +201,8 @@ TEST(BatchPlanGrid, ChildFailuresReleaseThePartialTree) {
       ASSERT_EQ(free_plan(flavour, spec), 0) << name;
       ASSERT_GT(plans, 4) << name;
       for (int64_t k = 1; k <= plans; ++k) {
-        const std::string where = name + ", plan " + std::to_string(k) + " of " +
-                                  std::to_string(plans) + " fails";
+        const std::string where =
+            name + ", plan " + std::to_string(k) + " of " + std::to_string(plans) + " fails";
         nxrgDFTBatchSpec untouched = &bytes;
         engine::testing::plan_failure_countdown = k;
         const Status status = init(flavour, &untouched, layout, buffer.data());
@@ -294,7 +298,8 @@ TEST(BatchPlanGrid, ChildAllocationFailuresAndBufferOwnership) {
 TEST(BatchPlanGrid, AllocationFailuresAreAnsweredAndLeaveNothing) {
   const auto run = run_child_test("BatchPlanGrid.ChildAllocationFailuresAndBufferOwnership");
   EXPECT_TRUE(child_passed(run, "BatchPlanGrid.ChildAllocationFailuresAndBufferOwnership"))
-      << run.status() << "\n" << run.out << run.err;
+      << run.status() << "\n"
+      << run.out << run.err;
 }
 
 }  // namespace

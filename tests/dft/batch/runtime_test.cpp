@@ -54,8 +54,7 @@ TEST(BatchRuntime, OwnerListFillsItsHeadThenAppendsRecords) {
 
   nxr_dft_sv3_nxrgEnvList_freeChildren(nullptr);
   auto* lone = nxr_dft_sv3_nxrgEnvList___init__(
-      static_cast<nxrgEnvList*>(nxr_dft_sv3_nxrgArenaMalloc(arena.word(), 256)), arena.word(),
-      256);
+      static_cast<nxrgEnvList*>(nxr_dft_sv3_nxrgArenaMalloc(arena.word(), 256)), arena.word(), 256);
   const uint64_t alone = arena.position();
   nxr_dft_sv3_nxrgEnvList___del__(lone);
   EXPECT_EQ(arena.position(), alone) << "a head without successors gives nothing back";
