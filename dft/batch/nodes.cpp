@@ -25,27 +25,6 @@ void give_back(nxrgArena* arena, void* pointer, int64_t bytes) {
   nxr_dft_sv3_nxrgArenaFree(arena, pointer, bytes);
 }
 
-nxrgChList* new_slot_record(nxrgArena* arena) {
-  return nxr_dft_sv3_nxrgChList___init__(static_cast<nxrgChList*>(take(arena, block)), arena,
-                                         block);
-}
-nxrgEnvList* new_list_head(nxrgArena* arena) {
-  return nxr_dft_sv3_nxrgEnvList___init__(static_cast<nxrgEnvList*>(take(arena, block)), arena,
-                                          block);
-}
-
-void release_slot_record(nxrgChList* record) {
-  if (record == nullptr) return;
-  nxr_dft_sv3_nxrgChList___del__(record);
-  give_back(record->arena, record, block);
-}
-void release_list(nxrgEnvList* head) {
-  if (head == nullptr) return;
-  nxr_dft_sv3_nxrgEnvList_freeChildren(head);
-  nxr_dft_sv3_nxrgEnvList___del__(head);
-  give_back(head->arena, head, block);
-}
-
 // ---- Base-case nodes --------------------------------------------------------
 
 void base_del(void* object) {
@@ -357,6 +336,27 @@ OutOfPlaceNode* out_of_place_init(void* object, const EnvVtable* ops, nxrgArena*
   node->sub_slot = new_slot_record(arena);
   node->children = new_list_head(arena);
   return node;
+}
+
+nxrgChList* new_slot_record(nxrgArena* arena) {
+  return nxr_dft_sv3_nxrgChList___init__(static_cast<nxrgChList*>(take(arena, block)), arena,
+                                         block);
+}
+nxrgEnvList* new_list_head(nxrgArena* arena) {
+  return nxr_dft_sv3_nxrgEnvList___init__(static_cast<nxrgEnvList*>(take(arena, block)), arena,
+                                          block);
+}
+
+void release_slot_record(nxrgChList* record) {
+  if (record == nullptr) return;
+  nxr_dft_sv3_nxrgChList___del__(record);
+  give_back(record->arena, record, block);
+}
+void release_list(nxrgEnvList* head) {
+  if (head == nullptr) return;
+  nxr_dft_sv3_nxrgEnvList_freeChildren(head);
+  nxr_dft_sv3_nxrgEnvList___del__(head);
+  give_back(head->arena, head, block);
 }
 
 Status plan_and_precomp(void* object) {

@@ -191,7 +191,7 @@ int64_t radix_of_rule(int64_t rule);
 // not exceed n; 0 when there is none.
 int64_t ladder_radix(int64_t n);
 // Rule 0 to 21 of a general node of length n, point stride and planned
-// count; unit_strides is the kind's shortcut test (in place: stride 1 and
+// count; shortcut is the kind's unit-stride test (in place: stride 1 and
 // n > 40; out of place: both strides 1 and n >= 40).
 int64_t general_rule(int64_t n, bool shortcut, int64_t count);
 int64_t in_place_rule(int64_t n, int64_t extent, int64_t stride, int64_t dist, int64_t count);
@@ -235,6 +235,16 @@ OutOfPlaceNode* out_of_place_init(void* object, const EnvVtable* ops, nxrgArena*
                                   int64_t in_extent, int64_t in_stride, int64_t in_dist,
                                   int64_t count, int64_t out_extent, int64_t out_stride,
                                   int64_t out_dist);
+
+// An empty child-slot record and an empty owner-list head, each in a block
+// of its own, with alignment 256.
+nxrgChList* new_slot_record(nxrgArena* arena);
+nxrgEnvList* new_list_head(nxrgArena* arena);
+// Release steps of a node: a slot record's array and then its block; the
+// owned children, the records after the head and the head's block. Both
+// accept null.
+void release_slot_record(nxrgChList* record);
+void release_list(nxrgEnvList* head);
 
 // The plan, then (when it answered 0) the precomp of a node just made;
 // 7 when either fails.

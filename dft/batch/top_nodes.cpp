@@ -29,15 +29,6 @@ bool marked(const void* buffer) {
   return value == allocated_mark;
 }
 
-nxrgChList* new_slot_record(nxrgArena* arena) {
-  return nxr_dft_sv3_nxrgChList___init__(
-      static_cast<nxrgChList*>(nxr_dft_sv3_nxrgArenaMalloc(arena, block)), arena, block);
-}
-nxrgEnvList* new_list_head(nxrgArena* arena) {
-  return nxr_dft_sv3_nxrgEnvList___init__(
-      static_cast<nxrgEnvList*>(nxr_dft_sv3_nxrgArenaMalloc(arena, block)), arena, block);
-}
-
 // The layout of a top node as a batch, with the rule it holds.
 Batch batch_of(const TopIT& top) {
   return {true,       true, top.n, top.distance, top.distance, top.stride, top.stride, top.howmany,
@@ -136,17 +127,6 @@ Status top_b_precomp(void* object) {
   return top_precomp_steps<D>(top, slots, 3);
 }
 
-void release_slot_record(nxrgChList* record) {
-  nxr_dft_sv3_nxrgChList___del__(record);
-  nxr_dft_sv3_nxrgArenaFree(record->arena, record, block);
-}
-void release_children(nxrgEnvList* head) {
-  if (head == nullptr) return;
-  nxr_dft_sv3_nxrgEnvList_freeChildren(head);
-  nxr_dft_sv3_nxrgEnvList___del__(head);
-  nxr_dft_sv3_nxrgArenaFree(head->arena, head, block);
-}
-
 // Slot records in field order, then the owned children, their records and
 // the head; the top node's own block is its buffer owner's.
 template <class Top>
@@ -156,7 +136,7 @@ void threaded_top_del(void* object) {
   for (nxrgChList* record :
        {top->full_aligned, top->last_aligned, top->full_misaligned, top->last_misaligned})
     release_slot_record(record);
-  release_children(top->children);
+  release_list(top->children);
 }
 template <class Top>
 void whole_batch_top_del(void* object) {
@@ -164,7 +144,7 @@ void whole_batch_top_del(void* object) {
   if (top == nullptr) return;
   release_slot_record(top->misaligned);
   release_slot_record(top->aligned);
-  release_children(top->children);
+  release_list(top->children);
 }
 
 // The interface chooses the rule in Init itself; the kinds' plans make the
