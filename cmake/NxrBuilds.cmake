@@ -108,6 +108,40 @@ function(nxr_unit_groups)
   endforeach()
 endfunction()
 
+# nxr_build_object_target(<target> <tag>): the settings every object
+# library of a processor build takes (its flags and tag, the internal
+# includes, position-independent code; under a checking build that
+# instruments only some builds, no instrumentation for the others).
+function(nxr_build_object_target target tag)
+  nxr_apply_build(${target} ${tag})
+  target_include_directories(${target} PRIVATE ${NXR_INTERNAL_INCLUDES})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(NXR_SANITIZE_OPTIONS AND NXR_SANITIZE_BUILDS AND NOT tag IN_LIST NXR_SANITIZE_BUILDS)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options ${NXR_SANITIZE_OPTIONS})
+    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
+  endif()
+endfunction()
+
+# nxr_localize_objects(<out_var> <target> <tag> <comment> <pattern>...): one
+# relocatable object of the target's objects in which only the names the
+# patterns match stay global (tools/localize_build.sh); its path in <out_var>.
+function(nxr_localize_objects out_var target tag comment)
+  list(JOIN ARGN " " patterns)
+  set(out "${CMAKE_BINARY_DIR}/builds/${target}.o")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/builds"
+    COMMAND sh "${PROJECT_SOURCE_DIR}/tools/localize_build.sh" "${tag}" "${out}"
+            "${patterns}" "$<TARGET_OBJECTS:${target}>"
+    DEPENDS ${target} $<TARGET_OBJECTS:${target}>
+            "${PROJECT_SOURCE_DIR}/tools/localize_build.sh"
+    COMMAND_EXPAND_LISTS
+    VERBATIM
+    COMMENT "${comment}")
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
 # nxr_make_build_objects(<out_var> <prefix> <source>...): compiles the sources
 # once per build as <prefix>_<tag> (each source only for the builds it
 # declares with nxr_build_sources) and returns the seven localised
@@ -137,32 +171,51 @@ function(nxr_make_build_objects out_var prefix)
     if(NXR_UNIT_SOURCES GREATER 1)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     endif()
-    nxr_apply_build(${target} ${tag})
+    nxr_build_object_target(${target} ${tag})
     if(DEFINED NXR_FLAGS_OVERRIDE_${prefix})
       target_compile_options(${target} PRIVATE ${NXR_FLAGS_OVERRIDE_${prefix}})
-    endif()
-    target_include_directories(${target} PRIVATE ${NXR_INTERNAL_INCLUDES})
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    if(NXR_SANITIZE_OPTIONS AND NXR_SANITIZE_BUILDS AND NOT tag IN_LIST NXR_SANITIZE_BUILDS)
-      get_target_property(options ${target} COMPILE_OPTIONS)
-      list(REMOVE_ITEM options ${NXR_SANITIZE_OPTIONS})
-      set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
     endif()
     if(deps)
       add_dependencies(${target} ${deps})
     endif()
     string(REPLACE "@TAG@" "${tag}" patterns "${NXR_EXPORT_PATTERNS}")
-    set(out "${CMAKE_BINARY_DIR}/builds/${target}.o")
-    add_custom_command(
-      OUTPUT "${out}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/builds"
-      COMMAND sh "${PROJECT_SOURCE_DIR}/tools/localize_build.sh" "${tag}" "${out}"
-              "${patterns}" "$<TARGET_OBJECTS:${target}>"
-      DEPENDS ${target} $<TARGET_OBJECTS:${target}>
-              "${PROJECT_SOURCE_DIR}/tools/localize_build.sh"
-      COMMAND_EXPAND_LISTS
-      VERBATIM
-      COMMENT "Localising processor build ${tag} of ${prefix}")
+    nxr_localize_objects(out ${target} ${tag} "Localising processor build ${tag} of ${prefix}"
+                         ${patterns})
+    list(APPEND result "${out}")
+  endforeach()
+  set_source_files_properties(${result} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+# nxr_single_build_library(<target> <tag> [EXPORTS <pattern>...] FILES <file>...):
+# a folder that exists in one processor build only, compiled once with that
+# build's flags and tag into the object library <target> (which tests may
+# link to reach its internal operations). Its localised object keeps global
+# the build's tagged names and the EXPORTS patterns (plain names the Parts
+# give the folder's interface); nxr_single_build_objects gathers it.
+function(nxr_single_build_library target tag)
+  cmake_parse_arguments(A "" "" "EXPORTS;FILES" ${ARGN})
+  if(NOT tag IN_LIST NXR_BUILD_TAGS)
+    message(FATAL_ERROR "nxr_single_build_library: ${tag} is not a processor build")
+  endif()
+  add_library(${target} OBJECT ${A_FILES})
+  nxr_build_object_target(${target} ${tag})
+  set_property(GLOBAL APPEND PROPERTY NXR_SINGLE_BUILD_TARGETS ${target})
+  set_property(GLOBAL PROPERTY "NXR_SINGLE_BUILD_TAG_OF:${target}" ${tag})
+  set_property(GLOBAL PROPERTY "NXR_SINGLE_BUILD_EXPORTS_OF:${target}" ${A_EXPORTS})
+endfunction()
+
+# nxr_single_build_objects(<out_var>): the localised objects of every
+# single-build library, for the core library's link.
+function(nxr_single_build_objects out_var)
+  get_property(targets GLOBAL PROPERTY NXR_SINGLE_BUILD_TARGETS)
+  set(result)
+  foreach(target ${targets})
+    get_property(tag GLOBAL PROPERTY "NXR_SINGLE_BUILD_TAG_OF:${target}")
+    get_property(exports GLOBAL PROPERTY "NXR_SINGLE_BUILD_EXPORTS_OF:${target}")
+    string(REPLACE "@TAG@" "${tag}" patterns "${NXR_EXPORT_PATTERNS}")
+    nxr_localize_objects(out ${target} ${tag} "Localising ${target} (${tag} only)"
+                         ${patterns} ${exports})
     list(APPEND result "${out}")
   endforeach()
   set_source_files_properties(${result} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)

@@ -3,7 +3,9 @@
 
 Disassembles a shared library or object and attributes every function to a
 processor build: names that carry a build tag after their domain prefix
-(nxr_dft_avx2_...) or the ".nxrb.<tag>" suffix that the per-build
+(nxr_dft_avx2_...), the plain interface names of a folder that exists in one
+build only (the batch engine's nxrgDFT...Batch... entries, sv3), or the
+".nxrb.<tag>" suffix that the per-build
 localisation step gives every private symbol belong to that build; all other
 code is untagged and must run on the x86-64 baseline. Each instruction is
 then held against its build's instruction set. Exit status 1 and one line
@@ -25,6 +27,9 @@ TAGS = sorted(nxr_builds.TAGS, key=len, reverse=True)
 # keeps to the baseline.
 ISA = dict({b.tag: b.isa for b in nxr_builds.BUILDS}, untagged=nxr_builds.BASELINE)
 TAGGED_NAME = re.compile(r"^nxr_[a-z0-9]+_(%s)_" % "|".join(TAGS))
+# Plain names a single-build folder exports for outside callers, and the
+# build they belong to: the batch engine's plan interface exists in sv3 only.
+SINGLE_BUILD_NAMES = [(re.compile(r"^nxrgDFT(Inv|Fwd)Batch"), "sv3")]
 SUFFIX = re.compile(r"\.nxrb\.(%s)$" % "|".join(TAGS))
 
 LEGACY_PREFIXES = {0x66, 0xF2, 0xF3, 0x67, 0x2E, 0x3E, 0x26, 0x36, 0x64, 0x65, 0xF0}
@@ -56,6 +61,9 @@ def build_of(name):
     m = TAGGED_NAME.match(base)
     if m:
         return m.group(1)
+    for pattern, build in SINGLE_BUILD_NAMES:
+        if pattern.match(base):
+            return build
     return "untagged"
 
 
