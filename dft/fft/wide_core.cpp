@@ -23,6 +23,7 @@ namespace {
 template <class V>
 constexpr int lanes_of = simd::lanes_of<V>;
 
+
 template <class T>
 bool aligned64(const T* pointer) {
   return (reinterpret_cast<std::uintptr_t>(pointer) & 63) == 0;
@@ -214,7 +215,33 @@ void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddl
   const Plan plan = plan_for<T>(order);
   const T* section = twiddles;
   if constexpr (sizeof(T) == 4) section += kSingleHeadBytes / sizeof(T);
-  for (int i = 0; i + 1 < plan.count; ++i) {
+  // Stages whose groups fit a cache block run block by block, so that a
+  // block stays in cache from one stage to the next: first those that fit
+  // 16 KiB (first-level cache), then those that fit 256 KiB (second
+  // level). The order of the butterflies changes, not their arithmetic.
+  int done = 0;
+  for (const std::int64_t block_bytes : {std::int64_t{16384}, std::int64_t{262144}}) {
+    const std::int64_t values = block_bytes / static_cast<std::int64_t>(2 * sizeof(T));
+    const std::int64_t block = count < values ? count : values;
+    int end = done;
+    while (end + 1 < plan.count && plan.stages[end].radix * plan.stages[end].len <= block) ++end;
+    if (end == done) continue;
+    for (std::int64_t begin = 0; begin < count; begin += block) {
+      const T* block_section = section;
+      for (int i = done; i < end; ++i) {
+        const Stage& stage = plan.stages[i];
+        const std::int64_t groups = block / (stage.radix * stage.len);
+        if (stage.radix == 8)
+          middle_stage<8, Inverse, V>(area + 2 * begin, block_section, stage.len, groups);
+        else
+          middle_stage<4, Inverse, V>(area + 2 * begin, block_section, stage.len, groups);
+        block_section += section_scalars(stage);
+      }
+    }
+    for (int i = done; i < end; ++i) section += section_scalars(plan.stages[i]);
+    done = end;
+  }
+  for (int i = done; i + 1 < plan.count; ++i) {
     const Stage& stage = plan.stages[i];
     const std::int64_t groups = count / (stage.radix * stage.len);
     if (stage.radix == 8)
