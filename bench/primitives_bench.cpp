@@ -1,7 +1,7 @@
 // The primitive layer's power-of-two FFT specs against FFTW 3 (FFTW_MEASURE,
 // one thread): complex interleaved forward and real forward into Perm, out
 // of place, single and double precision, orders 4 to 22, in the avx2 build
-// and (where the processor has it) the avx512 build. Our side runs through
+// and (where the processor has them) the avx512 and avx512_vor builds. Our side runs through
 // the exported spec entry points exactly as a caller would: an allocated
 // spec, a reused work buffer of the size the transform spec object reports.
 //
@@ -29,6 +29,8 @@ NXR_BENCH_DECLARE(avx2, 32f, 32fc, float)
 NXR_BENCH_DECLARE(avx512, 32f, 32fc, float)
 NXR_BENCH_DECLARE(avx2, 64f, 64fc, double)
 NXR_BENCH_DECLARE(avx512, 64f, 64fc, double)
+NXR_BENCH_DECLARE(avx512_vor, 32f, 32fc, float)
+NXR_BENCH_DECLARE(avx512_vor, 64f, 64fc, double)
 }
 
 namespace {
@@ -59,6 +61,8 @@ const Entries<float> avx2_single = NXR_BENCH_ENTRIES(avx2, 32f, 32fc, float);
 const Entries<float> avx512_single = NXR_BENCH_ENTRIES(avx512, 32f, 32fc, float);
 const Entries<double> avx2_double = NXR_BENCH_ENTRIES(avx2, 64f, 64fc, double);
 const Entries<double> avx512_double = NXR_BENCH_ENTRIES(avx512, 64f, 64fc, double);
+const Entries<float> avx512_vor_single = NXR_BENCH_ENTRIES(avx512_vor, 32f, 32fc, float);
+const Entries<double> avx512_vor_double = NXR_BENCH_ENTRIES(avx512_vor, 64f, 64fc, double);
 
 template <class Real>
 class ComplexSpec {
@@ -159,10 +163,15 @@ int main(int argc, char** argv) {
       nxr::bench::register_pair<ComplexSpec<double>>(label("z2z", "avx512", order), &avx512_double, order);
       nxr::bench::register_pair<RealSpec<float>>(label("r2perm", "avx512", order), &avx512_single, order);
       nxr::bench::register_pair<RealSpec<double>>(label("d2perm", "avx512", order), &avx512_double, order);
+      nxr::bench::register_pair<ComplexSpec<float>>(label("c2c", "avx512_vor", order), &avx512_vor_single, order);
+      nxr::bench::register_pair<ComplexSpec<double>>(label("z2z", "avx512_vor", order), &avx512_vor_double, order);
+      nxr::bench::register_pair<RealSpec<float>>(label("r2perm", "avx512_vor", order), &avx512_vor_single, order);
+      nxr::bench::register_pair<RealSpec<double>>(label("d2perm", "avx512_vor", order), &avx512_vor_double, order);
     }
   }
   const int status = nxr::bench::run(argc, argv);
   print_table("avx2", first_order, last_order);
   print_table("avx512", first_order, last_order);
+  print_table("avx512_vor", first_order, last_order);
   return status;
 }

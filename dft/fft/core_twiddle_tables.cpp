@@ -55,6 +55,14 @@ void* build_core_table(int order, const T* base_table, int base_order, void* des
 }
 
 }  // namespace
+
+void* radix4_core_table(int order, const float* base_table, int base_order, void* destination) {
+  return build_core_table<float>(order, base_table, base_order, destination);
+}
+void* radix4_core_table(int order, const double* base_table, int base_order, void* destination) {
+  return build_core_table<double>(order, base_table, base_order, destination);
+}
+
 }  // namespace fft
 }  // namespace NXR_BUILD_NS
 
@@ -68,6 +76,9 @@ void* NXR_DFT(kvqs_initTabTwdBase_32f)(int order, void* destination) {
 void* NXR_DFT(kvqs_initTabTwdBase_64f)(int order, void* destination) {
   return build_base_table<double>(order, destination);
 }
+// The 512-bit builds export the builders of their own core under these
+// names (wide_tables.cpp).
+#if NXR_BUILD_VECTOR_BITS != 512
 void* NXR_DFT(kvqs_initTabTwd_L1_32f)(int order, const float* base_table, int base_order,
                                       void* destination) {
   return build_core_table<float>(order, base_table, base_order, destination);
@@ -76,5 +87,6 @@ void* NXR_DFT(kvqs_initTabTwd_L1_64f)(int order, const double* base_table, int b
                                       void* destination) {
   return build_core_table<double>(order, base_table, base_order, destination);
 }
+#endif
 
 }  // extern "C"

@@ -94,7 +94,8 @@ NXR_EXPORT void NXR_DFT(kvqs_crRadix4Inv_64f)(double* re, double* im, std::int64
 NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdBase_32f)(int order, void* destination);
 NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdBase_64f)(int order, void* destination);
 // Core twiddle table of order n from a base table of base order a >= n, in
-// this build's layout; returns destination + 8N (single) / 16N (double)
+// the layout of this build's in-cache core (the 512-bit core's in the
+// avx512 builds); returns destination + 8N (single) / 16N (double)
 // bytes, moved up to a multiple of 64. The SSE builds name theirs with
 // their own tag and lay it out for their 128-bit core.
 NXR_EXPORT void* NXR_DFT(kvqs_initTabTwd_L1_32f)(int order, const float* base_table,
@@ -127,6 +128,47 @@ NXR_EXPORT void NXR_DFT(kvqs_cCcsRecombine_32f)(const float* source, float* dest
 NXR_EXPORT void NXR_DFT(kvqs_cCcsRecombine_64f)(const double* source, double* destination,
                                                 int half_count, const double* table);
 
+#if NXR_BUILD_VECTOR_BITS == 512
+// ---- 512-bit in-cache cores (avx512 builds) ----------------------------
+// Natural-order source to natural-order destination (may coincide), N =
+// 2^n with n 8..16 (single) or 7..16 (double), unscaled. Tables: the
+// bit-reversal index table and the core twiddle table of order n built by
+// kvqs_initTabTwd_L1 of these builds (lane blocks of 16 floats or 8
+// doubles). The working array is the destination when it is 64-byte
+// aligned, else `work` (N complex values, 64-byte aligned); the split
+// forms always work in `work`.
+NXR_EXPORT void NXR_DFT(kvqs_cFftFwdCoreNorm_32fc)(const float* source, float* destination,
+                                                   std::int32_t count, const float* twiddles,
+                                                   const std::int32_t* bitrev, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_cFftInvCoreNorm_32fc)(const float* source, float* destination,
+                                                   std::int32_t count, const float* twiddles,
+                                                   const std::int32_t* bitrev, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_cFftFwdCoreNorm_64fc)(const double* source, double* destination,
+                                                   std::int32_t count, const double* twiddles,
+                                                   const std::int32_t* bitrev, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_cFftInvCoreNorm_64fc)(const double* source, double* destination,
+                                                   std::int32_t count, const double* twiddles,
+                                                   const std::int32_t* bitrev, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_crFftFwdCoreNorm_32f)(const float* source_re, const float* source_im,
+                                                   float* destination_re, float* destination_im,
+                                                   std::int32_t count, const float* twiddles,
+                                                   const std::int32_t* bitrev, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_crFftInvCoreNorm_32f)(const float* source_re, const float* source_im,
+                                                   float* destination_re, float* destination_im,
+                                                   std::int32_t count, const float* twiddles,
+                                                   const std::int32_t* bitrev, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_crFftFwdCoreNorm_64f)(const double* source_re,
+                                                   const double* source_im,
+                                                   double* destination_re, double* destination_im,
+                                                   std::int32_t count, const double* twiddles,
+                                                   const std::int32_t* bitrev, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_crFftInvCoreNorm_64f)(const double* source_re,
+                                                   const double* source_im,
+                                                   double* destination_re, double* destination_im,
+                                                   std::int32_t count, const double* twiddles,
+                                                   const std::int32_t* bitrev, double* work);
+#endif
+
 #if defined(NXR_BUILD_IS_avx512)
 // ---- Perm <-> Pack (avx512 build only) ---------------------------------
 NXR_EXPORT void NXR_DFT(kvqs_sPermToPack_32f)(float* data, int count);
@@ -137,5 +179,16 @@ NXR_EXPORT void NXR_DFT(kvqs_sPackToPerm_64f)(const double* source, double* dest
 #endif
 
 }  // extern "C"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+// Twiddle table of the 256-bit/128-bit radix-4 core (the layout the
+// exported kvqs_initTabTwd_L1 builders write in the builds below 512
+// bits); the 512-bit builds keep it for the orders and the large-FFT rows
+// that still run on that core.
+void* radix4_core_table(int order, const float* base_table, int base_order, void* destination);
+void* radix4_core_table(int order, const double* base_table, int base_order, void* destination);
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
 
 #endif

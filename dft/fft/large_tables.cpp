@@ -139,10 +139,7 @@ struct level_builder {
   }
 
   void* core_table(int order, unsigned char* destination) const {
-    if constexpr (sizeof(T) == 4)
-      return NXR_DFT(kvqs_initTabTwd_L1_32f)(order, base, base_order, destination);
-    else
-      return NXR_DFT(kvqs_initTabTwd_L1_64f)(order, base, base_order, destination);
+    return fft::radix4_core_table(order, base, base_order, destination);
   }
 };
 

@@ -13,13 +13,20 @@ namespace NXR_BUILD_NS {
 template <class Real>
 struct fft_routing;
 
+// Orders from the first in-cache order up to this one run on the 512-bit
+// core in the 512-bit builds; the in-cache orders above it, and the large
+// FFT's rows, still run on the 256-bit core there. 0 elsewhere.
+inline constexpr int wide_core_max = build::vector_bits == 512 ? 16 : 0;
+
 // Single precision. The SSE builds' kernel tables end at 32 points and
-// their large FFT starts one order earlier; every other build routes as the
-// 256-bit builds do (the 512-bit builds run the 256-bit engine until their
-// own exists).
+// their large FFT starts one order earlier; the 512-bit builds' tables
+// reach 128 points. Above the kernels every build routes as the 256-bit
+// builds do.
 template <>
 struct fft_routing<float> {
-  static constexpr int complex_kernel_max = build::vector_bits == 128 ? 5 : 6;
+  static constexpr int complex_kernel_max =
+      build::vector_bits == 128 ? 5 : build::vector_bits == 512 ? 7 : 6;
+  static constexpr int wide_core_max = NXR_BUILD_NS::wide_core_max;
   static constexpr int complex_in_cache_max = build::vector_bits == 128 ? 17 : 18;
   static constexpr int two_level_recombination_from = build::is("sv3") ? 21 : 19;
   static constexpr int complex_order_max = 28;
@@ -41,6 +48,7 @@ struct fft_routing<float> {
 template <>
 struct fft_routing<double> {
   static constexpr int complex_kernel_max = build::vector_bits == 128 ? 5 : 6;
+  static constexpr int wide_core_max = NXR_BUILD_NS::wide_core_max;
   static constexpr int complex_in_cache_max = 17;
   // Where the recombination tables change to their two-level form; the
   // table builders decide this for double by the order alone.

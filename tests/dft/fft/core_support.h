@@ -33,14 +33,23 @@ constexpr const char* precision_name() {
 // Whether a build runs the 256-bit core (and its table layout).
 inline bool wide_build(std::string_view tag) { return nxr::test::find_build(tag)->core_bits == 256; }
 
-// Orders of the Norm and plain forms the engine hands to each build's core.
+// Whether a build exports the 512-bit core (its kvqs_initTabTwd_L1 tables
+// then have that core's layout, and the radix-4 core is internal).
+inline bool has_512_core(std::string_view tag) {
+  return nxr::test::find_build(tag)->vector_bits == 512;
+}
+
+// Orders of the Norm and plain forms the engine hands to each build's
+// radix-4 core through its exported entries (none in the 512-bit builds).
 template <class T>
 std::pair<int, int> norm_orders(std::string_view tag) {
+  if (has_512_core(tag)) return {1, 0};
   if (sizeof(T) == 4) return {6, wide_build(tag) ? 18 : 17};
   return {4, wide_build(tag) ? 17 : 16};
 }
 template <class T>
 std::pair<int, int> plain_orders(std::string_view tag) {
+  if (has_512_core(tag)) return {1, 0};
   if (sizeof(T) == 4) return {12, wide_build(tag) ? 18 : 17};
   return {11, wide_build(tag) ? 17 : 16};
 }

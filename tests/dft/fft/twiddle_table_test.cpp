@@ -181,6 +181,7 @@ void check_base_and_builders(const Build& build) {
 
 template <class T>
 void all_tables(const Build& build) {
+  if (has_512_core(build.tag)) return;  // wide_core_test.cpp checks their tables
   check_base_and_builders<T>(build);
   const int low = sizeof(T) == 4 ? 6 : (wide_build(build.tag) ? 4 : 6);
   const int high = norm_orders<T>(build.tag).second;

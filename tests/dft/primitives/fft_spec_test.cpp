@@ -34,6 +34,14 @@ TEST(FftSpecSizes, WorkedValues) {
                                  {false, 11, 18816, 2176, 16448}, {true, 0, 208, 0, 0},
                                  {true, 4, 208, 0, 0},          {true, 5, 384, 0, 0},
                                  {true, 8, 2560, 0, 1088},      {true, 11, 17792, 2176, 8256}};
+  // The 512-bit builds' kernel tables reach 128 points, which real order 8
+  // reaches through its half length.
+  if (build_tag() == "avx512" || build_tag() == "avx512_vor") {
+    for (auto& c : cases) {
+      if (!c.real && c.order == 7) c = {false, 7, 208, 0, 0};
+      if (c.real && c.order == 8) c = {true, 8, 1280, 0, 0};
+    }
+  }
   if (wide_routing()) {
     cases.push_back({false, 6, 208, 0, 0});
     cases.push_back({false, 18, 2359680, 262272, 2097216});

@@ -1,0 +1,341 @@
+// Natural-order in-cache cores of the avx512 builds on 512-bit vectors,
+// interleaved and split, single and double precision, written once over
+// the vector type (16 floats or 8 doubles per register, L complex values
+// per lane block).
+//
+// Steps of one call: a first step that forms L-point transforms with the
+// bit reversal folded into its reads, middle stages of radix 8 (and at
+// most one of radix 4) in place on the lane-block working array, and a
+// last stage that writes the caller's layout. Only AVX-512 foundation
+// instructions are used, so both avx512 builds give the same bits.
+#include <cstdint>
+
+#include "dft/fft/fft.h"
+#include "dft/fft/wide_butterflies.h"
+#include "dft/fft/wide_lanes.h"
+#include "dft/fft/wide_plan.h"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+namespace wide {
+namespace {
+
+template <class V>
+constexpr int lanes_of = simd::lanes_of<V>;
+
+
+template <class T>
+bool aligned64(const T* pointer) {
+  return (reinterpret_cast<std::uintptr_t>(pointer) & 63) == 0;
+}
+
+constexpr int reversed(int value, int bits) {
+  int result = 0;
+  for (int b = 0; b < bits; ++b) result |= ((value >> b) & 1) << (bits - 1 - b);
+  return result;
+}
+
+template <class V>
+struct InterleavedInput {
+  const scalar_t<V>* data;
+  [[gnu::always_inline]] void load(std::int64_t position, V& re, V& im) const {
+    const V low = simd::load<V>(data + 2 * position);
+    const V high = simd::load<V>(data + 2 * position + lanes_of<V>);
+    simd::deinterleave(low, high, re, im);
+  }
+};
+
+template <class V>
+struct SplitInput {
+  const scalar_t<V>* re_data;
+  const scalar_t<V>* im_data;
+  [[gnu::always_inline]] void load(std::int64_t position, V& re, V& im) const {
+    re = simd::load<V>(re_data + position);
+    im = simd::load<V>(im_data + position);
+  }
+};
+
+template <class V>
+struct InterleavedOutput {
+  scalar_t<V>* data;
+  [[gnu::always_inline]] void store(std::int64_t position, V re, V im) const {
+    V low, high;
+    simd::interleave(re, im, low, high);
+    simd::store(data + 2 * position, low);
+    simd::store(data + 2 * position + lanes_of<V>, high);
+  }
+};
+
+template <class V>
+struct SplitOutput {
+  scalar_t<V>* re_data;
+  scalar_t<V>* im_data;
+  [[gnu::always_inline]] void store(std::int64_t position, V re, V im) const {
+    simd::store(re_data + position, re);
+    simd::store(im_data + position, im);
+  }
+};
+
+// In place, the first step needs the chunk (L complex values) that
+// iteration t reads from each of the L parts of the array to be chunk t:
+// chunk c and its bit reverse change places in every part.
+template <class V>
+void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* bitrev) {
+  constexpr int lanes = lanes_of<V>;
+  const std::int64_t chunks = count / (lanes * lanes);
+  const std::int64_t part = count / lanes;
+  for (std::int64_t c = 1; c + 1 < chunks; ++c) {
+    const std::int64_t partner = bitrev[c * (lanes * lanes / 4)] / 2;
+    if (c >= partner) continue;
+    for (int p = 0; p < lanes; ++p) {
+      scalar_t<V>* a = data + 2 * (p * part + c * lanes);
+      scalar_t<V>* b = data + 2 * (p * part + partner * lanes);
+      const V a0 = simd::load_aligned<V>(a), a1 = simd::load_aligned<V>(a + lanes);
+      const V b0 = simd::load_aligned<V>(b), b1 = simd::load_aligned<V>(b + lanes);
+      simd::store_aligned(a, b0);
+      simd::store_aligned(a + lanes, b1);
+      simd::store_aligned(b, a0);
+      simd::store_aligned(b + lanes, a1);
+    }
+  }
+}
+
+// First step: L-point transforms of the columns x[j + m N/L], one column
+// per lane, then a transposition that gives each column its lane block at
+// block rev(j). Iteration t handles the L columns of chunk rev(t) (chunk t
+// after reverse_chunks) and writes block t of each of the L parts; all its
+// loads come before its stores.
+template <bool Inverse, class V, class Input>
+void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::int32_t* bitrev,
+                bool chunks_reversed) {
+  constexpr int lanes = lanes_of<V>;
+  constexpr int lane_bits = lanes == 16 ? 4 : 3;
+  const std::int64_t iterations = count / (lanes * lanes);
+  const std::int64_t part = count / lanes;
+  for (std::int64_t t = 0; t < iterations; ++t) {
+    const std::int64_t chunk = chunks_reversed ? t : bitrev[t * (lanes * lanes / 4)] / 2;
+    V re[lanes], im[lanes];
+    #pragma GCC unroll 16
+    for (int m = 0; m < lanes; ++m) input.load(chunk * lanes + m * part, re[m], im[m]);
+    if constexpr (lanes == 16)
+      dft16_natural<Inverse>(re, im);
+    else
+      dft8_natural<Inverse>(re, im);
+    transpose_square(re);
+    transpose_square(im);
+    #pragma GCC unroll 16
+    for (int s = 0; s < lanes; ++s) {
+      scalar_t<V>* block = area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes;
+      simd::store_aligned(block, re[s]);
+      simd::store_aligned(block + lanes, im[s]);
+    }
+  }
+}
+
+// Loads the R slots of one lane block and multiplies slots 1 .. R-1 by
+// their twiddles: slot k holds residue rev(k), whose multiplier is pair
+// rev(k) - 1 of the twiddle block.
+template <int Radix, bool Inverse, class V>
+[[gnu::always_inline]] inline void load_slots(const scalar_t<V>* base, std::int64_t len,
+                                              const V (&c)[Radix - 1], const V (&s)[Radix - 1],
+                                              V (&re)[Radix], V (&im)[Radix]) {
+  constexpr int lanes = lanes_of<V>;
+  constexpr int bits = Radix == 8 ? 3 : 2;
+  #pragma GCC unroll 8
+  for (int k = 0; k < Radix; ++k) {
+    re[k] = simd::load_aligned<V>(base + 2 * k * len);
+    im[k] = simd::load_aligned<V>(base + 2 * k * len + lanes);
+    if (k > 0) {
+      const int pair = reversed(k, bits) - 1;
+      product<Inverse>(re[k], im[k], c[pair], s[pair]);
+    }
+  }
+}
+
+template <int Radix, class V>
+[[gnu::always_inline]] inline void load_twiddles(const scalar_t<V>* block, V (&c)[Radix - 1],
+                                                 V (&s)[Radix - 1]) {
+  constexpr int lanes = lanes_of<V>;
+  #pragma GCC unroll 8
+  for (int p = 0; p < Radix - 1; ++p) {
+    c[p] = simd::load<V>(block + 2 * lanes * p);
+    s[p] = simd::load<V>(block + 2 * lanes * p + lanes);
+  }
+}
+
+// Middle stage: `count` groups of R sub-transforms of `len` values become
+// groups of one transform of R len values, in place. Twiddle blocks are
+// the outer loop so that each is loaded once and kept in registers across
+// the groups.
+template <int Radix, bool Inverse, class V>
+void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t len,
+                  std::int64_t count) {
+  constexpr int lanes = lanes_of<V>;
+  for (std::int64_t b = 0; b < len / lanes; ++b) {
+    V c[Radix - 1], s[Radix - 1];
+    load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
+    for (std::int64_t g = 0; g < count; ++g) {
+      scalar_t<V>* base = area + 2 * (g * Radix * len + b * lanes);
+      V re[Radix], im[Radix];
+      load_slots<Radix, Inverse, V>(base, len, c, s, re, im);
+      stage_butterfly<Radix, Inverse>(re, im);
+      #pragma GCC unroll 8
+      for (int m = 0; m < Radix; ++m) {
+        simd::store_aligned(base + 2 * m * len, re[m]);
+        simd::store_aligned(base + 2 * m * len + lanes, im[m]);
+      }
+    }
+  }
+}
+
+// Last stage: the whole array is one group; output m of block b goes to
+// the caller's layout at position m len + b L. A block's outputs take
+// exactly the bytes of its inputs, so the output may be the working array.
+template <int Radix, bool Inverse, class V, class Output>
+void last_stage(const scalar_t<V>* area, Output output, const scalar_t<V>* twiddles,
+                std::int64_t len) {
+  constexpr int lanes = lanes_of<V>;
+  for (std::int64_t b = 0; b < len / lanes; ++b) {
+    V c[Radix - 1], s[Radix - 1];
+    load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
+    V re[Radix], im[Radix];
+    load_slots<Radix, Inverse, V>(area + 2 * b * lanes, len, c, s, re, im);
+    stage_butterfly<Radix, Inverse>(re, im);
+    #pragma GCC unroll 8
+    for (int m = 0; m < Radix; ++m) output.store(m * len + b * lanes, re[m], im[m]);
+  }
+}
+
+// Middle and last stages of the plan, from the section after the head.
+template <bool Inverse, class V, class Output>
+void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddles,
+                Output output) {
+  using T = scalar_t<V>;
+  const int order = __builtin_ctzll(static_cast<unsigned long long>(count));
+  const Plan plan = plan_for<T>(order);
+  const T* section = twiddles;
+  if constexpr (sizeof(T) == 4) section += kSingleHeadBytes / sizeof(T);
+  // Stages whose groups fit a cache block run block by block, so that a
+  // block stays in cache from one stage to the next: first those that fit
+  // 16 KiB (first-level cache), then those that fit 256 KiB (second
+  // level). The order of the butterflies changes, not their arithmetic.
+  int done = 0;
+  for (const std::int64_t block_bytes : {std::int64_t{16384}, std::int64_t{262144}}) {
+    const std::int64_t values = block_bytes / static_cast<std::int64_t>(2 * sizeof(T));
+    const std::int64_t block = count < values ? count : values;
+    int end = done;
+    while (end + 1 < plan.count && plan.stages[end].radix * plan.stages[end].len <= block) ++end;
+    if (end == done) continue;
+    for (std::int64_t begin = 0; begin < count; begin += block) {
+      const T* block_section = section;
+      for (int i = done; i < end; ++i) {
+        const Stage& stage = plan.stages[i];
+        const std::int64_t groups = block / (stage.radix * stage.len);
+        if (stage.radix == 8)
+          middle_stage<8, Inverse, V>(area + 2 * begin, block_section, stage.len, groups);
+        else
+          middle_stage<4, Inverse, V>(area + 2 * begin, block_section, stage.len, groups);
+        block_section += section_scalars(stage);
+      }
+    }
+    for (int i = done; i < end; ++i) section += section_scalars(plan.stages[i]);
+    done = end;
+  }
+  for (int i = done; i + 1 < plan.count; ++i) {
+    const Stage& stage = plan.stages[i];
+    const std::int64_t groups = count / (stage.radix * stage.len);
+    if (stage.radix == 8)
+      middle_stage<8, Inverse, V>(area, section, stage.len, groups);
+    else
+      middle_stage<4, Inverse, V>(area, section, stage.len, groups);
+    section += section_scalars(stage);
+  }
+  const Stage& last = plan.stages[plan.count - 1];
+  if (last.radix == 8)
+    last_stage<8, Inverse, V>(area, output, section, last.len);
+  else
+    last_stage<4, Inverse, V>(area, output, section, last.len);
+}
+
+template <bool Inverse, class V>
+void interleaved_norm(const scalar_t<V>* source, scalar_t<V>* destination, std::int64_t count,
+                      const scalar_t<V>* twiddles, const std::int32_t* bitrev,
+                      scalar_t<V>* work) {
+  scalar_t<V>* area = aligned64(destination) ? destination : work;
+  const bool in_place = source == area;
+  if (in_place) reverse_chunks<V>(area, count, bitrev);
+  first_step<Inverse, V>(InterleavedInput<V>{in_place ? area : source}, area, count, bitrev,
+                         in_place);
+  run_stages<Inverse, V>(area, count, twiddles, InterleavedOutput<V>{destination});
+}
+
+template <bool Inverse, class V>
+void split_norm(const scalar_t<V>* source_re, const scalar_t<V>* source_im,
+                scalar_t<V>* destination_re, scalar_t<V>* destination_im, std::int64_t count,
+                const scalar_t<V>* twiddles, const std::int32_t* bitrev, scalar_t<V>* work) {
+  first_step<Inverse, V>(SplitInput<V>{source_re, source_im}, work, count, bitrev, false);
+  run_stages<Inverse, V>(work, count, twiddles, SplitOutput<V>{destination_re, destination_im});
+}
+
+}  // namespace
+}  // namespace wide
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
+
+using namespace NXR_BUILD_NS::fft::wide;
+using NXR_BUILD_NS::simd::f32x16;
+using NXR_BUILD_NS::simd::f64x8;
+
+extern "C" {
+
+void NXR_DFT(kvqs_cFftFwdCoreNorm_32fc)(const float* source, float* destination,
+                                        std::int32_t count, const float* twiddles,
+                                        const std::int32_t* bitrev, float* work) {
+  interleaved_norm<false, f32x16>(source, destination, count, twiddles, bitrev, work);
+}
+void NXR_DFT(kvqs_cFftInvCoreNorm_32fc)(const float* source, float* destination,
+                                        std::int32_t count, const float* twiddles,
+                                        const std::int32_t* bitrev, float* work) {
+  interleaved_norm<true, f32x16>(source, destination, count, twiddles, bitrev, work);
+}
+void NXR_DFT(kvqs_cFftFwdCoreNorm_64fc)(const double* source, double* destination,
+                                        std::int32_t count, const double* twiddles,
+                                        const std::int32_t* bitrev, double* work) {
+  interleaved_norm<false, f64x8>(source, destination, count, twiddles, bitrev, work);
+}
+void NXR_DFT(kvqs_cFftInvCoreNorm_64fc)(const double* source, double* destination,
+                                        std::int32_t count, const double* twiddles,
+                                        const std::int32_t* bitrev, double* work) {
+  interleaved_norm<true, f64x8>(source, destination, count, twiddles, bitrev, work);
+}
+
+void NXR_DFT(kvqs_crFftFwdCoreNorm_32f)(const float* source_re, const float* source_im,
+                                        float* destination_re, float* destination_im,
+                                        std::int32_t count, const float* twiddles,
+                                        const std::int32_t* bitrev, float* work) {
+  split_norm<false, f32x16>(source_re, source_im, destination_re, destination_im, count, twiddles,
+                            bitrev, work);
+}
+void NXR_DFT(kvqs_crFftInvCoreNorm_32f)(const float* source_re, const float* source_im,
+                                        float* destination_re, float* destination_im,
+                                        std::int32_t count, const float* twiddles,
+                                        const std::int32_t* bitrev, float* work) {
+  split_norm<true, f32x16>(source_re, source_im, destination_re, destination_im, count, twiddles,
+                           bitrev, work);
+}
+void NXR_DFT(kvqs_crFftFwdCoreNorm_64f)(const double* source_re, const double* source_im,
+                                        double* destination_re, double* destination_im,
+                                        std::int32_t count, const double* twiddles,
+                                        const std::int32_t* bitrev, double* work) {
+  split_norm<false, f64x8>(source_re, source_im, destination_re, destination_im, count, twiddles,
+                           bitrev, work);
+}
+void NXR_DFT(kvqs_crFftInvCoreNorm_64f)(const double* source_re, const double* source_im,
+                                        double* destination_re, double* destination_im,
+                                        std::int32_t count, const double* twiddles,
+                                        const std::int32_t* bitrev, double* work) {
+  split_norm<true, f64x8>(source_re, source_im, destination_re, destination_im, count, twiddles,
+                          bitrev, work);
+}
+
+}  // extern "C"
