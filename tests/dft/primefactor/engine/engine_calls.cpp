@@ -66,20 +66,4 @@ std::vector<double> base_table(int base_length) {
   return base;
 }
 
-void release_plan(const Engine& engine, Spec64& spec) {
-  const void* freed = nullptr;
-  for (int j = 0; j <= spec.last_factor_index + 1; ++j) {
-    auto& record = spec.factors[j];
-    engine.free_block(record.twiddles);
-    record.twiddles = nullptr;
-    if (record.direct_table != nullptr && record.direct_table != freed) {
-      engine.free_block(record.direct_table);
-      freed = record.direct_table;
-    }
-    record.direct_table = nullptr;
-  }
-  engine.free_block(spec.index_table);
-  spec.index_table = nullptr;
-}
-
 }  // namespace nxr::test::pf

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dft/primefactor/kit/pf_kit.h"
 #include "dft/primitives/primitives.h"
 #include "kit/builds.h"
 
@@ -47,10 +48,6 @@ std::unique_ptr<Spec64> make_spec(const std::vector<int>& given, bool out_of_ord
 
 // base_length roots (cos, -sin)(2 pi k/base_length), rounded from long double.
 std::vector<double> base_table(int base_length);
-
-// Frees an allocated plan's tables as the spec's owner does: a direct table
-// once, however many records share it.
-void release_plan(const Engine& engine, Spec64& spec);
 
 }  // namespace nxr::test::pf
 

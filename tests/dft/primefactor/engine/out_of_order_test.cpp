@@ -118,23 +118,6 @@ std::vector<Real> roots_of(int base_length) {
   return base;
 }
 
-// A direct table shared by consecutive records is freed once.
-template <class Real>
-void release(const OutOfOrderCalls<Real>& engine, nxr::primitives::dft_spec<Real>& spec) {
-  const void* freed = nullptr;
-  for (int j = 0; j <= spec.last_factor_index + 1; ++j) {
-    auto& record = spec.factors[j];
-    engine.free_block(record.twiddles);
-    if (record.direct_table != nullptr && record.direct_table != freed) {
-      engine.free_block(record.direct_table);
-      freed = record.direct_table;
-    }
-    record = {};
-  }
-  engine.free_block(spec.index_table);
-  spec.index_table = nullptr;
-}
-
 // Position n of the forward output holds X[k]: n's digits in the stages'
 // mixed radix (m_0 least significant, the leaf digit most), reversed.
 template <class Spec>
@@ -223,7 +206,7 @@ void check_transforms(const std::vector<std::vector<int>>& lists) {
                 << where << ": input changed";
           }
         }
-      release(engine, *spec);
+      release_plan(engine, *spec);
     }
   }
 }

@@ -102,22 +102,6 @@ std::vector<float> base_table32(int base_length) {
   return base;
 }
 
-// A direct table shared by consecutive records is freed once.
-void release_plan32(const Engine32& engine, Spec32& spec) {
-  const void* freed = nullptr;
-  for (int j = 0; j <= spec.last_factor_index + 1; ++j) {
-    auto& record = spec.factors[j];
-    engine.free_block(record.twiddles);
-    if (record.direct_table != nullptr && record.direct_table != freed) {
-      engine.free_block(record.direct_table);
-      freed = record.direct_table;
-    }
-    record = {};
-  }
-  engine.free_block(spec.index_table);
-  spec.index_table = nullptr;
-}
-
 int product(const std::vector<int>& radices) {
   int n = 1;
   for (int radix : radices) n *= radix;
@@ -221,7 +205,7 @@ TEST(PrimeFactorSingle, PlansOfTheExamples) {
         ASSERT_EQ(spec->factors[last].blocks, static_cast<int>(c.index.size())) << where;
         EXPECT_TRUE(std::equal(c.index.begin(), c.index.end(), spec->index_table)) << where;
       }
-      release_plan32(engine, *spec);
+      release_plan(engine, *spec);
     }
 }
 
@@ -236,7 +220,7 @@ TEST(PrimeFactorSingle, DirectTablesAreSharedByEqualRadices) {
     EXPECT_NE(spec->factors[1].direct_table, nullptr) << engine.tag;
     EXPECT_EQ(spec->factors[2].direct_table, spec->factors[1].direct_table) << engine.tag;
     EXPECT_EQ(spec->work_bytes, 8 * (867 + 17) + 128) << engine.tag;
-    release_plan32(engine, *spec);
+    release_plan(engine, *spec);
   }
 }
 
@@ -376,7 +360,7 @@ TEST(PrimeFactorSingle, InterleavedTransformsMatchTheOracle) {
                 << where << ": input changed";
           }
         }
-      release_plan32(engine, *spec);
+      release_plan(engine, *spec);
     }
   }
 }
@@ -424,7 +408,7 @@ TEST(PrimeFactorSingle, SplitTransformsMatchTheOracle) {
                 << where << ": input changed";
           }
         }
-      release_plan32(engine, *spec);
+      release_plan(engine, *spec);
     }
   }
 }

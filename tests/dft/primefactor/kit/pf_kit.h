@@ -149,6 +149,25 @@ std::vector<LongComplex> reference_twiddled_stage(std::span<const LongComplex> x
 template <class Real>
 std::size_t scratch_bytes(int p, bool block_split_stage);
 
+// Gives back the blocks of a plan the engine allocated, each once: a direct
+// table shared by consecutive records is freed once.
+template <class Engine, class Spec>
+void release_plan(const Engine& engine, Spec& spec) {
+  const void* freed = nullptr;
+  for (int j = 0; j <= spec.last_factor_index + 1; ++j) {
+    auto& record = spec.factors[j];
+    engine.free_block(record.twiddles);
+    record.twiddles = nullptr;
+    if (record.direct_table != nullptr && record.direct_table != freed) {
+      engine.free_block(record.direct_table);
+      freed = record.direct_table;
+    }
+    record.direct_table = nullptr;
+  }
+  engine.free_block(spec.index_table);
+  spec.index_table = nullptr;
+}
+
 }  // namespace nxr::test::pf
 
 #endif
