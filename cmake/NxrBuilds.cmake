@@ -191,8 +191,8 @@ endfunction()
 # a folder that exists in one processor build only, compiled once with that
 # build's flags and tag into the object library <target> (which tests may
 # link to reach its internal operations). Its localised object keeps global
-# the build's tagged names and the EXPORTS patterns (plain names the Parts
-# give the folder's interface); nxr_single_build_objects gathers it.
+# the build's tagged names and the EXPORTS patterns (the plain names of the
+# folder's interface); nxr_single_build_objects gathers it.
 function(nxr_single_build_library target tag)
   cmake_parse_arguments(A "" "" "EXPORTS;FILES" ${ARGN})
   if(NOT tag IN_LIST NXR_BUILD_TAGS)

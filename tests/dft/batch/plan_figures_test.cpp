@@ -1,4 +1,4 @@
-// The figures the Parts give for rule choices, ladders, twiddle tables,
+// The worked figures of the batch engine: rule choices, ladders, twiddle tables,
 // plan and scratch sizes, the shape of plan trees and the arena positions
 // of a split, and the statuses 3 and 7 of every entry.
 #include <gtest/gtest.h>
@@ -454,7 +454,7 @@ TEST(BatchPlanFigures, TopNodesHoldAChildForEveryCase) {
   EXPECT_EQ(nxrgDFTInvBatchFree_64fc(spec), 0);
 }
 
-// A split out-of-place node's blocks in the order the Parts give, the
+// A split out-of-place node's blocks in their fixed order, the
 // children it lists, their layouts, and a release that gives back all.
 TEST(BatchPlanFigures, SplitNodeTakesItsBlocksInOrder) {
   struct Case {
