@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dft/primefactor/engine/engine_calls.h"
+#include "dft/primefactor/engine/split_checks.h"
 #include "kit/error_measure.h"
 #include "kit/fftw_oracle.h"
 #include "kit/guarded_buffer.h"
@@ -180,41 +181,15 @@ TEST(PrimeFactorComplex, SplitTransformsMatchTheOracle) {
     Random random(static_cast<std::uint64_t>(n) + 1);
     SCOPED_TRACE(random.describe());
     const auto input = random.complexes<double>(static_cast<std::size_t>(n));
-    std::vector<double> re(input.size()), im(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-      re[i] = input[i].real();
-      im[i] = input[i].imag();
-    }
     const std::map<int, std::vector<LongComplex>> want = {{-1, oracle(input, -1)},
                                                           {1, oracle(input, 1)}};
     const auto base = base_table(n);
-    for (const Engine& engine : engines()) {
+    for (const auto& engine : engines()) {
       auto spec = make_spec(c.given);
       ASSERT_EQ(engine.init_alloc(spec.get(), n, base.data(), n), 0);
-      GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec->work_bytes));
-      for (int sign : {-1, 1})
-        for (bool in_place : {false, true}) {
-          const std::string where = case_name("split", sign, c, in_place, engine);
-          GuardedBuffer<double> src_re(re.size(), {Interior::zero});
-          GuardedBuffer<double> src_im(im.size(), {Interior::zero});
-          GuardedBuffer<double> out_re(re.size()), out_im(im.size());
-          src_re.assign(re);
-          src_im.assign(im);
-          double* dst_re = in_place ? src_re.data() : out_re.data();
-          double* dst_im = in_place ? src_im.data() : out_im.data();
-          auto transform = sign < 0 ? engine.split_forward : engine.split_inverse;
-          transform(spec.get(), src_re.data(), src_im.data(), dst_re, dst_im, work.data());
-          std::vector<std::complex<double>> got(input.size());
-          for (std::size_t i = 0; i < got.size(); ++i) got[i] = {dst_re[i], dst_im[i]};
-          EXPECT_TRUE(within_bound<double>(where, got, want.at(sign), input.size()));
-          for (const auto* buffer : {&src_re, &src_im, &out_re, &out_im})
-            EXPECT_TRUE(buffer->guards_intact()) << where;
-          EXPECT_TRUE(work.guards_intact()) << where;
-          if (!in_place) {
-            EXPECT_EQ(std::memcmp(src_re.data(), re.data(), re.size() * sizeof(double)), 0)
-                << where << ": input changed";
-          }
-        }
+      check_split_transforms<double>(engine, spec.get(), input, want, [&](int sign, bool in_place) {
+        return case_name("split", sign, c, in_place, engine);
+      });
       release_plan(engine, *spec);
     }
   }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dft/primefactor/engine/split_checks.h"
 #include "dft/primefactor/kit/pf_kit.h"
 #include "dft/primitives/primitives.h"
 #include "kit/builds.h"
@@ -371,43 +372,15 @@ TEST(PrimeFactorSingle, SplitTransformsMatchTheOracle) {
     Random random(static_cast<std::uint64_t>(n) + 33);
     SCOPED_TRACE(random.describe());
     const auto input = random.complexes<float>(static_cast<std::size_t>(n));
-    std::vector<float> re(input.size()), im(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-      re[i] = input[i].real();
-      im[i] = input[i].imag();
-    }
     const std::map<int, std::vector<LongComplex>> want = {{-1, oracle(input, -1)},
                                                           {1, oracle(input, 1)}};
     const auto base = base_table32(n);
-    for (const Engine32& engine : engines32()) {
+    for (const auto& engine : engines32()) {
       auto spec = make_spec32(c.given);
       ASSERT_EQ(engine.init_alloc(spec.get(), n, base.data(), n), 0);
-      GuardedBuffer<std::uint8_t> work(static_cast<std::size_t>(spec->work_bytes));
-      for (int sign : {-1, 1})
-        for (bool in_place : {false, true}) {
-          const std::string where = case_name("split", sign, c, in_place, engine);
-          GuardedBuffer<float> src_re(re.size(), {Interior::zero});
-          GuardedBuffer<float> src_im(im.size(), {Interior::zero});
-          GuardedBuffer<float> out_re(re.size()), out_im(im.size());
-          src_re.assign(re);
-          src_im.assign(im);
-          float* dst_re = in_place ? src_re.data() : out_re.data();
-          float* dst_im = in_place ? src_im.data() : out_im.data();
-          (sign < 0 ? engine.split_forward : engine.split_inverse)(
-              spec.get(), src_re.data(), src_im.data(), dst_re, dst_im, work.data());
-          std::vector<std::complex<float>> got(input.size());
-          for (std::size_t i = 0; i < got.size(); ++i) got[i] = {dst_re[i], dst_im[i]};
-          EXPECT_TRUE(within_bound<float>(where, got, want.at(sign), input.size()));
-          for (const auto* buffer : {&src_re, &src_im, &out_re, &out_im})
-            EXPECT_TRUE(buffer->guards_intact()) << where;
-          EXPECT_TRUE(work.guards_intact()) << where;
-          if (!in_place) {
-            EXPECT_EQ(std::memcmp(src_re.data(), re.data(), re.size() * sizeof(float)), 0)
-                << where << ": input changed";
-            EXPECT_EQ(std::memcmp(src_im.data(), im.data(), im.size() * sizeof(float)), 0)
-                << where << ": input changed";
-          }
-        }
+      check_split_transforms<float>(engine, spec.get(), input, want, [&](int sign, bool in_place) {
+        return case_name("split", sign, c, in_place, engine);
+      });
       release_plan(engine, *spec);
     }
   }
