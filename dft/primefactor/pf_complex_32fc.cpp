@@ -12,7 +12,7 @@
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
-#include "dft/primefactor/pf_stages_32f.h"
+#include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
 
 namespace NXR_BUILD_NS {

@@ -10,7 +10,7 @@
 #include "common/export.h"
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_split.h"
-#include "dft/primefactor/pf_stages_32f.h"
+#include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
 
 // The split fixed-radix kernels, as their source exports them.

@@ -9,7 +9,7 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
-#include "dft/primefactor/pf_stages_64f.h"
+#include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/pf_split.h"
 #include "dft/primefactor/prime_factor.h"
 
