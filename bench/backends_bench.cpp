@@ -83,8 +83,8 @@ class Single {
   dfti_descriptor* handle_;
 };
 
-// The descriptor against the primitive spec the single-transform backend
-// binds, called directly on the same data (the "rival" side is the spec).
+// The descriptor against the primitive transform record the single-transform
+// backend binds, that record called directly on the same data.
 template <class T>
 class DescriptorVersusSpec {
  public:

@@ -1,8 +1,8 @@
-// What other folders use of the prime-factor engines: the plan builders of
-// the double-precision engine and its complex transforms. The
-// plan lives in the spec's prime-factor records (dft_spec, pf_factor); the
-// spec's owner frees an allocated plan's tables, a direct table shared by
-// several records once.
+// What other folders use of the prime-factor engines: the plan builders and
+// the complex, split, out-of-order and real transforms of both precisions.
+// The plan lives in the DFT record's prime-factor entries (dft_spec,
+// pf_factor); the record's owner frees an allocated plan's tables, a direct
+// table shared by several entries once.
 #ifndef NXR_DFT_PRIMEFACTOR_PRIME_FACTOR_H
 #define NXR_DFT_PRIMEFACTOR_PRIME_FACTOR_H
 
@@ -32,7 +32,7 @@ NXR_EXPORT void NXR_DFT(ownsInitDftPrimeFact_64f_64f)(void* spec, int32_t n, con
 NXR_EXPORT int NXR_DFT(ownsInitAllocDftPrimeFact_64f)(void* spec, int32_t n, const double* base,
                                                       int32_t base_length);
 
-// Unnormalised transforms of the spec's length in natural order; dst may
+// Unnormalised transforms of the planned length in natural order; dst may
 // equal src; work holds the plan's work size and starts on 64 bytes.
 NXR_EXPORT int NXR_DFT(ownscDftFwd_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
                                                    uint8_t* work);

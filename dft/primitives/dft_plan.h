@@ -40,7 +40,7 @@ struct limits {
   // Whether the precision's prime-factor engine carries the lengths the
   // rule accepts in this build (complex data, out-of-order output in both
   // modes, odd real lengths, and the half length of even real ones). Where
-  // it does not, the factor list stays in the spec, so the plan is visible,
+  // it does not, the factor list stays in the DFT record, so the plan is visible,
   // and the length runs through the direct kernel or the chirp convolution.
   bool prime_factor;
 };
