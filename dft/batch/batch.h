@@ -131,6 +131,22 @@ NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(nxrgDFTBatchSp
                                                                   int64_t howmany, int64_t nparts);
 NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchITFree_64fc(nxrgDFTBatchSpec spec);
 
+// Compute entries: the whole batch (Batch, BatchI) or one thread's share
+// (BatchT, BatchIT) of unscaled inverse DFTs (exponent +). The whole-batch
+// entries take scratch from the plan's own arena, one call at a time per
+// plan; each thread of a threaded call passes its own record and a scratch
+// buffer of the thread size query's bytes.
+NXR_EXPORT nxrgStatus nxrgDFTInvBatch_64fc(const nxrgComplex64* src, nxrgComplex64* dst,
+                                           nxrgDFTBatchSpec spec);
+NXR_EXPORT nxrgStatus nxrgDFTInvBatchI_64fc(nxrgComplex64* data, nxrgDFTBatchSpec spec);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchT_64fc(const nxrgComplex64* src,
+                                                        nxrgComplex64* dst,
+                                                        const nxrgBatchThread* thread,
+                                                        nxrgDFTBatchSpec spec);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchIT_64fc(nxrgComplex64* data,
+                                                         const nxrgBatchThread* thread,
+                                                         nxrgDFTBatchSpec spec);
+
 }  // extern "C"
 
 #endif

@@ -33,9 +33,11 @@ void base_del(void* object) {
   release_list(node->children);
 }
 
+template <Direction D, bool Adjacent>
 Status base_plan(void* object) {
   auto* node = static_cast<BaseNode*>(object);
   node->rule = base_rule(node->n);
+  node->compute = Adjacent ? Computes<D>::adjacent(node->rule) : Computes<D>::contiguous(node->rule);
   return node->rule == 0 ? unsupported : success;
 }
 
@@ -71,10 +73,15 @@ void twiddle_del(void* object) {
   release_list(node->list);
 }
 
-template <class Node>
+template <Direction D, class Node, bool RowFirst>
 Status twiddle_plan(void* object) {
   auto* node = static_cast<Node*>(object);
   node->rule = radix_rule(node->radix);
+  constexpr bool copying = std::is_same_v<Node, CopyingTwiddleNode>;
+  if constexpr (copying)
+    node->compute = RowFirst ? Computes<D>::copying20(node->rule) : Computes<D>::copying21(node->rule);
+  else
+    node->compute = RowFirst ? Computes<D>::twiddle20(node->rule) : Computes<D>::twiddle21(node->rule);
   return node->rule == 0 ? unsupported : success;
 }
 
@@ -110,9 +117,10 @@ Status twiddle_precomp(void* object) {
   return success;
 }
 
-template <class Node, bool RowFirst>
-constexpr EnvVtable twiddle_vtable{
-    {sizeof(Node), &twiddle_del<Node>}, &twiddle_plan<Node>, &twiddle_precomp<Node, RowFirst>};
+template <Direction D, class Node, bool RowFirst>
+constexpr EnvVtable twiddle_vtable{{sizeof(Node), &twiddle_del<Node>},
+                                   &twiddle_plan<D, Node, RowFirst>,
+                                   &twiddle_precomp<Node, RowFirst>};
 
 // ---- General nodes ----------------------------------------------------------
 
@@ -125,7 +133,7 @@ void general_del(void* object) {
   release_list(node->children);
 }
 
-template <class Node>
+template <Direction D, class Node>
 Status general_plan(void* object) {
   auto* node = static_cast<Node*>(object);
   int64_t rule;
@@ -135,6 +143,8 @@ Status general_plan(void* object) {
     rule = out_of_place_rule(node->n, node->in_extent, node->in_stride, node->in_dist, node->count,
                              node->out_extent, node->out_stride, node->out_dist);
   node->rule = rule;
+  node->compute = std::is_same_v<Node, InPlaceNode> ? Computes<D>::in_place(rule)
+                                                     : Computes<D>::out_of_place(rule);
   if (rule < 1 || rule > 21) return unsupported;
   if (rule >= 20) {
     const int64_t radix = ladder_radix(node->n);
@@ -238,36 +248,38 @@ Status out_of_place_precomp(void* object) {
 // ---- Kinds ------------------------------------------------------------------
 
 template <Direction D>
-const EnvVtable Kinds<D>::adjacent{{sizeof(BaseNode), &base_del}, &base_plan, &base_precomp};
+const EnvVtable Kinds<D>::adjacent{
+    {sizeof(BaseNode), &base_del}, &base_plan<D, true>, &base_precomp};
 template <Direction D>
-const EnvVtable Kinds<D>::contiguous{{sizeof(BaseNode), &base_del}, &base_plan, &base_precomp};
+const EnvVtable Kinds<D>::contiguous{
+    {sizeof(BaseNode), &base_del}, &base_plan<D, false>, &base_precomp};
 template <Direction D>
 const EnvVtable Kinds<D>::in_place[2] = {{{sizeof(InPlaceNode), &general_del<InPlaceNode>},
-                                          &general_plan<InPlaceNode>,
+                                          &general_plan<D, InPlaceNode>,
                                           &in_place_precomp<D, Tree::misaligned>},
                                          {{sizeof(InPlaceNode), &general_del<InPlaceNode>},
-                                          &general_plan<InPlaceNode>,
+                                          &general_plan<D, InPlaceNode>,
                                           &in_place_precomp<D, Tree::aligned>}};
 template <Direction D>
 const EnvVtable Kinds<D>::out_of_place[2] = {
     {{sizeof(OutOfPlaceNode), &general_del<OutOfPlaceNode>},
-     &general_plan<OutOfPlaceNode>,
+     &general_plan<D, OutOfPlaceNode>,
      &out_of_place_precomp<D, Tree::misaligned>},
     {{sizeof(OutOfPlaceNode), &general_del<OutOfPlaceNode>},
-     &general_plan<OutOfPlaceNode>,
+     &general_plan<D, OutOfPlaceNode>,
      &out_of_place_precomp<D, Tree::aligned>}};
 template <Direction D>
-const EnvVtable Kinds<D>::twiddle20[2] = {twiddle_vtable<TwiddleNode, true>,
-                                          twiddle_vtable<TwiddleNode, true>};
+const EnvVtable Kinds<D>::twiddle20[2] = {twiddle_vtable<D, TwiddleNode, true>,
+                                          twiddle_vtable<D, TwiddleNode, true>};
 template <Direction D>
-const EnvVtable Kinds<D>::twiddle21[2] = {twiddle_vtable<TwiddleNode, false>,
-                                          twiddle_vtable<TwiddleNode, false>};
+const EnvVtable Kinds<D>::twiddle21[2] = {twiddle_vtable<D, TwiddleNode, false>,
+                                          twiddle_vtable<D, TwiddleNode, false>};
 template <Direction D>
-const EnvVtable Kinds<D>::copying20[2] = {twiddle_vtable<CopyingTwiddleNode, true>,
-                                          twiddle_vtable<CopyingTwiddleNode, true>};
+const EnvVtable Kinds<D>::copying20[2] = {twiddle_vtable<D, CopyingTwiddleNode, true>,
+                                          twiddle_vtable<D, CopyingTwiddleNode, true>};
 template <Direction D>
-const EnvVtable Kinds<D>::copying21[2] = {twiddle_vtable<CopyingTwiddleNode, false>,
-                                          twiddle_vtable<CopyingTwiddleNode, false>};
+const EnvVtable Kinds<D>::copying21[2] = {twiddle_vtable<D, CopyingTwiddleNode, false>,
+                                          twiddle_vtable<D, CopyingTwiddleNode, false>};
 template <Direction D>
 const LambdaVtable Kinds<D>::lambda_in_place[2] = {
     {{sizeof(Lambda), &lambda_del}, &lambda_at_first},

@@ -66,6 +66,37 @@ struct Env {
 // The compute operation a plan binds; the call form depends on the kind.
 using AnyCompute = void (*)();
 
+// The call forms behind a compute slot. Offsets, steps and counts are
+// complex elements; every status is 0 below the top or a child's status
+// passed up unchanged.
+// Base-case leaves and out-of-place general nodes.
+using OutOfPlaceCompute = Status (*)(void* node, nxrgComplex64* dst, const nxrgComplex64* src,
+                                     nxrgArena* scratch, int64_t src_offset, int64_t count,
+                                     int64_t dst_offset);
+// In-place general nodes.
+using InPlaceCompute = Status (*)(void* node, nxrgComplex64* data, nxrgArena* scratch,
+                                  int64_t offset, int64_t count);
+// Twiddle nodes under out-of-place nodes, in place on the output: every
+// row of one transform (rule 20), or row k of a run (rule 21).
+using TwiddleRowsCompute = Status (*)(void* node, nxrgComplex64* data, nxrgArena* scratch,
+                                      int64_t offset);
+using TwiddleRunCompute = Status (*)(void* node, nxrgComplex64* data, nxrgArena* scratch,
+                                     int64_t offset, int64_t count, int64_t row);
+// Twiddle nodes under in-place nodes, from the scratch copy into the data.
+using CopyingRowsCompute = Status (*)(void* node, nxrgComplex64* dst, const nxrgComplex64* src,
+                                      nxrgArena* scratch, int64_t src_offset, int64_t dst_offset);
+using CopyingRunCompute = Status (*)(void* node, nxrgComplex64* dst, const nxrgComplex64* src,
+                                     nxrgArena* scratch, int64_t src_offset, int64_t count,
+                                     int64_t dst_offset, int64_t row);
+// Top nodes.
+using TopITCompute = Status (*)(void* node, nxrgComplex64* data, int64_t nthreads, int64_t ithread,
+                                nxrgArena* scratch);
+using TopTCompute = Status (*)(void* node, nxrgComplex64* dst, const nxrgComplex64* src,
+                               int64_t nthreads, int64_t ithread, nxrgArena* scratch);
+using TopICompute = Status (*)(void* node, nxrgComplex64* data, nxrgArena* scratch);
+using TopBCompute = Status (*)(void* node, nxrgComplex64* dst, const nxrgComplex64* src,
+                               nxrgArena* scratch);
+
 // Leaf: one straight-line codelet of a base size over a run of transforms
 // (adjacent transforms or contiguous points).
 struct BaseNode {
@@ -209,6 +240,27 @@ int64_t threaded_in_place_rule(int64_t n, int64_t distance, int64_t stride, int6
 int64_t threaded_out_of_place_rule(int64_t n, int64_t idist, int64_t odist, int64_t istride,
                                    int64_t ostride, int64_t howmany, int64_t nparts);
 int64_t whole_batch_rule(int64_t n, int64_t idist, int64_t odist, int64_t istride, int64_t ostride);
+
+// ---- Compute slots ---------------------------------------------------------
+// The compute a plan binds for a kind's rule; null for a rule the kind does
+// not have. The top kinds' rules are their own (threaded 1 to 9, whole
+// batch 1 to 3); the base-case leaves' 1 to 45; the general nodes' 1 to 21;
+// the twiddle nodes' 1 to 19.
+template <Direction D>
+struct Computes {
+  static AnyCompute adjacent(int64_t rule);
+  static AnyCompute contiguous(int64_t rule);
+  static AnyCompute in_place(int64_t rule);
+  static AnyCompute out_of_place(int64_t rule);
+  static AnyCompute twiddle20(int64_t rule);
+  static AnyCompute twiddle21(int64_t rule);
+  static AnyCompute copying20(int64_t rule);
+  static AnyCompute copying21(int64_t rule);
+  static AnyCompute top_it(int64_t rule);
+  static AnyCompute top_t(int64_t rule);
+  static AnyCompute top_i(int64_t rule);
+  static AnyCompute top_b(int64_t rule);
+};
 
 // ---- Node operations -------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 
 #include "dft/batch/nodes.h"
 #include "service/memory.h"
@@ -149,7 +150,15 @@ void whole_batch_top_del(void* object) {
 
 // The interface chooses the rule in Init itself; the kinds' plans make the
 // same choice for callers of the operation table.
-template <class Top>
+template <Direction D, class Top>
+AnyCompute top_compute_of(int64_t rule) {
+  if constexpr (std::is_same_v<Top, TopIT>) return Computes<D>::top_it(rule);
+  else if constexpr (std::is_same_v<Top, TopT>) return Computes<D>::top_t(rule);
+  else if constexpr (std::is_same_v<Top, TopI>) return Computes<D>::top_i(rule);
+  else return Computes<D>::top_b(rule);
+}
+
+template <Direction D, class Top>
 Status top_plan(void* object) {
   auto* top = static_cast<Top*>(object);
   Batch batch = batch_of(*top);
@@ -162,6 +171,7 @@ Status top_plan(void* object) {
   else
     top->rule = threaded_out_of_place_rule(batch.n, batch.idist, batch.odist, batch.istride,
                                            batch.ostride, batch.howmany, batch.nparts);
+  top->compute = top_compute_of<D, Top>(top->rule);
   return success;
 }
 
@@ -175,6 +185,7 @@ void* new_top(nxrgArena* arena, const Batch& batch) {
         TopIT{&Kinds<D>::top_it, arena,         nullptr,      nullptr,      nullptr,
               nullptr,           nullptr,       nullptr,      batch.rule,   batch.idist,
               batch.n,           batch.howmany, batch.nparts, batch.istride};
+    top->compute = Computes<D>::top_it(batch.rule);
     top->full_aligned = new_slot_record(arena);
     top->last_aligned = new_slot_record(arena);
     top->full_misaligned = new_slot_record(arena);
@@ -185,6 +196,7 @@ void* new_top(nxrgArena* arena, const Batch& batch) {
         TopT{&Kinds<D>::top_t, arena,        nullptr,     nullptr,      nullptr,       nullptr,
              nullptr,          nullptr,      batch.rule,  batch.odist,  batch.ostride, batch.n,
              batch.howmany,    batch.nparts, batch.idist, batch.istride};
+    top->compute = Computes<D>::top_t(batch.rule);
     top->full_aligned = new_slot_record(arena);
     top->last_aligned = new_slot_record(arena);
     top->full_misaligned = new_slot_record(arena);
@@ -194,6 +206,7 @@ void* new_top(nxrgArena* arena, const Batch& batch) {
     auto* top = new (object)
         TopI{&Kinds<D>::top_i, arena,       nullptr, nullptr,       nullptr,      nullptr,
              batch.rule,       batch.idist, batch.n, batch.howmany, batch.istride};
+    top->compute = Computes<D>::top_i(batch.rule);
     top->misaligned = new_slot_record(arena);
     top->aligned = new_slot_record(arena);
     top->children = new_list_head(arena);
@@ -202,6 +215,7 @@ void* new_top(nxrgArena* arena, const Batch& batch) {
         new (object) TopB{&Kinds<D>::top_b, arena,       nullptr,      nullptr,       nullptr,
                           nullptr,          batch.rule,  batch.odist,  batch.ostride, batch.n,
                           batch.howmany,    batch.idist, batch.istride};
+    top->compute = Computes<D>::top_b(batch.rule);
     top->misaligned = new_slot_record(arena);
     top->aligned = new_slot_record(arena);
     top->children = new_list_head(arena);
@@ -213,16 +227,16 @@ void* new_top(nxrgArena* arena, const Batch& batch) {
 
 template <Direction D>
 const EnvVtable Kinds<D>::top_it{
-    {sizeof(TopIT), &threaded_top_del<TopIT>}, &top_plan<TopIT>, &top_it_precomp<D>};
+    {sizeof(TopIT), &threaded_top_del<TopIT>}, &top_plan<D, TopIT>, &top_it_precomp<D>};
 template <Direction D>
 const EnvVtable Kinds<D>::top_t{
-    {sizeof(TopT), &threaded_top_del<TopT>}, &top_plan<TopT>, &top_t_precomp<D>};
+    {sizeof(TopT), &threaded_top_del<TopT>}, &top_plan<D, TopT>, &top_t_precomp<D>};
 template <Direction D>
 const EnvVtable Kinds<D>::top_i{
-    {sizeof(TopI), &whole_batch_top_del<TopI>}, &top_plan<TopI>, &top_i_precomp<D>};
+    {sizeof(TopI), &whole_batch_top_del<TopI>}, &top_plan<D, TopI>, &top_i_precomp<D>};
 template <Direction D>
 const EnvVtable Kinds<D>::top_b{
-    {sizeof(TopB), &whole_batch_top_del<TopB>}, &top_plan<TopB>, &top_b_precomp<D>};
+    {sizeof(TopB), &whole_batch_top_del<TopB>}, &top_plan<D, TopB>, &top_b_precomp<D>};
 template const EnvVtable Kinds<Direction::inverse>::top_it;
 template const EnvVtable Kinds<Direction::inverse>::top_t;
 template const EnvVtable Kinds<Direction::inverse>::top_i;

@@ -1,0 +1,483 @@
+// Compute of every node kind of a plan and the four compute entries of the
+// double inverse interface.
+//
+// The leaves (base-case codelet nodes, the general nodes' base cases, the
+// twiddle passes) are plain loops for now: a direct DFT of the node's
+// length with roots of a table built once, twiddle products read from the
+// node's table as its precomp built it. They sit behind the same compute
+// slots as the straight-line families that replace them, so the drivers
+// above them (top nodes, the two split rules, the scratch copy) are final.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "dft/batch/nodes.h"
+
+namespace NXR_BUILD_NS::batch {
+namespace {
+
+using Complex = nxrgComplex64;
+
+// The longest leaf: the 128-point codelet; general base cases and twiddle
+// radices stop at 64.
+constexpr int64_t longest_leaf = 128;
+
+template <Direction D>
+constexpr int direction_sign = D == Direction::inverse ? 1 : -1;
+
+// e^(2πi·k/n) for every n up to the longest leaf, n's row starting at
+// n·(n − 1)/2; formed in long double and rounded once.
+class UnitRoots {
+ public:
+  UnitRoots() {
+    const long double two_pi = 6.283185307179586476925286766559L;
+    for (int64_t n = 1; n <= longest_leaf; ++n)
+      for (int64_t k = 0; k < n; ++k) {
+        const long double angle = two_pi * static_cast<long double>(k) / static_cast<long double>(n);
+        values_[n * (n - 1) / 2 + k] = {static_cast<double>(std::cos(angle)),
+                                        static_cast<double>(std::sin(angle))};
+      }
+  }
+  const Complex* of(int64_t n) const { return values_ + n * (n - 1) / 2; }
+
+ private:
+  Complex values_[longest_leaf * (longest_leaf + 1) / 2];
+};
+
+const Complex* unit_roots(int64_t n) {
+  static const UnitRoots roots;
+  return roots.of(n);
+}
+
+// y[k] = Σ x[j]·e^(sign·2πi·jk/n), unscaled.
+template <Direction D>
+void direct_dft(const Complex* x, Complex* y, int64_t n) {
+  const Complex* w = unit_roots(n);
+  for (int64_t k = 0; k < n; ++k) {
+    double re = 0, im = 0;
+    int64_t power = 0;
+    for (int64_t j = 0; j < n; ++j) {
+      const double c = w[power].re, s = direction_sign<D> * w[power].im;
+      re += x[j].re * c - x[j].im * s;
+      im += x[j].re * s + x[j].im * c;
+      power += k;
+      if (power >= n) power -= n;
+    }
+    y[k] = {re, im};
+  }
+}
+
+// Where a run of transforms lies on one side of a leaf call.
+struct Side {
+  int64_t offset, step, distance;
+};
+
+// Each transform is read whole before its first output is stored, so a
+// call whose destination and source are the same positions computes in
+// place.
+template <Direction D>
+void leaf_run(int64_t n, Complex* dst, Side out, const Complex* src, Side in, int64_t count) {
+  Complex x[longest_leaf] = {}, y[longest_leaf];
+  for (int64_t t = 0; t < count; ++t) {
+    const int64_t from = in.offset + t * in.distance;
+    for (int64_t j = 0; j < n; ++j) x[j] = src[from + j * in.step];
+    direct_dft<D>(x, y, n);
+    const int64_t to = out.offset + t * out.distance;
+    for (int64_t k = 0; k < n; ++k) dst[to + k * out.step] = y[k];
+  }
+}
+
+// One row of a twiddle pass: the m points times their row's factors, then
+// the radix-m DFT. A factor is stored as (c, c), (−s, s), so that the
+// product with a point p is p·(c, c) + swap(p)·(−s, s).
+template <Direction D>
+void twiddle_row(int64_t radix, const double* factors, const Complex* src, int64_t from,
+                 int64_t src_step, Complex* dst, int64_t to, int64_t dst_step) {
+  Complex a[longest_leaf], y[longest_leaf];
+  a[0] = src[from];
+  for (int64_t j = 1; j < radix; ++j) {
+    const Complex p = src[from + j * src_step];
+    const double* f = factors + 4 * (j - 1);
+    a[j] = {p.re * f[0] + p.im * f[2], p.im * f[1] + p.re * f[3]};
+  }
+  direct_dft<D>(a, y, radix);
+  for (int64_t k = 0; k < radix; ++k) dst[to + k * dst_step] = y[k];
+}
+
+template <class Node>
+const double* factors_of_row(const Node* node, int64_t row) {
+  return node->table + 4 * (node->radix - 1) * row;
+}
+
+// ---- Leaves -----------------------------------------------------------------
+
+template <Direction D>
+Status adjacent_leaf(void* object, Complex* dst, const Complex* src, nxrgArena*, int64_t src_offset,
+                     int64_t count, int64_t dst_offset) {
+  const auto* node = static_cast<const BaseNode*>(object);
+  leaf_run<D>(node->n, dst, {dst_offset, node->out_step, 1}, src, {src_offset, node->in_step, 1},
+              count);
+  return success;
+}
+
+template <Direction D>
+Status contiguous_leaf(void* object, Complex* dst, const Complex* src, nxrgArena*,
+                       int64_t src_offset, int64_t count, int64_t dst_offset) {
+  const auto* node = static_cast<const BaseNode*>(object);
+  leaf_run<D>(node->n, dst, {dst_offset, 1, node->out_step}, src, {src_offset, 1, node->in_step},
+              count);
+  return success;
+}
+
+template <Direction D>
+Status in_place_base(void* object, Complex* data, nxrgArena*, int64_t offset, int64_t count) {
+  const auto* node = static_cast<const InPlaceNode*>(object);
+  const Side side{offset, node->stride, node->dist};
+  leaf_run<D>(node->n, data, side, data, side, count);
+  return success;
+}
+
+template <Direction D>
+Status out_of_place_base(void* object, Complex* dst, const Complex* src, nxrgArena*,
+                         int64_t src_offset, int64_t count, int64_t dst_offset) {
+  const auto* node = static_cast<const OutOfPlaceNode*>(object);
+  leaf_run<D>(node->n, dst, {dst_offset, node->out_stride, node->out_dist}, src,
+              {src_offset, node->in_stride, node->in_dist}, count);
+  return success;
+}
+
+// Every row of one transform, in place on the output.
+template <Direction D>
+Status twiddle_rows(void* object, Complex* data, nxrgArena*, int64_t offset) {
+  const auto* node = static_cast<const TwiddleNode*>(object);
+  for (int64_t k = 0; k < node->rows; ++k) {
+    const int64_t at = offset + k * node->step;
+    twiddle_row<D>(node->radix, factors_of_row(node, k), data, at, node->col_step, data, at,
+                   node->col_step);
+  }
+  return success;
+}
+
+// Row `row` of every transform of a run, in place on the output.
+template <Direction D>
+Status twiddle_run(void* object, Complex* data, nxrgArena*, int64_t offset, int64_t count,
+                   int64_t row) {
+  const auto* node = static_cast<const TwiddleNode*>(object);
+  const double* factors = factors_of_row(node, row);
+  for (int64_t t = 0; t < count; ++t) {
+    const int64_t at = offset + t * node->step;
+    twiddle_row<D>(node->radix, factors, data, at, node->col_step, data, at, node->col_step);
+  }
+  return success;
+}
+
+template <Direction D>
+Status copying_rows(void* object, Complex* dst, const Complex* src, nxrgArena*, int64_t src_offset,
+                    int64_t dst_offset) {
+  const auto* node = static_cast<const CopyingTwiddleNode*>(object);
+  for (int64_t k = 0; k < node->rows; ++k)
+    twiddle_row<D>(node->radix, factors_of_row(node, k), src, src_offset + k * node->step,
+                   node->col_step, dst, dst_offset + k * node->out_step, node->out_col_step);
+  return success;
+}
+
+template <Direction D>
+Status copying_run(void* object, Complex* dst, const Complex* src, nxrgArena*, int64_t src_offset,
+                   int64_t count, int64_t dst_offset, int64_t row) {
+  const auto* node = static_cast<const CopyingTwiddleNode*>(object);
+  const double* factors = factors_of_row(node, row);
+  for (int64_t t = 0; t < count; ++t)
+    twiddle_row<D>(node->radix, factors, src, src_offset + t * node->step, node->col_step, dst,
+                   dst_offset + t * node->out_step, node->out_col_step);
+  return success;
+}
+
+// ---- Split rules ------------------------------------------------------------
+
+template <class Compute, class Node>
+Compute compute_of(const void* object) {
+  return reinterpret_cast<Compute>(static_cast<const Node*>(object)->compute);
+}
+
+template <class Node>
+void* sub_of(const Node* node) {
+  return node->sub_slot->slots[0];
+}
+template <class Node>
+void* twiddle_of(const Node* node) {
+  return node->twiddle_slot->slots[0];
+}
+
+// Transform by transform: the sub-problem writes the m decimated transforms
+// of one transform into the destination, the twiddle pass finishes them
+// there.
+Status out_of_place_split20(void* object, Complex* dst, const Complex* src, nxrgArena* scratch,
+                            int64_t src_offset, int64_t count, int64_t dst_offset) {
+  const auto* node = static_cast<const OutOfPlaceNode*>(object);
+  void* sub = sub_of(node);
+  void* twiddle = twiddle_of(node);
+  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(sub);
+  const auto run_twiddle = compute_of<TwiddleRowsCompute, TwiddleNode>(twiddle);
+  for (int64_t t = 0; t < count; ++t) {
+    const int64_t from = src_offset + t * node->in_dist;
+    const int64_t to = dst_offset + t * node->out_dist;
+    if (const Status status = run_sub(sub, dst, src, scratch, from, node->radix20, to))
+      return status;
+    if (const Status status = run_twiddle(twiddle, dst, scratch, to)) return status;
+  }
+  return success;
+}
+
+// Pass by pass: m sub-problem calls and q twiddle calls, each over the
+// whole run.
+Status out_of_place_split21(void* object, Complex* dst, const Complex* src, nxrgArena* scratch,
+                            int64_t src_offset, int64_t count, int64_t dst_offset) {
+  const auto* node = static_cast<const OutOfPlaceNode*>(object);
+  void* sub = sub_of(node);
+  void* twiddle = twiddle_of(node);
+  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(sub);
+  const auto run_twiddle = compute_of<TwiddleRunCompute, TwiddleNode>(twiddle);
+  const int64_t radix = node->radix21, rows = node->n / radix;
+  for (int64_t j = 0; j < radix; ++j)
+    if (const Status status = run_sub(sub, dst, src, scratch, src_offset + j * node->in_stride,
+                                      count, dst_offset + j * rows * node->out_stride))
+      return status;
+  for (int64_t k = 0; k < rows; ++k)
+    if (const Status status =
+            run_twiddle(twiddle, dst, scratch, dst_offset + k * node->out_stride, count, k))
+      return status;
+  return success;
+}
+
+// The in-place splits write the sub-problems into a scratch copy and the
+// twiddle pass back into the data. The copy holds the run's positions from
+// the lowest one the run touches: an intermediate value of data position p
+// lives at p − lowest. The plan's extent covers every position of its
+// batch, negative steps and layouts whose transforms interleave included,
+// so any run of it fits.
+int64_t lowest_position(const InPlaceNode* node, int64_t offset, int64_t count) {
+  return offset + std::min<int64_t>(0, (count - 1) * node->dist) +
+         std::min<int64_t>(0, (node->n - 1) * node->stride);
+}
+
+class ScratchCopy {
+ public:
+  ScratchCopy(nxrgArena* scratch, int64_t extent)
+      : scratch_(scratch),
+        bytes_(round_up(16 * extent, block)),
+        data_(static_cast<Complex*>(nxr_dft_sv3_nxrgArenaMalloc(scratch, bytes_))) {}
+  ~ScratchCopy() { nxr_dft_sv3_nxrgArenaFree(scratch_, data_, bytes_); }
+  ScratchCopy(const ScratchCopy&) = delete;
+  ScratchCopy& operator=(const ScratchCopy&) = delete;
+  Complex* data() const { return data_; }
+
+ private:
+  nxrgArena* scratch_;
+  int64_t bytes_;
+  Complex* data_;
+};
+
+Status in_place_split20(void* object, Complex* data, nxrgArena* scratch, int64_t offset,
+                        int64_t count) {
+  const auto* node = static_cast<const InPlaceNode*>(object);
+  if (count <= 0) return success;
+  void* sub = sub_of(node);
+  void* twiddle = twiddle_of(node);
+  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(sub);
+  const auto run_twiddle = compute_of<CopyingRowsCompute, CopyingTwiddleNode>(twiddle);
+  const ScratchCopy copy(scratch, node->extent);
+  const int64_t lowest = lowest_position(node, offset, count);
+  for (int64_t t = 0; t < count; ++t) {
+    const int64_t at = offset + t * node->dist;
+    if (const Status status =
+            run_sub(sub, copy.data(), data, scratch, at, node->radix20, at - lowest))
+      return status;
+    if (const Status status = run_twiddle(twiddle, data, copy.data(), scratch, at - lowest, at))
+      return status;
+  }
+  return success;
+}
+
+Status in_place_split21(void* object, Complex* data, nxrgArena* scratch, int64_t offset,
+                        int64_t count) {
+  const auto* node = static_cast<const InPlaceNode*>(object);
+  if (count <= 0) return success;
+  void* sub = sub_of(node);
+  void* twiddle = twiddle_of(node);
+  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(sub);
+  const auto run_twiddle = compute_of<CopyingRunCompute, CopyingTwiddleNode>(twiddle);
+  const ScratchCopy copy(scratch, node->extent);
+  const int64_t lowest = lowest_position(node, offset, count);
+  const int64_t radix = node->radix21, rows = node->n / radix, s = node->stride;
+  for (int64_t j = 0; j < radix; ++j)
+    if (const Status status = run_sub(sub, copy.data(), data, scratch, offset + j * s, count,
+                                      offset + j * rows * s - lowest))
+      return status;
+  for (int64_t k = 0; k < rows; ++k)
+    if (const Status status = run_twiddle(twiddle, data, copy.data(), scratch,
+                                          offset + k * s - lowest, count, offset + k * s, k))
+      return status;
+  return success;
+}
+
+// ---- Top nodes --------------------------------------------------------------
+
+// The kinds a top rule pairs: 0 adjacent codelet, 1 contiguous codelet,
+// 2 general node.
+constexpr int64_t general_kind = 2;
+int64_t full_chunk_kind(int64_t rule) { return (rule - 1) / 3; }
+int64_t last_chunk_kind(int64_t rule) { return (rule - 1) % 3; }
+int64_t whole_batch_kind(int64_t rule) { return rule - 1; }
+
+bool aligned(const void* pointer) { return (reinterpret_cast<uintptr_t>(pointer) & 15) == 0; }
+
+Status run_in_place_child(const nxrgChList* slot, int64_t kind, Complex* data, nxrgArena* scratch,
+                          int64_t offset, int64_t count) {
+  void* child = slot->slots[0];
+  if (kind == general_kind)
+    return compute_of<InPlaceCompute, InPlaceNode>(child)(child, data, scratch, offset, count);
+  return compute_of<OutOfPlaceCompute, BaseNode>(child)(child, data, data, scratch, offset, count,
+                                                        offset);
+}
+
+Status run_out_of_place_child(const nxrgChList* slot, int64_t kind, Complex* dst,
+                              const Complex* src, nxrgArena* scratch, int64_t src_offset,
+                              int64_t count, int64_t dst_offset) {
+  void* child = slot->slots[0];
+  const auto compute = kind == general_kind ? compute_of<OutOfPlaceCompute, OutOfPlaceNode>(child)
+                                            : compute_of<OutOfPlaceCompute, BaseNode>(child);
+  return compute(child, dst, src, scratch, src_offset, count, dst_offset);
+}
+
+// A thread's chunk: threads 0 to T − 2 take howmany div T transforms each,
+// the last thread the rest; a thread past the last takes none.
+struct Chunk {
+  bool last;
+  int64_t first, count;
+};
+bool chunk_of(int64_t howmany, int64_t nthreads, int64_t ithread, Chunk* chunk) {
+  const int64_t share = howmany / nthreads;
+  if (ithread <= nthreads - 2) {
+    *chunk = {false, ithread * share, share};
+    return true;
+  }
+  if (ithread == nthreads - 1) {
+    *chunk = {true, ithread * share, share + howmany % nthreads};
+    return true;
+  }
+  return false;
+}
+
+Status top_it_run(void* object, Complex* data, int64_t nthreads, int64_t ithread,
+                  nxrgArena* scratch) {
+  const auto* top = static_cast<const TopIT*>(object);
+  Chunk chunk;
+  if (!chunk_of(top->howmany, nthreads, ithread, &chunk)) return success;
+  const bool on_aligned = aligned(data);
+  const nxrgChList* slot = on_aligned ? (chunk.last ? top->last_aligned : top->full_aligned)
+                                      : (chunk.last ? top->last_misaligned : top->full_misaligned);
+  const int64_t kind = !on_aligned  ? general_kind
+                       : chunk.last ? last_chunk_kind(top->rule)
+                                    : full_chunk_kind(top->rule);
+  return run_in_place_child(slot, kind, data, scratch, chunk.first * top->distance, chunk.count);
+}
+
+Status top_t_run(void* object, Complex* dst, const Complex* src, int64_t nthreads, int64_t ithread,
+                 nxrgArena* scratch) {
+  const auto* top = static_cast<const TopT*>(object);
+  Chunk chunk;
+  if (!chunk_of(top->howmany, nthreads, ithread, &chunk)) return success;
+  const bool on_aligned = aligned(src) && aligned(dst);
+  const nxrgChList* slot = on_aligned ? (chunk.last ? top->last_aligned : top->full_aligned)
+                                      : (chunk.last ? top->last_misaligned : top->full_misaligned);
+  const int64_t kind = !on_aligned  ? general_kind
+                       : chunk.last ? last_chunk_kind(top->rule)
+                                    : full_chunk_kind(top->rule);
+  return run_out_of_place_child(slot, kind, dst, src, scratch, chunk.first * top->idist,
+                                chunk.count, chunk.first * top->odist);
+}
+
+Status top_i_run(void* object, Complex* data, nxrgArena* scratch) {
+  const auto* top = static_cast<const TopI*>(object);
+  if (aligned(data))
+    return run_in_place_child(top->aligned, whole_batch_kind(top->rule), data, scratch, 0,
+                              top->howmany);
+  return run_in_place_child(top->misaligned, general_kind, data, scratch, 0, top->howmany);
+}
+
+Status top_b_run(void* object, Complex* dst, const Complex* src, nxrgArena* scratch) {
+  const auto* top = static_cast<const TopB*>(object);
+  if (aligned(src) && aligned(dst))
+    return run_out_of_place_child(top->aligned, whole_batch_kind(top->rule), dst, src, scratch, 0,
+                                  top->howmany, 0);
+  return run_out_of_place_child(top->misaligned, general_kind, dst, src, scratch, 0, top->howmany,
+                                0);
+}
+
+template <class F>
+AnyCompute any(F* function) {
+  return reinterpret_cast<AnyCompute>(function);
+}
+template <class F>
+AnyCompute within(int64_t rule, int64_t first, int64_t last, F* function) {
+  return rule >= first && rule <= last ? any(function) : nullptr;
+}
+
+}  // namespace
+
+template <Direction D>
+AnyCompute Computes<D>::adjacent(int64_t rule) {
+  return within(rule, 1, 45, &adjacent_leaf<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::contiguous(int64_t rule) {
+  return within(rule, 1, 45, &contiguous_leaf<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::in_place(int64_t rule) {
+  if (rule == 20) return any(&in_place_split20);
+  if (rule == 21) return any(&in_place_split21);
+  return within(rule, 1, 19, &in_place_base<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::out_of_place(int64_t rule) {
+  if (rule == 20) return any(&out_of_place_split20);
+  if (rule == 21) return any(&out_of_place_split21);
+  return within(rule, 1, 19, &out_of_place_base<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::twiddle20(int64_t rule) {
+  return within(rule, 1, 19, &twiddle_rows<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::twiddle21(int64_t rule) {
+  return within(rule, 1, 19, &twiddle_run<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::copying20(int64_t rule) {
+  return within(rule, 1, 19, &copying_rows<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::copying21(int64_t rule) {
+  return within(rule, 1, 19, &copying_run<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::top_it(int64_t rule) {
+  return within(rule, 1, 9, &top_it_run);
+}
+template <Direction D>
+AnyCompute Computes<D>::top_t(int64_t rule) {
+  return within(rule, 1, 9, &top_t_run);
+}
+template <Direction D>
+AnyCompute Computes<D>::top_i(int64_t rule) {
+  return within(rule, 1, 3, &top_i_run);
+}
+template <Direction D>
+AnyCompute Computes<D>::top_b(int64_t rule) {
+  return within(rule, 1, 3, &top_b_run);
+}
+
+template struct Computes<Direction::inverse>;
+
+}  // namespace NXR_BUILD_NS::batch
