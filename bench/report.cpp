@@ -5,7 +5,7 @@
 // against FFTW's; each group, per precision, the geometric mean and the worst
 // ratio. Markdown on stdout.
 //
-//   bench_report [--groups=complex,real,batch,multi,split] [--precisions=double,single]
+//   bench_report [--groups=complex,real,batch,multi,split,engine] [--precisions=double,single]
 //                [--budget=SECONDS] [--wisdom=PATH]
 //
 // --budget is the timing budget of one case (0.25 s by default); the largest
@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/batch_engine_case.h"
 #include "bench/bench_common.h"
 #include "common/build_traits.h"
 #include "nxr_dfti.h"
@@ -246,12 +247,27 @@ template <class T> class SplitCase : public Case {
   typename Fftw<T>::Plan plan_ = nullptr;
 };
 
-enum class Kind { complex, real, split };
+// The batch engine's cases run in double only; `in_place` serves them alone.
+enum class Kind { complex, real, split, engine };
 
 struct Entry {
   std::string name;
   Kind kind;
   Shape shape;
+  bool in_place = false;
+};
+
+// The batch engine's whole-batch entries (double inverse) through the
+// report's case form.
+class EngineCase : public Case {
+ public:
+  EngineCase(const Shape& shape, bool in_place) : case_(shape.lengths[0], shape.howmany, shape.columns, in_place) {}
+  void ours() override { case_.ours(); }
+  void fftw() override { case_.fftw(); }
+  double error() override { return case_.error(); }
+
+ private:
+  nxr::bench::BatchEngineCase case_;
 };
 
 struct Group {
@@ -293,7 +309,15 @@ std::vector<Group> all_groups() {
   Group split{"split", "Split storage (complex 1-D)", {}};
   for (int n : {16, 256, 4096, 65536, 1 << 20, 1000, 100000, 10007})
     split.entries.push_back({std::to_string(n), Kind::split, {{n}, 1, false}});
-  return {complex, real, batch, multi, split};
+  Group engine{"engine", "Batch engine (sv3 code, double inverse, whole-batch entries; single: none)", {}};
+  for (const auto& [n, howmany] : {std::pair{64, 1000}, std::pair{100, 10000}, std::pair{1024, 100}})
+    for (bool columns : {true, false})
+      for (bool in_place : {false, true}) {
+        const Shape shape{{n}, howmany, columns};
+        engine.entries.push_back({shape_name(shape) + (columns ? "" : " contiguous") + (in_place ? " in place" : ""),
+                                  Kind::engine, shape, in_place});
+      }
+  return {complex, real, batch, multi, split, engine};
 }
 
 struct Result {
@@ -308,6 +332,9 @@ template <class T> std::unique_ptr<Case> make_case(const Entry& entry) {
     case Kind::complex: return std::make_unique<ComplexCase<T>>(entry.shape);
     case Kind::real: return std::make_unique<RealCase<T>>(entry.shape);
     case Kind::split: return std::make_unique<SplitCase<T>>(entry.shape);
+    case Kind::engine:
+      if constexpr (sizeof(T) == 8) return std::make_unique<EngineCase>(entry.shape, entry.in_place);
+      throw Refused("double only", -1);
   }
   return nullptr;
 }
@@ -326,6 +353,8 @@ template <class T> Result measure(const Entry& entry, double budget) {
                                         : std::string(refused.what()) + ": status " + std::to_string(refused.status);
   } catch (const std::bad_alloc&) {
     result.failure = "out of memory";
+  } catch (const std::runtime_error& error) {
+    result.failure = error.what();
   }
   return result;
 }
@@ -383,7 +412,7 @@ const char* build_tag(int code) {
 
 int usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s [--groups=complex,real,batch,multi,split] [--precisions=double,single] "
+               "usage: %s [--groups=complex,real,batch,multi,split,engine] [--precisions=double,single] "
                "[--budget=SECONDS] [--wisdom=PATH]\n",
                program);
   return 2;
@@ -490,7 +519,9 @@ int main(int argc, char** argv) {
         line.double_summary.add(entry.name, result);
         row += cells(result);
       }
-      if (singles) {
+      if (singles && entry.kind == Kind::engine) {
+        row += " — | | | |";
+      } else if (singles) {
         const Result result = measure<float>(entry, budget);
         line.single_summary.add(entry.name, result);
         row += cells(result);

@@ -1,0 +1,34 @@
+// The batch engine's whole-batch entries (double inverse, sv3 code) against
+// one many-transform FFTW 3 plan per shape: 1,000 × 64, 10,000 × 100 and
+// 100 × 1024, adjacent and contiguous transforms, in and out of place. The
+// rival of the sv3 build is the SSE2-only FFTW 3 (NXR_BENCH_FFTW_PREFIX;
+// tools/run-bench --build 3 picks it, with the same cases as its `engine`
+// group).
+#include <cstdio>
+#include <string>
+
+#include "bench/batch_engine_case.h"
+
+namespace {
+
+struct Shape {
+  int n, howmany;
+};
+constexpr Shape shapes[] = {{64, 1000}, {100, 10000}, {1024, 100}};
+
+std::string name_of(const Shape& shape, bool adjacent, bool in_place) {
+  return "inv_" + std::to_string(shape.howmany) + "x" + std::to_string(shape.n) +
+         (adjacent ? "_adjacent" : "_contiguous") + (in_place ? "_in_place" : "_out_of_place");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Shape& shape : shapes)
+    for (bool adjacent : {true, false})
+      for (bool in_place : {false, true})
+        nxr::bench::register_pair<nxr::bench::BatchEngineCase>(name_of(shape, adjacent, in_place),
+                                                               shape.n, shape.howmany, adjacent,
+                                                               in_place);
+  return nxr::bench::run(argc, argv);
+}
