@@ -1,5 +1,5 @@
 // The four compute entries end to end against the naive long-double inverse
-// DFT (exponent +, unscaled): lengths of every leaf, split and top rule,
+// DFT (exponent +, unscaled; FFTW 3 in long double for the long splits): lengths of every leaf, split and top rule,
 // layouts whose transforms lie next to each other, are contiguous, strided,
 // run backwards or interleave without nesting, data at 0 and 8 mod 16, one
 // to four real threads each with its own scratch. Plan and thread buffers
@@ -23,6 +23,7 @@
 
 #include "batch_test_kit.h"
 #include "kit/error_measure.h"
+#include "kit/fftw_oracle.h"
 #include "kit/guarded_buffer.h"
 #include "kit/naive_dft.h"
 #include "kit/random_data.h"
@@ -64,7 +65,12 @@ const Reference& reference(int64_t n, int64_t howmany) {
     for (int64_t t = 0; t < howmany; ++t) {
       std::vector<LongComplex> x(entry->second.input.begin() + t * n,
                                  entry->second.input.begin() + (t + 1) * n);
-      const std::vector<LongComplex> y = naive_dft(std::span<const LongComplex>(x), +1);
+      // The naive sum for small lengths, FFTW 3 in long double for the long
+      // splits.
+      const std::vector<LongComplex> y =
+          n < 600 ? naive_dft(std::span<const LongComplex>(x), +1)
+                  : fftwl_dft(std::vector<std::complex<long double>>(x.begin(), x.end()),
+                              {static_cast<std::size_t>(n)}, +1);
       entry->second.output.insert(entry->second.output.end(), y.begin(), y.end());
     }
   }
