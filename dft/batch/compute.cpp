@@ -8,7 +8,6 @@
 // slots as the straight-line families that replace them, so the drivers
 // above them (top nodes, the two split rules, the scratch copy) are final.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "dft/batch/nodes.h"
@@ -26,16 +25,19 @@ template <Direction D>
 constexpr int direction_sign = D == Direction::inverse ? 1 : -1;
 
 // e^(2πi·k/n) for every n up to the longest leaf, n's row starting at
-// n·(n − 1)/2; formed in long double and rounded once.
+// n·(n − 1)/2, from the run time's cos(πx) and sin(πx). The angle is
+// reduced to the first quadrant first, i^q·e^(iπ·r/(2n)) with 4k = q·n + r,
+// so the quarter turns are exact.
 class UnitRoots {
  public:
   UnitRoots() {
-    const long double two_pi = 6.283185307179586476925286766559L;
     for (int64_t n = 1; n <= longest_leaf; ++n)
       for (int64_t k = 0; k < n; ++k) {
-        const long double angle = two_pi * static_cast<long double>(k) / static_cast<long double>(n);
-        values_[n * (n - 1) / 2 + k] = {static_cast<double>(std::cos(angle)),
-                                        static_cast<double>(std::sin(angle))};
+        const int64_t quadrant = 4 * k / n, rest = 4 * k - quadrant * n;
+        const double x = static_cast<double>(rest) / static_cast<double>(2 * n);
+        const double c = nxr_dft_sv3_nxrgCosPi_64fc(x), s = nxr_dft_sv3_nxrgSinPi_64fc(x);
+        const Complex turned[] = {{c, s}, {-s, c}, {-c, -s}, {s, -c}};
+        values_[n * (n - 1) / 2 + k] = turned[quadrant];
       }
   }
   const Complex* of(int64_t n) const { return values_ + n * (n - 1) / 2; }
