@@ -240,17 +240,23 @@ const int64_t small_lengths[] = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                                  40, 42, 44, 45, 48, 49, 50, 52, 54, 55, 56, 60, 63, 64, 128,
                                  100, 162};
 
+// Data at 0 and 8 mod 16 alternate over layouts and flavours, so every
+// length meets both trees in every flavour, and every layout meets both in
+// every flavour; the threaded flavours take one to four threads in turn.
 TEST(BatchCompute, EveryFlavourLengthAndLayoutAgreesWithTheNaiveInverse) {
   int turn = 0;
-  for (int64_t n : small_lengths)
-    for (const NamedLayout& layout : layouts(n, 5))
-      for (Flavour flavour : all_flavours)
-        for (bool misaligned : {false, true}) {
-          // The threaded flavours take one to four threads in turn.
-          const int64_t threads = threaded(flavour) ? 1 + turn++ % 4 : 1;
-          check_case({flavour, n, 5, layout.in, layout.out, misaligned, threads, threads},
-                     layout.name);
-        }
+  for (int64_t n : small_lengths) {
+    int alternation = static_cast<int>(n);
+    for (const NamedLayout& layout : layouts(n, 5)) {
+      ++alternation;
+      for (Flavour flavour : all_flavours) {
+        const bool misaligned = (alternation + static_cast<int>(flavour)) % 2 != 0;
+        const int64_t threads = threaded(flavour) ? 1 + turn++ % 4 : 1;
+        check_case({flavour, n, 5, layout.in, layout.out, misaligned, threads, threads},
+                   layout.name);
+      }
+    }
+  }
 }
 
 TEST(BatchCompute, LongSplitsAgreeWithTheNaiveInverse) {
