@@ -539,6 +539,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, summary] :
          {std::pair{"double", &line.double_summary}, std::pair{"single", &line.single_summary}}) {
       if ((name == std::string("double") && !doubles) || (name == std::string("single") && !singles)) continue;
+      // A group with no case in this precision (the batch engine in single).
+      if (summary->ran == 0 && summary->failed == 0) continue;
       std::printf("| %s | %s | %.2f | %.2f (%s) | %.1e (%s) | %zu |\n", line.title.c_str(), name,
                   summary->geometric_mean(), summary->worst, summary->worst_case.c_str(), summary->worst_error,
                   summary->worst_error_case.c_str(), summary->failed);
