@@ -122,7 +122,9 @@ void every_path(const Build& build, int n) {
           Columns out(n, out_stride, std::max<std::int64_t>(lanes, out_stride / 2));
           const bool valid = count >= 1 && count <= lanes;
           const std::int64_t result = f(in.data(), out.data(), in_stride, out_stride, count);
-          if (!valid) EXPECT_EQ(result, count - 1) << w;
+          if (!valid) {
+            EXPECT_EQ(result, count - 1) << w;
+          }
           ASSERT_TRUE(out.buffer.guards_intact()) << w;
           for (int j = 0; j < n; ++j)
             for (std::int64_t r = 0; r < out_stride && j * out_stride + r < std::int64_t(out.buffer.size()); ++r) {
@@ -154,8 +156,7 @@ TEST(ColBatchCodelets, EveryRadixCountAndPath) {
       EXPECT_EQ(member(build, 8, true), nullptr) << build.tag << " carries a column-batch codelet";
       return;
     }
-    for (int n : radices)
-      if (member(build, n, true)) every_path(build, n);
+    for (int n : radices) every_path(build, n);
   });
 }
 
@@ -167,7 +168,7 @@ TEST(ColBatchCodelets, LanesAgreeAndBackwardMirrorsForward) {
     const int lanes = lanes_of(build);
     for (int n : radices) {
       const Codelet fwd = member(build, n, true), bwd = member(build, n, false);
-      if (!fwd) continue;
+      ASSERT_TRUE(fwd && bwd) << build.tag << " N=" << n;
       std::mt19937 rng(77 + n);
       std::uniform_real_distribution<double> u(-1, 1);
       Columns in(n, 2 * lanes, lanes);
@@ -188,6 +189,38 @@ TEST(ColBatchCodelets, LanesAgreeAndBackwardMirrorsForward) {
   });
 }
 
+// The 512-bit builds run the arithmetic of the avx2 build: the same bits
+// per transform, full and partial counts alike.
+TEST(ColBatchCodelets, WideBuildsMatchAvx2) {
+  const auto avx2 = nxr::test::find_build("avx2");
+  ASSERT_TRUE(avx2.has_value());
+  if (!nxr::test::can_run(*avx2)) GTEST_SKIP() << nxr::test::cannot_run_reason(*avx2);
+  nxr::test::for_each_build([&](const Build& build) {
+    if (build.vector_bits != 512) return;
+    for (int n : radices)
+      for (bool forward : {true, false}) {
+        const Codelet wide = member(build, n, forward), narrow = member(*avx2, n, forward);
+        ASSERT_NE(wide, nullptr) << build.tag << " N=" << n;
+        ASSERT_NE(narrow, nullptr) << "avx2 N=" << n;
+        std::mt19937 rng(500 + n);
+        std::uniform_real_distribution<double> u(-1, 1);
+        Columns in(n, 8, 4);
+        for (int j = 0; j < n; ++j)
+          for (int t = 0; t < 4; ++t) in.set(j, t, {u(rng), u(rng)});
+        for (int count = 1; count <= 4; ++count) {
+          Columns a(n, 8, 4), b(n, 8, 4);
+          wide(in.data(), a.data(), 8, 8, count);
+          narrow(in.data(), b.data(), 8, 8, std::min(count, 2));
+          if (count > 2) narrow(in.data() + 4, b.data() + 4, 8, 8, count - 2);
+          for (int j = 0; j < n; ++j)
+            for (int t = 0; t < count; ++t)
+              ASSERT_TRUE(same_bits(a.get(j, t), b.get(j, t)))
+                  << build.tag << " N=" << n << " count " << count << " element " << j << " column " << t;
+        }
+      }
+  });
+}
+
 // A unit impulse at element 0 gives exactly 1 at every output; one at
 // element 1 gives the roots of unity of the direction.
 TEST(ColBatchCodelets, Impulses) {
@@ -197,7 +230,7 @@ TEST(ColBatchCodelets, Impulses) {
     for (int n : radices)
       for (bool forward : {true, false}) {
         const Codelet f = member(build, n, forward);
-        if (!f) continue;
+        ASSERT_NE(f, nullptr) << build.tag << " N=" << n;
         for (int at : {0, 1}) {
           Columns in(n, 2 * lanes, lanes), out(n, 8, 4);
           for (int j = 0; j < n; ++j)
