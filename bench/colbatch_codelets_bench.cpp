@@ -2,7 +2,11 @@
 // settled on (force one with NXR_DEBUG_CPU_TYPE) against FFTW 3 on the same
 // batch: 1,024 interleaved transforms of one radix, element j of transform t
 // at j*1024 + t (FFTW: stride 1024, distance 1), out of place, forward and
-// backward. Ours calls the member once per lane group at the full count.
+// backward. Ours calls the member once per lane group at the full count,
+// writing the same layout as FFTW (out_stride 2048 reals), and, as the
+// column-batch backend's first pass does, compact 64-byte rows (out_stride
+// 8: the lane groups of 64 bytes of transforms one after the other, each
+// N rows long); FFTW runs the same strided transform for both.
 #include <complex>
 #include <cstdint>
 #include <cstdio>
@@ -39,8 +43,8 @@ Codelet member(int n, bool forward) {
 
 class Columns {
  public:
-  Columns(int n, bool forward)
-      : n_(n), output_(std::size_t(n) * batch),
+  Columns(int n, bool forward, bool rows)
+      : n_(n), rows_(rows), output_(std::size_t(n) * batch),
         in_(static_cast<std::complex<double>*>(nxr::bench::Fftw<double>::allocate(sizeof(std::complex<double>) * n * batch))),
         out_(static_cast<std::complex<double>*>(nxr::bench::Fftw<double>::allocate(sizeof(std::complex<double>) * n * batch))) {
     plan_ = nxr::bench::Fftw<double>::complex_strided(1, &n_, batch, reinterpret_cast<fftw_complex*>(in_),
@@ -62,13 +66,20 @@ class Columns {
   void ours() {
     const double* in = reinterpret_cast<const double*>(in_);
     double* out = reinterpret_cast<double*>(output_.data());
-    for (int t = 0; t < batch; t += lanes_) member_(in + 2 * t, out + 2 * t, 2 * batch, 2 * batch, lanes_);
+    if (rows_) {
+      // Four double transforms fill a 64-byte row; a group of them takes N rows.
+      for (int t = 0; t < batch; t += lanes_)
+        member_(in + 2 * t, out + std::size_t(t / 4) * 8 * n_ + 2 * (t % 4), 2 * batch, 8, lanes_);
+    } else {
+      for (int t = 0; t < batch; t += lanes_) member_(in + 2 * t, out + 2 * t, 2 * batch, 2 * batch, lanes_);
+    }
   }
   void fftw() { nxr::bench::Fftw<double>::execute(plan_); }
   double flops() const { return batch * nxr::bench::complex_flops(double(n_)); }
 
  private:
   int n_;
+  bool rows_;
   std::vector<std::complex<double>> output_;
   std::complex<double>* in_;
   std::complex<double>* out_;
@@ -81,11 +92,12 @@ void print_table() {
   const auto& times = nxr::bench::pair_times();
   if (times.empty()) return;
   std::printf("\nbuild %s, 1,024 transforms (stride 1024, distance 1), out of place: ratio ours/FFTW 3\n",
-              settled().tag);
-  std::printf("%4s | %9s %9s\n", "N", "forward", "backward");
+              std::string(settled().tag).c_str());
+  std::printf("%4s | %9s %9s | %9s %9s  (ours into 64-byte rows)\n", "N", "forward", "backward", "forward",
+              "backward");
   for (int n : radices) {
     std::printf("%4d |", n);
-    for (const char* d : {"fwd_", "bwd_"}) {
+    for (const char* d : {"fwd_", "bwd_", "rows_fwd_", "rows_bwd_"}) {
       const auto found = times.find(std::string("colbatch_") + d + std::to_string(n));
       if (found == times.end()) std::printf(" %9s", "-");
       else std::printf(" %9.3f", found->second.ratio);
@@ -98,12 +110,15 @@ void print_table() {
 
 int main(int argc, char** argv) {
   if (settled().vector_bits < 256) {
-    std::printf("build %s carries no column-batch codelets\n", settled().tag);
+    std::printf("build %s carries no column-batch codelets\n", std::string(settled().tag).c_str());
     return 0;
   }
   for (int n : radices) {
-    nxr::bench::register_pair<Columns>("colbatch_fwd_" + std::to_string(n), n, true);
-    nxr::bench::register_pair<Columns>("colbatch_bwd_" + std::to_string(n), n, false);
+    for (bool rows : {false, true}) {
+      const std::string prefix = rows ? "colbatch_rows_" : "colbatch_";
+      nxr::bench::register_pair<Columns>(prefix + "fwd_" + std::to_string(n), n, true, rows);
+      nxr::bench::register_pair<Columns>(prefix + "bwd_" + std::to_string(n), n, false, rows);
+    }
   }
   const int status = nxr::bench::run(argc, argv);
   print_table();
