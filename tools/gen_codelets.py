@@ -85,9 +85,11 @@ def unit_command(parser, args, command):
 
 def gather_command(parser, args, command):
     family = _family(parser, args)
-    if not args.rows:
+    precision = _precision(parser, args, family)
+    # A precision without members yet still gets its (empty) tables.
+    if not args.rows and family.members[precision]:
         parser.error("gather needs the generated sources whose rows it reads")
-    return family.gather(_precision(parser, args, family), args.rows, command,
+    return family.gather(precision, args.rows, command,
                          header=args.out.endswith(".h"))
 
 
