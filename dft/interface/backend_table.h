@@ -132,10 +132,10 @@ inline constexpr row rows[] = {
     {"tiny_3d_z2z", dcmd, wide_builds | sv | sv3, landed},
     {"tiny_2d_c2c", scmd, wide_builds | sv | sv3, landed},
     {"tiny_2d_z2z", dcmd, wide_builds | sv | sv3, landed},
-    {"tiny_2d_c2s", srmd, wide_builds | sv | sv3, declining},
-    {"tiny_3d_c2s", srmd, wide_builds | sv | sv3, declining},
-    {"tiny_3d_z2d", drmd, wide_builds | sv | sv3, declining},
-    {"tiny_2d_z2d", drmd, wide_builds | sv | sv3, declining},
+    {"tiny_2d_c2s", srmd, wide_builds | sv | sv3, landed},
+    {"tiny_3d_c2s", srmd, wide_builds | sv | sv3, landed},
+    {"tiny_3d_z2d", drmd, wide_builds | sv | sv3, landed},
+    {"tiny_2d_z2d", drmd, wide_builds | sv | sv3, landed},
 
     // Multi-dimensional real transforms.
     {"bkd_sr2c_3d", srmd, every_build, declining},
