@@ -142,16 +142,16 @@ inline constexpr row rows[] = {
     {"bkd_sr2c_2d", srmd, every_build, declining},
     {"bkd_dr2c_3d", drmd, every_build, declining},
     {"bkd_dr2c_2d", drmd, every_build, declining},
-    {"dnn_s2c_2d_small_batch", srmd, wide_builds, declining},
-    {"dnn_d2z_2d_small_batch", drmd, wide_builds, declining},
+    {"dnn_s2c_2d_small_batch", srmd, wide_builds, landed},
+    {"dnn_d2z_2d_small_batch", drmd, wide_builds, landed},
 
     // One-dimensional real transforms.
     {"even_real_f32", sr1d, avx512_vor | avx512, declining},
     {"even_real_f64", dr1d, avx512_vor | avx512, declining},
     {"par_1d_r2c_s", sr1d, every_build, declining},
     {"par_1d_r2c_d", dr1d, every_build, declining},
-    {"dnn_s2c_1d_small_batch", sr1d, wide_builds, declining},
-    {"dnn_d2z_1d_small_batch", dr1d, wide_builds, declining},
+    {"dnn_s2c_1d_small_batch", sr1d, wide_builds, landed},
+    {"dnn_d2z_1d_small_batch", dr1d, wide_builds, landed},
 
     // The general fallback of each kind (dft/interface/fallback_commit.cpp).
     {"legacy_sc1d", sc1d, every_build, landed},
