@@ -1,9 +1,9 @@
 // Complex transforms through the descriptor interface (create, configure,
 // commit once; DftiComputeForward timed) against FFTW 3 on the same data:
-// one-dimensional powers of two and composites, two and three dimensions,
-// and batches, out of place, both precisions, in the processor's own build
-// (or the one NXR_DEBUG_CPU_TYPE forces). The last lines are the table of
-// both precisions side by side.
+// one-dimensional powers of two and composites, two and three dimensions
+// (tiny squares and cubes among them), and batches, out of place, both
+// precisions, in the processor's own build (or the one NXR_DEBUG_CPU_TYPE
+// forces). The last lines are the table of both precisions side by side.
 #include <complex>
 #include <cstdio>
 #include <stdexcept>
@@ -80,6 +80,14 @@ const std::vector<std::pair<std::vector<int>, int>>& shapes() {
       {{1024}, 100},   {{64}, 1000},
       {{64, 64}, 1},   {{256, 256}, 1},   {{100, 100}, 1},   {{32, 32, 32}, 1},
       {{64, 64, 64}, 1},
+      // Tiny squares and cubes, alone and in batches (the 32-point cube's
+      // batch is kept to 100 transforms: 1,000 would need 2 GB).
+      {{4, 4}, 1},     {{8, 8}, 1},       {{12, 12}, 1},     {{16, 16}, 1},
+      {{32, 32}, 1},   {{4, 4}, 1000},    {{8, 8}, 1000},    {{12, 12}, 1000},
+      {{16, 16}, 1000}, {{32, 32}, 1000},
+      {{4, 4, 4}, 1},  {{8, 8, 8}, 1},    {{12, 12, 12}, 1}, {{16, 16, 16}, 1},
+      {{4, 4, 4}, 1000}, {{8, 8, 8}, 1000}, {{12, 12, 12}, 1000}, {{16, 16, 16}, 1000},
+      {{32, 32, 32}, 100},
   };
   return table;
 }

@@ -1,12 +1,15 @@
 // Real transforms through the descriptor interface (create, configure,
 // commit once; the compute call timed) against FFTW 3's r2c and c2r on the
 // same data: one-dimensional powers of two and composites, two and three
-// dimensions, and batches, conjugate-even storage CCE, out of place, forward
-// and backward, double and single, in the processor's own build.
+// dimensions (tiny squares and cubes among them), batches, and short
+// transforms interleaved element by element, conjugate-even storage CCE,
+// out of place, forward and backward, double and single, in the processor's
+// own build.
 #include <complex>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/bench_common.h"
@@ -104,6 +107,115 @@ class DescriptorReal {
   std::vector<std::complex<T>> halves_;
 };
 
+// FFTW 3 on H real transforms interleaved element by element: element k
+// of transform t at k H + t (distance 1), on both sides.
+template <class T> struct InterleavedPlan;
+template <> struct InterleavedPlan<double> {
+  static fftw_plan make(int rank, const int* n, int h, double* reals, fftw_complex* halves,
+                        bool forward) {
+    return forward ? fftw_plan_many_dft_r2c(rank, n, h, reals, nullptr, h, 1, halves, nullptr, h, 1,
+                                            FFTW_MEASURE)
+                   : fftw_plan_many_dft_c2r(rank, n, h, halves, nullptr, h, 1, reals, nullptr, h, 1,
+                                            FFTW_MEASURE);
+  }
+  static void execute(fftw_plan plan) { fftw_execute(plan); }
+  static void destroy(fftw_plan plan) { fftw_destroy_plan(plan); }
+};
+template <> struct InterleavedPlan<float> {
+  static fftwf_plan make(int rank, const int* n, int h, float* reals, fftwf_complex* halves,
+                         bool forward) {
+    return forward ? fftwf_plan_many_dft_r2c(rank, n, h, reals, nullptr, h, 1, halves, nullptr, h, 1,
+                                             FFTW_MEASURE)
+                   : fftwf_plan_many_dft_c2r(rank, n, h, halves, nullptr, h, 1, reals, nullptr, h, 1,
+                                             FFTW_MEASURE);
+  }
+  static void execute(fftwf_plan plan) { fftwf_execute(plan); }
+  static void destroy(fftwf_plan plan) { fftwf_destroy_plan(plan); }
+};
+
+// The interleaved batch through the descriptor interface: strides H on
+// both sides, distances 1.
+template <class T>
+class InterleavedReal {
+ public:
+  InterleavedReal(std::vector<int> lengths, int howmany, bool forward)
+      : forward_(forward), howmany_(howmany), points_(nxr::bench::product(lengths)) {
+    std::vector<int> halves = lengths;
+    halves.back() = lengths.back() / 2 + 1;
+    const std::size_t real_count = points_ * std::size_t(howmany);
+    const std::size_t half_count = nxr::bench::product(halves) * std::size_t(howmany);
+    using Complex = std::conditional_t<sizeof(T) == 8, fftw_complex, fftwf_complex>;
+    rival_reals_ = static_cast<T*>(nxr::bench::Fftw<T>::allocate(real_count * sizeof(T)));
+    rival_halves_ = static_cast<std::complex<T>*>(
+        nxr::bench::Fftw<T>::allocate(half_count * sizeof(std::complex<T>)));
+    plan_ = InterleavedPlan<T>::make(int(lengths.size()), lengths.data(), howmany, rival_reals_,
+                                     reinterpret_cast<Complex*>(rival_halves_), forward);
+    if (!plan_) throw std::runtime_error("FFTW 3 could not plan the interleaved batch");
+    nxr::bench::fill_data(rival_reals_, real_count);
+    nxr::bench::fill_data(reinterpret_cast<T*>(rival_halves_), 2 * half_count, 2);
+    reals_.assign(rival_reals_, rival_reals_ + real_count);
+    halves_.assign(rival_halves_, rival_halves_ + half_count);
+    const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
+    std::vector<long> sizes(lengths.begin(), lengths.end());
+    std::vector<long> half_sizes(halves.begin(), halves.end());
+    std::vector<long> real_strides = dense_strides(sizes), half_strides = dense_strides(half_sizes);
+    for (std::size_t k = 1; k < real_strides.size(); ++k) {
+      real_strides[k] *= howmany;
+      half_strides[k] *= howmany;
+    }
+    const long dimension = long(sizes.size());
+    // One dimension through the one-dimensional creator: its list holds the
+    // interleaved-batch record.
+    long status = dimension > 1 ? DftiCreateDescriptor(&handle_, precision, DFTI_VAL_REAL, dimension,
+                                                       sizes.data())
+                  : precision == DFTI_VAL_DOUBLE
+                      ? DftiCreateDescriptor_d_1d(&handle_, DFTI_VAL_REAL, sizes[0])
+                      : DftiCreateDescriptor_s_1d(&handle_, DFTI_VAL_REAL, sizes[0]);
+    auto set = [&](long result) {
+      if (status == 0) status = result;
+    };
+    set(DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE)));
+    set(DftiSetValue(handle_, DFTI_CFG_CONJUGATE_EVEN_STORAGE, int(DFTI_VAL_COMPLEX_COMPLEX)));
+    set(DftiSetValue(handle_, DFTI_CFG_INPUT_STRIDES,
+                     forward ? real_strides.data() : half_strides.data()));
+    set(DftiSetValue(handle_, DFTI_CFG_OUTPUT_STRIDES,
+                     forward ? half_strides.data() : real_strides.data()));
+    set(DftiSetValue(handle_, DFTI_CFG_NUMBER_OF_TRANSFORMS, long(howmany)));
+    set(DftiSetValue(handle_, DFTI_CFG_INPUT_DISTANCE, 1L));
+    set(DftiSetValue(handle_, DFTI_CFG_OUTPUT_DISTANCE, 1L));
+    set(DftiCommitDescriptor(handle_));
+    if (status != 0) throw std::runtime_error("descriptor not committed: " + std::to_string(status));
+  }
+  ~InterleavedReal() {
+    DftiFreeDescriptor(&handle_);
+    InterleavedPlan<T>::destroy(plan_);
+    nxr::bench::Fftw<T>::release(rival_reals_);
+    nxr::bench::Fftw<T>::release(rival_halves_);
+  }
+  InterleavedReal(const InterleavedReal&) = delete;
+  InterleavedReal& operator=(const InterleavedReal&) = delete;
+
+  void ours() {
+    if (forward_)
+      DftiComputeForward(handle_, reals_.data(), halves_.data());
+    else
+      DftiComputeBackward(handle_, halves_.data(), reals_.data());
+  }
+  void fftw() { InterleavedPlan<T>::execute(plan_); }
+  double flops() const { return nxr::bench::complex_flops(double(points_)) * howmany_ / 2; }
+
+ private:
+  bool forward_;
+  int howmany_;
+  std::size_t points_;
+  T* rival_reals_ = nullptr;
+  std::complex<T>* rival_halves_ = nullptr;
+  decltype(InterleavedPlan<T>::make(0, nullptr, 0, nullptr, nullptr, true)) plan_;
+  dfti_descriptor* handle_ = nullptr;
+  std::vector<T> reals_;
+  std::vector<std::complex<T>> halves_;
+};
+
 std::string shape(const std::vector<int>& lengths, int howmany) {
   std::string text;
   for (std::size_t k = 0; k < lengths.size(); ++k)
@@ -126,6 +238,29 @@ template <class T> void register_precision(const char* prefix) {
       nxr::bench::register_pair<DescriptorReal<T>>(
           std::string(prefix) + (forward ? "_fwd_" : "_bwd_") + shape(lengths, howmany), lengths,
           howmany, forward);
+  // Tiny squares and cubes, alone and in batches (the 32-point cube alone is
+  // in the table above; its batch is kept to 100 transforms).
+  const std::vector<std::pair<std::vector<int>, int>> tiny = {
+      {{4, 4}, 1},        {{8, 8}, 1},           {{12, 12}, 1},         {{16, 16}, 1},
+      {{32, 32}, 1},      {{4, 4}, 1000},        {{8, 8}, 1000},        {{12, 12}, 1000},
+      {{16, 16}, 1000},   {{32, 32}, 1000},      {{4, 4, 4}, 1},        {{8, 8, 8}, 1},
+      {{12, 12, 12}, 1},  {{16, 16, 16}, 1},     {{4, 4, 4}, 1000},
+      {{8, 8, 8}, 1000},  {{12, 12, 12}, 1000},  {{16, 16, 16}, 1000},  {{32, 32, 32}, 100},
+  };
+  for (const bool forward : {true, false})
+    for (const auto& [lengths, howmany] : tiny)
+      nxr::bench::register_pair<DescriptorReal<T>>(
+          std::string(prefix) + (forward ? "_fwd_" : "_bwd_") + shape(lengths, howmany), lengths,
+          howmany, forward);
+  // Short transforms interleaved element by element (distance 1).
+  const std::vector<std::vector<int>> interleaved = {{16}, {64}, {100}, {256}, {512}, {16, 16}, {64, 64}};
+  for (const bool forward : {true, false})
+    for (const int howmany : {64, 1024})
+      for (const auto& lengths : interleaved)
+        nxr::bench::register_pair<InterleavedReal<T>>(
+            std::string(prefix) + (forward ? "_fwd_" : "_bwd_") + shape(lengths, 1) +
+                "_interleaved" + std::to_string(howmany),
+            lengths, howmany, forward);
 }
 
 }  // namespace

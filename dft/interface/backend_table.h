@@ -128,30 +128,30 @@ inline constexpr row rows[] = {
     {"bkd1_z", dc1d, every_build, landed},
 
     // Small multi-dimensional transforms.
-    {"tiny_3d_c2c", scmd, wide_builds | sv | sv3, declining},
-    {"tiny_3d_z2z", dcmd, wide_builds | sv | sv3, declining},
-    {"tiny_2d_c2c", scmd, wide_builds | sv | sv3, declining},
-    {"tiny_2d_z2z", dcmd, wide_builds | sv | sv3, declining},
-    {"tiny_2d_c2s", srmd, wide_builds | sv | sv3, declining},
-    {"tiny_3d_c2s", srmd, wide_builds | sv | sv3, declining},
-    {"tiny_3d_z2d", drmd, wide_builds | sv | sv3, declining},
-    {"tiny_2d_z2d", drmd, wide_builds | sv | sv3, declining},
+    {"tiny_3d_c2c", scmd, wide_builds | sv | sv3, landed},
+    {"tiny_3d_z2z", dcmd, wide_builds | sv | sv3, landed},
+    {"tiny_2d_c2c", scmd, wide_builds | sv | sv3, landed},
+    {"tiny_2d_z2z", dcmd, wide_builds | sv | sv3, landed},
+    {"tiny_2d_c2s", srmd, wide_builds | sv | sv3, landed},
+    {"tiny_3d_c2s", srmd, wide_builds | sv | sv3, landed},
+    {"tiny_3d_z2d", drmd, wide_builds | sv | sv3, landed},
+    {"tiny_2d_z2d", drmd, wide_builds | sv | sv3, landed},
 
     // Multi-dimensional real transforms.
     {"bkd_sr2c_3d", srmd, every_build, declining},
     {"bkd_sr2c_2d", srmd, every_build, declining},
     {"bkd_dr2c_3d", drmd, every_build, declining},
     {"bkd_dr2c_2d", drmd, every_build, declining},
-    {"dnn_s2c_2d_small_batch", srmd, wide_builds, declining},
-    {"dnn_d2z_2d_small_batch", drmd, wide_builds, declining},
+    {"dnn_s2c_2d_small_batch", srmd, wide_builds, landed},
+    {"dnn_d2z_2d_small_batch", drmd, wide_builds, landed},
 
     // One-dimensional real transforms.
     {"even_real_f32", sr1d, avx512_vor | avx512, declining},
     {"even_real_f64", dr1d, avx512_vor | avx512, declining},
     {"par_1d_r2c_s", sr1d, every_build, declining},
     {"par_1d_r2c_d", dr1d, every_build, declining},
-    {"dnn_s2c_1d_small_batch", sr1d, wide_builds, declining},
-    {"dnn_d2z_1d_small_batch", dr1d, wide_builds, declining},
+    {"dnn_s2c_1d_small_batch", sr1d, wide_builds, landed},
+    {"dnn_d2z_1d_small_batch", dr1d, wide_builds, landed},
 
     // The general fallback of each kind (dft/interface/fallback_commit.cpp).
     {"legacy_sc1d", sc1d, every_build, landed},

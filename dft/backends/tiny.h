@@ -1,0 +1,380 @@
+// The tiny backends (tiny_2d_*, tiny_3d_*): batches of n x n and n x n x n
+// transforms, n up to 16 or 32, complex or real with the conjugate-even half
+// in complex values. No sub-descriptors, specs or tables are built: rows go
+// through the primitive layer's one-vector kernels of n points, the other
+// dimensions through the small-size batch codelets, a whole vector of
+// adjacent columns per call. The plan is a handful of integers; threads
+// share out whole transforms.
+//
+// Real rows: the one-vector real kernels write their Perm order, which is
+// moved in place into a conjugate-even row of n/2 + 1 complex values (odd
+// n: written one real further on, so that the first value slides back).
+#ifndef NXR_DFT_BACKENDS_TINY_H
+#define NXR_DFT_BACKENDS_TINY_H
+
+#include <cstdint>
+#include <type_traits>
+
+#include "common/build_tag.h"
+#include "common/build_traits.h"
+#include "dft/backends/backend_frame.h"
+#include "dft/codelets/batch.h"
+#include "dft/primitives/small_fft.h"
+#include "primitives/small_dft_32f.h"
+#include "primitives/small_dft_64f.h"
+#include "primitives/small_real_dft_32f.h"
+#include "primitives/small_real_dft_64f.h"
+#include "service/memory.h"
+
+namespace NXR_BUILD_NS::backend::tiny {
+
+// Slot of length n in a [direction][32] codelet table.
+inline int slot(int64_t n, bool forward) { return (forward ? 0 : 32) + (n == 32 ? 31 : int(n - 1)); }
+
+// The kernels of one precision: one-vector rows and batch columns.
+template <class Real>
+struct kernels;
+
+template <>
+struct kernels<double> {
+  using row = void (*)(const double*, double*);
+  using columns = batch_cdft_codelet_64f;
+  using vector_columns = batch_cdft_vl_codelet_64f;
+  static constexpr int32_t precision = DFTI_VAL_DOUBLE;
+  static row complex_row(int64_t n, bool forward) {
+    if (n == 32) return (forward ? small_fft_64f::tbl_cFFTfwd_small : small_fft_64f::tbl_cFFTinv_small)[5];
+    return (forward ? small_dft_64f::tbl_cDFTfwd_small : small_dft_64f::tbl_cDFTinv_small)[n - 1];
+  }
+  static row real_row(int64_t n, bool forward) {
+    if (n == 32) return (forward ? small_fft_64f::tbl_rFFTfwd_small : small_fft_64f::tbl_rFFTinv_small)[5];
+    return (forward ? small_real_dft_64f::tbl_rDFTfwd_small
+                    : small_real_dft_64f::tbl_rDFTinv_small)[n - 1];
+  }
+  static columns batch(int64_t n, bool forward) { return NXR_DFT(batch_cdft_64f)[slot(n, forward)]; }
+  static vector_columns batch_vl(int64_t n, bool forward) {
+    return NXR_DFT(batch_cdft_vl_64f)[slot(n, forward)];
+  }
+};
+
+template <>
+struct kernels<float> {
+  using row = void (*)(const float*, float*);
+  using columns = batch_cdft_codelet_32f;
+  using vector_columns = batch_cdft_vl_codelet_32f;
+  static constexpr int32_t precision = DFTI_VAL_SINGLE;
+  static row complex_row(int64_t n, bool forward) {
+    if (n == 32) return (forward ? small_fft_32f::tbl_cFFTfwd_small : small_fft_32f::tbl_cFFTinv_small)[5];
+    return (forward ? small_dft_32f::tbl_cDFTfwd_small : small_dft_32f::tbl_cDFTinv_small)[n - 1];
+  }
+  static row real_row(int64_t n, bool forward) {
+    if (n == 32) return (forward ? small_fft_32f::tbl_rFFTfwd_small : small_fft_32f::tbl_rFFTinv_small)[5];
+    return (forward ? small_real_dft_32f::tbl_rDFTfwd_small
+                    : small_real_dft_32f::tbl_rDFTinv_small)[n - 1];
+  }
+  static columns batch(int64_t n, bool forward) { return NXR_DFT(batch_cdft_32f)[slot(n, forward)]; }
+  static vector_columns batch_vl(int64_t n, bool forward) {
+    return NXR_DFT(batch_cdft_vl_32f)[slot(n, forward)];
+  }
+};
+
+// Complex values per vector register of the build.
+template <class Real>
+inline constexpr int64_t lanes = build::vector_bits / (16 * int64_t(sizeof(Real)));
+
+struct plan_2d {
+  int64_t howmany, idist, odist, n, is1, os1;
+};
+struct plan_3d {
+  int64_t howmany, idist, odist, n, is1, is2, os1, os2, threads;
+};
+struct task_context {
+  dfti_descriptor* descriptor;
+  void* input;
+  void* output;
+};
+
+// The balanced split: the first r tasks take q transforms, the others
+// q - 1.
+inline range balanced(int64_t howmany, int ithr, int nthr) {
+  if (nthr <= 1 || howmany == 0) return {0, howmany};
+  const int64_t q = (nthr + howmany - 1) / nthr;
+  const int64_t r = howmany - nthr * (q - 1);
+  if (ithr < r) return {ithr * q, ithr * q + q};
+  const int64_t first = r * q + (ithr - r) * (q - 1);
+  return {first, first + q - 1};
+}
+
+// Lengths admitted at all: 1 to 16 and 32.
+inline bool admitted_length(uint64_t n) { return (n >= 1 && n <= 16) || n == 32; }
+
+// Where the one transform of a task step reads and writes, and the work
+// area of the real cube; everything counted in reals.
+template <class Real>
+struct cube_work {
+  // The local area serves cubes up to 16 KiB; larger ones come from the
+  // thread's pool, taken once per task.
+  alignas(64) unsigned char local[16384];
+  Real* pooled = nullptr;
+  Real* get(int64_t reals) {
+    const uint64_t bytes = uint64_t(reals) * sizeof(Real);
+    if (bytes <= sizeof(local)) return reinterpret_cast<Real*>(local);
+    if (pooled == nullptr) pooled = static_cast<Real*>(nxr_serv_allocate(bytes, 64));
+    return pooled;
+  }
+  ~cube_work() {
+    if (pooled != nullptr) nxr_serv_deallocate(pooled);
+  }
+};
+
+template <class Real, bool real_data, int rank>
+struct records {
+  using K = kernels<Real>;
+  using plan_t = std::conditional_t<rank == 2, plan_2d, plan_3d>;
+  static constexpr int64_t L = lanes<Real>;
+
+  static void release(plan_t* plan) { nxr_serv_free(plan); }
+
+  static bool accepts(const dfti_descriptor* d) {
+    if (d->forward_domain != (real_data ? DFTI_VAL_REAL : DFTI_VAL_COMPLEX)) return false;
+    if (d->precision != K::precision) return false;
+    const int32_t storage = real_data ? d->conjugate_even_storage : d->complex_storage;
+    if (storage != DFTI_VAL_COMPLEX_COMPLEX) return false;
+    // Written as equalities so that a NaN scale fails them.
+    if (!(d->forward_scale == 1.0) || !(d->backward_scale == 1.0)) return false;
+    if (d->committed_lengths.count != rank) return false;
+    const iotensor_item* items = d->committed_lengths.items;
+    if (items[0].is != 1 || items[0].os != 1) return false;
+    const uint64_t n = uint64_t(items[0].n);
+    for (int i = 1; i < rank; ++i)
+      if (uint64_t(items[i].n) != n) return false;
+    if (!admitted_length(n)) return false;
+    // One transform on several threads: the larger sizes go where the
+    // threads can share a single transform.
+    const bool one_shared = d->thread_count >= 2 && d->number_of_transforms == 1;
+    if constexpr (rank == 2) {
+      if (n >= 9 && one_shared) return false;
+    } else {
+      if (n == 16 && d->thread_count >= 4 && d->number_of_transforms == 1) return false;
+      if (n == 32 && one_shared) return false;
+    }
+    return true;
+  }
+
+  static int commit(const bkd_record* record, dfti_descriptor* d) {
+    if (!accepts(d)) return dfti_backend_declines;
+    take_over(d, record, earlier_plan::release);
+    auto* p = static_cast<plan_t*>(nxr_serv_malloc(sizeof(plan_t), 64));
+    if (p == nullptr) return abandon(d, release, DFTI_STATUS_OUT_OF_MEMORY);
+    d->backend_block = p;
+    const iotensor_item* items = d->committed_lengths.items;
+    p->howmany = d->number_of_transforms;
+    p->idist = d->input_distance;
+    p->odist = d->output_distance;
+    p->n = items[0].n;
+    if constexpr (rank == 2) {
+      p->is1 = items[1].is;
+      p->os1 = items[1].os;
+    } else {
+      p->is1 = items[1].is;
+      p->is2 = items[2].is;
+      p->os1 = items[1].os;
+      p->os2 = items[2].os;
+      const int64_t threads = int64_t(d->thread_count);
+      p->threads = threads < p->howmany ? threads : p->howmany;
+    }
+    install(d, compute<true>, compute<false>);
+    return 0;
+  }
+
+  static int detach(const bkd_record* record, dfti_descriptor* d) {
+    return NXR_BUILD_NS::backend::detach(record, d, release);
+  }
+
+  // ---- Passes --------------------------------------------------------------
+
+  // The 3-D grouping: whole vectors of L columns, then one call with the
+  // remaining count. Complex pointers as reals, strides in complex values.
+  static void grouped(int64_t n, bool forward, int64_t columns, const Real* src, int64_t src_stride,
+                      Real* dst, int64_t dst_stride) {
+    const auto whole = K::batch_vl(n, forward);
+    int64_t c = 0;
+    for (; c + L <= columns; c += L) whole(src + 2 * c, src_stride, dst + 2 * c, dst_stride);
+    if (c < columns) K::batch(n, forward)(src + 2 * c, src_stride, dst + 2 * c, dst_stride, columns - c);
+  }
+
+  // The 2-D real grouping: count L, then one call with the rest.
+  static void grouped_2d(int64_t n, bool forward, int64_t columns, const Real* src, int64_t src_stride,
+                         Real* dst, int64_t dst_stride) {
+    const auto batch = K::batch(n, forward);
+    int64_t c = 0;
+    for (; c + L <= columns; c += L) batch(src + 2 * c, src_stride, dst + 2 * c, dst_stride, L);
+    if (c < columns) batch(src + 2 * c, src_stride, dst + 2 * c, dst_stride, columns - c);
+  }
+
+  static void complex_2d(const plan_2d& p, bool forward, const Real* src, Real* dst) {
+    const int64_t n = p.n;
+    const auto row = K::complex_row(n, forward);
+    for (int64_t j = 0; j < n; ++j) row(src + 2 * j * p.is1, dst + 2 * j * p.os1);
+    const auto batch = K::batch(n, forward);
+    int64_t c = 0;
+    for (; c + L <= n; c += L) batch(dst + 2 * c, p.os1, dst + 2 * c, p.os1, L);
+    for (; c < n; ++c) batch(dst + 2 * c, p.os1, dst + 2 * c, p.os1, 1);
+  }
+
+  static void complex_3d(const plan_3d& p, bool forward, const Real* src, Real* dst) {
+    const int64_t n = p.n;
+    const auto row = K::complex_row(n, forward);
+    for (int64_t k = 0; k < n; ++k)
+      for (int64_t j = 0; j < n; ++j)
+        row(src + 2 * (j * p.is1 + k * p.is2), dst + 2 * (j * p.os1 + k * p.os2));
+    for (int64_t k = 0; k < n; ++k) {
+      Real* b = dst + 2 * k * p.os2;
+      grouped(n, forward, n, b, p.os1, b, p.os1);
+    }
+    for (int64_t j = 0; j < n; ++j) {
+      Real* b = dst + 2 * j * p.os1;
+      grouped(n, forward, n, b, p.os2, b, p.os2);
+    }
+  }
+
+  // A real row of n reals at `row` (reals) after the forward kernel wrote
+  // its Perm order there (odd n: one real further on), made into h + 1
+  // complex values.
+  static void perm_to_half(int64_t n, Real* row) {
+    const int64_t at = n % 2 == 0 ? n : 0;
+    row[at] = row[1];
+    row[at + 1] = 0;
+    row[1] = 0;
+  }
+  // The reverse: the Perm order of the row starts (n mod 2) reals in.
+  static void half_to_perm(int64_t n, Real* row) { row[1] = row[n % 2 == 0 ? n : 0]; }
+
+  // Real forward, one 2-D transform: src reals, dst complex values.
+  static void real_2d_forward(const plan_2d& p, const Real* src, Real* dst) {
+    const int64_t n = p.n, h = n / 2;
+    alignas(64) Real stack[2 * 32 * 17];
+    const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
+    Real* work = same ? dst : stack;
+    const int64_t w = same ? p.os1 : h + 1;
+    const auto row = K::real_row(n, true);
+    for (int64_t j = 0; j < n; ++j) {
+      Real* at = work + 2 * j * w;
+      row(src + j * p.is1, at + n % 2);
+      perm_to_half(n, at);
+    }
+    grouped_2d(n, true, h + 1, work, w, dst, p.os1);
+  }
+
+  // Real backward, one 2-D transform: src complex values, dst reals.
+  static void real_2d_backward(const plan_2d& p, const Real* src, Real* dst) {
+    const int64_t n = p.n, h = n / 2;
+    alignas(64) Real stack[2 * 32 * 17];
+    const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
+    Real* work = same ? dst : stack;
+    const int64_t w = same ? p.os1 / 2 : h + 1;
+    grouped_2d(n, false, h + 1, src, p.is1, work, w);
+    const auto row = K::real_row(n, false);
+    for (int64_t j = 0; j < n; ++j) {
+      Real* at = work + 2 * j * w;
+      half_to_perm(n, at);
+      row(at + n % 2, dst + j * p.os1);
+    }
+  }
+
+  // The real cube drivers. `cube` is the work area of an out-of-place
+  // transform (n x n x (h + 1) complex values).
+  static void r2c(const plan_3d& p, const Real* src, Real* dst, Real* cube) {
+    const int64_t n = p.n, h = n / 2;
+    const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
+    Real* work = same ? dst : cube;
+    const int64_t w1 = same ? p.os1 : h + 1;
+    const int64_t w2 = same ? p.os2 : n * (h + 1);
+    const auto row = K::real_row(n, true);
+    for (int64_t k = 0; k < n; ++k) {
+      for (int64_t j = 0; j < n; ++j) {
+        Real* at = work + 2 * (j * w1 + k * w2);
+        row(src + j * p.is1 + k * p.is2, at + n % 2);
+        perm_to_half(n, at);
+      }
+      Real* plane = work + 2 * k * w2;
+      grouped(n, true, h + 1, plane, w1, plane, w1);
+    }
+    for (int64_t j = 0; j < n; ++j)
+      grouped(n, true, h + 1, work + 2 * j * w1, w2, dst + 2 * j * p.os1, p.os2);
+  }
+
+  static void c2r(const plan_3d& p, const Real* src, Real* dst, Real* cube) {
+    const int64_t n = p.n, h = n / 2;
+    const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
+    Real* work = same ? dst : cube;
+    const int64_t w1 = same ? p.os1 / 2 : h + 1;
+    const int64_t w2 = same ? p.os2 / 2 : n * (h + 1);
+    for (int64_t j = 0; j < n; ++j)
+      grouped(n, false, h + 1, src + 2 * j * p.is1, p.is2, work + 2 * j * w1, w2);
+    const auto row = K::real_row(n, false);
+    for (int64_t k = 0; k < n; ++k) {
+      Real* plane = work + 2 * k * w2;
+      grouped(n, false, h + 1, plane, w1, plane, w1);
+      for (int64_t j = 0; j < n; ++j) {
+        Real* at = plane + 2 * j * w1;
+        half_to_perm(n, at);
+        row(at + n % 2, dst + j * p.os1 + k * p.os2);
+      }
+    }
+  }
+
+  // ---- Tasks and compute -----------------------------------------------------
+
+  template <bool forward>
+  static int task(int ithr, int nthr, void* context, void*, void*, void*) {
+    const auto& ctx = *static_cast<const task_context*>(context);
+    const dfti_descriptor* d = ctx.descriptor;
+    const auto& p = *static_cast<const plan_t*>(d->backend_block);
+    const bool in_place = d->placement == DFTI_VAL_INPLACE;
+    // Offsets, distances: reals on a real side, complex values otherwise.
+    const int64_t in_unit = real_data && forward ? 1 : 2;
+    const int64_t out_unit = real_data && !forward ? 1 : 2;
+    Real* in0 = static_cast<Real*>(ctx.input) + in_unit * d->input_offset;
+    Real* out0 = in_place ? in0 : static_cast<Real*>(ctx.output) + out_unit * d->output_offset;
+    const range mine = balanced(p.howmany, ithr, nthr);
+    // Only the real cube needs a work area beyond the stack.
+    [[maybe_unused]] std::conditional_t<real_data && rank == 3, cube_work<Real>, char> area;
+    for (int64_t t = mine.first; t < mine.end; ++t) {
+      const Real* src = in0 + t * p.idist * in_unit;
+      Real* dst = out0 + t * p.odist * out_unit;
+      if constexpr (!real_data) {
+        if constexpr (rank == 2) complex_2d(p, forward, src, dst);
+        else complex_3d(p, forward, src, dst);
+      } else if constexpr (rank == 2) {
+        if constexpr (forward) real_2d_forward(p, src, dst);
+        else real_2d_backward(p, src, dst);
+      } else {
+        Real* cube = nullptr;
+        if (static_cast<const void*>(src) != static_cast<const void*>(dst)) {
+          cube = area.get(2 * p.n * p.n * (p.n / 2 + 1));
+          if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+        }
+        if constexpr (forward) r2c(p, src, dst, cube);
+        else c2r(p, src, dst, cube);
+      }
+    }
+    return 0;
+  }
+
+  template <bool forward>
+  static int compute(dfti_descriptor* d, void* input, void* output, void*, void*) {
+    task_context ctx{d, input, output};
+    if constexpr (rank == 3) {
+      const auto& p = *static_cast<const plan_3d*>(d->backend_block);
+      // One thread (or one transform): no team at all.
+      if (p.threads <= 1) return task<forward>(0, 1, &ctx, nullptr, nullptr, nullptr);
+      return run_team(d, int(p.threads), task<forward>, &ctx);
+    } else {
+      return run_team(d, d->thread_count, task<forward>, &ctx);
+    }
+  }
+};
+
+}  // namespace NXR_BUILD_NS::backend::tiny
+
+#endif
