@@ -123,14 +123,16 @@ inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 
 
 // ------------------------------------------------------------- butterflies
 
-template <class S, int P, bool Inverse, class Ops, class C>
-[[gnu::always_inline]] inline void butterfly(C (&x)[P]) {
+// Output q goes to out(q, value) as soon as it is made, so that it holds
+// no register through the rest of the butterfly.
+template <class S, int P, bool Inverse, class Ops, class C, class Out>
+[[gnu::always_inline]] inline void butterfly(const C (&x)[P], Out out) {
   if constexpr (std::is_same_v<S, float>) {
-    if constexpr (Inverse) sse_prime_32f::dft_inv<Ops>(x);
-    else sse_prime_32f::dft_fwd<Ops>(x);
+    if constexpr (Inverse) sse_prime_32f::dft_inv<Ops>(x, out);
+    else sse_prime_32f::dft_fwd<Ops>(x, out);
   } else {
-    if constexpr (Inverse) sse_prime_64f::dft_inv<Ops>(x);
-    else sse_prime_64f::dft_fwd<Ops>(x);
+    if constexpr (Inverse) sse_prime_64f::dft_inv<Ops>(x, out);
+    else sse_prime_64f::dft_fwd<Ops>(x, out);
   }
 }
 
@@ -205,12 +207,13 @@ struct split_ops {
 // ------------------------------------------------------ interleaved steps
 
 // The p legs of one group at s + 2 (j m) (scalars), twiddled by the
-// interleaved pairs at tw + 2 step (j - 1) unless tw is null, transformed,
-// and returned in x. V holds one or two complex values.
-template <class S, int P, bool Inverse, class V>
-[[gnu::always_inline]] inline void interleaved_step(V (&x)[P], const S* s, ptrdiff_t m, const S* tw,
-                                                    bool aligned) {
+// interleaved pairs at tw + 2 step (j - 1) unless tw is null, transformed
+// into out. V holds one or two complex values.
+template <class S, int P, bool Inverse, class V, class Out>
+[[gnu::always_inline]] inline void interleaved_step(const S* s, ptrdiff_t m, const S* tw,
+                                                    bool aligned, Out out) {
   using Ops = interleaved_ops<V, S>;
+  V x[P];
 #pragma GCC unroll 16
   for (int j = 0; j < P; ++j) x[j] = load_as<V>(s + 2 * j * m, aligned);
   if (tw != nullptr) {
@@ -229,26 +232,26 @@ template <class S, int P, bool Inverse, class V>
       x[j] = Ops::template twiddle<Inverse>(x[j], wr, wi);
     }
   }
-  butterfly<S, P, Inverse, Ops>(x);
+  butterfly<S, P, Inverse, Ops>(x, out);
 }
 
-template <class S, int P, class V>
-[[gnu::always_inline]] inline void interleaved_store(const V (&y)[P], S* d, ptrdiff_t m,
-                                                     bool aligned) {
-#pragma GCC unroll 16
-  for (int q = 0; q < P; ++q) store_as(d + 2 * q * m, y[q], aligned);
+// Output q of a group to d + 2 q m.
+template <class S>
+[[gnu::always_inline]] inline auto interleaved_store(S* d, ptrdiff_t m, bool aligned) {
+  return [=](int q, auto y) { store_as(d + 2 * q * m, y, aligned); };
 }
 
 // ------------------------------------------------------------ split steps
 
 // The p legs of the block-split group at s + 2 (j m) (W real parts, then W
 // imaginary parts), twiddled by the group's table unit (per leg W real
-// parts, then W imaginary parts), transformed.
-template <class S, int P, bool Inverse, class V>
-[[gnu::always_inline]] inline void split_step(split_complex<V> (&x)[P], const S* s, ptrdiff_t m,
-                                              const S* tw, bool aligned) {
+// parts, then W imaginary parts), transformed into out.
+template <class S, int P, bool Inverse, class V, class Out>
+[[gnu::always_inline]] inline void split_step(const S* s, ptrdiff_t m, const S* tw, bool aligned,
+                                              Out out) {
   using Ops = split_ops<V, S>;
   constexpr int W = simd::lanes_of<V>;
+  split_complex<V> x[P];
 #pragma GCC unroll 16
   for (int j = 0; j < P; ++j)
     x[j] = {load_as<V>(s + 2 * j * m, aligned), load_as<V>(s + 2 * j * m + W, aligned)};
@@ -256,7 +259,35 @@ template <class S, int P, bool Inverse, class V>
   for (int j = 1; j < P; ++j)
     x[j] = Ops::template twiddle<Inverse>(x[j], simd::load_aligned<V>(tw + 2 * W * (j - 1)),
                                           simd::load_aligned<V>(tw + 2 * W * (j - 1) + W));
-  butterfly<S, P, Inverse, Ops>(x);
+  butterfly<S, P, Inverse, Ops>(x, out);
+}
+
+// Output q of a block-split group to d + 2 q m: block-split, or with
+// Interleave as interleaved values.
+template <class S, class V>
+[[gnu::always_inline]] inline auto split_store(S* d, ptrdiff_t m, bool aligned, bool interleave) {
+  return [=](int q, split_complex<V> y) {
+    constexpr int W = simd::lanes_of<V>;
+    S* at = d + 2 * q * m;
+    if (interleave) {
+      V low, high;
+      simd::interleave(y.re, y.im, low, high);
+      store_as(at, low, aligned);
+      store_as(at + W, high, aligned);
+    } else {
+      store_as(at, y.re, aligned);
+      store_as(at + W, y.im, aligned);
+    }
+  };
+}
+
+// Output q of a block-split group to re[q m] and im[q m].
+template <class S, class V>
+[[gnu::always_inline]] inline auto split_parts(S* re, S* im, ptrdiff_t m, bool aligned) {
+  return [=](int q, split_complex<V> y) {
+    store_as(re + q * m, y.re, aligned);
+    store_as(im + q * m, y.im, aligned);
+  };
 }
 
 // ------------------------------------------------ single-precision stages
@@ -266,30 +297,16 @@ template <class S, int P, bool Inverse, class V>
 template <int P, bool Inverse, bool Aligned>
 inline void quad_stage_32(const float* src, float* dst, int32_t m, int32_t blocks,
                           const float* tw) {
-  constexpr bool aligned = Aligned;
   const ptrdiff_t r = m;
   const ptrdiff_t size = 2 * P * r;
   const int32_t count = blocks == 0 ? 1 : blocks;
   for (int32_t b = 0; b < count; ++b) {
     const float* s = src + size * b;
     float* d = dst + size * b;
-    for (ptrdiff_t k = 0; k < r; k += 4) {
-      split_complex<f32x4> x[P];
-      split_step<float, P, Inverse>(x, s + 2 * k, r, tw + 2 * 4 * (P - 1) * (k / 4), aligned);
-#pragma GCC unroll 16
-      for (int q = 0; q < P; ++q) {
-        float* at = d + 2 * (q * r + k);
-        if (blocks == 0) {
-          f32x4 low, high;
-          simd::interleave(x[q].re, x[q].im, low, high);
-          store_as(at, low, aligned);
-          store_as(at + 4, high, aligned);
-        } else {
-          store_as(at, x[q].re, aligned);
-          store_as(at + 4, x[q].im, aligned);
-        }
-      }
-    }
+    for (ptrdiff_t k = 0; k < r; k += 4)
+      split_step<float, P, Inverse, f32x4>(
+          s + 2 * k, r, tw + 2 * 4 * (P - 1) * (k / 4), Aligned,
+          split_store<float, f32x4>(d + 2 * k, r, Aligned, blocks == 0));
   }
 }
 
@@ -299,7 +316,6 @@ inline void quad_stage_32(const float* src, float* dst, int32_t m, int32_t block
 template <int P, bool Inverse, bool Aligned>
 inline void pair_stage_32(const float* src, float* dst, int32_t m, int32_t blocks,
                           const float* tw) {
-  constexpr bool aligned = Aligned;
   const ptrdiff_t r = m;
   const ptrdiff_t size = 2 * P * r;
   const ptrdiff_t first = r % 2;
@@ -307,17 +323,13 @@ inline void pair_stage_32(const float* src, float* dst, int32_t m, int32_t block
   for (int32_t b = 0; b < blocks; ++b) {
     const float* s = src + size * b;
     float* d = dst + size * b;
-    if (first) {
-      f32x2 x[P];
-      interleaved_step<float, P, Inverse>(x, s, r, nullptr, false);
-      interleaved_store(x, d, r, false);
-    }
-    for (ptrdiff_t k = first; k < r - 1; k += 2) {
-      f32x4 x[P];
-      interleaved_step<float, P, Inverse>(x, s + 2 * k, r, pairs + 4 * (P - 1) * ((k - first) / 2),
-                                          aligned);
-      interleaved_store(x, d + 2 * k, r, aligned);
-    }
+    if (first)
+      interleaved_step<float, P, Inverse, f32x2>(s, r, nullptr, false,
+                                                 interleaved_store(d, r, false));
+    for (ptrdiff_t k = first; k < r - 1; k += 2)
+      interleaved_step<float, P, Inverse, f32x4>(s + 2 * k, r,
+                                                 pairs + 4 * (P - 1) * ((k - first) / 2), Aligned,
+                                                 interleaved_store(d + 2 * k, r, Aligned));
   }
 }
 
@@ -326,17 +338,10 @@ inline void pair_stage_32(const float* src, float* dst, int32_t m, int32_t block
 // parts each pair with one shuffle.
 template <int P, bool Inverse, bool Aligned>
 inline void quad_outer_32(const float* src, float* re, float* im, int32_t m, const float* tw) {
-  constexpr bool aligned = Aligned;
   const ptrdiff_t r = m;
-  for (ptrdiff_t k = 0; k < r; k += 4) {
-    split_complex<f32x4> x[P];
-    split_step<float, P, Inverse>(x, src + 2 * k, r, tw + 2 * 4 * (P - 1) * (k / 4), false);
-#pragma GCC unroll 16
-    for (int q = 0; q < P; ++q) {
-      store_as(re + q * r + k, x[q].re, aligned);
-      store_as(im + q * r + k, x[q].im, aligned);
-    }
-  }
+  for (ptrdiff_t k = 0; k < r; k += 4)
+    split_step<float, P, Inverse, f32x4>(src + 2 * k, r, tw + 2 * 4 * (P - 1) * (k / 4), false,
+                                         split_parts<float, f32x4>(re + k, im + k, r, Aligned));
 }
 
 template <int P, bool Inverse>
@@ -344,19 +349,13 @@ inline void pair_outer_32(const float* src, float* re, float* im, int32_t m, con
   const ptrdiff_t r = m;
   const ptrdiff_t first = r % 2;
   const float* pairs = tw + 2 * first * (P - 1);
-  if (first) {
-    f32x2 x[P];
-    interleaved_step<float, P, Inverse>(x, src, r, nullptr, false);
-#pragma GCC unroll 16
-    for (int q = 0; q < P; ++q) store_parts(re + q * r, im + q * r, x[q]);
-  }
-  for (ptrdiff_t k = first; k < r - 1; k += 2) {
-    f32x4 x[P];
-    interleaved_step<float, P, Inverse>(x, src + 2 * k, r, pairs + 4 * (P - 1) * ((k - first) / 2),
-                                        false);
-#pragma GCC unroll 16
-    for (int q = 0; q < P; ++q) store_parts(re + q * r + k, im + q * r + k, x[q]);
-  }
+  auto parts = [=](ptrdiff_t k) {
+    return [=](int q, auto y) { store_parts(re + q * r + k, im + q * r + k, y); };
+  };
+  if (first) interleaved_step<float, P, Inverse, f32x2>(src, r, nullptr, false, parts(0));
+  for (ptrdiff_t k = first; k < r - 1; k += 2)
+    interleaved_step<float, P, Inverse, f32x4>(
+        src + 2 * k, r, pairs + 4 * (P - 1) * ((k - first) / 2), false, parts(k));
 }
 
 // ------------------------------------------------ double-precision stages
@@ -365,38 +364,21 @@ inline void pair_outer_32(const float* src, float* re, float* im, int32_t m, con
 // its row of p - 1 twiddles.
 template <int P, bool Inverse, bool Aligned>
 inline void element_block_64(const double* s, double* d, ptrdiff_t r, const double* tw) {
-  constexpr bool aligned = Aligned;
-  for (ptrdiff_t k = 0; k < r; ++k) {
-    f64x2 x[P];
-    interleaved_step<double, P, Inverse>(x, s + 2 * k, r, k == 0 ? nullptr : tw + 2 * (P - 1) * k,
-                                         aligned);
-    interleaved_store(x, d + 2 * k, r, aligned);
-  }
+  for (ptrdiff_t k = 0; k < r; ++k)
+    interleaved_step<double, P, Inverse, f64x2>(s + 2 * k, r,
+                                                k == 0 ? nullptr : tw + 2 * (P - 1) * k, Aligned,
+                                                interleaved_store(d + 2 * k, r, Aligned));
 }
 
 // One block of even m, pair-split in; pair-split out, or interleaved out
-// with Interleave.
+// with interleave.
 template <int P, bool Inverse, bool Aligned>
 inline void pair_block_64(const double* s, double* d, ptrdiff_t r, const double* tw,
                           bool interleave) {
-  constexpr bool aligned = Aligned;
-  for (ptrdiff_t k = 0; k < r; k += 2) {
-    split_complex<f64x2> x[P];
-    split_step<double, P, Inverse>(x, s + 2 * k, r, tw + 2 * 2 * (P - 1) * (k / 2), aligned);
-#pragma GCC unroll 16
-    for (int q = 0; q < P; ++q) {
-      double* at = d + 2 * (q * r + k);
-      if (interleave) {
-        f64x2 low, high;
-        simd::interleave(x[q].re, x[q].im, low, high);
-        store_as(at, low, aligned);
-        store_as(at + 2, high, aligned);
-      } else {
-        store_as(at, x[q].re, aligned);
-        store_as(at + 2, x[q].im, aligned);
-      }
-    }
-  }
+  for (ptrdiff_t k = 0; k < r; k += 2)
+    split_step<double, P, Inverse, f64x2>(
+        s + 2 * k, r, tw + 2 * 2 * (P - 1) * (k / 2), Aligned,
+        split_store<double, f64x2>(d + 2 * k, r, Aligned, interleave));
 }
 
 template <int P, bool Inverse, bool Aligned>
@@ -418,30 +400,20 @@ inline void stage_64(const double* src, double* dst, int32_t m, int32_t blocks, 
 
 template <int P, bool Inverse, bool Aligned>
 inline void pair_outer_64(const double* src, double* re, double* im, int32_t m, const double* tw) {
-  constexpr bool aligned = Aligned;
   const ptrdiff_t r = m;
-  for (ptrdiff_t k = 0; k < r; k += 2) {
-    split_complex<f64x2> x[P];
-    split_step<double, P, Inverse>(x, src + 2 * k, r, tw + 2 * 2 * (P - 1) * (k / 2), false);
-#pragma GCC unroll 16
-    for (int q = 0; q < P; ++q) {
-      store_as(re + q * r + k, x[q].re, aligned);
-      store_as(im + q * r + k, x[q].im, aligned);
-    }
-  }
+  for (ptrdiff_t k = 0; k < r; k += 2)
+    split_step<double, P, Inverse, f64x2>(src + 2 * k, r, tw + 2 * 2 * (P - 1) * (k / 2), false,
+                                          split_parts<double, f64x2>(re + k, im + k, r, Aligned));
 }
 
 template <int P, bool Inverse>
 inline void element_outer_64(const double* src, double* re, double* im, int32_t m,
                              const double* tw) {
   const ptrdiff_t r = m;
-  for (ptrdiff_t k = 0; k < r; ++k) {
-    f64x2 x[P];
-    interleaved_step<double, P, Inverse>(x, src + 2 * k, r, k == 0 ? nullptr : tw + 2 * (P - 1) * k,
-                                         false);
-#pragma GCC unroll 16
-    for (int q = 0; q < P; ++q) store_parts(re + q * r + k, im + q * r + k, x[q]);
-  }
+  for (ptrdiff_t k = 0; k < r; ++k)
+    interleaved_step<double, P, Inverse, f64x2>(
+        src + 2 * k, r, k == 0 ? nullptr : tw + 2 * (P - 1) * k, false,
+        [=](int q, f64x2 y) { store_parts(re + q * r + k, im + q * r + k, y); });
 }
 
 // Untwiddled first stage: for b < blocks, c < count the transform of the
@@ -450,7 +422,6 @@ inline void element_outer_64(const double* src, double* re, double* im, int32_t 
 template <int P, bool Inverse, bool Aligned>
 inline void first_stage_64(const double* src, int32_t stride, double* dst, int32_t count,
                            int32_t blocks, const int32_t* index) {
-  constexpr bool aligned = Aligned;
   const ptrdiff_t step = stride;
   const ptrdiff_t leg = step * count;
   double* out = dst;
@@ -459,10 +430,9 @@ inline void first_stage_64(const double* src, int32_t stride, double* dst, int32
       f64x2 x[P];
       const double* s = src + 2 * (ptrdiff_t{index[b]} + c * step);
 #pragma GCC unroll 16
-      for (int j = 0; j < P; ++j) x[j] = load_as<f64x2>(s + 2 * j * leg, aligned);
-      butterfly<double, P, Inverse, interleaved_ops<f64x2, double>>(x);
-#pragma GCC unroll 16
-      for (int q = 0; q < P; ++q) store_as(out + 2 * q, x[q], aligned);
+      for (int j = 0; j < P; ++j) x[j] = load_as<f64x2>(s + 2 * j * leg, Aligned);
+      butterfly<double, P, Inverse, interleaved_ops<f64x2, double>>(
+          x, interleaved_store(out, 1, Aligned));
       out += 2 * P;
     }
   }

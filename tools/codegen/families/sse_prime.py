@@ -10,10 +10,12 @@ precision, in namespace NXR_BUILD_NS::sse_prime_<precision>, holding
     sign mask SIGN_IM (+0, -0 alternating);
   - per radix and direction one butterfly over complex values,
 
-        template <class Ops, class C> inline void dft_fwd(C (&x)[p]);
-        template <class Ops, class C> inline void dft_inv(C (&x)[p]);
+        template <class Ops, class C, class Out>
+        inline void dft_fwd(const C (&x)[p], Out& out);   // and dft_inv
 
-    in place on x. C is whatever the loop keeps a group of complex values
+    which hands output q to out(q, value) as soon as it is made (the
+    inputs are all in x by then, so an out that stores may write where x
+    was read). C is whatever the loop keeps a group of complex values
     in (one interleaved vector, or a pair of real and imaginary vectors),
     and Ops supplies add, sub, scale(c, CC) (times a cosine table) and
     sine(d, SS_s, SS) (-i sin times d, in the loop's own representation:
@@ -152,10 +154,14 @@ def build(precision, p, direction):
 
 
 def emit(graph, names, p, direction):
-    """The function template over Ops and C, in place on x[]: every point is
-    read before the first result is written."""
-    lines = ["template <class Ops, class C>",
-             "[[gnu::always_inline]] inline void dft_%s(C (&x)[%d]) {" % (direction, p)]
+    """The function template over Ops, C and Out: the inputs are x[], and
+    each output is handed to out() right after its definition."""
+    lines = ["template <class Ops, class C, class Out>",
+             "[[gnu::always_inline]] inline void dft_%s(const C (&x)[%d], Out& out) {"
+             % (direction, p)]
+    stored = {}
+    for _, offset, node in graph.stores:
+        stored.setdefault(node, []).append(offset // 2)
     expr = {}
     for i in graph.live():
         op, args, payload = graph.nodes[i]
@@ -180,8 +186,10 @@ def emit(graph, names, p, direction):
             raise ValueError(op)
         lines.append("  const auto t%d = %s;" % (i, call))
         expr[i] = "t%d" % i
-    for _, offset, node in graph.stores:
-        lines.append("  x[%d] = %s;" % (offset // 2, expr[node]))
+        # An output goes out as soon as it is made, so that it holds no
+        # register through the rest of the butterfly.
+        for q in stored.get(i, []):
+            lines.append("  out(%d, t%d);" % (q, i))
     lines.append("}")
     lines.append("")
     return lines
