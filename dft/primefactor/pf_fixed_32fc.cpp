@@ -148,6 +148,8 @@ void NXR_DFT(ownscDftInv_Fact5_32fc)(const float* src, float* dst, int32_t rest,
   fixed::stage<float, 5, true>(src, dst, rest, blocks, twiddles);
 }
 
+// The SSE builds take radices 7, 11 and 13 from sse_radix_32f.cpp.
+#if NXR_BUILD_VECTOR_BITS >= 256
 void NXR_DFT(ownscDftFwd_Fact7_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
   fixed::stage<float, 7, false>(src, dst, rest, blocks, twiddles);
@@ -178,4 +180,5 @@ void NXR_DFT(ownscDftInv_Fact13_32fc)(const float* src, float* dst, int32_t rest
   fixed::stage<float, 13, true>(src, dst, rest, blocks, twiddles);
 }
 
+#endif
 }  // extern "C"

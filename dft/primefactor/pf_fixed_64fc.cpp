@@ -84,6 +84,8 @@ void NXR_DFT(ownscDftInv_Prime11_64fc)(const double* src, int32_t stride, double
   fixed::leaf<double, 11, true>(src, stride, dst, count, blocks, idx);
 }
 
+// The SSE builds take the radix-13 leaf from sse_radix_64f.cpp.
+#if NXR_BUILD_VECTOR_BITS >= 256
 void NXR_DFT(ownscDftFwd_Prime13_64fc)(const double* src, int32_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
   fixed::leaf<double, 13, false>(src, stride, dst, count, blocks, idx);
@@ -94,6 +96,7 @@ void NXR_DFT(ownscDftInv_Prime13_64fc)(const double* src, int32_t stride, double
   fixed::leaf<double, 13, true>(src, stride, dst, count, blocks, idx);
 }
 
+#endif
 void NXR_DFT(ownscDftFwd_Prime16_64fc)(const double* src, int32_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
   fixed::leaf<double, 16, false>(src, stride, dst, count, blocks, idx);
@@ -136,6 +139,8 @@ void NXR_DFT(ownscDftInv_Fact5_64fc)(const double* src, double* dst, int32_t res
   fixed::stage<double, 5, true>(src, dst, rest, blocks, twiddles);
 }
 
+// The SSE builds take radices 7, 11 and 13 from sse_radix_64f.cpp.
+#if NXR_BUILD_VECTOR_BITS >= 256
 void NXR_DFT(ownscDftFwd_Fact7_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
   fixed::stage<double, 7, false>(src, dst, rest, blocks, twiddles);
@@ -166,4 +171,5 @@ void NXR_DFT(ownscDftInv_Fact13_64fc)(const double* src, double* dst, int32_t re
   fixed::stage<double, 13, true>(src, dst, rest, blocks, twiddles);
 }
 
+#endif
 }  // extern "C"

@@ -374,6 +374,9 @@ NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact7_64f)(const double* src, double* dst_r
   NXR_BUILD_NS::split_stage::outermost_stage<double, 7, true>(src, dst_re, dst_im, m, twiddles);
 }
 
+// The SSE builds take radices 11 and 13 from sse_radix_32f.cpp and
+// sse_radix_64f.cpp.
+#if NXR_BUILD_VECTOR_BITS >= 256
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact11_32f)(const float* src, float* dst_re, float* dst_im,
                                                  int m, const float* twiddles) {
   NXR_BUILD_NS::split_stage::outermost_stage<float, 11, false>(src, dst_re, dst_im, m, twiddles);
@@ -414,4 +417,5 @@ NXR_EXPORT void NXR_DFT(ownscrDftInv_Fact13_64f)(const double* src, double* dst_
   NXR_BUILD_NS::split_stage::outermost_stage<double, 13, true>(src, dst_re, dst_im, m, twiddles);
 }
 
+#endif
 }  // extern "C"

@@ -44,6 +44,9 @@ std::vector<E2ECase> cases() {
       {.name = "1d pow2 in place", .lengths = {16}},
       {.name = "1d composite out", .lengths = {60}, .in_place = false},
       {.name = "1d prime in place", .lengths = {97}},
+      // Prime-factor lengths through the radix-7, 11 and 13 stages.
+      {.name = "1d radix 7 11 out", .lengths = {616}, .in_place = false},
+      {.name = "1d radix 7 11 13 in place", .lengths = {1001}},
       {.name = "1d batch unit distance",
        .lengths = {32},
        .count = 5,

@@ -77,6 +77,11 @@ const std::vector<TransformCase> transform_cases = {
     {{6, 4, 3, 5}, "leaf 6, radix-3 stage of rest 24"},
     {{4, 4, 5, 5, 5, 5}, "leaf 16, depth-first two levels deep"},
     {{2, 4, 4, 5, 5, 5, 5, 5}, "leaf 8, radix-4 level, depth-first"},
+    {{4, 7, 11}, "308: leaf 4, radix 11 outermost over a pair-split rest"},
+    {{2, 7, 11, 13}, "2002: leaf 2, depth-first, radix 13 outermost"},
+    {{4, 7, 11, 13}, "4004: leaf 4, depth-first, radix 13 outermost"},
+    {{13, 7, 11}, "1001: leaf 11, radix 13 outermost over an odd rest"},
+    {{11, 3, 5}, "radix 11 outermost over an odd rest"},
 };
 
 int length_of(const TransformCase& c) {

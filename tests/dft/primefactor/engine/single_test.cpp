@@ -312,6 +312,12 @@ const std::vector<TransformCase> split_cases = {
     {{2, 5, 7}, "leaf 2, radix-5 inner stage over a rest of 2"},
     {{3, 5, 7}, "odd, fixed inner stage"},
     {{4, 3, 5, 7, 11}, "depth-first over quads"},
+    {{4, 11}, "outermost 11 over a quad rest"},
+    {{2, 13}, "outermost 13 over a rest of 2"},
+    {{2, 5, 11}, "outermost 11 over a rest of 10"},
+    {{11, 3, 5}, "outermost 11 over an odd rest"},
+    {{2, 4, 7, 13}, "outermost 13 over quads, radix-7 inner stage"},
+    {{4, 7, 7, 13}, "outermost 13, depth-first"},
 };
 
 std::string case_name(const char* kind, int sign, const TransformCase& c, bool in_place,
