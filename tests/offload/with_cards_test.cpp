@@ -797,3 +797,140 @@ TEST(Backend, DefectiveRuntimeDeclines) {
 
 }  // namespace
 }  // namespace nxr::test
+
+namespace nxr::test {
+namespace {
+
+// ---- Reservation on several cards, whole-card reservation library ----------------------
+
+TEST(Sharing, ChildSplit) {
+  if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  nxr_aa_fw_prv_set_sharing_key_path(std::getenv("KEY_FILE"));
+  aa_fw_context section;
+  ASSERT_EQ(nxr_aa_fw_enter(&section, "split", 0), 0);
+  std::string got;
+  const int cards = env_number("WEX_STANDIN_CARDS");
+  for (int card = 1; card <= cards; ++card) {
+    affinity_params mine = {};
+    nxr_ueaa_prv_get_phy_affinity_params(card, &mine);
+    got += std::to_string(mine.mine_count) + (card < cards ? " " : "");
+  }
+  EXPECT_EQ(got, std::getenv("EXPECT_MINE"));
+  // A card that got nothing takes no part; its factor is saved.
+  for (int card = 1; card <= cards; ++card) {
+    affinity_params mine = {};
+    nxr_ueaa_prv_get_phy_affinity_params(card, &mine);
+    EXPECT_EQ(nxr_aa_fw_get_workdivision(card) == 0.0, mine.mine_count == 0) << card;
+    EXPECT_EQ(nxr_aa_offload_factors_save[card - 1], -1.0);
+  }
+  nxr_aa_fw_leave(&section);
+  // The next section gets the saved factors back before it counts cards.
+  ASSERT_EQ(nxr_aa_fw_enter(&section, "again", 0), 0);
+  nxr_aa_fw_leave(&section);
+}
+
+TEST(Sharing, SplitOverCards) {
+  const struct {
+    int cards;
+    const char* threads;
+    const char* limit;
+    const char* mine;
+  } cases[] = {{2, "240", "0.25", "116 0"}, {4, "64", "0.5", "60 60 0 0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cards) + " cards of " + c.threads + " threads, limit " + c.limit);
+    remove_sharing_objects();
+    EnvironmentChanges changes = cards_env(c.cards, "full",
+                                           {{"WEX_STANDIN_THREADS", c.threads},
+                                            {"NXR_VOR_RESOURCE_LIMIT", c.limit},
+                                            {"KEY_FILE", key_file()},
+                                            {"EXPECT_MINE", c.mine}});
+    std::erase(changes.unset, "NXR_VOR_RESOURCE_LIMIT");
+    expect_child("Sharing.ChildSplit", changes);
+    remove_sharing_objects();
+  }
+}
+
+TEST(Sections, ChildWholeCardReservation) {
+  if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  using counter = long (*)(int);
+  aa_fw_context section;
+  ASSERT_EQ(nxr_aa_fw_enter(&section, "reserved", 0), 0);
+  auto calls = reinterpret_cast<counter>(dlsym(RTLD_DEFAULT, "yesk_standin_calls"));
+  ASSERT_NE(calls, nullptr);
+  EXPECT_EQ(calls(3), 1);  // TryReserve
+  EXPECT_EQ(section.yesk_count, 2);
+  EXPECT_EQ(section.yesk_busy_sets[1].busy_kind, 2);
+  nxr_aa_fw_leave(&section);
+  EXPECT_EQ(calls(1), 1);  // Release
+}
+
+TEST(Sections, WholeCardReservation) {
+  expect_child("Sections.ChildWholeCardReservation",
+               cards_env(2, "full", {{"VOR_OFFLOAD_ENABLE_YESK", "1"}}));
+}
+
+// ---- Chunk geometry of the offload backend --------------------------------------------
+
+// The plan block's 64-bit fields as the backend lays them out.
+struct plan_view {
+  const int64_t* words;
+  int64_t chunk() const { return words[14]; }
+  int64_t card_stride() const { return words[15]; }
+  int64_t card_distance() const { return words[16]; }
+  int64_t card_buffer() const { return words[17]; }
+  int64_t row_size() const { return words[18 + 33]; }
+  int64_t rows() const { return words[19 + 33]; }
+  int64_t host_pitch() const { return words[21 + 33]; }
+  int64_t card_pitch() const { return words[22 + 33]; }
+};
+
+TEST(Backend, ChildChunkGeometry) {
+  if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  Configuration c;
+  c.precision = env_number("PRECISION");
+  c.lengths = {1024};
+  c.transforms = 20000;
+  c.in_place = true;
+  if (env_number("COLUMN") == 1) {
+    c.input_strides = c.output_strides = {20000};
+    c.input_distance = c.output_distance = 1;
+  } else {
+    c.input_distance = c.output_distance = 1024;
+  }
+  std::optional<RecordCommit> commit =
+      commit_through(c, c.precision == DFTI_VAL_SINGLE ? "aofft_sc1d" : "aofft_dc1d");
+  ASSERT_TRUE(commit.has_value());
+  ASSERT_EQ(commit->status(), 0);
+  const plan_view plan{static_cast<const int64_t*>(commit->descriptor()->backend_block)};
+  const std::string got = std::to_string(plan.chunk()) + " " + std::to_string(plan.card_stride()) +
+                          " " + std::to_string(plan.card_distance()) + " " +
+                          std::to_string(plan.row_size()) + " " + std::to_string(plan.rows()) +
+                          " " + std::to_string(plan.host_pitch()) + " " +
+                          std::to_string(plan.card_pitch()) + " " +
+                          std::to_string(plan.card_buffer());
+  EXPECT_EQ(got, std::getenv("EXPECT_GEOMETRY"));
+}
+
+TEST(Backend, ChunkGeometry) {
+  const struct {
+    int precision;
+    bool column;
+    int cards;
+    const char* geometry;  // chunk, card stride, distance, row size, rows, pitches, buffer
+  } cases[] = {
+      {DFTI_VAL_SINGLE, false, 2, "1000 1 1024 8192000 1 8192000 8192000 8192000"},
+      {DFTI_VAL_SINGLE, true, 1, "1280 1288 1 10240 1024 160000 10304 10551296"},
+      {DFTI_VAL_DOUBLE, true, 1, "1408 1412 1 22528 1024 320000 22592 23134208"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.geometry);
+    expect_child("Backend.ChildChunkGeometry",
+                 cards_env(c.cards, "full",
+                           {{"PRECISION", std::to_string(c.precision)},
+                            {"COLUMN", c.column ? "1" : "0"},
+                            {"EXPECT_GEOMETRY", c.geometry}}));
+  }
+}
+
+}  // namespace
+}  // namespace nxr::test
