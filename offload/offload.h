@@ -10,10 +10,25 @@
 
 extern "C" {
 
+// One card's entry of a whole-card reservation, in the reservation
+// library's layout (136 bytes).
+struct yesk_busy_set {
+  int32_t busy_kind;  // 0 nothing, 2 the whole card
+  int32_t filler;
+  uint8_t core_mask[128];
+};
+
 // One offload section's record, on the caller's stack; only the framework
 // reads or writes its fields.
 struct aa_fw_context {
-  int64_t words[32];
+  char function_name[128];
+  double elapsed_seconds;
+  double start_time;  // -1.0 while the clock is stopped
+  int32_t active;
+  double workdivision_report[33];
+  int32_t yesk_count;
+  int32_t yesk_cards[33];
+  yesk_busy_set yesk_busy_sets[33];
 };
 
 // 0 when the section was entered (then leave it with nxr_aa_fw_leave);

@@ -1,4 +1,5 @@
-// The offload framework as seen from a process without offload devices:
+// The offload framework as the service layer's race tests see it: a process
+// without offload devices:
 // no section can be entered and only the host is there, so the memory
 // manager registers nothing.
 #include "offload/offload.h"
