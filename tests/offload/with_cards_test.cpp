@@ -9,8 +9,10 @@
 #include <sys/sem.h>
 #include <sys/shm.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -615,83 +617,122 @@ struct big_case {
 };
 
 // Whole-vector relative error of the batch against FFTW 3, accumulated
-// transform by transform so that the long-double reference never needs
-// the whole batch at once.
+// over blocks of transforms gathered densely, so that the long-double
+// reference never needs the whole batch at once and FFTW plans once per
+// block, not once per transform.
 template <class T>
 long double batch_error(const std::vector<std::complex<T>>& input,
                         const std::vector<std::complex<T>>& output, size_t n, size_t count,
                         bool column, int sign) {
+  constexpr size_t block = 64;
   long double difference = 0, reference = 0;
-  std::vector<std::complex<T>> one(n);
-  for (size_t t = 0; t < count; ++t) {
-    for (size_t k = 0; k < n; ++k) one[k] = input[column ? k * count + t : t * n + k];
-    const auto want = fftwl_dft(one, {n}, sign);
-    for (size_t k = 0; k < n; ++k) {
-      const std::complex<T> got = output[column ? k * count + t : t * n + k];
-      const std::complex<long double> g(got.real(), got.imag());
-      difference += std::norm(g - want[k]);
-      reference += std::norm(want[k]);
-    }
+  std::vector<std::complex<T>> gathered(block * n);
+  for (size_t first = 0; first < count; first += block) {
+    const size_t transforms = std::min(block, count - first);
+    const auto at = [&](size_t t, size_t k) { return column ? k * count + t : t * n + k; };
+    for (size_t j = 0; j < transforms; ++j)
+      for (size_t k = 0; k < n; ++k) gathered[j * n + k] = input[at(first + j, k)];
+    const auto want = fftwl_dft(gathered.data(), dense_layout({n}, transforms), sign);
+    for (size_t j = 0; j < transforms; ++j)
+      for (size_t k = 0; k < n; ++k) {
+        const std::complex<T> got = output[at(first + j, k)];
+        const std::complex<long double> g(got.real(), got.imag());
+        difference += std::norm(g - want[j * n + k]);
+        reference += std::norm(want[j * n + k]);
+      }
+  }
+  return std::sqrt(difference / reference);
+}
+
+// Relative L2 distance of two results of the same batch.
+template <class T>
+long double relative_distance(const std::vector<std::complex<T>>& got,
+                              const std::vector<std::complex<T>>& want) {
+  long double difference = 0, reference = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const std::complex<long double> g(got[i].real(), got[i].imag());
+    const std::complex<long double> w(want[i].real(), want[i].imag());
+    difference += std::norm(g - w);
+    reference += std::norm(w);
   }
   return std::sqrt(difference / reference);
 }
 
 // Contiguous: 1024 transforms of 16384 points. Column layout: the stride
 // must be at least the length, so 16384 transforms of 1024 points side by
-// side.
+// side. Returns the transformed batch.
 template <class T>
-void run_big(bool column, int team) {
+std::vector<std::complex<T>> run_big(bool column, int team) {
   const size_t n = column ? 1024 : 16384, count = column ? 16384 : 1024;
-    std::vector<std::complex<T>> data(n * count);
+  std::vector<std::complex<T>> data(n * count);
   Random random(7);
   random.fill(std::span<std::complex<T>>(data));
-  const std::vector<std::complex<T>> input = data;
   dfti_descriptor* d = nullptr;
   // The one-dimensional kinds are the ones whose lists hold the backend.
-  ASSERT_EQ(sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&d, DFTI_VAL_COMPLEX, long(n))
+  EXPECT_EQ(sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&d, DFTI_VAL_COMPLEX, long(n))
                            : DftiCreateDescriptor_d_1d(&d, DFTI_VAL_COMPLEX, long(n)),
             0);
-  ASSERT_EQ(DftiSetValue(d, DFTI_CFG_NUMBER_OF_TRANSFORMS, long(count)), 0);
+  if (d == nullptr) return {};
+  EXPECT_EQ(DftiSetValue(d, DFTI_CFG_NUMBER_OF_TRANSFORMS, long(count)), 0);
   if (column) {
     const long strides[2] = {0, long(count)};
-    ASSERT_EQ(DftiSetValue(d, DFTI_CFG_INPUT_STRIDES, strides), 0);
-    ASSERT_EQ(DftiSetValue(d, DFTI_CFG_INPUT_DISTANCE, 1L), 0);
+    EXPECT_EQ(DftiSetValue(d, DFTI_CFG_INPUT_STRIDES, strides), 0);
+    EXPECT_EQ(DftiSetValue(d, DFTI_CFG_INPUT_DISTANCE, 1L), 0);
   } else {
-    ASSERT_EQ(DftiSetValue(d, DFTI_CFG_INPUT_DISTANCE, long(n)), 0);
+    EXPECT_EQ(DftiSetValue(d, DFTI_CFG_INPUT_DISTANCE, long(n)), 0);
   }
   if (team > 1) use_team_hooks(d, team);
   const long runs = runtime_calls("WEXPipelineRunFunction");
-  ASSERT_EQ(DftiCommitDescriptor(d), 0);
+  EXPECT_EQ(DftiCommitDescriptor(d), 0);
   // One remote plan per card.
   const int cards = nxr_ueaa_get_device_count() - 1;
   EXPECT_EQ(runtime_calls("WEXPipelineRunFunction") - runs, cards);
   const char* record = sizeof(T) == 4 ? "nxr_dft_avx_aofft_sc1d" : "nxr_dft_avx_aofft_dc1d";
   EXPECT_EQ(static_cast<const void*>(d->active_backend), dlsym(RTLD_DEFAULT, record));
-  ASSERT_EQ(DftiComputeForward(d, data.data()), 0);
-  const long double error = batch_error(input, data, n, count, column, -1);
-  EXPECT_LE(error, error_bound<T>(n)) << (column ? "column" : "contiguous") << " team " << team;
+  EXPECT_EQ(DftiComputeForward(d, data.data()), 0);
   const long before_destroy = runtime_calls("WEXPipelineRunFunction");
   DftiFreeDescriptor(&d);
   // The remote plans are released at detach.
   EXPECT_EQ(runtime_calls("WEXPipelineRunFunction") - before_destroy, cards);
+  return data;
+}
+
+// The one-thread route against FFTW 3; the threaded route (team = cards + 1)
+// against the one-thread result, which puts it within twice the bound of
+// the exact transform without a second long-double reference of the batch.
+template <class T>
+void check_routes(bool column, int cards) {
+  const size_t n = column ? 1024 : 16384, count = column ? 16384 : 1024;
+  std::vector<std::complex<T>> input(n * count);
+  Random random(7);
+  random.fill(std::span<std::complex<T>>(input));
+  const std::vector<std::complex<T>> alone = run_big<T>(column, 1);
+  ASSERT_EQ(alone.size(), input.size());
+  EXPECT_LE(batch_error(input, alone, n, count, column, -1), error_bound<T>(n))
+      << (column ? "column" : "contiguous") << " team 1";
+  const std::vector<std::complex<T>> teamed = run_big<T>(column, cards + 1);
+  ASSERT_EQ(teamed.size(), input.size());
+  EXPECT_LE(relative_distance(teamed, alone), error_bound<T>(n))
+      << (column ? "column" : "contiguous") << " team " << cards + 1;
 }
 
 TEST(Backend, ChildRoutes) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
   const bool column = env_number("COLUMN") == 1;
   const int cards = env_number("WEX_STANDIN_CARDS");
+  // Freed oracle blocks stay with the process: the reference pages through
+  // hundreds of megabytes, and fresh pages cost more than the transforms.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   // Start the cards first, so that the commits below count only their own
   // runs.
   aa_fw_context section;
   ASSERT_EQ(nxr_aa_fw_enter(&section, "start", 0), 0);
   nxr_aa_fw_leave(&section);
-  for (int team : {1, cards + 1}) {
-    SCOPED_TRACE("team " + std::to_string(team));
-    if (env_number("PRECISION") == DFTI_VAL_SINGLE)
-      run_big<float>(column, team);
-    else
-      run_big<double>(column, team);
-  }
+  if (env_number("PRECISION") == DFTI_VAL_SINGLE)
+    check_routes<float>(column, cards);
+  else
+    check_routes<double>(column, cards);
   EXPECT_GT(threaded_team_calls(), 0u);
 }
 
