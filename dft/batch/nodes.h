@@ -213,6 +213,8 @@ static_assert(sizeof(TopB) == 104);
 // for any other length.
 int64_t base_rule(int64_t n);
 inline bool has_base_case(int64_t n) { return base_rule(n) != 0; }
+// The base size of a rule 1 to 45, 0 for any other rule.
+int64_t base_size_of_rule(int64_t rule);
 // Rule 1 to 19 of a general node's base lengths (2 to 16, 20, 25, 32, 64),
 // which is also the rule of a twiddle node of that radix; 0 otherwise.
 int64_t radix_rule(int64_t radix);
