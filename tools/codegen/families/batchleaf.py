@@ -48,8 +48,7 @@ STORED = {"sqrt5/4": "0.5590169943749475", "3/4": "0.7499999999999999"}
 
 
 def literal(value):
-    text = repr(float(value))
-    return text
+    return repr(float(value))
 
 
 def cos_sin(e, n):
@@ -226,7 +225,14 @@ def thirteen(u):
                     for r in range(3) for m in range(4))
         return total / 12
 
-    listed = LISTED13[u]
+    def parts(z):
+        return literal(mpmath.re(z)), literal(mpmath.im(z))
+    root3 = mpmath.sqrt(3)
+    # A root without listed values takes its formulas rounded to double.
+    listed = LISTED13.get(u) or (
+        literal(g_of(0, 2).real), parts(2 * g_of(0, 1)), parts(2 * g_of(1, 0)),
+        parts(root3 * g_of(1, 0)), parts(2 * g_of(1, 1)), parts(2 * g_of(1, 2)),
+        parts(root3 * g_of(1, 2)), parts(2 * g_of(1, 3)))
     for value, part in ((g_of(0, 2).real, listed[0]), (2 * g_of(0, 1), listed[1]),
                         (2 * g_of(1, 0), listed[2]), (mpmath.sqrt(3) * g_of(1, 0), listed[3]),
                         (2 * g_of(1, 1), listed[4]), (2 * g_of(1, 2), listed[5]),
@@ -234,7 +240,6 @@ def thirteen(u):
         # The listed values are the formula's to within a unit of rounding.
         for got, text in zip((mpmath.re(value), mpmath.im(value)), part if isinstance(part, tuple) else (part,)):
             assert abs(got - mpmath.mpf(text)) < 1e-15, (u, text)
-    root3 = mpmath.sqrt(3)
     h, h2 = float(root3 / 2), float(root3 / 4)
 
     def run(A, a):
@@ -438,7 +443,32 @@ SIZES = {
     39: (prime_factor(13, 3, thirteen(1), same(bf3)), (187, 161, 143)),
     40: (prime_factor(5, 8, combined5, same(BF[8])), (134, 124, 83)),
     42: (prime_factor(6, 7, SIX_PAIRS_FIRST, same(symmetric)), (159, 147, 136)),
+    44: (prime_factor(4, 11, bf4, same(symmetric)), (192, 176, 211)),
+    45: (prime_factor(5, 9, combined5, same(BF[9])), (182, 162, 154)),
+    48: (prime_factor(16, 3, bf16, same(bf3)), (172, 140, 68)),
+    49: (cooley_tukey(7, 7, symmetric, symmetric), (246, 210, 324)),
+    56: (prime_factor(8, 7, BF[8], same(symmetric)), (218, 204, 193)),
+    60: (prime_factor(12, 5, BF[12], same(combined5)), (216, 216, 127)),
+    63: (prime_factor(9, 7, BF[9], same(symmetric)), (319, 231, 302)),
+    54: (cooley_tukey(3, 18, bf3, prime_factor(2, 9, bf2, same(BF[9]))), (247, 189, 224)),
 }
+
+# Sizes whose designed arrangement (conjugate-pair splits, deferred ±i
+# combinations, merged stages) is still to come: for now the plain
+# composition of the same butterflies, numerically equivalent, with the
+# operation counts its rows print.
+INTERIM = {
+    25: (cooley_tukey(5, 5, combined5, combined5), (88, 88, 92)),
+    26: (prime_factor(13, 2, thirteen(1), same(bf2)), (103, 103, 78)),
+    32: (cooley_tukey(2, 16, bf2, bf16), (95, 93, 49)),
+    36: (cooley_tukey(3, 12, bf3, BF[12]), (118, 118, 88)),
+    52: (prime_factor(13, 4, thirteen(1), same(bf4)), (232, 232, 156)),
+    55: (prime_factor(11, 5, symmetric, same(combined5)), (263, 263, 316)),
+    64: (cooley_tukey(8, 8, BF[8], BF[8]), (231, 231, 122)),
+}
+INTERIM[50] = (prime_factor(25, 2, INTERIM[25][0], same(bf2)), (201, 201, 184))
+INTERIM[128] = (cooley_tukey(2, 64, bf2, INTERIM[64][0]), (547, 547, 330))
+SIZES.update(INTERIM)
 
 
 def graph(n, direction):
@@ -580,7 +610,8 @@ def member(precision, kind, n, address):
                                   ("adds", c["add"]), ("subs", c["sub"]), ("muls", c["mul"]),
                                   ("negs", c["neg"]), ("swaps", c["swap"]),
                                   ("rotations", c["rotation"]),
-                                  ("design", "%d/%d/%d" % table)]))
+                                  ("design", "%d/%d/%d" % table),
+                                  ("arrangement", "interim" if n in INTERIM else "designed")]))
     if first:
         out += ['#include "dft/batch/leaf_backends.h"', "",
                 "namespace NXR_BUILD_NS::batch::leaves {", "",
@@ -596,9 +627,10 @@ def member(precision, kind, n, address):
 
 def _unit(precision, kind, n):
     # Units of comparable compile time.
-    if n <= 12:
-        return "short"
-    return "middle" if n <= 24 else "long"
+    for unit, last in (("short", 12), ("middle", 25), ("long", 40), ("longer", 50), ("longest", 63),
+                       ("widest", 128)):
+        if n <= last:
+            return unit
 
 
 def gather(precision, paths, command, header):
