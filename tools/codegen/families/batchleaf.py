@@ -344,6 +344,67 @@ def bf16(A, a):
     return y
 
 
+def split_radix32(A, x):
+    """32 points: the 8-point butterfly on x_4m, conjugate-pair sums and
+    differences for the other points, rotated pairs, and each output group
+    y_k, y_(k+16), y_(k+8), y_(k+24) formed together."""
+    u = BF[8](A, [x[4 * m] for m in range(8)])
+    t = {j: A.add(x[j], x[32 - j]) for j in range(1, 16) if j % 4}
+    d = {j: A.sub(x[j], x[32 - j]) for j in range(1, 16) if j % 4}
+    i = A.i_times
+    X, Y, Xp, Yp, E, F, S, T = ({} for _ in range(8))
+    for m in (1, 2, 3):
+        a, b, c, e = m, 16 - m, 8 - m, 8 + m
+        tab, dce, dab, tec = A.sub(t[a], t[b]), i(A.add(d[c], d[e])), i(A.add(d[a], d[b])), A.sub(t[e], t[c])
+        X[m], Xp[m] = A.add(tab, dce), A.sub(tab, dce)
+        Y[m], Yp[m] = A.sub(dab, tec), A.add(dab, tec)
+        tpab, tpec = A.add(t[a], t[b]), A.add(t[e], t[c])
+        E[m], S[m] = A.sub(tpab, tpec), A.add(tpab, tpec)
+        idab, idec = i(A.sub(d[a], d[b])), i(A.sub(d[e], d[c]))
+        F[m], T[m] = A.sub(idab, idec), A.add(idab, idec)
+
+    def cs(fraction):
+        return cos_sin(fraction, 32)
+
+    def rot(v, cv, w, cw):
+        return A.add(A.scale(v, cv), A.scale(w, cw))
+    c8, s8 = cs(2)
+    c16, s16 = cs(1)
+    c316, s316 = cs(3)
+    half = math.sqrt(0.5)
+    Ar = {1: rot(X[2], c8, Y[2], s8), 5: rot(X[2], -s8, Y[2], c8),
+          3: rot(Xp[2], s8, Yp[2], c8), 7: rot(Xp[2], -c8, Yp[2], s8)}
+    e2, f2 = A.scale(E[2], half), A.scale(F[2], half)
+    Ar[2], Ar[6] = A.add(e2, f2), A.sub(e2, f2)
+    B = {1: rot(X[1], c16, Y[1], s16), 3: rot(Xp[1], c316, Yp[1], s316), 2: rot(E[1], c8, F[1], s8)}
+    Bp = {1: rot(X[1], -s16, Y[1], c16), 3: rot(Xp[1], -s316, Yp[1], c316), 2: rot(E[1], -s8, F[1], c8)}
+    C = {1: rot(X[3], c316, Y[3], s316), 3: rot(Xp[3], -s16, Yp[3], c16), 2: rot(E[3], s8, F[3], c8)}
+    Cp = {1: rot(X[3], -s316, Y[3], c316), 3: rot(Xp[3], -c16, Yp[3], -s16), 2: rot(E[3], -c8, F[3], s8)}
+    y = [None] * 32
+
+    def group(k, first, second, third, fourth):
+        y[k], y[k + 16], y[k + 8], y[k + 24] = first, second, third, fourth
+
+    def four(p, q, r, s):
+        """(p + q, p − q, r + s, r − s)."""
+        return A.add(p, q), A.sub(p, q), A.add(r, s), A.sub(r, s)
+    u0s2p, u0s2m = A.add(u[0], S[2]), A.sub(u[0], S[2])
+    group(0, *four(u0s2p, A.add(S[1], S[3]), u0s2m, A.sub(T[1], T[3])))
+    for r in (1, 3, 2):
+        ua_p, ua_m = A.add(u[r], Ar[r]), A.sub(u[r], Ar[r])
+        group(r, *four(ua_p, A.add(B[r], C[r]), ua_m, A.sub(Bp[r], Cp[r])))
+
+    def mirrored(k, plus, minus, p, q):
+        """plus ± √½(p + q), minus ∓ √½(p − q)."""
+        w, z = A.scale(A.add(p, q), half), A.scale(A.sub(p, q), half)
+        group(k, A.add(plus, w), A.sub(plus, w), A.sub(minus, z), A.add(minus, z))
+    mirrored(4, A.add(u[4], T[2]), A.sub(u[4], T[2]), A.sub(S[1], S[3]), A.add(T[1], T[3]))
+    for r, q in ((5, 1), (7, 3)):
+        mirrored(r, A.add(u[r], Ar[r]), A.sub(u[r], Ar[r]), A.sub(B[q], C[q]), A.add(Bp[q], Cp[q]))
+    mirrored(6, A.sub(u[6], Ar[6]), A.add(u[6], Ar[6]), A.sub(B[2], C[2]), A.add(Bp[2], Cp[2]))
+    return y
+
+
 def prime_factor(p, q, first, second):
     """N = p·q, p and q coprime, no twiddles: p-point butterflies with root
     W_p^q, then q-point ones with root W_q^p. second(k1) is the q-point
@@ -450,6 +511,7 @@ SIZES = {
     56: (prime_factor(8, 7, BF[8], same(symmetric)), (218, 204, 193)),
     60: (prime_factor(12, 5, BF[12], same(combined5)), (216, 216, 127)),
     63: (prime_factor(9, 7, BF[9], same(symmetric)), (319, 231, 302)),
+    32: (split_radix32, (95, 93, 49)),
     54: (cooley_tukey(3, 18, bf3, prime_factor(2, 9, bf2, same(BF[9]))), (247, 189, 224)),
 }
 
@@ -460,7 +522,6 @@ SIZES = {
 INTERIM = {
     25: (cooley_tukey(5, 5, combined5, combined5), (88, 88, 92)),
     26: (prime_factor(13, 2, thirteen(1), same(bf2)), (103, 103, 78)),
-    32: (cooley_tukey(2, 16, bf2, bf16), (95, 93, 49)),
     36: (cooley_tukey(3, 12, bf3, BF[12]), (118, 118, 88)),
     52: (prime_factor(13, 4, thirteen(1), same(bf4)), (232, 232, 156)),
     55: (prime_factor(11, 5, symmetric, same(combined5)), (263, 263, 316)),
