@@ -344,6 +344,55 @@ def bf16(A, a):
     return y
 
 
+def combined5_parts(A, a):
+    """The combined 5-point arrangement stopped before its rotations by i:
+    the sum, and the cosine parts R_1, R_2 and sine parts S_1, S_2 as
+    real-weighted sums."""
+    t1, t2 = A.add(a[1], a[4]), A.add(a[2], a[3])
+    d1, d2 = A.sub(a[1], a[4]), A.sub(a[2], a[3])
+    total, diff = A.add(t1, t2), A.sub(t1, t2)
+    y0 = A.add(a[0], total)
+    m = A.sub(a[0], A.scale(total, 0.25))
+    q = A.g.mul(diff, A.stored("sqrt5/4"))
+    s1, s2 = cos_sin(1, 5)[1], cos_sin(2, 5)[1]
+    r = (A.add(m, q), A.sub(m, q))
+    sines = (A.add(A.scale(d1, s1), A.scale(d2, s2)), A.sub(A.scale(d1, s2), A.scale(d2, s1)))
+    return y0, r, sines
+
+
+def conjugate_pair25(A, x):
+    """5 × 5 in the conjugate-pair form: the first-stage 5-point butterflies
+    stop at their cosine and sine parts, each pair is rotated once (two
+    twiddles per rotation), and the second stage runs on the parts."""
+    parts = [combined5_parts(A, [x[g + 5 * j] for j in range(5)]) for g in range(5)]
+    y = [None] * 25
+    for k2, v in enumerate(combined5(A, [p[0] for p in parts])):
+        y[5 * k2] = v
+    for k1 in (1, 2):
+        rotated_r, rotated_s = [parts[0][1][k1 - 1]], [parts[0][2][k1 - 1]]
+        for g in range(1, 5):
+            c, s = cos_sin(g * k1, 25)
+            r, sine = parts[g][1][k1 - 1], parts[g][2][k1 - 1]
+            rotated_r.append(A.sub(A.scale(r, c), A.scale(sine, s)))
+            rotated_s.append(A.add(A.scale(r, s), A.scale(sine, c)))
+        _, cr, sr = combined5_parts(A, rotated_r)
+        _, cs, ss = combined5_parts(A, rotated_s)
+        cr0 = A.add(rotated_r[0], A.add(A.add(rotated_r[1], rotated_r[4]), A.add(rotated_r[2], rotated_r[3])))
+        cs0 = A.add(rotated_s[0], A.add(A.add(rotated_s[1], rotated_s[4]), A.add(rotated_s[2], rotated_s[3])))
+        for k2 in range(5):
+            if k2 == 0:
+                real, imag = cr0, cs0
+            elif k2 <= 2:
+                real, imag = A.sub(cr[k2 - 1], ss[k2 - 1]), A.add(sr[k2 - 1], cs[k2 - 1])
+            else:
+                j = 5 - k2 - 1
+                real, imag = A.add(cr[j], ss[j]), A.sub(cs[j], sr[j])
+            k = k1 + 5 * k2
+            rotated = A.i_times(imag)
+            y[k], y[25 - k] = A.add(real, rotated), A.sub(real, rotated)
+    return y
+
+
 def split_radix32(A, x):
     """32 points: the 8-point butterfly on x_4m, conjugate-pair sums and
     differences for the other points, rotated pairs, and each output group
@@ -511,6 +560,7 @@ SIZES = {
     56: (prime_factor(8, 7, BF[8], same(symmetric)), (218, 204, 193)),
     60: (prime_factor(12, 5, BF[12], same(combined5)), (216, 216, 127)),
     63: (prime_factor(9, 7, BF[9], same(symmetric)), (319, 231, 302)),
+    25: (conjugate_pair25, (88, 88, 92)),
     32: (split_radix32, (95, 93, 49)),
     54: (cooley_tukey(3, 18, bf3, prime_factor(2, 9, bf2, same(BF[9]))), (247, 189, 224)),
 }
@@ -520,14 +570,13 @@ SIZES = {
 # composition of the same butterflies, numerically equivalent, with the
 # operation counts its rows print.
 INTERIM = {
-    25: (cooley_tukey(5, 5, combined5, combined5), (88, 88, 92)),
     26: (prime_factor(13, 2, thirteen(1), same(bf2)), (103, 103, 78)),
     36: (cooley_tukey(3, 12, bf3, BF[12]), (118, 118, 88)),
     52: (prime_factor(13, 4, thirteen(1), same(bf4)), (232, 232, 156)),
     55: (prime_factor(11, 5, symmetric, same(combined5)), (263, 263, 316)),
     64: (cooley_tukey(8, 8, BF[8], BF[8]), (231, 231, 122)),
 }
-INTERIM[50] = (prime_factor(25, 2, INTERIM[25][0], same(bf2)), (201, 201, 184))
+INTERIM[50] = (prime_factor(25, 2, conjugate_pair25, same(bf2)), (201, 201, 184))
 INTERIM[128] = (cooley_tukey(2, 64, bf2, INTERIM[64][0]), (547, 547, 330))
 SIZES.update(INTERIM)
 
