@@ -577,7 +577,9 @@ INTERIM = {
     64: (cooley_tukey(8, 8, BF[8], BF[8]), (231, 231, 122)),
 }
 INTERIM[50] = (prime_factor(25, 2, conjugate_pair25, same(bf2)), (201, 201, 184))
-INTERIM[128] = (cooley_tukey(2, 64, bf2, INTERIM[64][0]), (547, 547, 330))
+# 128: the even points through the 64-point body unchanged, the odd ones
+# twiddled, then the 2-point butterflies.
+INTERIM[128] = (cooley_tukey(64, 2, INTERIM[64][0], bf2), (547, 547, 330))
 SIZES.update(INTERIM)
 
 
