@@ -194,7 +194,9 @@ std::vector<Complex> run_case(const Case& c, int64_t n, bool misaligned,
       ADD_FAILURE() << name << ": double " << i << " outside the output was written";
       break;
     }
-  if (!in_place) EXPECT_EQ(source.bits(), source_before) << name << ": the source changed";
+  if (!in_place) {
+    EXPECT_EQ(source.bits(), source_before) << name << ": the source changed";
+  }
   return got;
 }
 
@@ -268,6 +270,32 @@ TEST(BatchLeaves, CountsZeroAndNegativeTouchNothing) {
         EXPECT_EQ(destination.bits(), destination_before) << describe(c, n, false);
       }
     }
+}
+
+// The plans bind the generated leaf of a rule's size wherever there is
+// one: a rule bound to the wrong size would still pass the end-to-end grid
+// through the plain loops.
+TEST(BatchLeaves, ThePlansBindTheGeneratedLeafOfEachRule) {
+  using Computes = engine::Computes<engine::Direction::inverse>;
+  for (int64_t rule = 1; rule <= 45; ++rule) {
+    const int64_t n = engine::base_size_of_rule(rule);
+    ASSERT_GT(n, 0) << "rule " << rule;
+    if (leaf_of(Form::adjacent, n) != nullptr) {
+      EXPECT_EQ(Computes::adjacent(rule), leaf_of(Form::adjacent, n)) << "rule " << rule;
+    }
+    if (leaf_of(Form::contiguous, n) != nullptr) {
+      EXPECT_EQ(Computes::contiguous(rule), leaf_of(Form::contiguous, n)) << "rule " << rule;
+    }
+  }
+  for (int64_t rule = 1; rule <= 19; ++rule) {
+    const int64_t n = engine::radix_of_rule(rule);
+    if (leaf_of(Form::in_place, n) != nullptr) {
+      EXPECT_EQ(Computes::in_place(rule), leaf_of(Form::in_place, n)) << "rule " << rule;
+    }
+    if (leaf_of(Form::out_of_place, n) != nullptr) {
+      EXPECT_EQ(Computes::out_of_place(rule), leaf_of(Form::out_of_place, n)) << "rule " << rule;
+    }
+  }
 }
 
 }  // namespace
