@@ -242,7 +242,8 @@ def thirteen(u):
             assert abs(got - mpmath.mpf(text)) < 1e-15, (u, text)
     h, h2 = float(root3 / 2), float(root3 / 4)
 
-    def run(A, a):
+    def parts(A, a):
+        """Y_0, the cosine parts A_k and the sine parts B_k, k = 1 .. 6."""
         j = [[pow(3, r) * pow(5, m) % 13 for m in range(4)] for r in range(3)]
         sigma = [A.add(a[j[1][m]], a[j[2][m]]) for m in range(4)]
         delta = [A.sub(a[j[1][m]], a[j[2][m]]) for m in range(4)]
@@ -297,16 +298,44 @@ def thirteen(u):
         h3 = A.sub(g2, k01)
         h4 = A.add(A.scale(g2, 0.5), k01)
         b = [h1, h3, A.add(hh2, g1), A.sub(hh2, g1), A.add(h4, g3), A.sub(g3, h4)]
-        av = [a1, a2, a3, a4, a5, a6]
+        return y0, [a1, a2, a3, a4, a5, a6], b
+
+    def run(A, a):
+        y0, av, b = parts(A, a)
         y = [y0] + [None] * 12
         for k in range(1, 7):
             ib = A.i_times(b[k - 1])
             plus, minus = A.add(av[k - 1], ib), A.sub(av[k - 1], ib)
-            # Outputs 4 and 5 take the sine part with the other sign.
-            y[k], y[13 - k] = (minus, plus) if k in (4, 5) else (plus, minus)
+            y[k], y[13 - k] = (minus, plus) if k in THIRTEEN_NEGATED else (plus, minus)
         return y
     run.root = lambda v: thirteen(v * u % 13)
+    run.parts = parts
     return run
+
+
+# The outputs k and 13 - k of the 13-point butterfly are A_k ± i·B_k, except
+# for these k, where they are A_k ∓ i·B_k.
+THIRTEEN_NEGATED = (4, 5)
+
+
+def pfa26(A, x):
+    """13 × 2 with the last step of the two 13-point butterflies (root
+    W_13^2) merged into the 2-point stage: the parts are added and
+    subtracted, and each output pair takes one rotation by i."""
+    parts = thirteen(2).parts
+    even_y0, even_a, even_b = parts(A, [x[2 * j] for j in range(13)])
+    odd_y0, odd_a, odd_b = parts(A, [x[(2 * j + 13) % 26] for j in range(13)])
+    y = [None] * 26
+    y[0], y[13] = A.add(even_y0, odd_y0), A.sub(even_y0, odd_y0)
+    for k in range(1, 7):
+        sums = (A.add(even_a[k - 1], odd_a[k - 1]), A.i_times(A.add(even_b[k - 1], odd_b[k - 1])))
+        diffs = (A.sub(even_a[k - 1], odd_a[k - 1]), A.i_times(A.sub(even_b[k - 1], odd_b[k - 1])))
+        for (real, rotated), shift in ((sums, 0), (diffs, 13)):
+            plus, minus = A.add(real, rotated), A.sub(real, rotated)
+            if k in THIRTEEN_NEGATED:
+                plus, minus = minus, plus
+            y[(2 * k + shift) % 26], y[(2 * (13 - k) + shift) % 26] = plus, minus
+    return y
 
 
 def bf16(A, a):
@@ -561,6 +590,7 @@ SIZES = {
     60: (prime_factor(12, 5, BF[12], same(combined5)), (216, 216, 127)),
     63: (prime_factor(9, 7, BF[9], same(symmetric)), (319, 231, 302)),
     25: (conjugate_pair25, (88, 88, 92)),
+    26: (pfa26, (103, 103, 78)),
     32: (split_radix32, (95, 93, 49)),
     54: (cooley_tukey(3, 18, bf3, prime_factor(2, 9, bf2, same(BF[9]))), (247, 189, 224)),
 }
@@ -570,7 +600,6 @@ SIZES = {
 # composition of the same butterflies, numerically equivalent, with the
 # operation counts its rows print.
 INTERIM = {
-    26: (prime_factor(13, 2, thirteen(1), same(bf2)), (103, 103, 78)),
     36: (cooley_tukey(3, 12, bf3, BF[12]), (118, 118, 88)),
     52: (prime_factor(13, 4, thirteen(1), same(bf4)), (232, 232, 156)),
     55: (prime_factor(11, 5, symmetric, same(combined5)), (263, 263, 316)),
