@@ -167,6 +167,52 @@ def symmetric(A, a):
     return y
 
 
+def symmetric_parts(A, a):
+    """The symmetric form stopped before its rotations by i: the sum, and
+    per pair j = 1 .. h the cosine part R_j and the sine part S_j as
+    real-weighted sums."""
+    p = len(a)
+    h = (p - 1) // 2
+    t = [None] + [A.add(a[k], a[p - k]) for k in range(1, h + 1)]
+    d = [None] + [A.sub(a[k], a[p - k]) for k in range(1, h + 1)]
+    y0 = a[0]
+    for k in range(1, h + 1):
+        y0 = A.add(y0, t[k])
+    cosines, sines = [], []
+    for j in range(1, h + 1):
+        r, s = a[0], None
+        for k in range(1, h + 1):
+            r = A.add(r, A.scale(t[k], cos_sin(j * k, p)[0]))
+            term = A.scale(d[k], cos_sin(j * k, p)[1])
+            s = term if s is None else A.add(s, term)
+        cosines.append(r)
+        sines.append(s)
+    return y0, cosines, sines
+
+
+def pfa55(A, x):
+    """11 × 5 with the ±i combination of the 11-point stage deferred: the
+    5-point stage runs on the cosine and on the sine parts apart, and each
+    output pair takes one rotation by i at the end."""
+    parts = [symmetric_parts(A, [x[(5 * j1 + 11 * j2) % 55] for j1 in range(11)])
+             for j2 in range(5)]
+    y = [None] * 55
+    for k2, v in enumerate(combined5(A, [p[0] for p in parts])):
+        y[(11 * k2) % 55] = v
+    # The 11-point stage has root W_11^5: its output k1 is the plain
+    # output 5·k1 mod 11.
+    for m in range(1, 6):
+        cosine = combined5(A, [p[1][m - 1] for p in parts])
+        sine = combined5(A, [p[2][m - 1] for p in parts])
+        up, down = [k1 for k1 in range(11) if 5 * k1 % 11 == m][0], \
+            [k1 for k1 in range(11) if 5 * k1 % 11 == 11 - m][0]
+        for k2 in range(5):
+            rotated = A.i_times(sine[k2])
+            y[(5 * up + 11 * k2) % 55] = A.add(cosine[k2], rotated)
+            y[(5 * down + 11 * k2) % 55] = A.sub(cosine[k2], rotated)
+    return y
+
+
 def combined5(A, a):
     """The 5-point butterfly by A = t1 + t2 and B = t1 - t2: six products."""
     t1, t2 = A.add(a[1], a[4]), A.add(a[2], a[3])
@@ -592,6 +638,7 @@ SIZES = {
     25: (conjugate_pair25, (88, 88, 92)),
     26: (pfa26, (103, 103, 78)),
     32: (split_radix32, (95, 93, 49)),
+    55: (pfa55, (263, 263, 316)),
     54: (cooley_tukey(3, 18, bf3, prime_factor(2, 9, bf2, same(BF[9]))), (247, 189, 224)),
 }
 
@@ -602,7 +649,6 @@ SIZES = {
 INTERIM = {
     36: (cooley_tukey(3, 12, bf3, BF[12]), (118, 118, 88)),
     52: (prime_factor(13, 4, thirteen(1), same(bf4)), (232, 232, 156)),
-    55: (prime_factor(11, 5, symmetric, same(combined5)), (263, 263, 316)),
     64: (cooley_tukey(8, 8, BF[8], BF[8]), (231, 231, 122)),
 }
 INTERIM[50] = (prime_factor(25, 2, conjugate_pair25, same(bf2)), (201, 201, 184))
