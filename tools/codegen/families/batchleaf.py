@@ -257,6 +257,14 @@ LISTED13 = {
         ("-0.52422663952658211", "0.29376443202296976"),
         ("-0.45399358717056759", "0.25440746086019866"),
         ("-0.52799153215443817", "0.28694259545128514")),
+    4: ("0.30046260628866572",
+        ("-0.57514072947400308", "-0.17413860115213589"),
+        ("-0.57944001890096053", "0.15924941320823022"),
+        ("-0.50180977633756707", "0.13791403737609248"),
+        ("0.32032887619788031", "0.50842946628309627"),
+        ("0.0077058589030924267", "-0.60087580318205247"),
+        ("0.0066734695680565302", "-0.52037371007503586"),
+        ("-0.015496188988565052", "0.60072537755445432")),
 }
 
 
@@ -364,24 +372,29 @@ def thirteen(u):
 THIRTEEN_NEGATED = (4, 5)
 
 
-def pfa26(A, x):
-    """13 × 2 with the last step of the two 13-point butterflies (root
-    W_13^2) merged into the 2-point stage: the parts are added and
-    subtracted, and each output pair takes one rotation by i."""
-    parts = thirteen(2).parts
-    even_y0, even_a, even_b = parts(A, [x[2 * j] for j in range(13)])
-    odd_y0, odd_a, odd_b = parts(A, [x[(2 * j + 13) % 26] for j in range(13)])
-    y = [None] * 26
-    y[0], y[13] = A.add(even_y0, odd_y0), A.sub(even_y0, odd_y0)
-    for k in range(1, 7):
-        sums = (A.add(even_a[k - 1], odd_a[k - 1]), A.i_times(A.add(even_b[k - 1], odd_b[k - 1])))
-        diffs = (A.sub(even_a[k - 1], odd_a[k - 1]), A.i_times(A.sub(even_b[k - 1], odd_b[k - 1])))
-        for (real, rotated), shift in ((sums, 0), (diffs, 13)):
-            plus, minus = A.add(real, rotated), A.sub(real, rotated)
-            if k in THIRTEEN_NEGATED:
-                plus, minus = minus, plus
-            y[(2 * k + shift) % 26], y[(2 * (13 - k) + shift) % 26] = plus, minus
-    return y
+def thirteen_by(q, second):
+    """13 × q with the last step of the 13-point butterflies (root W_13^q)
+    merged into the q-point stage: that stage runs on the cosine and on the
+    sine parts apart, and each output pair takes one rotation by i."""
+    n = 13 * q
+
+    def run(A, x):
+        parts = [thirteen(q % 13).parts(A, [x[(q * j1 + 13 * j2) % n] for j1 in range(13)])
+                 for j2 in range(q)]
+        y = [None] * n
+        for k2, v in enumerate(rooted(second, A, [p[0] for p in parts], 13 % q)):
+            y[(13 * k2) % n] = v
+        for k in range(1, 7):
+            cosine = rooted(second, A, [p[1][k - 1] for p in parts], 13 % q)
+            sine = rooted(second, A, [p[2][k - 1] for p in parts], 13 % q)
+            for k2 in range(q):
+                rotated = A.i_times(sine[k2])
+                plus, minus = A.add(cosine[k2], rotated), A.sub(cosine[k2], rotated)
+                if k in THIRTEEN_NEGATED:
+                    plus, minus = minus, plus
+                y[(q * k + 13 * k2) % n], y[(q * (13 - k) + 13 * k2) % n] = plus, minus
+        return y
+    return run
 
 
 def bf16(A, a):
@@ -636,7 +649,8 @@ SIZES = {
     60: (prime_factor(12, 5, BF[12], same(combined5)), (216, 216, 127)),
     63: (prime_factor(9, 7, BF[9], same(symmetric)), (319, 231, 302)),
     25: (conjugate_pair25, (88, 88, 92)),
-    26: (pfa26, (103, 103, 78)),
+    26: (thirteen_by(2, bf2), (103, 103, 78)),
+    52: (thirteen_by(4, bf4), (232, 232, 156)),
     32: (split_radix32, (95, 93, 49)),
     55: (pfa55, (263, 263, 316)),
     54: (cooley_tukey(3, 18, bf3, prime_factor(2, 9, bf2, same(BF[9]))), (247, 189, 224)),
@@ -648,7 +662,6 @@ SIZES = {
 # operation counts its rows print.
 INTERIM = {
     36: (cooley_tukey(3, 12, bf3, BF[12]), (118, 118, 88)),
-    52: (prime_factor(13, 4, thirteen(1), same(bf4)), (232, 232, 156)),
     64: (cooley_tukey(8, 8, BF[8], BF[8]), (231, 231, 122)),
 }
 INTERIM[50] = (prime_factor(25, 2, conjugate_pair25, same(bf2)), (201, 201, 184))
