@@ -46,17 +46,19 @@ class Contiguous {
   Complex* dst_;
 };
 
-// Codelet over adjacent transforms: transform t at offset + t, points
-// the node's steps apart.
+// A run of transforms with points `step` and transforms `dist` elements
+// apart on either side: the adjacent codelet (dist 1) and the base cases
+// in and out of place share one instance of a body, so a body is compiled
+// twice, not four times (this and the contiguous form below).
+using StridedRun = void (*)(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst,
+                            int64_t dst_step, int64_t dst_dist, int64_t count);
+
 template <class Body>
-[[gnu::always_inline]] inline Status run_adjacent(const void* object, Complex* dst,
-                                                  const Complex* src, int64_t src_offset,
-                                                  int64_t count, int64_t dst_offset, Body body) {
-  const auto* node = static_cast<const BaseNode*>(object);
-  const int64_t in_step = node->in_step, out_step = node->out_step;
+[[gnu::always_inline]] inline void run_strided(const Complex* src, int64_t src_step,
+                                               int64_t src_dist, Complex* dst, int64_t dst_step,
+                                               int64_t dst_dist, int64_t count, Body body) {
   for (int64_t t = 0; t < count; ++t)
-    body(Strided(src + src_offset + t, in_step, dst + dst_offset + t, out_step));
-  return success;
+    body(Strided(src + t * src_dist, src_step, dst + t * dst_dist, dst_step));
 }
 
 // Codelet over contiguous points: transforms the node's steps apart.
@@ -71,31 +73,30 @@ template <class Body>
   return success;
 }
 
+// Codelet over adjacent transforms: transform t at offset + t, points the
+// node's steps apart.
+inline Status run_adjacent(const void* object, Complex* dst, const Complex* src,
+                           int64_t src_offset, int64_t count, int64_t dst_offset, StridedRun run) {
+  const auto* node = static_cast<const BaseNode*>(object);
+  run(src + src_offset, node->in_step, 1, dst + dst_offset, node->out_step, 1, count);
+  return success;
+}
+
 // Base case of a general node in place: stride and distance of the node.
-template <class Body>
-[[gnu::always_inline]] inline Status run_in_place(const void* object, Complex* data,
-                                                  int64_t offset, int64_t count, Body body) {
+inline Status run_in_place(const void* object, Complex* data, int64_t offset, int64_t count,
+                           StridedRun run) {
   const auto* node = static_cast<const InPlaceNode*>(object);
-  const int64_t stride = node->stride, dist = node->dist;
-  for (int64_t t = 0; t < count; ++t) {
-    Complex* at = data + offset + t * dist;
-    body(Strided(at, stride, at, stride));
-  }
+  run(data + offset, node->stride, node->dist, data + offset, node->stride, node->dist, count);
   return success;
 }
 
 // Base case of a general node out of place.
-template <class Body>
-[[gnu::always_inline]] inline Status run_out_of_place(const void* object, Complex* dst,
-                                                      const Complex* src, int64_t src_offset,
-                                                      int64_t count, int64_t dst_offset,
-                                                      Body body) {
+inline Status run_out_of_place(const void* object, Complex* dst, const Complex* src,
+                               int64_t src_offset, int64_t count, int64_t dst_offset,
+                               StridedRun run) {
   const auto* node = static_cast<const OutOfPlaceNode*>(object);
-  const int64_t in_stride = node->in_stride, in_dist = node->in_dist;
-  const int64_t out_stride = node->out_stride, out_dist = node->out_dist;
-  for (int64_t t = 0; t < count; ++t)
-    body(Strided(src + src_offset + t * in_dist, in_stride, dst + dst_offset + t * out_dist,
-                 out_stride));
+  run(src + src_offset, node->in_stride, node->in_dist, dst + dst_offset, node->out_stride,
+      node->out_dist, count);
   return success;
 }
 

@@ -753,15 +753,26 @@ LAMBDA = "[](const auto& io) __attribute__((always_inline)) { %s(io); }"
 
 
 def backend(form, name):
-    """One leaf: the body through the form's addressing back end."""
+    """One leaf: the body through the form's addressing back end. The
+    strided forms share one instance of the body."""
     call = LAMBDA % name
+    if form == "strided":
+        return ["void strided_%s(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst, "
+                "int64_t dst_step, int64_t dst_dist, int64_t count) {" % name,
+                "  run_strided(src, src_step, src_dist, dst, dst_step, dst_dist, count, %s);" % call,
+                "}"]
+    if form == "contiguous":
+        return ["Status contiguous_%s(void* node, Complex* dst, const Complex* src, nxrgArena*, "
+                "int64_t src_offset, int64_t count, int64_t dst_offset) {" % name,
+                "  return run_contiguous(node, dst, src, src_offset, count, dst_offset, %s);" % call,
+                "}"]
     if form == "in_place":
         return ["Status in_place_%s(void* node, Complex* data, nxrgArena*, int64_t offset, "
                 "int64_t count) {" % name,
-                "  return run_in_place(node, data, offset, count, %s);" % call, "}"]
+                "  return run_in_place(node, data, offset, count, &strided_%s);" % name, "}"]
     return ["Status %s_%s(void* node, Complex* dst, const Complex* src, nxrgArena*, "
             "int64_t src_offset, int64_t count, int64_t dst_offset) {" % (form, name),
-            "  return run_%s(node, dst, src, src_offset, count, dst_offset, %s);" % (form, call),
+            "  return run_%s(node, dst, src, src_offset, count, dst_offset, &strided_%s);" % (form, name),
             "}"]
 
 
@@ -800,7 +811,7 @@ def member(precision, kind, n, address):
         verify(g, n, direction)
         name = "%s_%d" % (direction, n)
         lines += body(g, name, constants)
-        for form in members_of(n):
+        for form in ("strided",) + members_of(n):
             lines += backend(form, name)
         lines.append("")
         c = counts(g)
