@@ -61,7 +61,8 @@ std::string describe(const Case& c, int64_t n, bool misaligned) {
   return std::string(name_of(c.form)) + " n=" + std::to_string(n) + " count=" +
          std::to_string(c.count) + " in(stride " + std::to_string(c.in.stride) + ", dist " +
          std::to_string(c.in.dist) + ") out(stride " + std::to_string(c.out.stride) + ", dist " +
-         std::to_string(c.out.dist) + ")" + (misaligned ? " data 8 mod 16" : " data 0 mod 16");
+         std::to_string(c.out.dist) + ")" + (misaligned ? " source at 8 mod 16" : " source at 0 mod 16") +
+         " (a separate destination at the other)";
 }
 
 // Lowest position relative to transform 0, point 0, and the extent.
