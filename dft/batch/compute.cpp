@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dft/batch/leaf_backends.h"
 #include "dft/batch/nodes.h"
 
 namespace NXR_BUILD_NS::batch {

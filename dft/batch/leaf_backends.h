@@ -105,17 +105,6 @@ AnyCompute any(F* function) {
   return reinterpret_cast<AnyCompute>(function);
 }
 
-// The generated leaves of one direction, indexed by size; null where a
-// size has no generated leaf of that form (the plain loops serve it).
-inline constexpr int64_t longest_leaf = 128;
-struct LeafTable {
-  AnyCompute adjacent[longest_leaf + 1];
-  AnyCompute contiguous[longest_leaf + 1];
-  AnyCompute in_place[longest_leaf + 1];
-  AnyCompute out_of_place[longest_leaf + 1];
-};
-extern const LeafTable inverse_leaves;
-
 }  // namespace NXR_BUILD_NS::batch::leaves
 
 #endif

@@ -369,6 +369,19 @@ int children_of(const Batch& batch, Child* children);
 Status top_mem(int64_t* bytes, const Batch& batch);
 Status top_compute_mem(int64_t* bytes, const Batch& batch);
 
+namespace leaves {
+// The generated leaves of one direction (tools/codegen/families/batchleaf.py),
+// indexed by size; null where a size has no generated leaf of that form.
+inline constexpr int64_t longest_leaf = 128;
+struct LeafTable {
+  AnyCompute adjacent[longest_leaf + 1];
+  AnyCompute contiguous[longest_leaf + 1];
+  AnyCompute in_place[longest_leaf + 1];
+  AnyCompute out_of_place[longest_leaf + 1];
+};
+extern const LeafTable inverse_leaves;
+}  // namespace leaves
+
 }  // namespace NXR_BUILD_NS::batch
 
 #endif

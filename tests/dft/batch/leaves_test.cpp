@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "batch_test_kit.h"
-#include "dft/batch/leaf_backends.h"
 #include "kit/error_measure.h"
 #include "kit/guard_zone.h"
 #include "kit/naive_dft.h"
@@ -137,7 +136,7 @@ std::vector<Case> cases_of(int64_t n) {
       {Form::contiguous, {1, -n}, {1, n}, count},
       {Form::contiguous, {1, n}, {1, n}, count},
       {Form::out_of_place, {2, 2 * n + 1}, {-3, 1}, count},
-      {Form::out_of_place, {n, 1}, {1, -n}, count},
+      {Form::out_of_place, {count, 1}, {1, -n}, count},
       {Form::in_place, {3, 1}, {3, 1}, count},
       {Form::in_place, {-1, n}, {-1, n}, count},
   };
