@@ -428,11 +428,11 @@ AnyCompute within(int64_t rule, int64_t first, int64_t last, F* function) {
 // The generated leaf of a form and size (tools/codegen/families/batchleaf.py),
 // null where the plain loop above still serves the size. Only the inverse
 // direction has generated leaves.
-template <Direction D>
-AnyCompute generated(const AnyCompute (leaves::LeafTable::*form)[leaves::longest_leaf + 1],
-                     int64_t n) {
+template <Direction D, class F>
+AnyCompute generated(F (leaves::LeafTable::*form)[leaves::longest_leaf + 1], int64_t n) {
   if (D != Direction::inverse || n < 1 || n > leaves::longest_leaf) return nullptr;
-  return (leaves::inverse_leaves.*form)[n];
+  const F leaf = (leaves::inverse_leaves.*form)[n];
+  return leaf ? any(leaf) : nullptr;
 }
 
 }  // namespace

@@ -100,11 +100,6 @@ inline Status run_out_of_place(const void* object, Complex* dst, const Complex* 
   return success;
 }
 
-template <class F>
-AnyCompute any(F* function) {
-  return reinterpret_cast<AnyCompute>(function);
-}
-
 }  // namespace NXR_BUILD_NS::batch::leaves
 
 #endif

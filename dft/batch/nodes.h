@@ -372,12 +372,15 @@ Status top_compute_mem(int64_t* bytes, const Batch& batch);
 namespace leaves {
 // The generated leaves of one direction (tools/codegen/families/batchleaf.py),
 // indexed by size; null where a size has no generated leaf of that form.
+// Entries of their own call forms, so that the table is constant data: a
+// load-time initialiser would run this build's instructions on every
+// processor.
 inline constexpr int64_t longest_leaf = 128;
 struct LeafTable {
-  AnyCompute adjacent[longest_leaf + 1];
-  AnyCompute contiguous[longest_leaf + 1];
-  AnyCompute in_place[longest_leaf + 1];
-  AnyCompute out_of_place[longest_leaf + 1];
+  OutOfPlaceCompute adjacent[longest_leaf + 1];
+  OutOfPlaceCompute contiguous[longest_leaf + 1];
+  InPlaceCompute in_place[longest_leaf + 1];
+  OutOfPlaceCompute out_of_place[longest_leaf + 1];
 };
 extern const LeafTable inverse_leaves;
 }  // namespace leaves

@@ -36,11 +36,12 @@ const char* name_of(Form form) {
 
 engine::AnyCompute leaf_of(Form form, int64_t n) {
   const leaves::LeafTable& table = leaves::inverse_leaves;
+  const auto any = [](auto leaf) { return reinterpret_cast<engine::AnyCompute>(leaf); };
   switch (form) {
-    case Form::adjacent: return table.adjacent[n];
-    case Form::contiguous: return table.contiguous[n];
-    case Form::in_place: return table.in_place[n];
-    case Form::out_of_place: return table.out_of_place[n];
+    case Form::adjacent: return any(table.adjacent[n]);
+    case Form::contiguous: return any(table.contiguous[n]);
+    case Form::in_place: return any(table.in_place[n]);
+    case Form::out_of_place: return any(table.out_of_place[n]);
   }
   return nullptr;
 }

@@ -859,12 +859,12 @@ def gather(precision, paths, command, header):
                        "Status %s_%s_%s(void*, nxrgComplex64*, nxrgArena*, int64_t, int64_t);"
                        % (form, r["direction"], r["size"]))
     out.append("")
-    out.append("const LeafTable inverse_leaves = {")
+    out.append("constinit const LeafTable inverse_leaves = {")
     for form in FORMS:
         entries = ["nullptr"] * (LONGEST + 1)
         for r in rows:
             if r["direction"] == "inv" and form in r["forms"].split(","):
-                entries[int(r["size"])] = "any(&%s_inv_%s)" % (form, r["size"])
+                entries[int(r["size"])] = "&%s_inv_%s" % (form, r["size"])
         out.append("    {%s}," % ", ".join(entries))
     out += ["};", "", "}  // namespace NXR_BUILD_NS::batch::leaves"]
     return "\n".join(out) + "\n"
