@@ -310,7 +310,8 @@ std::vector<Group> all_groups() {
   for (int n : {16, 256, 4096, 65536, 1 << 20, 1000, 100000, 10007})
     split.entries.push_back({std::to_string(n), Kind::split, {{n}, 1, false}});
   Group engine{"engine", "Batch engine (sv3 code, double inverse, whole-batch entries; single: none)", {}};
-  for (const auto& [n, howmany] : {std::pair{64, 1000}, std::pair{100, 10000}, std::pair{1024, 100}})
+  for (const auto& [n, howmany] : {std::pair{64, 1000}, std::pair{20, 10000}, std::pair{128, 1000},
+                                    std::pair{100, 10000}, std::pair{1024, 100}})
     for (bool columns : {true, false})
       for (bool in_place : {false, true}) {
         const Shape shape{{n}, howmany, columns};

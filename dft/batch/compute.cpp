@@ -425,26 +425,44 @@ AnyCompute within(int64_t rule, int64_t first, int64_t last, F* function) {
   return rule >= first && rule <= last ? any(function) : nullptr;
 }
 
+// The generated leaf of a form and size (tools/codegen/families/batchleaf.py),
+// null where the plain loop above still serves the size. Only the inverse
+// direction has generated leaves.
+template <Direction D, class F>
+AnyCompute generated(F (leaves::LeafTable::*form)[leaves::longest_leaf + 1], int64_t n) {
+  if (D != Direction::inverse || n < 1 || n > leaves::longest_leaf) return nullptr;
+  const F leaf = (leaves::inverse_leaves.*form)[n];
+  return leaf ? any(leaf) : nullptr;
+}
+
 }  // namespace
 
 template <Direction D>
 AnyCompute Computes<D>::adjacent(int64_t rule) {
+  if (const AnyCompute leaf = generated<D>(&leaves::LeafTable::adjacent, base_size_of_rule(rule)))
+    return leaf;
   return within(rule, 1, 45, &adjacent_leaf<D>);
 }
 template <Direction D>
 AnyCompute Computes<D>::contiguous(int64_t rule) {
+  if (const AnyCompute leaf = generated<D>(&leaves::LeafTable::contiguous, base_size_of_rule(rule)))
+    return leaf;
   return within(rule, 1, 45, &contiguous_leaf<D>);
 }
 template <Direction D>
 AnyCompute Computes<D>::in_place(int64_t rule) {
   if (rule == 20) return any(&in_place_split20);
   if (rule == 21) return any(&in_place_split21);
+  if (const AnyCompute leaf = generated<D>(&leaves::LeafTable::in_place, radix_of_rule(rule)))
+    return leaf;
   return within(rule, 1, 19, &in_place_base<D>);
 }
 template <Direction D>
 AnyCompute Computes<D>::out_of_place(int64_t rule) {
   if (rule == 20) return any(&out_of_place_split20);
   if (rule == 21) return any(&out_of_place_split21);
+  if (const AnyCompute leaf = generated<D>(&leaves::LeafTable::out_of_place, radix_of_rule(rule)))
+    return leaf;
   return within(rule, 1, 19, &out_of_place_base<D>);
 }
 template <Direction D>

@@ -213,6 +213,8 @@ static_assert(sizeof(TopB) == 104);
 // for any other length.
 int64_t base_rule(int64_t n);
 inline bool has_base_case(int64_t n) { return base_rule(n) != 0; }
+// The base size of a rule 1 to 45, 0 for any other rule.
+int64_t base_size_of_rule(int64_t rule);
 // Rule 1 to 19 of a general node's base lengths (2 to 16, 20, 25, 32, 64),
 // which is also the rule of a twiddle node of that radix; 0 otherwise.
 int64_t radix_rule(int64_t radix);
@@ -366,6 +368,22 @@ int children_of(const Batch& batch, Child* children);
 // the plan's own arena).
 Status top_mem(int64_t* bytes, const Batch& batch);
 Status top_compute_mem(int64_t* bytes, const Batch& batch);
+
+namespace leaves {
+// The generated leaves of one direction (tools/codegen/families/batchleaf.py),
+// indexed by size; null where a size has no generated leaf of that form.
+// Entries of their own call forms, so that the table is constant data: a
+// load-time initialiser would run this build's instructions on every
+// processor.
+inline constexpr int64_t longest_leaf = 128;
+struct LeafTable {
+  OutOfPlaceCompute adjacent[longest_leaf + 1];
+  OutOfPlaceCompute contiguous[longest_leaf + 1];
+  InPlaceCompute in_place[longest_leaf + 1];
+  OutOfPlaceCompute out_of_place[longest_leaf + 1];
+};
+extern const LeafTable inverse_leaves;
+}  // namespace leaves
 
 }  // namespace NXR_BUILD_NS::batch
 

@@ -45,6 +45,9 @@ int64_t radix_rule(int64_t radix) {
   return 0;
 }
 
+int64_t base_size_of_rule(int64_t rule) {
+  return rule >= 1 && rule <= 45 ? base_sizes[rule - 1] : 0;
+}
 int64_t radix_of_rule(int64_t rule) { return rule >= 1 && rule <= 19 ? radices[rule - 1] : 0; }
 
 int64_t ladder_radix(int64_t n) {

@@ -1,0 +1,889 @@
+"""Family wrapper: the leaves of the double batch engine (dft/batch/): the
+straight-line transforms of its base sizes, for the sv3 build only.
+
+One body per size and direction, written once as a graph over one complex
+double per 128-bit vector and emitted as an inline template over an access
+policy; four addressing back ends (dft/batch/leaf_backends.h) run it over a
+run of transforms:
+
+  adjacent      codelet node over adjacent transforms (points a step apart)
+  contiguous    codelet node over contiguous points (transforms a step apart)
+  in_place      base case of a general node, in place
+  out_of_place  base case of a general node, out of place
+
+so the two codelet forms, the base case and the codelet of one size, and
+the in-place and out-of-place base cases compute the same values bit for
+bit. Every body loads all n points before its first store and uses no
+fused operation.
+
+The bodies are built from butterflies (small transforms with a root
+W_p^u, W_N^e = exp(2 pi i e / N)) by prime-factor and Cooley-Tukey
+splits; SIZES below says how each size is made. Constants are cos and sin
+of their angles evaluated in 50 digits and rounded to double, except the
+values the designs list as stored literals (STORED).
+"""
+import math
+import random
+
+import check
+import contract
+import emit_cpp
+from graph import Graph
+
+import mpmath
+
+mpmath.mp.dps = 50
+
+BUILDS = ("sv3",)
+DIRECTIONS = ("inv",)
+FORMS = ("adjacent", "contiguous", "in_place", "out_of_place")
+# The general nodes' base lengths: they have a base case besides the two
+# codelet forms.
+BASE_CASE_SIZES = (2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 25, 32, 64)
+# Longest leaf; the tables are indexed by size up to it.
+LONGEST = 128
+
+# Literals the designs list as stored values.
+STORED = {"sqrt5/4": "0.5590169943749475", "3/4": "0.7499999999999999"}
+
+
+def literal(value):
+    return repr(float(value))
+
+
+def cos_sin(e, n):
+    """cos and sin of 2 pi e / n, rounded to double from 50 digits."""
+    angle = 2 * mpmath.pi * mpmath.mpf(e % n) / n
+    return float(mpmath.cos(angle)), float(mpmath.sin(angle))
+
+
+class Ops:
+    """Complex arithmetic on one complex double per vector: every step is
+    one rounded lane-wise operation, or an exact lane exchange and sign."""
+
+    def __init__(self, g):
+        self.g = g
+
+    def const(self, re, im=None):
+        im = re if im is None else im
+        return self.g.const((re, im), (literal(re), literal(im)))
+
+    def stored(self, name):
+        value = float(STORED[name])
+        return self.g.const((value, value), (STORED[name], STORED[name]))
+
+    def scale_text(self, v, text):
+        """v times a listed literal."""
+        value = float(text)
+        return self.g.mul(v, self.g.const((value, value), (text, text)))
+
+    def stored_scale(self, v, name):
+        return self.g.mul(v, self.stored(name))
+
+    def add(self, a, b):
+        return self.g.add(a, b)
+
+    def sub(self, a, b):
+        return self.g.sub(a, b)
+
+    def scale(self, v, c):
+        """c·v for a real c; the sign of c rides into the next addition
+        where the caller wants it to (here it is kept as a constant)."""
+        if c == 1.0:
+            return v
+        return self.g.mul(v, self.const(c))
+
+    def i_times(self, v):
+        return self.g.unary("mul_by_i", v)
+
+    def minus_i_times(self, v):
+        return self.g.unary("mul_by_minus_i", v)
+
+    def i_sine(self, v, s):
+        """i·s·v as v times (s, -s), then the lane exchange."""
+        return self.g.unary("swap", self.g.mul(v, self.const(s, -s)))
+
+    def twiddle(self, v, e, n):
+        """v·W_n^e: a quarter turn is exact; where |cos| = |sin| one
+        multiplication and a rotation by i; else cos·v plus the exchanged v
+        times (-sin, sin)."""
+        e %= n
+        if e == 0:
+            return v
+        if (4 * e) % n == 0:
+            quarter = 4 * e // n
+            return [v, self.i_times(v), self.g.neg(v), self.minus_i_times(v)][quarter]
+        c, s = cos_sin(e, n)
+        if (8 * e) % n == 0:
+            t = self.scale(v, abs(c))
+            rotated = self.i_times(t) if s > 0 else self.minus_i_times(t)
+            return self.add(t, rotated) if c > 0 else self.sub(rotated, t)
+        return self.add(self.g.mul(v, self.const(c)),
+                        self.g.mul(self.g.unary("swap", v), self.const(-s, s)))
+
+
+# ---- Butterflies --------------------------------------------------------------
+
+def bf2(A, a):
+    return [A.add(a[0], a[1]), A.sub(a[0], a[1])]
+
+
+def bf3(A, a):
+    t, d = A.add(a[1], a[2]), A.sub(a[1], a[2])
+    y0 = A.add(t, a[0])
+    m = A.sub(a[0], A.scale(t, 0.5))
+    v = A.i_sine(d, float(mpmath.sqrt(3) / 2))
+    return [y0, A.add(m, v), A.sub(m, v)]
+
+
+def bf4(A, a):
+    p, q = A.add(a[0], a[2]), A.sub(a[0], a[2])
+    r, d = A.add(a[1], a[3]), A.sub(a[1], a[3])
+    v = A.i_times(d)
+    return [A.add(p, r), A.add(q, v), A.sub(p, r), A.sub(q, v)]
+
+
+def symmetric(A, a):
+    """Odd prime p by pair sums and differences: 2h² real products."""
+    p = len(a)
+    h = (p - 1) // 2
+    t = [None] + [A.add(a[k], a[p - k]) for k in range(1, h + 1)]
+    d = [None] + [A.sub(a[k], a[p - k]) for k in range(1, h + 1)]
+    y0 = a[0]
+    for k in range(1, h + 1):
+        y0 = A.add(y0, t[k])
+    y = [y0] + [None] * (p - 1)
+    for j in range(1, h + 1):
+        r = a[0]
+        for k in range(1, h + 1):
+            r = A.add(r, A.scale(t[k], cos_sin(j * k, p)[0]))
+        s = None
+        for k in range(1, h + 1):
+            sine = cos_sin(j * k, p)[1]
+            term = A.g.mul(d[k], A.const(sine, -sine))
+            s = term if s is None else A.add(s, term)
+        s = A.g.unary("swap", s)
+        y[j], y[p - j] = A.add(r, s), A.sub(r, s)
+    return y
+
+
+def symmetric_parts(A, a):
+    """The symmetric form stopped before its rotations by i: the sum, and
+    per pair j = 1 .. h the cosine part R_j and the sine part S_j as
+    real-weighted sums."""
+    p = len(a)
+    h = (p - 1) // 2
+    t = [None] + [A.add(a[k], a[p - k]) for k in range(1, h + 1)]
+    d = [None] + [A.sub(a[k], a[p - k]) for k in range(1, h + 1)]
+    y0 = a[0]
+    for k in range(1, h + 1):
+        y0 = A.add(y0, t[k])
+    cosines, sines = [], []
+    for j in range(1, h + 1):
+        r, s = a[0], None
+        for k in range(1, h + 1):
+            r = A.add(r, A.scale(t[k], cos_sin(j * k, p)[0]))
+            term = A.scale(d[k], cos_sin(j * k, p)[1])
+            s = term if s is None else A.add(s, term)
+        cosines.append(r)
+        sines.append(s)
+    return y0, cosines, sines
+
+
+def pfa55(A, x):
+    """11 × 5 with the ±i combination of the 11-point stage deferred: the
+    5-point stage runs on the cosine and on the sine parts apart, and each
+    output pair takes one rotation by i at the end."""
+    parts = [symmetric_parts(A, [x[(5 * j1 + 11 * j2) % 55] for j1 in range(11)])
+             for j2 in range(5)]
+    y = [None] * 55
+    for k2, v in enumerate(combined5(A, [p[0] for p in parts])):
+        y[(11 * k2) % 55] = v
+    # The 11-point stage has root W_11^5: its output k1 is the plain
+    # output 5·k1 mod 11.
+    for m in range(1, 6):
+        cosine = combined5(A, [p[1][m - 1] for p in parts])
+        sine = combined5(A, [p[2][m - 1] for p in parts])
+        up, down = [k1 for k1 in range(11) if 5 * k1 % 11 == m][0], \
+            [k1 for k1 in range(11) if 5 * k1 % 11 == 11 - m][0]
+        for k2 in range(5):
+            rotated = A.i_times(sine[k2])
+            y[(5 * up + 11 * k2) % 55] = A.add(cosine[k2], rotated)
+            y[(5 * down + 11 * k2) % 55] = A.sub(cosine[k2], rotated)
+    return y
+
+
+def combined5(A, a):
+    """The 5-point butterfly by A = t1 + t2 and B = t1 - t2: six products."""
+    t1, t2 = A.add(a[1], a[4]), A.add(a[2], a[3])
+    d1, d2 = A.sub(a[1], a[4]), A.sub(a[2], a[3])
+    total, diff = A.add(t1, t2), A.sub(t1, t2)
+    y0 = A.add(a[0], total)
+    m = A.sub(a[0], A.scale(total, 0.25))
+    q = A.g.mul(diff, A.stored("sqrt5/4"))
+    r1, r2 = A.add(m, q), A.sub(m, q)
+    s1v, s2v = cos_sin(1, 5)[1], cos_sin(2, 5)[1]
+    s1 = A.g.unary("swap", A.add(A.g.mul(d1, A.const(s1v, -s1v)), A.g.mul(d2, A.const(s2v, -s2v))))
+    s2 = A.g.unary("swap", A.sub(A.g.mul(d1, A.const(s2v, -s2v)), A.g.mul(d2, A.const(s1v, -s1v))))
+    return [y0, A.add(r1, s1), A.add(r2, s2), A.sub(r2, s2), A.sub(r1, s1)]
+
+
+# The 13-point constants as the designs list them, per root W_13^u: G(0,2),
+# then the real and imaginary parts of 2·G(0,1), 2·G(1,0), √3·G(1,0),
+# 2·G(1,1), 2·G(1,2), √3·G(1,2), 2·G(1,3). Some are a unit off the nearest
+# double of their formula; the listed values bind.
+LISTED13 = {
+    1: ("0.30046260628866572",
+        ("0.57514072947400308", "0.17413860115213589"),
+        ("0.15180597207438773", "-0.58143448294168221"),
+        ("0.13146782826261083", "-0.50353703286376661"),
+        ("0.6004772719326652", "-0.02319821121153658"),
+        ("0.51652078062348972", "0.30711137115908277"),
+        ("0.44732011760251111", "0.26596624921483725"),
+        ("0.5124953431658732", "0.31378278210316923")),
+    2: ("-0.30046260628866572",
+        ("-0.17413860115213589", "0.57514072947400308"),
+        ("0.42763404682657274", "0.42218506973345193"),
+        ("0.37034194807495618", "0.36562299548767407"),
+        ("-0.53162767749463291", "-0.28014839573478495"),
+        ("0.52422663952658211", "-0.29376443202296976"),
+        ("0.45399358717056759", "-0.25440746086019866"),
+        ("0.28694259545128514", "0.52799153215443817")),
+    3: ("0.30046260628866572",
+        ("0.57514072947400308", "0.17413860115213589"),
+        ("0.42763404682657274", "0.42218506973345193"),
+        ("0.37034194807495618", "0.36562299548767407"),
+        ("-0.28014839573478495", "0.53162767749463291"),
+        ("-0.52422663952658211", "0.29376443202296976"),
+        ("-0.45399358717056759", "0.25440746086019866"),
+        ("-0.52799153215443817", "0.28694259545128514")),
+    4: ("0.30046260628866572",
+        ("-0.57514072947400308", "-0.17413860115213589"),
+        ("-0.57944001890096053", "0.15924941320823022"),
+        ("-0.50180977633756707", "0.13791403737609248"),
+        ("0.32032887619788031", "0.50842946628309627"),
+        ("0.0077058589030924267", "-0.60087580318205247"),
+        ("0.0066734695680565302", "-0.52037371007503586"),
+        ("-0.015496188988565052", "0.60072537755445432")),
+}
+
+
+def thirteen(u):
+    """The 13-point butterfly with root W_13^u in the conjugate-pair form:
+    the points in a 3 × 4 grid j(r, m) = 3^r·5^m mod 13, 39 real products
+    whose constants G depend on the root."""
+    def g_of(alpha, beta):
+        omega = mpmath.exp(2j * mpmath.pi * u / 13)
+        total = sum(omega ** (pow(3, r) * pow(5, m) % 13)
+                    * mpmath.exp(-2j * mpmath.pi * (mpmath.mpf(alpha * r) / 3 + mpmath.mpf(beta * m) / 4))
+                    for r in range(3) for m in range(4))
+        return total / 12
+
+    def parts(z):
+        return literal(mpmath.re(z)), literal(mpmath.im(z))
+    root3 = mpmath.sqrt(3)
+    # A root without listed values takes its formulas rounded to double.
+    listed = LISTED13.get(u) or (
+        literal(g_of(0, 2).real), parts(2 * g_of(0, 1)), parts(2 * g_of(1, 0)),
+        parts(root3 * g_of(1, 0)), parts(2 * g_of(1, 1)), parts(2 * g_of(1, 2)),
+        parts(root3 * g_of(1, 2)), parts(2 * g_of(1, 3)))
+    for value, part in ((g_of(0, 2).real, listed[0]), (2 * g_of(0, 1), listed[1]),
+                        (2 * g_of(1, 0), listed[2]), (mpmath.sqrt(3) * g_of(1, 0), listed[3]),
+                        (2 * g_of(1, 1), listed[4]), (2 * g_of(1, 2), listed[5]),
+                        (mpmath.sqrt(3) * g_of(1, 2), listed[6]), (2 * g_of(1, 3), listed[7])):
+        # The listed values are the formula's to within a unit of rounding.
+        for got, text in zip((mpmath.re(value), mpmath.im(value)), part if isinstance(part, tuple) else (part,)):
+            assert abs(got - mpmath.mpf(text)) < 1e-15, (u, text)
+    h, h2 = float(root3 / 2), float(root3 / 4)
+
+    def parts(A, a):
+        """Y_0, the cosine parts A_k and the sine parts B_k, k = 1 .. 6."""
+        j = [[pow(3, r) * pow(5, m) % 13 for m in range(4)] for r in range(3)]
+        sigma = [A.add(a[j[1][m]], a[j[2][m]]) for m in range(4)]
+        delta = [A.sub(a[j[1][m]], a[j[2][m]]) for m in range(4)]
+        P = [A.add(a[j[0][m]], sigma[m]) for m in range(4)]
+        Q = [A.sub(a[j[0][m]], A.scale(sigma[m], 0.5)) for m in range(4)]
+        R = [A.scale(delta[m], h) for m in range(4)]
+
+        def across(v):
+            return A.add(v[0], v[2]), A.add(v[1], v[3])
+        p02, p13 = across(P)
+        q02, q13 = across(Q)
+        r02, r13 = across(R)
+        p_plus, p_minus, pa, pb = A.add(p02, p13), A.sub(p02, p13), A.sub(P[0], P[2]), A.sub(P[3], P[1])
+        q_plus, q_minus, qa, qb = A.add(q02, q13), A.sub(q02, q13), A.sub(Q[0], Q[2]), A.sub(Q[3], Q[1])
+        r_plus, r_minus, ra, rb = A.add(r02, r13), A.sub(r13, r02), A.sub(R[2], R[0]), A.sub(R[1], R[3])
+        d1, d2, d3, d4 = A.add(qa, rb), A.sub(ra, qb), A.sub(qa, rb), A.add(ra, qb)
+        y0 = A.add(a[0], p_plus)
+        c0 = A.sub(a[0], A.scale(p_plus, 1.0 / 12))
+
+        def pair(x, cx, y, cy):
+            return A.add(A.scale_text(x, cx), A.scale_text(y, cy))
+
+        def minus(text):
+            return text[1:] if text.startswith("-") else "-" + text
+        g02 = listed[0]
+        (re01, im01), (re10, im10), (r3e10, r3i10), (re11, im11), (re12, im12), (r3e12, r3i12), \
+            (re13, im13) = listed[1:]
+        k02 = A.scale_text(p_minus, g02)
+        k01 = pair(pa, minus(re01), pb, minus(im01))
+        k01b = pair(pa, im01, pb, minus(re01))
+        k10 = pair(q_plus, re10, r_plus, minus(im10))
+        k10b = pair(q_plus, minus(r3i10), r_plus, minus(r3e10))
+        k11 = pair(d3, re11, d4, im11)
+        k11b = pair(d3, im11, d4, minus(re11))
+        k12 = pair(q_minus, re12, r_minus, im12)
+        k12b = pair(q_minus, r3i12, r_minus, minus(r3e12))
+        k13 = pair(d1, minus(re13), d2, minus(im13))
+        k13b = pair(d1, im13, d2, minus(re13))
+        c1 = A.add(c0, k10)
+        c2 = A.sub(c0, A.scale(k10, 0.5))
+        c3, c4 = A.add(c2, k10b), A.sub(c2, k10b)
+        e1 = A.add(k12, k02)
+        e2 = A.sub(k02, A.scale(k12, 0.5))
+        e3, e4 = A.sub(e2, k12b), A.add(e2, k12b)
+        a1, a5, a2, a3, a4, a6 = A.add(c1, e1), A.sub(c1, e1), A.sub(c3, e3), A.add(c3, e3), A.add(c4, e4), A.sub(c4, e4)
+        f1, f2, f3, f4 = A.add(k13, k11), A.sub(k11, k13), A.sub(k13b, k11b), A.add(k13b, k11b)
+        g1 = A.scale(f2, h)
+        g2 = A.sub(A.scale(f3, h), A.scale(f1, 0.5))
+        g3 = A.sub(A.scale(f3, -h2), A.stored_scale(f1, "3/4"))
+        h1 = A.add(f4, k01b)
+        hh2 = A.sub(k01b, A.scale(f4, 0.5))
+        h3 = A.sub(g2, k01)
+        h4 = A.add(A.scale(g2, 0.5), k01)
+        b = [h1, h3, A.add(hh2, g1), A.sub(hh2, g1), A.add(h4, g3), A.sub(g3, h4)]
+        return y0, [a1, a2, a3, a4, a5, a6], b
+
+    def run(A, a):
+        y0, av, b = parts(A, a)
+        y = [y0] + [None] * 12
+        for k in range(1, 7):
+            ib = A.i_times(b[k - 1])
+            plus, minus = A.add(av[k - 1], ib), A.sub(av[k - 1], ib)
+            y[k], y[13 - k] = (minus, plus) if k in THIRTEEN_NEGATED else (plus, minus)
+        return y
+    run.root = lambda v: thirteen(v * u % 13)
+    run.parts = parts
+    return run
+
+
+# The outputs k and 13 - k of the 13-point butterfly are A_k ± i·B_k, except
+# for these k, where they are A_k ∓ i·B_k.
+THIRTEEN_NEGATED = (4, 5)
+
+
+def thirteen_by(q, second):
+    """13 × q with the last step of the 13-point butterflies (root W_13^q)
+    merged into the q-point stage: that stage runs on the cosine and on the
+    sine parts apart, and each output pair takes one rotation by i."""
+    n = 13 * q
+
+    def run(A, x):
+        parts = [thirteen(q % 13).parts(A, [x[(q * j1 + 13 * j2) % n] for j1 in range(13)])
+                 for j2 in range(q)]
+        y = [None] * n
+        for k2, v in enumerate(rooted(second, A, [p[0] for p in parts], 13 % q)):
+            y[(13 * k2) % n] = v
+        for k in range(1, 7):
+            cosine = rooted(second, A, [p[1][k - 1] for p in parts], 13 % q)
+            sine = rooted(second, A, [p[2][k - 1] for p in parts], 13 % q)
+            for k2 in range(q):
+                rotated = A.i_times(sine[k2])
+                plus, minus = A.add(cosine[k2], rotated), A.sub(cosine[k2], rotated)
+                if k in THIRTEEN_NEGATED:
+                    plus, minus = minus, plus
+                y[(q * k + 13 * k2) % n], y[(q * (13 - k) + 13 * k2) % n] = plus, minus
+        return y
+    return run
+
+
+def bf16(A, a):
+    """2 × 8 whose odd half is in the conjugate-pair form: twelve real
+    products, the rotations by i exact."""
+    half = math.sqrt(0.5)
+    s = [A.add(a[j], a[j + 8]) for j in range(8)]
+    e = [A.sub(a[j], a[j + 8]) for j in range(8)]
+    y = [None] * 16
+    c = [A.add(s[j], s[j + 4]) for j in range(4)]
+    f = [A.sub(s[j], s[j + 4]) for j in range(4)]
+    c02p, c02m = A.add(c[0], c[2]), A.sub(c[0], c[2])
+    c13p, c13m = A.add(c[1], c[3]), A.i_times(A.sub(c[1], c[3]))
+    y[0], y[8], y[4], y[12] = A.add(c02p, c13p), A.sub(c02p, c13p), A.add(c02m, c13m), A.sub(c02m, c13m)
+    h1, h3 = A.scale(f[1], half), A.scale(f[3], half)
+    u, v = A.add(h1, h3), A.sub(h1, h3)
+    f0v_p, f0v_m = A.add(f[0], v), A.sub(f[0], v)
+    f2u_p, f2u_m = A.i_times(A.add(f[2], u)), A.i_times(A.sub(f[2], u))
+    y[2], y[14], y[6], y[10] = A.add(f0v_p, f2u_p), A.sub(f0v_p, f2u_p), A.sub(f0v_m, f2u_m), A.add(f0v_m, f2u_m)
+    h2, h6 = A.scale(e[2], half), A.scale(e[6], half)
+    p, q = A.add(h2, h6), A.sub(h2, h6)
+    gamma, sigma = cos_sin(1, 16)
+    g1 = A.sub(A.scale(e[1], gamma), A.scale(e[5], sigma))
+    g2 = A.add(A.scale(e[1], sigma), A.scale(e[5], gamma))
+    g3 = A.sub(A.scale(e[3], sigma), A.scale(e[7], gamma))
+    g4 = A.add(A.scale(e[3], gamma), A.scale(e[7], sigma))
+    e0q_p, e0q_m, e4p_p, e4p_m = A.add(e[0], q), A.sub(e[0], q), A.add(e[4], p), A.sub(e[4], p)
+    g13p, g13m, g24p, g24m = A.add(g1, g3), A.sub(g1, g3), A.add(g2, g4), A.sub(g2, g4)
+    P = (A.add(e0q_p, g13p), A.sub(e0q_p, g13p))
+    Q = (A.add(e0q_m, g24m), A.sub(e0q_m, g24m))
+    U = (A.i_times(A.add(e4p_p, g24p)), A.i_times(A.sub(e4p_p, g24p)))
+    V = (A.i_times(A.add(e4p_m, g13m)), A.i_times(A.sub(e4p_m, g13m)))
+    y[1], y[15], y[9], y[7] = A.add(P[0], U[0]), A.sub(P[0], U[0]), A.add(P[1], U[1]), A.sub(P[1], U[1])
+    y[13], y[3], y[5], y[11] = A.add(Q[0], V[1]), A.sub(Q[0], V[1]), A.add(Q[1], V[0]), A.sub(Q[1], V[0])
+    return y
+
+
+def combined5_parts(A, a):
+    """The combined 5-point arrangement stopped before its rotations by i:
+    the sum, and the cosine parts R_1, R_2 and sine parts S_1, S_2 as
+    real-weighted sums."""
+    t1, t2 = A.add(a[1], a[4]), A.add(a[2], a[3])
+    d1, d2 = A.sub(a[1], a[4]), A.sub(a[2], a[3])
+    total, diff = A.add(t1, t2), A.sub(t1, t2)
+    y0 = A.add(a[0], total)
+    m = A.sub(a[0], A.scale(total, 0.25))
+    q = A.g.mul(diff, A.stored("sqrt5/4"))
+    s1, s2 = cos_sin(1, 5)[1], cos_sin(2, 5)[1]
+    r = (A.add(m, q), A.sub(m, q))
+    sines = (A.add(A.scale(d1, s1), A.scale(d2, s2)), A.sub(A.scale(d1, s2), A.scale(d2, s1)))
+    return y0, r, sines
+
+
+def conjugate_pair25(A, x):
+    """5 × 5 in the conjugate-pair form: the first-stage 5-point butterflies
+    stop at their cosine and sine parts, each pair is rotated once (two
+    twiddles per rotation), and the second stage runs on the parts."""
+    parts = [combined5_parts(A, [x[g + 5 * j] for j in range(5)]) for g in range(5)]
+    y = [None] * 25
+    for k2, v in enumerate(combined5(A, [p[0] for p in parts])):
+        y[5 * k2] = v
+    for k1 in (1, 2):
+        rotated_r, rotated_s = [parts[0][1][k1 - 1]], [parts[0][2][k1 - 1]]
+        for g in range(1, 5):
+            c, s = cos_sin(g * k1, 25)
+            r, sine = parts[g][1][k1 - 1], parts[g][2][k1 - 1]
+            rotated_r.append(A.sub(A.scale(r, c), A.scale(sine, s)))
+            rotated_s.append(A.add(A.scale(r, s), A.scale(sine, c)))
+        _, cr, sr = combined5_parts(A, rotated_r)
+        _, cs, ss = combined5_parts(A, rotated_s)
+        cr0 = A.add(rotated_r[0], A.add(A.add(rotated_r[1], rotated_r[4]), A.add(rotated_r[2], rotated_r[3])))
+        cs0 = A.add(rotated_s[0], A.add(A.add(rotated_s[1], rotated_s[4]), A.add(rotated_s[2], rotated_s[3])))
+        for k2 in range(5):
+            if k2 == 0:
+                real, imag = cr0, cs0
+            elif k2 <= 2:
+                real, imag = A.sub(cr[k2 - 1], ss[k2 - 1]), A.add(sr[k2 - 1], cs[k2 - 1])
+            else:
+                j = 5 - k2 - 1
+                real, imag = A.add(cr[j], ss[j]), A.sub(cs[j], sr[j])
+            k = k1 + 5 * k2
+            rotated = A.i_times(imag)
+            y[k], y[25 - k] = A.add(real, rotated), A.sub(real, rotated)
+    return y
+
+
+def split_radix32(A, x):
+    """32 points: the 8-point butterfly on x_4m, conjugate-pair sums and
+    differences for the other points, rotated pairs, and each output group
+    y_k, y_(k+16), y_(k+8), y_(k+24) formed together."""
+    u = BF[8](A, [x[4 * m] for m in range(8)])
+    t = {j: A.add(x[j], x[32 - j]) for j in range(1, 16) if j % 4}
+    d = {j: A.sub(x[j], x[32 - j]) for j in range(1, 16) if j % 4}
+    i = A.i_times
+    X, Y, Xp, Yp, E, F, S, T = ({} for _ in range(8))
+    for m in (1, 2, 3):
+        a, b, c, e = m, 16 - m, 8 - m, 8 + m
+        tab, dce, dab, tec = A.sub(t[a], t[b]), i(A.add(d[c], d[e])), i(A.add(d[a], d[b])), A.sub(t[e], t[c])
+        X[m], Xp[m] = A.add(tab, dce), A.sub(tab, dce)
+        Y[m], Yp[m] = A.sub(dab, tec), A.add(dab, tec)
+        tpab, tpec = A.add(t[a], t[b]), A.add(t[e], t[c])
+        E[m], S[m] = A.sub(tpab, tpec), A.add(tpab, tpec)
+        idab, idec = i(A.sub(d[a], d[b])), i(A.sub(d[e], d[c]))
+        F[m], T[m] = A.sub(idab, idec), A.add(idab, idec)
+
+    def cs(fraction):
+        return cos_sin(fraction, 32)
+
+    def rot(v, cv, w, cw):
+        return A.add(A.scale(v, cv), A.scale(w, cw))
+    c8, s8 = cs(2)
+    c16, s16 = cs(1)
+    c316, s316 = cs(3)
+    half = math.sqrt(0.5)
+    Ar = {1: rot(X[2], c8, Y[2], s8), 5: rot(X[2], -s8, Y[2], c8),
+          3: rot(Xp[2], s8, Yp[2], c8), 7: rot(Xp[2], -c8, Yp[2], s8)}
+    e2, f2 = A.scale(E[2], half), A.scale(F[2], half)
+    Ar[2], Ar[6] = A.add(e2, f2), A.sub(e2, f2)
+    B = {1: rot(X[1], c16, Y[1], s16), 3: rot(Xp[1], c316, Yp[1], s316), 2: rot(E[1], c8, F[1], s8)}
+    Bp = {1: rot(X[1], -s16, Y[1], c16), 3: rot(Xp[1], -s316, Yp[1], c316), 2: rot(E[1], -s8, F[1], c8)}
+    C = {1: rot(X[3], c316, Y[3], s316), 3: rot(Xp[3], -s16, Yp[3], c16), 2: rot(E[3], s8, F[3], c8)}
+    Cp = {1: rot(X[3], -s316, Y[3], c316), 3: rot(Xp[3], -c16, Yp[3], -s16), 2: rot(E[3], -c8, F[3], s8)}
+    y = [None] * 32
+
+    def group(k, first, second, third, fourth):
+        y[k], y[k + 16], y[k + 8], y[k + 24] = first, second, third, fourth
+
+    def four(p, q, r, s):
+        """(p + q, p − q, r + s, r − s)."""
+        return A.add(p, q), A.sub(p, q), A.add(r, s), A.sub(r, s)
+    u0s2p, u0s2m = A.add(u[0], S[2]), A.sub(u[0], S[2])
+    group(0, *four(u0s2p, A.add(S[1], S[3]), u0s2m, A.sub(T[1], T[3])))
+    for r in (1, 3, 2):
+        ua_p, ua_m = A.add(u[r], Ar[r]), A.sub(u[r], Ar[r])
+        group(r, *four(ua_p, A.add(B[r], C[r]), ua_m, A.sub(Bp[r], Cp[r])))
+
+    def mirrored(k, plus, minus, p, q):
+        """plus ± √½(p + q), minus ∓ √½(p − q)."""
+        w, z = A.scale(A.add(p, q), half), A.scale(A.sub(p, q), half)
+        group(k, A.add(plus, w), A.sub(plus, w), A.sub(minus, z), A.add(minus, z))
+    mirrored(4, A.add(u[4], T[2]), A.sub(u[4], T[2]), A.sub(S[1], S[3]), A.add(T[1], T[3]))
+    for r, q in ((5, 1), (7, 3)):
+        mirrored(r, A.add(u[r], Ar[r]), A.sub(u[r], Ar[r]), A.sub(B[q], C[q]), A.add(Bp[q], Cp[q]))
+    mirrored(6, A.sub(u[6], Ar[6]), A.add(u[6], Ar[6]), A.sub(B[2], C[2]), A.add(Bp[2], Cp[2]))
+    return y
+
+
+def prime_factor(p, q, first, second):
+    """N = p·q, p and q coprime, no twiddles: p-point butterflies with root
+    W_p^q, then q-point ones with root W_q^p. second(k1) is the q-point
+    butterfly of output group k1."""
+    n = p * q
+
+    def run(A, x):
+        stage = [rooted(first, A, [x[(q * j1 + p * j2) % n] for j1 in range(p)], q % p)
+                 for j2 in range(q)]
+        y = [None] * n
+        for k1 in range(p):
+            z = rooted(second(k1), A, [stage[j2][k1] for j2 in range(q)], p % q)
+            for k2 in range(q):
+                y[(q * k1 + p * k2) % n] = z[k2]
+        return y
+    return run
+
+
+def cooley_tukey(p, q, first, second):
+    """N = p·q with twiddles: p-point butterflies over x_(j2 + q·j1), result
+    k1 of group j2 times W_N^(j2·k1), then q-point butterflies over j2."""
+    n = p * q
+
+    def run(A, x):
+        stage = [first(A, [x[j2 + q * j1] for j1 in range(p)]) for j2 in range(q)]
+        stage = [[A.twiddle(v, j2 * k1, n) for k1, v in enumerate(row)] for j2, row in enumerate(stage)]
+        y = [None] * n
+        for k1 in range(p):
+            z = second(A, [stage[j2][k1] for j2 in range(q)])
+            for k2 in range(q):
+                y[k1 + p * k2] = z[k2]
+        return y
+    return run
+
+
+def rooted(butterfly, A, a, u):
+    """The butterfly with root W_p^u: the plain arithmetic, output k taken
+    from output u·k mod p; the 13-point butterfly takes the root's own
+    constants instead."""
+    if hasattr(butterfly, "root"):
+        return butterfly.root(u)(A, a)
+    plain = butterfly(A, a)
+    p = len(a)
+    return [plain[(u * k) % p] for k in range(p)]
+
+
+def same(butterfly):
+    return lambda k1: butterfly
+
+
+def pfa10(A, x):
+    """2 × 5: the sums through the symmetric 5-point form, the differences
+    through the combined one."""
+    return prime_factor(2, 5, bf2, lambda k1: symmetric if k1 == 0 else combined5)(A, x)
+
+
+BF = {2: bf2, 3: bf3, 4: bf4, 5: symmetric, 7: symmetric, 11: symmetric, 16: bf16}
+BF[6] = prime_factor(3, 2, bf3, same(bf2))
+BF[8] = cooley_tukey(2, 4, bf2, bf4)
+BF[9] = cooley_tukey(3, 3, bf3, bf3)
+BF[10] = pfa10
+BF[12] = prime_factor(4, 3, bf4, same(bf3))
+BF[14] = prime_factor(2, 7, bf2, same(symmetric))
+BF[15] = prime_factor(3, 5, bf3, same(combined5))
+# The 6-point stage of 42 runs its 2-point butterflies first.
+SIX_PAIRS_FIRST = prime_factor(2, 3, bf2, same(bf3))
+
+# Size -> the recipe of its body, and the operation counts (additions,
+# subtractions, multiplications) of the design it follows, printed beside
+# the generated counts.
+SIZES = {
+    2: (BF[2], (1, 1, 0)),
+    3: (BF[3], (4, 2, 2)),
+    4: (BF[4], (4, 4, 1)),
+    5: (BF[5], (9, 7, 8)),
+    6: (BF[6], (9, 9, 4)),
+    7: (BF[7], (15, 15, 18)),
+    8: (BF[8], (14, 12, 7)),
+    9: (BF[9], (25, 15, 20)),
+    10: (BF[10], (22, 20, 14)),
+    11: (BF[11], (36, 34, 50)),
+    12: (BF[12], (28, 20, 11)),
+    13: (thirteen(1), (45, 45, 39)),
+    14: (BF[14], (39, 35, 36)),
+    15: (BF[15], (39, 39, 28)),
+    16: (BF[16], (36, 36, 12)),
+    18: (prime_factor(2, 9, bf2, same(BF[9])), (59, 39, 40)),
+    20: (prime_factor(4, 5, bf4, same(symmetric)), (56, 48, 32)),
+    21: (prime_factor(3, 7, bf3, same(symmetric)), (69, 63, 68)),
+    22: (prime_factor(2, 11, bf2, same(symmetric)), (85, 77, 100)),
+    24: (prime_factor(3, 8, bf3, same(BF[8])), (74, 52, 37)),
+    27: (cooley_tukey(9, 3, BF[9], bf3), (127, 63, 110)),
+    28: (prime_factor(7, 4, symmetric, same(bf4)), (88, 88, 79)),
+    30: (prime_factor(10, 3, pfa10, same(bf3)), (106, 80, 62)),
+    33: (prime_factor(3, 11, bf3, same(symmetric)), (140, 136, 172)),
+    35: (prime_factor(7, 5, symmetric, same(combined5)), (131, 131, 132)),
+    39: (prime_factor(13, 3, thirteen(1), same(bf3)), (187, 161, 143)),
+    40: (prime_factor(5, 8, combined5, same(BF[8])), (134, 124, 83)),
+    42: (prime_factor(6, 7, SIX_PAIRS_FIRST, same(symmetric)), (159, 147, 136)),
+    44: (prime_factor(4, 11, bf4, same(symmetric)), (192, 176, 211)),
+    45: (prime_factor(5, 9, combined5, same(BF[9])), (182, 162, 154)),
+    48: (prime_factor(16, 3, bf16, same(bf3)), (172, 140, 68)),
+    49: (cooley_tukey(7, 7, symmetric, symmetric), (246, 210, 324)),
+    56: (prime_factor(8, 7, BF[8], same(symmetric)), (218, 204, 193)),
+    60: (prime_factor(12, 5, BF[12], same(combined5)), (216, 216, 127)),
+    63: (prime_factor(9, 7, BF[9], same(symmetric)), (319, 231, 302)),
+    25: (conjugate_pair25, (88, 88, 92)),
+    26: (thirteen_by(2, bf2), (103, 103, 78)),
+    52: (thirteen_by(4, bf4), (232, 232, 156)),
+    32: (split_radix32, (95, 93, 49)),
+    55: (pfa55, (263, 263, 316)),
+    54: (cooley_tukey(3, 18, bf3, prime_factor(2, 9, bf2, same(BF[9]))), (247, 189, 224)),
+}
+
+# Sizes whose designed arrangement (conjugate-pair splits, deferred ±i
+# combinations, merged stages) is still to come: for now the plain
+# composition of the same butterflies, numerically equivalent, with the
+# operation counts its rows print.
+INTERIM = {
+    36: (cooley_tukey(3, 12, bf3, BF[12]), (118, 118, 88)),
+    64: (cooley_tukey(8, 8, BF[8], BF[8]), (231, 231, 122)),
+}
+INTERIM[50] = (prime_factor(25, 2, conjugate_pair25, same(bf2)), (201, 201, 184))
+# 128: the even points through the 64-point body unchanged, the odd ones
+# twiddled, then the 2-point butterflies.
+INTERIM[128] = (cooley_tukey(64, 2, INTERIM[64][0], bf2), (547, 547, 330))
+SIZES.update(INTERIM)
+
+
+def graph(n, direction):
+    assert direction == "inv"
+    g = Graph(2)
+    A = Ops(g)
+    xs = [g.load("src", 2 * k) for k in range(n)]
+    ys = SIZES[n][0](A, xs)
+    for k, y in enumerate(ys):
+        g.store("dst", 2 * k, y)
+    return g
+
+
+def counts(g):
+    c = {"add": 0, "sub": 0, "mul": 0, "neg": 0, "swap": 0, "rotation": 0}
+    for i in g.live():
+        op = g.op(i)
+        if op in ("add", "sub", "mul", "neg", "swap"):
+            c[op] += 1
+        elif op in ("mul_by_i", "mul_by_minus_i"):
+            c["rotation"] += 1
+    return c
+
+
+CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "swap": "swap_pairs",
+         "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
+
+
+def body(g, name, constants):
+    """The graph as an inline template over an access policy. A load comes
+    right before its first use; every load precedes the first store, so
+    the body may run in place; a store follows its value once all loads
+    are done, which bounds the live values of the longer bodies."""
+    lines = ["template <class IO>",
+             "[[gnu::always_inline]] inline void %s(const IO& io) {" % name]
+    live = g.live()
+    loads = [i for i in live if g.op(i) == "load"]
+    stores = [(node, "  io.store(%d, t%d);" % (offset // 2, node)) for _, offset, node in g.stores]
+    emitted = set()
+
+    def emit(i):
+        op, args, payload = g.nodes[i]
+        if op == "load":
+            expr = "io.load(%d)" % (payload[1] // 2)
+        elif op == "const":
+            key = payload[1]
+            if key not in constants:
+                constants[key] = "%s_k%d" % (name, len(constants))
+            expr = "simd::load_aligned<V>(%s)" % constants[key]
+        elif op in CALLS:
+            expr = "simd::%s(%s)" % (CALLS[op], ", ".join("t%d" % a for a in args))
+        else:
+            raise ValueError(op)
+        lines.append("  const V t%d = %s;" % (i, expr))
+        emitted.add(i)
+
+    def flush():
+        if not all(i in emitted for i in loads):
+            return
+        for entry in [e for e in stores if e[0] in emitted]:
+            lines.append(entry[1])
+            stores.remove(entry)
+
+    for i in live:
+        if g.op(i) == "load":
+            continue
+        for a in g.args(i):
+            if g.op(a) == "load" and a not in emitted:
+                emit(a)
+        emit(i)
+        flush()
+    for i in loads:
+        if i not in emitted:
+            emit(i)
+    flush()
+    assert not stores
+    lines.append("}")
+    return lines
+
+
+LAMBDA = "[](const auto& io) __attribute__((always_inline)) { %s(io); }"
+
+
+def backend(form, name):
+    """One leaf: the body through the form's addressing back end. The
+    strided forms share one instance of the body."""
+    call = LAMBDA % name
+    if form == "strided":
+        return ["void strided_%s(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst, "
+                "int64_t dst_step, int64_t dst_dist, int64_t count) {" % name,
+                "  run_strided(src, src_step, src_dist, dst, dst_step, dst_dist, count, %s);" % call,
+                "}"]
+    if form == "contiguous":
+        return ["Status contiguous_%s(void* node, Complex* dst, const Complex* src, nxrgArena*, "
+                "int64_t src_offset, int64_t count, int64_t dst_offset) {" % name,
+                "  return run_contiguous(node, dst, src, src_offset, count, dst_offset, %s);" % call,
+                "}"]
+    if form == "in_place":
+        return ["Status in_place_%s(void* node, Complex* data, nxrgArena*, int64_t offset, "
+                "int64_t count) {" % name,
+                "  return run_in_place(node, data, offset, count, &strided_%s);" % name, "}"]
+    return ["Status %s_%s(void* node, Complex* dst, const Complex* src, nxrgArena*, "
+            "int64_t src_offset, int64_t count, int64_t dst_offset) {" % (form, name),
+            "  return run_%s(node, dst, src, src_offset, count, dst_offset, &strided_%s);" % (form, name),
+            "}"]
+
+
+def verify(g, n, direction):
+    """The graph on random data and on an impulse at every point through the
+    reference interpreter, against a naive DFT."""
+    check.check(g, contract.INTERLEAVED, n, direction, False, "64f", seed=n)
+    sign = 1 if direction == "inv" else -1
+    rng = random.Random(n)
+    for j0 in range(n):
+        xs = [0j] * n
+        xs[j0] = complex(rng.uniform(0.5, 1), rng.uniform(0.5, 1))
+        memory = contract.INTERLEAVED.place(xs, n)
+        from evaluate import run
+        run(g, memory, {})
+        got = contract.INTERLEAVED.read(memory, n)
+        error = check.relative_error(got, contract.naive(xs, sign))
+        if not error <= check.TOLERANCE["64f"] * max(1, math.log2(n)):
+            raise AssertionError("batchleaf n=%d impulse at %d: relative error %.3g" % (n, j0, error))
+
+
+def members_of(n):
+    return FORMS if n in BASE_CASE_SIZES else FORMS[:2]
+
+
+def member(precision, kind, n, address):
+    del address, kind
+    out, rows = [], []
+    unit = _unit(precision, "c", n)
+    first = FAMILY.units(precision)[unit][0] == ("c", n)
+    last = FAMILY.units(precision)[unit][-1] == ("c", n)
+    constants = {}
+    lines = []
+    for direction in DIRECTIONS:
+        g = graph(n, direction)
+        verify(g, n, direction)
+        name = "%s_%d" % (direction, n)
+        lines += body(g, name, constants)
+        for form in ("strided",) + members_of(n):
+            lines += backend(form, name)
+        lines.append("")
+        c = counts(g)
+        table = SIZES[n][1]
+        rows.append(emit_cpp.row([("size", n), ("direction", direction),
+                                  ("forms", ",".join(members_of(n))),
+                                  ("adds", c["add"]), ("subs", c["sub"]), ("muls", c["mul"]),
+                                  ("negs", c["neg"]), ("swaps", c["swap"]),
+                                  ("rotations", c["rotation"]),
+                                  ("design", "%d/%d/%d" % table),
+                                  ("arrangement", "interim" if n in INTERIM else "designed")]))
+    if first:
+        out += ['#include "dft/batch/leaf_backends.h"', "",
+                "namespace NXR_BUILD_NS::batch::leaves {", "",
+                "using V = simd::f64x2;", ""]
+    # The constant pairs of this member, named within it.
+    out += ["alignas(16) static const double %s[2] = {%s};" % (name, ", ".join(texts))
+            for texts, name in constants.items()]
+    out += [""] + lines
+    if last:
+        out += ["}  // namespace NXR_BUILD_NS::batch::leaves", ""]
+    return out, rows
+
+
+def _unit(precision, kind, n):
+    # Units of comparable compile time.
+    for unit, last in (("short", 12), ("middle", 25), ("long", 40), ("longer", 50), ("longest", 63),
+                       ("widest", 128)):
+        if n <= last:
+            return unit
+
+
+def gather(precision, paths, command, header):
+    """The leaves' tables: per form, the compute of each generated size,
+    indexed by size (null where the size has none)."""
+    import tables
+    rows = tables.read_rows(paths)
+    out = emit_cpp.header(command)
+    out += ['#include "dft/batch/leaf_backends.h"', "", "namespace NXR_BUILD_NS::batch::leaves {", ""]
+    for r in rows:
+        for form in r["forms"].split(","):
+            out.append("Status %s_%s_%s(void*, nxrgComplex64*, const nxrgComplex64*, nxrgArena*, "
+                       "int64_t, int64_t, int64_t);" % (form, r["direction"], r["size"])
+                       if form != "in_place" else
+                       "Status %s_%s_%s(void*, nxrgComplex64*, nxrgArena*, int64_t, int64_t);"
+                       % (form, r["direction"], r["size"]))
+    out.append("")
+    out.append("constinit const LeafTable inverse_leaves = {")
+    for form in FORMS:
+        entries = ["nullptr"] * (LONGEST + 1)
+        for r in rows:
+            if r["direction"] == "inv" and form in r["forms"].split(","):
+                entries[int(r["size"])] = "&%s_inv_%s" % (form, r["size"])
+        out.append("    {%s}," % ", ".join(entries))
+    out += ["};", "", "}  // namespace NXR_BUILD_NS::batch::leaves"]
+    return "\n".join(out) + "\n"
+
+
+FAMILY = contract.Family(
+    name="batchleaf",
+    precisions=("64f",),
+    members={"64f": tuple(("c", n) for n in sorted(SIZES))},
+    layouts={"c": contract.INTERLEAVED},
+    graph=lambda precision, kind, n, direction, scaled, build_tag:
+        graph(n, direction) if build_tag in BUILDS and direction in DIRECTIONS else None,
+    kernel_name=lambda precision, kind, n, direction, scaled, build_tag:
+        "%s_%d" % (direction, n),
+    member=member,
+    builds=BUILDS,
+    unit=_unit,
+    gather=gather,
+    tables=lambda precision: ("batchleaf_64f_tables.cpp",),
+    folder="batch",
+    scaled=False,
+)
