@@ -4,7 +4,8 @@ adjacent transforms, forward and backward, for the radices of the
 ker_notw_db tables.
 
 One network per radix (colbatch_networks.py), written once as the forward
-transform: the backward member stores the same values mirrored, output k
+transform and shared by both precisions (the single members round each
+constant of the double literal to the nearest float): the backward member stores the same values mirrored, output k
 at (N - k) mod N. The network becomes one inline body over an access
 policy; the member instantiates it for the whole vector and the partial
 count, each with the strides from the arguments, with a 64-byte output row
