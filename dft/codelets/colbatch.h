@@ -51,75 +51,112 @@ struct ker_notw_row_32f {
 
 namespace NXR_BUILD_NS::colbatch {
 
-using V = simd::native_f64;
-inline constexpr int lanes = simd::lanes_of<V> / 2;
+template <class T>
+struct vector_of;
+template <>
+struct vector_of<double> {
+  using type = simd::native_f64;
+};
+template <>
+struct vector_of<float> {
+  using type = simd::native_f32;
+};
+template <class T>
+using V = typename vector_of<T>::type;
+// Transforms per call: one complex value of each per vector lane pair.
+template <class T>
+inline constexpr int lanes = simd::lanes_of<V<T>> / 2;
 
-// The first `reals` doubles of a row and nothing beyond: in the 256-bit
-// builds the one partial count is one complex value, a 16-byte access with
-// the upper lane zero; the 512-bit builds mask the access, the masked-off
-// lanes reading as zero and never written (nor faulting).
+// The first `count` complex values of a row and nothing beyond: the
+// masked-off reals read as zero and are never written (nor fault). The
+// 256-bit double builds have one partial count, one complex value, a
+// 16-byte access with the upper half zero.
+template <class T>
+struct Partial;
 #if NXR_BUILD_VECTOR_BITS == 256
-struct Partial {
+template <>
+struct Partial<double> {
   explicit Partial(std::int64_t) {}
-  [[gnu::always_inline]] V load(const double* p) const { return _mm256_zextpd128_pd256(_mm_loadu_pd(p)); }
-  [[gnu::always_inline]] void store(double* p, V v) const { _mm_storeu_pd(p, _mm256_castpd256_pd128(v)); }
+  [[gnu::always_inline]] V<double> load(const double* p) const {
+    return _mm256_zextpd128_pd256(_mm_loadu_pd(p));
+  }
+  [[gnu::always_inline]] void store(double* p, V<double> v) const { _mm_storeu_pd(p, _mm256_castpd256_pd128(v)); }
+};
+template <>
+struct Partial<float> {
+  __m256i mask;
+  explicit Partial(std::int64_t count)
+      : mask(_mm256_castps_si256(_mm256_cmp_ps(_mm256_set1_ps(float(2 * count)),
+                                               _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _CMP_GT_OQ))) {}
+  [[gnu::always_inline]] V<float> load(const float* p) const { return _mm256_maskload_ps(p, mask); }
+  [[gnu::always_inline]] void store(float* p, V<float> v) const { _mm256_maskstore_ps(p, mask, v); }
 };
 #else
-struct Partial {
+template <>
+struct Partial<double> {
   __mmask8 mask;
   explicit Partial(std::int64_t count) : mask(__mmask8((1u << (2 * count)) - 1)) {}
-  [[gnu::always_inline]] V load(const double* p) const { return _mm512_maskz_loadu_pd(mask, p); }
-  [[gnu::always_inline]] void store(double* p, V v) const { _mm512_mask_storeu_pd(p, mask, v); }
+  [[gnu::always_inline]] V<double> load(const double* p) const { return _mm512_maskz_loadu_pd(mask, p); }
+  [[gnu::always_inline]] void store(double* p, V<double> v) const { _mm512_mask_storeu_pd(p, mask, v); }
+};
+template <>
+struct Partial<float> {
+  __mmask16 mask;
+  explicit Partial(std::int64_t count) : mask(__mmask16((1u << (2 * count)) - 1)) {}
+  [[gnu::always_inline]] V<float> load(const float* p) const { return _mm512_maskz_loadu_ps(mask, p); }
+  [[gnu::always_inline]] void store(float* p, V<float> v) const { _mm512_mask_storeu_ps(p, mask, v); }
 };
 #endif
+template <class T>
 struct Whole {
-  [[gnu::always_inline]] V load(const double* p) const { return simd::load<V>(p); }
-  [[gnu::always_inline]] void store(double* p, V v) const { simd::store(p, v); }
+  [[gnu::always_inline]] V<T> load(const T* p) const { return simd::load<V<T>>(p); }
+  [[gnu::always_inline]] void store(T* p, V<T> v) const { simd::store(p, v); }
 };
 
 // Element k of the input and of the output. A stride of zero in the
 // template is taken from the arguments; any other is built into the
 // addresses. Mirror stores output k at (N - k) mod N.
-template <int N, bool Mirror, std::int64_t InStep, std::int64_t OutStep, class Access>
+template <class T, int N, bool Mirror, std::int64_t InStep, std::int64_t OutStep, class Access>
 struct Io {
-  using vector = V;
-  const double* in;
-  double* out;
+  using vector = V<T>;
+  const T* in;
+  T* out;
   std::int64_t in_step;
   std::int64_t out_step;
   Access access;
-  [[gnu::always_inline]] V load(int k) const {
-    return access.load(in + k * (InStep ? InStep : in_step));
-  }
-  [[gnu::always_inline]] void store(int k, V v) const {
+  [[gnu::always_inline]] vector load(int k) const { return access.load(in + k * (InStep ? InStep : in_step)); }
+  [[gnu::always_inline]] void store(int k, vector v) const {
     const int m = Mirror ? (N - k) % N : k;
     access.store(out + m * (OutStep ? OutStep : out_step), v);
   }
 };
 
-template <int N, bool Mirror, std::int64_t InStep, std::int64_t OutStep, class Body>
-[[gnu::always_inline]] inline void by_count(const double* in, double* out, std::int64_t in_stride,
-                                            std::int64_t out_stride, std::int64_t count, Body body) {
-  if (count == lanes)
-    body(Io<N, Mirror, InStep, OutStep, Whole>{in, out, in_stride, out_stride, Whole{}});
+template <class T, int N, bool Mirror, std::int64_t InStep, std::int64_t OutStep, class Body>
+[[gnu::always_inline]] inline void by_count(const T* in, T* out, std::int64_t in_stride, std::int64_t out_stride,
+                                            std::int64_t count, Body body) {
+  if (count == lanes<T>)
+    body(Io<T, N, Mirror, InStep, OutStep, Whole<T>>{in, out, in_stride, out_stride, Whole<T>{}});
   else
-    body(Io<N, Mirror, InStep, OutStep, Partial>{in, out, in_stride, out_stride, Partial(count)});
+    body(Io<T, N, Mirror, InStep, OutStep, Partial<T>>{in, out, in_stride, out_stride, Partial<T>(count)});
 }
 
 // The members' entry: the count test, then the copy of the body for the
 // strides: an output stride of one 64-byte row built in, and with it the
 // input strides the radix lists; everything else from the arguments.
-template <int N, bool Mirror, std::int64_t... InSteps, class Body>
-[[gnu::always_inline]] inline std::int64_t entry(const double* in, double* out, std::int64_t in_stride,
+template <class T, int N, bool Mirror, std::int64_t... InSteps, class Body>
+[[gnu::always_inline]] inline std::int64_t entry(const T* in, T* out, std::int64_t in_stride,
                                                  std::int64_t out_stride, std::int64_t count, Body body) {
-  if (std::uint64_t(count - 1) > std::uint64_t(lanes - 1)) return count - 1;
-  if (out_stride == 8) {
-    const bool special = ((in_stride == InSteps &&
-                           (by_count<N, Mirror, InSteps, 8>(in, out, in_stride, 8, count, body), true)) ||
-                          ...);
-    if (!special) by_count<N, Mirror, 0, 8>(in, out, in_stride, 8, count, body);
+  constexpr std::int64_t row = 64 / sizeof(T);
+  // count - 1 in two's complement, defined for the most negative count too.
+  const std::int64_t result = std::int64_t(std::uint64_t(count) - 1);
+  if (std::uint64_t(result) > std::uint64_t(lanes<T> - 1)) return result;
+  if (out_stride == row) {
+    const bool special =
+        ((in_stride == InSteps && (by_count<T, N, Mirror, InSteps, row>(in, out, in_stride, row, count, body), true)) ||
+         ...);
+    if (!special) by_count<T, N, Mirror, 0, row>(in, out, in_stride, row, count, body);
   } else {
-    by_count<N, Mirror, 0, 0>(in, out, in_stride, out_stride, count, body);
+    by_count<T, N, Mirror, 0, 0>(in, out, in_stride, out_stride, count, body);
   }
   return 0;
 }

@@ -4,7 +4,8 @@ adjacent transforms, forward and backward, for the radices of the
 ker_notw_db tables.
 
 One network per radix (colbatch_networks.py), written once as the forward
-transform: the backward member stores the same values mirrored, output k
+transform and shared by both precisions (the single members round each
+constant of the double literal to the nearest float): the backward member stores the same values mirrored, output k
 at (N - k) mod N. The network becomes one inline body over an access
 policy; the member instantiates it for the whole vector and the partial
 count, each with the strides from the arguments, with a 64-byte output row
@@ -34,8 +35,9 @@ BUILDS = tuple(b.tag for b in nxr_builds.BUILDS if b.vector_bits >= 256)
 RADICES = (6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 18, 25, 32, 64)
 # The input strides (in reals) that get a copy of their own, with the 64-byte
 # output row.
-IN_STEPS = {16: (65792,), 32: (32896, 33024)}
-MEMBERS = {"64f": tuple(("c", n) for n in RADICES if n in nets.NETWORKS), "32f": ()}
+IN_STEPS = {"64f": {16: (65792,), 32: (32896, 33024)},
+            "32f": {16: (66048,), 32: (33024, 33280, 262656)}}
+MEMBERS = {p: tuple(("c", n) for n in RADICES if n in nets.NETWORKS) for p in ("64f", "32f")}
 UNITS = {6: "small", 7: "small", 8: "small", 10: "small", 11: "small", 12: "small",
          13: "middle", 14: "middle", 15: "middle", 16: "middle", 18: "middle",
          25: "large", 32: "large", 64: "r64"}
@@ -47,21 +49,33 @@ def member_name(n, direction, precision="64f"):
                                                 SUFFIX[precision])
 
 
-def graph(n, direction, fused=True):
+def x0_left_to_right(n, direction, fused, precision):
+    """The single backward 11-point member of the builds that fuse sums its
+    output 0 left to right, ((((x0 + P1) + P2) + P3) + P4) + P5, where the
+    forward network nests it the other way; every other output is the
+    forward one mirrored."""
+    return n == 11 and direction == "bwd" and fused and precision == "32f"
+
+
+def graph(n, direction, fused=True, precision="64f"):
     """The network over one complex lane; the backward graph stores the
     forward values mirrored. fused: the form of the builds that fuse."""
     g = Graph(2)
     xs = [g.load("src", 2 * j) for j in range(n)]
-    ys = nets.NETWORKS[n](nets.Net(g, fused), xs)
+    ys = nets.NETWORKS[n](nets.Net(g, fused, precision), xs)
+    if x0_left_to_right(n, direction, fused, precision):
+        ys[0] = xs[0]
+        for j in range(1, 6):
+            ys[0] = g.add(ys[0], g.add(xs[j], xs[11 - j]))
     for k, y in enumerate(ys):
         m = k if direction == "fwd" else (n - k) % n
         g.store("dst", 2 * m, y)
     return g
 
 
-def verify(n):
+def verify(n, precision="64f"):
     for direction, fused in (("fwd", True), ("bwd", True), ("fwd", False), ("bwd", False)):
-        g = graph(n, direction, fused)
+        g = graph(n, direction, fused, precision)
         rng = random.Random(7000 + n)
         xs = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(n)]
         want = contract.naive(xs, -1 if direction == "fwd" else 1)
@@ -70,7 +84,7 @@ def verify(n):
         run(g, memory, {})
         got = [complex(memory["dst"][2 * k], memory["dst"][2 * k + 1]) for k in range(n)]
         error = check.relative_error(got, want)
-        if not error <= check.TOLERANCE["64f"] * math.log2(n):
+        if not error <= check.TOLERANCE[precision] * math.log2(n):
             raise AssertionError("colbatch n=%d %s: relative error %.3g" % (n, direction, error))
 
 
@@ -129,6 +143,14 @@ def verify_twin(n):
                                  " network differ" % n)
 
 
+def _bodies(fused, unfused, name):
+    if unfused.nodes == fused.nodes and unfused.stores == fused.stores:
+        return body(fused, name, "c")
+    # The builds without fused multiply-add take the cosine and sine form.
+    return (["#if NXR_BUILD_FUSED_MULTIPLY_ADD"] + body(fused, name, "c") + ["#else"]
+            + body(unfused, name, "c") + ["#endif"])
+
+
 def _unit(precision, kind, n):
     del precision, kind
     return UNITS[n]
@@ -143,29 +165,32 @@ def member(precision, kind, n, address):
         out += ['#include "dft/codelets/colbatch.h"', "",
                 "#if " + nxr_builds.condition(BUILDS), "",
                 "namespace NXR_BUILD_NS::colbatch {", ""]
-    verify(n)
+    verify(n, precision)
     verify_twin(n)
-    g = graph(n, "fwd")
-    net = "net_%d" % n
-    unfused = graph(n, "fwd", fused=False)
-    if unfused.nodes == g.nodes and unfused.stores == g.stores:
-        out += body(g, net, "c")
-    else:
-        # The builds without fused multiply-add take the cosine and sine form.
-        out += ["#if NXR_BUILD_FUSED_MULTIPLY_ADD"] + body(g, net, "c") + ["#else"]
-        out += body(unfused, net, "c") + ["#endif"]
+    g = graph(n, "fwd", True, precision)
+    net = "net_%d_%s" % (n, SUFFIX[precision])
+    nets_of = {"fwd": net, "bwd": net}
+    out += _bodies(g, graph(n, "fwd", False, precision), net)
+    if x0_left_to_right(n, "bwd", True, precision):
+        # Stored in forward order like the other bodies; the member mirrors
+        # it, which keeps output 0 in place.
+        nets_of["bwd"] = net + "_bwd"
+        ltr = graph(n, "bwd", True, precision)
+        ltr.stores = [(a, (2 * n - o) % (2 * n), v) for a, o, v in ltr.stores]
+        out += _bodies(ltr, graph(n, "fwd", False, precision), nets_of["bwd"])
     out += ["", "}  // namespace NXR_BUILD_NS::colbatch", "", 'extern "C" {']
-    steps = "".join(", %d" % s for s in IN_STEPS.get(n, ()))
+    steps = "".join(", %d" % s for s in IN_STEPS[precision].get(n, ()))
+    t = contract.scalar_type(precision)
     rows = []
     for direction in ("fwd", "bwd"):
         name = member_name(n, direction, precision)
-        out += ["NXR_EXPORT std::int64_t NXR_DFT(%s)(const double* in, double* out, std::int64_t in_stride,"
-                % name,
+        out += ["NXR_EXPORT std::int64_t NXR_DFT(%s)(const %s* in, %s* out, std::int64_t in_stride,"
+                % (name, t, t),
                 "                                  std::int64_t out_stride, std::int64_t count) {",
-                "  return NXR_BUILD_NS::colbatch::entry<%d, %s%s>(in, out, in_stride, out_stride, count,"
-                % (n, "false" if direction == "fwd" else "true", steps),
+                "  return NXR_BUILD_NS::colbatch::entry<%s, %d, %s%s>(in, out, in_stride, out_stride, count,"
+                % (t, n, "false" if direction == "fwd" else "true", steps),
                 "      [](const auto& io) __attribute__((always_inline)) { NXR_BUILD_NS::colbatch::%s(io); });"
-                % net,
+                % nets_of[direction],
                 "}"]
         counts = g.counts()
         rows.append(emit_cpp.row([("name", name), ("size", n), ("direction", direction),
@@ -214,8 +239,9 @@ FAMILY = contract.Family(
     members=MEMBERS,
     layouts={"c": contract.INTERLEAVED},
     graph=lambda precision, kind, n, direction, scaled, build_tag:
-        graph(n, "fwd" if direction == "fwd" else "bwd", nxr_builds.by_tag(build_tag).fused_multiply_add)
-        if build_tag in BUILDS and precision == "64f"
+        graph(n, "fwd" if direction == "fwd" else "bwd", nxr_builds.by_tag(build_tag).fused_multiply_add,
+              precision)
+        if build_tag in BUILDS
         else None,
     kernel_name=lambda precision, kind, n, direction, scaled, build_tag:
         member_name(n, "fwd" if direction == "fwd" else "bwd", precision),

@@ -9,7 +9,46 @@ Constants are the listed literals, as written. Products by +-i are exact
 (a lane exchange and a sign); a negation rides into the next addition or
 fused operation where it can.
 """
-from batch_networks import _Folding
+import math
+from fractions import Fraction
+
+from batch_networks import _Folding, single_text, to_float32
+
+
+def _round_single(x):
+    """x (a Fraction, nonzero) rounded to the nearest float, ties to even."""
+    sign = -1 if x < 0 else 1
+    x = abs(x)
+    e = x.numerator.bit_length() - x.denominator.bit_length()
+    if Fraction(2) ** e > x:
+        e -= 1
+    if Fraction(2) ** (e + 1) <= x:
+        e += 1
+    q = Fraction(2) ** (e - 23)
+    m, r = divmod(x, q)
+    if r * 2 > q or (r * 2 == q and m % 2):
+        m += 1
+    return sign * m * q
+
+
+def single_constant(text):
+    """The float of a double literal: the literal is the double nearest a
+    constant, so the constant lies within half a double step of it; the
+    float nearest the constant and the float nearest the literal are one
+    number only if the whole interval rounds to one float. A constant near
+    a float tie would stop the generator rather than take either."""
+    exact = Fraction(text)
+    if exact == 0:
+        return 0.0, text
+    d = float(text)
+    half = Fraction(math.ulp(d)) / 2
+    ends = {_round_single(Fraction(d) - half), _round_single(Fraction(d) + half), _round_single(exact)}
+    if len(ends) != 1:
+        raise AssertionError("single constant %s: the float nearest the constant and the float nearest"
+                             " the double literal may differ" % text)
+    value = float(ends.pop())
+    assert value == to_float32(d)
+    return value, single_text(text)
 
 
 class Net(_Folding):
@@ -17,11 +56,15 @@ class Net(_Folding):
     fused is false for the builds without fused multiply-add: there the
     radices whose constants differ take their cosine and sine forms."""
 
-    def __init__(self, graph, fused=True):
+    def __init__(self, graph, fused=True, precision="64f"):
         self.g = graph
         self.fused = fused
+        self.precision = precision
 
     def k(self, text):
+        if self.precision == "32f":
+            value, written = single_constant(text)
+            return self.g.const((value,), (written,))
         return self.g.const((float(text),), (text,))
 
     def add(self, a, b):
