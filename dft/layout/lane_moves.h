@@ -38,13 +38,12 @@ struct pair8 {
   }
   // Elements from two unrelated positions.
   static pair8 gather(const void* first, const void* second) {
-    return {_mm_loadh_pd(_mm_load_sd(static_cast<const double*>(first)),
-                         static_cast<const double*>(second))};
+    return {simd::load_high_half(simd::load_low_half(first), second)};
   }
   void store(void* p) const { simd::store(static_cast<double*>(p), v); }
   void store_aligned(void* p) const { simd::store_aligned(static_cast<double*>(p), v); }
-  void store_first(void* p) const { _mm_storel_pd(static_cast<double*>(p), v); }
-  void store_second(void* p) const { _mm_storeh_pd(static_cast<double*>(p), v); }
+  void store_first(void* p) const { simd::store_low_half(p, v); }
+  void store_second(void* p) const { simd::store_high_half(p, v); }
 };
 
 // Two adjacent 16-byte elements: one 256-bit register in the builds that
