@@ -29,6 +29,13 @@ inline void move_one(void* to, const void* from) {
   std::memcpy(to, from, Bytes);
 }
 
+// One value moved to and from any byte address: a caller's array need not
+// be aligned to its elements, where a typed access would be undefined.
+template <class T>
+inline void copy_value(T* to, const T* from) {
+  move_one<sizeof(T)>(to, from);
+}
+
 // Two adjacent 8-byte elements.
 struct pair8 {
   f64x2 v;

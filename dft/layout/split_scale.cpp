@@ -46,6 +46,13 @@ inline void scale_block(S* x, V factor, int64_t count, bool aligned) {
   }
 }
 
+// One value at any byte address: the arrays need not be aligned to their
+// elements.
+template <class S>
+inline void scale_one(S* at, S factor) {
+  simd::store(at, simd::mul(simd::load<S>(at), factor));
+}
+
 template <class S>
 void scale_split(int64_t n, S* re, S* im, S factor) {
   if (n <= 0) return;
@@ -55,8 +62,8 @@ void scale_split(int64_t n, S* re, S* im, S factor) {
     const int64_t peel = misalignment == 0 ? 0 : (32 - misalignment) / static_cast<int64_t>(sizeof(S));
     if (n - peel >= 16) {
       for (; k < peel; ++k) {
-        re[k] = re[k] * factor;
-        im[k] = im[k] * factor;
+        scale_one(re + k, factor);
+        scale_one(im + k, factor);
       }
       using wide_type = typename widest_vector<S>::type;
       const wide_type wide = simd::splat<wide_type>(factor);
@@ -73,8 +80,8 @@ void scale_split(int64_t n, S* re, S* im, S factor) {
     scale_block(im + k, quad, 4, false);
   }
   for (; k < n; ++k) {
-    re[k] = re[k] * factor;
-    im[k] = im[k] * factor;
+    scale_one(re + k, factor);
+    scale_one(im + k, factor);
   }
 }
 
