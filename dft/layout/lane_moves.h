@@ -3,7 +3,8 @@
 // values) in a 128-bit register, pairs of 16-byte elements (double complex
 // values) in a 256-bit register where the build has one, and the lane
 // stores that put a loaded pair down one element at a time at a stride.
-// Values only move, never pass through arithmetic, so every element arrives
+// Values only move, never pass through arithmetic (but for the one-real
+// scale the scaling routines share), so every element arrives
 // bit for bit whatever it holds (signalling NaN patterns included).
 // Internal to the folder.
 #ifndef NXR_DFT_LAYOUT_LANE_MOVES_H
@@ -34,6 +35,12 @@ inline void move_one(void* to, const void* from) {
 template <class T>
 inline void copy_value(T* to, const T* from) {
   move_one<sizeof(T)>(to, from);
+}
+
+// One real scaled in place at any byte address.
+template <class Real>
+inline void scale_one(Real* at, Real factor) {
+  simd::store(at, simd::mul(simd::load<Real>(at), factor));
 }
 
 // Two adjacent 8-byte elements.

@@ -46,13 +46,6 @@ inline void scale_block(S* x, V factor, int64_t count, bool aligned) {
   }
 }
 
-// One value at any byte address: the arrays need not be aligned to their
-// elements.
-template <class S>
-inline void scale_one(S* at, S factor) {
-  simd::store(at, simd::mul(simd::load<S>(at), factor));
-}
-
 template <class S>
 void scale_split(int64_t n, S* re, S* im, S factor) {
   if (n <= 0) return;

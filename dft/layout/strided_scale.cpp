@@ -13,13 +13,6 @@ namespace NXR_BUILD_NS {
 namespace real_layout {
 namespace {
 
-// One real at any byte address (the vector need not be aligned to its
-// elements).
-template <class Real>
-inline void scale_one(Real* at, Real factor) {
-  simd::store(at, simd::mul(simd::load<Real>(at), factor));
-}
-
 // Plain loop for any increment, two elements per step and a last odd one.
 // Complex elements are two reals at the element's position.
 template <class Real, int RealsPerElement>
