@@ -3,10 +3,10 @@
 // routine that takes a caller's array must read and write it without a
 // typed access (undefined at such an address, and reported by the checking
 // build's UndefinedBehaviorSanitizer). One table of entry points, each
-// called at a 64-byte boundary and again shifted by one byte and by half an
-// element, in the build a PER_BUILD run forces; the shifted runs must leave
-// every array with the bytes of the aligned run (the results never depend
-// on alignment).
+// called at a 64-byte boundary and again shifted by one byte, half an
+// element and one element, in the build a PER_BUILD run forces; the
+// shifted runs must leave every array with the bytes of the aligned run
+// (the results never depend on alignment).
 #include <gtest/gtest.h>
 
 #include <complex>
@@ -410,13 +410,19 @@ std::vector<Entry> layout_entries(const Build& b) {
   return t;
 }
 
-// Shifts of a call: one byte, and half the widest element of its arrays.
+// Shifts of a call: one byte and half the widest element of its arrays
+// (no element on a multiple of its size), and one element (elements in
+// place, but pairs of them off the boundary of a wider move).
+std::vector<int> shifts_of(int widest) {
+  std::vector<int> shifts = {1};
+  if (widest / 2 > 1) shifts.push_back(widest / 2);
+  if (widest > 1) shifts.push_back(widest);
+  return shifts;
+}
 std::vector<int> shifts_of(const Entry& e) {
   int widest = 1;
   for (const Array& a : e.arrays) widest = std::max(widest, bytes_of(a.scalar));
-  std::vector<int> shifts = {1};
-  if (widest / 2 > 1) shifts.push_back(widest / 2);
-  return shifts;
+  return shifts_of(widest);
 }
 
 void check_entries(const Build& b, const std::vector<Entry>& table) {
@@ -539,7 +545,7 @@ void check_transform(const Transform& t, std::string_view tag) {
   Arrays aligned(arrays, 1, 0, 7);
   run(aligned);
   const size_t spectrum = size_t(2 * half * t.count), result = size_t(reals * total * t.count);
-  for (int shift : {1, int(sizeof(T) / 2)}) {
+  for (int shift : shifts_of(int(sizeof(T)))) {
     Arrays shifted(arrays, 1, shift, 7);
     run(shifted);
     const std::string name = describe(t) + " " + std::string(tag) + " shift " + std::to_string(shift);
