@@ -124,42 +124,51 @@ struct kvq_64fc { double re, im; };
 // Shapes of the signal primitives' signatures, one maker per shape.
 Entry one_array(const Build& b, std::string name, Array a) {
   auto f = symbol<int(void*, int32_t)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a}, [f](const Arrays& x, int32_t n) { return f(x[0], n); }};
 }
 Entry two_arrays(const Build& b, std::string name, Array a, Array c) {
   auto f = symbol<int(const void*, void*, int32_t)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a, c}, [f](const Arrays& x, int32_t n) { return f(x[0], x[1], n); }};
 }
 Entry two_arrays_sf(const Build& b, std::string name, Array a, Array c) {
   auto f = symbol<int(const void*, void*, int32_t, int)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a, c}, [f](const Arrays& x, int32_t n) { return f(x[0], x[1], n, 1); }};
 }
 Entry three_arrays(const Build& b, std::string name, Array a, Array c, Array d) {
   auto f = symbol<int(const void*, const void*, void*, int32_t)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a, c, d}, [f](const Arrays& x, int32_t n) { return f(x[0], x[1], x[2], n); }};
 }
 Entry three_arrays_sf(const Build& b, std::string name, Array a, Array c, Array d) {
   auto f = symbol<int(const void*, const void*, void*, int32_t, int)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a, c, d}, [f](const Arrays& x, int32_t n) { return f(x[0], x[1], x[2], n, 1); }};
 }
 template <class V>
 Entry value_first(const Build& b, std::string name, V value, Array a) {
   auto f = symbol<int(V, void*, int32_t)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a}, [f, value](const Arrays& x, int32_t n) { return f(value, x[0], n); }};
 }
 template <class V>
 Entry value_first_sf(const Build& b, std::string name, V value, Array a) {
   auto f = symbol<int(V, void*, int32_t, int)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a}, [f, value](const Arrays& x, int32_t n) { return f(value, x[0], n, 1); }};
 }
 template <class V>
 Entry value_between(const Build& b, std::string name, V value, Array a, Array c) {
   auto f = symbol<int(const void*, V, void*, int32_t)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a, c}, [f, value](const Arrays& x, int32_t n) { return f(x[0], value, x[1], n); }};
 }
 template <class V>
 Entry value_between_sf(const Build& b, std::string name, V value, Array a, Array c) {
   auto f = symbol<int(const void*, V, void*, int32_t, int)>(b, name);
+  if (f == nullptr) return {name, {a}, nullptr};
   return {name, {a, c}, [f, value](const Arrays& x, int32_t n) { return f(x[0], value, x[1], n, 1); }};
 }
 
@@ -171,6 +180,7 @@ Entry spec_transform(const Build& b, std::string name, std::string init, std::st
   auto release_spec = symbol<int(void*)>(b, release);
   const size_t count = arrays.size();
   Entry e{name, arrays, nullptr, lengths};
+  if (make == nullptr || release_spec == nullptr || symbol<void()>(b, name) == nullptr) return e;
   const auto with_spec = [=](const std::function<int(const void*)>& body, int32_t n) {
     void* spec = nullptr;
     int32_t size = n;
@@ -264,6 +274,7 @@ std::vector<Entry> primitive_entries(const Build& b) {
            {"8u", u8}, {"16s", s16}, {"16u", u16}, {"16sc", s16c}, {"32s", s32}, {"32sc", s32c}}) {
     t.push_back(three_arrays_sf(b, "kvqsAdd_" + suffix + "_Sfs", a, a, a));
     t.push_back(two_arrays_sf(b, "kvqsAdd_" + suffix + "_ISfs", a, a));
+    if (suffix == "16u") continue;  // no unsigned 16-bit product of its own
     t.push_back(three_arrays_sf(b, "kvqsMul_" + suffix + "_Sfs", a, a, a));
     t.push_back(two_arrays_sf(b, "kvqsMul_" + suffix + "_ISfs", a, a));
   }
