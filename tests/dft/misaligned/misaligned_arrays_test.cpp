@@ -439,7 +439,15 @@ std::vector<int> shifts_of(const Entry& e) {
 void check_entries(const Build& b, const std::vector<Entry>& table) {
   uint64_t stream = 0;
   for (const Entry& e : table) {
-    ASSERT_TRUE(e.call) << e.name << " " << b.tag << ": not found";
+    if (!e.call) {
+      // The builds carry different parts of the layer; a name no build
+      // carries is a mistake of the table.
+      bool elsewhere = false;
+      for (const Build& other : all_builds)
+        elsewhere = elsewhere || find_build_symbol("dft", other.tag, e.name) != nullptr;
+      ASSERT_TRUE(elsewhere) << e.name << ": no build has it";
+      continue;
+    }
     for (int32_t n : e.lengths) {
       ++stream;
       Arrays aligned(e.arrays, n, 0, stream);
