@@ -52,6 +52,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 // GCC 12's 512-bit intrinsics initialise their "undefined" operand from
 // itself, which -Wuninitialized reports at every inlined use; the headers
@@ -96,14 +97,25 @@ inline float splat<float>(float x) { return x; }
 template <>
 inline double splat<double>(double x) { return x; }
 
+// The unaligned scalar forms go through memcpy: a caller's array may start
+// at any byte, where reading through a typed pointer is undefined; the copy
+// compiles to the same single move.
 template <class V>
 V load(const typename lane_traits<V>::scalar* p);
 template <class V>
 V load_aligned(const typename lane_traits<V>::scalar* p);
 template <>
-inline float load<float>(const float* p) { return *p; }
+inline float load<float>(const float* p) {
+  float x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
 template <>
-inline double load<double>(const double* p) { return *p; }
+inline double load<double>(const double* p) {
+  double x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
 template <>
 inline float load_aligned<float>(const float* p) { return *p; }
 template <>
@@ -111,11 +123,15 @@ inline double load_aligned<double>(const double* p) { return *p; }
 template <class V>
 V load_strided(const typename lane_traits<V>::scalar* p, std::ptrdiff_t step);
 template <>
-inline float load_strided<float>(const float* p, std::ptrdiff_t) { return *p; }
+inline float load_strided<float>(const float* p, std::ptrdiff_t) {
+  return load<float>(p);
+}
 template <>
-inline double load_strided<double>(const double* p, std::ptrdiff_t) { return *p; }
-inline void store(float* p, float v) { *p = v; }
-inline void store(double* p, double v) { *p = v; }
+inline double load_strided<double>(const double* p, std::ptrdiff_t) {
+  return load<double>(p);
+}
+inline void store(float* p, float v) { std::memcpy(p, &v, sizeof v); }
+inline void store(double* p, double v) { std::memcpy(p, &v, sizeof v); }
 inline void store_aligned(float* p, float v) { *p = v; }
 inline void store_aligned(double* p, double v) { *p = v; }
 inline float add(float a, float b) { return a + b; }

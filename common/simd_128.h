@@ -51,11 +51,35 @@ inline f64x2 load_aligned<f64x2>(const double* p) { return _mm_load_pd(p); }
 
 template <>
 inline f32x4 load_strided<f32x4>(const float* p, std::ptrdiff_t step) {
-  return _mm_setr_ps(p[0], p[step], p[2 * step], p[3 * step]);
+  return _mm_setr_ps(load<float>(p), load<float>(p + step), load<float>(p + 2 * step),
+                     load<float>(p + 3 * step));
 }
 template <>
 inline f64x2 load_strided<f64x2>(const double* p, std::ptrdiff_t step) {
-  return _mm_setr_pd(p[0], p[step]);
+  return _mm_setr_pd(load<double>(p), load<double>(p + step));
+}
+
+// Eight bytes at any address into or out of one half of a 128-bit vector
+// (a double, or a complex float): the intrinsics' own 8-byte forms read
+// through a double pointer, which a caller's misaligned array makes
+// undefined; memcpy compiles to the same single move.
+inline f64x2 load_low_half(const void* p) {
+  double x;
+  std::memcpy(&x, p, sizeof x);
+  return _mm_set_sd(x);
+}
+inline f64x2 load_high_half(f64x2 v, const void* p) {
+  double x;
+  std::memcpy(&x, p, sizeof x);
+  return _mm_unpacklo_pd(v, _mm_set_sd(x));
+}
+inline void store_low_half(void* p, f64x2 v) {
+  const double x = _mm_cvtsd_f64(v);
+  std::memcpy(p, &x, sizeof x);
+}
+inline void store_high_half(void* p, f64x2 v) {
+  const double x = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+  std::memcpy(p, &x, sizeof x);
 }
 
 inline void store(float* p, f32x4 v) { _mm_storeu_ps(p, v); }

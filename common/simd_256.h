@@ -53,12 +53,15 @@ template <>
 inline f64x4 load_aligned<f64x4>(const double* p) { return _mm256_load_pd(p); }
 template <>
 inline f32x8 load_strided<f32x8>(const float* p, std::ptrdiff_t step) {
-  return _mm256_setr_ps(p[0], p[step], p[2 * step], p[3 * step], p[4 * step], p[5 * step],
-                        p[6 * step], p[7 * step]);
+  return _mm256_setr_ps(load<float>(p), load<float>(p + step), load<float>(p + 2 * step),
+                        load<float>(p + 3 * step), load<float>(p + 4 * step),
+                        load<float>(p + 5 * step), load<float>(p + 6 * step),
+                        load<float>(p + 7 * step));
 }
 template <>
 inline f64x4 load_strided<f64x4>(const double* p, std::ptrdiff_t step) {
-  return _mm256_setr_pd(p[0], p[step], p[2 * step], p[3 * step]);
+  return _mm256_setr_pd(load<double>(p), load<double>(p + step), load<double>(p + 2 * step),
+                        load<double>(p + 3 * step));
 }
 inline void store(float* p, f32x8 v) { _mm256_storeu_ps(p, v); }
 inline void store(double* p, f64x4 v) { _mm256_storeu_pd(p, v); }

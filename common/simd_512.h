@@ -53,14 +53,19 @@ template <>
 inline f64x8 load_aligned<f64x8>(const double* p) { return _mm512_load_pd(p); }
 template <>
 inline f32x16 load_strided<f32x16>(const float* p, std::ptrdiff_t step) {
-  return _mm512_setr_ps(p[0], p[step], p[2 * step], p[3 * step], p[4 * step], p[5 * step],
-                        p[6 * step], p[7 * step], p[8 * step], p[9 * step], p[10 * step],
-                        p[11 * step], p[12 * step], p[13 * step], p[14 * step], p[15 * step]);
+  return _mm512_setr_ps(
+      load<float>(p), load<float>(p + step), load<float>(p + 2 * step), load<float>(p + 3 * step),
+      load<float>(p + 4 * step), load<float>(p + 5 * step), load<float>(p + 6 * step),
+      load<float>(p + 7 * step), load<float>(p + 8 * step), load<float>(p + 9 * step),
+      load<float>(p + 10 * step), load<float>(p + 11 * step), load<float>(p + 12 * step),
+      load<float>(p + 13 * step), load<float>(p + 14 * step), load<float>(p + 15 * step));
 }
 template <>
 inline f64x8 load_strided<f64x8>(const double* p, std::ptrdiff_t step) {
-  return _mm512_setr_pd(p[0], p[step], p[2 * step], p[3 * step], p[4 * step], p[5 * step],
-                        p[6 * step], p[7 * step]);
+  return _mm512_setr_pd(load<double>(p), load<double>(p + step), load<double>(p + 2 * step),
+                        load<double>(p + 3 * step), load<double>(p + 4 * step),
+                        load<double>(p + 5 * step), load<double>(p + 6 * step),
+                        load<double>(p + 7 * step));
 }
 inline void store(float* p, f32x16 v) { _mm512_storeu_ps(p, v); }
 inline void store(double* p, f64x8 v) { _mm512_storeu_pd(p, v); }

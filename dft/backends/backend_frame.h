@@ -103,28 +103,27 @@ T* at_offset(void* p, int64_t offset) {
 inline int run_team(const dfti_descriptor* d, int nthreads, nxr_team_body body, void* a,
                     void* b = nullptr, void* c = nullptr, void* e = nullptr) {
   const nxrapi_entries* hooks = d->threading;
-  if (hooks == nullptr || hooks->ttl_parallel_team == nullptr)
-    return ttl_parallel_team(nthreads, body, a, b, c, e);
-  return reinterpret_cast<decltype(&ttl_parallel_team)>(hooks->ttl_parallel_team)(
-      nthreads, body, a, b, c, e);
+  const dfti_routine team = hooks ? hook_slot(hooks->ttl_parallel_team) : nullptr;
+  if (team == nullptr) return ttl_parallel_team(nthreads, body, a, b, c, e);
+  return reinterpret_cast<decltype(&ttl_parallel_team)>(team)(nthreads, body, a, b, c, e);
 }
 
 inline uint64_t cache_size(const dfti_descriptor* d) {
   const nxrapi_entries* hooks = d->threading;
-  return hooks != nullptr && hooks->getCacheSize0 != nullptr ? hooks->getCacheSize0() : 0;
+  const auto hook = hooks ? hook_slot(hooks->getCacheSize0) : nullptr;
+  return hook ? hook() : 0;
 }
 
 inline int cores_per_socket(const dfti_descriptor* d) {
   const nxrapi_entries* hooks = d->threading;
-  return hooks != nullptr && hooks->getNumCoresPerSocket != nullptr
-             ? hooks->getNumCoresPerSocket()
-             : getNumCoresPerSocket();
+  const auto hook = hooks ? hook_slot(hooks->getNumCoresPerSocket) : nullptr;
+  return hook ? hook() : getNumCoresPerSocket();
 }
 
 inline int sockets(const dfti_descriptor* d) {
   const nxrapi_entries* hooks = d->threading;
-  return hooks != nullptr && hooks->getNumSockets != nullptr ? hooks->getNumSockets()
-                                                             : getNumSockets();
+  const auto hook = hooks ? hook_slot(hooks->getNumSockets) : nullptr;
+  return hook ? hook() : getNumSockets();
 }
 
 // The chunked split of `count` items: thread `index` of `team` takes

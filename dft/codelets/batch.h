@@ -98,11 +98,9 @@ struct native<float> {
 // low 64 bits; the wider builds use masked accesses, which neither read nor
 // write (nor fault on) the lanes the mask leaves out.
 inline simd::f32x4 load_first(const float* p, int, simd::f32x4) {
-  return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+  return _mm_castpd_ps(simd::load_low_half(p));
 }
-inline void store_first(float* p, simd::f32x4 v, int) {
-  _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
-}
+inline void store_first(float* p, simd::f32x4 v, int) { simd::store_low_half(p, _mm_castps_pd(v)); }
 #if NXR_BUILD_VECTOR_BITS == 256
 // The mask is a window into a row of ones then zeros: no AVX2 compare, so
 // the avx build takes it as it stands.

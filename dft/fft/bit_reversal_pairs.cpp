@@ -23,13 +23,13 @@ template <>
 struct pair_block<4> {
   __m128 v;
   static pair_block load(const unsigned char* low, const unsigned char* high) {
-    const __m128 a = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(low)));
-    const __m128 b = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(high)));
+    const __m128 a = _mm_castpd_ps(simd::load_low_half(low));
+    const __m128 b = _mm_castpd_ps(simd::load_low_half(high));
     return {_mm_unpacklo_ps(a, b)};
   }
   void store(unsigned char* low, unsigned char* high) const {
-    _mm_store_sd(reinterpret_cast<double*>(low), _mm_castps_pd(v));
-    _mm_storeh_pd(reinterpret_cast<double*>(high), _mm_castps_pd(v));
+    simd::store_low_half(low, _mm_castps_pd(v));
+    simd::store_high_half(high, _mm_castps_pd(v));
   }
 };
 

@@ -108,6 +108,14 @@ struct bkd_record {
 
 }  // extern "C"
 
+// One slot of a threading-hook table, read once. A build's shared table is
+// filled by every creating thread (atomic stores of the same values) while
+// other threads' commits read it, so every read is atomic too.
+template <class Hook>
+inline Hook hook_slot(const Hook& slot) {
+  return __atomic_load_n(&slot, __ATOMIC_RELAXED);
+}
+
 struct dfti_descriptor {
   compute_fn compute_forward;
   compute_fn compute_backward;

@@ -14,17 +14,20 @@ namespace NXR_BUILD_NS::dfti {
 
 int hook_max_threads(const dfti_descriptor* d) {
   const nxrapi_entries* hooks = d->threading;
-  return hooks && hooks->getMaxThreadsDFT ? hooks->getMaxThreadsDFT() : getMaxThreadsDFT();
+  const auto hook = hooks ? hook_slot(hooks->getMaxThreadsDFT) : nullptr;
+  return hook ? hook() : getMaxThreadsDFT();
 }
 
 int hook_dynamic(const dfti_descriptor* d) {
   const nxrapi_entries* hooks = d->threading;
-  return hooks && hooks->getDynamic ? hooks->getDynamic() : getDynamic();
+  const auto hook = hooks ? hook_slot(hooks->getDynamic) : nullptr;
+  return hook ? hook() : getDynamic();
 }
 
 int hook_is_sequential(const dfti_descriptor* d) {
   const nxrapi_entries* hooks = d->threading;
-  return hooks && hooks->isSequentialNXR ? hooks->isSequentialNXR() : isSequentialNXR();
+  const auto hook = hooks ? hook_slot(hooks->isSequentialNXR) : nullptr;
+  return hook ? hook() : isSequentialNXR();
 }
 
 namespace {

@@ -23,8 +23,8 @@ struct kind_traits {
 
 int cores_per_socket(const dfti_descriptor* root) {
   const nxrapi_entries* hooks = root->threading;
-  return hooks && hooks->getNumCoresPerSocket ? hooks->getNumCoresPerSocket()
-                                              : getNumCoresPerSocket();
+  const auto hook = hooks ? hook_slot(hooks->getNumCoresPerSocket) : nullptr;
+  return hook ? hook() : getNumCoresPerSocket();
 }
 
 bool power_of_two(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }

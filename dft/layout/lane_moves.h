@@ -3,7 +3,8 @@
 // values) in a 128-bit register, pairs of 16-byte elements (double complex
 // values) in a 256-bit register where the build has one, and the lane
 // stores that put a loaded pair down one element at a time at a stride.
-// Values only move, never pass through arithmetic, so every element arrives
+// Values only move, never pass through arithmetic (but for the one-real
+// scale the scaling routines share), so every element arrives
 // bit for bit whatever it holds (signalling NaN patterns included).
 // Internal to the folder.
 #ifndef NXR_DFT_LAYOUT_LANE_MOVES_H
@@ -29,6 +30,19 @@ inline void move_one(void* to, const void* from) {
   std::memcpy(to, from, Bytes);
 }
 
+// One value moved to and from any byte address: a caller's array need not
+// be aligned to its elements, where a typed access would be undefined.
+template <class T>
+inline void copy_value(T* to, const T* from) {
+  move_one<sizeof(T)>(to, from);
+}
+
+// One real scaled in place at any byte address.
+template <class Real>
+inline void scale_one(Real* at, Real factor) {
+  simd::store(at, simd::mul(simd::load<Real>(at), factor));
+}
+
 // Two adjacent 8-byte elements.
 struct pair8 {
   f64x2 v;
@@ -38,13 +52,12 @@ struct pair8 {
   }
   // Elements from two unrelated positions.
   static pair8 gather(const void* first, const void* second) {
-    return {_mm_loadh_pd(_mm_load_sd(static_cast<const double*>(first)),
-                         static_cast<const double*>(second))};
+    return {simd::load_high_half(simd::load_low_half(first), second)};
   }
   void store(void* p) const { simd::store(static_cast<double*>(p), v); }
   void store_aligned(void* p) const { simd::store_aligned(static_cast<double*>(p), v); }
-  void store_first(void* p) const { _mm_storel_pd(static_cast<double*>(p), v); }
-  void store_second(void* p) const { _mm_storeh_pd(static_cast<double*>(p), v); }
+  void store_first(void* p) const { simd::store_low_half(p, v); }
+  void store_second(void* p) const { simd::store_high_half(p, v); }
 };
 
 // Two adjacent 16-byte elements: one 256-bit register in the builds that

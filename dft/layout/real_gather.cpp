@@ -26,10 +26,10 @@ void gather_single_sequences(int64_t n, int64_t first, int64_t count, float* des
     const float* sequence = source + i * source_distance;
     int64_t j = 0;
     for (; j + 2 <= n; j += 2) {
-      row[j] = sequence[j * source_stride];
-      row[j + 1] = sequence[(j + 1) * source_stride];
+      copy_value(row + j, sequence + j * source_stride);
+      copy_value(row + j + 1, sequence + (j + 1) * source_stride);
     }
-    if (j < n) row[j] = sequence[j * source_stride];
+    if (j < n) copy_value(row + j, sequence + j * source_stride);
   }
 }
 
@@ -53,7 +53,7 @@ void gather_double_row(int64_t n, double* row, const double* sequence, int64_t s
   if (aligned_to(row, 8)) {
     if (n >= 12) {
       if (!aligned_to(row, 16)) {
-        row[0] = sequence[0];
+        copy_value(row, sequence);
         j = 1;
       }
       j = gather_pairs<true>(j, n, row, sequence, stride);
@@ -61,7 +61,7 @@ void gather_double_row(int64_t n, double* row, const double* sequence, int64_t s
       j = gather_pairs<false>(j, n, row, sequence, stride);
     }
   }
-  for (; j < n; ++j) row[j] = sequence[j * stride];
+  for (; j < n; ++j) copy_value(row + j, sequence + j * stride);
 }
 
 void gather_double_sequences(int64_t n, int64_t first, int64_t count, double* destination,
@@ -81,10 +81,10 @@ void gather_double_by_element(int64_t first, int64_t n, int64_t count, double* d
     const double* at = source + j * source_stride;
     int64_t i = 0;
     for (; i + 2 <= count; i += 2) {
-      destination[i * destination_distance + j] = at[i * source_distance];
-      destination[(i + 1) * destination_distance + j] = at[(i + 1) * source_distance];
+      copy_value(destination + i * destination_distance + j, at + i * source_distance);
+      copy_value(destination + (i + 1) * destination_distance + j, at + (i + 1) * source_distance);
     }
-    if (i < count) destination[i * destination_distance + j] = at[i * source_distance];
+    if (i < count) copy_value(destination + i * destination_distance + j, at + i * source_distance);
   }
 }
 

@@ -56,7 +56,8 @@ inline int64_t transpose_real_columns(int64_t rows, int64_t columns, int64_t fir
     for (; r < whole_rows; r += lanes)
       transpose_real_tile<V>(a + r * a_pitch + c0, a_pitch, b + c0 * b_pitch + r, b_pitch);
     for (; r < rows; ++r)
-      for (int64_t c = c0; c < c0 + lanes; ++c) b[c * b_pitch + r] = a[r * a_pitch + c];
+      for (int64_t c = c0; c < c0 + lanes; ++c)
+        copy_value(b + c * b_pitch + r, a + r * a_pitch + c);
   }
   return c0;
 }
@@ -81,7 +82,7 @@ inline void transpose_real_copy(int64_t rows, int64_t columns, const S* a, int64
     c0 = transpose_real_columns<simd::f32x4>(rows, columns, c0, a, a_pitch, b, b_pitch);
   }
   for (; c0 < columns; ++c0)
-    for (int64_t r = 0; r < rows; ++r) b[c0 * b_pitch + r] = a[r * a_pitch + c0];
+    for (int64_t r = 0; r < rows; ++r) copy_value(b + c0 * b_pitch + r, a + r * a_pitch + c0);
 }
 
 // row[i] = sequence[i * stride] for i < n: groups of strided values
@@ -90,15 +91,15 @@ inline void gather_run(int64_t n, float* row, const float* sequence, int64_t str
   int64_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const float* at = sequence + i * stride;
-    simd::store(row + i, _mm_setr_ps(at[0], at[stride], at[2 * stride], at[3 * stride]));
+    simd::store(row + i, simd::load_strided<simd::f32x4>(at, stride));
   }
-  for (; i < n; ++i) row[i] = sequence[i * stride];
+  for (; i < n; ++i) copy_value(row + i, sequence + i * stride);
 }
 inline void gather_run(int64_t n, double* row, const double* sequence, int64_t stride) {
   int64_t i = 0;
   for (; i + 2 <= n; i += 2)
     pair8::gather(sequence + i * stride, sequence + (i + 1) * stride).store(row + i);
-  for (; i < n; ++i) row[i] = sequence[i * stride];
+  for (; i < n; ++i) copy_value(row + i, sequence + i * stride);
 }
 
 // sequence[i * stride] = row[i] for i < n: sixteen values of the row per
@@ -112,9 +113,9 @@ inline void scatter_run(int64_t n, const S* row, S* sequence, int64_t stride) {
     alignas(64) S values[16];
     for (int64_t k = 0; k < 16; k += width) simd::store_aligned(values + k, simd::load<V>(row + i + k));
     S* at = sequence + i * stride;
-    for (int64_t k = 0; k < 16; ++k) at[k * stride] = values[k];
+    for (int64_t k = 0; k < 16; ++k) copy_value(at + k * stride, values + k);
   }
-  for (; i < n; ++i) sequence[i * stride] = row[i];
+  for (; i < n; ++i) copy_value(sequence + i * stride, row + i);
 }
 
 }  // namespace real_layout

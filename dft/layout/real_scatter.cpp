@@ -26,7 +26,7 @@ inline void scatter_sixteen(const float* row, float* at, int64_t stride) {
   constexpr int width = static_cast<int>(sizeof(V) / sizeof(float));
   alignas(64) float values[16];
   for (int k = 0; k < 16; k += width) simd::store_aligned(values + k, simd::load<V>(row + k));
-  for (int k = 0; k < 16; ++k) at[k * stride] = values[k];
+  for (int k = 0; k < 16; ++k) copy_value(at + k * stride, values + k);
 }
 
 // Short rows go value by value; middle lengths sixteen per step from the
@@ -39,12 +39,12 @@ void scatter_single_row(int64_t n, const float* row, float* sequence, int64_t st
     if (n >= 57) {
       vector = aligned_to(row, 4);
       if (vector)
-        for (; !aligned_to(row + j, 32); ++j) sequence[j * stride] = row[j];
+        for (; !aligned_to(row + j, 32); ++j) copy_value(sequence + j * stride, row + j);
     }
     if (vector)
       for (; j + 16 <= n; j += 16) scatter_sixteen(row + j, sequence + j * stride, stride);
   }
-  for (; j < n; ++j) sequence[j * stride] = row[j];
+  for (; j < n; ++j) copy_value(sequence + j * stride, row + j);
 }
 
 template <bool Aligned>
@@ -66,12 +66,12 @@ void scatter_double_row(int64_t n, const double* row, double* sequence, int64_t 
     j = scatter_pairs<false>(0, n, row, sequence, stride);
   } else if (aligned_to(row, 8)) {
     if (!aligned_to(row, 16)) {
-      sequence[0] = row[0];
+      copy_value(sequence, row);
       j = 1;
     }
     j = scatter_pairs<true>(j, n, row, sequence, stride);
   }
-  for (; j < n; ++j) sequence[j * stride] = row[j];
+  for (; j < n; ++j) copy_value(sequence + j * stride, row + j);
 }
 
 void scatter_double_sequences(int64_t n, int64_t first, int64_t count, const double* source,
@@ -89,10 +89,10 @@ void scatter_double_by_element(int64_t first, int64_t n, int64_t count, const do
     double* at = destination + j * destination_stride;
     int64_t i = 0;
     for (; i + 2 <= count; i += 2) {
-      at[i * destination_distance] = source[i * source_distance + j];
-      at[(i + 1) * destination_distance] = source[(i + 1) * source_distance + j];
+      copy_value(at + i * destination_distance, source + i * source_distance + j);
+      copy_value(at + (i + 1) * destination_distance, source + (i + 1) * source_distance + j);
     }
-    if (i < count) at[i * destination_distance] = source[i * source_distance + j];
+    if (i < count) copy_value(at + i * destination_distance, source + i * source_distance + j);
   }
 }
 

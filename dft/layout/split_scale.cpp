@@ -55,8 +55,8 @@ void scale_split(int64_t n, S* re, S* im, S factor) {
     const int64_t peel = misalignment == 0 ? 0 : (32 - misalignment) / static_cast<int64_t>(sizeof(S));
     if (n - peel >= 16) {
       for (; k < peel; ++k) {
-        re[k] = re[k] * factor;
-        im[k] = im[k] * factor;
+        scale_one(re + k, factor);
+        scale_one(im + k, factor);
       }
       using wide_type = typename widest_vector<S>::type;
       const wide_type wide = simd::splat<wide_type>(factor);
@@ -73,8 +73,8 @@ void scale_split(int64_t n, S* re, S* im, S factor) {
     scale_block(im + k, quad, 4, false);
   }
   for (; k < n; ++k) {
-    re[k] = re[k] * factor;
-    im[k] = im[k] * factor;
+    scale_one(re + k, factor);
+    scale_one(im + k, factor);
   }
 }
 

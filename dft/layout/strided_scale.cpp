@@ -22,12 +22,12 @@ void scale_strided(int64_t n, Real factor, Real* x, int64_t increment) {
   for (; i + 2 <= n; i += 2) {
     Real* first = x + i * step;
     Real* second = first + step;
-    for (int part = 0; part < RealsPerElement; ++part) first[part] = first[part] * factor;
-    for (int part = 0; part < RealsPerElement; ++part) second[part] = second[part] * factor;
+    for (int part = 0; part < RealsPerElement; ++part) scale_one(first + part, factor);
+    for (int part = 0; part < RealsPerElement; ++part) scale_one(second + part, factor);
   }
   if (i < n) {
     Real* last = x + i * step;
-    for (int part = 0; part < RealsPerElement; ++part) last[part] = last[part] * factor;
+    for (int part = 0; part < RealsPerElement; ++part) scale_one(last + part, factor);
   }
 }
 
@@ -55,14 +55,14 @@ void scale_unit_single(int64_t n, float factor, float* x) {
     const int64_t misalignment = static_cast<int64_t>(reinterpret_cast<uintptr_t>(x) % 32);
     const int64_t peel = misalignment == 0 ? 0 : (32 - misalignment) / 4;
     if (n >= peel + 16) {
-      for (; i < peel; ++i) x[i] = x[i] * factor;
+      for (; i < peel; ++i) scale_one(x + i, factor);
       const simd::native_f32 wide = simd::splat<simd::native_f32>(factor);
       for (; i + 16 <= n; i += 16) scale_sixteen(x + i, wide);
     }
   }
   const simd::f32x4 four = simd::splat<simd::f32x4>(factor);
   for (; i + 4 <= n; i += 4) simd::store(x + i, simd::mul(simd::load<simd::f32x4>(x + i), four));
-  for (; i < n; ++i) x[i] = x[i] * factor;
+  for (; i < n; ++i) scale_one(x + i, factor);
 }
 
 }  // namespace

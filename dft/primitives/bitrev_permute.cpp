@@ -8,6 +8,7 @@
 
 #include "common/build_tag.h"
 #include "common/export.h"
+#include "dft/primitives/element_access.h"
 
 namespace NXR_BUILD_NS {
 namespace {
@@ -17,9 +18,9 @@ struct element {
 };
 
 inline void swap(element* data, int64_t a, int64_t b) {
-  const element t = data[a];
-  data[a] = data[b];
-  data[b] = t;
+  const element t = read_element(data + a);
+  write_element(data + a, read_element(data + b));
+  write_element(data + b, t);
 }
 
 }  // namespace
@@ -58,34 +59,34 @@ NXR_EXPORT void NXR_DFT(kvqs_BitRev2_16)(const void* source, void* destination, 
   const auto* src = static_cast<const element*>(source);
   auto* dst = static_cast<element*>(destination);
   if (n < 8) {
-    dst[0] = src[0];
-    dst[n - 1] = src[n - 1];
+    write_element(dst, read_element(src));
+    write_element(dst + n - 1, read_element(src + n - 1));
     if (n > 2) {
-      dst[2] = src[1];
-      dst[1] = src[2];
+      write_element(dst + 2, read_element(src + 1));
+      write_element(dst + 1, read_element(src + 2));
     }
     return;
   }
   const int64_t h = n / 2;
   int64_t i = table[0] >> 1, j = table[1] >> 1;
   while (i > 0) {
-    dst[j] = src[i];
-    dst[j + 1] = src[h + i];
-    dst[i] = src[j];
-    dst[i + 1] = src[h + j];
-    dst[h + j] = src[i + 1];
-    dst[h + j + 1] = src[h + i + 1];
-    dst[h + i] = src[j + 1];
-    dst[h + i + 1] = src[h + j + 1];
+    write_element(dst + j, read_element(src + i));
+    write_element(dst + j + 1, read_element(src + h + i));
+    write_element(dst + i, read_element(src + j));
+    write_element(dst + i + 1, read_element(src + h + j));
+    write_element(dst + h + j, read_element(src + i + 1));
+    write_element(dst + h + j + 1, read_element(src + h + i + 1));
+    write_element(dst + h + i, read_element(src + j + 1));
+    write_element(dst + h + i + 1, read_element(src + h + j + 1));
     table += 2;
     i = table[0] >> 1;
     j = table[1] >> 1;
   }
   do {
-    dst[i] = src[i];
-    dst[i + 1] = src[h + i];
-    dst[h + i] = src[i + 1];
-    dst[h + i + 1] = src[h + i + 1];
+    write_element(dst + i, read_element(src + i));
+    write_element(dst + i + 1, read_element(src + h + i));
+    write_element(dst + h + i, read_element(src + i + 1));
+    write_element(dst + h + i + 1, read_element(src + h + i + 1));
     ++table;
     i = table[0] >> 1;
   } while (i > 0);

@@ -15,10 +15,10 @@
 #define NXR_DFT_PRIMITIVES_CHIRP_CONVOLUTION_H
 
 #include <cstdint>
-#include <utility>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/primitives.h"
 
 namespace NXR_BUILD_NS {
@@ -225,7 +225,11 @@ int complex_transform(const void* spec_pointer, const Real* src, Real* dst, int3
   engine::multiply(chirp, w, dst, n);
   if (dir < 0)
     for (int64_t k = 1; k < n - k; ++k)
-      for (int part = 0; part < 2; ++part) std::swap(dst[2 * k + part], dst[2 * (n - k) + part]);
+      for (int part = 0; part < 2; ++part) {
+        const Real low = read_element(dst + 2 * k + part);
+        write_element(dst + 2 * k + part, read_element(dst + 2 * (n - k) + part));
+        write_element(dst + 2 * (n - k) + part, low);
+      }
   return kvq_ok;
 }
 
@@ -237,17 +241,19 @@ int split_transform(const void* spec_pointer, const Real* src_re, const Real* sr
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
   for (int64_t k = 0; k < n; ++k)
-    chirp_product(chirp + 2 * k, src_re[k], src_im[k], w[2 * k], w[2 * k + 1]);
+    chirp_product(chirp + 2 * k, read_element(src_re + k), read_element(src_im + k), w[2 * k],
+                  w[2 * k + 1]);
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
-  for (int64_t k = 0; k < n; ++k)
-    chirp_product(chirp + 2 * k, w[2 * k], w[2 * k + 1], dst_re[k], dst_im[k]);
-  if (dir < 0)
-    for (int64_t k = 1; k < n - k; ++k) {
-      std::swap(dst_re[k], dst_re[n - k]);
-      std::swap(dst_im[k], dst_im[n - k]);
-    }
+  // The inverse reads its results mirrored (k and n - k exchanged).
+  for (int64_t k = 0; k < n; ++k) {
+    Real re, im;
+    chirp_product(chirp + 2 * k, w[2 * k], w[2 * k + 1], re, im);
+    const int64_t at = dir < 0 && k > 0 ? n - k : k;
+    write_element(dst_re + at, re);
+    write_element(dst_im + at, im);
+  }
   return kvq_ok;
 }
 
@@ -258,24 +264,24 @@ int real_forward(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
   for (int64_t k = 0; k < n; ++k) {
-    w[2 * k] = src[k] * chirp[2 * k];
-    w[2 * k + 1] = src[k] * chirp[2 * k + 1];
+    w[2 * k] = read_element(src + k) * chirp[2 * k];
+    w[2 * k + 1] = read_element(src + k) * chirp[2 * k + 1];
   }
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
   chirp_engine<Real>::multiply_in_place(chirp, w, n);
-  dst[0] = w[0];
+  write_element(dst, w[0]);
   if (n % 2 == 0) {
-    dst[1] = w[n];
+    write_element(dst + 1, w[n]);
     for (int64_t k = 1; k < n / 2; ++k) {
-      dst[2 * k] = w[2 * k];
-      dst[2 * k + 1] = w[2 * k + 1];
+      write_element(dst + 2 * k, w[2 * k]);
+      write_element(dst + 2 * k + 1, w[2 * k + 1]);
     }
   } else {
     for (int64_t k = 1; k <= (n - 1) / 2; ++k) {
-      dst[2 * k - 1] = w[2 * k];
-      dst[2 * k] = w[2 * k + 1];
+      write_element(dst + 2 * k - 1, w[2 * k]);
+      write_element(dst + 2 * k, w[2 * k + 1]);
     }
   }
   return kvq_ok;
@@ -289,21 +295,21 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   Real* w = reinterpret_cast<Real*>(work);
   // The conjugated conjugate-even spectrum: the forward algorithm on it
   // gives the inverse transform in the real parts.
-  w[0] = src[0];
+  w[0] = read_element(src);
   w[1] = Real{0};
   if (n % 2 == 0) {
     for (int64_t k = 1; k < n / 2; ++k) {
-      w[2 * k] = w[2 * (n - k)] = src[2 * k];
-      w[2 * k + 1] = -src[2 * k + 1];
-      w[2 * (n - k) + 1] = src[2 * k + 1];
+      w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k);
+      w[2 * k + 1] = -read_element(src + 2 * k + 1);
+      w[2 * (n - k) + 1] = read_element(src + 2 * k + 1);
     }
-    w[n] = src[1];
+    w[n] = read_element(src + 1);
     w[n + 1] = Real{0};
   } else {
     for (int64_t k = 1; k <= (n - 1) / 2; ++k) {
-      w[2 * k] = w[2 * (n - k)] = src[2 * k - 1];
-      w[2 * k + 1] = -src[2 * k];
-      w[2 * (n - k) + 1] = src[2 * k];
+      w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k - 1);
+      w[2 * k + 1] = -read_element(src + 2 * k);
+      w[2 * (n - k) + 1] = read_element(src + 2 * k);
     }
   }
   chirp_engine<Real>::multiply_in_place(chirp, w, n);
@@ -311,7 +317,8 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
   for (int64_t k = 0; k < n; ++k)
-    dst[k] = simd::mul_add(chirp[2 * k], w[2 * k], -(w[2 * k + 1] * chirp[2 * k + 1]));
+    write_element(dst + k,
+                  simd::mul_add(chirp[2 * k], w[2 * k], -(w[2 * k + 1] * chirp[2 * k + 1])));
   return kvq_ok;
 }
 

@@ -7,6 +7,7 @@
 #include "common/simd.h"
 #include "dft/primitives/conjugate_kernels.h"
 #include "dft/primitives/conjugate_lanes.h"
+#include "dft/primitives/element_access.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
@@ -22,14 +23,20 @@ void interleave_parts(const double* re, const double* im, double* dst, int64_t c
   int64_t k = 0;
   // Whole elements carry dst to a vector boundary when they can.
   const int64_t lead = conjugation::units_to_boundary(dst, 2 * sizeof(double), sizeof(V), count);
-  for (; k < lead; ++k) dst[2 * k] = re[k], dst[2 * k + 1] = im[k];
+  for (; k < lead; ++k) {
+    write_element(dst + 2 * k, read_element(re + k));
+    write_element(dst + 2 * k + 1, read_element(im + k));
+  }
   for (; k + w <= count; k += w) {
     V low, high;
     simd::interleave(simd::load<V>(re + k), simd::load<V>(im + k), low, high);
     simd::store(dst + 2 * k, low);
     simd::store(dst + 2 * k + w, high);
   }
-  for (; k < count; ++k) dst[2 * k] = re[k], dst[2 * k + 1] = im[k];
+  for (; k < count; ++k) {
+    write_element(dst + 2 * k, read_element(re + k));
+    write_element(dst + 2 * k + 1, read_element(im + k));
+  }
 }
 
 void deinterleave_parts(const double* src, double* re, double* im, int64_t count) {
@@ -42,7 +49,10 @@ void deinterleave_parts(const double* src, double* re, double* im, int64_t count
     simd::store(re + k, real);
     simd::store(im + k, imaginary);
   }
-  for (; k < count; ++k) re[k] = src[2 * k], im[k] = src[2 * k + 1];
+  for (; k < count; ++k) {
+    write_element(re + k, read_element(src + 2 * k));
+    write_element(im + k, read_element(src + 2 * k + 1));
+  }
 }
 
 }  // namespace

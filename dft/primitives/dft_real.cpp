@@ -9,6 +9,7 @@
 #include "dft/primitives/dft_compute.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec_engine.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/small_dft.h"
 
 namespace NXR_BUILD_NS {
@@ -24,17 +25,17 @@ template <class Real>
 void from_perm(Real* dst, int64_t n, layout target) {
   const bool even = n % 2 == 0;
   if (target == layout::pack && even && n > 2) {
-    const Real middle = dst[1];
-    for (int64_t k = 1; k <= n - 2; ++k) dst[k] = dst[k + 1];
-    dst[n - 1] = middle;
+    const Real middle = read_element(dst + 1);
+    for (int64_t k = 1; k <= n - 2; ++k) write_element(dst + k, read_element(dst + k + 1));
+    write_element(dst + n - 1, middle);
   } else if (target == layout::ccs) {
     if (even) {
-      dst[n] = dst[1];
-      dst[n + 1] = Real{0};
-      dst[1] = Real{0};
+      write_element(dst + n, read_element(dst + 1));
+      write_element(dst + n + 1, Real{0});
+      write_element(dst + 1, Real{0});
     } else {
-      for (int64_t k = n - 1; k >= 1; --k) dst[k + 1] = dst[k];
-      dst[1] = Real{0};
+      for (int64_t k = n - 1; k >= 1; --k) write_element(dst + k + 1, read_element(dst + k));
+      write_element(dst + 1, Real{0});
     }
   }
 }
@@ -44,23 +45,23 @@ void from_perm(Real* dst, int64_t n, layout target) {
 template <class Real>
 void to_perm(const Real* src, Real* dst, int64_t n, layout source) {
   const bool even = n % 2 == 0;
-  dst[0] = src[0];
+  write_element(dst, read_element(src));
   if (n == 1) return;
   if (source == layout::pack) {
     if (!even) {
-      for (int64_t k = 1; k < n; ++k) dst[k] = src[k];
+      for (int64_t k = 1; k < n; ++k) write_element(dst + k, read_element(src + k));
       return;
     }
-    const Real middle = src[n - 1];
-    for (int64_t k = n - 1; k >= 2; --k) dst[k] = src[k - 1];
-    dst[1] = middle;
+    const Real middle = read_element(src + n - 1);
+    for (int64_t k = n - 1; k >= 2; --k) write_element(dst + k, read_element(src + k - 1));
+    write_element(dst + 1, middle);
   } else if (source == layout::ccs) {
     if (!even) {
-      for (int64_t k = 1; k < n; ++k) dst[k] = src[k + 1];
+      for (int64_t k = 1; k < n; ++k) write_element(dst + k, read_element(src + k + 1));
       return;
     }
-    dst[1] = src[n];
-    for (int64_t k = 2; k < n; ++k) dst[k] = src[k];
+    write_element(dst + 1, read_element(src + n));
+    for (int64_t k = 2; k < n; ++k) write_element(dst + k, read_element(src + k));
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/build_tag.h"
 #include "dft/primitives/dft_spec.h"
+#include "dft/primitives/element_access.h"
 
 namespace NXR_BUILD_NS {
 namespace {
@@ -119,13 +120,14 @@ template <class T>
 void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
-  const T x0 = src[0];
-  const T h = even ? src[n / 2] : T(0);
+  const T x0 = read_element(src);
+  const T h = even ? read_element(src + n / 2) : T(0);
   T* records = static_cast<T*>(work);
   T total = even ? x0 + h : x0;
   T alternating = x0;
   for (int32_t j = 1; j <= m; ++j) {
-    const T s = src[j] + src[n - j], d = src[j] - src[n - j];
+    const T s = read_element(src + j) + read_element(src + n - j),
+            d = read_element(src + j) - read_element(src + n - j);
     records[2 * (j - 1)] = s;
     records[2 * (j - 1) + 1] = d;
     total = total + s;
@@ -181,18 +183,21 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
       });
     };
     const T a = dot(0, start), b = dot(1, T(0));
-    dst[k] = a + b;
-    dst[n - k] = a - b;
+    write_element(dst + k, a + b);
+    write_element(dst + n - k, a - b);
   }
 }
 
 template <class T, bool Paired>
 void interleaved(const T* src, T* dst, int32_t n, int dir, const void* table, void* work) {
   complex_direct<T, Paired>(
-      n, dir, table, work, [&](int32_t i) { return cplx<T>{src[2 * i], src[2 * i + 1]}; },
+      n, dir, table, work,
+      [&](int32_t i) {
+        return cplx<T>{read_element(src + 2 * i), read_element(src + 2 * i + 1)};
+      },
       [&](int32_t i, cplx<T> v) {
-        dst[2 * i] = v.re;
-        dst[2 * i + 1] = v.im;
+        write_element(dst + 2 * i, v.re);
+        write_element(dst + 2 * i + 1, v.im);
       });
 }
 
@@ -200,10 +205,13 @@ template <class T, bool Paired>
 void split(const T* src_re, const T* src_im, T* dst_re, T* dst_im, int32_t n, int dir,
            const void* table, void* work) {
   complex_direct<T, Paired>(
-      n, dir, table, work, [&](int32_t i) { return cplx<T>{src_re[i], src_im[i]}; },
+      n, dir, table, work,
+      [&](int32_t i) {
+        return cplx<T>{read_element(src_re + i), read_element(src_im + i)};
+      },
       [&](int32_t i, cplx<T> v) {
-        dst_re[i] = v.re;
-        dst_im[i] = v.im;
+        write_element(dst_re + i, v.re);
+        write_element(dst_im + i, v.im);
       });
 }
 

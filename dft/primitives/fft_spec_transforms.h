@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/fft_engine.h"
 #include "dft/primitives/fft_routing.h"
 #include "dft/primitives/primitives.h"
@@ -133,16 +134,16 @@ enum class real_layout { perm, pack, ccs };
 template <class Real>
 void perm_to_layout(Real* dst, int64_t n, real_layout layout) {
   if (layout == real_layout::pack && n > 2) {
-    const Real middle = dst[1];
-    for (int64_t k = 1; k <= n - 2; ++k) dst[k] = dst[k + 1];
-    dst[n - 1] = middle;
+    const Real middle = read_element(dst + 1);
+    for (int64_t k = 1; k <= n - 2; ++k) write_element(dst + k, read_element(dst + k + 1));
+    write_element(dst + n - 1, middle);
   } else if (layout == real_layout::ccs) {
     if (n == 1) {
-      dst[1] = Real{0};
+      write_element(dst + 1, Real{0});
     } else {
-      dst[n] = dst[1];
-      dst[n + 1] = Real{0};
-      dst[1] = Real{0};
+      write_element(dst + n, read_element(dst + 1));
+      write_element(dst + n + 1, Real{0});
+      write_element(dst + 1, Real{0});
     }
   }
 }
@@ -165,9 +166,9 @@ int real_forward(const Real* src, Real* dst, const void* spec_pointer, uint8_t* 
     work_buffer work(spec->work_bytes, caller_work);
     if (work.failed()) return kvq_no_memory;
     complex_transform<Real, true>(spec, order - 1, src, dst, work.bytes(), spec->fwd_scaled);
-    const Real a = dst[0], b = dst[1];
-    dst[0] = a + b;
-    dst[1] = a - b;
+    const Real a = read_element(dst), b = read_element(dst + 1);
+    write_element(dst, a + b);
+    write_element(dst + 1, a - b);
     engine::recombine_forward(dst, static_cast<int>(n / 2), spec->real_rec_table);
   }
   perm_to_layout(dst, n, layout);
@@ -179,17 +180,17 @@ int real_forward(const Real* src, Real* dst, const void* spec_pointer, uint8_t* 
 template <class Real>
 void layout_to_perm(const Real* src, Real* dst, int64_t n, real_layout layout) {
   if (layout == real_layout::pack) {
-    dst[0] = src[0];
+    write_element(dst, read_element(src));
     if (n > 1) {
-      const Real middle = src[n - 1];
-      for (int64_t k = n - 2; k >= 1; --k) dst[k + 1] = src[k];
-      dst[1] = middle;
+      const Real middle = read_element(src + n - 1);
+      for (int64_t k = n - 2; k >= 1; --k) write_element(dst + k + 1, read_element(src + k));
+      write_element(dst + 1, middle);
     }
   } else if (layout == real_layout::ccs) {
-    dst[0] = src[0];
+    write_element(dst, read_element(src));
     if (n > 1) {
-      dst[1] = src[n];
-      for (int64_t k = 2; k <= n - 1; ++k) dst[k] = src[k];
+      write_element(dst + 1, read_element(src + n));
+      for (int64_t k = 2; k <= n - 1; ++k) write_element(dst + k, read_element(src + k));
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 #include "common/simd.h"
+#include "dft/primitives/element_access.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
@@ -32,12 +33,14 @@ void add(const T* a, const T* b, bool b_is_constant, int period, T* dst, int64_t
   using V = typename vector_of<T>::type;
   constexpr int lanes = simd::lanes_of<V>;
   T block[lanes];
-  for (int k = 0; k < lanes; ++k) block[k] = b[b_is_constant ? k % period : 0];
+  for (int k = 0; k < lanes; ++k) block[k] = read_element(b + (b_is_constant ? k % period : 0));
   const V constant = simd::load<V>(block);
   int64_t i = 0;
   for (; i + lanes <= count; i += lanes)
     simd::store(dst + i, simd::add(simd::load<V>(a + i), b_is_constant ? constant : simd::load<V>(b + i)));
-  for (; i < count; ++i) dst[i] = a[i] + (b_is_constant ? b[i % period] : b[i]);
+  for (; i < count; ++i)
+    write_element(dst + i, read_element(a + i) + (b_is_constant ? read_element(b + i % period)
+                                                                : read_element(b + i)));
 }
 
 struct pair32f { float re, im; };
@@ -96,7 +99,9 @@ NXR_EXPORT void NXR_DFT(ownsAddC_64fc_I)(pair64f value, double* src_dst, int len
 // The 32-bit sum of two 16-bit values (at most 65536 in magnitude)
 // converts to float exactly.
 NXR_EXPORT void NXR_DFT(ownsAdd_16s32f)(const int16_t* src1, const int16_t* src2, float* dst, int len) {
-  for (int64_t i = 0; i < len; ++i) dst[i] = static_cast<float>(int32_t{src1[i]} + int32_t{src2[i]});
+  for (int64_t i = 0; i < len; ++i)
+    write_element(dst + i, static_cast<float>(int32_t{read_element(src1 + i)} +
+                                              int32_t{read_element(src2 + i)}));
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -43,7 +44,7 @@ void multiply_constant(const T* src, T value, T* dst, int64_t count) {
   const V factor = simd::splat<V>(value);
   int64_t i = 0;
   for (; i + lanes <= count; i += lanes) simd::store(dst + i, simd::mul(simd::load<V>(src + i), factor));
-  for (; i < count; ++i) dst[i] = src[i] * value;
+  for (; i < count; ++i) simd::store(dst + i, simd::mul(simd::load<T>(src + i), value));
 }
 
 template <class T>
@@ -53,7 +54,8 @@ void multiply_vectors(const T* src1, const T* src2, T* dst, int64_t count) {
   int64_t i = 0;
   for (; i + lanes <= count; i += lanes)
     simd::store(dst + i, simd::mul(simd::load<V>(src1 + i), simd::load<V>(src2 + i)));
-  for (; i < count; ++i) dst[i] = src1[i] * src2[i];
+  for (; i < count; ++i)
+    simd::store(dst + i, simd::mul(simd::load<T>(src1 + i), simd::load<T>(src2 + i)));
 }
 
 // p x q with p.re x q.re fused into the real component and p.re x q.im
@@ -61,12 +63,14 @@ void multiply_vectors(const T* src1, const T* src2, T* dst, int64_t count) {
 // rounded first. Which operand is p decides the last bit, so each caller
 // fixes it. Without fusing, both orders give (a.re b.re - a.im b.im,
 // a.re b.im + a.im b.re) exactly.
+// The arrays may start at any byte: every value moves through the
+// contract's unaligned scalar forms.
 template <class T>
 inline void complex_product(const T* p, const T* q, T* out) {
-  const T re = simd::mul_add(p[0], q[0], -(p[1] * q[1]));
-  const T im = simd::mul_add(p[0], q[1], p[1] * q[0]);
-  out[0] = re;
-  out[1] = im;
+  const T p_re = simd::load<T>(p), p_im = simd::load<T>(p + 1);
+  const T q_re = simd::load<T>(q), q_im = simd::load<T>(q + 1);
+  simd::store(out, simd::mul_add(p_re, q_re, -(p_im * q_im)));
+  simd::store(out + 1, simd::mul_add(p_re, q_im, p_im * q_re));
 }
 
 template <class V>
@@ -83,8 +87,8 @@ void multiply_complex(const T* p, int p_step, const T* q, int q_step, T* dst, in
   constexpr int complex_lanes = simd::lanes_of<V> / 2;
   T p_block[2 * complex_lanes], q_block[2 * complex_lanes];
   for (int k = 0; k < complex_lanes; ++k) {
-    p_block[2 * k] = p[0], p_block[2 * k + 1] = p[1];
-    q_block[2 * k] = q[0], q_block[2 * k + 1] = q[1];
+    p_block[2 * k] = simd::load<T>(p), p_block[2 * k + 1] = simd::load<T>(p + 1);
+    q_block[2 * k] = simd::load<T>(q), q_block[2 * k + 1] = simd::load<T>(q + 1);
   }
   const V p_constant = simd::load<V>(p_block), q_constant = simd::load<V>(q_block);
   int64_t i = 0;
@@ -112,13 +116,19 @@ void convert_products_16s(const float* src, float value, int16_t* dst, int64_t c
   const auto eight = [=](const float* at) {
     return _mm_packs_epi32(_mm_cvtps_epi32(product(_mm_loadu_ps(at))), _mm_cvtps_epi32(product(_mm_loadu_ps(at + 4))));
   };
-  integer::sweep(dst, count, 16, [=](int64_t i) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), eight(src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), eight(src + i + 8));
-  }, [=](int64_t i) {
-    const int32_t word = _mm_cvtss_si32(product(_mm_set_ss(src[i])));
-    dst[i] = static_cast<int16_t>(word > 32767 ? 32767 : word < -32768 ? -32768 : word);
-  });
+  integer::sweep(
+      dst, count, 16,
+      [=](int64_t i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), eight(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), eight(src + i + 8));
+      },
+      [=](int64_t i) {
+        const int32_t word = _mm_cvtss_si32(product(_mm_set_ss(simd::load<float>(src + i))));
+        const int16_t saturated = static_cast<int16_t>(word > 32767    ? 32767
+                                                       : word < -32768 ? -32768
+                                                                       : word);
+        std::memcpy(dst + i, &saturated, sizeof saturated);
+      });
 }
 
 // The scaled form: the constant takes the power 2^-sf (sf clamped to the

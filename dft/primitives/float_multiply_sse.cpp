@@ -12,6 +12,7 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 #include "common/simd.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/float_multiply.h"
 #include "dft/primitives/multiply_kernels.h"
 
@@ -97,7 +98,7 @@ template <bool Constant, class T, class Streams>
 void real_products(const T* a, const T* b, T* dst, int64_t len, int64_t short_limit, Streams streams) {
   using V = typename sse_vector<T>::type;
   constexpr int lanes = simd::lanes_of<V>;
-  const T value = b[0];
+  const T value = read_element(b);
   const V constant = simd::splat<V>(value);
   const auto step = [=]<bool Stream>(int64_t i) {
     const V a0 = simd::load<V>(a + i), a1 = simd::load<V>(a + i + lanes);
@@ -105,7 +106,9 @@ void real_products(const T* a, const T* b, T* dst, int64_t len, int64_t short_li
     put<Stream>(dst + i, simd::mul(a0, b0));
     put<Stream>(dst + i + lanes, simd::mul(a1, b1));
   };
-  const auto single = [=](int64_t i) { dst[i] = a[i] * (Constant ? value : b[i]); };
+  const auto single = [=](int64_t i) {
+    write_element(dst + i, read_element(a + i) * (Constant ? value : read_element(b + i)));
+  };
   sse_plan<T, 1>(dst, len, short_limit, true, step, single, streams);
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/build_tag.h"
 #include "common/export.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/integer_add_kernels.h"
 #include "dft/primitives/integer_lanes.h"
 #include "dft/primitives/integer_scale.h"
@@ -35,11 +36,16 @@ void add(const S* src1, const S* src2, D* dst, int64_t len, int sf) {
 // The widening byte sum: both bytes zero-extended to 16 bits, exact.
 void add_widening(const uint8_t* a, const uint8_t* b, uint16_t* dst, int64_t len) {
   using namespace lanes;
-  integer::sweep(dst, len, vector_bytes, [&](int64_t i) {
-    const ivec x = spread(load(a + i)), y = spread(load(b + i));
-    store(dst + i, add16(widen_low_u8(x), widen_low_u8(y)));
-    store(dst + i + vector_bytes / 2, add16(widen_high_u8(x), widen_high_u8(y)));
-  }, [&](int64_t i) { dst[i] = static_cast<uint16_t>(a[i] + b[i]); });
+  integer::sweep(
+      dst, len, vector_bytes,
+      [&](int64_t i) {
+        const ivec x = spread(load(a + i)), y = spread(load(b + i));
+        store(dst + i, add16(widen_low_u8(x), widen_low_u8(y)));
+        store(dst + i + vector_bytes / 2, add16(widen_high_u8(x), widen_high_u8(y)));
+      },
+      [&](int64_t i) {
+        write_element(dst + i, static_cast<uint16_t>(read_element(a + i) + read_element(b + i)));
+      });
 }
 
 template <class T>
@@ -194,10 +200,17 @@ NXR_ADD_KERNELS(32s, int32_t, int32_t)
 // Four sign-extended 16-bit values per 128-bit block of 32-bit sums.
 NXR_EXPORT void NXR_DFT(ownsAdd_16s32s_I)(const int16_t* a, int32_t* d, int len) {
   using namespace lanes;
-  integer::sweep(d, len, vector_bytes / 4, [&](int64_t i) {
-    const ivec x = widen_low_s16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
-    store(d + i, integer::sum32(x, load(d + i)).saturated());
-  }, [&](int64_t i) { d[i] = integer::rule<int32_t>(integer::wide{a[i]} + integer::wide{d[i]}, 0); });
+  integer::sweep(
+      d, len, vector_bytes / 4,
+      [&](int64_t i) {
+        const ivec x = widen_low_s16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
+        store(d + i, integer::sum32(x, load(d + i)).saturated());
+      },
+      [&](int64_t i) {
+        write_element(
+            d + i, integer::rule<int32_t>(
+                       integer::wide{read_element(a + i)} + integer::wide{read_element(d + i)}, 0));
+      });
 }
 
 #endif

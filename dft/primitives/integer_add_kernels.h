@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "common/build_tag.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/integer_lanes.h"
 #include "dft/primitives/integer_scale.h"
 #include "dft/primitives/integer_sweep.h"
@@ -133,7 +134,9 @@ inline lanes::ivec add_block_32s(lanes::ivec x, lanes::ivec y, const add_plan& p
 template <class T, add_mode M, class Operand>
 void add_loop(const T* x, const Operand& y, T* dst, int64_t count, const add_plan& plan, int sf) {
   const int64_t step = lanes::vector_bytes / static_cast<int64_t>(sizeof(T));
-  const auto single = [&](int64_t i) { dst[i] = rule<T>(wide{x[i]} + wide{y.scalar(i)}, sf); };
+  const auto single = [&](int64_t i) {
+    write_element(dst + i, rule<T>(wide{read_element(x + i)} + wide{y.scalar(i)}, sf));
+  };
   if constexpr (sizeof(T) == 4) {
     const left_shift32 left(M == add_mode::left ? plan.shift : 0);
     sweep(dst, count, step, [&](int64_t i) {
@@ -178,7 +181,7 @@ void add_elements(const T* x, const Operand& y, T* dst, int64_t count, int sf) {
   // Past 32 every 33-bit sum rounds to zero (the 16-bit and byte lanes stop
   // at shifts that already give zero for every sum).
   if (sizeof(T) == 4 && sf > 32) {
-    for (int64_t i = 0; i < count; ++i) dst[i] = 0;
+    for (int64_t i = 0; i < count; ++i) write_element(dst + i, 0);
     return;
   }
   const add_plan plan = plan_for<T>(sf);

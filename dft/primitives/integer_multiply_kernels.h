@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/integer_lanes.h"
 #include "dft/primitives/integer_scale.h"
 #include "dft/primitives/integer_sweep.h"
@@ -40,22 +41,32 @@ void multiply_8u(const uint8_t* a, const Operand& b, uint8_t* dst, int64_t count
   const auto scale = [&](ivec p) {
     return right > 0 ? round_shift_u16(p, right) : shift_left16(min_u16(p, cap), shift);
   };
-  sweep(dst, count, vector_bytes, [&](int64_t i) {
-    const ivec x = load(a + i), y = b.vector(i);
-    const ivec low = multiply_low16(widen_low_u8(x), widen_low_u8(y));
-    const ivec high = multiply_low16(widen_high_u8(x), widen_high_u8(y));
-    store(dst + i, pack_u16(scale(low), scale(high)));
-  }, [&](int64_t i) { dst[i] = rule<uint8_t>(wide{a[i]} * wide{b.scalar(i)}, sf); });
+  sweep(
+      dst, count, vector_bytes,
+      [&](int64_t i) {
+        const ivec x = load(a + i), y = b.vector(i);
+        const ivec low = multiply_low16(widen_low_u8(x), widen_low_u8(y));
+        const ivec high = multiply_low16(widen_high_u8(x), widen_high_u8(y));
+        store(dst + i, pack_u16(scale(low), scale(high)));
+      },
+      [&](int64_t i) {
+        write_element(dst + i, rule<uint8_t>(wide{read_element(a + i)} * wide{b.scalar(i)}, sf));
+      });
 }
 
 // The exact byte products as 16-bit values.
 inline void multiply_8u16u(const uint8_t* a, const uint8_t* b, uint16_t* dst, int64_t count) {
   using namespace lanes;
-  sweep(dst, count, vector_bytes, [&](int64_t i) {
-    const ivec x = spread(load(a + i)), y = spread(load(b + i));
-    store(dst + i, multiply_low16(widen_low_u8(x), widen_low_u8(y)));
-    store(dst + i + vector_bytes / 2, multiply_low16(widen_high_u8(x), widen_high_u8(y)));
-  }, [&](int64_t i) { dst[i] = static_cast<uint16_t>(a[i] * b[i]); });
+  sweep(
+      dst, count, vector_bytes,
+      [&](int64_t i) {
+        const ivec x = spread(load(a + i)), y = spread(load(b + i));
+        store(dst + i, multiply_low16(widen_low_u8(x), widen_low_u8(y)));
+        store(dst + i + vector_bytes / 2, multiply_low16(widen_high_u8(x), widen_high_u8(y)));
+      },
+      [&](int64_t i) {
+        write_element(dst + i, static_cast<uint16_t>(read_element(a + i) * read_element(b + i)));
+      });
 }
 
 // Signed 16-bit products (at most 2^30) in 32-bit lanes: one vector of
@@ -71,8 +82,12 @@ template <class Operand>
 void multiply_16s(const int16_t* a, const Operand& b, int16_t* dst, int64_t count, int sf) {
   using namespace lanes;
   const to_16s scale(sf);
-  sweep(dst, count, vector_bytes / 2, [&](int64_t i) { store(dst + i, product_16s(load(a + i), b.vector(i), scale)); },
-        [&](int64_t i) { dst[i] = rule<int16_t>(wide{a[i]} * wide{b.scalar(i)}, sf); });
+  sweep(
+      dst, count, vector_bytes / 2,
+      [&](int64_t i) { store(dst + i, product_16s(load(a + i), b.vector(i), scale)); },
+      [&](int64_t i) {
+        write_element(dst + i, rule<int16_t>(wide{read_element(a + i)} * wide{b.scalar(i)}, sf));
+      });
 }
 
 // The same products kept at 32 bits.
@@ -81,12 +96,18 @@ inline void multiply_16s32s(const int16_t* a, const int16_t* b, int32_t* dst, in
   const int right = sf > 31 ? 31 : sf;
   const left_shift32 left(sf < 0 ? -sf : 0);
   const auto scale = [&](ivec p) { return right > 0 ? round_shift32(p, right) : left(p); };
-  sweep(dst, count, vector_bytes / 2, [&](int64_t i) {
-    ivec low, high;
-    products_s16(spread(load(a + i)), spread(load(b + i)), low, high);
-    store(dst + i, scale(low));
-    store(dst + i + vector_bytes / 4, scale(high));
-  }, [&](int64_t i) { dst[i] = rule<int32_t>(wide{a[i]} * wide{b[i]}, sf); });
+  sweep(
+      dst, count, vector_bytes / 2,
+      [&](int64_t i) {
+        ivec low, high;
+        products_s16(spread(load(a + i)), spread(load(b + i)), low, high);
+        store(dst + i, scale(low));
+        store(dst + i + vector_bytes / 4, scale(high));
+      },
+      [&](int64_t i) {
+        write_element(dst + i,
+                      rule<int32_t>(wide{read_element(a + i)} * wide{read_element(b + i)}, sf));
+      });
 }
 
 // Unsigned by signed: the signed high half of the product plus b where
@@ -95,29 +116,41 @@ inline void multiply_16s32s(const int16_t* a, const int16_t* b, int32_t* dst, in
 inline void multiply_16u16s(const uint16_t* a, const int16_t* b, int16_t* dst, int64_t count, int sf) {
   using namespace lanes;
   const to_16s scale(sf);
-  sweep(dst, count, vector_bytes / 2, [&](int64_t i) {
-    const ivec x = load(a + i), y = load(b + i);
-    const ivec top = arith_right16(x, 15);
-    const ivec lo = multiply_low16(x, y), hi = add16(multiply_high16(x, y), bit_and(top, y));
-    store(dst + i, pack_s32(scale(unpack_low16(lo, hi)), scale(unpack_high16(lo, hi))));
-  }, [&](int64_t i) { dst[i] = rule<int16_t>(wide{a[i]} * wide{b[i]}, sf); });
+  sweep(
+      dst, count, vector_bytes / 2,
+      [&](int64_t i) {
+        const ivec x = load(a + i), y = load(b + i);
+        const ivec top = arith_right16(x, 15);
+        const ivec lo = multiply_low16(x, y), hi = add16(multiply_high16(x, y), bit_and(top, y));
+        store(dst + i, pack_s32(scale(unpack_low16(lo, hi)), scale(unpack_high16(lo, hi))));
+      },
+      [&](int64_t i) {
+        write_element(dst + i,
+                      rule<int16_t>(wide{read_element(a + i)} * wide{read_element(b + i)}, sf));
+      });
 }
 
 // Exact products converted to single precision under the caller's
 // rounding mode, as a scalar conversion would.
 inline void multiply_16s32f(const int16_t* a, const int16_t* b, float* dst, int64_t count) {
   using namespace lanes;
-  sweep(dst, count, vector_bytes / 2, [&](int64_t i) {
-    ivec low, high;
-    products_s16(spread(load(a + i)), spread(load(b + i)), low, high);
+  sweep(
+      dst, count, vector_bytes / 2,
+      [&](int64_t i) {
+        ivec low, high;
+        products_s16(spread(load(a + i)), spread(load(b + i)), low, high);
 #if defined(__AVX2__)
-    _mm256_storeu_ps(dst + i, _mm256_cvtepi32_ps(low));
-    _mm256_storeu_ps(dst + i + 8, _mm256_cvtepi32_ps(high));
+        _mm256_storeu_ps(dst + i, _mm256_cvtepi32_ps(low));
+        _mm256_storeu_ps(dst + i + 8, _mm256_cvtepi32_ps(high));
 #else
-    _mm_storeu_ps(dst + i, _mm_cvtepi32_ps(low));
-    _mm_storeu_ps(dst + i + 4, _mm_cvtepi32_ps(high));
+        _mm_storeu_ps(dst + i, _mm_cvtepi32_ps(low));
+        _mm_storeu_ps(dst + i + 4, _mm_cvtepi32_ps(high));
 #endif
-  }, [&](int64_t i) { dst[i] = static_cast<float>(int32_t{a[i]} * int32_t{b[i]}); });
+      },
+      [&](int64_t i) {
+        write_element(dst + i, static_cast<float>(int32_t{read_element(a + i)} *
+                                                  int32_t{read_element(b + i)}));
+      });
 }
 
 // Complex 16-bit products. Each part is a sum of two 32-bit products: the

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/integer_lanes.h"
 #include "dft/primitives/integer_scale.h"
 #include "dft/primitives/integer_sweep.h"
@@ -65,12 +66,17 @@ template <class Operand>
 void multiply_32s(const int32_t* a, const Operand& b, int32_t* dst, int64_t count, int sf) {
   using namespace lanes;
   const to_32s_from_64 scale(sf);
-  sweep(dst, count, vector_bytes / 4, [&](int64_t i) {
-    const ivec x = load(a + i), y = b.vector(i);
-    const ivec even = multiply_even_s32(x, y);
-    const ivec odd = multiply_even_s32(shift_right64(x, 32), shift_right64(y, 32));
-    store(dst + i, interleave_low(scale(even), scale(odd)));
-  }, [&](int64_t i) { dst[i] = rule<int32_t>(wide{a[i]} * wide{b.scalar(i)}, sf); });
+  sweep(
+      dst, count, vector_bytes / 4,
+      [&](int64_t i) {
+        const ivec x = load(a + i), y = b.vector(i);
+        const ivec even = multiply_even_s32(x, y);
+        const ivec odd = multiply_even_s32(shift_right64(x, 32), shift_right64(y, 32));
+        store(dst + i, interleave_low(scale(even), scale(odd)));
+      },
+      [&](int64_t i) {
+        write_element(dst + i, rule<int32_t>(wide{read_element(a + i)} * wide{b.scalar(i)}, sf));
+      });
 }
 
 // Complex 32-bit products: the real part fits 64 bits; the imaginary part
@@ -113,16 +119,21 @@ inline void multiply_32s32sc(const int32_t* a, const int32_t* b, int32_t* dst, i
     return interleave_low(scale(re), scale(im));
   };
   auto* pairs = reinterpret_cast<uint64_t*>(dst);
-  sweep(pairs, count, 2 * half, [&](int64_t i) {
-    const ivec x = spread(load(a + i));
-    store(dst + 2 * i, product(unpack_low32(x, x), load(b + 2 * i)));
-    store(dst + 2 * (i + half), product(unpack_high32(x, x), load(b + 2 * (i + half))));
-  }, [&](int64_t i) {
-    const int32_t re = rule<int32_t>(wide{a[i]} * wide{b[2 * i]}, sf);
-    const int32_t im = rule<int32_t>(wide{a[i]} * wide{b[2 * i + 1]}, sf);
-    dst[2 * i] = re;
-    dst[2 * i + 1] = im;
-  });
+  sweep(
+      pairs, count, 2 * half,
+      [&](int64_t i) {
+        const ivec x = spread(load(a + i));
+        store(dst + 2 * i, product(unpack_low32(x, x), load(b + 2 * i)));
+        store(dst + 2 * (i + half), product(unpack_high32(x, x), load(b + 2 * (i + half))));
+      },
+      [&](int64_t i) {
+        const int32_t re =
+            rule<int32_t>(wide{read_element(a + i)} * wide{read_element(b + 2 * i)}, sf);
+        const int32_t im =
+            rule<int32_t>(wide{read_element(a + i)} * wide{read_element(b + 2 * i + 1)}, sf);
+        write_element(dst + 2 * i, re);
+        write_element(dst + 2 * i + 1, im);
+      });
 }
 
 // The double-precision rule: t = a x b rounded once to a double, times the
@@ -132,9 +143,10 @@ inline void multiply_32s32sc(const int32_t* a, const int32_t* b, int32_t* dst, i
 inline void multiply_32s_double(const int32_t* a, const int32_t* b, int32_t* dst, int64_t count, int sf) {
   const double power = std::bit_cast<double>(static_cast<uint64_t>(1023 - sf) << 52);
   const auto single = [&](int64_t i) {
-    double t = static_cast<double>(a[i]) * static_cast<double>(b[i]) * power;
+    double t =
+        static_cast<double>(read_element(a + i)) * static_cast<double>(read_element(b + i)) * power;
     t = t > 2147483647.0 ? 2147483647.0 : t < -2147483648.0 ? -2147483648.0 : t;
-    dst[i] = _mm_cvtsd_si32(_mm_set_sd(t));
+    write_element(dst + i, _mm_cvtsd_si32(_mm_set_sd(t)));
   };
 #if defined(__AVX__)
   const __m256d scale = _mm256_set1_pd(power), high = _mm256_set1_pd(2147483647.0), low = _mm256_set1_pd(-2147483648.0);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/integer_lanes.h"
 
 namespace NXR_BUILD_NS::integer {
@@ -81,7 +82,7 @@ template <class T>
 struct vector_operand {
   const T* data;
   lanes::ivec vector(int64_t i) const { return lanes::load(data + i); }
-  T scalar(int64_t i) const { return data[i]; }
+  T scalar(int64_t i) const { return read_element(data + i); }
 };
 
 template <class T>

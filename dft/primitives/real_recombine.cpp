@@ -12,6 +12,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primitives/dft_spec.h"
+#include "dft/primitives/element_access.h"
 
 namespace NXR_BUILD_NS {
 namespace {
@@ -72,53 +73,55 @@ void* NXR_DFT(ownsCreateTabDftInvRec_32f)(int32_t n, const float* base) {
 
 void NXR_DFT(ownsrDftFwdRecombine_32f)(float* data, int32_t half, const void* table) {
   const float* factors = static_cast<const float*>(table);
-  const float z0_re = data[0], z0_im = data[1];
-  data[0] = z0_re + z0_im;
-  data[1] = z0_re - z0_im;
+  const float z0_re = read_element(data), z0_im = read_element(data + 1);
+  write_element(data, z0_re + z0_im);
+  write_element(data + 1, z0_re - z0_im);
   for (int32_t k = 1; 2 * k <= half; ++k) {
     float* a = data + 2 * k;
     float* b = data + 2 * (half - k);
     if (a == b) {  // the middle element of an even half length
-      a[1] = -a[1];
+      write_element(a + 1, -read_element(a + 1));
       break;
     }
     const float p0 = factors[2 * (k - 1)], p1 = factors[2 * (k - 1) + 1];
-    const float zk_re = a[0], zk_im = a[1], zm_re = b[0], zm_im = b[1];
+    const float zk_re = read_element(a), zk_im = read_element(a + 1), zm_re = read_element(b),
+                zm_im = read_element(b + 1);
     const float d_re = zk_re - zm_re, d_im = zk_im + zm_im;
     const float u_re = simd::mul_add(d_re, p1, d_im * p0);
     const float u_im = simd::mul_add(d_im, p1, -(d_re * p0));
-    a[0] = u_re + zm_re;
-    a[1] = u_im - zm_im;
-    b[0] = zk_re - u_re;
-    b[1] = u_im - zk_im;
+    write_element(a, u_re + zm_re);
+    write_element(a + 1, u_im - zm_im);
+    write_element(b, zk_re - u_re);
+    write_element(b + 1, u_im - zk_im);
   }
 }
 
 void NXR_DFT(ownsrDftInvRecombine_32f)(const float* src, float* dst, int32_t half,
                                        const void* table) {
   const float* factors = static_cast<const float*>(table);
-  const float r0 = src[0], r_half = src[1];
-  dst[0] = r0 + r_half;
-  dst[1] = r0 - r_half;
+  const float r0 = read_element(src), r_half = read_element(src + 1);
+  write_element(dst, r0 + r_half);
+  write_element(dst + 1, r0 - r_half);
   for (int32_t k = 1; 2 * k <= half; ++k) {
     const float* a = src + 2 * k;
     const float* b = src + 2 * (half - k);
     if (a == b) {
-      const float re = a[0], im = a[1];
-      dst[2 * k] = 2.0f * re;
-      dst[2 * k + 1] = -2.0f * im;
+      const float re = read_element(a), im = read_element(a + 1);
+      write_element(dst + 2 * k, 2.0f * re);
+      write_element(dst + 2 * k + 1, -2.0f * im);
       break;
     }
     const float p0 = factors[2 * (k - 1)], p1 = factors[2 * (k - 1) + 1];
-    const float xk_re = a[0], xk_im = a[1], xm_re = b[0], xm_im = b[1];
+    const float xk_re = read_element(a), xk_im = read_element(a + 1), xm_re = read_element(b),
+                xm_im = read_element(b + 1);
     const float s_re = xk_re + xm_re, s_im = xk_im - xm_im;
     const float d_re = xk_re - xm_re, d_im = xk_im + xm_im;
     const float v_re = simd::mul_add(d_re, p1, -(d_im * p0));
     const float v_im = simd::mul_add(d_im, p1, d_re * p0);
-    dst[2 * k] = s_re + v_re;
-    dst[2 * k + 1] = s_im + v_im;
-    dst[2 * (half - k)] = s_re - v_re;
-    dst[2 * (half - k) + 1] = v_im - s_im;
+    write_element(dst + 2 * k, s_re + v_re);
+    write_element(dst + 2 * k + 1, s_im + v_im);
+    write_element(dst + 2 * (half - k), s_re - v_re);
+    write_element(dst + 2 * (half - k) + 1, v_im - s_im);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "common/build_tag.h"
 #include "dft/primitives/conjugate_kernels.h"
 #include "dft/primitives/conjugate_lanes.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/primitives.h"
 #include "dft/primitives/vector_primitives.h"
 
@@ -35,7 +36,9 @@ void conjugate_components(const S* src, S* dst, int64_t components) {
   constexpr int64_t w = L::width;
   int64_t i = 0;
   const int64_t lead = conjugation::units_to_boundary(dst, sizeof(S), sizeof(V), components);
-  for (; i < lead; ++i) dst[i] = (i & 1) ? L::conjugate_part(src[i]) : src[i];
+  for (; i < lead; ++i)
+    write_element(dst + i,
+                  (i & 1) ? L::conjugate_part(read_element(src + i)) : read_element(src + i));
   const typename L::operation op = L::phase(i & 1);
   for (; i + 4 * w <= components; i += 4 * w) {
     const V a = L::load(src + i), b = L::load(src + i + w), c = L::load(src + i + 2 * w), d = L::load(src + i + 3 * w);
@@ -45,7 +48,9 @@ void conjugate_components(const S* src, S* dst, int64_t components) {
     L::store(dst + i + 3 * w, L::apply(d, op));
   }
   for (; i + w <= components; i += w) L::store(dst + i, L::apply(L::load(src + i), op));
-  for (; i < components; ++i) dst[i] = (i & 1) ? L::conjugate_part(src[i]) : src[i];
+  for (; i < components; ++i)
+    write_element(dst + i,
+                  (i & 1) ? L::conjugate_part(read_element(src + i)) : read_element(src + i));
 }
 
 template <class C>

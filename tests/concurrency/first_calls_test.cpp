@@ -165,8 +165,10 @@ Answers settings_seen() {
   char text[256] = {};
   add(nxr_serv_getenv("NXR_CONCURRENCY_PROBE", text, sizeof text));
   answers.push_back(text);
+  // A fixed-length field, blank-padded and never terminated: its bytes are
+  // the answer, not a C string.
   nxr_serv_get_version_string(text, sizeof text);
-  answers.push_back(text);
+  answers.emplace_back(text, sizeof text);
   // The pools read the settings too: a buffer must be usable either way.
   void* buffer = nxr_serv_allocate(1000, 64);
   add(buffer != nullptr);

@@ -46,6 +46,13 @@ bool same_bits(T a, T b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// An empty vector's data() may be null, which no mem* call may be given.
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
 // Every real of data outside the layout's elements (each element being
 // `reals` reals wide) still holds the sentinel.
 template <class T>
@@ -182,8 +189,7 @@ void check_driver_case(const DriverCase& c, std::string_view tag, bool forward) 
   expect_untouched_outside(result_a, result_layout, reals, "first array");
   if (c.split) expect_untouched_outside(result_b, result_layout, 1, "imaginary array");
   if (!c.in_place && !c.destroy_input) {
-    EXPECT_TRUE(std::memcmp(in_a.data(), in_a_before.data(), in_a.size() * sizeof(T)) == 0 &&
-                std::memcmp(in_b.data(), in_b_before.data(), in_b.size() * sizeof(T)) == 0)
+    EXPECT_TRUE(same_bits(in_a, in_a_before) && same_bits(in_b, in_b_before))
         << "out-of-place input changed";
   }
 }

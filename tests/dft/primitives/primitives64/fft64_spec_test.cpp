@@ -29,12 +29,13 @@ Sizes expected_sizes(bool real, int order) {
   const int64_t n = int64_t{1} << order;
   const int kernel_max = sse_routing() ? 5 : 6;
   const int complex_order = real ? order - 1 : order;
-  const int64_t m = int64_t{1} << complex_order;
   Sizes s;
   if ((real && order <= 4) || (!real && order <= kernel_max)) {
     s.spec = 208;
     return s;
   }
+  // Only here is the complex order at least 0 (a real order 0 halves to -1).
+  const int64_t m = int64_t{1} << complex_order;
   int64_t q = 0;
   if (real) q = order <= 16 ? rounded(4 * n) : rounded(16 * ((int64_t{1} << (order - 11)) + 512));
   const int64_t base = order >= 11 ? rounded(2 * n + 8) + 64 : 0;
