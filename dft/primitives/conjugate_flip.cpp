@@ -9,6 +9,7 @@
 #include "common/build_tag.h"
 #include "dft/primitives/conjugate_kernels.h"
 #include "dft/primitives/conjugate_lanes.h"
+#include "dft/primitives/element_access.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
@@ -24,8 +25,8 @@ void flip_elements(const S* src, S* dst, int64_t count) {
   int64_t k = 0;
   const int64_t lead = conjugation::units_to_boundary(dst, 2 * sizeof(S), sizeof(V), count);
   for (; k < lead; ++k) {
-    dst[2 * k] = src[2 * (count - 1 - k)];
-    dst[2 * k + 1] = L::conjugate_part(src[2 * (count - 1 - k) + 1]);
+    write_element(dst + 2 * k, read_element(src + 2 * (count - 1 - k)));
+    write_element(dst + 2 * k + 1, L::conjugate_part(read_element(src + 2 * (count - 1 - k) + 1)));
   }
   const typename L::operation op = L::phase(false);
   for (; k + 2 * per_vector <= count; k += 2 * per_vector) {
@@ -37,8 +38,8 @@ void flip_elements(const S* src, S* dst, int64_t count) {
   for (; k + per_vector <= count; k += per_vector)
     L::store(dst + 2 * k, L::apply(conjugation::reverse_complex(L::load(src + 2 * (count - k - per_vector))), op));
   for (; k < count; ++k) {
-    dst[2 * k] = src[2 * (count - 1 - k)];
-    dst[2 * k + 1] = L::conjugate_part(src[2 * (count - 1 - k) + 1]);
+    write_element(dst + 2 * k, read_element(src + 2 * (count - 1 - k)));
+    write_element(dst + 2 * k + 1, L::conjugate_part(read_element(src + 2 * (count - 1 - k) + 1)));
   }
 }
 
@@ -58,11 +59,11 @@ void extend_elements(const int16_t* src, int16_t* copy, int16_t* mirror, int64_t
     L::store(mirror + 2 * (count - top), L::apply(conjugation::reverse_complex(v), op));
   }
   for (int64_t j = top - 1; j >= 0; --j) {
-    const int16_t re = src[2 * j], im = src[2 * j + 1];
-    copy[2 * j] = re;
-    copy[2 * j + 1] = im;
-    mirror[2 * (count - 1 - j)] = re;
-    mirror[2 * (count - 1 - j) + 1] = L::conjugate_part(im);
+    const int16_t re = read_element(src + 2 * j), im = read_element(src + 2 * j + 1);
+    write_element(copy + 2 * j, re);
+    write_element(copy + 2 * j + 1, im);
+    write_element(mirror + 2 * (count - 1 - j), re);
+    write_element(mirror + 2 * (count - 1 - j) + 1, L::conjugate_part(im));
   }
 }
 
