@@ -263,10 +263,11 @@ void nan_in_one_lane(const Build& build) {
       in.set(n / 2, poisoned, {std::numeric_limits<T>::quiet_NaN(), T(0)});
       f(in.data(), dirty.data(), in.stride, row<T>, lanes);
       for (int j = 0; j < n; ++j)
-        for (int t = 0; t < lanes; ++t)
-          if (t != poisoned)
-            ASSERT_TRUE(same_bits(dirty.get(j, t), clean.get(j, t)))
-                << what<T>(build, n, forward, lanes, in.stride, row<T>) << " lane " << t << " element " << j;
+        for (int t = 0; t < lanes; ++t) {
+          if (t == poisoned) continue;
+          ASSERT_TRUE(same_bits(dirty.get(j, t), clean.get(j, t)))
+              << what<T>(build, n, forward, lanes, in.stride, row<T>) << " lane " << t << " element " << j;
+        }
     }
 }
 
