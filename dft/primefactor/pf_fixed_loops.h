@@ -58,8 +58,8 @@ template <bool Contiguous, class S, class V>
 [[gnu::always_inline]] inline void load_complex(const S* at, ptrdiff_t step, V& re, V& im) {
   constexpr int L = simd::lanes_of<V>;
   if constexpr (L == 1) {
-    re = at[0];
-    im = at[1];
+    re = simd::load<S>(at);
+    im = simd::load<S>(at + 1);
   } else if constexpr (Contiguous) {
     simd::deinterleave(simd::load<V>(at), simd::load<V>(at + L), re, im);
   } else {
@@ -72,8 +72,8 @@ template <class S, class V>
 [[gnu::always_inline]] inline void store_complex(S* at, V re, V im) {
   constexpr int L = simd::lanes_of<V>;
   if constexpr (L == 1) {
-    at[0] = re;
-    at[1] = im;
+    simd::store(at, re);
+    simd::store(at + 1, im);
   } else {
     V low, high;
     simd::interleave(re, im, low, high);
@@ -110,7 +110,7 @@ inline void leaf_groups(const S* x, ptrdiff_t step, ptrdiff_t point_step, S* out
 template <class V, class S, std::size_t... L>
 [[gnu::always_inline]] inline V gather(const S* p, const ptrdiff_t* offset,
                                        std::index_sequence<L...>) {
-  return V{p[offset[L]]...};
+  return V{simd::load<S>(p + offset[L])...};
 }
 
 // The double-width vector with the bits of V, for moving complex floats as

@@ -169,10 +169,11 @@ int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
     const int32_t half = n / 2;
     // CCS keeps the zero imaginary part of X(0) where Perm keeps X(N/2):
     // fold X(0) and X(N/2) from their CCS places, read before the pass.
-    const Real r0 = src[0], r_half = source == layout::ccs ? src[n] : input[1];
+    const Real r0 = read_element(src);
+    const Real r_half = read_element(source == layout::ccs ? src + n : input + 1);
     engine::recombine_inverse(input, dst, half, spec->inverse_rec_table);
-    dst[0] = r0 + r_half;
-    dst[1] = r0 - r_half;
+    write_element(dst, r0 + r_half);
+    write_element(dst + 1, r0 - r_half);
     if (half <= dft_plan::small_limit)
       small_dft::complex<Real>(half, false, dst, dst, nullptr);
     else

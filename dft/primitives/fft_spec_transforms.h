@@ -225,10 +225,10 @@ int real_inverse(const Real* src, Real* dst, const void* spec_pointer, uint8_t* 
     layout_to_perm(src, dst, n, layout);
     spectrum = dst;
   }
-  const Real r0 = spectrum[0];
-  const Real r_half = layout == real_layout::ccs ? src[n] : spectrum[1];
-  dst[0] = r0 + r_half;
-  dst[1] = r0 - r_half;
+  const Real r0 = read_element(spectrum);
+  const Real r_half = read_element(layout == real_layout::ccs ? src + n : spectrum + 1);
+  write_element(dst, r0 + r_half);
+  write_element(dst + 1, r0 - r_half);
   engine::recombine_inverse(spectrum, dst, static_cast<int>(n / 2), spec->ccs_rec_table);
   complex_transform<Real, false>(spec, order - 1, dst, dst, work.bytes(), spec->inv_scaled);
   return kvq_ok;

@@ -184,10 +184,11 @@ void multiply_16sc(const int16_t* a, const Operand& b, int16_t* dst, int64_t cou
     store(dst + 2 * i, pack_s32(part(p_low, q_low), part(p_high, q_high)));
   };
   const auto single = [&](int64_t i) {
-    const wide ar = a[2 * i], ai = a[2 * i + 1], br = b.scalar(2 * i), bi = b.scalar(2 * i + 1);
+    const wide ar = read_element(a + 2 * i), ai = read_element(a + 2 * i + 1);
+    const wide br = b.scalar(2 * i), bi = b.scalar(2 * i + 1);
     const int16_t re = rule<int16_t>(ar * br - ai * bi, sf), im = rule<int16_t>(ar * bi + ai * br, sf);
-    dst[2 * i] = re;
-    dst[2 * i + 1] = im;
+    write_element(dst + 2 * i, re);
+    write_element(dst + 2 * i + 1, im);
   };
   sweep(pairs, count, vector_bytes / 4, block, single);
 }

@@ -100,10 +100,11 @@ void multiply_32sc(const int32_t* a, const Operand& b, int32_t* dst, int64_t cou
     (void)is_wrapped;
     store(dst + 2 * i, interleave_low(scale(real), im));
   }, [&](int64_t i) {
-    const wide ar = a[2 * i], ai = a[2 * i + 1], br = b.scalar(2 * i), bi = b.scalar(2 * i + 1);
+    const wide ar = read_element(a + 2 * i), ai = read_element(a + 2 * i + 1);
+    const wide br = b.scalar(2 * i), bi = b.scalar(2 * i + 1);
     const int32_t re = rule<int32_t>(ar * br - ai * bi, sf), im = rule<int32_t>(ar * bi + ai * br, sf);
-    dst[2 * i] = re;
-    dst[2 * i + 1] = im;
+    write_element(dst + 2 * i, re);
+    write_element(dst + 2 * i + 1, im);
   });
 }
 

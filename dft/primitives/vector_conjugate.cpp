@@ -163,11 +163,11 @@ int ccs_entry(const C* src, C* dst, int32_t len) {
   }
   if constexpr (std::is_same_v<C, int16_t>) {
     if (n < ccs_one_pass_below) {
-      dst[0] = src[0];
-      dst[1] = src[1];
+      write_element(dst, read_element(src));
+      write_element(dst + 1, read_element(src + 1));
       if (n % 2 == 0) {
-        dst[2 * h] = src[2 * h];
-        dst[2 * h + 1] = src[2 * h + 1];
+        write_element(dst + 2 * h, read_element(src + 2 * h));
+        write_element(dst + 2 * h + 1, read_element(src + 2 * h + 1));
       }
       if (c > 0) extend_kernel(src + 2, dst + 2, dst + 2 * (h + 1), c);
       return kvq_ok;
@@ -196,7 +196,7 @@ int packed_in_place(C* data, int32_t len, bool perm) {
   const int64_t n = len, h = n / 2, c = (n - 1) / 2;
   const bool even = n % 2 == 0;
   const int64_t first = perm && even ? 2 : 1;
-  const C middle = even ? (perm ? data[1] : data[n - 1]) : C{};
+  const C middle = even ? read_element(data + (perm ? 1 : n - 1)) : C{};
   if (c > 0) {
     if (first == 2) {
       flip_kernel(data + 2, data + 2 * (h + 1), c);
@@ -208,10 +208,10 @@ int packed_in_place(C* data, int32_t len, bool perm) {
     }
   }
   if (even) {
-    data[2 * h] = middle;
-    data[2 * h + 1] = C{};
+    write_element(data + 2 * h, middle);
+    write_element(data + 2 * h + 1, C{});
   }
-  data[1] = C{};
+  write_element(data + 1, C{});
   return kvq_ok;
 }
 
@@ -223,8 +223,8 @@ int packed_copy(const C* src, C* dst, int32_t len, bool perm) {
   const int64_t n = len, h = n / 2, c = (n - 1) / 2;
   const bool even = n % 2 == 0;
   const int64_t first = perm && even ? 2 : 1;
-  dst[0] = src[0];
-  dst[1] = C{};
+  write_element(dst, read_element(src));
+  write_element(dst + 1, C{});
   if (c > 0) {
     if (one_pass<C>(n, perm)) {
       if constexpr (std::is_same_v<C, int16_t>) extend_kernel(src + first, dst + 2, dst + 2 * (h + 1), c);
@@ -234,8 +234,8 @@ int packed_copy(const C* src, C* dst, int32_t len, bool perm) {
     }
   }
   if (even) {
-    dst[2 * h] = perm ? src[1] : src[n - 1];
-    dst[2 * h + 1] = C{};
+    write_element(dst + 2 * h, read_element(src + (perm ? 1 : n - 1)));
+    write_element(dst + 2 * h + 1, C{});
   }
   return kvq_ok;
 }
