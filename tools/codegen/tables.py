@@ -77,3 +77,33 @@ def small_fft_tables(precision, paths, command, header):
     out += ["}  // namespace small_fft_%s" % precision, "}  // namespace NXR_BUILD_NS"]
     del suffix
     return "\n".join(out) + "\n"
+
+
+def direction_pair_table(precision, paths, command, *, family, table, parameters, radices,
+                         builds):
+    """A header of one precision that declares a family's members and
+    defines `table` as a static of the including source: one row
+    {size, forward, backward} per radix that has both directions, then the
+    zero row. `parameters` lists the members' parameters after the scalar
+    type is put in for "S"."""
+    rows = [r for r in read_rows(paths) if r["precision"] == precision]
+    s = contract.scalar_type(precision)
+    guard = "NXR_GENERATED_%s_%s_%s_H" % (family.upper(), table.upper(), precision.upper())
+    out = emit_cpp.header(command)
+    out += ["#ifndef " + guard, "#define " + guard, "", '#include "dft/codelets/%s.h"' % family, "",
+            "#if " + nxr_builds.condition(builds), "", 'extern "C" {']
+    arguments = ", ".join(p.replace("S", s) for p in parameters)
+    for r in rows:
+        out.append("std::int64_t NXR_DFT(%s)(%s);" % (r["name"], arguments))
+    out += ['}  // extern "C"', "", "namespace NXR_BUILD_NS {", "",
+            "[[maybe_unused]] static const %s_%s %s[] = {" % (table.replace("_db", "_row"), precision,
+                                                              table)]
+    by_size = {}
+    for r in rows:
+        by_size.setdefault(int(r["size"]), {})[r["direction"]] = r["name"]
+    for n in radices:
+        if "fwd" in by_size.get(n, {}) and "bwd" in by_size.get(n, {}):
+            out.append("    {%d, NXR_DFT(%s), NXR_DFT(%s)}," % (n, by_size[n]["fwd"], by_size[n]["bwd"]))
+    out += ["    {0, nullptr, nullptr},", "};", "", "}  // namespace NXR_BUILD_NS", "", "#endif", "",
+            "#endif"]
+    return "\n".join(out) + "\n"

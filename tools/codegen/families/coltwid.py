@@ -226,31 +226,12 @@ def member(precision, kind, n, address):
 
 
 def gather(precision, paths, command, header):
-    """The ker_twid_db table of one precision: a header the backend of that
-    precision includes, declaring the members and defining the table as a
-    static of the including source."""
+    """The ker_twid_db table of one precision, which the backends of that precision include."""
     del header
     import tables
-    rows = [r for r in tables.read_rows(paths) if r["precision"] == precision]
-    s = contract.scalar_type(precision)
-    guard = "NXR_GENERATED_COLTWID_KER_TWID_DB_%s_H" % precision.upper()
-    out = emit_cpp.header(command)
-    out += ["#ifndef " + guard, "#define " + guard, "", '#include "dft/codelets/coltwid.h"', "",
-            "#if " + nxr_builds.condition(BUILDS), "", 'extern "C" {']
-    for r in rows:
-        out.append("std::int64_t NXR_DFT(%s)(const %s*, %s*, const %s*, std::int64_t, std::int64_t, std::int64_t);"
-                   % (r["name"], s, s, s))
-    out += ['}  // extern "C"', "", "namespace NXR_BUILD_NS {", "",
-            "[[maybe_unused]] static const ker_twid_row_%s ker_twid_db[] = {" % precision]
-    by_size = {}
-    for r in rows:
-        by_size.setdefault(int(r["size"]), {})[r["direction"]] = r["name"]
-    for n in RADICES:
-        if "fwd" in by_size.get(n, {}) and "bwd" in by_size.get(n, {}):
-            out.append("    {%d, NXR_DFT(%s), NXR_DFT(%s)}," % (n, by_size[n]["fwd"], by_size[n]["bwd"]))
-    out += ["    {0, nullptr, nullptr},", "};", "", "}  // namespace NXR_BUILD_NS", "", "#endif", "",
-            "#endif"]
-    return "\n".join(out) + "\n"
+    return tables.direction_pair_table(precision, paths, command, family="coltwid", table="ker_twid_db",
+                                       parameters=("const S*", "S*", "const S*", "std::int64_t", "std::int64_t", "std::int64_t"),
+                                       radices=RADICES, builds=BUILDS)
 
 
 FAMILY = contract.Family(
