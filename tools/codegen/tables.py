@@ -79,6 +79,16 @@ def small_fft_tables(precision, paths, command, header):
     return "\n".join(out) + "\n"
 
 
+def direction_pair_row(name, n, direction, precision, builds, graph):
+    """The row of one member that direction_pair_table reads back, with the
+    member's operation counts."""
+    counts = graph.counts()
+    return emit_cpp.row([("name", name), ("size", n), ("direction", direction),
+                         ("precision", precision), ("builds", ",".join(builds)),
+                         ("adds", counts["add"]), ("muls", counts["mul"]),
+                         ("fmas", counts["fma"]), ("shuffles", counts["other"])])
+
+
 def direction_pair_table(precision, paths, command, *, family, table, parameters, radices,
                          builds):
     """A header of one precision that declares a family's members and

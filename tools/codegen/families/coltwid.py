@@ -26,6 +26,7 @@ import colbatch_networks as nets
 import contract
 import emit_cpp
 import nxr_builds
+import tables
 from batch import body
 from graph import Graph
 
@@ -212,11 +213,7 @@ def member(precision, kind, n, address):
                 "      [](const auto& io) __attribute__((always_inline)) { NXR_BUILD_NS::coltwid::%s(io); });"
                 % net,
                 "}"]
-        counts = g.counts()
-        rows.append(emit_cpp.row([("name", name), ("size", n), ("direction", direction),
-                                  ("precision", precision), ("builds", ",".join(BUILDS)),
-                                  ("adds", counts["add"]), ("muls", counts["mul"]),
-                                  ("fmas", counts["fma"]), ("shuffles", counts["other"])]))
+        rows.append(tables.direction_pair_row(name, n, direction, precision, BUILDS, g))
     out += ['}  // extern "C"', ""]
     if not last:
         out += ["namespace NXR_BUILD_NS::coltwid {", ""]
@@ -228,7 +225,6 @@ def member(precision, kind, n, address):
 def gather(precision, paths, command, header):
     """The ker_twid_db table of one precision, which the backends of that precision include."""
     del header
-    import tables
     return tables.direction_pair_table(precision, paths, command, family="coltwid", table="ker_twid_db",
                                        parameters=("const S*", "S*", "const S*", "std::int64_t", "std::int64_t", "std::int64_t"),
                                        radices=RADICES, builds=BUILDS)
