@@ -26,7 +26,6 @@ import random
 import check
 import colbatch_networks as nets
 import contract
-import emit_cpp
 import nxr_builds
 import tables
 from batch import body
