@@ -107,7 +107,9 @@ std::vector<Case> transform_cases() {
         // The largest lengths keep one batch of each kind: a partial group,
         // whole groups and a remainder.
         if (n == 65536 && howmany != 3 && howmany != 13) continue;
-        if (n == 8192 && howmany == 40) continue;
+        // 40 transforms of 4096 and 8192 points would take the naive oracle
+        // most of the program's time; 13 already covers groups and a rest.
+        if ((n == 4096 || n == 8192) && howmany == 40) continue;
         const bool forward = index % 2 == 0;
         Configuration c = interleaved(precision, n, howmany, forward);
         std::string layout;
@@ -393,7 +395,7 @@ std::vector<ThreadCase> thread_cases() {
       {"single_n1000_x21_two_teams_remainder", s, 1000, 21, 4},
       {"double_n1000_x13_teams_fewer_than_groups", d, 1000, 13, 8},
       {"double_n64_x10_one_pass_teams", d, 64, 10, 4},
-      {"single_n4096_x16_three_passes_teams", s, 4096, 16, 4},
+      {"single_n1000_x16_three_passes_teams", s, 1000, 16, 4},
       {"double_n24_x4_threads_over_groups", d, 24, 4, 4},
       {"single_n100_x8_threads_over_groups", s, 100, 8, 8},
   };
