@@ -137,3 +137,16 @@ int main(int argc, char** argv) {
   print_table();
   return status;
 }
+
+// Batches of 96-point transforms (the 96-point backends): 100 and 1,000
+// contiguous transforms, both precisions; their ratios are in run()'s table.
+namespace {
+[[maybe_unused]] const bool batches_of_96 = [] {
+  for (const int howmany : {100, 1000}) {
+    const std::string name = shape({96}, howmany);
+    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + name, std::vector<int>{96}, howmany);
+    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + name, std::vector<int>{96}, howmany);
+  }
+  return true;
+}();
+}  // namespace
