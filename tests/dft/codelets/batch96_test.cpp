@@ -17,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/builds.h"
@@ -36,7 +37,7 @@ using Ci = void (*)(T*, std::int64_t, std::int64_t, std::int64_t);
 constexpr int N = 96;
 
 bool carries(const Build& build) {
-  const std::string tag = build.tag;
+  const std::string_view tag = build.tag;
   return tag == "avx" || tag == "avx2" || tag == "avx512";
 }
 template <class T>
@@ -147,7 +148,9 @@ void every_layout_and_count(const Build& build) {
           EXPECT_LE(std::sqrt(num / den), bound<T>()) << w << " transform " << j;
         }
         for (std::size_t i = 0; i < out.size(); ++i)
-          if (!output[i]) ASSERT_EQ(out[i], sentinel) << w << ": wrote real " << i << ", not an output";
+          if (!output[i]) {
+            ASSERT_EQ(out[i], sentinel) << w << ": wrote real " << i << ", not an output";
+          }
       }
   }
 }
@@ -173,7 +176,7 @@ void consistent_bits(const Build& build) {
   const std::int64_t count = 3 * lanes - 1, reals = 2 * N * count;
   std::mt19937 rng(7);
   std::uniform_real_distribution<T> u(-1, 1);
-  std::vector<T> in(std::size_t(reals));
+  std::vector<T> in(static_cast<std::size_t>(reals));
   for (T& v : in) v = u(rng);
   std::vector<T> results[2];
   for (const bool forward : {true, false}) {
@@ -230,7 +233,7 @@ TEST(Batch96Codelets, WideBuildMatchesAvx2) {
   ASSERT_TRUE(avx2.has_value());
   if (!nxr::test::can_run(*avx2)) GTEST_SKIP() << nxr::test::cannot_run_reason(*avx2);
   nxr::test::for_each_build([&](const Build& build) {
-    if (std::string(build.tag) != "avx512") return;
+    if (build.tag != "avx512") return;
     wide_matches_avx2<double>(build, *avx2);
     wide_matches_avx2<float>(build, *avx2);
   });
