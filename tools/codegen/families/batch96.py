@@ -168,8 +168,14 @@ def member(precision, kind, n, address):
     out += body(fused, net, "c")
     out += ["#else"] + body(unfused, net, "c") + ["#endif", ""]
     group = "group96_" + SUFFIX[precision]
+    # The body works on a copy of the group's addresses: the vector stores
+    # may alias anything, so fields read through the caller's reference
+    # would be read again after every store.
     out += ["// One lane group; the members' loops call it, so that the body is compiled once.",
-            "[[gnu::noinline]] static void %s(const Lanes<%s>& io) { %s(io); }" % (group, t, net), "",
+            "[[gnu::noinline]] static void %s(const Lanes<%s>& group) {" % (group, t),
+            "  const Lanes<%s> io = group;" % t,
+            "  %s(io);" % net,
+            "}", "",
             "}  // namespace NXR_BUILD_NS::batch96", "", 'extern "C" {']
     rows = []
     for direction in ("fwd", "bwd"):
