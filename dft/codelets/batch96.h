@@ -64,37 +64,61 @@ struct Lanes {
   // out_step = -out_stride, which puts it at (96 - k)*out_stride.
   std::int64_t mirror;
   std::int64_t out_step;
+  // The other lanes' transforms (256-bit builds), set by start().
+  const T* in1;
+  const T* in2;
+  const T* in3;
+  T* out1;
+  T* out2;
+  T* out3;
 #if NXR_BUILD_VECTOR_BITS == 512
   __m512i in_offsets;
   __m512i out_offsets;
 #endif
 
+  // The group whose first transform is at i (input) and o (output).
+  void start(const T* i, T* o) {
+    in = i;
+    out = o;
+    in1 = i + in_distance;
+    out1 = o + out_distance;
+    if constexpr (lanes<T> > 2) {
+      in2 = i + 2 * in_distance;
+      in3 = i + 3 * in_distance;
+      out2 = o + 2 * out_distance;
+      out3 = o + 3 * out_distance;
+    } else {
+      in2 = in3 = nullptr;
+      out2 = out3 = nullptr;
+    }
+  }
+
   [[gnu::always_inline]] T* at(int k) const { return out + (k == 0 ? 0 : mirror + k * out_step); }
 
 #if NXR_BUILD_VECTOR_BITS == 256
   [[gnu::always_inline]] vector load(int n) const {
-    const T* p = in + n * in_stride;
+    const std::int64_t o = n * in_stride;
     if constexpr (sizeof(T) == 8) {
-      return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + in_distance), 1);
+      return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(in + o)), _mm_loadu_pd(in1 + o), 1);
     } else {
-      const __m128 lo = _mm_loadh_pi(_mm_castpd_ps(simd::load_low_half(p)),
-                                     reinterpret_cast<const __m64*>(p + in_distance));
-      const __m128 hi = _mm_loadh_pi(_mm_castpd_ps(simd::load_low_half(p + 2 * in_distance)),
-                                     reinterpret_cast<const __m64*>(p + 3 * in_distance));
+      const __m128 lo = _mm_loadh_pi(_mm_castpd_ps(simd::load_low_half(in + o)),
+                                     reinterpret_cast<const __m64*>(in1 + o));
+      const __m128 hi = _mm_loadh_pi(_mm_castpd_ps(simd::load_low_half(in2 + o)),
+                                     reinterpret_cast<const __m64*>(in3 + o));
       return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
     }
   }
   [[gnu::always_inline]] void store(int k, vector v) const {
-    T* p = at(k);
+    const std::int64_t o = k == 0 ? 0 : mirror + k * out_step;
     if constexpr (sizeof(T) == 8) {
-      _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
-      _mm_storeu_pd(p + out_distance, _mm256_extractf128_pd(v, 1));
+      _mm_storeu_pd(out + o, _mm256_castpd256_pd128(v));
+      _mm_storeu_pd(out1 + o, _mm256_extractf128_pd(v, 1));
     } else {
       const __m128 lo = _mm256_castps256_ps128(v), hi = _mm256_extractf128_ps(v, 1);
-      _mm_storel_pi(reinterpret_cast<__m64*>(p), lo);
-      _mm_storeh_pi(reinterpret_cast<__m64*>(p + out_distance), lo);
-      _mm_storel_pi(reinterpret_cast<__m64*>(p + 2 * out_distance), hi);
-      _mm_storeh_pi(reinterpret_cast<__m64*>(p + 3 * out_distance), hi);
+      _mm_storel_pi(reinterpret_cast<__m64*>(out + o), lo);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(out1 + o), lo);
+      _mm_storel_pi(reinterpret_cast<__m64*>(out2 + o), hi);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(out3 + o), hi);
     }
   }
 #else
@@ -129,8 +153,6 @@ template <class T>
 inline Lanes<T> lanes_for(const T* in, T* out, std::int64_t in_stride, std::int64_t out_stride,
                           std::int64_t in_distance, std::int64_t out_distance, bool backward) {
   Lanes<T> io;
-  io.in = in;
-  io.out = out;
   io.in_stride = in_stride;
   io.in_distance = in_distance;
   io.out_distance = out_distance;
@@ -140,6 +162,7 @@ inline Lanes<T> lanes_for(const T* in, T* out, std::int64_t in_stride, std::int6
   io.in_offsets = lane_offsets<T>(in_distance);
   io.out_offsets = lane_offsets<T>(out_distance);
 #endif
+  io.start(in, out);
   return io;
 }
 
@@ -156,8 +179,7 @@ inline void run(const T* in, T* out, std::int64_t in_stride, std::int64_t out_st
   const std::int64_t whole = count - count % L;
   Lanes<T> io = lanes_for(in, out, in_stride, out_stride, in_distance, out_distance, backward);
   for (std::int64_t j = 0; j < whole; j += L) {
-    io.in = in + j * in_distance;
-    io.out = out + j * out_distance;
+    io.start(in + j * in_distance, out + j * out_distance);
     group(io);
   }
   const int rest = int(count - whole);
