@@ -64,7 +64,9 @@ struct Lanes {
   // out_step = -out_stride, which puts it at (96 - k)*out_stride.
   std::int64_t mirror;
   std::int64_t out_step;
-  // The other lanes' transforms (256-bit builds), set by start().
+  // The other lanes' transforms of the single-precision groups, set by
+  // start(): four lanes addressed from a distance each make a unit whose
+  // compile takes several times longer.
   const T* in1;
   const T* in2;
   const T* in3;
@@ -99,7 +101,8 @@ struct Lanes {
   [[gnu::always_inline]] vector load(int n) const {
     const std::int64_t o = n * in_stride;
     if constexpr (sizeof(T) == 8) {
-      return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(in + o)), _mm_loadu_pd(in1 + o), 1);
+      const T* p = in + o;
+      return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + in_distance), 1);
     } else {
       const __m128 lo = _mm_loadh_pi(_mm_castpd_ps(simd::load_low_half(in + o)),
                                      reinterpret_cast<const __m64*>(in1 + o));
@@ -111,8 +114,9 @@ struct Lanes {
   [[gnu::always_inline]] void store(int k, vector v) const {
     const std::int64_t o = k == 0 ? 0 : mirror + k * out_step;
     if constexpr (sizeof(T) == 8) {
-      _mm_storeu_pd(out + o, _mm256_castpd256_pd128(v));
-      _mm_storeu_pd(out1 + o, _mm256_extractf128_pd(v, 1));
+      T* p = out + o;
+      _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
+      _mm_storeu_pd(p + out_distance, _mm256_extractf128_pd(v, 1));
     } else {
       const __m128 lo = _mm256_castps256_ps128(v), hi = _mm256_extractf128_ps(v, 1);
       _mm_storel_pi(reinterpret_cast<__m64*>(out + o), lo);
