@@ -635,7 +635,9 @@ def radix18(n, x):
     return X
 
 
-def radix32(n, x):
+def cosine_sine32(n, x):
+    """The real-coefficient cosine and sine sums of 32 points: P[m] and Q[m]
+    with X[m] = P[m] - i Q[m] for m = 0..16 (Q at 1..15)."""
     h = H
     t1 = ("0.198912367379658", "0.9807852804032304", "0.19509032201612828")
     t2 = ("0.41421356237309503", "0.9238795325112867", "0.3826834323650898")
@@ -686,6 +688,11 @@ def radix32(n, x):
         P[N2], Q[N2] = n.scaled(sP, g, Up, -1), n.scaled(sQ, g, Vp, 0)
         P[N1], Q[N1] = n.scaled(dQ, g, Um, -1), n.scaled(dP, g, Vm)
         P[N3], Q[N3] = n.scaled(dQ, g, Um), n.scaled(dP, g, Vm, 0)
+    return P, Q
+
+
+def radix32(n, x):
+    P, Q = cosine_sine32(n, x)
     X = [None] * 32
     X[0], X[16] = P[0], P[16]
     for m in range(1, 16):
