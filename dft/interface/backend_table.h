@@ -108,7 +108,7 @@ inline constexpr row rows[] = {
     {"square_2d_z2z", dcmd, avx512_vor, declining},
     {"bkd_c2d", scmd, wide_builds, landed},
     {"bkd_z2d", dcmd, wide_builds, landed},
-    {"rect_2d_c2c_sp", scmd, avx | avx2, declining},
+    {"rect_2d_c2c_sp", scmd, avx | avx2, landed},
     {"bkd_sc2c_3d", scmd, every_build, declining},
     {"bkd_dc2c_3d", dcmd, every_build, declining},
 
