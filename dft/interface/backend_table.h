@@ -109,8 +109,8 @@ inline constexpr row rows[] = {
     {"bkd_c2d", scmd, wide_builds, landed},
     {"bkd_z2d", dcmd, wide_builds, landed},
     {"rect_2d_c2c_sp", scmd, avx | avx2, landed},
-    {"bkd_sc2c_3d", scmd, every_build, declining},
-    {"bkd_dc2c_3d", dcmd, every_build, declining},
+    {"bkd_sc2c_3d", scmd, every_build, landed},
+    {"bkd_dc2c_3d", dcmd, every_build, landed},
 
     // Split storage, over per-dimension inner descriptors.
     {"bkd_as2s_n_m", sc1d | dc1d | scmd | dcmd, every_build, landed},
