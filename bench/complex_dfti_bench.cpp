@@ -159,3 +159,66 @@ const bool multi_dim_registered = [] {
 }();
 
 }  // namespace
+
+// ---- Interleaved batches -------------------------------------------------------
+// H transforms of n points stored interleaved (element k of transform t at
+// t + k x H, distance 1), out of place, against FFTW 3 on the same layout.
+namespace {
+
+template <class T>
+class InterleavedForward {
+ public:
+  InterleavedForward(int n, int howmany)
+      : n_(n), howmany_(howmany), input_(std::size_t(n) * howmany), output_(std::size_t(n) * howmany),
+        mine_(std::size_t(n) * howmany) {
+    using C = typename nxr::bench::Fftw<T>::Complex;
+    plan_ = nxr::bench::Fftw<T>::complex_strided(1, &n_, howmany, reinterpret_cast<C*>(input_.data()),
+                                                 reinterpret_cast<C*>(output_.data()), howmany, 1, FFTW_FORWARD);
+    if (!plan_) throw std::runtime_error("FFTW 3 could not plan the interleaved batch");
+    nxr::bench::fill_data(reinterpret_cast<T*>(input_.data()), 2 * input_.size());
+    const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
+    const long strides[] = {0, long(howmany)};
+    // The one-dimensional creators give the one-dimensional backend list.
+    long status = precision == DFTI_VAL_SINGLE ? DftiCreateDescriptor_s_1d(&handle_, DFTI_VAL_COMPLEX, long(n))
+                                               : DftiCreateDescriptor_d_1d(&handle_, DFTI_VAL_COMPLEX, long(n));
+    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE));
+    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_NUMBER_OF_TRANSFORMS, long(howmany));
+    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_INPUT_DISTANCE, 1L);
+    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_OUTPUT_DISTANCE, 1L);
+    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_INPUT_STRIDES, strides);
+    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_OUTPUT_STRIDES, strides);
+    if (status == 0) status = DftiCommitDescriptor(handle_);
+    if (status != 0) throw std::runtime_error("descriptor not committed: " + std::to_string(status));
+  }
+  ~InterleavedForward() {
+    DftiFreeDescriptor(&handle_);
+    nxr::bench::Fftw<T>::destroy(plan_);
+  }
+  InterleavedForward(const InterleavedForward&) = delete;
+  InterleavedForward& operator=(const InterleavedForward&) = delete;
+
+  void ours() { DftiComputeForward(handle_, input_.data(), mine_.data()); }
+  void fftw() { nxr::bench::Fftw<T>::execute(plan_); }
+  double flops() const { return nxr::bench::complex_flops(double(n_)) * howmany_; }
+
+ private:
+  int n_;
+  int howmany_;
+  nxr::bench::FftwArray<std::complex<T>, T> input_;
+  nxr::bench::FftwArray<std::complex<T>, T> output_;
+  nxr::bench::FftwArray<std::complex<T>, T> mine_;
+  typename nxr::bench::Fftw<T>::Plan plan_;
+  dfti_descriptor* handle_ = nullptr;
+};
+
+const bool interleaved_registered = [] {
+  for (const int howmany : {8, 64, 1000})
+    for (const int n : {64, 100, 1000, 1024, 4096}) {
+      const std::string name = "interleaved_n" + std::to_string(n) + "_H" + std::to_string(howmany);
+      nxr::bench::register_pair<InterleavedForward<double>>("z_fwd_" + name, n, howmany);
+      nxr::bench::register_pair<InterleavedForward<float>>("c_fwd_" + name, n, howmany);
+    }
+  return true;
+}();
+
+}  // namespace
