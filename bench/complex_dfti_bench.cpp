@@ -138,6 +138,28 @@ int main(int argc, char** argv) {
   return status;
 }
 
+// ---- Two- and three-dimensional complex backends ---------------------------------
+// The planes and cubes the table above leaves out (1000², batches of planes,
+// 100³ and 128³), registered before main runs; with the table's 64², 100²,
+// 256², 32³ and 64³ they cover the multi-dimensional backends' sizes.
+namespace {
+
+const bool multi_dim_registered = [] {
+  const std::vector<std::pair<std::vector<int>, int>> extra = {
+      {{1000, 1000}, 1}, {{64, 64}, 100}, {{100, 100}, 50}, {{256, 256}, 8},
+      {{100, 100, 100}, 1}, {{128, 128, 128}, 1},
+  };
+  for (const auto& [lengths, howmany] : extra) {
+    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + shape(lengths, howmany), lengths,
+                                                         howmany);
+    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + shape(lengths, howmany), lengths,
+                                                        howmany);
+  }
+  return true;
+}();
+
+}  // namespace
+
 // ---- Interleaved batches -------------------------------------------------------
 // H transforms of n points stored interleaved (element k of transform t at
 // t + k x H, distance 1), out of place, against FFTW 3 on the same layout.

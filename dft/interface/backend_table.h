@@ -106,11 +106,11 @@ inline constexpr row rows[] = {
     // Multi-dimensional complex transforms.
     {"square_2d_c2c", scmd, avx512_vor, declining},
     {"square_2d_z2z", dcmd, avx512_vor, declining},
-    {"bkd_c2d", scmd, wide_builds, declining},
-    {"bkd_z2d", dcmd, wide_builds, declining},
-    {"rect_2d_c2c_sp", scmd, avx | avx2, declining},
-    {"bkd_sc2c_3d", scmd, every_build, declining},
-    {"bkd_dc2c_3d", dcmd, every_build, declining},
+    {"bkd_c2d", scmd, wide_builds, landed},
+    {"bkd_z2d", dcmd, wide_builds, landed},
+    {"rect_2d_c2c_sp", scmd, avx | avx2, landed},
+    {"bkd_sc2c_3d", scmd, every_build, landed},
+    {"bkd_dc2c_3d", dcmd, every_build, landed},
 
     // Split storage, over per-dimension inner descriptors.
     {"bkd_as2s_n_m", sc1d | dc1d | scmd | dcmd, every_build, landed},
