@@ -88,6 +88,11 @@ const std::vector<std::pair<std::vector<int>, int>>& shapes() {
       {{4, 4, 4}, 1},  {{8, 8, 8}, 1},    {{12, 12, 12}, 1}, {{16, 16, 16}, 1},
       {{4, 4, 4}, 1000}, {{8, 8, 8}, 1000}, {{12, 12, 12}, 1000}, {{16, 16, 16}, 1000},
       {{32, 32, 32}, 100},
+      // Batches of contiguous powers of two from 128 to 2048 (the row-batch
+      // transforms; 1024 in batches of 100 is in the table above).
+      {{128}, 100},    {{256}, 100},      {{512}, 100},      {{2048}, 100},
+      {{128}, 1000},   {{256}, 1000},     {{512}, 1000},     {{1024}, 1000},
+      {{2048}, 1000},
   };
   return table;
 }
