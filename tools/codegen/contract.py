@@ -134,6 +134,8 @@ class Family:
                family's prototypes header (header=True) or tables source
     tables     precision -> (header file, tables source file) names
     folder     the source folder whose build compiles the family
+    unit_builds  (precision, unit) -> the builds that compile the unit,
+               when they are fewer than the family's (None: all of them)
     scaled     whether the graph multiplies by a run-time factor when asked
                for a scaled function (families whose callers scale
                elsewhere ignore the flag)
@@ -151,6 +153,7 @@ class Family:
     tables: Callable
     folder: str = "primitives"
     scaled: bool = True
+    unit_builds: Callable = None
 
     def units(self, precision):
         """unit name -> members, both in source order."""
