@@ -71,8 +71,8 @@ def list_command(parser, args, command):
                 lines.append(" ".join(["unit", precision, unit, family.unit_file(precision, unit)]
                                       + ["%s:%d" % m for m in members]))
                 if family.unit_builds is not None:
-                    lines.append(" ".join(["unitbuilds", family.unit_file(precision, unit)]
-                                          + list(family.unit_builds(precision, unit))))
+                    lines.append(" ".join(("unitbuilds", family.unit_file(precision, unit))
+                                          + tuple(family.unit_builds(precision, unit))))
             lines.append(" ".join(("tables", precision) + family.tables(precision)))
     return "\n".join(lines) + "\n"
 

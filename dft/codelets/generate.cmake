@@ -20,7 +20,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NXR_GENERATOR_F
 # compiles (primitives when not given) into <dir>; <out_var> receives all
 # their files.
 # NXR_FAMILY_BUILDS_<family> holds the processor builds the family serves,
-# NXR_UNIT_BUILDS_<file> those of a unit that fewer builds compile.
+# NXR_UNIT_BUILDS_<file> those of a unit that serves fewer.
 function(nxr_generate_families out_var dir)
   set(folder primitives)
   if(ARGC GREATER 2)
@@ -59,7 +59,7 @@ function(nxr_generate_families out_var dir)
       list(APPEND units_${family}_${precision} "${dir}/${file}")
       list(APPEND outputs "${dir}/${file}")
     elseif(what STREQUAL "unitbuilds")
-      # A unit compiled in fewer builds than its family serves.
+      # A unit whose members exist in fewer builds than its family's.
       list(POP_FRONT fields file)
       set(NXR_UNIT_BUILDS_${file} ${fields} PARENT_SCOPE)
     elseif(what STREQUAL "tables")
