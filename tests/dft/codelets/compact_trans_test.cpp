@@ -37,7 +37,7 @@ const int sizes[] = {8, 12, 16, 32, 64};
 // The builds of each member: 12 points in avx and avx2 (the single one
 // also as the 128-bit form), the others in avx2 and avx512.
 bool carries(const Build& build, int n) {
-  const std::string tag = build.tag;
+  const std::string tag(build.tag);
   if (n == 12) return tag == "avx" || tag == "avx2";
   return tag == "avx2" || tag == "avx512";
 }
@@ -240,14 +240,16 @@ TEST(CompactTransCodelets, FixedCopyEqualsGeneralLoop) {
     const Codelet<float> f = member<float>(build, 32, true);
     ASSERT_NE(f, nullptr);
     const Input<float> in(32, 64, 32, 1024);
-    Output<float> fixed(32, 64), general(32, 66), shorter(31, 64);
+    Output<float> fixed(32, 64), general(32, 66), shorter(32, 64);
     f(in.buffer.data(), fixed.buffer.data(), 64, 32, 64);
     f(in.buffer.data(), general.buffer.data(), 64, 32, 66);
     f(in.buffer.data(), shorter.buffer.data(), 64, 31, 64);
     for (int j = 0; j < 32; ++j)
       for (int m = 0; m < 32; ++m) {
         ASSERT_TRUE(same_bits(fixed.at(j, 64, m), general.at(j, 66, m))) << build.tag << " row " << j;
-        if (j < 31) ASSERT_TRUE(same_bits(fixed.at(j, 64, m), shorter.at(j, 64, m))) << build.tag << " row " << j;
+        if (j < 31) {
+          ASSERT_TRUE(same_bits(fixed.at(j, 64, m), shorter.at(j, 64, m))) << build.tag << " row " << j;
+        }
       }
     for (int r = 0; r < 64; ++r) ASSERT_EQ(shorter.buffer[std::size_t(31 * 64 + r)], float(sentinel));
     EXPECT_LE(error_of(in.column(32, 64, 5), fixed, 5, 64, true), bound<float>(32)) << build.tag;
