@@ -60,26 +60,36 @@ struct size_row {
   twiddled_pass<T> twiddled_backward;
 };
 
-#define NXR_ROWBATCH_ROW(n, n1, n2, s)                                                                         \
-  {                                                                                                          \
-    n, n1, n2, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_##n1##_##s), NXR_DFT(coDFTTwid_Compact_Fwd_v_##n2##_##s), \
-        NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_##n1##_##s), NXR_DFT(coDFTTwid_Compact_Bwd_v_##n2##_##s)         \
-  }
 template <class T>
 struct sizes;
 template <>
 struct sizes<double> {
   static constexpr size_row<double> rows[] = {
-      NXR_ROWBATCH_ROW(128, 8, 16, d),   NXR_ROWBATCH_ROW(256, 16, 16, d), NXR_ROWBATCH_ROW(512, 16, 32, d),
-      NXR_ROWBATCH_ROW(1024, 32, 32, d), NXR_ROWBATCH_ROW(2048, 64, 32, d)};
+      {128, 8, 16, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_8_d), NXR_DFT(coDFTTwid_Compact_Fwd_v_16_d),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_8_d), NXR_DFT(coDFTTwid_Compact_Bwd_v_16_d)},
+      {256, 16, 16, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_16_d), NXR_DFT(coDFTTwid_Compact_Fwd_v_16_d),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_16_d), NXR_DFT(coDFTTwid_Compact_Bwd_v_16_d)},
+      {512, 16, 32, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_16_d), NXR_DFT(coDFTTwid_Compact_Fwd_v_32_d),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_16_d), NXR_DFT(coDFTTwid_Compact_Bwd_v_32_d)},
+      {1024, 32, 32, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_32_d), NXR_DFT(coDFTTwid_Compact_Fwd_v_32_d),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_32_d), NXR_DFT(coDFTTwid_Compact_Bwd_v_32_d)},
+      {2048, 64, 32, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_64_d), NXR_DFT(coDFTTwid_Compact_Fwd_v_32_d),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_64_d), NXR_DFT(coDFTTwid_Compact_Bwd_v_32_d)}};
 };
 template <>
 struct sizes<float> {
   static constexpr size_row<float> rows[] = {
-      NXR_ROWBATCH_ROW(128, 8, 16, s),   NXR_ROWBATCH_ROW(256, 16, 16, s), NXR_ROWBATCH_ROW(512, 16, 32, s),
-      NXR_ROWBATCH_ROW(1024, 32, 32, s), NXR_ROWBATCH_ROW(2048, 64, 32, s)};
+      {128, 8, 16, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_8_s), NXR_DFT(coDFTTwid_Compact_Fwd_v_16_s),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_8_s), NXR_DFT(coDFTTwid_Compact_Bwd_v_16_s)},
+      {256, 16, 16, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_16_s), NXR_DFT(coDFTTwid_Compact_Fwd_v_16_s),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_16_s), NXR_DFT(coDFTTwid_Compact_Bwd_v_16_s)},
+      {512, 16, 32, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_16_s), NXR_DFT(coDFTTwid_Compact_Fwd_v_32_s),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_16_s), NXR_DFT(coDFTTwid_Compact_Bwd_v_32_s)},
+      {1024, 32, 32, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_32_s), NXR_DFT(coDFTTwid_Compact_Fwd_v_32_s),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_32_s), NXR_DFT(coDFTTwid_Compact_Bwd_v_32_s)},
+      {2048, 64, 32, NXR_DFT(cDFTBatch_CompactTrans_Fwd_v_64_s), NXR_DFT(coDFTTwid_Compact_Fwd_v_32_s),
+       NXR_DFT(cDFTBatch_CompactTrans_Bwd_v_64_s), NXR_DFT(coDFTTwid_Compact_Bwd_v_32_s)}};
 };
-#undef NXR_ROWBATCH_ROW
 
 constexpr int64_t longest = 2048;
 
