@@ -20,7 +20,9 @@ using nxr::bench::FftwComplex;
 template <class T>
 class DescriptorForward {
  public:
-  DescriptorForward(std::vector<int> lengths, int howmany)
+  // one_dimensional: a descriptor of the one-dimensional kind (the
+  // general creator makes the multi-dimensional kind even for one length).
+  DescriptorForward(std::vector<int> lengths, int howmany, bool one_dimensional = false)
       : lengths_(lengths),
         howmany_(howmany),
         rival_(lengths, howmany, FFTW_FORWARD),
@@ -29,7 +31,10 @@ class DescriptorForward {
     std::vector<long> sizes(lengths.begin(), lengths.end());
     const long dimension = long(sizes.size());
     long status =
-        dimension == 1
+        one_dimensional
+            ? (sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&handle_, DFTI_VAL_COMPLEX, sizes[0])
+                              : DftiCreateDescriptor_d_1d(&handle_, DFTI_VAL_COMPLEX, sizes[0]))
+        : dimension == 1
             ? DftiCreateDescriptor(&handle_, precision, DFTI_VAL_COMPLEX, 1L, sizes[0])
             : DftiCreateDescriptor(&handle_, precision, DFTI_VAL_COMPLEX, dimension, sizes.data());
     if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE));
@@ -92,12 +97,27 @@ const std::vector<std::pair<std::vector<int>, int>>& shapes() {
   return table;
 }
 
+// Batches of contiguous powers of two from 128 to 2048 on descriptors of
+// the one-dimensional kind (the row-batch transforms), named "1d_<shape>".
+const std::vector<std::pair<std::vector<int>, int>>& one_dimensional_shapes() {
+  static const std::vector<std::pair<std::vector<int>, int>> table = {
+      {{128}, 100},  {{256}, 100},  {{512}, 100},  {{1024}, 100},  {{2048}, 100},
+      {{128}, 1000}, {{256}, 1000}, {{512}, 1000}, {{1024}, 1000}, {{2048}, 1000},
+  };
+  return table;
+}
+
 void register_all() {
   for (const auto& [lengths, howmany] : shapes()) {
     nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + shape(lengths, howmany), lengths,
                                                          howmany);
     nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + shape(lengths, howmany), lengths,
                                                         howmany);
+  }
+  for (const auto& [lengths, howmany] : one_dimensional_shapes()) {
+    const std::string name = "1d_" + shape(lengths, howmany);
+    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + name, lengths, howmany, true);
+    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + name, lengths, howmany, true);
   }
 }
 
@@ -117,8 +137,10 @@ void print_table() {
     std::printf(" | %11.1f %11.1f %7.3f", found->second.ours_ns, found->second.fftw_ns,
                 found->second.ratio);
   };
-  for (const auto& [lengths, howmany] : shapes()) {
-    const std::string name = shape(lengths, howmany);
+  std::vector<std::string> names;
+  for (const auto& [lengths, howmany] : shapes()) names.push_back(shape(lengths, howmany));
+  for (const auto& [lengths, howmany] : one_dimensional_shapes()) names.push_back("1d_" + shape(lengths, howmany));
+  for (const std::string& name : names) {
     if (times.find("z_fwd_" + name) == times.end() && times.find("c_fwd_" + name) == times.end())
       continue;
     std::printf("%-20s", name.c_str());

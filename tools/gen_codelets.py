@@ -70,6 +70,9 @@ def list_command(parser, args, command):
             for unit, members in family.units(precision).items():
                 lines.append(" ".join(["unit", precision, unit, family.unit_file(precision, unit)]
                                       + ["%s:%d" % m for m in members]))
+                if family.unit_builds is not None:
+                    lines.append(" ".join(("unitbuilds", family.unit_file(precision, unit))
+                                          + tuple(family.unit_builds(precision, unit))))
             lines.append(" ".join(("tables", precision) + family.tables(precision)))
     return "\n".join(lines) + "\n"
 

@@ -108,6 +108,15 @@ inline int run_team(const dfti_descriptor* d, int nthreads, nxr_team_body body, 
   return reinterpret_cast<decltype(&ttl_parallel_team)>(team)(nthreads, body, a, b, c, e);
 }
 
+// A team whose threads may take their shares in any order.
+inline int run_dynamic_team(const dfti_descriptor* d, int nthreads, nxr_team_body body, void* a,
+                            void* b = nullptr, void* c = nullptr, void* e = nullptr) {
+  const nxrapi_entries* hooks = d->threading;
+  const dfti_routine team = hooks ? hook_slot(hooks->ttl_parallel_dynamic_team) : nullptr;
+  if (team == nullptr) return ttl_parallel_dynamic_team(nthreads, body, a, b, c, e);
+  return reinterpret_cast<decltype(&ttl_parallel_dynamic_team)>(team)(nthreads, body, a, b, c, e);
+}
+
 inline uint64_t cache_size(const dfti_descriptor* d) {
   const nxrapi_entries* hooks = d->threading;
   const auto hook = hooks ? hook_slot(hooks->getCacheSize0) : nullptr;

@@ -19,7 +19,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NXR_GENERATOR_F
 # writing the units and tables of every family that source folder <folder>
 # compiles (primitives when not given) into <dir>; <out_var> receives all
 # their files.
-# NXR_FAMILY_BUILDS_<family> holds the processor builds the family serves.
+# NXR_FAMILY_BUILDS_<family> holds the processor builds the family serves,
+# NXR_UNIT_BUILDS_<file> those of a unit that serves fewer.
 function(nxr_generate_families out_var dir)
   set(folder primitives)
   if(ARGC GREATER 2)
@@ -57,6 +58,10 @@ function(nxr_generate_families out_var dir)
         VERBATIM)
       list(APPEND units_${family}_${precision} "${dir}/${file}")
       list(APPEND outputs "${dir}/${file}")
+    elseif(what STREQUAL "unitbuilds")
+      # A unit whose members exist in fewer builds than its family's.
+      list(POP_FRONT fields file)
+      set(NXR_UNIT_BUILDS_${file} ${fields} PARENT_SCOPE)
     elseif(what STREQUAL "tables")
       list(POP_FRONT fields precision)
       # The tables of one precision gather the rows of that precision's units.

@@ -88,8 +88,8 @@ inline constexpr row rows[] = {
     // One-dimensional complex transforms.
     {"aofft_sc1d", sc1d, avx, landed},
     {"aofft_dc1d", dc1d, avx, landed},
-    {"bkd_c1d_rowbatch", sc1d, avx2 | avx512, declining},
-    {"bkd_z1d_rowbatch", dc1d, avx2 | avx512, declining},
+    {"bkd_c1d_rowbatch", sc1d, avx2 | avx512, landed},
+    {"bkd_z1d_rowbatch", dc1d, avx2 | avx512, landed},
     {"bkd_c1d_colbatch", sc1d, wide_builds, landed},
     {"bkd_z1d_colbatch", dc1d, wide_builds, landed},
     {"square_1d_c2c", sc1d, avx512_vor, declining},

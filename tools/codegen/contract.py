@@ -10,7 +10,7 @@ read the record; none of them names a family.
 import cmath
 import math
 from dataclasses import dataclass
-from typing import Callable, Dict, Tuple
+from typing import Callable, Dict, Optional, Tuple
 
 
 def scalar_type(precision):
@@ -134,6 +134,9 @@ class Family:
                family's prototypes header (header=True) or tables source
     tables     precision -> (header file, tables source file) names
     folder     the source folder whose build compiles the family
+    unit_builds  (precision, unit) -> the builds (tags) that compile the
+               unit, where a unit's members exist in fewer builds than
+               the family's (None: every unit in every build of the family)
     scaled     whether the graph multiplies by a run-time factor when asked
                for a scaled function (families whose callers scale
                elsewhere ignore the flag)
@@ -151,6 +154,7 @@ class Family:
     tables: Callable
     folder: str = "primitives"
     scaled: bool = True
+    unit_builds: Optional[Callable] = None
 
     def units(self, precision):
         """unit name -> members, both in source order."""

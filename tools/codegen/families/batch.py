@@ -100,20 +100,24 @@ CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "mul_add": "mul
          "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
 
 
-def body(g, name, form):
+def body(g, name, form, store_entries=None):
     """The network as an inline function template over an access policy.
     A load comes right before its first use, so that a row is taken as the
     operand of the first operation on it rather than held in a register
     (or spilled) from the top of the body; every input is still loaded
     before the first store, so a member may run in place, and a store
     follows the definition of its value once all inputs are loaded, which
-    bounds the live values of the longer networks."""
+    bounds the live values of the longer networks. store_entries, when
+    given, turns the graph's stores into (last node, line) pairs of the
+    caller's own (several values in one statement)."""
     lines = ["template <class IO>",
              "[[gnu::always_inline]] inline void %s(const IO& io) {" % name,
              "  using V = typename IO::vector;"]
     live = g.live()
     loads = [i for i in live if g.op(i) == "load"]
-    if form == "cr":
+    if store_entries is not None:
+        stores = store_entries(g.stores)
+    elif form == "cr":
         parts = {}
         for array, offset, node in g.stores:
             parts.setdefault(offset, {})[array] = node
