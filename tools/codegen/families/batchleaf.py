@@ -697,22 +697,28 @@ PASS_FORMS = ("twiddle20", "twiddle21", "copying20", "copying21")
 ENTRY = 4
 
 
-def twiddle_product(g, x, j):
+def twiddle_product(g, x, j, row_zero=False):
     """x times entry j of the row as x·(c, c) + swap(x)·(−s, s): two
-    rounded products and one sum, never fused."""
-    return g.add(g.mul(x, g.load("tw", ENTRY * (j - 1))),
-                 g.mul(g.unary("swap", x), g.load("tw", ENTRY * (j - 1) + 2)))
+    rounded products and one sum, never fused. row_zero puts the entry of
+    row 0, (1, 1) and (−0, 0), in place of the table."""
+    if row_zero:
+        cosine, sine = g.const((1.0, 1.0), ("1.0", "1.0")), g.const((-0.0, 0.0), ("-0.0", "0.0"))
+    else:
+        cosine, sine = g.load("tw", ENTRY * (j - 1)), g.load("tw", ENTRY * (j - 1) + 2)
+    return g.add(g.mul(x, cosine), g.mul(g.unary("swap", x), sine))
 
 
-def pass_graph(r, direction):
+def pass_graph(r, direction, row_zero=False):
     """One row of a pass: the products, then the base body of size r built
     by the same recipe on them, so that its nodes are the base codelet's
-    operations on the twiddled points."""
+    operations on the twiddled points. With row_zero, the pass of row 0:
+    an r-point DFT of the data alone, as the family contract's checker
+    lays it out."""
     assert direction == "inv"
     g = Graph(2)
     A = Ops(g)
     xs = [g.load("src", 2 * j) for j in range(r)]
-    twiddled = [xs[0]] + [twiddle_product(g, xs[j], j) for j in range(1, r)]
+    twiddled = [xs[0]] + [twiddle_product(g, xs[j], j, row_zero) for j in range(1, r)]
     for k, y in enumerate(SIZES[r][0](A, twiddled)):
         g.store("dst", 2 * k, y)
     return g
@@ -1073,7 +1079,7 @@ FAMILY = contract.Family(
     members={"64f": tuple(("c", n) for n in sorted(SIZES)) + tuple(("tw", r) for r in RADICES)},
     layouts={"c": contract.INTERLEAVED, "tw": contract.INTERLEAVED},
     graph=lambda precision, kind, n, direction, scaled, build_tag:
-        (pass_graph if kind == "tw" else graph)(n, direction)
+        (pass_graph(n, direction, row_zero=True) if kind == "tw" else graph(n, direction))
         if build_tag in BUILDS and direction in DIRECTIONS else None,
     kernel_name=lambda precision, kind, n, direction, scaled, build_tag:
         ("twiddled_%s_%d" if kind == "tw" else "%s_%d") % (direction, n),
