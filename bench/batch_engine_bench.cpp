@@ -1,7 +1,8 @@
 // The batch engine's whole-batch entries (double inverse, sv3 code) against
 // one many-transform FFTW 3 plan per shape: the base lengths 1,000 × 64,
-// 10,000 × 20 and 1,000 × 128, the split lengths 10,000 × 100 and
-// 100 × 1024, adjacent and contiguous transforms, in and out of place. The
+// 10,000 × 20 and 1,000 × 128, the split lengths 10,000 × 100, 100 × 1024
+// and 1,000 × 1000 (their twiddle passes), adjacent and contiguous
+// transforms, in and out of place. The
 // rival of the sv3 build is the SSE2-only FFTW 3 (NXR_BENCH_FFTW_PREFIX;
 // tools/run-bench --build 3 picks it, with the same cases as its `engine`
 // group).
@@ -15,7 +16,8 @@ namespace {
 struct Shape {
   int n, howmany;
 };
-constexpr Shape shapes[] = {{64, 1000}, {20, 10000}, {128, 1000}, {100, 10000}, {1024, 100}};
+constexpr Shape shapes[] = {{64, 1000},   {20, 10000}, {128, 1000},
+                            {100, 10000}, {1024, 100}, {1000, 1000}};
 
 std::string name_of(const Shape& shape, bool adjacent, bool in_place) {
   return "inv_" + std::to_string(shape.howmany) + "x" + std::to_string(shape.n) +

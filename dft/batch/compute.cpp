@@ -2,11 +2,13 @@
 // double inverse interface.
 //
 // The leaves (base-case codelet nodes, the general nodes' base cases, the
-// twiddle passes) are plain loops for now: a direct DFT of the node's
-// length with roots of a table built once, twiddle products read from the
-// node's table as its precomp built it. They sit behind the same compute
-// slots as the straight-line families that replace them, so the drivers
-// above them (top nodes, the two split rules, the scratch copy) are final.
+// twiddle passes) of the inverse direction are generated straight-line
+// code (tools/codegen/families/batchleaf.py). The plain loops below (a
+// direct DFT of the node's length with roots of a table built once,
+// twiddle products read from the node's table as its precomp built it)
+// serve a direction or size the generator has not made yet, behind the
+// same compute slots, so the drivers above them (top nodes, the two split
+// rules, the scratch copy) do not change.
 #include <algorithm>
 #include <cstdint>
 
@@ -435,6 +437,16 @@ AnyCompute generated(F (leaves::LeafTable::*form)[leaves::longest_leaf + 1], int
   return leaf ? any(leaf) : nullptr;
 }
 
+// The generated pass of a form and twiddle rule (the same family), null
+// where the plain loop above still serves the radix.
+template <Direction D, class F>
+AnyCompute generated_pass(F (leaves::PassTable::*form)[leaves::widest_radix + 1], int64_t rule) {
+  const int64_t radix = radix_of_rule(rule);
+  if (D != Direction::inverse || radix < 1 || radix > leaves::widest_radix) return nullptr;
+  const F pass = (leaves::inverse_passes.*form)[radix];
+  return pass ? any(pass) : nullptr;
+}
+
 }  // namespace
 
 template <Direction D>
@@ -467,18 +479,22 @@ AnyCompute Computes<D>::out_of_place(int64_t rule) {
 }
 template <Direction D>
 AnyCompute Computes<D>::twiddle20(int64_t rule) {
+  if (const AnyCompute pass = generated_pass<D>(&leaves::PassTable::twiddle20, rule)) return pass;
   return within(rule, 1, 19, &twiddle_rows<D>);
 }
 template <Direction D>
 AnyCompute Computes<D>::twiddle21(int64_t rule) {
+  if (const AnyCompute pass = generated_pass<D>(&leaves::PassTable::twiddle21, rule)) return pass;
   return within(rule, 1, 19, &twiddle_run<D>);
 }
 template <Direction D>
 AnyCompute Computes<D>::copying20(int64_t rule) {
+  if (const AnyCompute pass = generated_pass<D>(&leaves::PassTable::copying20, rule)) return pass;
   return within(rule, 1, 19, &copying_rows<D>);
 }
 template <Direction D>
 AnyCompute Computes<D>::copying21(int64_t rule) {
+  if (const AnyCompute pass = generated_pass<D>(&leaves::PassTable::copying21, rule)) return pass;
   return within(rule, 1, 19, &copying_run<D>);
 }
 template <Direction D>

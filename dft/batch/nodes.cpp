@@ -102,8 +102,12 @@ Status twiddle_precomp(void* object) {
       const double x = RowFirst ? node->lambda->ops->at(node->lambda, j, 0)
                                 : node->lambda->ops->at(node->lambda, 0, j);
       for (int64_t k = 1; k < radix; ++k) {
-        const double a =
-            2 * k == radix ? x : x * static_cast<double>(2 * k) / static_cast<double>(radix);
+        // Only radix 6 takes its half-turn leg's value as it is; the other
+        // even radices multiply and divide there too, which can round the
+        // angle (12 over 11 rows) to another double.
+        const double a = radix == 6 && k == 3
+                             ? x
+                             : x * static_cast<double>(2 * k) / static_cast<double>(radix);
         const double c = nxr_dft_sv3_nxrgCosPi_64fc(a);
         const double s = nxr_dft_sv3_nxrgSinPi_64fc(a);
         double* pair = row + 4 * (k - 1);

@@ -383,6 +383,16 @@ struct LeafTable {
   OutOfPlaceCompute out_of_place[longest_leaf + 1];
 };
 extern const LeafTable inverse_leaves;
+// The generated twiddle passes of one direction, indexed by radix; null
+// where a radix has none.
+inline constexpr int64_t widest_radix = 64;
+struct PassTable {
+  TwiddleRowsCompute twiddle20[widest_radix + 1];
+  TwiddleRunCompute twiddle21[widest_radix + 1];
+  CopyingRowsCompute copying20[widest_radix + 1];
+  CopyingRunCompute copying21[widest_radix + 1];
+};
+extern const PassTable inverse_passes;
 }  // namespace leaves
 
 }  // namespace NXR_BUILD_NS::batch

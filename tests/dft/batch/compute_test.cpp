@@ -1,5 +1,7 @@
 // The four compute entries end to end against the naive long-double inverse
-// DFT (exponent +, unscaled; FFTW 3 in long double for the long splits): lengths of every leaf, split and top rule,
+// DFT (exponent +, unscaled; FFTW 3 in long double for the long splits):
+// lengths of every leaf, split and top rule, every length up to 300 the
+// engine plans, long splits through every twiddle radix up to 30,030,
 // layouts whose transforms lie next to each other, are contiguous, strided,
 // run backwards or interleave without nesting, data at 0 and 8 mod 16, one
 // to four real threads each with its own scratch. Plan and thread buffers
@@ -259,9 +261,31 @@ TEST(BatchCompute, EveryFlavourLengthAndLayoutAgreesWithTheNaiveInverse) {
   }
 }
 
+// Every other length up to 300 that the engine plans (a split of each
+// twiddle radix over the lengths it reaches), in every layout and flavour.
+TEST(BatchCompute, EveryPlannedLengthUpTo300AgreesWithTheNaiveInverse) {
+  int turn = 0;
+  for (int64_t n = 2; n <= 300; ++n) {
+    if (std::find(std::begin(small_lengths), std::end(small_lengths), n) != std::end(small_lengths))
+      continue;
+    int64_t bytes = 0;
+    if (get_size(Flavour::batch, {n, n, n, 1, 1, 5, 1}, &bytes) != 0) continue;
+    int alternation = static_cast<int>(n);
+    for (const NamedLayout& layout : layouts(n, 5)) {
+      ++alternation;
+      for (Flavour flavour : all_flavours) {
+        const bool misaligned = (alternation + static_cast<int>(flavour)) % 2 != 0;
+        const int64_t threads = threaded(flavour) ? 1 + turn++ % 4 : 1;
+        check_case({flavour, n, 5, layout.in, layout.out, misaligned, threads, threads},
+                   layout.name);
+      }
+    }
+  }
+}
+
 TEST(BatchCompute, LongSplitsAgreeWithTheNaiveInverse) {
   int turn = 0;
-  for (int64_t n : {624, 1000, 4096, 4160})
+  for (int64_t n : {624, 1000, 1024, 2401, 4096, 4160, 15625, 19683, 30030})
     for (const NamedLayout& layout : layouts(n, 3)) {
       if (std::string(layout.name) == "adjacent" || std::string(layout.name) == "non-nesting")
         continue;

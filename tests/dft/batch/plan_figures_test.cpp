@@ -577,7 +577,8 @@ TEST(BatchPlanFigures, TwiddleTablesHoldTheirPairs) {
     bool rule21;
   };
   const Case cases[] = {{4, 8, false}, {4, 8, true},   {6, 12, false},  {6, 12, true},
-                        {2, 6, false}, {64, 64, true}, {25, 75, false}, {13, 169, true}};
+                        {2, 6, false}, {64, 64, true}, {25, 75, false}, {13, 169, true},
+                        {12, 132, false}, {14, 126, true}};
   for (const Case& c : cases) {
     const std::string name = "twiddle radix " + std::to_string(c.radix) +
                              " N=" + std::to_string(c.length) +
@@ -611,6 +612,14 @@ TEST(BatchPlanFigures, TwiddleTablesHoldTheirPairs) {
           const std::string where = name + ", copy " + std::to_string(k) + ", row " +
                                     std::to_string(row) + ", j " + std::to_string(j);
           EXPECT_NEAR(pair[0], expected_cos, 4e-15) << where;
+          // The angle over π as the table states it: the row's share times
+          // 2j, then divided by r; radix 6 takes leg 3's share unchanged.
+          const double share = static_cast<double>(row) / static_cast<double>(c.length / c.radix);
+          const double turn = c.radix == 6 && j == 3 ? share
+                                                     : share * static_cast<double>(2 * j) /
+                                                           static_cast<double>(c.radix);
+          EXPECT_EQ(pair[0], nxr_dft_sv3_nxrgCosPi_64fc(turn)) << where;
+          EXPECT_EQ(pair[3], nxr_dft_sv3_nxrgSinPi_64fc(turn)) << where;
           EXPECT_EQ(pair[1], pair[0]) << where;
           EXPECT_NEAR(pair[3], expected_sin, 4e-15) << where;
           EXPECT_EQ(pair[2], -pair[3]) << where;

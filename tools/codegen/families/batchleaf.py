@@ -24,6 +24,7 @@ values the designs list as stored literals (STORED).
 """
 import math
 import random
+import struct
 
 import check
 import contract
@@ -682,6 +683,141 @@ def graph(n, direction):
     return g
 
 
+# ---- Twiddle passes ------------------------------------------------------------
+# A general node that splits n = r·m finishes with a pass of radix r over
+# the rows of its sub-transforms: points 1 .. r − 1 of a row times the
+# row's table entries, then the base body of size r. The radices are the
+# general nodes' base lengths.
+RADICES = BASE_CASE_SIZES
+# The passes' compute forms: in place on the output of an out-of-place
+# node, every row of one transform (20) or one row of a run (21); from the
+# scratch copy of an in-place node into the data, the same two.
+PASS_FORMS = ("twiddle20", "twiddle21", "copying20", "copying21")
+# Doubles of one table entry: the vectors (c, c) and (−s, s).
+ENTRY = 4
+
+
+def twiddle_product(g, x, j, row_zero=False):
+    """x times entry j of the row as x·(c, c) + swap(x)·(−s, s): two
+    rounded products and one sum, never fused. row_zero puts the entry of
+    row 0, (1, 1) and (−0, 0), in place of the table."""
+    if row_zero:
+        cosine, sine = g.const((1.0, 1.0), ("1.0", "1.0")), g.const((-0.0, 0.0), ("-0.0", "0.0"))
+    else:
+        cosine, sine = g.load("tw", ENTRY * (j - 1)), g.load("tw", ENTRY * (j - 1) + 2)
+    return g.add(g.mul(x, cosine), g.mul(g.unary("swap", x), sine))
+
+
+def pass_graph(r, direction, row_zero=False):
+    """One row of a pass: the products, then the base body of size r built
+    by the same recipe on them, so that its nodes are the base codelet's
+    operations on the twiddled points. With row_zero, the pass of row 0:
+    an r-point DFT of the data alone, as the family contract's checker
+    lays it out."""
+    assert direction == "inv"
+    g = Graph(2)
+    A = Ops(g)
+    xs = [g.load("src", 2 * j) for j in range(r)]
+    twiddled = [xs[0]] + [twiddle_product(g, xs[j], j, row_zero) for j in range(1, r)]
+    for k, y in enumerate(SIZES[r][0](A, twiddled)):
+        g.store("dst", 2 * k, y)
+    return g
+
+
+def bits(values):
+    return [struct.pack("<dd", v.real, v.imag) for v in values]
+
+
+def verify_pass(g, r, direction):
+    """Random points and random entries not of unit length through the
+    interpreter: the bits of the products (computed here lane by lane)
+    followed by the base body, and their DFT within the usual bound."""
+    from evaluate import run
+    rng = random.Random(7000 + r)
+    xs = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(r)]
+    entries = [(rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5)) for _ in range(r - 1)]
+    memory = contract.INTERLEAVED.place(xs, r)
+    memory["tw"] = [v for c, s in entries for v in (c, c, -s, s)]
+    run(g, memory, {})
+    got = contract.INTERLEAVED.read(memory, r)
+    products = [xs[0]] + [complex(x.real * c + x.imag * -s, x.imag * c + x.real * s)
+                          for x, (c, s) in zip(xs[1:], entries)]
+    base = contract.INTERLEAVED.place(products, r)
+    run(graph(r, direction), base, {})
+    if bits(got) != bits(contract.INTERLEAVED.read(base, r)):
+        raise AssertionError("batchleaf pass r=%d: not the bits of the base body" % r)
+    error = check.relative_error(got, contract.naive(products, 1))
+    if not error <= check.TOLERANCE["64f"] * max(1, math.log2(r)):
+        raise AssertionError("batchleaf pass r=%d: relative error %.3g" % (r, error))
+
+
+# A second arrangement of the 13-point butterfly, a multiplicative-group
+# form over the cosets of 3 mod 13 with the constants k1 … k17, cross-checks
+# the body (the grid form, which the passes run): its constants must be the
+# body's, the stored 3/4 included, and it must compute a 13-point
+# transform. The two arrangements round differently; the body binds.
+K13 = ("0.31378278210316923", "-0.5124953431658732", "-0.02319821121153658",
+       "0.6004772719326652", "0.1741386011521359", "-0.5751407294740031",
+       "0.15180597207438773", "0.5814344829416822", "0.5165207806234897",
+       "0.30711137115908277", "0.3004626062886657", "0.5035370328637666",
+       "0.13146782826261083", "0.26596624921483725", "0.4473201176025111",
+       "-0.4330127018922193", "0.7499999999999999")
+
+
+def group_form13(z):
+    k = [None] + [float(t) for t in K13]
+    h, half, twelfth = float(mpmath.sqrt(3) / 2), 0.5, 1.0 / 12
+    S, T, U = {}, {}, {}
+    for a in (1, 12, 8, 5):
+        p, q = z[3 * a % 13], z[9 * a % 13]
+        S[a], T[a], U[a] = z[a] + (p + q), z[a] - (p + q) * half, (p - q) * h
+    B, E = S[1] + S[12], S[8] + S[5]
+    y = [None] * 13
+    y[0] = (B + E) + z[0]
+    P1, P2, P3, P4 = T[1] - T[12], U[5] - U[8], U[12] - U[1], T[8] - T[5]
+    H, V1, K, L = P1 + P2, P3 - P4, P1 - P2, P3 + P4
+    J, M = k[1] * H + k[2] * V1, k[3] * K - k[4] * L
+    N = k[5] * (S[1] - S[12]) + k[6] * (S[8] - S[5])
+    O = 1j * ((J + M) + N)
+    g = z[0] - twelfth * (B + E)
+    P, Q = (T[1] + T[12]) + (T[8] + T[5]), (U[1] + U[12]) + (U[8] + U[5])
+    R = k[7] * P + k[8] * Q
+    e, G = (T[1] + T[12]) - (T[8] + T[5]), (U[8] + U[5]) - (U[1] + U[12])
+    Se, W0 = k[9] * e + k[10] * G, k[11] * (B - E)
+    A1 = (g + R) + (Se + W0)
+    y[1], y[12] = O + A1, A1 - O
+    H2, K2 = k[2] * H - k[1] * V1, k[4] * K + k[3] * L
+    V = h * (J - M) + (-half) * (H2 + K2)
+    W = k[6] * (S[1] - S[12]) - k[5] * (S[8] - S[5])
+    D2 = 1j * (V - W)
+    X, F, Y, e2 = g - half * R, k[12] * P - k[13] * Q, W0 - half * Se, k[14] * e - k[15] * G
+    A2 = (X + F) - (Y - e2)
+    y[2], y[11] = D2 + A2, A2 - D2
+    Nb, Ch = N - half * (J + M), h * (K2 - H2)
+    D3, A3 = 1j * (Nb + Ch), (X + F) + (Y - e2)
+    y[3], y[10] = D3 + A3, A3 - D3
+    D4, A4 = -1j * (Nb - Ch), (X - F) + (Y + e2)
+    y[4], y[9] = D4 + A4, A4 - D4
+    J2 = k[16] * (J - M) - k[17] * (H2 + K2)
+    D5, A5 = -1j * ((half * V + W) + J2), (g + R) - (Se + W0)
+    y[5], y[8] = D5 + A5, A5 - D5
+    D6, A6 = 1j * (J2 - (half * V + W)), (X - F) - (Y + e2)
+    y[6], y[7] = D6 + A6, A6 - D6
+    return y
+
+
+def cross_check13(g):
+    values = {abs(v) for i in g.live() if g.op(i) == "const" for v in g.payload(i)[0]}
+    for text in K13:
+        if abs(float(text)) not in values:
+            raise AssertionError("batchleaf pass r=13: constant %s is not the body's" % text)
+    rng = random.Random(13)
+    xs = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(13)]
+    error = check.relative_error(group_form13(xs), contract.naive(xs, 1))
+    if not error <= check.TOLERANCE["64f"] * math.log2(13):
+        raise AssertionError("batchleaf pass r=13: the group form is off by %.3g" % error)
+
+
 def counts(g):
     c = {"add": 0, "sub": 0, "mul": 0, "neg": 0, "swap": 0, "rotation": 0}
     for i in g.live():
@@ -711,7 +847,9 @@ def body(g, name, constants):
 
     def emit(i):
         op, args, payload = g.nodes[i]
-        if op == "load":
+        if op == "load" and payload[0] == "tw":
+            expr = "io.twiddle(%d)" % (payload[1] // 2)
+        elif op == "load":
             expr = "io.load(%d)" % (payload[1] // 2)
         elif op == "const":
             key = payload[1]
@@ -798,33 +936,82 @@ def members_of(n):
     return FORMS if n in BASE_CASE_SIZES else FORMS[:2]
 
 
+PASS_CALLS = {
+    "twiddle20": ("Status twiddle20_{n}(void* node, Complex* data, nxrgArena*, int64_t offset) {{",
+                  "  return run_twiddle20(node, data, offset, &pass_rows_{n});"),
+    "twiddle21": ("Status twiddle21_{n}(void* node, Complex* data, nxrgArena*, int64_t offset, "
+                  "int64_t count, int64_t row) {{",
+                  "  return run_twiddle21(node, data, offset, count, row, &pass_run_{n});"),
+    "copying20": ("Status copying20_{n}(void* node, Complex* dst, const Complex* src, nxrgArena*, "
+                  "int64_t src_offset, int64_t dst_offset) {{",
+                  "  return run_copying20(node, dst, src, src_offset, dst_offset, &pass_rows_{n});"),
+    "copying21": ("Status copying21_{n}(void* node, Complex* dst, const Complex* src, nxrgArena*, "
+                  "int64_t src_offset, int64_t count, int64_t dst_offset, int64_t row) {{",
+                  "  return run_copying21(node, dst, src, src_offset, count, dst_offset, row, "
+                  "&pass_run_{n});"),
+}
+
+
+def pass_backends(name, r):
+    """A pass through its two shared instances (every row of a transform;
+    one row of a run) and the four compute forms over them."""
+    call = LAMBDA % ("twiddled_" + name)
+    lines = ["void pass_rows_%s(const Complex* src, int64_t src_step, int64_t src_row, Complex* dst, "
+             "int64_t dst_step, int64_t dst_row, int64_t rows, const double* table) {" % name,
+             "  run_pass_rows<%d>(src, src_step, src_row, dst, dst_step, dst_row, rows, table, %s);"
+             % (r, call), "}",
+             "void pass_run_%s(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst, "
+             "int64_t dst_step, int64_t dst_dist, int64_t count, const double* table, int64_t row) {"
+             % name,
+             "  run_pass_run<%d>(src, src_step, src_dist, dst, dst_step, dst_dist, count, table, row, %s);"
+             % (r, call), "}"]
+    for form in PASS_FORMS:
+        lines += [text.format(n=name) for text in PASS_CALLS[form]] + ["}"]
+    return lines
+
+
 def member(precision, kind, n, address):
-    del address, kind
+    del address
     out, rows = [], []
-    unit = _unit(precision, "c", n)
-    first = FAMILY.units(precision)[unit][0] == ("c", n)
-    last = FAMILY.units(precision)[unit][-1] == ("c", n)
+    unit = _unit(precision, kind, n)
+    first = FAMILY.units(precision)[unit][0] == (kind, n)
+    last = FAMILY.units(precision)[unit][-1] == (kind, n)
     constants = {}
     lines = []
     for direction in DIRECTIONS:
-        g = graph(n, direction)
-        verify(g, n, direction)
         name = "%s_%d" % (direction, n)
-        lines += body(g, name, constants)
-        for form in ("strided",) + members_of(n):
-            lines += backend(form, name)
+        if kind == "tw":
+            g = pass_graph(n, direction)
+            verify_pass(g, n, direction)
+            if n == 13:
+                cross_check13(g)
+            lines += body(g, "twiddled_" + name, constants)
+            lines += pass_backends(name, n)
+            forms = PASS_FORMS
+            # The base design's counts and the r − 1 products of two
+            # multiplications and one addition.
+            base = SIZES[n][1]
+            design = (base[0] + n - 1, base[1], base[2] + 2 * (n - 1))
+        else:
+            g = graph(n, direction)
+            verify(g, n, direction)
+            lines += body(g, name, constants)
+            for form in ("strided",) + members_of(n):
+                lines += backend(form, name)
+            forms = members_of(n)
+            design = SIZES[n][1]
         lines.append("")
         c = counts(g)
-        table = SIZES[n][1]
-        rows.append(emit_cpp.row([("size", n), ("direction", direction),
-                                  ("forms", ",".join(members_of(n))),
+        rows.append(emit_cpp.row([("kind", kind), ("size", n), ("direction", direction),
+                                  ("forms", ",".join(forms)),
                                   ("adds", c["add"]), ("subs", c["sub"]), ("muls", c["mul"]),
                                   ("negs", c["neg"]), ("swaps", c["swap"]),
                                   ("rotations", c["rotation"]),
-                                  ("design", "%d/%d/%d" % table),
+                                  ("design", "%d/%d/%d" % design),
                                   ("arrangement", "interim" if n in INTERIM else "designed")]))
     if first:
-        out += ['#include "dft/batch/leaf_backends.h"', "",
+        header = "twiddle_backends.h" if kind == "tw" else "leaf_backends.h"
+        out += ['#include "dft/batch/%s"' % header, "",
                 "namespace NXR_BUILD_NS::batch::leaves {", "",
                 "using V = simd::f64x2;", ""]
     # The constant pairs of this member, named within it.
@@ -838,47 +1025,64 @@ def member(precision, kind, n, address):
 
 def _unit(precision, kind, n):
     # Units of comparable compile time.
+    if kind == "tw":
+        for unit, last in (("passes_short", 12), ("passes_middle", 25), ("passes_long", 64)):
+            if n <= last:
+                return unit
     for unit, last in (("short", 12), ("middle", 25), ("long", 40), ("longer", 50), ("longest", 63),
                        ("widest", 128)):
         if n <= last:
             return unit
 
 
+# The arguments of each compute form after the node.
+FORM_ARGUMENTS = {
+    "adjacent": "nxrgComplex64*, const nxrgComplex64*, nxrgArena*, int64_t, int64_t, int64_t",
+    "in_place": "nxrgComplex64*, nxrgArena*, int64_t, int64_t",
+    "twiddle20": "nxrgComplex64*, nxrgArena*, int64_t",
+    "twiddle21": "nxrgComplex64*, nxrgArena*, int64_t, int64_t, int64_t",
+    "copying20": "nxrgComplex64*, const nxrgComplex64*, nxrgArena*, int64_t, int64_t",
+    "copying21": "nxrgComplex64*, const nxrgComplex64*, nxrgArena*, int64_t, int64_t, int64_t, "
+                 "int64_t",
+}
+FORM_ARGUMENTS["contiguous"] = FORM_ARGUMENTS["out_of_place"] = FORM_ARGUMENTS["adjacent"]
+
+
 def gather(precision, paths, command, header):
-    """The leaves' tables: per form, the compute of each generated size,
-    indexed by size (null where the size has none)."""
+    """The leaves' and the passes' tables: per form, the compute of each
+    generated size or radix, indexed by it (null where it has none)."""
     import tables
     rows = tables.read_rows(paths)
     out = emit_cpp.header(command)
     out += ['#include "dft/batch/leaf_backends.h"', "", "namespace NXR_BUILD_NS::batch::leaves {", ""]
     for r in rows:
         for form in r["forms"].split(","):
-            out.append("Status %s_%s_%s(void*, nxrgComplex64*, const nxrgComplex64*, nxrgArena*, "
-                       "int64_t, int64_t, int64_t);" % (form, r["direction"], r["size"])
-                       if form != "in_place" else
-                       "Status %s_%s_%s(void*, nxrgComplex64*, nxrgArena*, int64_t, int64_t);"
-                       % (form, r["direction"], r["size"]))
-    out.append("")
-    out.append("constinit const LeafTable inverse_leaves = {")
-    for form in FORMS:
-        entries = ["nullptr"] * (LONGEST + 1)
-        for r in rows:
-            if r["direction"] == "inv" and form in r["forms"].split(","):
-                entries[int(r["size"])] = "&%s_inv_%s" % (form, r["size"])
-        out.append("    {%s}," % ", ".join(entries))
-    out += ["};", "", "}  // namespace NXR_BUILD_NS::batch::leaves"]
+            out.append("Status %s_%s_%s(void*, %s);"
+                       % (form, r["direction"], r["size"], FORM_ARGUMENTS[form]))
+    for table, forms, kind, longest in (("LeafTable inverse_leaves", FORMS, "c", LONGEST),
+                                        ("PassTable inverse_passes", PASS_FORMS, "tw", max(RADICES))):
+        out += ["", "constinit const %s = {" % table]
+        for form in forms:
+            entries = ["nullptr"] * (longest + 1)
+            for r in rows:
+                if r["kind"] == kind and r["direction"] == "inv" and form in r["forms"].split(","):
+                    entries[int(r["size"])] = "&%s_inv_%s" % (form, r["size"])
+            out.append("    {%s}," % ", ".join(entries))
+        out.append("};")
+    out += ["", "}  // namespace NXR_BUILD_NS::batch::leaves"]
     return "\n".join(out) + "\n"
 
 
 FAMILY = contract.Family(
     name="batchleaf",
     precisions=("64f",),
-    members={"64f": tuple(("c", n) for n in sorted(SIZES))},
-    layouts={"c": contract.INTERLEAVED},
+    members={"64f": tuple(("c", n) for n in sorted(SIZES)) + tuple(("tw", r) for r in RADICES)},
+    layouts={"c": contract.INTERLEAVED, "tw": contract.INTERLEAVED},
     graph=lambda precision, kind, n, direction, scaled, build_tag:
-        graph(n, direction) if build_tag in BUILDS and direction in DIRECTIONS else None,
+        (pass_graph(n, direction, row_zero=True) if kind == "tw" else graph(n, direction))
+        if build_tag in BUILDS and direction in DIRECTIONS else None,
     kernel_name=lambda precision, kind, n, direction, scaled, build_tag:
-        "%s_%d" % (direction, n),
+        ("twiddled_%s_%d" if kind == "tw" else "%s_%d") % (direction, n),
     member=member,
     builds=BUILDS,
     unit=_unit,
