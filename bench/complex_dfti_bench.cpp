@@ -240,6 +240,11 @@ const bool interleaved_registered = [] {
       nxr::bench::register_pair<InterleavedForward<double>>("z_fwd_" + name, n, howmany);
       nxr::bench::register_pair<InterleavedForward<float>>("c_fwd_" + name, n, howmany);
     }
+  return true;
+}();
+
+}  // namespace
+
 // Batches of 96-point transforms (the 96-point backends): 100 and 1,000
 // contiguous transforms, both precisions; their ratios are in run()'s table.
 // The one-dimensional creators make the descriptor: the general creator
