@@ -137,3 +137,16 @@ int main(int argc, char** argv) {
   print_table();
   return status;
 }
+
+// The 168-point transforms (the 168-point backends): one transform and
+// batches of 100, both precisions; their ratios are in run()'s table.
+namespace {
+[[maybe_unused]] const bool transforms_of_168 = [] {
+  for (const int howmany : {1, 100}) {
+    const std::string name = shape({168}, howmany);
+    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + name, std::vector<int>{168}, howmany);
+    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + name, std::vector<int>{168}, howmany);
+  }
+  return true;
+}();
+}  // namespace
