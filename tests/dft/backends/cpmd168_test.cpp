@@ -180,7 +180,10 @@ TEST(Cpmd168RoundTrip, ForwardThenBackwardGives168X) {
 TEST(Cpmd168Walk, PublicCommitReachesTheRecord) {
   for (int precision : {d, s}) {
     dfti_descriptor* h = nullptr;
-    ASSERT_EQ(DftiCreateDescriptor(&h, precision, DFTI_VAL_COMPLEX, 1, 168L), 0);
+    // The one-dimensional creators give the descriptor the 1-D lists.
+    ASSERT_EQ(precision == d ? DftiCreateDescriptor_d_1d(&h, DFTI_VAL_COMPLEX, 168L)
+                             : DftiCreateDescriptor_s_1d(&h, DFTI_VAL_COMPLEX, 168L),
+              0);
     ASSERT_EQ(DftiCommitDescriptor(h), 0);
     const auto* record = build_symbol<const bkd_record>("dft", build_under_test().tag, record_of(precision));
     EXPECT_EQ(h->active_backend, record) << record_of(precision);
