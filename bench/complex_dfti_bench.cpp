@@ -139,13 +139,47 @@ int main(int argc, char** argv) {
 }
 
 // The 168-point transforms (the 168-point backends): one transform and
-// batches of 100, both precisions; their ratios are in run()'s table.
+// batches of 100, both precisions, on descriptors of the one-dimensional
+// creators (the general creator gives a one-dimensional transform the
+// multi-dimensional lists, which hold no 168-point backend); their ratios
+// are in run()'s table.
 namespace {
+template <class T>
+class Descriptor1dForward {
+ public:
+  Descriptor1dForward(int n, int howmany) : howmany_(howmany), n_(n), rival_({n}, howmany, FFTW_FORWARD) {
+    long status = sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&handle_, DFTI_VAL_COMPLEX, long(n))
+                                 : DftiCreateDescriptor_d_1d(&handle_, DFTI_VAL_COMPLEX, long(n));
+    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE));
+    if (status == 0 && howmany > 1) {
+      status = DftiSetValue(handle_, DFTI_CFG_NUMBER_OF_TRANSFORMS, long(howmany));
+      if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_INPUT_DISTANCE, long(n));
+      if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_OUTPUT_DISTANCE, long(n));
+    }
+    if (status == 0) status = DftiCommitDescriptor(handle_);
+    if (status != 0) throw std::runtime_error("descriptor not committed: " + std::to_string(status));
+    output_.resize(rival_.elements());
+  }
+  ~Descriptor1dForward() { DftiFreeDescriptor(&handle_); }
+  Descriptor1dForward(const Descriptor1dForward&) = delete;
+  Descriptor1dForward& operator=(const Descriptor1dForward&) = delete;
+
+  void ours() { DftiComputeForward(handle_, rival_.input(), output_.data()); }
+  void fftw() { rival_.execute(); }
+  double flops() const { return nxr::bench::complex_flops(double(n_)) * howmany_; }
+
+ private:
+  int howmany_, n_;
+  FftwComplex<T> rival_;
+  dfti_descriptor* handle_ = nullptr;
+  std::vector<std::complex<T>> output_;
+};
+
 [[maybe_unused]] const bool transforms_of_168 = [] {
   for (const int howmany : {1, 100}) {
-    const std::string name = shape({168}, howmany);
-    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + name, std::vector<int>{168}, howmany);
-    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + name, std::vector<int>{168}, howmany);
+    const std::string name = shape({168}, howmany) + "_1d";
+    nxr::bench::register_pair<Descriptor1dForward<double>>("z_fwd_" + name, 168, howmany);
+    nxr::bench::register_pair<Descriptor1dForward<float>>("c_fwd_" + name, 168, howmany);
   }
   return true;
 }();
