@@ -175,6 +175,19 @@ TEST(Cpmd168RoundTrip, ForwardThenBackwardGives168X) {
   round_trip<float>(s);
 }
 
+// Split storage declines at the record itself: offered a committed
+// descriptor switched to split storage, the record answers 100.
+TEST(Cpmd168Declines, SplitStorage) {
+  for (int precision : {d, s}) {
+    std::optional<RecordCommit> commit = commit_through(batch(precision, 1, false), record_of(precision));
+    ASSERT_TRUE(commit && commit->accepted());
+    dfti_descriptor* h = commit->descriptor();
+    h->complex_storage = DFTI_VAL_REAL_REAL;
+    const auto* record = build_symbol<const bkd_record>("dft", build_under_test().tag, record_of(precision));
+    EXPECT_EQ(record->commit(record, h), 100) << record_of(precision);
+  }
+}
+
 // The public commit of a 168-point transform ends at the record; split
 // storage goes elsewhere.
 TEST(Cpmd168Walk, PublicCommitReachesTheRecord) {
