@@ -97,12 +97,16 @@ const std::vector<std::pair<std::vector<int>, int>>& shapes() {
   return table;
 }
 
-// Batches of contiguous powers of two from 128 to 2048 on descriptors of
-// the one-dimensional kind (the row-batch transforms), named "1d_<shape>".
+// Batches of contiguous powers of two from 128 to 2048 (the row-batch
+// transforms), of 96 and of 168 points, on descriptors of the
+// one-dimensional kind (the general creator gives one length the
+// multi-dimensional lists, which hold none of their backends), named
+// "1d_<shape>".
 const std::vector<std::pair<std::vector<int>, int>>& one_dimensional_shapes() {
   static const std::vector<std::pair<std::vector<int>, int>> table = {
       {{128}, 100},  {{256}, 100},  {{512}, 100},  {{1024}, 100},  {{2048}, 100},
       {{128}, 1000}, {{256}, 1000}, {{512}, 1000}, {{1024}, 1000}, {{2048}, 1000},
+      {{96}, 100},   {{96}, 1000},  {{168}, 1},    {{168}, 100},
   };
   return table;
 }
@@ -240,52 +244,6 @@ const bool interleaved_registered = [] {
       nxr::bench::register_pair<InterleavedForward<double>>("z_fwd_" + name, n, howmany);
       nxr::bench::register_pair<InterleavedForward<float>>("c_fwd_" + name, n, howmany);
     }
-  return true;
-}();
-
-}  // namespace
-
-// Batches of 96-point transforms (the 96-point backends): 100 and 1,000
-// contiguous transforms, both precisions; their ratios are in run()'s table.
-// The one-dimensional creators make the descriptor: the general creator
-// makes one of the multi-dimensional kind, whose list does not hold them.
-namespace {
-
-template <class T>
-class Batch96Forward {
- public:
-  explicit Batch96Forward(int howmany) : howmany_(howmany), rival_({96}, howmany, FFTW_FORWARD) {
-    long status = sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&handle_, DFTI_VAL_COMPLEX, 96L)
-                                 : DftiCreateDescriptor_d_1d(&handle_, DFTI_VAL_COMPLEX, 96L);
-    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE));
-    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_NUMBER_OF_TRANSFORMS, long(howmany));
-    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_INPUT_DISTANCE, 96L);
-    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_OUTPUT_DISTANCE, 96L);
-    if (status == 0) status = DftiCommitDescriptor(handle_);
-    if (status != 0) throw std::runtime_error("descriptor not committed: " + std::to_string(status));
-    output_.resize(rival_.elements());
-  }
-  ~Batch96Forward() { DftiFreeDescriptor(&handle_); }
-  Batch96Forward(const Batch96Forward&) = delete;
-  Batch96Forward& operator=(const Batch96Forward&) = delete;
-
-  void ours() { DftiComputeForward(handle_, rival_.input(), output_.data()); }
-  void fftw() { rival_.execute(); }
-  double flops() const { return nxr::bench::complex_flops(96.0) * howmany_; }
-
- private:
-  int howmany_;
-  FftwComplex<T> rival_;
-  dfti_descriptor* handle_ = nullptr;
-  std::vector<std::complex<T>> output_;
-};
-
-[[maybe_unused]] const bool batches_of_96 = [] {
-  for (const int howmany : {100, 1000}) {
-    const std::string name = "1d_96_batch" + std::to_string(howmany);
-    nxr::bench::register_pair<Batch96Forward<double>>("z_fwd_" + name, howmany);
-    nxr::bench::register_pair<Batch96Forward<float>>("c_fwd_" + name, howmany);
-  }
   return true;
 }();
 

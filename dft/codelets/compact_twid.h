@@ -12,7 +12,7 @@
 // steps over the lane groups of the table, a partial step where the range
 // starts or ends inside a group, so exactly the columns of the range are
 // read and written and the table is read only at their lanes. An empty or
-// reversed range does nothing. Every step reads all its legs before it
+// reversed range does nothing; col_start is at least 0 (the caller's). Every step reads all its legs before it
 // stores, so in may equal out with equal strides.
 //
 // The table (compact_twid_table.h) holds per group of L columns and leg

@@ -98,8 +98,8 @@ inline constexpr row rows[] = {
     {"bkd_large_z1d", dc1d, avx512_vor | avx512, declining},
     {"bkd_gene_c96", sc1d, avx | avx2 | avx512, landed},
     {"bkd_gene_z96", dc1d, avx | avx2 | avx512, landed},
-    {"bkd_cpmd_c168", sc1d, avx | avx2, declining},
-    {"bkd_cpmd_z168", dc1d, avx | avx2, declining},
+    {"bkd_cpmd_c168", sc1d, avx | avx2, landed},
+    {"bkd_cpmd_z168", dc1d, avx | avx2, landed},
     {"bkd1m_c2c_1d", sc1d, avx2 | avx512_vor | avx512, landed},
     {"bkd1m_z2z_1d", dc1d, avx2 | avx512_vor | avx512, landed},
 

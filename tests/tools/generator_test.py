@@ -132,9 +132,9 @@ class Contracts(unittest.TestCase):
 
     def test_checker_lays_out_data_by_contract(self):
         # For every family and layout, the graph of one member in the
-        # narrowest and widest builds that carry it passes the check, and the same graph
-        # with two outputs exchanged fails it: the checker reads the
-        # outputs where the contract puts them.
+        # narrowest and widest builds that carry it passes the check, and
+        # the same graph with two outputs exchanged fails it: the checker
+        # reads the outputs where the contract puts them.
         for family in FAMILIES.values():
             for precision in family.precisions:
                 firsts = {}
@@ -143,10 +143,9 @@ class Contracts(unittest.TestCase):
                         firsts[kind] = size
                 for kind, size in firsts.items():
                     layout = family.layouts[kind]
-                    # A member may exist in fewer builds than its family.
                     carrying = [b for b in family.builds
                                 if family.graph(precision, kind, size, "inv", family.scaled, b) is not None]
-                    self.assertTrue(carrying, (family.name, precision, kind, size))
+                    self.assertTrue(carrying, "%s %s %s:%d in no build" % (family.name, precision, kind, size))
                     for build in (carrying[0], carrying[-1]):
                         with self.subTest(family=family.name, precision=precision, kind=kind,
                                           size=size, build=build):

@@ -275,9 +275,10 @@ std::vector<T> random_reals(std::size_t count, unsigned seed) {
   return v;
 }
 
-// The copies with built-in arguments give the general loop's bits: one call
-// over the whole range against calls over its halves (which the copies do
-// not take), and the argument sets next to them.
+// The copies with built-in arguments (the row-batch calls of the single
+// members, the 168-point call of radix 14) give the general loop's bits: one
+// call over the whole range against calls over its halves (which the copies
+// do not take), and the argument sets next to them.
 template <class T>
 void fixed_copies(const Build& build) {
   struct Set {
@@ -285,8 +286,11 @@ void fixed_copies(const Build& build) {
     std::int64_t columns;
     std::int64_t stride;
   };
-  for (Set s : {Set{16, 16, 32}, Set{32, 32, 64}, Set{32, 16, 32}, Set{16, 8, 16}, Set{32, 64, 128}}) {
+  const std::vector<int> radices = radices_of(build);
+  for (Set s : {Set{16, 16, 32}, Set{32, 32, 64}, Set{32, 16, 32}, Set{16, 8, 16}, Set{32, 64, 128},
+                Set{14, 12, 24}}) {
     if (lanes_of<T>(build) > s.columns / 2) continue;
+    if (std::find(radices.begin(), radices.end(), s.radix) == radices.end()) continue;
     for (bool forward : {true, false}) {
       const Codelet<T> f = member<T>(build, s.radix, forward);
       ASSERT_NE(f, nullptr);
@@ -312,12 +316,8 @@ void fixed_copies(const Build& build) {
 
 TEST(CompactTwidCodelets, FixedCopiesGiveGeneralBits) {
   nxr::test::for_each_build([](const Build& build) {
-    for (int radix : radices_of(build))
-      if (radix != 14) {
-        fixed_copies<double>(build);
-        fixed_copies<float>(build);
-        return;
-      }
+    fixed_copies<double>(build);
+    fixed_copies<float>(build);
   });
 }
 

@@ -28,9 +28,11 @@ BUILDS = tuple(b.tag for b in nxr_builds.BUILDS if any(b.tag in v for v in RADIX
 RADICES = (14, 16, 32)
 # The argument sets (in_stride, out_stride, col_end; col_start 0) a member
 # tests on entry, in order, each running a copy of the step loop with all of
-# them built in: the row-batch calls of the single-precision members.
+# them built in: the row-batch calls of the single-precision members, and
+# the 168-point call of every radix-14 member.
 FIXED = {("32f", 16, "fwd"): ((32, 32, 16),), ("32f", 16, "bwd"): ((32, 32, 16),),
          ("32f", 32, "fwd"): ((64, 64, 32), (32, 32, 16))}
+FIXED.update({(p, 14, d): ((24, 24, 12),) for p in ("64f", "32f") for d in ("fwd", "bwd")})
 SUFFIX = {"64f": "d", "32f": "s"}
 MEMBERS = {p: tuple(("c", n) for n in RADICES) for p in ("64f", "32f")}
 
