@@ -89,9 +89,10 @@ struct RealStorage {
 #if defined(NXR_BUILD_IS_avx512_vor)
     i = gather_rows(real_part, imaginary_part, r, m, work);
 #endif
+    // The caller's reals may start at any byte: untyped scalar loads.
     for (; i < m; ++i) {
-      work[2 * i] = real_part[i * r];
-      work[2 * i + 1] = imaginary_part[i * r];
+      work[2 * i] = simd::load<S>(real_part + i * r);
+      work[2 * i + 1] = simd::load<S>(imaginary_part + i * r);
     }
   }
 };
@@ -205,8 +206,8 @@ int column_pass(const void* input, void* output, const int64_t* e_ptr, const int
     S* real_part = complex_positions ? out + b * f * (j + 1) : out + (b + 2 * j) * f;
     S* imaginary_part = complex_positions ? real_part + 1 : real_part + f;
     for (int64_t i = 0; i < m; ++i) {
-      real_part[i * g] = work[2 * i];
-      imaginary_part[i * g] = work[2 * i + 1];
+      simd::store(real_part + i * g, work[2 * i]);
+      simd::store(imaginary_part + i * g, work[2 * i + 1]);
     }
   }
   return 0;

@@ -7,6 +7,7 @@
 // sequence of odd length holds n + 1 reals, and moving n + 2 would read or
 // write one real past the caller's row or column.
 #include <cstdint>
+#include <cstring>
 
 #include "dft/compute/batch_buffer.h"
 #include "dft/compute/compute.h"
@@ -75,9 +76,11 @@ packed_shape shape_of(int32_t format, int64_t n) {
 // values from real 2 on.
 template <class Real>
 void ccs_to_perm(Real* target, const Real* source, int64_t n, int64_t stride) {
-  target[0] = source[0];
+  // Single values by copy: the caller's array may start at any byte, where a
+  // typed access to a real is undefined.
+  std::memcpy(target, source, sizeof *target);
   const int64_t lead = n % 2 == 0 ? 2 : 1;
-  if (lead == 2) target[1] = source[n * stride];
+  if (lead == 2) std::memcpy(target + 1, source + n * stride, sizeof *target);
   two_dim_traits<Real>::gather(n - lead, 1, target + lead, 0, source + 2 * stride, stride, 0);
 }
 

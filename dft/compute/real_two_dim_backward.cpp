@@ -50,10 +50,12 @@ void prepare_real_vector(const typename P::scalar* source, int64_t stride, int64
       P::gather_complex(count / 2 + 1, 1, vector, 0, source, stride, 0);
     return;
   }
-  vector[0] = source[0];
+  // Single values by copy: the caller's arrays may start at any byte, where
+  // a typed access to a real is undefined.
+  std::memcpy(vector, source, sizeof *vector);
   int64_t first = 1;
   if (count % 2 == 0) {
-    vector[1] = source[2 * (count / 2) * stride];
+    std::memcpy(vector + 1, source + 2 * (count / 2) * stride, sizeof *vector);
     first = 2;
   }
   P::gather_complex((count - 1) / 2, 1, vector + first, 0, source + 2 * stride, stride, 0);

@@ -2,8 +2,8 @@
 // gathered into the contiguous work block and scattered back, either byte
 // for byte (interleaved rows are already block-split), converting block-split
 // groups to interleaved pairs on the final write, or between two split arrays
-// and the block-split work block. All accesses are unaligned vector moves, so
-// the arrays need only their element alignment.
+// and the block-split work block. All accesses are unaligned moves, the
+// odd elements of a tail included, so the arrays may start at any byte.
 #include <cstring>
 
 #include "dft/fft/large_fft.h"
@@ -31,7 +31,7 @@ inline void copy_run(const T* src, T* dst, int64_t count) {
     store(dst + i + 3 * w, d);
   }
   for (; i + w <= count; i += w) store(dst + i, load<V>(src + i));
-  for (; i < count; ++i) dst[i] = src[i];
+  for (; i < count; ++i) store(dst + i, load<T>(src + i));
 }
 
 template <class T>

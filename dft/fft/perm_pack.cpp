@@ -4,8 +4,12 @@
 // 1 .. N-1 by one place: one masked move for the (N - 2) mod L elements
 // that do not fill a 512-bit register, then whole registers, each loaded
 // completely before it is stored so that the one-place shift stays correct
-// in place. Masked moves touch nothing outside the array.
+// in place. Masked moves touch nothing outside the array; the single
+// elements move through the contract's scalar forms, since the caller's
+// array may start at any byte.
 #include "dft/fft/fft.h"
+
+#include "common/simd.h"
 
 #include <immintrin.h>
 
@@ -14,28 +18,28 @@ namespace {
 // Perm -> Pack: data[j] = data[j + 1] for j = 1 .. N - 2, ascending.
 template <class T, class Move>
 void rotate_down(T* data, int count, int lanes, const Move& move) {
-  const T saved = data[1];
+  const T saved = NXR_BUILD_NS::simd::load<T>(data + 1);
   const int moved = count - 2;
   const int partial = moved % lanes;
   if (partial) move(data + 2, data + 1, static_cast<unsigned>((1u << partial) - 1));
   for (int j = 1 + partial; j < count - 1; j += lanes) move(data + j + 1, data + j, ~0u);
-  data[count - 1] = saved;
+  NXR_BUILD_NS::simd::store(data + count - 1, saved);
 }
 
 // Pack -> Perm: destination[j] = source[j - 1] for j = N - 1 .. 2,
 // descending, so that source and destination may be one array.
 template <class T, class Move>
 void rotate_up(const T* source, T* destination, int count, int lanes, const Move& move) {
-  destination[0] = source[0];
+  NXR_BUILD_NS::simd::store(destination, NXR_BUILD_NS::simd::load<T>(source));
   if (count == 1) return;
-  const T saved = source[count - 1];
+  const T saved = NXR_BUILD_NS::simd::load<T>(source + count - 1);
   const int moved = count - 2;
   const int partial = moved % lanes;
   if (partial)
     move(source + count - partial - 1, destination + count - partial,
          static_cast<unsigned>((1u << partial) - 1));
   for (int j = count - partial - lanes; j >= 2; j -= lanes) move(source + j - 1, destination + j, ~0u);
-  destination[1] = saved;
+  NXR_BUILD_NS::simd::store(destination + 1, saved);
 }
 
 void move_floats(const float* from, float* to, unsigned mask) {

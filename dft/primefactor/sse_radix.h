@@ -93,9 +93,12 @@ inline f64x2 broadcast(const double* p) {
 }
 
 // The low and the high lane of a complex double, each to its own array.
+// The output arrays are the caller's, at any byte address: the lanes go out
+// through the contract's untyped half stores, never the intrinsics' typed
+// ones (the same single moves).
 inline void store_parts(double* re, double* im, f64x2 v) {
-  _mm_storel_pd(re, v);
-  _mm_storeh_pd(im, v);
+  simd::store_low_half(re, v);
+  simd::store_high_half(im, v);
 }
 // Two complex floats (re0, im0, re1, im1) to re[0..1] and im[0..1].
 inline void store_parts(float* re, float* im, f32x4 v) {
@@ -105,8 +108,8 @@ inline void store_parts(float* re, float* im, f32x4 v) {
 }
 // One complex float to re[0] and im[0].
 inline void store_parts(float* re, float* im, f32x2 v) {
-  _mm_store_ss(re, v.v);
-  _mm_store_ss(im, _mm_shuffle_ps(v.v, v.v, _MM_SHUFFLE(1, 1, 1, 1)));
+  simd::store(re, _mm_cvtss_f32(v.v));
+  simd::store(im, _mm_cvtss_f32(_mm_shuffle_ps(v.v, v.v, _MM_SHUFFLE(1, 1, 1, 1))));
 }
 
 template <class V, class S>

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "common/simd.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/primitives.h"
 
 namespace NXR_BUILD_NS {
@@ -88,51 +89,53 @@ void* NXR_DFT(ownsCreateTabDftInvRec_64f)(int32_t n, const double* base) {
 
 void NXR_DFT(ownsrDftFwdRecombine_64f)(double* data, int32_t half, const void* table) {
   const double* factors = static_cast<const double*>(table);
-  const double z0_re = data[0], z0_im = data[1];
-  data[0] = z0_re + z0_im;
-  data[1] = z0_re - z0_im;
+  const double z0_re = read_element(data), z0_im = read_element(data + 1);
+  write_element(data, z0_re + z0_im);
+  write_element(data + 1, z0_re - z0_im);
   for (int32_t k = 1; 2 * k < half; ++k) {
     double* a = data + 2 * int64_t{k};
     double* b = data + 2 * int64_t{half - k};
     const double p0 = factors[p0_index(k - 1)], p1 = factors[p0_index(k - 1) + 2];
     // Both partners are read before either is written.
-    const double zk_re = a[0], zk_im = a[1], zm_re = b[0], zm_im = b[1];
+    const double zk_re = read_element(a), zk_im = read_element(a + 1), zm_re = read_element(b),
+                 zm_im = read_element(b + 1);
     const double d_re = zk_re - zm_re, d_im = zk_im + zm_im;
     const double u_re = simd::mul_add(d_re, p1, d_im * p0);
     const double u_im = simd::mul_add(d_im, p1, -(d_re * p0));
-    a[0] = u_re + zm_re;
-    a[1] = u_im - zm_im;
-    b[0] = zk_re - u_re;
-    b[1] = u_im - zk_im;
+    write_element(a, u_re + zm_re);
+    write_element(a + 1, u_im - zm_im);
+    write_element(b, zk_re - u_re);
+    write_element(b + 1, u_im - zk_im);
   }
   // The middle element of an even half length is its own partner.
-  if (half % 2 == 0 && half > 0) data[half + 1] = -data[half + 1];
+  if (half % 2 == 0 && half > 0) write_element(data + half + 1, -read_element(data + half + 1));
 }
 
 void NXR_DFT(ownsrDftInvRecombine_64f)(const double* src, double* dst, int32_t half,
                                        const void* table) {
   const double* factors = static_cast<const double*>(table);
-  const double r0 = src[0], r_half = src[1];
-  dst[0] = r0 + r_half;
-  dst[1] = r0 - r_half;
+  const double r0 = read_element(src), r_half = read_element(src + 1);
+  write_element(dst, r0 + r_half);
+  write_element(dst + 1, r0 - r_half);
   for (int32_t k = 1; 2 * k < half; ++k) {
     const double* a = src + 2 * int64_t{k};
     const double* b = src + 2 * int64_t{half - k};
     const double p0 = factors[p0_index(k - 1)], p1 = factors[p0_index(k - 1) + 2];
-    const double xk_re = a[0], xk_im = a[1], xm_re = b[0], xm_im = b[1];
+    const double xk_re = read_element(a), xk_im = read_element(a + 1), xm_re = read_element(b),
+                 xm_im = read_element(b + 1);
     const double s_re = xk_re + xm_re, s_im = xk_im - xm_im;
     const double d_re = xk_re - xm_re, d_im = xk_im + xm_im;
     const double v_re = simd::mul_add(d_re, p1, -(d_im * p0));
     const double v_im = simd::mul_add(d_im, p1, d_re * p0);
-    dst[2 * int64_t{k}] = s_re + v_re;
-    dst[2 * int64_t{k} + 1] = s_im + v_im;
-    dst[2 * int64_t{half - k}] = s_re - v_re;
-    dst[2 * int64_t{half - k} + 1] = v_im - s_im;
+    write_element(dst + 2 * int64_t{k}, s_re + v_re);
+    write_element(dst + 2 * int64_t{k} + 1, s_im + v_im);
+    write_element(dst + 2 * int64_t{half - k}, s_re - v_re);
+    write_element(dst + 2 * int64_t{half - k} + 1, v_im - s_im);
   }
   if (half % 2 == 0 && half > 0) {
-    const double re = src[half], im = src[half + 1];
-    dst[half] = 2.0 * re;
-    dst[half + 1] = -2.0 * im;
+    const double re = read_element(src + half), im = read_element(src + half + 1);
+    write_element(dst + half, 2.0 * re);
+    write_element(dst + half + 1, -2.0 * im);
   }
 }
 

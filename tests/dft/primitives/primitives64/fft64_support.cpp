@@ -161,12 +161,13 @@ void check_real(int order, int flag) {
   for (const auto& layout : layouts) {
     const std::size_t packed = packed_real_count(layout.format, n);
     const auto want = real_forward_reference(input, layout.format, scale_of(flag, true, n));
-    // The inverse starts from the exact spectrum rounded to double; the two
-    // CCS slots that must be ignored carry garbage.
+    // The inverse starts from the exact spectrum rounded to double; the
+    // CCS slots that must be ignored carry garbage: the imaginary parts of
+    // X[0] and, for an even length, X[n/2] (one point has only X[0]).
     std::vector<double> spectrum(want.begin(), want.end());
     if (layout.format == PackedFormat::ccs) {
       spectrum[1] = 123.0;
-      spectrum[n + 1] = -77.0;
+      if (n % 2 == 0) spectrum[n + 1] = -77.0;
     }
     const auto want_back = real_backward_reference(spectrum, n, layout.format, scale_of(flag, false, n));
     for (const bool in_place : {false, true}) {
