@@ -25,6 +25,7 @@
 #include "common/build_tag.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/backends/radix_search.h"
+#include "dft/backends/teams.h"
 #include "dft/codelets/colbatch.h"
 #include "service/memory.h"
 
@@ -53,23 +54,6 @@ inline share balance220(int64_t total, int64_t granule, int64_t threads, int64_t
   int64_t count = granule * (thread < q ? per : thread == q ? granules - q * per : 0);
   if (rem != 0 && start + count > total) count -= granule - rem;
   return {start, count < 0 ? 0 : count};
-}
-
-// The barrier of a syncable team's sync block (an arrival counter, and a
-// release value one cache line on); both only grow. Thread 0 waits for the
-// others' arrivals and releases them.
-inline void team_barrier(void* sync, int threads, int thread) {
-  if (sync == nullptr || threads <= 1) return;
-  auto* arrivals = static_cast<int64_t*>(sync);
-  int64_t* release = arrivals + 8;
-  const int64_t target = __atomic_load_n(release, __ATOMIC_ACQUIRE) + threads - 1;
-  if (thread == 0) {
-    while (__atomic_load_n(arrivals, __ATOMIC_ACQUIRE) < target) _mm_pause();
-    __atomic_store_n(release, target, __ATOMIC_RELEASE);
-  } else {
-    __atomic_fetch_add(arrivals, 1, __ATOMIC_ACQ_REL);
-    while (__atomic_load_n(release, __ATOMIC_ACQUIRE) < target) _mm_pause();
-  }
 }
 
 // Where a group's passes keep their n rows of 64 bytes. The output serves
@@ -378,19 +362,19 @@ struct colbatch_backend {
     void shared(void* sync, int threads, int thread) const {
       if (p.passes == 1) {
         if (thread == 0) one_pass();
-        team_barrier(sync, threads, thread);
+        backend::team_barrier(sync, thread, threads);
         return;
       }
       const share s2 = balance220(p.f2, 1, threads, thread);
       for (int64_t j3 = 0; j3 < p.f3; ++j3) first(j3, s2.start, s2.start + s2.count);
-      team_barrier(sync, threads, thread);
+      backend::team_barrier(sync, thread, threads);
       const share s1 = balance220(p.f1, 1, threads, thread);
       for (int64_t j3 = 0; j3 < p.f3; ++j3) second(j3, s1.start, s1.start + s1.count);
-      team_barrier(sync, threads, thread);
+      backend::team_barrier(sync, thread, threads);
       if (p.passes == 3) {
         const share s12 = balance220(p.f1 * p.f2, 1, threads, thread);
         third(s12.start, s12.start + s12.count);
-        team_barrier(sync, threads, thread);
+        backend::team_barrier(sync, thread, threads);
       }
     }
   };

@@ -1,7 +1,8 @@
-// The team forms that the multi-dimensional backends run their tasks in,
-// reached through the descriptor's own hook table (a test may point it at
-// one that runs real teams), and what a task does inside a team: the team
-// barrier on a sync block and the balanced split.
+// The syncable team forms that the multi-dimensional backends run their
+// tasks in (the dynamic form is the backend frame's), reached through the
+// descriptor's own hook table (a test may point it at one that runs real
+// teams), and what a task does inside a team: the team barrier on a sync
+// block and the balanced split.
 #ifndef NXR_DFT_BACKENDS_TEAMS_H
 #define NXR_DFT_BACKENDS_TEAMS_H
 
@@ -11,14 +12,6 @@
 #include "dft/backends/backend_frame.h"
 
 namespace NXR_BUILD_NS::backend {
-
-inline int run_dynamic_team(const dfti_descriptor* d, int nthreads, nxr_team_body body, void* a) {
-  const nxrapi_entries* hooks = d->threading;
-  const dfti_routine team = hooks ? hook_slot(hooks->ttl_parallel_dynamic_team) : nullptr;
-  if (team == nullptr) return ttl_parallel_dynamic_team(nthreads, body, a, nullptr, nullptr, nullptr);
-  return reinterpret_cast<decltype(&ttl_parallel_dynamic_team)>(team)(nthreads, body, a, nullptr,
-                                                                        nullptr, nullptr);
-}
 
 inline int run_syncable_team(const dfti_descriptor* d, int nthreads, nxr_syncable_team_body body,
                              void* context) {
