@@ -22,6 +22,7 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 #include "common/simd.h"
+#include "dft/codelets/lane_vectors.h"
 
 #if NXR_BUILD_VECTOR_BITS >= 256
 #define NXR_HAS_BATCH96_CODELETS 1
@@ -31,21 +32,9 @@
 
 namespace NXR_BUILD_NS::batch96 {
 
-template <class T>
-struct vector_of;
-template <>
-struct vector_of<double> {
-  using type = simd::native_f64;
-};
-template <>
-struct vector_of<float> {
-  using type = simd::native_f32;
-};
-template <class T>
-using V = typename vector_of<T>::type;
 // Transforms per lane group.
-template <class T>
-inline constexpr int lanes = simd::lanes_of<V<T>> / 2;
+using lane_vectors::V;
+using lane_vectors::lanes;
 
 // Element k of every transform of a group. The 256-bit builds move each
 // lane as one unit (16 bytes of double, 8 of float) and put the vector

@@ -24,6 +24,7 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 #include "common/simd.h"
+#include "dft/codelets/lane_vectors.h"
 
 #if NXR_BUILD_VECTOR_BITS >= 256
 #define NXR_HAS_COLBATCH_CODELETS 1
@@ -51,21 +52,9 @@ struct ker_notw_row_32f {
 
 namespace NXR_BUILD_NS::colbatch {
 
-template <class T>
-struct vector_of;
-template <>
-struct vector_of<double> {
-  using type = simd::native_f64;
-};
-template <>
-struct vector_of<float> {
-  using type = simd::native_f32;
-};
-template <class T>
-using V = typename vector_of<T>::type;
 // Transforms per call: one complex value of each per vector lane pair.
-template <class T>
-inline constexpr int lanes = simd::lanes_of<V<T>> / 2;
+using lane_vectors::V;
+using lane_vectors::lanes;
 
 // The first `count` complex values of a row and nothing beyond: the
 // masked-off reals read as zero and are never written (nor fault). The

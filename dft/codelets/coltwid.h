@@ -27,6 +27,7 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 #include "common/simd.h"
+#include "dft/codelets/lane_vectors.h"
 
 #if NXR_BUILD_VECTOR_BITS >= 256
 #define NXR_HAS_COLTWID_CODELETS 1
@@ -54,11 +55,8 @@ struct ker_twid_row_32f {
 
 namespace NXR_BUILD_NS::coltwid {
 
-template <class T> struct Vec;
-template <> struct Vec<double> { using type = simd::native_f64; };
-template <> struct Vec<float> { using type = simd::native_f32; };
-template <class T> using V = typename Vec<T>::type;
-template <class T> inline constexpr int lanes = simd::lanes_of<V<T>> / 2;
+using lane_vectors::V;
+using lane_vectors::lanes;
 
 // A whole vector of transforms.
 template <class T>
