@@ -49,6 +49,21 @@ inline void install(dfti_descriptor* d, compute_fn forward, compute_fn backward)
   d->commit_status = DFTI_VAL_COMMITTED;
 }
 
+// A parent that drives the descriptor as a node (a four-step split, a pass
+// of another backend) reaches its compute through the node-kernel slots of
+// its precision; such a node asks the parent for no scratch.
+template <class Real>
+inline void install_node_kernels(dfti_descriptor* d, node_kernel_fn forward, node_kernel_fn backward) {
+  if constexpr (sizeof(Real) == 8) {
+    d->kernel_z_forward = forward;
+    d->kernel_z_backward = backward;
+  } else {
+    d->kernel_c_forward = forward;
+    d->kernel_c_backward = backward;
+  }
+  d->scratch_size = 0;
+}
+
 // The detach of a backend whose plan release() frees with everything it
 // owns: 7 and nothing touched on a descriptor another record owns.
 template <class Plan>

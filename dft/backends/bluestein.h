@@ -162,14 +162,7 @@ struct bluestein {
     if constexpr (!real_data) {
       // A four-step split that made this an inner descriptor reaches it
       // only through the node-kernel slots.
-      if constexpr (sizeof(Real) == 8) {
-        d->kernel_z_forward = node_forward;
-        d->kernel_z_backward = node_backward;
-      } else {
-        d->kernel_c_forward = node_forward;
-        d->kernel_c_backward = node_backward;
-      }
-      d->scratch_size = 0;
+      install_node_kernels<Real>(d, node_forward, node_backward);
     }
     return 0;
   }

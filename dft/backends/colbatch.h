@@ -252,16 +252,7 @@ struct colbatch_backend {
     p->placement = d->placement;
     decide_threads(d, *p);
     install(d, compute<true>, compute<false>);
-    // A parent that drives this descriptor as a node reaches the compute
-    // slots through the node-kernel slots.
-    if constexpr (sizeof(Real) == 8) {
-      d->kernel_z_forward = node_forward;
-      d->kernel_z_backward = node_backward;
-    } else {
-      d->kernel_c_forward = node_forward;
-      d->kernel_c_backward = node_backward;
-    }
-    d->scratch_size = 0;
+    install_node_kernels<Real>(d, node_forward, node_backward);
     return 0;
   }
 

@@ -155,14 +155,7 @@ struct backend {
     p->placement = d->placement;
     if (p->howmany < d->thread_count) d->thread_count = int32_t(p->howmany > 1 ? p->howmany : 1);
     install(d, compute<true>, compute<false>);
-    if constexpr (sizeof(T) == 8) {
-      d->kernel_z_forward = node_kernel<true>;
-      d->kernel_z_backward = node_kernel<false>;
-    } else {
-      d->kernel_c_forward = node_kernel<true>;
-      d->kernel_c_backward = node_kernel<false>;
-    }
-    d->scratch_size = 0;
+    install_node_kernels<T>(d, node_kernel<true>, node_kernel<false>);
     return 0;
   }
 
