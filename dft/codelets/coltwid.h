@@ -82,9 +82,9 @@ template <int Count>
 struct Partial<float, Count> {
   static_assert(Count >= 1 && Count <= 3);
   [[gnu::always_inline]] static __m128 low(const float* p) {
-    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_castpd_ps(simd::load_low_half(p));
   }
-  [[gnu::always_inline]] static void low(float* p, __m128 v) { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+  [[gnu::always_inline]] static void low(float* p, __m128 v) { simd::store_low_half(p, _mm_castps_pd(v)); }
   [[gnu::always_inline]] V<float> load(const float* p) const {
     if constexpr (Count == 1) return _mm256_zextps128_ps256(low(p));
     if constexpr (Count == 2) return _mm256_zextps128_ps256(_mm_loadu_ps(p));

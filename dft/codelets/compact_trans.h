@@ -66,7 +66,7 @@ template <>
 struct Tail<simd::f32x4> {
   explicit Tail(std::int64_t) {}
   [[gnu::always_inline]] simd::f32x4 load(const float* p) const {
-    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_castpd_ps(simd::load_low_half(p));
   }
 };
 
