@@ -165,3 +165,11 @@ class Family:
 
     def unit_file(self, precision, unit):
         return "%s_%s_%s.cpp" % (self.name, precision, unit)
+
+
+class HeaderFamily(Family):
+    """A family whose one unit per precision is a header of inline code."""
+
+    def unit_file(self, precision, unit):
+        return "%s_%s_%s.h" % (self.name, precision, unit)
+

@@ -247,14 +247,7 @@ def graph(precision, kind, p, direction, scaled, build_tag):
     return build(precision, p, direction)[0]
 
 
-class HeaderFamily(contract.Family):
-    """A family whose one unit per precision is a header of inline code."""
-
-    def unit_file(self, precision, unit):
-        return "%s_%s_%s.h" % (self.name, precision, unit)
-
-
-FAMILY = HeaderFamily(
+FAMILY = contract.HeaderFamily(
     name="sse_prime",
     folder="primefactor",
     precisions=("32f", "64f"),
