@@ -79,6 +79,21 @@ def small_fft_tables(precision, paths, command, header):
     return "\n".join(out) + "\n"
 
 
+def member_frame(family, precision, n, header, namespace, builds):
+    """The lines around one radix's member of a unit that holds several:
+    before its network body (the unit's include and build test, and the
+    namespace, when it is the unit's first member), between the body and its
+    exported entries, and after them (the namespace reopened for the next
+    member, or the build test closed after the last)."""
+    units = family.units(precision)[family.unit(precision, "c", n)]
+    first, last = units[0] == ("c", n), units[-1] == ("c", n)
+    opening = "namespace NXR_BUILD_NS::%s {" % namespace
+    before = ['#include "%s"' % header, "", "#if " + nxr_builds.condition(builds), "", opening, ""] if first else []
+    between = ["", "}  // namespace NXR_BUILD_NS::%s" % namespace, "", 'extern "C" {']
+    after = ['}  // extern "C"', ""] + ([opening, ""] if not last else ["#endif", ""])
+    return before, between, after
+
+
 def direction_pair_row(name, n, direction, precision, builds, graph):
     """The row of one member that direction_pair_table reads back, with the
     member's operation counts."""

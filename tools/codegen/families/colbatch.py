@@ -158,13 +158,9 @@ def _unit(precision, kind, n):
 
 def member(precision, kind, n, address):
     del address, kind
-    units = FAMILY.units(precision)[UNITS[n]]
-    first, last = units[0] == ("c", n), units[-1] == ("c", n)
-    out = []
-    if first:
-        out += ['#include "dft/codelets/colbatch.h"', "",
-                "#if " + nxr_builds.condition(BUILDS), "",
-                "namespace NXR_BUILD_NS::colbatch {", ""]
+    before, between, after = tables.member_frame(FAMILY, precision, n, "dft/codelets/colbatch.h",
+                                                 "colbatch", BUILDS)
+    out = list(before)
     verify(n, precision)
     verify_twin(n)
     g = graph(n, "fwd", True, precision)
@@ -178,7 +174,7 @@ def member(precision, kind, n, address):
         ltr = graph(n, "bwd", True, precision)
         ltr.stores = [(a, (2 * n - o) % (2 * n), v) for a, o, v in ltr.stores]
         out += _bodies(ltr, graph(n, "fwd", False, precision), nets_of["bwd"])
-    out += ["", "}  // namespace NXR_BUILD_NS::colbatch", "", 'extern "C" {']
+    out += between
     steps = "".join(", %d" % s for s in IN_STEPS[precision].get(n, ()))
     t = contract.scalar_type(precision)
     rows = []
@@ -193,11 +189,7 @@ def member(precision, kind, n, address):
                 % nets_of[direction],
                 "}"]
         rows.append(tables.direction_pair_row(name, n, direction, precision, BUILDS, g))
-    out += ['}  // extern "C"', ""]
-    if not last:
-        out += ["namespace NXR_BUILD_NS::colbatch {", ""]
-    else:
-        out += ["#endif", ""]
+    out += after
     return out, rows
 
 

@@ -181,13 +181,9 @@ def _unit(precision, kind, n):
 
 def member(precision, kind, n, address):
     del address, kind
-    units = FAMILY.units(precision)[UNITS[n]]
-    first, last = units[0] == ("c", n), units[-1] == ("c", n)
-    out = []
-    if first:
-        out += ['#include "dft/codelets/coltwid.h"', "",
-                "#if " + nxr_builds.condition(BUILDS), "",
-                "namespace NXR_BUILD_NS::coltwid {", ""]
+    before, between, after = tables.member_frame(FAMILY, precision, n, "dft/codelets/coltwid.h",
+                                                 "coltwid", BUILDS)
+    out = list(before)
     verify(n)
     g = graph(n, "fwd")
     net = "net_%d" % n
@@ -198,7 +194,7 @@ def member(precision, kind, n, address):
         # The builds without fused multiply-add take the cosine and sine form.
         out += ["#if NXR_BUILD_FUSED_MULTIPLY_ADD"] + body(g, net, "c") + ["#else"]
         out += body(unfused, net, "c") + ["#endif"]
-    out += ["", "}  // namespace NXR_BUILD_NS::coltwid", "", 'extern "C" {']
+    out += between
     fixed = "".join(", %d" % s for s in FIXED[precision].get(n, ()))
     rows = []
     for direction in ("fwd", "bwd"):
@@ -213,11 +209,7 @@ def member(precision, kind, n, address):
                 % net,
                 "}"]
         rows.append(tables.direction_pair_row(name, n, direction, precision, BUILDS, g))
-    out += ['}  // extern "C"', ""]
-    if not last:
-        out += ["namespace NXR_BUILD_NS::coltwid {", ""]
-    else:
-        out += ["#endif", ""]
+    out += after
     return out, rows
 
 
