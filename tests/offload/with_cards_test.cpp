@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -923,6 +924,8 @@ struct plan_view {
   int64_t rows() const { return words[19 + 33]; }
   int64_t host_pitch() const { return words[21 + 33]; }
   int64_t card_pitch() const { return words[22 + 33]; }
+  dfti_descriptor* batch() const { return reinterpret_cast<dfti_descriptor*>(words[23 + 33]); }
+  dfti_descriptor* single() const { return reinterpret_cast<dfti_descriptor*>(words[24 + 33]); }
 };
 
 TEST(Backend, ChildChunkGeometry) {
@@ -970,6 +973,73 @@ TEST(Backend, ChunkGeometry) {
                            {{"PRECISION", std::to_string(c.precision)},
                             {"COLUMN", c.column ? "1" : "0"},
                             {"EXPECT_GEOMETRY", c.geometry}}));
+  }
+}
+
+// The host part's call pattern: whole groups through the batch
+// sub-descriptor, the rest one by one, each call a group (or one transform)
+// further on. The sub-descriptors' computes are swapped for counters, so
+// nothing is transformed and the buffer is never touched.
+struct host_calls {
+  static inline long batch = 0, single = 0;
+  static inline std::vector<char*> batch_inputs, single_inputs;
+  static int count_batch(dfti_descriptor*, void* in, void*, void*, void*) {
+    ++batch;
+    batch_inputs.push_back(static_cast<char*>(in));
+    return 0;
+  }
+  static int count_single(dfti_descriptor*, void* in, void*, void*, void*) {
+    ++single;
+    single_inputs.push_back(static_cast<char*>(in));
+    return 0;
+  }
+};
+
+TEST(Backend, ChildHostCalls) {
+  if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  Configuration c;
+  c.precision = env_number("PRECISION");
+  const bool single_precision = c.precision == DFTI_VAL_SINGLE;
+  // The smallest power-of-two length whose 1003 transforms pass the
+  // backend's element threshold.
+  const std::size_t n = single_precision ? 32768 : 16384;
+  c.lengths = {n};
+  c.transforms = 1003;
+  c.in_place = true;
+  c.input_distance = c.output_distance = n;
+  std::optional<RecordCommit> commit =
+      commit_through(c, single_precision ? "aofft_sc1d" : "aofft_dc1d");
+  ASSERT_TRUE(commit.has_value());
+  ASSERT_EQ(commit->status(), 0);
+  dfti_descriptor* d = commit->descriptor();
+  ASSERT_EQ(d->thread_count, 1);
+  const plan_view plan{static_cast<const int64_t*>(d->backend_block)};
+  ASSERT_NE(plan.batch(), nullptr);
+  ASSERT_NE(plan.single(), nullptr);
+  plan.batch()->compute_forward = host_calls::count_batch;
+  plan.single()->compute_forward = host_calls::count_single;
+  const std::size_t element = single_precision ? 8 : 16;
+  // Reserved, never written: the counters do not transform.
+  char* data = static_cast<char*>(std::malloc(n * c.transforms * element));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(DftiComputeForward(d, data), 0);
+  const long group = single_precision ? 8 : 4;
+  EXPECT_EQ(host_calls::batch, single_precision ? 125 : 250);
+  EXPECT_EQ(host_calls::single, 3);
+  for (std::size_t k = 0; k < host_calls::batch_inputs.size(); ++k)
+    EXPECT_EQ(host_calls::batch_inputs[k], data + k * group * n * element) << "batch call " << k;
+  for (std::size_t k = 0; k < host_calls::single_inputs.size(); ++k)
+    EXPECT_EQ(host_calls::single_inputs[k],
+              data + (host_calls::batch * group + long(k)) * n * element)
+        << "single call " << k;
+  std::free(data);
+}
+
+TEST(Backend, HostCallsOfOneThread) {
+  for (const int precision : {DFTI_VAL_SINGLE, DFTI_VAL_DOUBLE}) {
+    SCOPED_TRACE(precision == DFTI_VAL_SINGLE ? "single" : "double");
+    expect_child("Backend.ChildHostCalls",
+                 cards_env(1, "full", {{"PRECISION", std::to_string(precision)}}));
   }
 }
 
