@@ -209,6 +209,16 @@ TEST(SingleBatchCompute, LongSplitThroughSixRadixLevels) {
       check({api, form, 30030, 2, stacked(30030, 2), interleaved(30030, 2), 2, "stacked/interleaved"});
 }
 
+// One transform whose distance is below its reach: a span from the
+// distance alone would give a scratch block smaller than the transform.
+TEST(SingleBatchCompute, DistanceBelowOneTransformsReach) {
+  for (const Api* api : apis)
+    for (const Form form : forms) {
+      check({api, form, 60, 1, {5, 2}, {5, 2}, 1, "distance 5, stride 2"});
+      check({api, form, 100, 1, {7, -3}, {7, -3}, 1, "distance 7, stride -3"});
+    }
+}
+
 TEST(SingleBatchCompute, ThreadSplits) {
   for (const Api* api : apis)
     for (const Form form : {Form::batch_it, Form::batch_t}) {

@@ -109,6 +109,55 @@ TEST(SingleBatchFigures, NodeSizes) {
   for (const int64_t radix : {17, 1, 0}) EXPECT_EQ(model::table_bytes_b(&table, radix, 7), 7);
 }
 
+// The computed kinds' tables (A) and the never-computed kinds' (B) along
+// a length's chain of splits, every kind of each family alike.
+TEST(SingleBatchFigures, NodeSizesAlongSplitChains) {
+  struct Case {
+    int64_t n, status, computed, branch;
+  };
+  const Case cases[] = {
+      {1, 7, 0, 0},         {17, 7, 0, 0},         {34, 7, 0, 0},
+      {0, 7, 0, 0},         {-4, 7, 0, 0},         {16, 0, 768, 768},
+      {25, 0, 768, 768},    {128, 0, 768, 768},    {18, 0, 5376, 5632},
+      {36, 0, 5888, 7168},  {100, 0, 7168, 8192},  {216, 0, 13312, 16384},
+      {1000, 0, 29184, 71936}, {4096, 0, 70656, 134144}, {16384, 0, 267264, 525312},
+  };
+  for (const Case& c : cases) {
+    const model::Values v{c.n, c.n, 1, c.n, c.n, 1, c.n, 1, c.n, c.n};
+    for (const Kind kind : {Kind::general_in, Kind::general_out}) {
+      int64_t bytes = -1;
+      EXPECT_EQ(model::node_mem(&bytes, kind, v), c.status) << c.n;
+      if (c.status == 0) {
+        EXPECT_EQ(bytes, c.computed) << c.n;
+      }
+    }
+    for (const Kind kind : {Kind::branch_in_d1, Kind::branch_in_s1, Kind::branch_out_d1,
+                            Kind::branch_out_s1, Kind::branch_inner}) {
+      int64_t bytes = -1;
+      EXPECT_EQ(model::node_mem(&bytes, kind, v), c.status) << c.n;
+      if (c.status == 0) {
+        EXPECT_EQ(bytes, c.branch) << c.n;
+      }
+    }
+  }
+  int64_t bytes = 0;
+  ASSERT_EQ(model::node_compute_mem(&bytes, Kind::general_in, in_values(30, 90, 2, 30)), 0);
+  EXPECT_EQ(bytes, 768);
+  ASSERT_EQ(model::node_compute_mem(&bytes, Kind::branch_in_s1, in_values(18, 54, 1, 18)), 0);
+  EXPECT_EQ(bytes, 512);
+  struct Table {
+    int64_t radix, rows, a, b;
+  };
+  for (const Table& t : {Table{3, 6, 256, 512}, Table{5, 6, 512, 768}, Table{6, 6, 768, 2048},
+                         Table{5, 8, 512, 1024}}) {
+    int64_t a = 0, b = 0;
+    ASSERT_EQ(model::table_bytes_a(&a, t.radix, t.rows), 0);
+    ASSERT_EQ(model::table_bytes_b(&b, t.radix, t.rows), 0);
+    EXPECT_EQ(a, t.a) << t.radix;
+    EXPECT_EQ(b, t.b) << t.radix;
+  }
+}
+
 TEST(SingleBatchFigures, SpansCoverOneTransformAndRefuseOverflow) {
   int64_t span = 0;
   // The formula's span where it covers a transform ...
