@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "batch_test_kit.h"
+#include "kit/subprocess.h"
+#include "service/memory.h"
 #include "single_test_kit.h"
 
 namespace nxr::test::batch::single {
@@ -572,6 +574,92 @@ TEST(SingleBatchBuffers, ExactSizesEndAtGuardPages) {
           EXPECT_EQ(buffer.arena_word(), planned) << name;
           ASSERT_EQ(free_plan(*api, form, spec), 0) << name;
         }
+}
+
+// ---- Buffer ownership -------------------------------------------------------
+
+// The system allocator counted, or failing: InitAlloc answers 1 and holds
+// nothing, a length without a plan allocates nothing, Free gives back only
+// buffers InitAlloc made. The allocator is replaced before the library's
+// first call, so this runs in a child process.
+long live_blocks = 0;
+long requests = 0;
+long frees = 0;
+bool fail_requests = false;
+
+void* counting_malloc(size_t size) {
+  ++requests;
+  if (fail_requests) return nullptr;
+  void* block = std::malloc(size);
+  if (block != nullptr) ++live_blocks;
+  return block;
+}
+void counting_free(void* block) {
+  if (block != nullptr) {
+    --live_blocks;
+    ++frees;
+  }
+  std::free(block);
+}
+
+TEST(SingleBatchOwnership, ChildAllocationAndFree) {
+  if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  i_malloc = counting_malloc;
+  i_free = counting_free;
+  const Shape shape{162, 1, 1, 7, 7, 10};
+  {
+    // The library's first allocations set up its own state, kept for the
+    // process: one plan before counting.
+    nxrgDFTBatchSpec spec = nullptr;
+    ASSERT_EQ(init_alloc(inverse_api, Form::batch_it, &spec, shape), 0);
+    ASSERT_EQ(free_plan(inverse_api, Form::batch_it, spec), 0);
+  }
+  for (const Api* api : apis)
+    for (const Form form : forms) {
+      const std::string name = describe(*api, form, shape);
+      const long before = live_blocks;
+      nxrgDFTBatchSpec spec = &fail_requests;
+      fail_requests = true;
+      EXPECT_EQ(init_alloc(*api, form, &spec, shape), 1) << name;
+      fail_requests = false;
+      EXPECT_EQ(spec, &fail_requests) << name << ": handle untouched";
+      EXPECT_EQ(live_blocks, before) << name;
+
+      const long requests_before = requests;
+      EXPECT_EQ(init_alloc(*api, form, &spec, {34, 1, 1, 7, 7, 10}), 7) << name;
+      EXPECT_EQ(requests, requests_before) << name << ": no allocation for a length without a plan";
+
+      ASSERT_EQ(init_alloc(*api, form, &spec, shape), 0) << name;
+      EXPECT_EQ(live_blocks, before + 1) << name;
+      ASSERT_EQ(free_plan(*api, form, spec), 0) << name;
+      EXPECT_EQ(live_blocks, before) << name << ": the allocated buffer goes back";
+
+      // A buffer of the caller's: Free tears the plan down and leaves it.
+      int64_t bytes = 0;
+      ASSERT_EQ(get_size(*api, form, shape, &bytes), 0) << name;
+      void* own = std::malloc(static_cast<std::size_t>(bytes));
+      ASSERT_EQ(init(*api, form, &spec, shape, own), 0) << name;
+      const long frees_before = frees;
+      ASSERT_EQ(free_plan(*api, form, spec), 0) << name;
+      EXPECT_EQ(frees, frees_before) << name << ": the caller's buffer stays the caller's";
+      std::free(own);
+
+      // Init over an allocated plan's buffer clears its mark.
+      ASSERT_EQ(init_alloc(*api, form, &spec, shape), 0) << name;
+      void* allocated = static_cast<model::Node*>(spec)->arena;
+      ASSERT_EQ(init(*api, form, &spec, shape, allocated), 0) << name;
+      ASSERT_EQ(free_plan(*api, form, spec), 0) << name;
+      EXPECT_EQ(live_blocks, before + 1) << name;
+      nxr_serv_free(allocated);
+      EXPECT_EQ(live_blocks, before) << name;
+    }
+}
+
+TEST(SingleBatchOwnership, AllocationFailuresAndBufferOwnership) {
+  const auto run = run_child_test("SingleBatchOwnership.ChildAllocationAndFree");
+  EXPECT_TRUE(child_passed(run, "SingleBatchOwnership.ChildAllocationAndFree"))
+      << run.status() << "\n"
+      << run.out << run.err;
 }
 
 }  // namespace
