@@ -37,8 +37,8 @@ using batch::unsupported;
 
 using Complex = nxrgComplex32;
 
-// The kinds of the tree. The names of the comments are the roles; the
-// numbers the descriptions of the engine give them are in brackets.
+// The kinds of the tree, by role; the engine's generated kind names in
+// brackets.
 enum class Kind : int64_t {
   top_it,              // threaded in place (env1)
   top_t,               // threaded out of place (env2)

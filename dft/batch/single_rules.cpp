@@ -68,11 +68,13 @@ constexpr PairList list(const std::array<Pair, N>& pairs) {
   return {static_cast<int>(N), pairs.data()};
 }
 
-// The two blocks of a two-block radix in the order of the descriptions'
-// block names (A, then B).
+// The pairs of a radix's row: one block, or the two blocks A and B of a
+// two-block radix, whose order in memory the direction and kind choose.
 struct Description {
   int64_t radix;
   PairList a, b;  // b.pairs 0 for one block
+  // The inverse rows of radices 2 and 4 are built from a zero vector: +0
+  // sines in their exponent-0 halves.
   bool positive_zero_sine_inverse;
 };
 constexpr PairList none{0, nullptr};
