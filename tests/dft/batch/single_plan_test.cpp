@@ -222,6 +222,41 @@ TEST(SingleBatchPlans, SplitChains) {
     }
 }
 
+// Alternative A below the top: the layout dispatcher takes the stride-1
+// case first, then the distance-1 case, else one general node; Init plans
+// it, so a length its branch nodes cannot split fails Init.
+TEST(SingleBatchPlans, AlternativeAShapes) {
+  struct Case {
+    Form form;
+    Shape shape;
+    int64_t rule;
+    Kind child;
+  };
+  const Case cases[] = {
+      {Form::batch_i, {60, 1, 1, 1, 1, 4}, 1, Kind::pair_stride1},
+      {Form::batch_i, {60, 60, 60, 1, 1, 4}, 1, Kind::pair_stride1},
+      {Form::batch_i, {60, 1, 1, 4, 4, 4}, 2, Kind::pair_distance1},
+      {Form::batch_i, {60, 70, 70, 2, 2, 4}, 3, Kind::general_in},
+      {Form::batch, {60, 1, 1, 1, 1, 4}, 1, Kind::pair_out_stride1},
+      {Form::batch, {60, 1, 1, 1, 3, 4}, 2, Kind::pair_out_distance1},
+      {Form::batch, {60, 60, 1, 1, 3, 4}, 3, Kind::general_out},
+  };
+  for (const Api* api : apis)
+    for (const Case& c : cases) {
+      const std::string name = describe(*api, c.form, c.shape);
+      nxrgDFTBatchSpec spec = nullptr;
+      ASSERT_EQ(init_alloc(*api, c.form, &spec, c.shape), 0) << name;
+      const auto* top = static_cast<const model::Node*>(spec);
+      const model::Node* dispatcher = model::first_of(top->first);
+      EXPECT_EQ(dispatcher->rule, c.rule) << name;
+      const model::Node* child = model::first_of(dispatcher->first);
+      EXPECT_EQ(child->ops->kind, c.child) << name;
+      const model::Node* main = model::first_of(top->second);
+      EXPECT_EQ(main->ops->kind, in_place(c.form) ? Kind::general_in : Kind::general_out) << name;
+      EXPECT_EQ(free_plan(*api, c.form, spec), 0) << name;
+    }
+}
+
 // A twiddle node of a kind planned in an arena, as its split would.
 struct Planned {
   explicit Planned(Direction direction, Kind kind, int64_t radix, int64_t rows)
