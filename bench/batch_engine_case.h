@@ -1,7 +1,8 @@
 // One case of the batch engine against FFTW 3: `howmany` inverse transforms
-// (exponent +, unscaled) of n points through the engine's whole-batch
-// entries (Batch out of place, BatchI in place), and one many-transform
-// FFTW plan of the same layout (FFTW_BACKWARD, FFTW_MEASURE, one thread).
+// (exponent +, unscaled), or forward ones (exponent −), of n points through
+// the engine's whole-batch entries (Batch out of place, BatchI in place),
+// and one many-transform FFTW plan of the same layout and direction
+// (FFTW_BACKWARD or FFTW_FORWARD, FFTW_MEASURE, one thread).
 // Layouts: adjacent transforms (point stride howmany, distance 1) or
 // contiguous ones (stride 1, distance n). The engine exists in the sv3
 // build only; its entries are reached directly, whatever build the library
@@ -23,35 +24,55 @@ namespace nxr::bench {
 
 class BatchEngineCase {
  public:
-  BatchEngineCase(int n, int howmany, bool adjacent, bool in_place)
-      : n_(n), howmany_(howmany), in_place_(in_place), count_(std::size_t(n) * howmany) {
+  BatchEngineCase(int n, int howmany, bool adjacent, bool in_place, bool forward = false)
+      : n_(n),
+        howmany_(howmany),
+        in_place_(in_place),
+        forward_(forward),
+        count_(std::size_t(n) * howmany) {
     const int64_t stride = adjacent ? howmany : 1, distance = adjacent ? 1 : n;
     for (auto*& array : arrays_)
       array = static_cast<fftw_complex*>(Fftw<double>::allocate(sizeof(fftw_complex) * count_));
     fftw_complex* out = in_place ? arrays_[0] : arrays_[1];
-    plan_ = fftw_plan_many_dft(1, &n_, howmany, arrays_[0], nullptr, int(stride), int(distance), out,
-                               nullptr, int(stride), int(distance), FFTW_BACKWARD, FFTW_MEASURE);
+    plan_ = fftw_plan_many_dft(1, &n_, howmany, arrays_[0], nullptr, int(stride), int(distance),
+                               out, nullptr, int(stride), int(distance),
+                               forward ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_MEASURE);
     if (!plan_) throw std::runtime_error("FFTW 3 could not plan");
     if (mine_in_ == nullptr || mine_out_ == nullptr) throw std::bad_alloc();
     fill_data(reinterpret_cast<double*>(arrays_[0]), 2 * count_);
     fill_data(reinterpret_cast<double*>(mine_in_), 2 * count_);
     int64_t bytes = 0;
     const int64_t status =
-        in_place ? nxrgDFTInvBatchIGetSize_64fc(n, distance, stride, howmany, &bytes)
-                 : nxrgDFTInvBatchGetSize_64fc(n, distance, distance, stride, stride, howmany, &bytes);
-    if (status != 0) throw std::runtime_error("batch engine size query: status " + std::to_string(status));
+        forward ? (in_place ? nxrgDFTFwdBatchIGetSize_64fc(n, distance, stride, howmany, &bytes)
+                            : nxrgDFTFwdBatchGetSize_64fc(n, distance, distance, stride, stride,
+                                                          howmany, &bytes))
+                : (in_place ? nxrgDFTInvBatchIGetSize_64fc(n, distance, stride, howmany, &bytes)
+                            : nxrgDFTInvBatchGetSize_64fc(n, distance, distance, stride, stride,
+                                                          howmany, &bytes));
+    if (status != 0)
+      throw std::runtime_error("batch engine size query: status " + std::to_string(status));
     buffer_.resize(std::size_t(bytes + 15) / 16);
+    void* buffer = buffer_.data();
     const int64_t init =
-        in_place ? nxrgDFTInvBatchIInit_64fc(&spec_, n, distance, stride, howmany, buffer_.data())
-                 : nxrgDFTInvBatchInit_64fc(&spec_, n, distance, distance, stride, stride, howmany,
-                                            buffer_.data());
+        forward
+            ? (in_place ? nxrgDFTFwdBatchIInit_64fc(&spec_, n, distance, stride, howmany, buffer)
+                        : nxrgDFTFwdBatchInit_64fc(&spec_, n, distance, distance, stride, stride,
+                                                   howmany, buffer))
+            : (in_place ? nxrgDFTInvBatchIInit_64fc(&spec_, n, distance, stride, howmany, buffer)
+                        : nxrgDFTInvBatchInit_64fc(&spec_, n, distance, distance, stride, stride,
+                                                   howmany, buffer));
     if (init != 0) throw std::runtime_error("batch engine Init: status " + std::to_string(init));
   }
   ~BatchEngineCase() {
     // The plan lives in our buffer: Free tears it down and leaves the
     // buffer to us.
-    if (in_place_) nxrgDFTInvBatchIFree_64fc(spec_);
-    else nxrgDFTInvBatchFree_64fc(spec_);
+    if (forward_) {
+      if (in_place_) nxrgDFTFwdBatchIFree_64fc(spec_);
+      else nxrgDFTFwdBatchFree_64fc(spec_);
+    } else {
+      if (in_place_) nxrgDFTInvBatchIFree_64fc(spec_);
+      else nxrgDFTInvBatchFree_64fc(spec_);
+    }
     fftw_destroy_plan(plan_);
     for (auto* array : arrays_) Fftw<double>::release(array);
     Fftw<double>::release(mine_in_);
@@ -61,8 +82,13 @@ class BatchEngineCase {
   BatchEngineCase& operator=(const BatchEngineCase&) = delete;
 
   void ours() {
-    if (in_place_) nxrgDFTInvBatchI_64fc(mine_in_, spec_);
-    else nxrgDFTInvBatch_64fc(mine_in_, mine_out_, spec_);
+    if (forward_) {
+      if (in_place_) nxrgDFTFwdBatchI_64fc(mine_in_, spec_);
+      else nxrgDFTFwdBatch_64fc(mine_in_, mine_out_, spec_);
+    } else {
+      if (in_place_) nxrgDFTInvBatchI_64fc(mine_in_, spec_);
+      else nxrgDFTInvBatch_64fc(mine_in_, mine_out_, spec_);
+    }
   }
   void fftw() { fftw_execute(plan_); }
   double flops() const { return howmany_ * complex_flops(double(n_)); }
@@ -86,7 +112,7 @@ class BatchEngineCase {
 
  private:
   int n_, howmany_;
-  bool in_place_;
+  bool in_place_, forward_;
   std::size_t count_;
   fftw_complex* arrays_[2];
   nxrgComplex64* mine_in_ = static_cast<nxrgComplex64*>(Fftw<double>::allocate(16 * count_));

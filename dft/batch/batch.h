@@ -1,8 +1,8 @@
 // What other folders may use of the batch engine: its run time (arena,
 // owner lists, child-slot arrays, twiddle functions) and the double inverse
-// plan interface. The engine exists in the sv3 build only, so its names
-// carry that tag literally; the entries outside callers reach directly have
-// plain names.
+// and forward plan interfaces. The engine exists in the sv3 build only, so
+// its names carry that tag literally; the entries outside callers reach
+// directly have plain names.
 //
 // Every size, count, stride and distance is a signed 64-bit count of
 // complex elements (16 bytes), every status an nxrgStatus: 0 success,
@@ -144,6 +144,72 @@ NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchT_64fc(const nxrgComplex64* src
                                                         const nxrgBatchThread* thread,
                                                         nxrgDFTBatchSpec spec);
 NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchIT_64fc(nxrgComplex64* data,
+                                                         const nxrgBatchThread* thread,
+                                                         nxrgDFTBatchSpec spec);
+
+// Double forward plan interface: sizes, Init into caller memory, InitAlloc
+// into memory of the service layer, Free.
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchGetSize_64fc(int64_t n, int64_t idist, int64_t odist,
+                                                  int64_t istride, int64_t ostride, int64_t howmany,
+                                                  int64_t* bytes);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist,
+                                               int64_t odist, int64_t istride, int64_t ostride,
+                                               int64_t howmany, void* buffer);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                    int64_t idist, int64_t odist, int64_t istride,
+                                                    int64_t ostride, int64_t howmany);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchFree_64fc(nxrgDFTBatchSpec spec);
+
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchIGetSize_64fc(int64_t n, int64_t distance, int64_t stride,
+                                                   int64_t howmany, int64_t* bytes);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchIInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t distance,
+                                                int64_t stride, int64_t howmany, void* buffer);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchIInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                     int64_t distance, int64_t stride,
+                                                     int64_t howmany);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchIFree_64fc(nxrgDFTBatchSpec spec);
+
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchTGetSize_64fc(int64_t n, int64_t idist, int64_t odist,
+                                                   int64_t istride, int64_t ostride,
+                                                   int64_t howmany, int64_t nparts, int64_t* bytes);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchTGetThreadSize_64fc(
+    int64_t n, int64_t idist, int64_t odist, int64_t istride, int64_t ostride, int64_t howmany,
+    int64_t nparts, int64_t* bytes);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchTInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist,
+                                                int64_t odist, int64_t istride, int64_t ostride,
+                                                int64_t howmany, int64_t nparts, void* buffer);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchTInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                                 int64_t idist, int64_t odist,
+                                                                 int64_t istride, int64_t ostride,
+                                                                 int64_t howmany, int64_t nparts);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchTFree_64fc(nxrgDFTBatchSpec spec);
+
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchITGetSize_64fc(int64_t n, int64_t distance, int64_t stride,
+                                                    int64_t howmany, int64_t nparts,
+                                                    int64_t* bytes);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchITGetThreadSize_64fc(
+    int64_t n, int64_t distance, int64_t stride, int64_t howmany, int64_t nparts, int64_t* bytes);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchITInit_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                 int64_t distance, int64_t stride, int64_t howmany,
+                                                 int64_t nparts, void* buffer);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchITInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                                  int64_t distance, int64_t stride,
+                                                                  int64_t howmany, int64_t nparts);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchITFree_64fc(nxrgDFTBatchSpec spec);
+
+// Compute entries: the whole batch (Batch, BatchI) or one thread's share
+// (BatchT, BatchIT) of unscaled forward DFTs (exponent −). The whole-batch
+// entries take scratch from the plan's own arena, one call at a time per
+// plan; each thread of a threaded call passes its own record and a scratch
+// buffer of the thread size query's bytes.
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatch_64fc(const nxrgComplex64* src, nxrgComplex64* dst,
+                                           nxrgDFTBatchSpec spec);
+NXR_EXPORT nxrgStatus nxrgDFTFwdBatchI_64fc(nxrgComplex64* data, nxrgDFTBatchSpec spec);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchT_64fc(const nxrgComplex64* src,
+                                                        nxrgComplex64* dst,
+                                                        const nxrgBatchThread* thread,
+                                                        nxrgDFTBatchSpec spec);
+NXR_EXPORT nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchIT_64fc(nxrgComplex64* data,
                                                          const nxrgBatchThread* thread,
                                                          nxrgDFTBatchSpec spec);
 

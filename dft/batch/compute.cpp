@@ -1,9 +1,8 @@
-// Compute of every node kind of a plan and the four compute entries of the
-// double inverse interface.
+// Compute of every node kind of a plan, both directions.
 //
 // The leaves (base-case codelet nodes, the general nodes' base cases, the
-// twiddle passes) of the inverse direction are generated straight-line
-// code (tools/codegen/families/batchleaf.py). The plain loops below (a
+// twiddle passes) of both directions are generated straight-line code
+// (tools/codegen/families/batchleaf.py). The plain loops below (a
 // direct DFT of the node's length with roots of a table built once,
 // twiddle products read from the node's table as its precomp built it)
 // serve a direction or size the generator has not made yet, behind the
@@ -428,12 +427,13 @@ AnyCompute within(int64_t rule, int64_t first, int64_t last, F* function) {
 }
 
 // The generated leaf of a form and size (tools/codegen/families/batchleaf.py),
-// null where the plain loop above still serves the size. Only the inverse
-// direction has generated leaves.
+// null where the plain loop above still serves the size.
 template <Direction D, class F>
 AnyCompute generated(F (leaves::LeafTable::*form)[leaves::longest_leaf + 1], int64_t n) {
-  if (D != Direction::inverse || n < 1 || n > leaves::longest_leaf) return nullptr;
-  const F leaf = (leaves::inverse_leaves.*form)[n];
+  if (n < 1 || n > leaves::longest_leaf) return nullptr;
+  const leaves::LeafTable& table =
+      D == Direction::inverse ? leaves::inverse_leaves : leaves::forward_leaves;
+  const F leaf = (table.*form)[n];
   return leaf ? any(leaf) : nullptr;
 }
 
@@ -442,8 +442,10 @@ AnyCompute generated(F (leaves::LeafTable::*form)[leaves::longest_leaf + 1], int
 template <Direction D, class F>
 AnyCompute generated_pass(F (leaves::PassTable::*form)[leaves::widest_radix + 1], int64_t rule) {
   const int64_t radix = radix_of_rule(rule);
-  if (D != Direction::inverse || radix < 1 || radix > leaves::widest_radix) return nullptr;
-  const F pass = (leaves::inverse_passes.*form)[radix];
+  if (radix < 1 || radix > leaves::widest_radix) return nullptr;
+  const leaves::PassTable& table =
+      D == Direction::inverse ? leaves::inverse_passes : leaves::forward_passes;
+  const F pass = (table.*form)[radix];
   return pass ? any(pass) : nullptr;
 }
 
@@ -515,5 +517,6 @@ AnyCompute Computes<D>::top_b(int64_t rule) {
 }
 
 template struct Computes<Direction::inverse>;
+template struct Computes<Direction::forward>;
 
 }  // namespace NXR_BUILD_NS::batch

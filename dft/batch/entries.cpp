@@ -1,4 +1,4 @@
-// The compute entries of the double inverse interface: the front door's
+// The compute entries of the double inverse and forward interfaces: the front door's
 // checks, the scratch arena of the call, and the top node's run.
 //
 // Checks beyond the null pointers: the thread record must name at least
@@ -25,9 +25,7 @@ uint64_t arena_word(const nxrgArena* arena) {
   std::memcpy(&value, arena, sizeof value);
   return value;
 }
-void set_arena_word(nxrgArena* arena, uint64_t value) {
-  std::memcpy(arena, &value, sizeof value);
-}
+void set_arena_word(nxrgArena* arena, uint64_t value) { std::memcpy(arena, &value, sizeof value); }
 
 // A thread's scratch buffer is set afresh by every call: its arena starts
 // where a plan buffer's does.
@@ -109,10 +107,12 @@ struct Entries {
 };
 
 using InverseEntries = Entries<Direction::inverse>;
+using ForwardEntries = Entries<Direction::forward>;
 
 }  // namespace
 }  // namespace NXR_BUILD_NS::batch
 
+using NXR_BUILD_NS::batch::ForwardEntries;
 using NXR_BUILD_NS::batch::InverseEntries;
 
 extern "C" {
@@ -125,13 +125,28 @@ nxrgStatus nxrgDFTInvBatchI_64fc(nxrgComplex64* data, nxrgDFTBatchSpec spec) {
   return InverseEntries::whole_in_place(data, spec);
 }
 nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchT_64fc(const nxrgComplex64* src, nxrgComplex64* dst,
-                                             const nxrgBatchThread* thread,
-                                             nxrgDFTBatchSpec spec) {
+                                             const nxrgBatchThread* thread, nxrgDFTBatchSpec spec) {
   return InverseEntries::threaded_out_of_place(src, dst, thread, spec);
 }
 nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchIT_64fc(nxrgComplex64* data, const nxrgBatchThread* thread,
                                               nxrgDFTBatchSpec spec) {
   return InverseEntries::threaded_in_place(data, thread, spec);
+}
+
+nxrgStatus nxrgDFTFwdBatch_64fc(const nxrgComplex64* src, nxrgComplex64* dst,
+                                nxrgDFTBatchSpec spec) {
+  return ForwardEntries::whole_out_of_place(src, dst, spec);
+}
+nxrgStatus nxrgDFTFwdBatchI_64fc(nxrgComplex64* data, nxrgDFTBatchSpec spec) {
+  return ForwardEntries::whole_in_place(data, spec);
+}
+nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchT_64fc(const nxrgComplex64* src, nxrgComplex64* dst,
+                                             const nxrgBatchThread* thread, nxrgDFTBatchSpec spec) {
+  return ForwardEntries::threaded_out_of_place(src, dst, thread, spec);
+}
+nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchIT_64fc(nxrgComplex64* data, const nxrgBatchThread* thread,
+                                              nxrgDFTBatchSpec spec) {
+  return ForwardEntries::threaded_in_place(data, thread, spec);
 }
 
 }  // extern "C"

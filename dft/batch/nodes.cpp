@@ -37,7 +37,8 @@ template <Direction D, bool Adjacent>
 Status base_plan(void* object) {
   auto* node = static_cast<BaseNode*>(object);
   node->rule = base_rule(node->n);
-  node->compute = Adjacent ? Computes<D>::adjacent(node->rule) : Computes<D>::contiguous(node->rule);
+  node->compute =
+      Adjacent ? Computes<D>::adjacent(node->rule) : Computes<D>::contiguous(node->rule);
   return node->rule == 0 ? unsupported : success;
 }
 
@@ -79,15 +80,18 @@ Status twiddle_plan(void* object) {
   node->rule = radix_rule(node->radix);
   constexpr bool copying = std::is_same_v<Node, CopyingTwiddleNode>;
   if constexpr (copying)
-    node->compute = RowFirst ? Computes<D>::copying20(node->rule) : Computes<D>::copying21(node->rule);
+    node->compute =
+        RowFirst ? Computes<D>::copying20(node->rule) : Computes<D>::copying21(node->rule);
   else
-    node->compute = RowFirst ? Computes<D>::twiddle20(node->rule) : Computes<D>::twiddle21(node->rule);
+    node->compute =
+        RowFirst ? Computes<D>::twiddle20(node->rule) : Computes<D>::twiddle21(node->rule);
   return node->rule == 0 ? unsupported : success;
 }
 
-// Rows of pairs (cos, cos), (−sin, sin) of the angles 2π·row·k/N for
-// k = 1 … r − 1; the radices with a second copy get it filled the same way.
-template <class Node, bool RowFirst>
+// Rows of pairs (cos, cos), (−sin, sin) of the angles ±2π·row·k/N for
+// k = 1 … r − 1, the sign of the direction's exponent; the radices with a
+// second copy get it filled the same way.
+template <Direction D, class Node, bool RowFirst>
 Status twiddle_precomp(void* object) {
   auto* node = static_cast<Node*>(object);
   if (node->rule < 1 || node->rule > 19) return unsupported;
@@ -102,12 +106,14 @@ Status twiddle_precomp(void* object) {
       const double x = RowFirst ? node->lambda->ops->at(node->lambda, j, 0)
                                 : node->lambda->ops->at(node->lambda, 0, j);
       for (int64_t k = 1; k < radix; ++k) {
-        // Only radix 6 takes its half-turn leg's value as it is; the other
-        // even radices multiply and divide there too, which can round the
-        // angle (12 over 11 rows) to another double.
-        const double a = radix == 6 && k == 3
-                             ? x
-                             : x * static_cast<double>(2 * k) / static_cast<double>(radix);
+        // Inverse: only radix 6 takes its half-turn leg's value as it is;
+        // the other even radices multiply and divide there too, which can
+        // round the angle (12 over 11 rows) to another double. Forward:
+        // every leg multiplies by −2k and divides, so row 0's angle is −0.
+        const double a =
+            D == Direction::forward ? x * static_cast<double>(-2 * k) / static_cast<double>(radix)
+            : radix == 6 && k == 3  ? x
+                                    : x * static_cast<double>(2 * k) / static_cast<double>(radix);
         const double c = nxr_dft_sv3_nxrgCosPi_64fc(a);
         const double s = nxr_dft_sv3_nxrgSinPi_64fc(a);
         double* pair = row + 4 * (k - 1);
@@ -124,7 +130,7 @@ Status twiddle_precomp(void* object) {
 template <Direction D, class Node, bool RowFirst>
 constexpr EnvVtable twiddle_vtable{{sizeof(Node), &twiddle_del<Node>},
                                    &twiddle_plan<D, Node, RowFirst>,
-                                   &twiddle_precomp<Node, RowFirst>};
+                                   &twiddle_precomp<D, Node, RowFirst>};
 
 // ---- General nodes ----------------------------------------------------------
 
@@ -148,7 +154,7 @@ Status general_plan(void* object) {
                              node->out_extent, node->out_stride, node->out_dist);
   node->rule = rule;
   node->compute = std::is_same_v<Node, InPlaceNode> ? Computes<D>::in_place(rule)
-                                                     : Computes<D>::out_of_place(rule);
+                                                    : Computes<D>::out_of_place(rule);
   if (rule < 1 || rule > 21) return unsupported;
   if (rule >= 20) {
     const int64_t radix = ladder_radix(node->n);
@@ -303,6 +309,16 @@ template const EnvVtable Kinds<Direction::inverse>::copying20[2];
 template const EnvVtable Kinds<Direction::inverse>::copying21[2];
 template const LambdaVtable Kinds<Direction::inverse>::lambda_in_place[2];
 template const LambdaVtable Kinds<Direction::inverse>::lambda_out_of_place[2];
+template const EnvVtable Kinds<Direction::forward>::adjacent;
+template const EnvVtable Kinds<Direction::forward>::contiguous;
+template const EnvVtable Kinds<Direction::forward>::in_place[2];
+template const EnvVtable Kinds<Direction::forward>::out_of_place[2];
+template const EnvVtable Kinds<Direction::forward>::twiddle20[2];
+template const EnvVtable Kinds<Direction::forward>::twiddle21[2];
+template const EnvVtable Kinds<Direction::forward>::copying20[2];
+template const EnvVtable Kinds<Direction::forward>::copying21[2];
+template const LambdaVtable Kinds<Direction::forward>::lambda_in_place[2];
+template const LambdaVtable Kinds<Direction::forward>::lambda_out_of_place[2];
 
 // ---- Shared steps -----------------------------------------------------------
 

@@ -383,6 +383,7 @@ struct LeafTable {
   OutOfPlaceCompute out_of_place[longest_leaf + 1];
 };
 extern const LeafTable inverse_leaves;
+extern const LeafTable forward_leaves;
 // The generated twiddle passes of one direction, indexed by radix; null
 // where a radix has none.
 inline constexpr int64_t widest_radix = 64;
@@ -393,6 +394,7 @@ struct PassTable {
   CopyingRunCompute copying21[widest_radix + 1];
 };
 extern const PassTable inverse_passes;
+extern const PassTable forward_passes;
 }  // namespace leaves
 
 }  // namespace NXR_BUILD_NS::batch

@@ -1,8 +1,7 @@
 // The top nodes of the four flavours and the plan interface's building and
 // release steps: size queries, Init into a caller's buffer, InitAlloc into
 // a block of the memory manager, Free. The extern "C" entries of the double
-// inverse half are at the end; the forward half is the same model with the
-// other direction.
+// inverse and forward halves are at the end: one model, two directions.
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -241,6 +240,10 @@ template const EnvVtable Kinds<Direction::inverse>::top_it;
 template const EnvVtable Kinds<Direction::inverse>::top_t;
 template const EnvVtable Kinds<Direction::inverse>::top_i;
 template const EnvVtable Kinds<Direction::inverse>::top_b;
+template const EnvVtable Kinds<Direction::forward>::top_it;
+template const EnvVtable Kinds<Direction::forward>::top_t;
+template const EnvVtable Kinds<Direction::forward>::top_i;
+template const EnvVtable Kinds<Direction::forward>::top_b;
 
 void release_top(void* top) {
   const auto* ops = *static_cast<const EnvVtable* const*>(top);
@@ -329,6 +332,7 @@ namespace {
 
 using NXR_BUILD_NS::batch::Batch;
 using Inverse = NXR_BUILD_NS::batch::Interface<NXR_BUILD_NS::batch::Direction::inverse>;
+using Forward = NXR_BUILD_NS::batch::Interface<NXR_BUILD_NS::batch::Direction::forward>;
 
 Batch whole(bool in_place, int64_t n, int64_t idist, int64_t odist, int64_t istride,
             int64_t ostride, int64_t howmany) {
@@ -427,6 +431,93 @@ nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(nxrgDFTBatchSpec* spec, i
 }
 nxrgStatus nxr_dft_sv3_nxrgDFTInvBatchITFree_64fc(nxrgDFTBatchSpec spec) {
   return Inverse::free(spec);
+}
+
+// The forward half: the same model with the other direction.
+nxrgStatus nxrgDFTFwdBatchGetSize_64fc(int64_t n, int64_t idist, int64_t odist, int64_t istride,
+                                       int64_t ostride, int64_t howmany, int64_t* bytes) {
+  return Forward::size(whole(false, n, idist, odist, istride, ostride, howmany), bytes);
+}
+nxrgStatus nxrgDFTFwdBatchInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist, int64_t odist,
+                                    int64_t istride, int64_t ostride, int64_t howmany,
+                                    void* buffer) {
+  return Forward::init(spec, whole(false, n, idist, odist, istride, ostride, howmany), buffer);
+}
+nxrgStatus nxrgDFTFwdBatchInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist,
+                                         int64_t odist, int64_t istride, int64_t ostride,
+                                         int64_t howmany) {
+  return Forward::init_alloc(spec, whole(false, n, idist, odist, istride, ostride, howmany));
+}
+nxrgStatus nxrgDFTFwdBatchFree_64fc(nxrgDFTBatchSpec spec) { return Forward::free(spec); }
+
+nxrgStatus nxrgDFTFwdBatchIGetSize_64fc(int64_t n, int64_t distance, int64_t stride,
+                                        int64_t howmany, int64_t* bytes) {
+  return Forward::size(whole(true, n, distance, distance, stride, stride, howmany), bytes);
+}
+nxrgStatus nxrgDFTFwdBatchIInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t distance,
+                                     int64_t stride, int64_t howmany, void* buffer) {
+  return Forward::init(spec, whole(true, n, distance, distance, stride, stride, howmany), buffer);
+}
+nxrgStatus nxrgDFTFwdBatchIInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t distance,
+                                          int64_t stride, int64_t howmany) {
+  return Forward::init_alloc(spec, whole(true, n, distance, distance, stride, stride, howmany));
+}
+nxrgStatus nxrgDFTFwdBatchIFree_64fc(nxrgDFTBatchSpec spec) { return Forward::free(spec); }
+
+nxrgStatus nxrgDFTFwdBatchTGetSize_64fc(int64_t n, int64_t idist, int64_t odist, int64_t istride,
+                                        int64_t ostride, int64_t howmany, int64_t nparts,
+                                        int64_t* bytes) {
+  return Forward::size(threaded(false, n, idist, odist, istride, ostride, howmany, nparts), bytes);
+}
+nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchTGetThreadSize_64fc(int64_t n, int64_t idist, int64_t odist,
+                                                          int64_t istride, int64_t ostride,
+                                                          int64_t howmany, int64_t nparts,
+                                                          int64_t* bytes) {
+  return Forward::thread_size(threaded(false, n, idist, odist, istride, ostride, howmany, nparts),
+                              bytes);
+}
+nxrgStatus nxrgDFTFwdBatchTInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t idist,
+                                     int64_t odist, int64_t istride, int64_t ostride,
+                                     int64_t howmany, int64_t nparts, void* buffer) {
+  return Forward::init(spec, threaded(false, n, idist, odist, istride, ostride, howmany, nparts),
+                       buffer);
+}
+nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchTInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                      int64_t idist, int64_t odist, int64_t istride,
+                                                      int64_t ostride, int64_t howmany,
+                                                      int64_t nparts) {
+  return Forward::init_alloc(spec,
+                             threaded(false, n, idist, odist, istride, ostride, howmany, nparts));
+}
+nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchTFree_64fc(nxrgDFTBatchSpec spec) {
+  return Forward::free(spec);
+}
+
+nxrgStatus nxrgDFTFwdBatchITGetSize_64fc(int64_t n, int64_t distance, int64_t stride,
+                                         int64_t howmany, int64_t nparts, int64_t* bytes) {
+  return Forward::size(threaded(true, n, distance, distance, stride, stride, howmany, nparts),
+                       bytes);
+}
+nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchITGetThreadSize_64fc(int64_t n, int64_t distance,
+                                                           int64_t stride, int64_t howmany,
+                                                           int64_t nparts, int64_t* bytes) {
+  return Forward::thread_size(
+      threaded(true, n, distance, distance, stride, stride, howmany, nparts), bytes);
+}
+nxrgStatus nxrgDFTFwdBatchITInit_64fc(nxrgDFTBatchSpec* spec, int64_t n, int64_t distance,
+                                      int64_t stride, int64_t howmany, int64_t nparts,
+                                      void* buffer) {
+  return Forward::init(spec, threaded(true, n, distance, distance, stride, stride, howmany, nparts),
+                       buffer);
+}
+nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchITInitAlloc_64fc(nxrgDFTBatchSpec* spec, int64_t n,
+                                                       int64_t distance, int64_t stride,
+                                                       int64_t howmany, int64_t nparts) {
+  return Forward::init_alloc(
+      spec, threaded(true, n, distance, distance, stride, stride, howmany, nparts));
+}
+nxrgStatus nxr_dft_sv3_nxrgDFTFwdBatchITFree_64fc(nxrgDFTBatchSpec spec) {
+  return Forward::free(spec);
 }
 
 }  // extern "C"

@@ -57,15 +57,31 @@ bool threaded(Flavour flavour);
 struct Layout {
   int64_t n, idist, odist, istride, ostride, howmany, nparts;
 };
-std::string describe(Flavour flavour, const Layout& layout);
+// Every entry of the kit serves both directions; the inverse is the
+// default.
+using engine::Direction;
+constexpr Direction inverse = Direction::inverse;
+constexpr Direction forward = Direction::forward;
+const char* direction_name(Direction direction);
+// The exponent's sign of a direction: +1 inverse, −1 forward.
+int sign_of(Direction direction);
+std::string describe(Flavour flavour, const Layout& layout, Direction direction = inverse);
 
-Status get_size(Flavour flavour, const Layout& layout, int64_t* bytes);
+Status get_size(Flavour flavour, const Layout& layout, int64_t* bytes,
+                Direction direction = inverse);
 // 0 with the thread size for the threaded flavours; the whole-batch
 // flavours have none and answer 0 with 0.
-Status get_thread_size(Flavour flavour, const Layout& layout, int64_t* bytes);
-Status init(Flavour flavour, nxrgDFTBatchSpec* spec, const Layout& layout, void* buffer);
-Status init_alloc(Flavour flavour, nxrgDFTBatchSpec* spec, const Layout& layout);
-Status free_plan(Flavour flavour, nxrgDFTBatchSpec spec);
+Status get_thread_size(Flavour flavour, const Layout& layout, int64_t* bytes,
+                       Direction direction = inverse);
+Status init(Flavour flavour, nxrgDFTBatchSpec* spec, const Layout& layout, void* buffer,
+            Direction direction = inverse);
+Status init_alloc(Flavour flavour, nxrgDFTBatchSpec* spec, const Layout& layout,
+                  Direction direction = inverse);
+Status free_plan(Flavour flavour, nxrgDFTBatchSpec spec, Direction direction = inverse);
+// The compute entry of a flavour: the whole-batch ones ignore the thread
+// record; the in-place ones take dst as their data and ignore src.
+Status compute(Flavour flavour, const nxrgComplex64* src, nxrgComplex64* dst,
+               const nxrgBatchThread* thread, nxrgDFTBatchSpec spec, Direction direction = inverse);
 
 // Every node of a plan below a top node, depth first (each child after its
 // parent), with its operation table.
@@ -78,6 +94,7 @@ std::vector<TreeNode> tree_of(const void* top);
 std::vector<const void*> slot_children(const void* top);
 
 using Inverse = engine::Kinds<engine::Direction::inverse>;
+using Forward = engine::Kinds<engine::Direction::forward>;
 
 }  // namespace nxr::test::batch
 

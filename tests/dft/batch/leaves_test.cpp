@@ -1,7 +1,7 @@
 // The generated leaves of the batch engine called directly with fixture
-// nodes: every size and form the generator made, on random data and on an
-// impulse at every point, against the naive long-double inverse DFT
-// (exponent +, unscaled). Steps that differ on the two sides, negative
+// nodes: every size, form and direction the generator made, on random data
+// and on an impulse at every point, against the naive long-double DFT of
+// the direction's exponent (unscaled). Steps that differ on the two sides, negative
 // steps and distances, data at 0 and 8 mod 16, in place; everything outside
 // the written positions (guard zones, gaps, the source) keeps its bits.
 // Every form of a size gives the same bits for the same transform:
@@ -34,8 +34,11 @@ const char* name_of(Form form) {
   return names[static_cast<int>(form)];
 }
 
-engine::AnyCompute leaf_of(Form form, int64_t n) {
-  const leaves::LeafTable& table = leaves::inverse_leaves;
+const Direction both_directions[] = {inverse, forward};
+
+engine::AnyCompute leaf_of(Form form, int64_t n, Direction direction) {
+  const leaves::LeafTable& table =
+      direction == forward ? leaves::forward_leaves : leaves::inverse_leaves;
   const auto any = [](auto leaf) { return reinterpret_cast<engine::AnyCompute>(leaf); };
   switch (form) {
     case Form::adjacent: return any(table.adjacent[n]);
@@ -57,17 +60,19 @@ struct Case {
   int64_t count;
 };
 
-std::string describe(const Case& c, int64_t n, bool misaligned) {
-  return std::string(name_of(c.form)) + " n=" + std::to_string(n) + " count=" +
-         std::to_string(c.count) + " in(stride " + std::to_string(c.in.stride) + ", dist " +
-         std::to_string(c.in.dist) + ") out(stride " + std::to_string(c.out.stride) + ", dist " +
-         std::to_string(c.out.dist) + ")" + (misaligned ? " source at 8 mod 16" : " source at 0 mod 16") +
+std::string describe(const Case& c, int64_t n, bool misaligned, Direction direction) {
+  return std::string(name_of(c.form)) + " " + direction_name(direction) +
+         " n=" + std::to_string(n) + " count=" + std::to_string(c.count) + " in(stride " +
+         std::to_string(c.in.stride) + ", dist " + std::to_string(c.in.dist) + ") out(stride " +
+         std::to_string(c.out.stride) + ", dist " + std::to_string(c.out.dist) + ")" +
+         (misaligned ? " source at 8 mod 16" : " source at 0 mod 16") +
          " (a separate destination at the other)";
 }
 
 // Lowest position relative to transform 0, point 0, and the extent.
 int64_t base_of(const Side& side, int64_t n, int64_t count) {
-  return -std::min<int64_t>(0, (count - 1) * side.dist) - std::min<int64_t>(0, (n - 1) * side.stride);
+  return -std::min<int64_t>(0, (count - 1) * side.dist) -
+         std::min<int64_t>(0, (n - 1) * side.stride);
 }
 int64_t extent_of(const Side& side, int64_t n, int64_t count) {
   return base_of(side, n, count) + std::max<int64_t>(0, (count - 1) * side.dist) +
@@ -119,7 +124,7 @@ engine::Status run(Form form, engine::AnyCompute compute, int64_t n, const Case&
       node.n = n;
       node.stride = c.in.stride, node.dist = c.in.dist;
       return reinterpret_cast<engine::InPlaceCompute>(compute)(&node, src, nullptr, src_offset,
-                                                                count);
+                                                               count);
     }
   }
   return -1;
@@ -147,18 +152,18 @@ bool runs_in_place(const Case& c) {
          (c.in.stride == c.out.stride && c.in.dist == c.out.dist && c.form != Form::out_of_place);
 }
 
-std::vector<int64_t> generated_sizes() {
+std::vector<int64_t> generated_sizes(Direction direction) {
   std::vector<int64_t> sizes;
   for (int64_t n = 1; n <= leaves::longest_leaf; ++n)
-    if (leaf_of(Form::contiguous, n) != nullptr) sizes.push_back(n);
+    if (leaf_of(Form::contiguous, n, direction) != nullptr) sizes.push_back(n);
   return sizes;
 }
 
 // One case on the inputs (transform t, point j at t·n + j); returns the
 // outputs in the same order, after checking what the call left alone.
 std::vector<Complex> run_case(const Case& c, int64_t n, bool misaligned,
-                              const std::vector<Complex>& input) {
-  const std::string name = describe(c, n, misaligned);
+                              const std::vector<Complex>& input, Direction direction) {
+  const std::string name = describe(c, n, misaligned, direction);
   const bool in_place = runs_in_place(c);
   const int64_t in_base = base_of(c.in, n, c.count), out_base = base_of(c.out, n, c.count);
   Data source(extent_of(c.in, n, c.count), misaligned);
@@ -171,8 +176,8 @@ std::vector<Complex> run_case(const Case& c, int64_t n, bool misaligned,
   const std::vector<double> source_before = source.bits(), destination_before = destination.bits();
   Data& out = in_place ? source : destination;
   const std::vector<double>& out_before = in_place ? source_before : destination_before;
-  const engine::Status status = run(c.form, leaf_of(c.form, n), n, c, source.at(0), in_base,
-                                    out.at(0), out_base, c.count);
+  const engine::Status status = run(c.form, leaf_of(c.form, n, direction), n, c, source.at(0),
+                                    in_base, out.at(0), out_base, c.count);
   EXPECT_EQ(status, 0) << name;
 
   std::vector<Complex> got;
@@ -201,11 +206,13 @@ std::vector<Complex> run_case(const Case& c, int64_t n, bool misaligned,
   return got;
 }
 
-std::vector<LongComplex> naive_of(const std::vector<Complex>& input, int64_t n) {
+std::vector<LongComplex> naive_of(const std::vector<Complex>& input, int64_t n,
+                                  Direction direction) {
   std::vector<LongComplex> want;
   for (std::size_t t = 0; t * n < input.size(); ++t) {
     std::vector<LongComplex> x(input.begin() + t * n, input.begin() + (t + 1) * n);
-    const std::vector<LongComplex> y = naive_dft(std::span<const LongComplex>(x), +1);
+    const std::vector<LongComplex> y =
+        naive_dft(std::span<const LongComplex>(x), sign_of(direction));
     want.insert(want.end(), y.begin(), y.end());
   }
   return want;
@@ -216,87 +223,109 @@ bool same_bits(const std::vector<Complex>& a, const std::vector<Complex>& b) {
 }
 
 TEST(BatchLeaves, EveryFormAgreesWithTheNaiveTransformAndBitForBitWithTheOthers) {
-  const std::vector<int64_t> sizes = generated_sizes();
-  ASSERT_FALSE(sizes.empty());
-  for (const int64_t n : sizes) {
-    Random random(static_cast<uint64_t>(n));
-    const std::vector<Complex> input = random.complexes<double>(static_cast<std::size_t>(3 * n));
-    const std::vector<LongComplex> want = naive_of(input, n);
-    std::vector<Complex> first;
-    for (const Case& c : cases_of(n)) {
-      if (leaf_of(c.form, n) == nullptr) continue;
-      for (const bool misaligned : {false, true}) {
-        const std::string name = describe(c, n, misaligned);
-        const std::vector<Complex> got = run_case(c, n, misaligned, input);
-        expect_within_bound<double>(name + " " + random.describe(), got, want,
-                                    static_cast<std::size_t>(n));
-        if (first.empty()) {
-          first = got;
-        } else {
-          EXPECT_TRUE(same_bits(got, first)) << name << ": not the bits of the first form";
+  for (const Direction direction : both_directions) {
+    const std::vector<int64_t> sizes = generated_sizes(direction);
+    ASSERT_FALSE(sizes.empty());
+    for (const int64_t n : sizes) {
+      Random random(static_cast<uint64_t>(n));
+      const std::vector<Complex> input = random.complexes<double>(static_cast<std::size_t>(3 * n));
+      const std::vector<LongComplex> want = naive_of(input, n, direction);
+      std::vector<Complex> first;
+      for (const Case& c : cases_of(n)) {
+        if (leaf_of(c.form, n, direction) == nullptr) continue;
+        for (const bool misaligned : {false, true}) {
+          const std::string name = describe(c, n, misaligned, direction);
+          const std::vector<Complex> got = run_case(c, n, misaligned, input, direction);
+          expect_within_bound<double>(name + " " + random.describe(), got, want,
+                                      static_cast<std::size_t>(n));
+          if (first.empty()) {
+            first = got;
+          } else {
+            EXPECT_TRUE(same_bits(got, first)) << name << ": not the bits of the first form";
+          }
         }
       }
     }
   }
 }
 
+// Both directions have a leaf of every base size in every form.
+TEST(BatchLeaves, TheForwardDirectionHasTheInversesSizesAndForms) {
+  for (int64_t n = 1; n <= leaves::longest_leaf; ++n)
+    for (const Form form : {Form::adjacent, Form::contiguous, Form::in_place, Form::out_of_place})
+      EXPECT_EQ(leaf_of(form, n, forward) != nullptr, leaf_of(form, n, inverse) != nullptr)
+          << name_of(form) << " n=" << n;
+}
+
 TEST(BatchLeaves, AnImpulseAtEveryPointGivesItsRootsThroughEveryForm) {
-  for (const int64_t n : generated_sizes())
-    for (int64_t j0 = 0; j0 < n; ++j0) {
-      std::vector<Complex> input(static_cast<std::size_t>(n));
-      input[j0] = {0.75, -0.5};
-      const std::vector<LongComplex> want = naive_of(input, n);
-      for (const Form form : {Form::adjacent, Form::contiguous, Form::in_place, Form::out_of_place}) {
-        if (leaf_of(form, n) == nullptr) continue;
-        const Case c{form, {1, 1}, {1, 1}, 1};
-        const std::vector<Complex> got = run_case(c, n, false, input);
-        expect_within_bound<double>(describe(c, n, false) + " impulse at " + std::to_string(j0),
-                                    got, want, static_cast<std::size_t>(n));
+  for (const Direction direction : both_directions)
+    for (const int64_t n : generated_sizes(direction))
+      for (int64_t j0 = 0; j0 < n; ++j0) {
+        std::vector<Complex> input(static_cast<std::size_t>(n));
+        input[j0] = {0.75, -0.5};
+        const std::vector<LongComplex> want = naive_of(input, n, direction);
+        for (const Form form :
+             {Form::adjacent, Form::contiguous, Form::in_place, Form::out_of_place}) {
+          if (leaf_of(form, n, direction) == nullptr) continue;
+          const Case c{form, {1, 1}, {1, 1}, 1};
+          const std::vector<Complex> got = run_case(c, n, false, input, direction);
+          expect_within_bound<double>(
+              describe(c, n, false, direction) + " impulse at " + std::to_string(j0), got, want,
+              static_cast<std::size_t>(n));
+        }
       }
-    }
 }
 
 TEST(BatchLeaves, CountsZeroAndNegativeTouchNothing) {
-  for (const int64_t n : generated_sizes())
-    for (const Form form : {Form::adjacent, Form::contiguous, Form::in_place, Form::out_of_place}) {
-      if (leaf_of(form, n) == nullptr) continue;
-      for (const int64_t count : {int64_t{0}, int64_t{-1}}) {
-        Data source(n, false), destination(n, true);
-        const std::vector<double> source_before = source.bits(),
-                                  destination_before = destination.bits();
-        const Case c{form, {1, 1}, {1, 1}, count};
-        EXPECT_EQ(run(form, leaf_of(form, n), n, c, source.at(0), 0, destination.at(0), 0, count),
-                  0);
-        EXPECT_EQ(source.bits(), source_before) << describe(c, n, false);
-        EXPECT_EQ(destination.bits(), destination_before) << describe(c, n, false);
+  for (const Direction direction : both_directions)
+    for (const int64_t n : generated_sizes(direction))
+      for (const Form form :
+           {Form::adjacent, Form::contiguous, Form::in_place, Form::out_of_place}) {
+        if (leaf_of(form, n, direction) == nullptr) continue;
+        for (const int64_t count : {int64_t{0}, int64_t{-1}}) {
+          Data source(n, false), destination(n, true);
+          const std::vector<double> source_before = source.bits(),
+                                    destination_before = destination.bits();
+          const Case c{form, {1, 1}, {1, 1}, count};
+          EXPECT_EQ(run(form, leaf_of(form, n, direction), n, c, source.at(0), 0, destination.at(0),
+                        0, count),
+                    0);
+          EXPECT_EQ(source.bits(), source_before) << describe(c, n, false, direction);
+          EXPECT_EQ(destination.bits(), destination_before) << describe(c, n, false, direction);
+        }
       }
-    }
 }
 
-// The plans bind the generated leaf of a rule's size wherever there is
-// one: a rule bound to the wrong size would still pass the end-to-end grid
+// The plans of both directions bind the generated leaf of a rule's size
+// wherever there is one: a rule bound to the wrong size would still pass the end-to-end grid
 // through the plain loops.
-TEST(BatchLeaves, ThePlansBindTheGeneratedLeafOfEachRule) {
-  using Computes = engine::Computes<engine::Direction::inverse>;
+template <Direction D>
+void expect_generated_leaves_bound() {
+  using Computes = engine::Computes<D>;
   for (int64_t rule = 1; rule <= 45; ++rule) {
     const int64_t n = engine::base_size_of_rule(rule);
     ASSERT_GT(n, 0) << "rule " << rule;
-    if (leaf_of(Form::adjacent, n) != nullptr) {
-      EXPECT_EQ(Computes::adjacent(rule), leaf_of(Form::adjacent, n)) << "rule " << rule;
+    if (leaf_of(Form::adjacent, n, D) != nullptr) {
+      EXPECT_EQ(Computes::adjacent(rule), leaf_of(Form::adjacent, n, D)) << "rule " << rule;
     }
-    if (leaf_of(Form::contiguous, n) != nullptr) {
-      EXPECT_EQ(Computes::contiguous(rule), leaf_of(Form::contiguous, n)) << "rule " << rule;
+    if (leaf_of(Form::contiguous, n, D) != nullptr) {
+      EXPECT_EQ(Computes::contiguous(rule), leaf_of(Form::contiguous, n, D)) << "rule " << rule;
     }
   }
   for (int64_t rule = 1; rule <= 19; ++rule) {
     const int64_t n = engine::radix_of_rule(rule);
-    if (leaf_of(Form::in_place, n) != nullptr) {
-      EXPECT_EQ(Computes::in_place(rule), leaf_of(Form::in_place, n)) << "rule " << rule;
+    if (leaf_of(Form::in_place, n, D) != nullptr) {
+      EXPECT_EQ(Computes::in_place(rule), leaf_of(Form::in_place, n, D)) << "rule " << rule;
     }
-    if (leaf_of(Form::out_of_place, n) != nullptr) {
-      EXPECT_EQ(Computes::out_of_place(rule), leaf_of(Form::out_of_place, n)) << "rule " << rule;
+    if (leaf_of(Form::out_of_place, n, D) != nullptr) {
+      EXPECT_EQ(Computes::out_of_place(rule), leaf_of(Form::out_of_place, n, D)) << "rule " << rule;
     }
   }
+}
+
+TEST(BatchLeaves, ThePlansBindTheGeneratedLeafOfEachRule) {
+  expect_generated_leaves_bound<inverse>();
+  expect_generated_leaves_bound<forward>();
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 // points and random table entries that are not of unit length, in every
 // copy of the table. Each row must give the bits of its twiddle products
 // (x·(c, c) + swap(x)·(−s, s), two rounded products and one sum) run
-// through the generated base codelet of size r, and agree with the naive
-// long-double DFT of the products. Strides and steps that differ on the
+// through the generated base codelet of size r of the same direction, and
+// agree with the naive long-double DFT of the products with the
+// direction's exponent. Strides and steps that differ on the
 // two sides, negative ones, data at 0 and 8 mod 16; positions outside the
 // written ones, the source of the copying forms and the table keep their
 // bits. A row run alone equals that row of a whole transform; rows or
@@ -44,8 +45,11 @@ const char* name_of(Form form) {
 bool per_row(Form form) { return form == Form::twiddle20 || form == Form::copying20; }
 bool copying(Form form) { return form == Form::copying20 || form == Form::copying21; }
 
-engine::AnyCompute pass_of(Form form, int64_t radix) {
-  const leaves::PassTable& table = leaves::inverse_passes;
+const Direction both_directions[] = {inverse, forward};
+
+engine::AnyCompute pass_of(Form form, int64_t radix, Direction direction) {
+  const leaves::PassTable& table =
+      direction == forward ? leaves::forward_passes : leaves::inverse_passes;
   const auto any = [](auto pass) { return reinterpret_cast<engine::AnyCompute>(pass); };
   switch (form) {
     case Form::twiddle20: return any(table.twiddle20[radix]);
@@ -100,25 +104,28 @@ struct Side {
 };
 struct Case {
   Form form;
-  Side in, out;  // in place (twiddle forms, or copying with out == in): in only
+  Side in, out;        // in place (twiddle forms, or copying with out == in): in only
   int64_t units, row;  // row: the table row of the rule-21 forms
+  Direction direction = inverse;
 };
 bool runs_in_place(const Case& c) {
   return !copying(c.form) || (c.in.point == c.out.point && c.in.step == c.out.step);
 }
 std::string describe(const Case& c, int64_t radix, bool misaligned) {
-  std::string text = std::string(name_of(c.form)) + " r=" + std::to_string(radix) +
-                     (per_row(c.form) ? " rows=" : " count=") + std::to_string(c.units) +
-                     " in(point " + std::to_string(c.in.point) + ", step " +
-                     std::to_string(c.in.step) + ")";
+  std::string text = std::string(name_of(c.form)) + " " + direction_name(c.direction) +
+                     " r=" + std::to_string(radix) + (per_row(c.form) ? " rows=" : " count=") +
+                     std::to_string(c.units) + " in(point " + std::to_string(c.in.point) +
+                     ", step " + std::to_string(c.in.step) + ")";
   if (!runs_in_place(c))
-    text += " out(point " + std::to_string(c.out.point) + ", step " + std::to_string(c.out.step) + ")";
+    text +=
+        " out(point " + std::to_string(c.out.point) + ", step " + std::to_string(c.out.step) + ")";
   if (!per_row(c.form)) text += " row " + std::to_string(c.row);
   return text + (misaligned ? " data 8 mod 16" : " data 0 mod 16") + " sv3";
 }
 
 int64_t lowest(const Side& side, int64_t radix, int64_t units) {
-  return std::min<int64_t>(0, (units - 1) * side.step) + std::min<int64_t>(0, (radix - 1) * side.point);
+  return std::min<int64_t>(0, (units - 1) * side.step) +
+         std::min<int64_t>(0, (radix - 1) * side.point);
 }
 int64_t extent(const Side& side, int64_t radix, int64_t units) {
   return std::max<int64_t>(0, (units - 1) * side.step) +
@@ -148,7 +155,7 @@ class Data {
 
 engine::Status run(const Case& c, int64_t radix, const double* table, int64_t table_rows,
                    nxrgComplex64* src, int64_t src_offset, nxrgComplex64* dst, int64_t dst_offset) {
-  const engine::AnyCompute compute = pass_of(c.form, radix);
+  const engine::AnyCompute compute = pass_of(c.form, radix, c.direction);
   if (copying(c.form)) {
     engine::CopyingTwiddleNode node{};
     node.table = const_cast<double*>(table);
@@ -158,9 +165,9 @@ engine::Status run(const Case& c, int64_t radix, const double* table, int64_t ta
     node.rows = per_row(c.form) ? c.units : table_rows;
     if (per_row(c.form))
       return reinterpret_cast<engine::CopyingRowsCompute>(compute)(&node, dst, src, nullptr,
-                                                                    src_offset, dst_offset);
-    return reinterpret_cast<engine::CopyingRunCompute>(compute)(&node, dst, src, nullptr, src_offset,
-                                                                 c.units, dst_offset, c.row);
+                                                                   src_offset, dst_offset);
+    return reinterpret_cast<engine::CopyingRunCompute>(compute)(
+        &node, dst, src, nullptr, src_offset, c.units, dst_offset, c.row);
   }
   engine::TwiddleNode node{};
   node.table = const_cast<double*>(table);
@@ -170,7 +177,7 @@ engine::Status run(const Case& c, int64_t radix, const double* table, int64_t ta
   if (per_row(c.form))
     return reinterpret_cast<engine::TwiddleRowsCompute>(compute)(&node, src, nullptr, src_offset);
   return reinterpret_cast<engine::TwiddleRunCompute>(compute)(&node, src, nullptr, src_offset,
-                                                               c.units, c.row);
+                                                              c.units, c.row);
 }
 
 // The products of one row as the pass must form them, lane by lane.
@@ -179,8 +186,8 @@ nxrgComplex64 product(const Complex& x, const double* e) {
 }
 
 struct Expected {
-  std::vector<Complex> bits;        // products through the base codelet
-  std::vector<LongComplex> naive;   // long-double DFT of the products
+  std::vector<Complex> bits;       // products through the base codelet
+  std::vector<LongComplex> naive;  // long-double DFT of the products
 };
 
 // Unit u of the input holds points u·r … u·r + r − 1.
@@ -202,9 +209,12 @@ Expected expected(const Case& c, int64_t radix, const Table& table,
       products[p] = product(x, e);
       exact[p] = LongComplex(x) * LongComplex(e[0], e[3]);
     }
-    leaves::inverse_leaves.contiguous[radix](&node, out.data(), products.data(), nullptr, 0, 1, 0);
+    const leaves::LeafTable& codelets =
+        c.direction == forward ? leaves::forward_leaves : leaves::inverse_leaves;
+    codelets.contiguous[radix](&node, out.data(), products.data(), nullptr, 0, 1, 0);
     for (const nxrgComplex64& y : out) want.bits.emplace_back(y.re, y.im);
-    const std::vector<LongComplex> y = naive_dft(std::span<const LongComplex>(exact), +1);
+    const std::vector<LongComplex> y =
+        naive_dft(std::span<const LongComplex>(exact), sign_of(c.direction));
     want.naive.insert(want.naive.end(), y.begin(), y.end());
   }
   return want;
@@ -223,7 +233,8 @@ std::vector<Complex> check_case(const Case& c, int64_t radix, const Table& table
   SCOPED_TRACE(name);
   const bool in_place = runs_in_place(c);
   const Side out_side = in_place ? c.in : c.out;
-  const int64_t in_base = -lowest(c.in, radix, c.units), out_base = -lowest(out_side, radix, c.units);
+  const int64_t in_base = -lowest(c.in, radix, c.units),
+                out_base = -lowest(out_side, radix, c.units);
   Data source(extent(c.in, radix, c.units), misaligned);
   Data destination(in_place ? 1 : extent(out_side, radix, c.units), !misaligned);
   for (int64_t u = 0; u < c.units; ++u)
@@ -263,18 +274,18 @@ std::vector<Complex> check_case(const Case& c, int64_t radix, const Table& table
 
 // The cases of a radix over `units` units; the rule-21 forms take the
 // last row of a table of units + 1 rows.
-std::vector<Case> cases_of(int64_t radix, int64_t units) {
+std::vector<Case> cases_of(int64_t radix, int64_t units, Direction d) {
   const int64_t r = radix, row = units;
   std::vector<Case> cases;
   for (const Form form : all_forms) {
     // A transform's layout as a parent sets it (points m apart, rows
     // adjacent), rows far apart, and both backwards.
     const Side layouts[] = {{units, 1}, {1, r + 2}, {-units, -1}, {-1, r}};
-    for (const Side& in : layouts) cases.push_back({form, in, in, units, row});
+    for (const Side& in : layouts) cases.push_back({form, in, in, units, row, d});
     if (copying(form)) {
-      cases.push_back({form, {units, 1}, {-1, r}, units, row});
-      cases.push_back({form, {1, r + 2}, {2, 2 * r + 1}, units, row});
-      cases.push_back({form, {-units, 1}, {3, 3 * r}, units, row});
+      cases.push_back({form, {units, 1}, {-1, r}, units, row, d});
+      cases.push_back({form, {1, r + 2}, {2, 2 * r + 1}, units, row, d});
+      cases.push_back({form, {-units, 1}, {3, 3 * r}, units, row, d});
     }
   }
   return cases;
@@ -288,76 +299,85 @@ std::vector<int64_t> radices() {
 
 TEST(BatchPasses, EveryRadixAndFormGivesTheBitsOfItsProductsThroughTheBaseCodelet) {
   const int64_t units = 3;
-  for (const int64_t radix : radices()) {
-    Random random(static_cast<uint64_t>(radix));
-    const Table table(radix, units + 1, random);
-    const std::vector<Complex> input =
-        random.complexes<double>(static_cast<std::size_t>(units * radix));
-    int alternation = 0;
-    for (const Case& c : cases_of(radix, units)) {
-      ASSERT_NE(pass_of(c.form, radix), nullptr) << name_of(c.form) << " r=" << radix;
-      check_case(c, radix, table, units + 1, ++alternation % 2 != 0, input);
+  for (const Direction direction : both_directions)
+    for (const int64_t radix : radices()) {
+      Random random(static_cast<uint64_t>(radix));
+      const Table table(radix, units + 1, random);
+      const std::vector<Complex> input =
+          random.complexes<double>(static_cast<std::size_t>(units * radix));
+      int alternation = 0;
+      for (const Case& c : cases_of(radix, units, direction)) {
+        ASSERT_NE(pass_of(c.form, radix, direction), nullptr) << name_of(c.form) << " r=" << radix;
+        check_case(c, radix, table, units + 1, ++alternation % 2 != 0, input);
+      }
     }
-  }
 }
 
 // The rule-21 forms with count 1 on row k, offsets moved by k row steps,
 // give what the rule-20 forms give for row k of the same transform.
 TEST(BatchPasses, OneRowOfARunIsThatRowOfTheWholeTransform) {
   const int64_t rows = 4;
-  for (const int64_t radix : radices()) {
-    Random random(static_cast<uint64_t>(100 + radix));
-    const Table table(radix, rows, random);
-    const std::vector<Complex> input =
-        random.complexes<double>(static_cast<std::size_t>(rows * radix));
-    for (const bool copy : {false, true}) {
-      const Side in{rows, 1}, out{-1, 2 * radix};
-      const Case whole{copy ? Form::copying20 : Form::twiddle20, in, out, rows, 0};
-      const std::vector<Complex> all = check_case(whole, radix, table, rows, false, input);
-      for (int64_t k = 0; k < rows; ++k) {
-        const std::vector<Complex> row_input(input.begin() + k * radix,
-                                             input.begin() + (k + 1) * radix);
-        const Case one{copy ? Form::copying21 : Form::twiddle21, in, out, 1, k};
-        const std::vector<Complex> got = check_case(one, radix, table, rows, true, row_input);
-        const std::vector<Complex> want(all.begin() + k * radix, all.begin() + (k + 1) * radix);
-        EXPECT_TRUE(same_bits(got, want)) << describe(one, radix, true) << ": not row " << k
-                                          << " of " << describe(whole, radix, false);
+  for (const Direction direction : both_directions)
+    for (const int64_t radix : radices()) {
+      Random random(static_cast<uint64_t>(100 + radix));
+      const Table table(radix, rows, random);
+      const std::vector<Complex> input =
+          random.complexes<double>(static_cast<std::size_t>(rows * radix));
+      for (const bool copy : {false, true}) {
+        const Side in{rows, 1}, out{-1, 2 * radix};
+        const Case whole{copy ? Form::copying20 : Form::twiddle20, in, out, rows, 0, direction};
+        const std::vector<Complex> all = check_case(whole, radix, table, rows, false, input);
+        for (int64_t k = 0; k < rows; ++k) {
+          const std::vector<Complex> row_input(input.begin() + k * radix,
+                                               input.begin() + (k + 1) * radix);
+          const Case one{copy ? Form::copying21 : Form::twiddle21, in, out, 1, k, direction};
+          const std::vector<Complex> got = check_case(one, radix, table, rows, true, row_input);
+          const std::vector<Complex> want(all.begin() + k * radix, all.begin() + (k + 1) * radix);
+          EXPECT_TRUE(same_bits(got, want)) << describe(one, radix, true) << ": not row " << k
+                                            << " of " << describe(whole, radix, false);
+        }
       }
     }
-  }
 }
 
 // Rows (rule 20) or counts (rule 21) of 0 and -1: status 0, the data
 // untouched and the table not read (there is none to read).
 TEST(BatchPasses, RowsAndCountsZeroAndNegativeTouchNothing) {
-  for (const int64_t radix : radices())
-    for (const Form form : all_forms)
-      for (const int64_t units : {int64_t{0}, int64_t{-1}}) {
-        Data source(radix, false), destination(radix, true);
-        const std::vector<double> source_before = source.bits(),
-                                  destination_before = destination.bits();
-        const Case c{form, {1, radix}, {1, radix}, units, 0};
-        EXPECT_EQ(run(c, radix, nullptr, 1, source.at(0), 0, destination.at(0), 0), 0)
-            << describe(c, radix, false);
-        EXPECT_EQ(source.bits(), source_before) << describe(c, radix, false);
-        EXPECT_EQ(destination.bits(), destination_before) << describe(c, radix, false);
-      }
+  for (const Direction direction : both_directions)
+    for (const int64_t radix : radices())
+      for (const Form form : all_forms)
+        for (const int64_t units : {int64_t{0}, int64_t{-1}}) {
+          Data source(radix, false), destination(radix, true);
+          const std::vector<double> source_before = source.bits(),
+                                    destination_before = destination.bits();
+          const Case c{form, {1, radix}, {1, radix}, units, 0, direction};
+          EXPECT_EQ(run(c, radix, nullptr, 1, source.at(0), 0, destination.at(0), 0), 0)
+              << describe(c, radix, false);
+          EXPECT_EQ(source.bits(), source_before) << describe(c, radix, false);
+          EXPECT_EQ(destination.bits(), destination_before) << describe(c, radix, false);
+        }
 }
 
-// The plans bind the generated pass of each twiddle rule's radix: a pass
-// bound to the wrong radix fails the end-to-end grid, a plain loop would
-// not.
-TEST(BatchPasses, ThePlansBindTheGeneratedPassOfEachRule) {
-  using Computes = engine::Computes<engine::Direction::inverse>;
+// The plans of both directions bind the generated pass of each twiddle
+// rule's radix: a pass bound to the wrong radix fails the end-to-end grid,
+// a plain loop would not.
+template <Direction D>
+void expect_generated_passes_bound() {
+  using Computes = engine::Computes<D>;
   for (int64_t rule = 1; rule <= 19; ++rule) {
     const int64_t radix = engine::radix_of_rule(rule);
-    EXPECT_EQ(Computes::twiddle20(rule), pass_of(Form::twiddle20, radix)) << "rule " << rule;
-    EXPECT_EQ(Computes::twiddle21(rule), pass_of(Form::twiddle21, radix)) << "rule " << rule;
-    EXPECT_EQ(Computes::copying20(rule), pass_of(Form::copying20, radix)) << "rule " << rule;
-    EXPECT_EQ(Computes::copying21(rule), pass_of(Form::copying21, radix)) << "rule " << rule;
+    EXPECT_EQ(Computes::twiddle20(rule), pass_of(Form::twiddle20, radix, D)) << "rule " << rule;
+    EXPECT_EQ(Computes::twiddle21(rule), pass_of(Form::twiddle21, radix, D)) << "rule " << rule;
+    EXPECT_EQ(Computes::copying20(rule), pass_of(Form::copying20, radix, D)) << "rule " << rule;
+    EXPECT_EQ(Computes::copying21(rule), pass_of(Form::copying21, radix, D)) << "rule " << rule;
     for (const Form form : all_forms)
-      EXPECT_NE(pass_of(form, radix), nullptr) << name_of(form) << " rule " << rule;
+      EXPECT_NE(pass_of(form, radix, D), nullptr) << name_of(form) << " rule " << rule;
   }
+}
+
+TEST(BatchPasses, ThePlansBindTheGeneratedPassOfEachRule) {
+  expect_generated_passes_bound<inverse>();
+  expect_generated_passes_bound<forward>();
 }
 
 }  // namespace

@@ -576,8 +576,8 @@ TEST(BatchPlanFigures, TwiddleTablesHoldTheirPairs) {
     int64_t radix, length;
     bool rule21;
   };
-  const Case cases[] = {{4, 8, false}, {4, 8, true},   {6, 12, false},  {6, 12, true},
-                        {2, 6, false}, {64, 64, true}, {25, 75, false}, {13, 169, true},
+  const Case cases[] = {{4, 8, false},    {4, 8, true},   {6, 12, false},  {6, 12, true},
+                        {2, 6, false},    {64, 64, true}, {25, 75, false}, {13, 169, true},
                         {12, 132, false}, {14, 126, true}};
   for (const Case& c : cases) {
     const std::string name = "twiddle radix " + std::to_string(c.radix) +
@@ -673,6 +673,263 @@ TEST(BatchPlanFigures, BaseCaseNodesPlanOnlyBaseSizes) {
     }
   }
   EXPECT_EQ(engine::base_init(nullptr, &Inverse::adjacent, nullptr, 2, 0, 0, 0, 0), nullptr);
+}
+
+// The forward interface: the same model with the other direction, so the
+// same figures; a forward plan's nodes are of the forward kinds.
+TEST(BatchPlanFigures, ForwardFiguresAndStatuses) {
+  const auto size = [](Flavour flavour, Layout layout) {
+    int64_t bytes = -1;
+    const Status status = get_size(flavour, layout, &bytes, forward);
+    return status == 0 ? bytes : -status;
+  };
+  const auto thread_size = [](Flavour flavour, Layout layout) {
+    int64_t bytes = -1;
+    const Status status = get_thread_size(flavour, layout, &bytes, forward);
+    return status == 0 ? bytes : -status;
+  };
+  const auto plan_only = [](Layout l) {
+    return top_plan_size(
+        threaded_batch(true, l.n, l.idist, l.idist, l.istride, l.istride, l.howmany, l.nparts));
+  };
+  const auto scratch_of = [](Flavour flavour, Layout l) {
+    Batch batch{in_place(flavour),
+                threaded(flavour),
+                l.n,
+                l.idist,
+                l.odist,
+                l.istride,
+                l.ostride,
+                l.howmany,
+                threaded(flavour) ? l.nparts : 1,
+                0,
+                0,
+                0};
+    EXPECT_EQ(engine::describe(&batch), 0);
+    return top_scratch(batch);
+  };
+  const Flavour IT = Flavour::batch_it, T = Flavour::batch_t, I = Flavour::batch_i,
+                B = Flavour::batch;
+  const std::vector<Figure> figures = {
+      {"ITGetThreadSize 128 d1 s16 h16 p1",
+       [&] {
+         return thread_size(IT, {128, 1, 1, 16, 16, 16, 1});
+       },
+       33040},
+      {"env1 128 d1 s16 h16 p1 plan",
+       [&] {
+         return plan_only({128, 1, 1, 16, 16, 16, 1});
+       },
+       19968},
+      {"env1 128 d1 s16 h16 p3 plan",
+       [&] {
+         return plan_only({128, 1, 1, 16, 16, 16, 3});
+       },
+       19968},
+      {"ITGetThreadSize 128 p3",
+       [&] {
+         return thread_size(IT, {128, 1, 1, 16, 16, 16, 3});
+       },
+       33040},
+      {"ITGetThreadSize 64 d1 s64 h64",
+       [&] {
+         return thread_size(IT, {64, 1, 1, 64, 64, 64, 1});
+       },
+       272},
+      // 4096 transforms one element apart with points 256 apart reach
+      // 4095 + 255·256 + 1 = 69376 elements, not n·stride = 65536: the
+      // scratch copy holds the touched range (1048848 would be the
+      // latter's figure, and the split would write past its block).
+      {"ITGetThreadSize 256 d1 s256 h4096",
+       [&] {
+         return thread_size(IT, {256, 1, 1, 256, 256, 4096, 1});
+       },
+       16 * 69376 + 272},
+      {"ITGetThreadSize 256 d1 s4096 h4096",
+       [&] {
+         return thread_size(IT, {256, 1, 1, 4096, 4096, 4096, 1});
+       },
+       16 * 1048576 + 272},
+      {"ITGetSize 64 d1 s4 h10 p3",
+       [&] {
+         return size(IT, {64, 1, 1, 4, 4, 10, 3});
+       },
+       6928},
+      {"ITGetSize 64 d64 s1 h10 p3",
+       [&] {
+         return size(IT, {64, 64, 64, 1, 1, 10, 3});
+       },
+       6928},
+      {"ITGetSize 64 d64 s2 h10 p3",
+       [&] {
+         return size(IT, {64, 64, 64, 2, 2, 10, 3});
+       },
+       7952},
+      {"IGetSize 64 d1 s4 h10",
+       [&] {
+         return size(I, {64, 1, 1, 4, 4, 10, 1});
+       },
+       3856},
+      {"IGetSize 64 d64 s2 h10",
+       [&] {
+         return size(I, {64, 64, 64, 2, 2, 10, 1});
+       },
+       4368},
+      {"IGetSize 100 d1 s2 h4",
+       [&] {
+         return size(I, {100, 1, 1, 2, 2, 4, 1});
+       },
+       19984},
+      {"BatchI 100 d1 s2 h4 scratch",
+       [&] {
+         return scratch_of(I, {100, 1, 1, 2, 2, 4, 1});
+       },
+       3328},
+      {"GetSize 64 d1/1 s4/8 h10",
+       [&] {
+         return size(B, {64, 1, 1, 4, 8, 10, 1});
+       },
+       3856},
+      {"TGetSize 64 d1/1 s4/8 h10 p3",
+       [&] {
+         return size(T, {64, 1, 1, 4, 8, 10, 3});
+       },
+       6928},
+      {"TGetThreadSize 100",
+       [&] {
+         return thread_size(T, {100, 1, 1, 1, 1, 7, 2});
+       },
+       272},
+      // The twiddle nodes' bytes: a table and two granules.
+      {"twiddle mem radix 64 rows 64",
+       [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 64, 64); }); }, 258560},
+      {"twiddle mem radix 6 rows 7",
+       [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 6, 7); }); }, 3072},
+      {"table radix 6 rows 7", [] { return engine::twiddle_table_bytes(5, 7); }, 2560},
+      {"twiddle mem radix 2 rows 20",
+       [] { return figure([](int64_t* b) { return engine::twiddle_mem(b, 2, 20); }); }, 1280},
+  };
+  for (const Figure& f : figures) EXPECT_EQ(f.actual(), f.expected) << f.name << " (forward)";
+
+  // Lengths with a factor beyond 13 answer 7 in every flavour; products of
+  // the ladder's radices plan.
+  const Flavour flavours[] = {B, I, T, IT};
+  for (Flavour flavour : flavours) {
+    for (int64_t n : {0, 1, 17, 34, 82, 361, 17408})
+      EXPECT_EQ(size(flavour, {n, 1, 1, 1, 1, 4, 2}), -7) << name_of(flavour) << " forward n=" << n;
+    for (int64_t n : {169, 1331, 2401, 15625, 19683, 30030}) {
+      const Layout layout{n, 1, 1, 1, 1, 4, 2};
+      const std::string name = describe(flavour, layout, forward);
+      EXPECT_GT(size(flavour, layout), 0) << name;
+      nxrgDFTBatchSpec spec = nullptr;
+      ASSERT_EQ(init_alloc(flavour, &spec, layout, forward), 0) << name;
+      for (const TreeNode& node : tree_of(spec)) {
+        bool of_forward = false;
+        for (int t = 0; t < 2; ++t)
+          for (const engine::EnvVtable* kind :
+               {&Forward::in_place[t], &Forward::out_of_place[t], &Forward::twiddle20[t],
+                &Forward::twiddle21[t], &Forward::copying20[t], &Forward::copying21[t]})
+            of_forward = of_forward || node.ops == kind;
+        of_forward = of_forward || node.ops == &Forward::adjacent ||
+                     node.ops == &Forward::contiguous ||
+                     reinterpret_cast<const void*>(node.ops) ==
+                         static_cast<const void*>(&Forward::lambda_in_place[0]) ||
+                     reinterpret_cast<const void*>(node.ops) ==
+                         static_cast<const void*>(&Forward::lambda_in_place[1]) ||
+                     reinterpret_cast<const void*>(node.ops) ==
+                         static_cast<const void*>(&Forward::lambda_out_of_place[0]) ||
+                     reinterpret_cast<const void*>(node.ops) ==
+                         static_cast<const void*>(&Forward::lambda_out_of_place[1]);
+        EXPECT_TRUE(of_forward) << name << ": a node of an inverse kind";
+      }
+      EXPECT_EQ(free_plan(flavour, spec, forward), 0) << name;
+    }
+  }
+  // Statuses 3 of the forward entries.
+  int64_t bytes = 0;
+  std::vector<unsigned char> buffer(1 << 16);
+  nxrgDFTBatchSpec spec = &bytes;
+  const Layout good{20, 1, 1, 4, 4, 10, 2};
+  for (Flavour flavour : flavours) {
+    const std::string name = describe(flavour, good, forward);
+    EXPECT_EQ(get_size(flavour, good, nullptr, forward), 3) << name;
+    if (threaded(flavour)) {
+      EXPECT_EQ(get_thread_size(flavour, good, nullptr, forward), 3) << name;
+    }
+    EXPECT_EQ(init(flavour, nullptr, good, buffer.data(), forward), 3) << name;
+    EXPECT_EQ(init(flavour, &spec, good, nullptr, forward), 3) << name;
+    EXPECT_EQ(init_alloc(flavour, nullptr, good, forward), 3) << name;
+    EXPECT_EQ(free_plan(flavour, nullptr, forward), 3) << name;
+    EXPECT_EQ(spec, &bytes) << name << ": handle untouched";
+    if (threaded(flavour)) {
+      EXPECT_EQ(size(flavour, {20, 1, 1, 4, 4, 10, 0}), -7) << name << " nparts 0";
+      EXPECT_EQ(thread_size(flavour, {20, 1, 1, 4, 4, 10, -2}), -7) << name << " nparts -2";
+    }
+  }
+}
+
+// Forward twiddle tables: the angle −2π·row·k/N as (row share · (−2k)) / r
+// for every leg, radix 6 included, so row 0 holds {1, 1}, {+0, −0}.
+TEST(BatchPlanFigures, ForwardTwiddleTablesNegateTheAngle) {
+  struct Case {
+    int64_t radix, length;
+    bool rule21;
+  };
+  const Case cases[] = {{4, 12, false},  {6, 12, true},  {6, 42, false},  {12, 132, false},
+                        {13, 169, true}, {64, 64, true}, {25, 75, false}, {2, 40, true}};
+  for (const Case& c : cases) {
+    const std::string name = "forward twiddle radix " + std::to_string(c.radix) +
+                             " N=" + std::to_string(c.length) +
+                             (c.rule21 ? " rule 21" : " rule 20");
+    Arena arena(1 << 18);
+    auto* lambda = static_cast<engine::Lambda*>(nxr_dft_sv3_nxrgArenaMalloc(arena.word(), 256));
+    *lambda = {&Forward::lambda_in_place[c.rule21 ? 1 : 0], arena.word(), c.radix, c.length};
+    auto* node =
+        static_cast<engine::CopyingTwiddleNode*>(nxr_dft_sv3_nxrgArenaMalloc(arena.word(), 256));
+    *node = engine::CopyingTwiddleNode{};
+    node->ops = c.rule21 ? &Forward::copying21[1] : &Forward::copying20[0];
+    node->arena = arena.word();
+    node->radix = c.radix;
+    node->rows = c.length / c.radix;
+    node->lambda = lambda;
+    ASSERT_EQ(engine::plan_and_precomp(node), 0) << name;
+    const int64_t bytes = engine::twiddle_table_bytes(node->rule, node->rows);
+    const int64_t copies = engine::twiddle_copies(c.radix);
+    const int64_t copy = bytes / copies / 8;
+    for (int64_t k = 0; k < copies; ++k)
+      for (int64_t row = 0; row < node->rows; ++row)
+        for (int64_t j = 1; j < c.radix; ++j) {
+          const double* pair = node->table + k * copy + row * 4 * (c.radix - 1) + 4 * (j - 1);
+          const std::string where = name + ", copy " + std::to_string(k) + ", row " +
+                                    std::to_string(row) + ", j " + std::to_string(j);
+          const double share = static_cast<double>(row) / static_cast<double>(c.length / c.radix);
+          const double x = share * static_cast<double>(-2 * j) / static_cast<double>(c.radix);
+          EXPECT_EQ(pair[0], nxr_dft_sv3_nxrgCosPi_64fc(x)) << where;
+          EXPECT_EQ(pair[1], pair[0]) << where;
+          EXPECT_EQ(pair[2], -nxr_dft_sv3_nxrgSinPi_64fc(x)) << where;
+          EXPECT_EQ(pair[3], nxr_dft_sv3_nxrgSinPi_64fc(x)) << where;
+          const long double angle = -2.0L * 3.14159265358979323846264338327950288L *
+                                    static_cast<long double>(row * j) /
+                                    static_cast<long double>(c.length);
+          EXPECT_NEAR(pair[0], static_cast<double>(std::cos(angle)), 4e-15) << where;
+          EXPECT_NEAR(pair[3], static_cast<double>(std::sin(angle)), 4e-15) << where;
+          if (row == 0) {
+            EXPECT_EQ(pair[0], 1.0) << where;
+            EXPECT_TRUE(!std::signbit(pair[2]) && pair[2] == 0.0) << where;
+            EXPECT_TRUE(std::signbit(pair[3]) && pair[3] == 0.0) << where;
+          }
+        }
+    if (c.radix == 4 && c.length == 12) {
+      // Row 1, k = 2: x = −1/3.
+      const double* pair = node->table + 4 * 3 + 4;
+      EXPECT_EQ(pair[0], 0.5000000000000001) << name;
+      EXPECT_EQ(pair[2], 0.8660254037844386) << name;
+      EXPECT_EQ(pair[3], -0.8660254037844386) << name;
+    }
+    const uint64_t before = arena.position() - static_cast<uint64_t>(bytes);
+    node->ops->del(node);
+    EXPECT_EQ(arena.position(), before) << name << ": the table given back";
+  }
 }
 
 }  // namespace

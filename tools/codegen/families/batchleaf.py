@@ -36,7 +36,7 @@ import mpmath
 mpmath.mp.dps = 50
 
 BUILDS = ("sv3",)
-DIRECTIONS = ("inv",)
+DIRECTIONS = ("inv", "fwd")
 FORMS = ("adjacent", "contiguous", "in_place", "out_of_place")
 # The general nodes' base lengths: they have a base case besides the two
 # codelet forms.
@@ -672,12 +672,68 @@ INTERIM[128] = (cooley_tukey(64, 2, INTERIM[64][0], bf2), (547, 547, 330))
 SIZES.update(INTERIM)
 
 
+# ---- The forward direction ----------------------------------------------------
+# A forward body is its inverse recipe conjugated: built on conj(x), every
+# value of the inverse graph is ±conj of a forward value, and each
+# operation maps to one of the same count and rounding (a sum or difference
+# of the same magnitudes, a product by the same real pair, the opposite
+# rotation by i, the lane exchange flipping the sign carried along). The
+# result is conj(inverse(conj x)) bit for bit, a forward DFT within the
+# inverse body's rounding; a sign still carried at a store costs one
+# negation.
+
+def conjugated(source, g, inputs):
+    """The outputs of source's recipe, conjugated into g on inputs: per
+    source node a node of g and the sign s with g's value = s·conj(source
+    value)."""
+    mapped = {}
+    for i in source.live():
+        op, args, payload = source.nodes[i]
+        if op == "load":
+            mapped[i] = (inputs[payload[1] // 2], 1)
+        elif op == "const":
+            mapped[i] = (g.const(*payload), 0)
+        elif op in ("add", "sub"):
+            (a, sa), (b, sb) = mapped[args[0]], mapped[args[1]]
+            same = (sa == sb) == (op == "add")
+            mapped[i] = (g.add(a, b) if same else g.sub(a, b), sa)
+        elif op == "neg":
+            a, sa = mapped[args[0]]
+            mapped[i] = (a, -sa)
+        elif op == "mul":
+            (a, sa), (b, sb) = mapped[args[0]], mapped[args[1]]
+            # Products by a real pair only: (p, q) times conj v is conj of
+            # (p, q) times v.
+            assert (sa == 0) != (sb == 0), "batchleaf: a product of two variables"
+            mapped[i] = (g.mul(a, b), sa or sb)
+        elif op == "swap":
+            a, sa = mapped[args[0]]
+            mapped[i] = (g.unary("swap", a), -sa)
+        elif op in ("mul_by_i", "mul_by_minus_i"):
+            a, sa = mapped[args[0]]
+            other = "mul_by_minus_i" if op == "mul_by_i" else "mul_by_i"
+            mapped[i] = (g.unary(other, a), sa)
+        else:
+            raise ValueError("batchleaf: no conjugate of %s" % op)
+    outputs = []
+    for _, _, node in source.stores:
+        value, sign = mapped[node]
+        outputs.append(value if sign == 1 else g.neg(value))
+    return outputs
+
+
+def recipe(g, n, direction, inputs):
+    """The body of size n on the given nodes of g, in the direction."""
+    if direction == "inv":
+        return SIZES[n][0](Ops(g), inputs)
+    source = graph(n, "inv")
+    return conjugated(source, g, inputs)
+
+
 def graph(n, direction):
-    assert direction == "inv"
     g = Graph(2)
-    A = Ops(g)
     xs = [g.load("src", 2 * k) for k in range(n)]
-    ys = SIZES[n][0](A, xs)
+    ys = recipe(g, n, direction, xs)
     for k, y in enumerate(ys):
         g.store("dst", 2 * k, y)
     return g
@@ -693,16 +749,20 @@ RADICES = BASE_CASE_SIZES
 # node, every row of one transform (20) or one row of a run (21); from the
 # scratch copy of an in-place node into the data, the same two.
 PASS_FORMS = ("twiddle20", "twiddle21", "copying20", "copying21")
-# Doubles of one table entry: the vectors (c, c) and (−s, s).
+# Doubles of one table entry: the vectors (c, c) and (−s, s); the forward
+# tables hold the negated angles, so the product is the same in both
+# directions.
 ENTRY = 4
 
 
-def twiddle_product(g, x, j, row_zero=False):
+def twiddle_product(g, x, j, row_zero=False, direction="inv"):
     """x times entry j of the row as x·(c, c) + swap(x)·(−s, s): two
     rounded products and one sum, never fused. row_zero puts the entry of
-    row 0, (1, 1) and (−0, 0), in place of the table."""
+    row 0 in place of the table: (1, 1) and (−0, 0), or (0, −0) forward,
+    whose angle is −0."""
     if row_zero:
-        cosine, sine = g.const((1.0, 1.0), ("1.0", "1.0")), g.const((-0.0, 0.0), ("-0.0", "0.0"))
+        zero = ((-0.0, 0.0), ("-0.0", "0.0")) if direction == "inv" else ((0.0, -0.0), ("0.0", "-0.0"))
+        cosine, sine = g.const((1.0, 1.0), ("1.0", "1.0")), g.const(*zero)
     else:
         cosine, sine = g.load("tw", ENTRY * (j - 1)), g.load("tw", ENTRY * (j - 1) + 2)
     return g.add(g.mul(x, cosine), g.mul(g.unary("swap", x), sine))
@@ -714,12 +774,10 @@ def pass_graph(r, direction, row_zero=False):
     operations on the twiddled points. With row_zero, the pass of row 0:
     an r-point DFT of the data alone, as the family contract's checker
     lays it out."""
-    assert direction == "inv"
     g = Graph(2)
-    A = Ops(g)
     xs = [g.load("src", 2 * j) for j in range(r)]
-    twiddled = [xs[0]] + [twiddle_product(g, xs[j], j, row_zero) for j in range(1, r)]
-    for k, y in enumerate(SIZES[r][0](A, twiddled)):
+    twiddled = [xs[0]] + [twiddle_product(g, xs[j], j, row_zero, direction) for j in range(1, r)]
+    for k, y in enumerate(recipe(g, r, direction, twiddled)):
         g.store("dst", 2 * k, y)
     return g
 
@@ -746,7 +804,7 @@ def verify_pass(g, r, direction):
     run(graph(r, direction), base, {})
     if bits(got) != bits(contract.INTERLEAVED.read(base, r)):
         raise AssertionError("batchleaf pass r=%d: not the bits of the base body" % r)
-    error = check.relative_error(got, contract.naive(products, 1))
+    error = check.relative_error(got, contract.naive(products, 1 if direction == "inv" else -1))
     if not error <= check.TOLERANCE["64f"] * max(1, math.log2(r)):
         raise AssertionError("batchleaf pass r=%d: relative error %.3g" % (r, error))
 
@@ -806,14 +864,21 @@ def group_form13(z):
     return y
 
 
-def cross_check13(g):
+def cross_check13(g, direction):
+    """The forward body, the conjugated inverse one, holds the same
+    constants; its group form is the conjugated one of the conjugated
+    points."""
     values = {abs(v) for i in g.live() if g.op(i) == "const" for v in g.payload(i)[0]}
     for text in K13:
         if abs(float(text)) not in values:
             raise AssertionError("batchleaf pass r=13: constant %s is not the body's" % text)
     rng = random.Random(13)
     xs = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(13)]
-    error = check.relative_error(group_form13(xs), contract.naive(xs, 1))
+    if direction == "inv":
+        ys, sign = group_form13(xs), 1
+    else:
+        ys, sign = [y.conjugate() for y in group_form13([x.conjugate() for x in xs])], -1
+    error = check.relative_error(ys, contract.naive(xs, sign))
     if not error <= check.TOLERANCE["64f"] * math.log2(13):
         raise AssertionError("batchleaf pass r=13: the group form is off by %.3g" % error)
 
@@ -984,7 +1049,7 @@ def member(precision, kind, n, address):
             g = pass_graph(n, direction)
             verify_pass(g, n, direction)
             if n == 13:
-                cross_check13(g)
+                cross_check13(g, direction)
             lines += body(g, "twiddled_" + name, constants)
             lines += pass_backends(name, n)
             forms = PASS_FORMS
@@ -1059,14 +1124,17 @@ def gather(precision, paths, command, header):
         for form in r["forms"].split(","):
             out.append("Status %s_%s_%s(void*, %s);"
                        % (form, r["direction"], r["size"], FORM_ARGUMENTS[form]))
-    for table, forms, kind, longest in (("LeafTable inverse_leaves", FORMS, "c", LONGEST),
-                                        ("PassTable inverse_passes", PASS_FORMS, "tw", max(RADICES))):
+    for table, forms, kind, longest, direction in (
+            ("LeafTable inverse_leaves", FORMS, "c", LONGEST, "inv"),
+            ("PassTable inverse_passes", PASS_FORMS, "tw", max(RADICES), "inv"),
+            ("LeafTable forward_leaves", FORMS, "c", LONGEST, "fwd"),
+            ("PassTable forward_passes", PASS_FORMS, "tw", max(RADICES), "fwd")):
         out += ["", "constinit const %s = {" % table]
         for form in forms:
             entries = ["nullptr"] * (longest + 1)
             for r in rows:
-                if r["kind"] == kind and r["direction"] == "inv" and form in r["forms"].split(","):
-                    entries[int(r["size"])] = "&%s_inv_%s" % (form, r["size"])
+                if r["kind"] == kind and r["direction"] == direction and form in r["forms"].split(","):
+                    entries[int(r["size"])] = "&%s_%s_%s" % (form, direction, r["size"])
             out.append("    {%s}," % ", ".join(entries))
         out.append("};")
     out += ["", "}  // namespace NXR_BUILD_NS::batch::leaves"]
