@@ -263,10 +263,29 @@ template <class T> void register_precision(const char* prefix) {
             lengths, howmany, forward);
 }
 
+// ---- Two- and three-dimensional real transforms -------------------------------
+// The multi-dimensional real backends' shapes: squares alone and in batches,
+// cubes, each once more under names of their own so that the group reads
+// whole.
+template <class T> void register_multi_dim(const char* prefix) {
+  const std::vector<std::pair<std::vector<int>, int>> shapes = {
+      {{64, 64}, 1},    {{100, 100}, 1}, {{256, 256}, 1}, {{512, 512}, 1},
+      {{64, 64}, 16},   {{100, 100}, 8}, {{256, 256}, 4},
+      {{32, 32, 32}, 1}, {{64, 64, 64}, 1}, {{128, 128, 128}, 1},
+  };
+  for (const bool forward : {true, false})
+    for (const auto& [lengths, howmany] : shapes)
+      nxr::bench::register_pair<DescriptorReal<T>>(
+          std::string(prefix) + (forward ? "_md_fwd_" : "_md_bwd_") + shape(lengths, howmany), lengths,
+          howmany, forward);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   register_precision<double>("d");
   register_precision<float>("s");
+  register_multi_dim<double>("d");
+  register_multi_dim<float>("s");
   return nxr::bench::run(argc, argv);
 }

@@ -138,10 +138,10 @@ inline constexpr row rows[] = {
     {"tiny_2d_z2d", drmd, wide_builds | sv | sv3, landed},
 
     // Multi-dimensional real transforms.
-    {"bkd_sr2c_3d", srmd, every_build, declining},
-    {"bkd_sr2c_2d", srmd, every_build, declining},
-    {"bkd_dr2c_3d", drmd, every_build, declining},
-    {"bkd_dr2c_2d", drmd, every_build, declining},
+    {"bkd_sr2c_3d", srmd, every_build, landed},
+    {"bkd_sr2c_2d", srmd, every_build, landed},
+    {"bkd_dr2c_3d", drmd, every_build, landed},
+    {"bkd_dr2c_2d", drmd, every_build, landed},
     {"dnn_s2c_2d_small_batch", srmd, wide_builds, landed},
     {"dnn_d2z_2d_small_batch", drmd, wide_builds, landed},
 

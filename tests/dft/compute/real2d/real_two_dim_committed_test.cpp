@@ -29,7 +29,9 @@ using TwoDimFn = int(const void*, void*, const int64_t*, const int64_t*, const i
 struct Shape {
   int64_t n0, n1;
 };
-constexpr Shape shapes[] = {{8, 6}, {7, 9}, {16, 17}, {12, 5}, {3, 20}, {2, 5}, {30, 4}};
+// Shapes the two-dimensional real backends decline (they take N0 >= 16
+// with N1 >= 17), so that the walk ends in the fallback's node chain.
+constexpr Shape shapes[] = {{8, 6}, {7, 9}, {14, 17}, {12, 5}, {3, 20}, {2, 5}, {30, 4}};
 
 struct Layout2 {
   int64_t is0, is1, os0, os1;
