@@ -550,5 +550,155 @@ TEST(Pow2Backends, SmallComplexNodesOfTheFallbackRunCodelets) {
   }
 }
 
+// Real nodes that reach the fallback run the real codelets (2 to 64
+// points; 32 at rank 2 and more in single precision) when the first
+// dimension has unit strides, with the PERM-input flag set out of place at
+// rank 2 and more in CCS and CCE; conjugate-even storage in PACK or PERM
+// keeps the general kernel, whose row order the routines follow there.
+TEST(Pow2Backends, RealNodesOfTheFallbackRunCodelets) {
+  const Build& build = build_under_test();
+  struct Case {
+    std::string name;
+    int precision = DFTI_VAL_DOUBLE;
+    std::vector<long> lengths;  // row-major, the last the first dimension
+    int storage = DFTI_VAL_COMPLEX_COMPLEX;
+    int format = DFTI_VAL_CCE_FORMAT;
+    int placement = DFTI_VAL_NOT_INPLACE;
+    long first_stride = 1;
+    // node length -> (codelets bound, PERM-input flag)
+    std::map<long, std::pair<bool, int>> nodes;
+  };
+  const int cr = DFTI_VAL_COMPLEX_REAL, ccs = DFTI_VAL_CCS_FORMAT;
+  const std::vector<Case> cases = {
+      {.name = "double 64", .precision = d, .lengths = {64}, .nodes = {{64, {true, 0}}}},
+      {.name = "single 64", .precision = s, .lengths = {64}, .nodes = {{64, {true, 0}}}},
+      {.name = "single 128", .precision = s, .lengths = {128}, .nodes = {{128, {false, 0}}}},
+      {.name = "single 64 stride 2", .precision = s, .lengths = {64}, .first_stride = 2,
+       .nodes = {{64, {false, 0}}}},
+      {.name = "double 48", .precision = d, .lengths = {48}, .nodes = {{48, {false, 0}}}},
+      {.name = "double 2 CCS in place", .precision = d, .lengths = {2}, .storage = cr,
+       .format = ccs, .placement = DFTI_VAL_INPLACE, .nodes = {{2, {true, 0}}}},
+      {.name = "single 4 x 32", .precision = s, .lengths = {4, 32},
+       .nodes = {{32, {true, 1}}, {4, {true, 1}}}},
+      {.name = "single 4 x 64", .precision = s, .lengths = {4, 64},
+       .nodes = {{64, {false, 0}}, {4, {true, 1}}}},
+      {.name = "double 8 x 64", .precision = d, .lengths = {8, 64},
+       .nodes = {{64, {true, 1}}, {8, {true, 1}}}},
+      {.name = "single 4 x 8 CCS", .precision = s, .lengths = {4, 8}, .storage = cr,
+       .format = ccs, .nodes = {{8, {true, 1}}, {4, {true, 1}}}},
+      {.name = "single 4 x 8 CCS in place", .precision = s, .lengths = {4, 8}, .storage = cr,
+       .format = ccs, .placement = DFTI_VAL_INPLACE, .nodes = {{8, {true, 0}}, {4, {true, 0}}}},
+      {.name = "double 4 x 8 PACK", .precision = d, .lengths = {4, 8}, .storage = cr,
+       .format = DFTI_VAL_PACK_FORMAT, .nodes = {{8, {true, 0}}, {4, {true, 0}}}},
+      {.name = "double 4 x 8 PERM", .precision = d, .lengths = {4, 8}, .storage = cr,
+       .format = DFTI_VAL_PERM_FORMAT, .nodes = {{8, {true, 0}}, {4, {true, 0}}}},
+      {.name = "double 4 x 8 conjugate-even PACK", .precision = d, .lengths = {4, 8},
+       .format = DFTI_VAL_PACK_FORMAT, .nodes = {{8, {false, 0}}, {4, {false, 0}}}},
+      {.name = "double 2 x 4 x 16", .precision = d, .lengths = {2, 4, 16},
+       .nodes = {{16, {true, 1}}, {4, {true, 1}}, {2, {true, 1}}}},
+      {.name = "double 2 x 4 x 16 stride 2", .precision = d, .lengths = {2, 4, 16},
+       .first_stride = 2, .nodes = {{16, {false, 0}}, {4, {false, 0}}, {2, {false, 0}}}},
+  };
+
+  for (const Case& one : cases) {
+    const bool single = one.precision == s;
+    const std::string name = one.name;
+    dfti_descriptor* handle = nullptr;
+    const long rank = long(one.lengths.size());
+    ASSERT_EQ(rank == 1 ? DftiCreateDescriptor(&handle, one.precision, DFTI_VAL_REAL, 1,
+                                               one.lengths[0])
+                        : DftiCreateDescriptor(&handle, one.precision, DFTI_VAL_REAL, rank,
+                                               one.lengths.data()),
+              0)
+        << name;
+    ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_CONJUGATE_EVEN_STORAGE, one.storage), 0) << name;
+    ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PACKED_FORMAT, one.format), 0) << name;
+    ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, one.placement), 0) << name;
+    if (one.first_stride != 1) {
+      // Dense rows of the first dimension spread by the stride on both sides.
+      std::vector<long> real(std::size_t(rank) + 1), complex(std::size_t(rank) + 1);
+      real[0] = complex[0] = 0;
+      long real_step = one.first_stride, complex_step = one.first_stride;
+      for (long k = rank; k >= 1; --k) {
+        real[std::size_t(k)] = real_step;
+        complex[std::size_t(k)] = complex_step;
+        const long n = one.lengths[std::size_t(k - 1)];
+        real_step *= k == rank ? n + 2 : n;
+        complex_step *= k == rank ? n / 2 + 1 : n;
+      }
+      ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_INPUT_STRIDES, real.data()), 0) << name;
+      ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_OUTPUT_STRIDES, complex.data()), 0) << name;
+    }
+    ASSERT_EQ(DftiCommitDescriptor(handle), 0) << name;
+    const std::string kind = std::string(single ? "s" : "d") + (rank == 1 ? "r1d" : "rmd");
+    const bkd_record* legacy = record_in(build.tag, ("legacy_" + kind).c_str());
+    ASSERT_NE(legacy, nullptr) << name;
+    // The walk may have given the descriptor to an earlier backend; the
+    // fallback is asked directly.
+    ASSERT_EQ(legacy->commit(legacy, handle), 0) << name;
+    std::size_t nodes = 0;
+    for (const dfti_descriptor* node = handle; node; node = node->next, ++nodes) {
+      const auto expected = one.nodes.find(long(node->length));
+      ASSERT_NE(expected, one.nodes.end()) << name << ": node of length " << node->length;
+      const std::string n = std::to_string(node->length);
+      const std::string prefix = std::string(single ? "xs" : "xd") + "_f" + n;
+      const auto forward = build_symbol<int(void*, void*, dfti_descriptor*, void*)>(
+          "dft", build.tag, prefix + "_1df");
+      const auto backward = build_symbol<int(void*, void*, dfti_descriptor*, void*)>(
+          "dft", build.tag, prefix + "_1db");
+      const node_kernel_fn slot_forward = single ? node->kernel_s_forward : node->kernel_d_forward;
+      const node_kernel_fn slot_backward =
+          single ? node->kernel_s_backward : node->kernel_d_backward;
+      const bool bound = forward != nullptr && slot_forward == forward && slot_backward == backward;
+      EXPECT_EQ(bound, expected->second.first) << name << ": node of length " << n;
+      EXPECT_EQ(node->spec_path, bound ? 0 : 1) << name << ": node of length " << n;
+      if (bound) {
+        EXPECT_EQ(node->perm_rows, expected->second.second) << name << ": " << n;
+      }
+      EXPECT_EQ(node->commit_status, DFTI_VAL_COMMITTED) << name;
+    }
+    EXPECT_EQ(nodes, one.nodes.size()) << name;
+    DftiFreeDescriptor(&handle);
+  }
+}
+
+// Real transforms whose nodes run codelets, computed through the fallback
+// in guarded arrays with a scale, against the long-double oracle.
+TEST(Pow2Backends, RealCodeletTransformsThroughTheFallback) {
+  Random random;
+  SCOPED_TRACE(random.describe());
+  struct Case {
+    int precision;
+    std::vector<std::size_t> lengths;
+    std::size_t transforms;
+  };
+  const Case cases[] = {{d, {64}, 3}, {s, {32}, 2}, {d, {2}, 1},  {s, {8, 32}, 1},
+                        {s, {4, 64}, 1}, {d, {16, 64}, 2}, {d, {2, 4, 8}, 1}};
+  for (const Case& one : cases) {
+    for (bool forward : {true, false}) {
+      Configuration c;
+      c.precision = one.precision;
+      c.domain = DFTI_VAL_REAL;
+      c.lengths = one.lengths;
+      c.transforms = one.transforms;
+      c.forward = forward;
+      c.scale = forward ? 0.5 : 0.25;
+      const std::string name = c.describe();
+      const std::string record = std::string("legacy_") + (one.precision == s ? "s" : "d") +
+                                 (one.lengths.size() == 1 ? "r1d" : "rmd");
+      std::optional<RecordCommit> commit = commit_through(c, record);
+      ASSERT_TRUE(commit.has_value()) << name;
+      ASSERT_TRUE(commit->accepted()) << name << ": status " << commit->status();
+      const std::vector<LongComplex> input = random_input(c, random);
+      std::size_t points = 1;
+      for (std::size_t length : c.lengths) points *= length;
+      if (one.precision == d)
+        expect_within_bound<double>(name, commit->run(input), oracle_transform(c, input), points);
+      else
+        expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), points);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nxr::test
