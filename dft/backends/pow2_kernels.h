@@ -52,6 +52,14 @@ int ufo64(dfti_descriptor*, void*, void*, void*, void*);
 int ubo64(dfti_descriptor*, void*, void*, void*, void*);
 }  // namespace bkd3_c
 
+namespace bkd3_z {
+NXR_POW2_KERNELS(8)
+NXR_POW2_KERNELS(16)
+NXR_POW2_KERNELS(32)
+NXR_POW2_KERNELS(64)
+NXR_POW2_KERNELS(128)
+}  // namespace bkd3_z
+
 #undef NXR_POW2_KERNELS
 
 // A straight-line backend's answer when it does not take a descriptor.

@@ -309,12 +309,10 @@ int backward_in_place(dfti_descriptor* d, void* input, void* output, int64_t cou
     int status = 0;
     if (rank == 1) {
       P::gather_complex(half, w, source, in[0]);
-      if (out[0] == 1) {
-        status = kernel(w, destination, d, scratch);
-      } else {
-        status = kernel(w, w, d, scratch);
-        if (status == 0) P::scatter_real(n0, static_cast<real*>(w), destination, out[0]);
-      }
+      // In place a backward kernel may scale the two values after its N
+      // results: they lie in the work row, not past the caller's output.
+      status = kernel(w, w, d, scratch);
+      if (status == 0) P::scatter_real(n0, static_cast<real*>(w), destination, out[0]);
     } else if (rank == 2) {
       copy_rows(shape, in, dense, half, [&](int64_t n, int64_t a, int64_t b) {
         P::gather_complex(n, at(w, b, e), at(source, a, e), in[0]);

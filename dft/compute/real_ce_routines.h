@@ -265,8 +265,18 @@ struct chain_copy {
   // one array whose real rows hold 2H reals; a call from a work array into
   // the caller's output must run as out of place, or it would write those
   // rows into an output whose rows are not padded.
+  // The backward real codelets read the order those routines hand over
+  // apart (PERM for CCS and CCE at rank 2 and more) by the node's
+  // PERM-input flag, which the copies set as a commit apart would have.
   void set_apart(const chain_shape& shape) {
-    for (int k = 0; k < shape.rank; ++k) node[k].placement = DFTI_VAL_NOT_INPLACE;
+    for (int k = 0; k < shape.rank; ++k) {
+      node[k].placement = DFTI_VAL_NOT_INPLACE;
+      node[k].perm_rows = node[k].committed_rank > 1 &&
+                                  (node[k].packed_format == DFTI_VAL_CCS_FORMAT ||
+                                   node[k].packed_format == DFTI_VAL_CCE_FORMAT)
+                              ? 1
+                              : 0;
+    }
   }
 };
 

@@ -121,7 +121,7 @@ inline constexpr row rows[] = {
     // Straight-line power-of-two transforms of the SSE builds, then the
     // single transform of every build.
     {"bkd3_c", sc1d, sse_builds, landed},
-    {"bkd3_z", dc1d, sse_builds, declining},
+    {"bkd3_z", dc1d, sse_builds, landed},
     {"bkd2_c", sc1d, sse_builds, landed},
     {"bkd2_z", dc1d, sse_builds, landed},
     {"bkd1_c", sc1d, every_build, landed},

@@ -3,6 +3,7 @@
 // also complex kernels over a complex spec, since the later dimensions of a
 // real transform run on complex data.
 #include "common/build_traits.h"
+#include "dft/backends/pow2_codelets.h"
 #include "dft/compute/compute.h"
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
@@ -34,6 +35,13 @@ struct single_real {
   static constexpr auto build_real_spec = NXR_DFT(c_kvq_real_init);
   static constexpr node_kernel_fn forward = NXR_DFT(xkvqs_fwd_rtocomplex_32f);
   static constexpr node_kernel_fn backward = NXR_DFT(xkvqs_inv_complextor_32f);
+  static constexpr bool single_precision = true;
+#if NXR_BUILD_VECTOR_BITS == 128
+  static int install_codelets(dfti_descriptor* node) {
+    if (const int status = NXR_DFT(set_codelet_sf)(node); status != 0) return status;
+    return NXR_DFT(set_codelet_sb)(node);
+  }
+#endif
   // Two-dimensional routines: conjugate-even storage, real storage.
   static real_pair two_dimensional(bool conjugate_even) {
     if (conjugate_even) return {routine(NXR_DFT(xsccdft2d)), routine(NXR_DFT(xccsdft2d))};
@@ -76,6 +84,13 @@ struct double_real {
   static constexpr auto build_real_spec = NXR_DFT(z_kvq_real_init);
   static constexpr node_kernel_fn forward = NXR_DFT(xkvqs_fwd_rtocomplex_64f);
   static constexpr node_kernel_fn backward = NXR_DFT(xkvqs_inv_complextor_64f);
+  static constexpr bool single_precision = false;
+#if NXR_BUILD_VECTOR_BITS == 128
+  static int install_codelets(dfti_descriptor* node) {
+    if (const int status = NXR_DFT(set_codelet_df)(node); status != 0) return status;
+    return NXR_DFT(set_codelet_db)(node);
+  }
+#endif
   static real_pair two_dimensional(bool conjugate_even) {
     if (conjugate_even) return {routine(NXR_DFT(xdzzdft2d)), routine(NXR_DFT(xzzddft2d))};
     return {routine(NXR_DFT(xdzdft2d)), routine(NXR_DFT(xzddft2d))};
@@ -139,6 +154,29 @@ bool choose_real_pair(const dfti_descriptor* root, real_pair* pair) {
   return true;
 }
 
+// The 128-bit builds run real nodes of 2 to 64 points (32 at rank 2 and more
+// in the single multi-dimensional core) through straight-line codelets when
+// the first dimension has unit strides. Not with conjugate-even storage in
+// PACK or PERM format: the multi-dimensional routines then hand the rows
+// over in the order the general kernel reads there (CCS, or PERM out of
+// place), which is not the packed format the codelets follow.
+template <class Kind, bool several_dimensions>
+bool takes_codelets(const dfti_descriptor* node, const dfti_descriptor* root) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  const int64_t n = node->length;
+  const int64_t longest =
+      Kind::single_precision && several_dimensions && root->committed_rank >= 2 ? 32 : 64;
+  if (!power_of_two(n) || n < 2 || n > longest) return false;
+  if (root->input_stride != 1 || root->output_stride != 1) return false;
+  return root->conjugate_even_storage != DFTI_VAL_COMPLEX_COMPLEX ||
+         root->packed_format == DFTI_VAL_CCS_FORMAT || root->packed_format == DFTI_VAL_CCE_FORMAT;
+#else
+  (void)node;
+  (void)root;
+  return false;
+#endif
+}
+
 template <class Kind, bool several_dimensions>
 int commit_real(dfti_descriptor* root) {
   if (!in_place_layout_pairs(root)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
@@ -163,6 +201,17 @@ int commit_real(dfti_descriptor* root) {
       return DFTI_STATUS_NOT_IMPLEMENTED;
     }
     Kind::bind(node, pair);
+#if NXR_BUILD_VECTOR_BITS == 128
+    if (takes_codelets<Kind, several_dimensions>(node, root)) {
+      // No real spec: the first node needs no work memory, a later one
+      // keeps what its complex kernels need.
+      if (node == root) node->work_size = 0;
+      if (const int status = Kind::install_codelets(node); status != 0) return status;
+      note_scratch(root, node);
+      node->commit_status = DFTI_VAL_COMMITTED;
+      continue;
+    }
+#endif
     node->spec_path = 1;
     if (const int status = Kind::build_real_spec(node, root, int(index)); status != 0)
       return status;

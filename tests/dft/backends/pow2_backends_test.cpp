@@ -1,6 +1,6 @@
 // The straight-line backends of the 128-bit builds (bkd2_z: double 2 and 4
-// points; bkd2_c: single 2, 4 and 8; bkd3_c: single 16, 32 and 64), in the
-// build this run forces: the
+// points; bkd2_c: single 2, 4 and 8; bkd3_c: single 16, 32 and 64; bkd3_z:
+// double 8 to 128), in the build this run forces: the
 // acceptance test condition by condition through the test hook, the
 // accepted transforms against the long-double oracle, which record the
 // commit walk picks, that a declined descriptor keeps what it held, and the
@@ -41,7 +41,10 @@ struct Table {
   std::vector<long> lengths;
 };
 const Table tables[] = {
-    {"bkd2_z", d, {2, 4}}, {"bkd2_c", s, {2, 4, 8}}, {"bkd3_c", s, {16, 32, 64}}};
+    {"bkd2_z", d, {2, 4}},
+    {"bkd2_c", s, {2, 4, 8}},
+    {"bkd3_c", s, {16, 32, 64}},
+    {"bkd3_z", d, {8, 16, 32, 64, 128}}};
 
 // Every length of each table, both directions, in and out of place.
 TEST(Pow2Backends, AcceptTheirLengthsAndComputeTheTransform) {
@@ -92,6 +95,29 @@ std::vector<Decline> declines() {
   add("single length 16 is the next table's", complex_case(s, 16, true));
   add("single length 8 is the smaller table's", complex_case(s, 8, true), false, "bkd3_c");
   add("single length 128 is in no table", complex_case(s, 128, true), false, "bkd3_c");
+  add("double length 4 is the smaller table's", complex_case(d, 4, true), false, "bkd3_z");
+  add("double length 256 is in no table", complex_case(d, 256, true), false, "bkd3_z");
+  add("double length 12 is in no table", complex_case(d, 12, false), false, "bkd3_z");
+  {
+    Configuration c = complex_case(d, 128, true);
+    c.transforms = 2;
+    add("bkd3_z: two transforms", c, false, "bkd3_z");
+  }
+  {
+    Configuration c = complex_case(d, 64, false);
+    c.scale = 0.5;
+    add("bkd3_z: backward scale 0.5", c, false, "bkd3_z");
+  }
+  {
+    Configuration c = complex_case(d, 16, true);
+    c.input_strides = {2};
+    add("bkd3_z: input stride 2", c, false, "bkd3_z");
+  }
+  {
+    Configuration c = complex_case(d, 32, true, true);
+    c.output_strides = {2};
+    add("bkd3_z: output stride 2 in place is not examined", c, true, "bkd3_z");
+  }
   {
     Configuration c = complex_case(s, 32, true);
     c.transforms = 3;
@@ -265,8 +291,8 @@ Values<T> run_kernels(const bkd_record* record, int precision, long n, bool forw
     return forward ? descriptor->compute_forward : descriptor->compute_backward;
   };
   const std::size_t count = x.size();
-  alignas(16) T area[2 * 64 + 8] = {};
-  alignas(16) T input_area[2 * 64] = {};
+  alignas(16) T area[2 * 128 + 8] = {};
+  alignas(16) T input_area[2 * 128] = {};
   Values<T> input = x, output(count, T(-5));
   EXPECT_EQ(
       slot(out_of_place.handle)(out_of_place.handle, input.data(), output.data(), nullptr, nullptr),
@@ -285,6 +311,20 @@ Values<T> run_kernels(const bkd_record* record, int precision, long n, bool forw
   EXPECT_EQ(std::memcmp(shifted, output.data(), count * sizeof(T)), 0)
       << "misaligned output differs";
   return output;
+}
+
+// The bkd3 kernels: the backward kernel is the forward one conjugated, bit
+// for bit.
+template <class T>
+void expect_conjugated_forward(const bkd_record* record, int precision, long n,
+                               const Values<T>& x, const Values<T>& backward,
+                               const std::string& name) {
+  Values<T> conjugated = x;
+  for (std::size_t k = 1; k < conjugated.size(); k += 2) conjugated[k] = -conjugated[k];
+  Values<T> mirrored = run_kernels(record, precision, n, true, conjugated);
+  for (std::size_t k = 1; k < mirrored.size(); k += 2) mirrored[k] = -mirrored[k];
+  EXPECT_EQ(std::memcmp(mirrored.data(), backward.data(), backward.size() * sizeof(T)), 0)
+      << name << ": not the conjugated forward kernel";
 }
 
 // def = sv = sv3 bit for bit, each build's record installing its own
@@ -313,6 +353,8 @@ TEST(Pow2Backends, KernelsAgreeAcrossBuildsBitForBit) {
               EXPECT_EQ(std::memcmp(place->second.data(), y.data(), y.size() * sizeof(double)), 0)
                   << name;
             }
+            if (!forward && std::string(table.record) == "bkd3_z")
+              expect_conjugated_forward(record, precision, n, x, y, name);
           } else {
             Values<float> x = random.reals<float>(2 * n);
             const Values<float> y = run_kernels(record, precision, n, forward, x);
@@ -321,16 +363,8 @@ TEST(Pow2Backends, KernelsAgreeAcrossBuildsBitForBit) {
               EXPECT_EQ(std::memcmp(place->second.data(), y.data(), y.size() * sizeof(float)), 0)
                   << name;
             }
-            // bkd3_c: the backward kernel is the forward one conjugated,
-            // bit for bit.
-            if (!forward && std::string(table.record) == "bkd3_c") {
-              Values<float> conjugated = x;
-              for (std::size_t k = 1; k < conjugated.size(); k += 2) conjugated[k] = -conjugated[k];
-              Values<float> mirrored = run_kernels(record, precision, n, true, conjugated);
-              for (std::size_t k = 1; k < mirrored.size(); k += 2) mirrored[k] = -mirrored[k];
-              EXPECT_EQ(std::memcmp(mirrored.data(), y.data(), y.size() * sizeof(float)), 0)
-                  << name << ": not the conjugated forward kernel";
-            }
+            if (!forward && std::string(table.record) == "bkd3_c")
+              expect_conjugated_forward(record, precision, n, x, y, name);
           }
         }
       }
@@ -363,6 +397,76 @@ TEST(Pow2Backends, KernelsAgreeAcrossBuildsBitForBit) {
                               std::numeric_limits<double>::quiet_NaN()};
     const Values<double> out = run_kernels(z, d, 4, true, special);
     EXPECT_TRUE(std::isnan(out[1])) << tag;
+  }
+}
+
+// The exact cases of bkd3_z in every SSE build: impulses, constants and the
+// alternating sequence give exact values; at 128 points the backward result
+// is the forward one mirrored (k -> 128 - k), bit for bit; NaN spreads.
+TEST(Pow2Backends, DoubleStraightLineKernelsExactCases) {
+  using Pairs = std::vector<std::complex<double>>;
+  auto run = [](const bkd_record* record, long n, bool forward, const Pairs& x) {
+    const std::size_t count = static_cast<std::size_t>(n);
+    Values<double> values(2 * count);
+    std::memcpy(values.data(), x.data(), values.size() * sizeof(double));
+    const Values<double> y = run_kernels(record, d, n, forward, values);
+    Pairs out(count);
+    for (std::size_t k = 0; k < count; ++k) out[k] = {y[2 * k], y[2 * k + 1]};
+    return out;
+  };
+  for (const char* tag : {"def", "sv", "sv3"}) {
+    if (!can_run(*find_build(tag))) continue;
+    const bkd_record* record = record_in(tag, "bkd3_z");
+    ASSERT_NE(record, nullptr) << tag;
+    for (long n : {8, 16, 32, 64, 128}) {
+      const std::string name = std::string(tag) + " " + std::to_string(n);
+      const std::size_t count = static_cast<std::size_t>(n);
+      Pairs impulse(count), ones(count, 1.0), alternating(count);
+      impulse[0] = 1;
+      for (std::size_t k = 0; k < count; ++k) alternating[k] = k % 2 ? -1.0 : 1.0;
+      for (bool forward : {true, false}) {
+        EXPECT_EQ(run(record, n, forward, impulse), Pairs(count, 1.0)) << name;
+        Pairs sum(count), half(count);
+        sum[0] = double(n);
+        half[count / 2] = double(n);
+        EXPECT_EQ(run(record, n, forward, ones), sum) << name;
+        EXPECT_EQ(run(record, n, forward, alternating), half) << name;
+      }
+    }
+    // An impulse at element 1: e^(-+2 pi i k / N), exact at the quarters.
+    for (long n : {64, 128}) {
+      const std::string name = std::string(tag) + " " + std::to_string(n);
+      Pairs impulse(static_cast<std::size_t>(n));
+      impulse[1] = 1;
+      const Pairs forward = run(record, n, true, impulse);
+      const Pairs backward = run(record, n, false, impulse);
+      const std::size_t q = std::size_t(n / 4);
+      EXPECT_EQ(forward[q], std::complex<double>(0, -1)) << name;
+      EXPECT_EQ(forward[2 * q], std::complex<double>(-1, 0)) << name;
+      EXPECT_EQ(forward[3 * q], std::complex<double>(0, 1)) << name;
+      EXPECT_EQ(backward[q], std::complex<double>(0, 1)) << name;
+      EXPECT_EQ(backward[3 * q], std::complex<double>(0, -1)) << name;
+      if (n == 128) {
+        const double h = 0.7071067811865476;
+        EXPECT_EQ(forward[16], std::complex<double>(h, -h)) << name;
+        // cos(2 pi / 128) and cos(2 pi 31 / 128), the stored constants.
+        EXPECT_EQ(forward[1], std::complex<double>(0.9987954562051724, -0.049067674327418015))
+            << name;
+      }
+    }
+    Random random(128);
+    Pairs x(128);
+    for (auto& v : x) v = {random.uniform(), random.uniform()};
+    const Pairs forward = run(record, 128, true, x), backward = run(record, 128, false, x);
+    bool mirrored = true;
+    for (std::size_t k = 0; k < 128; ++k) {
+      const std::complex<double> a = backward[k], b = forward[(128 - k) % 128];
+      mirrored = mirrored && std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    EXPECT_TRUE(mirrored) << tag << ": backward 128 is not the forward one mirrored";
+    x[77] = {std::numeric_limits<double>::quiet_NaN(), 0};
+    for (const std::complex<double>& v : run(record, 128, true, x))
+      EXPECT_TRUE(std::isnan(v.real()) || std::isnan(v.imag())) << tag;
   }
 }
 
@@ -443,6 +547,156 @@ TEST(Pow2Backends, SmallComplexNodesOfTheFallbackRunCodelets) {
     std::size_t points = 1;
     for (std::size_t length : c.lengths) points *= length;
     expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), points);
+  }
+}
+
+// Real nodes that reach the fallback run the real codelets (2 to 64
+// points; 32 at rank 2 and more in single precision) when the first
+// dimension has unit strides, with the PERM-input flag set out of place at
+// rank 2 and more in CCS and CCE; conjugate-even storage in PACK or PERM
+// keeps the general kernel, whose row order the routines follow there.
+TEST(Pow2Backends, RealNodesOfTheFallbackRunCodelets) {
+  const Build& build = build_under_test();
+  struct Case {
+    std::string name;
+    int precision = DFTI_VAL_DOUBLE;
+    std::vector<long> lengths;  // row-major, the last the first dimension
+    int storage = DFTI_VAL_COMPLEX_COMPLEX;
+    int format = DFTI_VAL_CCE_FORMAT;
+    int placement = DFTI_VAL_NOT_INPLACE;
+    long first_stride = 1;
+    // node length -> (codelets bound, PERM-input flag)
+    std::map<long, std::pair<bool, int>> nodes;
+  };
+  const int cr = DFTI_VAL_COMPLEX_REAL, ccs = DFTI_VAL_CCS_FORMAT;
+  const std::vector<Case> cases = {
+      {.name = "double 64", .precision = d, .lengths = {64}, .nodes = {{64, {true, 0}}}},
+      {.name = "single 64", .precision = s, .lengths = {64}, .nodes = {{64, {true, 0}}}},
+      {.name = "single 128", .precision = s, .lengths = {128}, .nodes = {{128, {false, 0}}}},
+      {.name = "single 64 stride 2", .precision = s, .lengths = {64}, .first_stride = 2,
+       .nodes = {{64, {false, 0}}}},
+      {.name = "double 48", .precision = d, .lengths = {48}, .nodes = {{48, {false, 0}}}},
+      {.name = "double 2 CCS in place", .precision = d, .lengths = {2}, .storage = cr,
+       .format = ccs, .placement = DFTI_VAL_INPLACE, .nodes = {{2, {true, 0}}}},
+      {.name = "single 4 x 32", .precision = s, .lengths = {4, 32},
+       .nodes = {{32, {true, 1}}, {4, {true, 1}}}},
+      {.name = "single 4 x 64", .precision = s, .lengths = {4, 64},
+       .nodes = {{64, {false, 0}}, {4, {true, 1}}}},
+      {.name = "double 8 x 64", .precision = d, .lengths = {8, 64},
+       .nodes = {{64, {true, 1}}, {8, {true, 1}}}},
+      {.name = "single 4 x 8 CCS", .precision = s, .lengths = {4, 8}, .storage = cr,
+       .format = ccs, .nodes = {{8, {true, 1}}, {4, {true, 1}}}},
+      {.name = "single 4 x 8 CCS in place", .precision = s, .lengths = {4, 8}, .storage = cr,
+       .format = ccs, .placement = DFTI_VAL_INPLACE, .nodes = {{8, {true, 0}}, {4, {true, 0}}}},
+      {.name = "double 4 x 8 PACK", .precision = d, .lengths = {4, 8}, .storage = cr,
+       .format = DFTI_VAL_PACK_FORMAT, .nodes = {{8, {true, 0}}, {4, {true, 0}}}},
+      {.name = "double 4 x 8 PERM", .precision = d, .lengths = {4, 8}, .storage = cr,
+       .format = DFTI_VAL_PERM_FORMAT, .nodes = {{8, {true, 0}}, {4, {true, 0}}}},
+      {.name = "double 4 x 8 conjugate-even PACK", .precision = d, .lengths = {4, 8},
+       .format = DFTI_VAL_PACK_FORMAT, .nodes = {{8, {false, 0}}, {4, {false, 0}}}},
+      {.name = "double 2 x 4 x 16", .precision = d, .lengths = {2, 4, 16},
+       .nodes = {{16, {true, 1}}, {4, {true, 1}}, {2, {true, 1}}}},
+      {.name = "double 2 x 4 x 16 stride 2", .precision = d, .lengths = {2, 4, 16},
+       .first_stride = 2, .nodes = {{16, {false, 0}}, {4, {false, 0}}, {2, {false, 0}}}},
+  };
+
+  for (const Case& one : cases) {
+    const bool single = one.precision == s;
+    const std::string name = one.name;
+    dfti_descriptor* handle = nullptr;
+    const long rank = long(one.lengths.size());
+    ASSERT_EQ(rank == 1 ? DftiCreateDescriptor(&handle, one.precision, DFTI_VAL_REAL, 1,
+                                               one.lengths[0])
+                        : DftiCreateDescriptor(&handle, one.precision, DFTI_VAL_REAL, rank,
+                                               one.lengths.data()),
+              0)
+        << name;
+    ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_CONJUGATE_EVEN_STORAGE, one.storage), 0) << name;
+    ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PACKED_FORMAT, one.format), 0) << name;
+    ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, one.placement), 0) << name;
+    if (one.first_stride != 1) {
+      // Dense rows of the first dimension spread by the stride on both sides.
+      std::vector<long> real(std::size_t(rank) + 1), complex(std::size_t(rank) + 1);
+      real[0] = complex[0] = 0;
+      long real_step = one.first_stride, complex_step = one.first_stride;
+      for (long k = rank; k >= 1; --k) {
+        real[std::size_t(k)] = real_step;
+        complex[std::size_t(k)] = complex_step;
+        const long n = one.lengths[std::size_t(k - 1)];
+        real_step *= k == rank ? n + 2 : n;
+        complex_step *= k == rank ? n / 2 + 1 : n;
+      }
+      ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_INPUT_STRIDES, real.data()), 0) << name;
+      ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_OUTPUT_STRIDES, complex.data()), 0) << name;
+    }
+    ASSERT_EQ(DftiCommitDescriptor(handle), 0) << name;
+    const std::string kind = std::string(single ? "s" : "d") + (rank == 1 ? "r1d" : "rmd");
+    const bkd_record* legacy = record_in(build.tag, ("legacy_" + kind).c_str());
+    ASSERT_NE(legacy, nullptr) << name;
+    // The walk may have given the descriptor to an earlier backend; the
+    // fallback is asked directly.
+    ASSERT_EQ(legacy->commit(legacy, handle), 0) << name;
+    std::size_t nodes = 0;
+    for (const dfti_descriptor* node = handle; node; node = node->next, ++nodes) {
+      const auto expected = one.nodes.find(long(node->length));
+      ASSERT_NE(expected, one.nodes.end()) << name << ": node of length " << node->length;
+      const std::string n = std::to_string(node->length);
+      const std::string prefix = std::string(single ? "xs" : "xd") + "_f" + n;
+      const auto forward = build_symbol<int(void*, void*, dfti_descriptor*, void*)>(
+          "dft", build.tag, prefix + "_1df");
+      const auto backward = build_symbol<int(void*, void*, dfti_descriptor*, void*)>(
+          "dft", build.tag, prefix + "_1db");
+      const node_kernel_fn slot_forward = single ? node->kernel_s_forward : node->kernel_d_forward;
+      const node_kernel_fn slot_backward =
+          single ? node->kernel_s_backward : node->kernel_d_backward;
+      const bool bound = forward != nullptr && slot_forward == forward && slot_backward == backward;
+      EXPECT_EQ(bound, expected->second.first) << name << ": node of length " << n;
+      EXPECT_EQ(node->spec_path, bound ? 0 : 1) << name << ": node of length " << n;
+      if (bound) {
+        EXPECT_EQ(node->perm_rows, expected->second.second) << name << ": " << n;
+      }
+      EXPECT_EQ(node->commit_status, DFTI_VAL_COMMITTED) << name;
+    }
+    EXPECT_EQ(nodes, one.nodes.size()) << name;
+    DftiFreeDescriptor(&handle);
+  }
+}
+
+// Real transforms whose nodes run codelets, computed through the fallback
+// in guarded arrays with a scale, against the long-double oracle.
+TEST(Pow2Backends, RealCodeletTransformsThroughTheFallback) {
+  Random random;
+  SCOPED_TRACE(random.describe());
+  struct Case {
+    int precision;
+    std::vector<std::size_t> lengths;
+    std::size_t transforms;
+  };
+  const Case cases[] = {{d, {64}, 3}, {s, {32}, 2}, {d, {2}, 1},  {s, {8, 32}, 1},
+                        {s, {4, 64}, 1}, {d, {16, 64}, 2}, {d, {2, 4, 8}, 1}};
+  for (const Case& one : cases) {
+    for (bool forward : {true, false}) {
+      Configuration c;
+      c.precision = one.precision;
+      c.domain = DFTI_VAL_REAL;
+      c.lengths = one.lengths;
+      c.transforms = one.transforms;
+      c.forward = forward;
+      c.scale = forward ? 0.5 : 0.25;
+      const std::string name = c.describe();
+      const std::string record = std::string("legacy_") + (one.precision == s ? "s" : "d") +
+                                 (one.lengths.size() == 1 ? "r1d" : "rmd");
+      std::optional<RecordCommit> commit = commit_through(c, record);
+      ASSERT_TRUE(commit.has_value()) << name;
+      ASSERT_TRUE(commit->accepted()) << name << ": status " << commit->status();
+      const std::vector<LongComplex> input = random_input(c, random);
+      std::size_t points = 1;
+      for (std::size_t length : c.lengths) points *= length;
+      if (one.precision == d)
+        expect_within_bound<double>(name, commit->run(input), oracle_transform(c, input), points);
+      else
+        expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), points);
+    }
   }
 }
 

@@ -60,6 +60,25 @@ std::vector<RealCase> table() {
       {.name = "4d in place padded standard", .lengths = {2, 2, 3, 4},
        .real_strides = {0, 60, 30, 8, 1}, .complex_strides = {0, 30, 15, 4, 1},
        .in_place = true},
+      // Powers of two up to 64 along the rows and columns, which the
+      // 128-bit builds compute with straight-line codelets, scaled.
+      {.name = "1d pow2 in place scaled", .lengths = {16}, .count = 3, .real_strides = {0, 1},
+       .complex_strides = {0, 1}, .real_distance = 18, .complex_distance = 9, .in_place = true,
+       .scale = 0.5},
+      {.name = "2d pow2 scaled", .lengths = {16, 32}, .scale = 0.25},
+      {.name = "2d pow2 single limit scaled", .lengths = {4, 64}, .count = 2, .scale = 0.5},
+      {.name = "2d pow2 in place scaled", .lengths = {8, 16}, .real_strides = {0, 18, 1},
+       .complex_strides = {0, 9, 1}, .in_place = true, .scale = 0.5},
+      {.name = "3d pow2 scaled", .lengths = {2, 4, 16}, .scale = 0.5},
+      {.name = "3d pow2 in place scaled", .lengths = {4, 2, 8},
+       .real_strides = {0, 20, 10, 1}, .complex_strides = {0, 10, 5, 1}, .in_place = true,
+       .scale = 0.5},
+      {.name = "4d pow2 in place scaled", .lengths = {2, 2, 4, 8},
+       .real_strides = {0, 80, 40, 10, 1}, .complex_strides = {0, 40, 20, 5, 1},
+       .in_place = true, .scale = 0.5},
+      {.name = "4d pow2 strided scaled", .lengths = {2, 2, 4, 8}, .count = 2,
+       .real_strides = {1, 140, 70, 17, 2}, .complex_strides = {0, 40, 20, 5, 1},
+       .real_distance = 300, .complex_distance = 90, .scale = 0.5},
   };
 }
 
@@ -145,11 +164,10 @@ std::vector<RealCase> in_place_pairings(const std::vector<long>& lengths, long c
   return cases;
 }
 
-TEST(ConjugateEvenInPlace, EveryAcceptedPairingReadsInputBeforeOverwritingIt) {
-  const std::vector<std::pair<std::vector<long>, long>> shapes = {
-      {{9}, 3}, {{8}, 2}, {{3, 6}, 2}, {{2, 3, 5}, 2}, {{2, 2, 3, 4}, 2}};
+void run_pairings(const std::vector<std::pair<std::vector<long>, long>>& shapes, double scale) {
   for (const auto& [lengths, count] : shapes) {
-    const std::vector<RealCase> cases = in_place_pairings(lengths, count);
+    std::vector<RealCase> cases = in_place_pairings(lengths, count);
+    for (RealCase& c : cases) c.scale = scale;
     int accepted = 0;
     for (const RealCase& c : cases)
       for (const bool forward : {true, false}) {
@@ -165,6 +183,17 @@ TEST(ConjugateEvenInPlace, EveryAcceptedPairingReadsInputBeforeOverwritingIt) {
       }
     EXPECT_GT(accepted, 0) << "no layout of this shape commits";
   }
+}
+
+TEST(ConjugateEvenInPlace, EveryAcceptedPairingReadsInputBeforeOverwritingIt) {
+  run_pairings({{{9}, 3}, {{8}, 2}, {{3, 6}, 2}, {{2, 3, 5}, 2}, {{2, 2, 3, 4}, 2}}, 1.0);
+}
+
+// The same with a scale, on powers of two that the 128-bit builds run
+// through codelets: a backward codelet in place scales the two values after
+// its row, which must lie in the array (or in work memory), never past it.
+TEST(ConjugateEvenInPlace, EveryAcceptedPairingScaledStaysInTheArray) {
+  run_pairings({{{16}, 2}, {{4, 8}, 2}, {{2, 4, 8}, 2}, {{2, 2, 2, 4}, 2}}, 0.5);
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ std::string describe(const RealCase& c) {
        << list(c.real_strides) << "} complex strides {" << list(c.complex_strides)
        << "} real distance " << c.real_distance << " complex distance " << c.complex_distance
        << (c.in_place ? " in place" : " out of place");
+  if (c.scale != 1) text << " scale " << c.scale;
   return text.str();
 }
 
@@ -124,6 +125,8 @@ long make_descriptor(const RealCase& c, bool single, bool forward, dfti_descript
                    forward ? real_strides.data() : complex_strides.data()));
   set(DftiSetValue(*out, DFTI_CFG_OUTPUT_STRIDES,
                    forward ? complex_strides.data() : real_strides.data()));
+  if (c.scale != 1)
+    set(DftiSetValue(*out, forward ? DFTI_CFG_FORWARD_SCALE : DFTI_CFG_BACKWARD_SCALE, c.scale));
   if (status == 0) status = DftiCommitDescriptor(*out);
   return status;
 }
@@ -147,11 +150,15 @@ void run_case(const RealCase& c, bool forward) {
   const std::size_t real_extent = real.extent(), complex_extent = complex.extent();
   // In place both sides address one array of reals; out of place each its own.
   const std::size_t shared = std::max(real_extent, 2 * complex_extent);
-  std::vector<T> real_side(c.in_place ? shared : real_extent, T(sentinel));
+  // In place the one array lies between two guard zones of sentinels
+  // (a whole number of complex elements each).
+  const std::size_t guard = c.in_place ? 32 : 0;
+  std::vector<T> storage(c.in_place ? guard + shared + guard : real_extent, T(sentinel));
+  T* const real_side = storage.data() + guard;
   std::vector<Complex> own_complex(c.in_place ? 0 : complex_extent,
                                    Complex(T(sentinel), T(sentinel)));
   Complex* complex_side =
-      c.in_place ? reinterpret_cast<Complex*>(real_side.data()) : own_complex.data();
+      c.in_place ? reinterpret_cast<Complex*>(real_side) : own_complex.data();
 
   const std::size_t points = std::size_t(product(c.lengths));
   const std::vector<std::size_t> lengths = sizes(c.lengths);
@@ -172,32 +179,47 @@ void run_case(const RealCase& c, bool forward) {
     scatter(std::span<const LongComplex>(spectra), complex_side, complex);
   }
   const std::vector<LongComplex> want_forward =
-      forward ? naive_real_forward_md(real_side.data(), real) : std::vector<LongComplex>{};
+      forward ? naive_real_forward_md(real_side, real) : std::vector<LongComplex>{};
   const std::vector<long double> want_backward =
       forward ? std::vector<long double>{}
               : naive_real_backward_md(complex_side, complex, lengths);
-  const std::vector<T> kept_real = real_side;
+  const std::vector<T> kept_real = storage;
   const std::vector<Complex> kept_complex = own_complex;
 
   long status;
   if (c.in_place)
-    status = forward ? DftiComputeForward(handle, real_side.data())
-                     : DftiComputeBackward(handle, real_side.data());
+    status = forward ? DftiComputeForward(handle, real_side)
+                     : DftiComputeBackward(handle, real_side);
   else
-    status = forward ? DftiComputeForward(handle, real_side.data(), complex_side)
-                     : DftiComputeBackward(handle, complex_side, real_side.data());
+    status = forward ? DftiComputeForward(handle, real_side, complex_side)
+                     : DftiComputeBackward(handle, complex_side, real_side);
   DftiFreeDescriptor(&handle);
   ASSERT_EQ(status, 0) << "compute";
 
-  if (forward)
-    expect_within_bound<T>(name, gather(complex_side, complex), want_forward, points);
-  else
-    expect_within_bound<T>(name, gather(real_side.data(), real), want_backward, points);
-  if (c.in_place) return;
+  const long double scale = c.scale;
+  if (forward) {
+    std::vector<LongComplex> want = want_forward;
+    for (LongComplex& value : want) value *= scale;
+    expect_within_bound<T>(name, gather(complex_side, complex), want, points);
+  } else {
+    std::vector<long double> want = want_backward;
+    for (long double& value : want) value *= scale;
+    expect_within_bound<T>(name, gather(real_side, real), want, points);
+  }
+  if (c.in_place) {
+    std::size_t outside = 0;
+    for (std::size_t e = 0; e < guard; ++e) {
+      const T front = storage[e], back = storage[guard + shared + e];
+      outside += std::memcmp(&front, &kept_real[e], sizeof(T)) != 0;
+      outside += std::memcmp(&back, &kept_real[guard + shared + e], sizeof(T)) != 0;
+    }
+    EXPECT_EQ(outside, 0u) << "elements written outside the array";
+    return;
+  }
   // Out of place: the input is left as it was, and the output array is
   // written only at the output layout.
   if (forward)
-    EXPECT_EQ(std::memcmp(kept_real.data(), real_side.data(), real_side.size() * sizeof(T)), 0)
+    EXPECT_EQ(std::memcmp(kept_real.data(), storage.data(), storage.size() * sizeof(T)), 0)
         << "input changed";
   else
     EXPECT_EQ(std::memcmp(kept_complex.data(), own_complex.data(),

@@ -24,6 +24,7 @@ struct RealCase {
   long real_distance = 0;             // 0: dense transforms one after another
   long complex_distance = 0;
   bool in_place = false;
+  double scale = 1;  // of the direction computed
 };
 
 // Dense strides of row-major lengths, offset 0 first.
@@ -45,7 +46,8 @@ long make_descriptor(const RealCase& c, bool single, bool forward, dfti_descript
 // Runs the case through DftiCompute in one precision and direction and
 // checks the result against the long-double oracle; in place, that no
 // output overwrote input before it was read; out of place, that the input
-// is untouched and nothing is written outside the output layout.
+// is untouched and nothing is written outside the output layout; in place,
+// that nothing is written outside the one array.
 template <class T>
 void run_case(const RealCase& c, bool forward);
 

@@ -230,6 +230,13 @@ const std::vector<DescriptorCase>& descriptor_cases() {
       {.lengths = {5, 8}, .in_place = true, .count = 2},
       {.lengths = {6, 7}, .in_place = false, .count = 2, .real_stride = 2, .packed_stride = 1},
       {.lengths = {3, 9}, .in_place = true, .real_stride = 2, .padding = 1},
+      // Powers of two up to 64, which the 128-bit builds run through
+      // codelets (a backward one in place scales the two values after
+      // its row): strided in place, and columns of real values.
+      {.lengths = {32}, .in_place = true, .count = 2, .real_stride = 2},
+      {.lengths = {64}, .in_place = true, .count = 2, .real_stride = 3, .padding = 1},
+      {.lengths = {4, 16}, .in_place = true, .real_stride = 2, .padding = 1},
+      {.lengths = {8, 32}, .in_place = false, .count = 2},
   };
   return cases;
 }

@@ -226,21 +226,23 @@ std::vector<RealCase> real_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Adaptors, RealRows, ::testing::ValuesIn(real_cases()));
 
-// In place in CCS, the backward kernel clears the value after the n
-// results: the slot held the Nyquist imaginary part, which is no data.
+// In place in CCS, the general backward kernel clears the value after the
+// n results: the slot held the Nyquist imaginary part, which is no data.
+// (A length that is not a power of two: the 128-bit builds run those up to
+// 64 points through codelets, which leave that slot to the scale.)
 TEST(RealInPlace, CcsBackwardClearsTheValueAfterTheResults) {
   Settings settings;
   settings.domain = DFTI_VAL_REAL;
-  settings.lengths = {8};
+  settings.lengths = {6};
   FallbackDescriptor d(settings);
   ASSERT_EQ(d.commit(), 0);
-  std::vector<float> data = {1, 0, 2, 3, 4, 5, 6, 7, 8, 0};
+  std::vector<float> data = {1, 0, 2, 3, 4, 5, 6, 0};
   const std::vector<float> packed = data;
   ASSERT_EQ(d->kernel_s_backward(data.data(), data.data(), d.get(), nullptr), 0);
-  EXPECT_EQ(data[8], 0.0f);
-  const auto want = naive_real_backward(packed, 8, PackedFormat::ccs);
-  expect_within_bound<float>("real in place CCS backward n=8",
-                             std::vector<float>(data.begin(), data.begin() + 8), want, 8);
+  EXPECT_EQ(data[6], 0.0f);
+  const auto want = naive_real_backward(packed, 6, PackedFormat::ccs);
+  expect_within_bound<float>("real in place CCS backward n=6",
+                             std::vector<float>(data.begin(), data.begin() + 6), want, 6);
 }
 
 }  // namespace

@@ -237,8 +237,10 @@ TEST(SingleReal, PrimitivePairFollowsThePackedFormat) {
   }
 }
 
+// (No length is a power of two: the 128-bit builds give
+// those of 2 to 64 points real codelets instead of a real spec.)
 TEST(SingleReal, ThreeDimensionsCommitWithComplexStorage) {
-  FallbackDescriptor d(real({4, 6, 8}, DFTI_VAL_COMPLEX_COMPLEX));
+  FallbackDescriptor d(real({12, 6, 10}, DFTI_VAL_COMPLEX_COMPLEX));
   ASSERT_EQ(d.commit(), 0);
   EXPECT_NE(d.node(2)->spec_s_real, nullptr);
   EXPECT_NE(d.node(2)->spec_c, nullptr);
