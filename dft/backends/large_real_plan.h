@@ -143,7 +143,8 @@ int fill_tables(int ithr, int nthr, void* context, void*, void*, void*) {
   return 0;
 }
 
-// The primitive specs of one precision.
+// The primitive-layer transforms of one precision: creation, work size,
+// release and the in-place calls.
 template <class Real>
 struct primitives {
   static constexpr bool wide = sizeof(Real) == 8;
