@@ -148,8 +148,8 @@ inline constexpr row rows[] = {
     // One-dimensional real transforms.
     {"even_real_f32", sr1d, avx512_vor | avx512, declining},
     {"even_real_f64", dr1d, avx512_vor | avx512, declining},
-    {"par_1d_r2c_s", sr1d, every_build, declining},
-    {"par_1d_r2c_d", dr1d, every_build, declining},
+    {"par_1d_r2c_s", sr1d, every_build, landed},
+    {"par_1d_r2c_d", dr1d, every_build, landed},
     {"dnn_s2c_1d_small_batch", sr1d, wide_builds, landed},
     {"dnn_d2z_1d_small_batch", dr1d, wide_builds, landed},
 
