@@ -86,6 +86,12 @@ class spec_of {
 };
 
 template <class Real>
+std::string label(const char* what, int32_t n, bool in_place = false) {
+  return std::string(what) + (sizeof(Real) == 4 ? " 32f" : " 64f") + " N=" + std::to_string(n) +
+         (in_place ? " in place" : "") + " build " + std::string(build_tag());
+}
+
+template <class Real>
 std::vector<int32_t> plan_of(const record<Real>* spec) {
   std::vector<int32_t> factors;
   if (spec->prime_factor_mode == 0) return factors;
@@ -165,6 +171,23 @@ void check_plans() {
   EXPECT_EQ(work, 0);
 }
 
+// The convolution length: the shortest of tbl_len_conv not below 2n - 1,
+// a power of two above 8192; the inner spec takes its own plan.
+template <class Real>
+void check_convolution_lengths() {
+  const struct {
+    int32_t n, length;
+  } cases[] = {{79, 160}, {158, 320}, {101, 256}, {4093, 8192}, {4099, 16384}};
+  for (const auto& c : cases) {
+    spec_of<Real> spec(kind::complex, c.n);
+    ASSERT_EQ(spec.status(), 0) << c.n;
+    EXPECT_EQ(spec->convolution_length, c.length) << label<Real>("convolution", c.n);
+  }
+  spec_of<Real> real(kind::real, 200);  // half length 100 of a real spec: 4, 5, 5
+  ASSERT_EQ(real.status(), 0);
+  EXPECT_EQ(plan_of(real.operator->()), (std::vector<int32_t>{4, 5, 5}));
+}
+
 TEST(WideDftPlan, PresetsRuleAndLimitsSingle) {
   NXR_SKIP_UNLESS_RUNNABLE();
   check_plans<float>();
@@ -172,6 +195,11 @@ TEST(WideDftPlan, PresetsRuleAndLimitsSingle) {
 TEST(WideDftPlan, PresetsRuleAndLimitsDouble) {
   NXR_SKIP_UNLESS_RUNNABLE();
   check_plans<double>();
+}
+TEST(WideDftPlan, ConvolutionLengths) {
+  NXR_SKIP_UNLESS_RUNNABLE();
+  check_convolution_lengths<float>();
+  check_convolution_lengths<double>();
 }
 
 // ---- Transforms against the oracle ---------------------------------------
@@ -185,12 +213,6 @@ std::vector<LongComplex> oracle(const std::vector<LongComplex>& input, int sign)
 template <class Real>
 std::vector<LongComplex> widen(const std::vector<std::complex<Real>>& values) {
   return {values.begin(), values.end()};
-}
-
-template <class Real>
-std::string label(const char* what, int32_t n, bool in_place = false) {
-  return std::string(what) + (sizeof(Real) == 4 ? " 32f" : " 64f") + " N=" + std::to_string(n) +
-         (in_place ? " in place" : "") + " build " + std::string(build_tag());
 }
 
 constexpr long double bound_factor = 8.0L;
@@ -354,7 +376,9 @@ const std::vector<int32_t> complex_lengths = {
     144,  160,  162,  168,  174,  176,  180,  192,  208,  210,  216,  224,  240,  250,  252,
     255,  288,  320,  336,  360,  384,  400,  432,  440,  448,  456,  480,  500,  504,  640,
     656,  720,  864,  960,  1000, 1248, 1280, 1458, 1728, 1920, 1960, 2916, 4116, 18,   146,
-    150,  272,  1536, 2000, 2002, 2601, 5329, 6000, 6137, 10000, 100000};
+    150,  272,  1536, 2000, 2002, 2601, 5329, 6000, 6137, 10000, 100000,
+    // Convolution lengths: tbl_len_conv and powers of two above it.
+    79,   158,  4093, 4099};
 
 class WideDftLengths : public ::testing::TestWithParam<int32_t> {};
 
