@@ -282,10 +282,22 @@ template <class T> void register_multi_dim(const char* prefix) {
 
 }  // namespace
 
+// Composite lengths of the prime-factor engines (the 512-bit builds' own
+// among them), forward, both precisions.
+void register_prime_factor_lengths() {
+  for (const int n : {60, 360, 10000, 100000}) {
+    nxr::bench::register_pair<DescriptorReal<double>>("d_fwd_" + shape({n}, 1), std::vector<int>{n}, 1,
+                                                      true);
+    nxr::bench::register_pair<DescriptorReal<float>>("s_fwd_" + shape({n}, 1), std::vector<int>{n}, 1,
+                                                     true);
+  }
+}
+
 int main(int argc, char** argv) {
   register_precision<double>("d");
   register_precision<float>("s");
   register_multi_dim<double>("d");
   register_multi_dim<float>("s");
+  register_prime_factor_lengths();
   return nxr::bench::run(argc, argv);
 }

@@ -85,6 +85,16 @@ class allocated_memory {
   int32_t base_length_;
 };
 
+// Complex slots of a level's twiddle table: factor times rest, or what an
+// engine whose layouts pad to whole groups of butterflies asks for.
+template <class Engine>
+int64_t twiddle_slots(const dft_spec<typename Engine::real>& spec, const pf_factor& record) {
+  if constexpr (requires { Engine::twiddle_slots(spec, record); })
+    return Engine::twiddle_slots(spec, record);
+  else
+    return int64_t{record.factor} * record.rest;
+}
+
 template <class Engine, class Memory>
 int build_plan(dft_spec<typename Engine::real>& spec, int32_t n, const typename Engine::real* base,
                int32_t base_length, Memory& memory) {
@@ -109,8 +119,8 @@ int build_plan(dft_spec<typename Engine::real>& spec, int32_t n, const typename 
         records[k].direct_table = records[owners.owner[k]].direct_table;
       }
     }
-    const int64_t size = int64_t{records[j].factor} * records[j].rest;
-    records[j].twiddles = memory.table(2 * int64_t{sizeof(Real)} * size);
+    records[j].twiddles =
+        memory.table(2 * int64_t{sizeof(Real)} * twiddle_slots<Engine>(spec, records[j]));
     if (records[j].twiddles == nullptr) return nxr::primitives::kvq_no_memory;
   }
 
@@ -162,7 +172,7 @@ void plan_sizes(dft_spec<typename Engine::real>& spec, int32_t n, int32_t* table
   const direct_tables owners = plan_direct_tables(records, last);
   int64_t bytes = 0;
   for (int32_t j = 0; j <= last; ++j)
-    bytes += round64(2 * int64_t{sizeof(Real)} * records[j].factor * records[j].rest);
+    bytes += round64(2 * int64_t{sizeof(Real)} * twiddle_slots<Engine>(spec, records[j]));
   for (int32_t j = 0; j <= last + 1; ++j)
     if (owners.owner[j] == j) bytes += round64(Engine::size_direct(records[j].factor));
   if (!out_of_order) bytes += round64(4 * int64_t{records[last].blocks});

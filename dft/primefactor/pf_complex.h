@@ -59,13 +59,15 @@ class complex_ends {
     const pf_factor& level = plan.records[0];
     const int32_t n = plan.length();
     const int32_t m = level.factor;
+    // A group of 1 (the wide builds' interleaved stage data) is no layout.
+    const bool grouped = set_.group > 1 && n % set_.group == 0;
     if (auto fixed = m < stage_kernels<Real>::radix_slots ? set_.stages.stage[m] : nullptr) {
-      fixed(s, dst_, level.rest, n % set_.group != 0 ? 1 : 0, level.twiddles);
+      fixed(s, dst_, level.rest, grouped ? 0 : 1, level.twiddles);
       return;
     }
     set_.stages.generic_stage(s, dst_, m, level.rest, level.direct_table, level.twiddles,
                               plan.scratch);
-    if (n % set_.group == 0) set_.regroup(dst_, n);
+    if (grouped) set_.regroup(dst_, n);
   }
 
  private:

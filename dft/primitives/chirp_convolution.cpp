@@ -68,38 +68,51 @@ struct chirp_engine<float> {
 
 template <>
 struct chirp_engine<double> {
-  // There is no double-precision any-length DFT spec to serve as the inner
-  // transform yet, so the inner transform is the double power-of-two FFT
-  // spec and the convolution spec object's child field holds that FFT spec:
-  // its lengths are powers of two until the prime-factor engine serves the
-  // factored lengths of tbl_len_conv. Whoever releases an allocated
-  // convolution state releases the child with kvqsFFTFree_C_64fc.
-  static constexpr bool factored_lengths = false;
+  // The 512-bit builds' inner transform is their any-length complex DFT
+  // spec over the factored lengths of tbl_len_conv, as in single precision.
+  // The other builds have no double any-length spec to serve yet: there the
+  // inner transform is the double power-of-two FFT spec, which the
+  // convolution spec object's child field holds, and whoever releases an
+  // allocated convolution state releases the child with kvqsFFTFree_C_64fc.
+  static constexpr bool factored_lengths = dft_plan::wide_build;
 
   static int order_of(int32_t length) { return std::countr_zero(static_cast<uint32_t>(length)); }
   static int inner_sizes(int32_t length, int32_t* spec, int32_t* init, int32_t* work) {
+    if constexpr (factored_lengths)
+      return NXR_DFT(kvqsDFTGetSize_C_64fc)(length, nxr::primitives::kvq_no_scaling, 0, spec, init,
+                                            work);
     return NXR_DFT(kvqsFFTGetSize_C_64fc)(order_of(length), nxr::primitives::kvq_no_scaling, 0,
                                           spec, init, work);
   }
   static int inner_init(int32_t length, uint8_t* memory, uint8_t* init_buffer) {
+    if constexpr (factored_lengths)
+      return NXR_DFT(kvqsDFTInit_C_64fc)(length, nxr::primitives::kvq_no_scaling, 0, memory,
+                                         init_buffer);
     void* inner = nullptr;
     return NXR_DFT(kvqsFFTInit_C_64fc)(&inner, order_of(length), nxr::primitives::kvq_no_scaling,
                                        0, memory, init_buffer);
   }
   static int inner_init_allocated(int32_t length, void** inner) {
+    if constexpr (factored_lengths)
+      return NXR_DFT(kvqsDFTInitAlloc_C_64fc)(inner, length, nxr::primitives::kvq_no_scaling, 0);
     return NXR_DFT(kvqsFFTInitAlloc_C_64fc)(inner, order_of(length),
                                             nxr::primitives::kvq_no_scaling, 0);
   }
   static int64_t inner_work_bytes(const void* inner) {
+    if constexpr (factored_lengths)
+      return static_cast<const nxr::primitives::dft_spec<double>*>(inner)->work_bytes;
     return static_cast<const nxr::primitives::fft_spec<double>*>(inner)->work_bytes;
   }
   static int inner_buffer_size(const void* inner, int32_t* bytes) {
+    if constexpr (factored_lengths) return NXR_DFT(kvqsDFTGetBufSize_C_64fc)(inner, bytes);
     return NXR_DFT(kvqsFFTGetBufSize_C_64fc)(inner, bytes);
   }
   static int forward(double* data, const void* inner, uint8_t* work) {
+    if constexpr (factored_lengths) return NXR_DFT(kvqsDFTFwd_CToC_64fc)(data, data, inner, work);
     return NXR_DFT(kvqsFFTFwd_CToC_64fc)(data, data, inner, work);
   }
   static int inverse(double* data, const void* inner, uint8_t* work) {
+    if constexpr (factored_lengths) return NXR_DFT(kvqsDFTInv_CToC_64fc)(data, data, inner, work);
     return NXR_DFT(kvqsFFTInv_CToC_64fc)(data, data, inner, work);
   }
   NXR_CHIRP_VECTORS(double, 64f, 64fc)

@@ -43,20 +43,30 @@ struct limits {
   // it does not, the factor list stays in the DFT record, so the plan is visible,
   // and the length runs through the direct kernel or the chirp convolution.
   bool prime_factor;
+  // The 512-bit builds' rule: preset plans for listed lengths, no merge,
+  // one leaf limit (`odd_leaf`) for every length.
+  bool wide;
+  int32_t real_direct;          // the direct kernel's longest odd real length
 };
 
+inline constexpr bool wide_build = build::vector_bits >= 512;
+
 template <class Real>
-inline constexpr limits bounds = {134217727,  67108863, 50, 2000, 50, false, false,
-                                  nxr::primitives::dft_kind_real_32f,
-                                  nxr::primitives::dft_kind_out_of_order_32f,
-                                  // the 512-bit builds carry no engine
-                                  build::vector_bits < 512};
+inline constexpr limits bounds =
+    wide_build ? limits{134217727, 67108863, 75, 2000, 75, false, false,
+                        nxr::primitives::dft_kind_real_32f,
+                        nxr::primitives::dft_kind_out_of_order_32f, true, true, 100}
+               : limits{134217727, 67108863, 50, 2000, 50, false, false,
+                        nxr::primitives::dft_kind_real_32f,
+                        nxr::primitives::dft_kind_out_of_order_32f, true, false, 50};
 template <>
-inline constexpr limits bounds<double> = {67108863,  33554431, 90, 5000, 90, true, true,
-                                          nxr::primitives::dft_kind_real_64f,
-                                          nxr::primitives::dft_kind_out_of_order_64f,
-                                          // the 512-bit builds carry no engine
-                                          build::vector_bits < 512};
+inline constexpr limits bounds<double> =
+    wide_build ? limits{67108863, 33554431, 75, 5000, 75, false, false,
+                        nxr::primitives::dft_kind_real_64f,
+                        nxr::primitives::dft_kind_out_of_order_64f, true, true, 100}
+               : limits{67108863, 33554431, 90, 5000, 90, true, true,
+                        nxr::primitives::dft_kind_real_64f,
+                        nxr::primitives::dft_kind_out_of_order_64f, true, false, 90};
 
 inline constexpr int32_t small_limit = 16;
 
@@ -64,6 +74,11 @@ inline constexpr int32_t small_limit = 16;
 // factors and last_index and answers whether it accepts n. `merge` allows
 // a 2 and a 3 to become 6; leaf_limit bounds the last (prime) factor.
 bool factorise(const limits& bound, int32_t n, bool merge, int32_t leaf_limit, plan& result);
+
+// The preset plan of the wide rule for n in one precision (double when
+// `double_precision`): the factor count, 0 when n has none; factors gets
+// the list, leaf last.
+int preset(int32_t n, bool double_precision, int32_t* factors);
 
 // The plan of a spec of one of the precision's kinds (complex, split, real
 // or out-of-order). 0, or -6 when no method serves n.

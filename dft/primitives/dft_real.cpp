@@ -109,7 +109,7 @@ int forward(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
   } else if (n % 2 == 1) {
     if (odd_prime_factor(spec, true, src, dst, work.get()))
       status = kvq_ok;
-    else if (n > engine::bound.direct)
+    else if (n > engine::bound.real_direct)
       status = engine::convolution_real_forward(spec, src, dst, work.get());
     else
       engine::direct_real_forward(src, dst, n, spec->direct_table, work.get());
@@ -161,7 +161,7 @@ int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
   if (odd) {
     if (odd_prime_factor(spec, false, input, dst, work.get()))
       status = kvq_ok;
-    else if (n > engine::bound.direct)
+    else if (n > engine::bound.real_direct)
       status = engine::convolution_real_inverse(spec, input, dst, work.get());
     else
       engine::direct_real_inverse(input, dst, n, spec->direct_table, work.get());

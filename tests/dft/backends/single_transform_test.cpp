@@ -77,14 +77,18 @@ TEST(SingleTransform, EveryLengthUpTo4096CommitsUnlessItsWorkOverflowsTheStack) 
       std::optional<RecordCommit> commit = commit_through(c, record_of(precision));
       ASSERT_TRUE(commit.has_value());
       if (commit->accepted()) {
-        // Every accepted length once against the oracle.
+        // Every accepted length once against the oracle: the naive transform
+        // up to 1024 points, FFTW 3 in long double above (the avx512_vor
+        // build accepts nearly every length).
         Random random;
         const std::vector<LongComplex> input = random_input(c, random);
         const std::string name = std::string(record_of(precision)) + ": " + c.describe();
+        const std::vector<LongComplex> want =
+            n <= 1024 ? oracle_transform(c, input) : fftwl_dft(input, {n}, forward_sign);
         if (precision == d)
-          expect_within_bound<double>(name, commit->run(input), oracle_transform(c, input), n);
+          expect_within_bound<double>(name, commit->run(input), want, n);
         else
-          expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), n);
+          expect_within_bound<float>(name, commit->run(input), want, n);
         continue;
       }
       ASSERT_TRUE(commit->declined()) << c.describe() << ": status " << commit->status();

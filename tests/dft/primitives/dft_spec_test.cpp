@@ -37,10 +37,10 @@ struct PlanCase {
   std::vector<int32_t> built = {};  // after the engine's build, when it folds a 2 into a 4
 };
 
-// The 512-bit builds carry no prime-factor engine.
-bool engine_built() {
+// The 512-bit builds plan by rules of their own (wide_dft_spec_test.cpp).
+bool wide_build() {
   const auto build = find_build(build_tag());
-  return build && build->vector_bits < 512;
+  return build && build->vector_bits >= 512;
 }
 
 // The factorisation of the examples; an empty list is a refusal (the length
@@ -50,6 +50,7 @@ bool engine_built() {
 // they are compared as sets of factors.
 TEST(DftPlan, FactorListsOfTheExamples) {
   NXR_SKIP_UNLESS_RUNNABLE();
+  if (wide_build()) GTEST_SKIP() << "the 512-bit builds' plans are checked apart";
   const std::vector<PlanCase> cases = {
       {"C", 18, {6, 3}, 0},           {"C", 24, {2, 4, 3}, 0, {3, 8}},
       {"C", 34, {2, 17}, 0},          {"C", 51, {3, 17}, 0},
@@ -67,7 +68,7 @@ TEST(DftPlan, FactorListsOfTheExamples) {
     const char* release = kind == "C" ? "kvqsDFTFree_C_32fc" : kind == "R" ? "kvqsDFTFree_R_32f" : "kvqsDFTOutOrdFree_C_32fc";
     ASSERT_EQ(call<dft_init_alloc_fn>(init)(&spec, c.n, 8, 0), 0) << kind << " " << c.n;
     auto r = static_cast<const record*>(spec);
-    const bool by_engine = !c.factors.empty() && engine_built();
+    const bool by_engine = !c.factors.empty();
     EXPECT_EQ(r->prime_factor_mode, by_engine ? 1 : 0) << kind << " " << c.n;
     auto got = plan_of(r), want = by_engine && !c.built.empty() ? c.built : c.factors;
     if (by_engine) {
@@ -304,7 +305,6 @@ INSTANTIATE_TEST_SUITE_P(PrimeFactor, DftLengths,
 // routes is built beside it.
 TEST(DftPlan, AcceptedLengthsTakeThePrimeFactorPlan) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  if (!engine_built()) GTEST_SKIP() << "no prime-factor engine in this build";
   const char* kinds[][2] = {{"kvqsDFTInitAlloc_C_32fc", "kvqsDFTFree_C_32fc"},
                             {"kvqsDFTInitAlloc_C_32f", "kvqsDFTFree_C_32f"},
                             {"kvqsDFTOutOrdInitAlloc_C_32fc", "kvqsDFTOutOrdFree_C_32fc"},

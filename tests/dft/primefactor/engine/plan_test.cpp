@@ -158,15 +158,21 @@ void expect_shares(const PlanCase& c, const Spec64& spec, const std::string& whe
   }
 }
 
-TEST(PrimeFactorPlan, EveryBuildBelow512BitsCarriesTheEngine) {
-  for (const Build& build : all_builds)
+// The 512-bit builds carry engines of their own (builders and drivers of
+// the same names), without the regrouping pass and the pair-split leaf.
+TEST(PrimeFactorPlan, EveryBuildCarriesAnEngine) {
+  for (const Build& build : all_builds) {
     for (const char* name : {"ownsGetSizeDftPrimeFact_64f_64f", "ownsInitDftPrimeFact_64f_64f",
                              "ownsInitAllocDftPrimeFact_64f", "ownscDftFwd_PrimeFact_64fc",
                              "ownscDftInv_PrimeFact_64fc", "ownscrDftFwd_PrimeFact_64f",
-                             "ownscrDftInv_PrimeFact_64f", "ownscDftReord_64fc",
-                             "ownscDftFwd_Prime2_64fc", "ownscDftInv_Prime2_64fc"})
+                             "ownscrDftInv_PrimeFact_64f"})
+      EXPECT_NE(find_build_symbol("dft", build.tag, name), nullptr)
+          << build_symbol_name("dft", build.tag, name);
+    for (const char* name :
+         {"ownscDftReord_64fc", "ownscDftFwd_Prime2_64fc", "ownscDftInv_Prime2_64fc"})
       EXPECT_EQ(find_build_symbol("dft", build.tag, name) != nullptr, build.vector_bits < 512)
           << build_symbol_name("dft", build.tag, name);
+  }
   EXPECT_FALSE(engines().empty());
 }
 

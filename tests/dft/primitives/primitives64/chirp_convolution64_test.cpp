@@ -18,8 +18,14 @@
 namespace nxr::test::primitives64 {
 namespace {
 
+// The 512-bit builds' convolution runs over their any-length DFT spec of a
+// tbl_len_conv length (wide_dft_spec_test.cpp), not over a power-of-two
+// FFT spec.
+bool wide(const Build& build) { return build.vector_bits >= 512; }
+
 TEST(Chirp64, ConvolutionLengthsAndSizes) {
   for_each_build([](const Build& build) {
+    if (wide(build)) return;
     const ChirpCalls calls(build);
     const struct {
       int32_t n, length;
@@ -50,6 +56,7 @@ const int32_t lengths[] = {1, 2, 3, 53, 91, 97, 121, 128, 257, 1009, 2047, 4096,
 
 TEST(Chirp64, TransformsAgainstOracle) {
   for_each_build([](const Build& build) {
+    if (wide(build)) return;
     const ChirpCalls calls(build);
     for (const int32_t n : lengths) {
       for (const bool allocated : {false, true}) {
@@ -67,6 +74,7 @@ TEST(Chirp64, TransformsAgainstOracle) {
 // with the inner transform's own needs.
 TEST(Chirp64, WorkBytesAfterInitialisation) {
   for_each_build([](const Build& build) {
+    if (wide(build)) return;
     const ChirpCalls calls(build);
     for (const int32_t n : {53, 4097}) {
       ChirpState in_memory(calls, n, false), allocated(calls, n, true);

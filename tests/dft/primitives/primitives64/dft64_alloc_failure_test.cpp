@@ -50,8 +50,7 @@ TEST(Dft64PrimeFactorAllocation, ChildInitAllocWithOneFailingRequest) {
                               {"kvqsDFTInitAlloc_R_64f", "kvqsDFTFree_R_64f"},
                               {"kvqsDFTOutOrdInitAlloc_C_64fc", "kvqsDFTOutOrdFree_C_64fc"}};
   for_each_build([&](const Build& build) {
-    // The 512-bit builds carry no prime-factor engine.
-    if (build.vector_bits >= 512 || !can_run(build)) return;
+    if (!can_run(build)) return;
     for (const auto& kind : kinds) {
       auto init = build_symbol<init_alloc_fn>("dft", build.tag, kind.init);
       auto release = build_symbol<free_fn>("dft", build.tag, kind.release);

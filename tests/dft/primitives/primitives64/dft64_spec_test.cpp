@@ -67,10 +67,10 @@ struct PlanCase {
   int large;
 };
 
-// The 512-bit builds carry no prime-factor engine.
-bool engine_built() {
+// The 512-bit builds plan by rules of their own (wide_dft_spec_test.cpp).
+bool wide_build() {
   const auto build = find_build(build_tag());
-  return build && build->vector_bits < 512;
+  return build && build->vector_bits >= 512;
 }
 
 // Double precision merges a 2 and a 3 whenever the power of two is odd,
@@ -80,6 +80,7 @@ bool engine_built() {
 // them: they are compared as sets of factors.
 TEST(Dft64Plan, FactorListsOfTheExamples) {
   NXR_SKIP_UNLESS_RUNNABLE();
+  if (wide_build()) GTEST_SKIP() << "the 512-bit builds' plans are checked apart";
   const std::vector<PlanCase> cases = {
       {'C', 18, {6, 3}, 0},    {'C', 24, {6, 4}, 0},      {'C', 34, {2, 17}, 0},
       {'C', 51, {3, 17}, 0},   {'C', 72, {6, 4, 3}, 0},   {'C', 96, {6, 4, 4}, 0},
@@ -101,7 +102,7 @@ TEST(Dft64Plan, FactorListsOfTheExamples) {
                                           : "kvqsDFTOutOrdFree_C_64fc";
     ASSERT_EQ(call<dft_init_alloc_fn>(init)(&spec, c.n, 8, 0), 0) << c.kind << " " << c.n;
     auto r = static_cast<const record*>(spec);
-    const bool by_engine = !c.factors.empty() && engine_built();
+    const bool by_engine = !c.factors.empty();
     EXPECT_EQ(r->prime_factor_mode, by_engine ? 1 : 0) << c.kind << " " << c.n;
     auto got = plan_of(r), want = c.factors;
     if (by_engine) {
@@ -118,6 +119,7 @@ TEST(Dft64Plan, FactorListsOfTheExamples) {
 // even real length plans its half.
 TEST(Dft64Plan, MethodBounds) {
   NXR_SKIP_UNLESS_RUNNABLE();
+  if (wide_build()) GTEST_SKIP() << "the 512-bit builds' plans are checked apart";
   auto init = call<dft_init_alloc_fn>("kvqsDFTInitAlloc_C_64fc");
   auto release = call<free_fn>("kvqsDFTFree_C_64fc");
   void* spec = nullptr;
@@ -365,7 +367,6 @@ INSTANTIATE_TEST_SUITE_P(PrimeFactorReal, Dft64Lengths,
 // complex plan of half the length beside the recombination tables).
 TEST(Dft64Plan, AcceptedLengthsTakeThePrimeFactorPlan) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  if (!engine_built()) GTEST_SKIP() << "no prime-factor engine in this build";
   struct kind_names { const char* init; const char* release; bool engine; };
   const kind_names kinds[] = {{"kvqsDFTInitAlloc_C_64fc", "kvqsDFTFree_C_64fc", true},
                               {"kvqsDFTInitAlloc_C_64f", "kvqsDFTFree_C_64f", true},
@@ -426,7 +427,7 @@ TEST(Dft64OutOfOrder, AgainstTheOracle) {
     void* spec = nullptr;
     ASSERT_EQ(call<dft_init_alloc_fn>("kvqsDFTOutOrdInitAlloc_C_64fc")(&spec, n, 2, 0), 0);
     const auto r = static_cast<const record*>(spec);
-    const bool permuted = engine_built() && n >= 5000;
+    const bool permuted = n >= 5000;
     ASSERT_EQ(r->prime_factor_mode == 1 && r->out_of_order_large == 1, permuted) << n;
     int32_t work_bytes = -1;
     ASSERT_EQ(call<buf_size_fn>("kvqsDFTOutOrdGetBufSize_C_64fc")(spec, &work_bytes), 0);
