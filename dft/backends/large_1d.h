@@ -27,7 +27,6 @@
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
 #include "dft/backends/wide_complex.h"
-#include "dft/layout/layout.h"
 #include "service/machine.h"
 #include "service/memory.h"
 
@@ -110,20 +109,40 @@ struct large_backend {
     return c->fn[s](c->plan->inner[s], data, nullptr, nullptr, nullptr);
   }
 
-  // work[j * ld + i] = source[i * stride + j * dist], i < n, j < m
-  static void gather(int64_t n, int64_t m, Real* work, int64_t ld, const Real* source,
-                     int64_t stride, int64_t dist) {
-    if constexpr (sizeof(Real) == 8)
-      NXR_DFT(gather_z_z)(n, m, work, ld, source, stride, dist);
-    else
-      NXR_DFT(gather_c_c)(n, m, work, ld, source, stride, dist);
+  // Rows of a column group, one register per row: block[k * b + t] =
+  // source[k * stride + t] for k < rows, t < count (the lanes past count
+  // read as zero).
+  static void rows_in(Real* block, const Real* source, int64_t stride, int64_t rows,
+                      int64_t count) {
+    const auto m = L::mask(count);
+    for (int64_t k = 0; k < rows; ++k) L::store(block + 2 * k * b, L::load(source + 2 * k * stride, m));
   }
-  static void scatter(int64_t n, int64_t m, const Real* work, int64_t ld, Real* destination,
-                      int64_t stride, int64_t dist) {
-    if constexpr (sizeof(Real) == 8)
-      NXR_DFT(scatter_z_z)(n, m, work, ld, destination, stride, dist);
-    else
-      NXR_DFT(scatter_c_c)(n, m, work, ld, destination, stride, dist);
+  // destination[k * stride + t] = block[k * b + t], the lanes past count
+  // left alone.
+  static void rows_out(Real* destination, int64_t stride, const Real* block, int64_t rows,
+                       int64_t count) {
+    const auto m = L::mask(count);
+    for (int64_t k = 0; k < rows; ++k) L::store(destination + 2 * k * stride, L::load(block + 2 * k * b), m);
+  }
+
+  // The transposition into rows: destination[t * n2 + k] = source[k * ld + t]
+  // for k < n2, t < count, b x b tiles transposed in registers.
+  static void transpose_out(Real* destination, int64_t n2, const Real* source, int64_t ld,
+                            int64_t count) {
+    using V = typename L::vec;
+    const auto m = L::mask(count);
+    int64_t k = 0;
+    for (; k + b <= n2; k += b) {
+      V tile[b];
+      for (int64_t r = 0; r < b; ++r) tile[r] = L::load(source + 2 * (k + r) * ld, m);
+      simd::transpose_complex(tile);
+      for (int64_t t = 0; t < count; ++t) L::store(destination + 2 * (t * n2 + k), tile[t]);
+    }
+    for (; k < n2; ++k)
+      for (int64_t t = 0; t < count; ++t) {
+        destination[2 * (t * n2 + k)] = source[2 * (k * ld + t)];
+        destination[2 * (t * n2 + k) + 1] = source[2 * (k * ld + t) + 1];
+      }
   }
 
   // ---- Twiddles ----------------------------------------------------------
@@ -193,13 +212,13 @@ struct large_backend {
       const int64_t count = mine.end - j < b ? mine.end - j : b;
       const bool whole = count == b;
       if (gathered) {
-        gather(count, n2, w, b, c->in + 2 * j, 1, n1);
+        rows_in(w, c->in + 2 * j, n1, n2, count);
         status.keep(run(c, whole ? column_block : tail_block, w, w));
       } else {
         status.keep(run(c, whole ? column : tail, c->in + 2 * j, w));
       }
       twiddle_columns(w, b, n2, c->table, j, count);
-      gather(n2, count, c->out + 2 * j * n2, n2, w, b, 1);
+      transpose_out(c->out + 2 * j * n2, n2, w, b, count);
     }
     return status.value;
   }
@@ -214,7 +233,7 @@ struct large_backend {
     const range mine = group_share(n1, b, ithr, nthr);
     for (int64_t j = mine.first; j < mine.end; j += b) {
       const int64_t count = mine.end - j < b ? mine.end - j : b;
-      gather(n2, count, c->out + 2 * j * n2, n2, c->in + 2 * j, n1, 1);
+      transpose_out(c->out + 2 * j * n2, n2, c->in + 2 * j, n1, count);
       for (int64_t t = 0; t < count; ++t) {
         Real* r = c->out + 2 * (j + t) * n2;
         status.keep(run_in_place(c, row, r));
@@ -252,16 +271,16 @@ struct large_backend {
       if (direct) {
         status.keep(run(c, whole ? column : tail, c->in + 2 * j, target));
       } else {
-        gather(count, n2, w, b, c->in + 2 * j, 1, n1);
+        rows_in(w, c->in + 2 * j, n1, n2, count);
         status.keep(run(c, whole ? column_block : tail_block, w, w));
-        gather(count, n2, target, width, w, 1, b);
+        rows_out(target, width, w, n2, count);
       }
       twiddle_columns(target, width, n2, c->table, j, count);
     }
     team_barrier(sync, ithr, nthr);
     for (int64_t g = 0; g < mine.end - mine.first; g += b) {
       const int64_t count = mine.end - mine.first - g < b ? mine.end - mine.first - g : b;
-      gather(n2, count, c->out + 2 * (mine.first + g) * n2, n2, rows + 2 * g, width, 1);
+      transpose_out(c->out + 2 * (mine.first + g) * n2, n2, rows + 2 * g, width, count);
     }
     return status.value;
   }
@@ -284,7 +303,7 @@ struct large_backend {
     const range mine = group_share(n1, b, ithr, nthr);
     for (int64_t j = mine.first; j < mine.end; j += b) {
       const int64_t count = mine.end - j < b ? mine.end - j : b;
-      gather(n2, count, rows + 2 * (j - mine.first) * n2, n2, c->in + 2 * j, n1, 1);
+      transpose_out(rows + 2 * (j - mine.first) * n2, n2, c->in + 2 * j, n1, count);
       for (int64_t t = 0; t < count; ++t) {
         Real* r = rows + 2 * (j - mine.first + t) * n2;
         status.keep(run_in_place(c, row, r));
@@ -316,9 +335,9 @@ struct large_backend {
       const int s = count == b ? second : second_tail;
       Real* column0 = c->out + 2 * j;
       if (gathered) {
-        gather(count, n1, w, b, column0, 1, n2);
+        rows_in(w, column0, n2, n1, count);
         status.keep(run_in_place(c, s, w));
-        scatter(count, n1, w, b, column0, 1, n2);
+        rows_out(column0, n2, w, n1, count);
       } else {
         status.keep(run_in_place(c, s, column0));
       }
