@@ -319,28 +319,47 @@ struct large_backend {
 
   // ---- Second pass -------------------------------------------------------
 
-  // The n2 columns of the n1 x n2 matrix, in place; gathered into a block
-  // when the row stride is a power of two the caches fold.
+  // The n2 columns of the n1 x n2 matrix, in place. When the row stride is
+  // a power of two the caches fold, the columns are gathered into b-wide
+  // blocks first, `spread` groups per visit of a row so that each visit
+  // reads whole neighbouring lines.
+  static constexpr int64_t spread = 4;
+
   static int second_pass(int ithr, int nthr, const context_t* c) {
     const plan_t& p = *c->plan;
     const int64_t n1 = p.n1, n2 = p.n2;
     const bool gathered = power_of_two_stride(n2);
     scratch block;
-    if (gathered && !block.take(n1 * b)) return 1;
-    Real* w = block.get();
+    if (gathered && !block.take(n1 * b * spread)) return 1;
     first_status status;
     const range mine = group_share(n2, b, ithr, nthr);
-    for (int64_t j = mine.first; j < mine.end; j += b) {
-      const int64_t count = mine.end - j < b ? mine.end - j : b;
-      const int s = count == b ? second : second_tail;
-      Real* column0 = c->out + 2 * j;
-      if (gathered) {
-        rows_in(w, column0, n2, n1, count);
-        status.keep(run_in_place(c, s, w));
-        rows_out(column0, n2, w, n1, count);
-      } else {
-        status.keep(run_in_place(c, s, column0));
+    if (!gathered) {
+      for (int64_t j = mine.first; j < mine.end; j += b) {
+        const int64_t count = mine.end - j < b ? mine.end - j : b;
+        status.keep(run_in_place(c, count == b ? second : second_tail, c->out + 2 * j));
       }
+      return status.value;
+    }
+    for (int64_t j = mine.first; j < mine.end; j += b * spread) {
+      const int64_t span = mine.end - j < b * spread ? mine.end - j : b * spread;
+      const int64_t groups = (span + b - 1) / b;
+      Real* column0 = c->out + 2 * j;
+      for (int64_t i = 0; i < n1; ++i)
+        for (int64_t g = 0; g < groups; ++g) {
+          const int64_t count = span - g * b < b ? span - g * b : b;
+          L::store(block.get() + 2 * (g * n1 + i) * b,
+                   L::load(column0 + 2 * (i * n2 + g * b), L::mask(count)));
+        }
+      for (int64_t g = 0; g < groups; ++g) {
+        const int64_t count = span - g * b < b ? span - g * b : b;
+        status.keep(run_in_place(c, count == b ? second : second_tail, block.get() + 2 * g * n1 * b));
+      }
+      for (int64_t i = 0; i < n1; ++i)
+        for (int64_t g = 0; g < groups; ++g) {
+          const int64_t count = span - g * b < b ? span - g * b : b;
+          L::store(column0 + 2 * (i * n2 + g * b), L::load(block.get() + 2 * (g * n1 + i) * b),
+                   L::mask(count));
+        }
     }
     return status.value;
   }
@@ -418,6 +437,9 @@ struct large_backend {
         d->complex_storage != DFTI_VAL_COMPLEX_COMPLEX)
       return false;
     if (d->committed_lengths.count != 1 || !single_transform(d)) return false;
+    // The four-step driver calls its inner descriptors' node kernels,
+    // which only the fallback binds.
+    if (inner_of_four_step(d)) return false;
     const iotensor_item& dimension = d->committed_lengths.items[0];
     if (dimension.is != 1 || dimension.os != 1) return false;
     const int64_t n = dimension.n;
