@@ -443,7 +443,9 @@ struct large_backend {
     const iotensor_item& dimension = d->committed_lengths.items[0];
     if (dimension.is != 1 || dimension.os != 1) return false;
     const int64_t n = dimension.n;
-    if (n < 4096) return false;
+    // Beyond 2^31 - 1 points (32 GiB of double data) the search for the
+    // split would walk billions of candidates at commit.
+    if (n < 4096 || n > INT32_MAX) return false;
     if ((n == 4096 || n == 8192 || n == 16384) && d->thread_count == 1) return false;
     return smaller_factor(n) >= b;
   }
