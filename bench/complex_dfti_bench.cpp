@@ -4,6 +4,7 @@
 // (tiny squares and cubes among them), and batches, out of place, both
 // precisions, in the processor's own build (or the one NXR_DEBUG_CPU_TYPE
 // forces). The last lines are the table of both precisions side by side.
+#include <algorithm>
 #include <complex>
 #include <cstdio>
 #include <stdexcept>
@@ -244,6 +245,57 @@ const bool interleaved_registered = [] {
       nxr::bench::register_pair<InterleavedForward<double>>("z_fwd_" + name, n, howmany);
       nxr::bench::register_pair<InterleavedForward<float>>("c_fwd_" + name, n, howmany);
     }
+  return true;
+}();
+
+}  // namespace
+
+// ---- Long transforms and in-place squares (AVX-512 backends) -------------------
+// One long transform on a descriptor of the one-dimensional kind (the
+// large-size backend of the AVX-512 builds; "z_fwd_1d_long_<n>"), and one
+// n x n matrix in place ("z_fwd_inplace_<n>x<n>", the square backend of the
+// many-core build). In place both sides transform their own buffer again
+// at every run; the unscaled values grow, which costs neither side more.
+namespace {
+
+template <class T>
+class InPlaceSquare {
+ public:
+  explicit InPlaceSquare(int n)
+      : n_(n), rival_({n, n}, 1, FFTW_FORWARD, true), data_(std::size_t(n) * std::size_t(n)) {
+    const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
+    const long sizes[] = {n, n};
+    long status = DftiCreateDescriptor(&handle_, precision, DFTI_VAL_COMPLEX, 2L, sizes);
+    if (status == 0) status = DftiCommitDescriptor(handle_);
+    if (status != 0) throw std::runtime_error("descriptor not committed: " + std::to_string(status));
+    std::copy(rival_.input(), rival_.input() + rival_.elements(), data_.data());
+  }
+  ~InPlaceSquare() { DftiFreeDescriptor(&handle_); }
+  InPlaceSquare(const InPlaceSquare&) = delete;
+  InPlaceSquare& operator=(const InPlaceSquare&) = delete;
+
+  void ours() { DftiComputeForward(handle_, data_.data()); }
+  void fftw() { rival_.execute(); }
+  double flops() const { return nxr::bench::complex_flops(double(n_) * n_); }
+
+ private:
+  int n_;
+  FftwComplex<T> rival_;
+  dfti_descriptor* handle_ = nullptr;
+  nxr::bench::FftwArray<std::complex<T>, T> data_;
+};
+
+const bool avx512_backends_registered = [] {
+  for (const int n : {1 << 16, 1 << 20, 1 << 22, 1000000}) {
+    const std::string name = "1d_long_" + std::to_string(n);
+    nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + name, std::vector<int>{n}, 1, true);
+    nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + name, std::vector<int>{n}, 1, true);
+  }
+  for (const int n : {256, 1000, 1024}) {
+    const std::string name = "inplace_" + std::to_string(n) + "x" + std::to_string(n);
+    nxr::bench::register_pair<InPlaceSquare<double>>("z_fwd_" + name, n);
+    nxr::bench::register_pair<InPlaceSquare<float>>("c_fwd_" + name, n);
+  }
   return true;
 }();
 

@@ -3,7 +3,9 @@
 // into tiles whose rows are one 64-byte cache line (8 x 8 single-complex, 4 x
 // 4 double-complex values) and every unordered pair of mirrored tiles belongs
 // to exactly one tile row, the tile rows being dealt round-robin. The large
-// real backends use it where their column and spectrum matrices are square.
+// real backends use it where their column and spectrum matrices are square;
+// the AVX-512 square backends share the rows the same way with tiles moved
+// in registers (square_tiles_wide.h).
 #ifndef NXR_DFT_BACKENDS_SQUARE_TILES_H
 #define NXR_DFT_BACKENDS_SQUARE_TILES_H
 
@@ -40,6 +42,25 @@ inline void exchange_tiles(std::complex<Real>* a, int64_t n, int64_t r, int64_t 
     }
 }
 
+// Thread ithr's share of the pairs of mirrored tiles of a matrix of
+// tiles x tiles tiles: tile rows ithr, ithr + nthr, ...; row f < h = tiles / 2
+// takes the h + 1 pairs from its diagonal on, any other row the pairs from
+// its diagonal to the edge and its f - h first ones, so every unordered pair
+// belongs to exactly one row and every row carries h or h + 1 pairs.
+// run(f, c, count) exchanges tiles (f, c + j) and (c + j, f) for j < count.
+template <class Run>
+inline void for_each_row_run(int64_t tiles, int ithr, int nthr, Run run) {
+  const int64_t h = tiles / 2;
+  for (int64_t f = ithr; f < tiles; f += nthr) {
+    if (f < h) {
+      run(f, f, h + 1);
+    } else {
+      if (f > h) run(f, int64_t(0), f - h);
+      run(f, f, tiles - f);
+    }
+  }
+}
+
 // Thread ithr of nthr transposes its share of the n x n matrix a: 1 after
 // the share is done, 0 with nothing touched when a is not 64-byte aligned,
 // n is not a multiple of the tile order or the tile count is not a multiple
@@ -50,18 +71,9 @@ inline int transpose_share(int64_t n, std::complex<Real>* a, int nthr, int ithr)
   if ((reinterpret_cast<uintptr_t>(a) & 63) != 0 || n % b != 0 || nthr < 1) return 0;
   const int64_t tiles = n / b;
   if (tiles % nthr != 0) return 0;
-  const int64_t half = tiles / 2;
-  for (int64_t r = ithr; r < tiles; r += nthr) {
-    // Rows of the upper half take floor(T/2) + 1 tiles from the diagonal
-    // on, the others ceil(T/2): each mirrored pair once over all rows.
-    const int64_t reach = r < half ? half : (tiles + 1) / 2 - 1;
-    if (r < half) {
-      for (int64_t j = 0; j <= reach; ++j) exchange_tiles(a, n, r, r + j);
-    } else {
-      for (int64_t c = r; c < tiles; ++c) exchange_tiles(a, n, r, c);
-      for (int64_t c = 0; c <= r + reach - tiles; ++c) exchange_tiles(a, n, r, c);
-    }
-  }
+  for_each_row_run(tiles, ithr, nthr, [&](int64_t r, int64_t c, int64_t count) {
+    for (int64_t j = 0; j < count; ++j) exchange_tiles(a, n, r, c + j);
+  });
   return 1;
 }
 

@@ -92,10 +92,10 @@ inline constexpr row rows[] = {
     {"bkd_z1d_rowbatch", dc1d, avx2 | avx512, landed},
     {"bkd_c1d_colbatch", sc1d, wide_builds, landed},
     {"bkd_z1d_colbatch", dc1d, wide_builds, landed},
-    {"square_1d_c2c", sc1d, avx512_vor, declining},
-    {"square_1d_z2z", dc1d, avx512_vor, declining},
-    {"bkd_large_c1d", sc1d, avx512_vor | avx512, declining},
-    {"bkd_large_z1d", dc1d, avx512_vor | avx512, declining},
+    {"square_1d_c2c", sc1d, avx512_vor, landed},
+    {"square_1d_z2z", dc1d, avx512_vor, landed},
+    {"bkd_large_c1d", sc1d, avx512_vor | avx512, landed},
+    {"bkd_large_z1d", dc1d, avx512_vor | avx512, landed},
     {"bkd_gene_c96", sc1d, avx | avx2 | avx512, landed},
     {"bkd_gene_z96", dc1d, avx | avx2 | avx512, landed},
     {"bkd_cpmd_c168", sc1d, avx | avx2, landed},
@@ -104,8 +104,8 @@ inline constexpr row rows[] = {
     {"bkd1m_z2z_1d", dc1d, avx2 | avx512_vor | avx512, landed},
 
     // Multi-dimensional complex transforms.
-    {"square_2d_c2c", scmd, avx512_vor, declining},
-    {"square_2d_z2z", dcmd, avx512_vor, declining},
+    {"square_2d_c2c", scmd, avx512_vor, landed},
+    {"square_2d_z2z", dcmd, avx512_vor, landed},
     {"bkd_c2d", scmd, wide_builds, landed},
     {"bkd_z2d", dcmd, wide_builds, landed},
     {"rect_2d_c2c_sp", scmd, avx | avx2, landed},
@@ -146,8 +146,8 @@ inline constexpr row rows[] = {
     {"dnn_d2z_2d_small_batch", drmd, wide_builds, landed},
 
     // One-dimensional real transforms.
-    {"even_real_f32", sr1d, avx512_vor | avx512, declining},
-    {"even_real_f64", dr1d, avx512_vor | avx512, declining},
+    {"even_real_f32", sr1d, avx512_vor | avx512, landed},
+    {"even_real_f64", dr1d, avx512_vor | avx512, landed},
     {"par_1d_r2c_s", sr1d, every_build, landed},
     {"par_1d_r2c_d", dr1d, every_build, landed},
     {"dnn_s2c_1d_small_batch", sr1d, wide_builds, landed},

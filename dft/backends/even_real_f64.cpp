@@ -1,0 +1,9 @@
+// The even-length real backend of double-precision data.
+#include "dft/backends/even_real.h"
+#include "dft/interface/backend_records.h"
+
+extern "C" {
+const bkd_record NXR_DFT(even_real_f64) = {
+    NXR_BUILD_NS::backend::even_real::even_real_backend<double>::commit,
+    NXR_BUILD_NS::backend::even_real::even_real_backend<double>::detach};
+}
