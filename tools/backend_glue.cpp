@@ -58,7 +58,7 @@ std::string declining_source() {
          "// serve the configuration.\n"
          "#include \"dft/interface/backend_records.h\"\n\n"
          "namespace {\n\n"
-         "int declines(const bkd_record*, dfti_descriptor*) { return dfti_backend_declines; }\n\n"
+         "[[maybe_unused]] int declines(const bkd_record*, dfti_descriptor*) { return dfti_backend_declines; }\n\n"
          "}  // namespace\n\n"
          "extern \"C\" {\n";
   for (int code = 0; code < 8; ++code) {
