@@ -300,3 +300,20 @@ const bool avx512_backends_registered = [] {
 }();
 
 }  // namespace
+
+// ---- Columns through the batch engine (sv3) ------------------------------------
+// Double planes whose columns of 100, 120 and 250 points the sv3 build runs
+// through the batch engine; run with NXR_DEBUG_CPU_TYPE forcing sv3 and the
+// SSE2-only FFTW 3 as the rival.
+namespace {
+
+const bool engine_columns_registered = [] {
+  const std::vector<std::pair<std::vector<int>, int>> planes = {
+      {{100, 16}, 1}, {{120, 24}, 1}, {{250, 8}, 1}, {{100, 64}, 1}, {{100, 16}, 100}};
+  for (const auto& [lengths, howmany] : planes)
+    nxr::bench::register_pair<DescriptorForward<double>>(
+        "z_fwd_engine_" + shape(lengths, howmany), lengths, howmany);
+  return true;
+}();
+
+}  // namespace

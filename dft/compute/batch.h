@@ -56,9 +56,25 @@ NXR_EXPORT int NXR_DFT(xcdft1d_out_copy)(const void* input, std::int64_t input_s
 
 #if defined(NXR_BUILD_IS_sv3)
 // ---- The batch engine's bridges (sv3) ---------------------------------------
+// The batch table a node's commit attaches (its backend_block): the largest
+// per-thread scratch bytes of its plans, the most transforms one engine
+// call takes, then the engine's threaded in-place plans (one part, distance
+// 1, the node's stride) for 2^0 to 2^12 transforms, null where none was made.
+struct batchfft_table {
+  static constexpr int largest_order = 12;
+  std::int64_t scratch_bytes;
+  std::int64_t chunk_limit;
+  void* forward[largest_order + 1];
+  void* inverse[largest_order + 1];
+};
+static_assert(sizeof(batchfft_table) == 224);
+
 // In place: *count transforms interleaved with distance 1 at the stride the
-// node's batch plans were made for, then the node's scale. 0, or a failure
-// reported before anything is written (1 no scratch, 3 no plan).
+// node's batch plans were made for, then the node's scale. The count is cut
+// into chunks of the largest power of two the table's limit and the count
+// allow, the remainder in falling powers of two. 0, or a failure reported
+// before anything is written (1 no scratch, 3 a plan of the chunk sequence
+// missing): the batch is never left half done.
 typedef int (*nxr_xbatchfft_fn)(void* input, void* output, dfti_descriptor* node,
                                 const std::int64_t* count);
 NXR_EXPORT int NXR_DFT(xbatchfft_fwd_64fc)(void* input, void* output, dfti_descriptor* node,

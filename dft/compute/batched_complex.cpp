@@ -4,15 +4,20 @@
 // buffer, transformed there in place and scattered back (or to the output).
 // The sv3 build first offers interleaved double transforms to the batch
 // engine, which transforms them where they lie.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "common/build_traits.h"
+#include "dft/batch/batch.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/layout/layout.h"
+#include "dft/layout/real_layout.h"
+#include "service/memory.h"
+#include "service/service.h"
 
 using std::int64_t;
 
@@ -103,6 +108,68 @@ int32_t single_log2_block(int64_t count, int64_t n) {
 std::atomic<nxr_xbatchfft_fn> forward_bridge{nullptr};
 std::atomic<nxr_xbatchfft_fn> inverse_bridge{nullptr};
 
+// The stride a node's batch plans were made for.
+int64_t planned_stride(const dfti_descriptor* node) {
+  return node->placement == DFTI_VAL_NOT_INPLACE ? node->output_stride : node->input_stride;
+}
+
+// The chunks of a batch of `count` transforms: as many of the largest power
+// of two the limit and the count allow as fit, then the remainder's set
+// bits in falling order. Calls visit(order) for each chunk of 2^order.
+template <class Visit>
+void for_each_chunk(int64_t count, int64_t limit, Visit visit) {
+  int order = 0;
+  while (order < batchfft_table::largest_order && (int64_t{2} << order) <= std::min(count, limit))
+    ++order;
+  while (count > 0) {
+    while ((int64_t{1} << order) > count) --order;
+    visit(order);
+    count -= int64_t{1} << order;
+  }
+}
+
+// The engine's plans run the batch in chunks, one thread, then the node's
+// scale (any scale but 1.0, NaN too). Every chunk's plan is looked up
+// before the first chunk runs: a missing one answers 3 with nothing
+// written, so the caller's loop that takes over transforms every
+// transform once. A plan that exists cannot refuse its chunk (its scratch
+// is the table's largest), so no batch is left half done.
+int run_engine_chunks(void* data, void* base, dfti_descriptor* node, int64_t count, bool forward) {
+  const auto* table = static_cast<const batchfft_table*>(node->backend_block);
+  if (!table) return 3;
+  void* const* plans = forward ? table->forward : table->inverse;
+  bool complete = true;
+  for_each_chunk(count, table->chunk_limit,
+                 [&](int order) { complete = complete && plans[order] != nullptr; });
+  if (!complete) return 3;
+
+  const int32_t alignment = nxr_serv_cpu_detect() == 4 ? 4096 : 256;
+  void* scratch = nxr_serv_allocate(uint64_t(table->scratch_bytes), alignment);
+  if (!scratch) return 1;
+  const nxrgBatchThread thread{1, 0, scratch};
+  auto* chunk = static_cast<nxrgComplex64*>(data);
+  int status = 0;
+  for_each_chunk(count, table->chunk_limit, [&](int order) {
+    if (status != 0) return;
+    status = int(forward ? nxr_dft_sv3_nxrgDFTFwdBatchIT_64fc(chunk, &thread, plans[order])
+                         : nxr_dft_sv3_nxrgDFTInvBatchIT_64fc(chunk, &thread, plans[order]));
+    chunk += int64_t{1} << order;
+  });
+  nxr_serv_deallocate(scratch);
+  if (status != 0) return status;
+
+  // The scaling walks the stride the plans ran at, which an in-place node
+  // keeps as its input stride.
+  const double scale = forward ? node->node_forward_scale : node->node_backward_scale;
+  if (!(scale == 1.0)) {
+    const int64_t stride = planned_stride(node);
+    auto* first = static_cast<nxrgComplex64*>(base);
+    for (int64_t t = 0; t < count; ++t)
+      NXR_DFT(dft_zdscal)(&node->length, &scale, first + t, &stride);
+  }
+  return 0;
+}
+
 // Interleaved transforms (distance 1) of a node holding the double batch
 // plans, at the stride the plans were made for, go to the engine whole.
 // Another stride would run plans made for the wrong layout, so it takes
@@ -111,9 +178,7 @@ std::atomic<nxr_xbatchfft_fn> inverse_bridge{nullptr};
 bool engine_ran(void* data, int64_t stride, node_kernel_fn kernel, dfti_descriptor* node,
                 int64_t count, int64_t distance) {
   if (distance != 1 || node->active_backend != NXR_DFT(batchfft_hook)(1)) return false;
-  const int64_t planned =
-      node->placement == DFTI_VAL_NOT_INPLACE ? node->output_stride : node->input_stride;
-  if (stride != planned) return false;
+  if (stride != planned_stride(node)) return false;
   const bool forward = kernel == node->kernel_z_forward;
   nxr_xbatchfft_fn bridge = (forward ? forward_bridge : inverse_bridge).load();
   if (!bridge) bridge = forward ? NXR_DFT(xbatchfft_fwd_64fc) : NXR_DFT(xbatchfft_inv_64fc);
@@ -193,10 +258,14 @@ int NXR_DFT(xcdft_out_mult)(dfti_descriptor* node, const void* input, void* outp
 }
 
 #if defined(NXR_BUILD_IS_sv3)
-// The batch engine is not part of the library yet: it has no plan for any
-// batch (3), which it says before touching the data.
-int NXR_DFT(xbatchfft_fwd_64fc)(void*, void*, dfti_descriptor*, const int64_t*) { return 3; }
-int NXR_DFT(xbatchfft_inv_64fc)(void*, void*, dfti_descriptor*, const int64_t*) { return 3; }
+int NXR_DFT(xbatchfft_fwd_64fc)(void* data, void* base, dfti_descriptor* node,
+                                const int64_t* count) {
+  return batch::run_engine_chunks(data, base, node, *count, true);
+}
+int NXR_DFT(xbatchfft_inv_64fc)(void* data, void* base, dfti_descriptor* node,
+                                const int64_t* count) {
+  return batch::run_engine_chunks(data, base, node, *count, false);
+}
 
 void NXR_DFT(xbatchfft_set_bridges)(nxr_xbatchfft_fn forward, nxr_xbatchfft_fn inverse) {
   batch::forward_bridge.store(forward);

@@ -1,11 +1,14 @@
 // The sv3 build's batch plans for complex nodes of moderate length that is
 // not a power of two: a table of the batch engine's threaded plans for
 // every power-of-two group of columns the node's stride allows, so that
-// the sv3 transform loops can run many columns in one engine call. The
+// the sv3 transform loops can run many columns in one engine call (the
+// double half; the single engine answers unsupported for now). The
 // node keeps its spec and adaptors as well, for the loops that do not use
 // the plans. Other builds make no plans.
 #include <cstdint>
 
+#include "dft/batch/batch.h"
+#include "dft/compute/batch.h"
 #include "dft/interface/commit_core_steps.h"
 #include "service/memory.h"
 #include "service/service.h"
@@ -15,34 +18,30 @@ namespace NXR_BUILD_NS::dfti::core {
 #if defined(NXR_BUILD_IS_sv3)
 namespace {
 
-constexpr int largest_group_order = 12;
-constexpr int forward_plans_slot = 2;
-constexpr int inverse_plans_slot = forward_plans_slot + largest_group_order + 1;
-
-// Slot 0 per-thread scratch bytes, slot 1 chunk limit, then the forward
-// and inverse plans for 2^0 to 2^12 transforms.
-struct batchfft_table {
-  int64_t scratch_bytes;
-  int64_t chunk_limit;
-  void* forward[largest_group_order + 1];
-  void* inverse[largest_group_order + 1];
-};
-static_assert(sizeof(batchfft_table) == 224);
-
-// The batch engine's size query and plan maker. The engine is not part of
-// the library yet: every length is unsupported (7), which sends the node
-// down its spec path alone.
-int batch_thread_size(bool, bool, int64_t, int64_t, int64_t, int64_t, int64_t* bytes) {
+// The batch engine's size query and plan maker: its threaded in-place
+// plans of one part for the double half. The single engine has no
+// threaded plans yet: its lengths answer unsupported (7), which sends the
+// node down its spec path alone.
+int batch_thread_size(bool double_precision, bool forward, int64_t n, int64_t distance,
+                      int64_t stride, int64_t group, int64_t* bytes) {
   *bytes = 0;
-  return DFTI_STATUS_INTERNAL_ERROR;
+  if (!double_precision) return DFTI_STATUS_INTERNAL_ERROR;
+  return int(forward ? nxr_dft_sv3_nxrgDFTFwdBatchITGetThreadSize_64fc(n, distance, stride, group,
+                                                                        1, bytes)
+                     : nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_64fc(n, distance, stride, group,
+                                                                        1, bytes));
 }
-int batch_plan(bool, bool, void** plan, int64_t, int64_t, int64_t, int64_t) {
+int batch_plan(bool double_precision, bool forward, void** plan, int64_t n, int64_t distance,
+               int64_t stride, int64_t group) {
   *plan = nullptr;
-  return DFTI_STATUS_INTERNAL_ERROR;
+  if (!double_precision) return DFTI_STATUS_INTERNAL_ERROR;
+  return int(forward
+                 ? nxr_dft_sv3_nxrgDFTFwdBatchITInitAlloc_64fc(plan, n, distance, stride, group, 1)
+                 : nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(plan, n, distance, stride, group, 1));
 }
 
-// No plan is ever made while the engine answers "unsupported", so only the
-// table itself goes back.
+// No single plan is ever made while its engine answers "unsupported", so
+// only the table itself goes back.
 void free_table(dfti_descriptor* node) {
   nxr_serv_free(node->backend_block);
   node->backend_block = nullptr;
@@ -55,7 +54,15 @@ int free_batch_plans(const bkd_record*, dfti_descriptor* node) {
 }
 
 const bkd_record batchfft_c = {nullptr, free_batch_plans};
-const bkd_record batchfft_z = {nullptr, free_batch_plans};
+const bkd_record batchfft_z = {nullptr, NXR_DFT(batchfft_free_z)};
+
+// A table the commit abandons goes back with the plans it holds.
+void drop_table(dfti_descriptor* node, bool double_precision) {
+  if (double_precision)
+    NXR_DFT(batchfft_free_z)(nullptr, node);
+  else
+    free_table(node);
+}
 
 // The largest power of two that divides the stride.
 uint64_t lowest_set_bit(int64_t value) { return uint64_t(value) & (~uint64_t(value) + 1); }
@@ -102,7 +109,8 @@ int attach_batch_plans(dfti_descriptor* node, dfti_descriptor* root, bool double
   }
 
   int status = 0;
-  for (int j = 0; j <= largest_group_order && (int64_t{1} << j) <= stride && status == 0; ++j) {
+  for (int j = 0; j <= batchfft_table::largest_order && (int64_t{1} << j) <= stride && status == 0;
+       ++j) {
     const int64_t group = int64_t{1} << j;
     for (bool forward : {true, false}) {
       int64_t bytes = 0;
@@ -124,7 +132,7 @@ int attach_batch_plans(dfti_descriptor* node, dfti_descriptor* root, bool double
     const int64_t data_bytes = last_stride * last->length * (double_precision ? 16 : 8);
     // Plans whose scratch outgrows the data are not worth their memory.
     if (int64_t(root->thread_count) * table->scratch_bytes > data_bytes) {
-      free_table(node);
+      drop_table(node, double_precision);
       return 0;
     }
   }
@@ -132,7 +140,7 @@ int attach_batch_plans(dfti_descriptor* node, dfti_descriptor* root, bool double
     node->active_backend = double_precision ? &batchfft_z : &batchfft_c;
     return 0;
   }
-  free_table(node);
+  drop_table(node, double_precision);
   return status == DFTI_STATUS_INTERNAL_ERROR ? 0 : status;
 }
 
@@ -145,6 +153,21 @@ int attach_batch_plans(dfti_descriptor*, dfti_descriptor*, bool) { return 0; }
 }  // namespace NXR_BUILD_NS::dfti::core
 
 #if defined(NXR_BUILD_IS_sv3)
+// Every plan first, the two directions alternating, then the table; a
+// node without a table is left as it is.
+int NXR_DFT(batchfft_free_z)(const bkd_record*, dfti_descriptor* node) {
+  auto* table = static_cast<batchfft_table*>(node->backend_block);
+  if (!table) return 0;
+  for (int j = 0; j <= batchfft_table::largest_order; ++j) {
+    if (table->forward[j]) nxr_dft_sv3_nxrgDFTFwdBatchITFree_64fc(table->forward[j]);
+    if (table->inverse[j]) nxr_dft_sv3_nxrgDFTInvBatchITFree_64fc(table->inverse[j]);
+  }
+  nxr_serv_free(table);
+  node->backend_block = nullptr;
+  node->active_backend = nullptr;
+  return 0;
+}
+
 const bkd_record* NXR_DFT(batchfft_hook)(int double_precision) {
   return double_precision ? &NXR_BUILD_NS::dfti::core::batchfft_z
                           : &NXR_BUILD_NS::dfti::core::batchfft_c;

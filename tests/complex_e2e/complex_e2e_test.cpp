@@ -97,6 +97,8 @@ std::vector<E2ECase> cases() {
       {.name = "1d large composite", .lengths = {6720}},
       {.name = "1d large prime", .lengths = {4099}, .in_place = false},
       {.name = "2d pow2 in place", .lengths = {8, 16}},
+      // Columns of 100 points: the sv3 build runs them through the batch engine.
+      {.name = "2d columns 100 scaled", .lengths = {100, 16}, .forward_scale = 0.5},
       {.name = "2d composite batch out",
        .lengths = {12, 10},
        .count = 3,

@@ -155,7 +155,8 @@ TEST_F(EnginePath, RefusedBatchRunsTheBlockedLoop) {
   }
 }
 
-// The engine's own bridges have no plan yet: the blocked loop computes.
+// A node without a batch table: the engine's own bridges refuse it before
+// writing, and the blocked loop computes.
 TEST_F(EnginePath, EnginesOwnBridgesLeaveTheBatchToTheLoop) {
   set_bridges_(nullptr, nullptr);
   std::vector<Complex> data = batch(count, 1);
