@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/real_1d_case.h"
 #include "nxr_dfti.h"
 
 namespace {
@@ -309,49 +310,12 @@ int main(int argc, char** argv) {
 // "<d|s>_<fwd|bwd>_1d_long_<n>".
 namespace {
 
-template <class T>
-class LongReal {
- public:
-  LongReal(int n, bool forward) : forward_(forward), n_(n), rival_({n}, 1, forward) {
-    const long length = n;
-    long status = sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&handle_, DFTI_VAL_REAL, length)
-                                 : DftiCreateDescriptor_d_1d(&handle_, DFTI_VAL_REAL, length);
-    if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE));
-    if (status == 0)
-      status = DftiSetValue(handle_, DFTI_CFG_CONJUGATE_EVEN_STORAGE, int(DFTI_VAL_COMPLEX_COMPLEX));
-    if (status == 0) status = DftiCommitDescriptor(handle_);
-    if (status != 0) throw std::runtime_error("descriptor not committed: " + std::to_string(status));
-    reals_.resize(rival_.real_elements());
-    halves_.assign(rival_.halves(), rival_.halves() + rival_.half_elements());
-  }
-  ~LongReal() { DftiFreeDescriptor(&handle_); }
-  LongReal(const LongReal&) = delete;
-  LongReal& operator=(const LongReal&) = delete;
-
-  void ours() {
-    if (forward_)
-      DftiComputeForward(handle_, rival_.reals(), halves_.data());
-    else
-      DftiComputeBackward(handle_, halves_.data(), reals_.data());
-  }
-  void fftw() { rival_.execute(); }
-  double flops() const { return nxr::bench::complex_flops(double(n_)) / 2; }
-
- private:
-  bool forward_;
-  int n_;
-  FftwReal<T> rival_;
-  dfti_descriptor* handle_ = nullptr;
-  std::vector<T> reals_;
-  std::vector<std::complex<T>> halves_;
-};
-
 const bool long_real_registered = [] {
   for (const bool forward : {true, false})
     for (const int n : {8192, 100000, 1 << 20}) {
       const std::string name = std::string(forward ? "_fwd_" : "_bwd_") + "1d_long_" + std::to_string(n);
-      nxr::bench::register_pair<LongReal<double>>("d" + name, n, forward);
-      nxr::bench::register_pair<LongReal<float>>("s" + name, n, forward);
+      nxr::bench::register_pair<nxr::bench::RealOneDim<double>>("d" + name, n, forward);
+      nxr::bench::register_pair<nxr::bench::RealOneDim<float>>("s" + name, n, forward);
     }
   return true;
 }();

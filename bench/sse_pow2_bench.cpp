@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/real_1d_case.h"
 #include "nxr_dfti.h"
 
 namespace {
 
 using nxr::bench::FftwComplex;
-using nxr::bench::FftwReal;
 
 void require(long status, const char* what) {
   if (status != 0) throw std::runtime_error(std::string(what) + ": status " + std::to_string(status));
@@ -56,42 +56,6 @@ class Complex1d {
   std::vector<std::complex<T>> output_;
 };
 
-template <class T>
-class Real1d {
- public:
-  Real1d(int n, bool forward) : forward_(forward), rival_({n}, 1, forward), n_(n) {
-    require(sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&handle_, DFTI_VAL_REAL, long(n))
-                           : DftiCreateDescriptor_d_1d(&handle_, DFTI_VAL_REAL, long(n)),
-            "create");
-    require(DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE)), "placement");
-    require(DftiSetValue(handle_, DFTI_CFG_CONJUGATE_EVEN_STORAGE, int(DFTI_VAL_COMPLEX_COMPLEX)),
-            "storage");
-    require(DftiCommitDescriptor(handle_), "commit");
-    reals_.resize(rival_.real_elements());
-    halves_.assign(rival_.halves(), rival_.halves() + rival_.half_elements());
-  }
-  ~Real1d() { DftiFreeDescriptor(&handle_); }
-  Real1d(const Real1d&) = delete;
-  Real1d& operator=(const Real1d&) = delete;
-
-  void ours() {
-    if (forward_)
-      DftiComputeForward(handle_, rival_.reals(), halves_.data());
-    else
-      DftiComputeBackward(handle_, halves_.data(), reals_.data());
-  }
-  void fftw() { rival_.execute(); }
-  double flops() const { return nxr::bench::complex_flops(double(n_)) / 2; }
-
- private:
-  bool forward_;
-  FftwReal<T> rival_;
-  int n_;
-  dfti_descriptor* handle_ = nullptr;
-  std::vector<T> reals_;
-  std::vector<std::complex<T>> halves_;
-};
-
 void register_all() {
   for (const bool forward : {true, false}) {
     const std::string direction = forward ? "fwd" : "bwd";
@@ -102,10 +66,10 @@ void register_all() {
       nxr::bench::register_pair<Complex1d<float>>("complex_single_" + direction + "/" + std::to_string(n),
                                                   n, forward);
     for (int n = 2; n <= 64; n *= 2)
-      nxr::bench::register_pair<Real1d<double>>("real_double_" + direction + "/" + std::to_string(n), n,
+      nxr::bench::register_pair<nxr::bench::RealOneDim<double>>("real_double_" + direction + "/" + std::to_string(n), n,
                                                 forward);
     for (int n = 2; n <= 64; n *= 2)
-      nxr::bench::register_pair<Real1d<float>>("real_single_" + direction + "/" + std::to_string(n), n,
+      nxr::bench::register_pair<nxr::bench::RealOneDim<float>>("real_single_" + direction + "/" + std::to_string(n), n,
                                                forward);
   }
 }

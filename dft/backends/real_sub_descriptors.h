@@ -49,19 +49,7 @@ inline int make(dfti_descriptor** sub, const dfti_descriptor* parent, const sub_
   if (kind.packed_format != 0) s->packed_format = kind.packed_format;
   if (kind.forward_scale != nullptr) s->forward_scale = *kind.forward_scale;
   if (kind.backward_scale != nullptr) s->backward_scale = *kind.backward_scale;
-  const dfti_methods* m = s->methods;
-  const long in_strides[2] = {0, long(layout.input_stride)};
-  const long out_strides[2] = {0, long(layout.output_stride)};
-  status = m->setDescriptorName(s, layout.name, 10, ' ');
-  if (status == 0) status = m->setInputStrides(s, in_strides);
-  if (status == 0) status = m->setOutputStrides(s, out_strides);
-  if (status == 0) status = m->setNumberOfTransforms(s, long(layout.transforms));
-  if (status == 0) status = m->setInputDistance(s, long(layout.input_distance));
-  if (status == 0) status = m->setOutputDistance(s, long(layout.output_distance));
-  if (status != 0) return status;
-  s->thread_limit = layout.thread_limit;
-  s->placement = layout.in_place ? DFTI_VAL_INPLACE : DFTI_VAL_NOT_INPLACE;
-  return m->commit(s);
+  return configure_and_commit(s, layout);
 }
 
 // A scratch area of a compute call or a task: in the page-aligned part of

@@ -25,6 +25,24 @@ struct sub_layout {
   int32_t thread_limit;
 };
 
+// Configures a created sub-descriptor as the layout says and commits it;
+// the first non-zero status is answered.
+inline int configure_and_commit(dfti_descriptor* s, const sub_layout& layout) {
+  const dfti_methods* m = s->methods;
+  const long in_strides[2] = {0, long(layout.input_stride)};
+  const long out_strides[2] = {0, long(layout.output_stride)};
+  int status = m->setDescriptorName(s, layout.name, 10, ' ');
+  if (status == 0) status = m->setInputStrides(s, in_strides);
+  if (status == 0) status = m->setOutputStrides(s, out_strides);
+  if (status == 0) status = m->setNumberOfTransforms(s, long(layout.transforms));
+  if (status == 0) status = m->setInputDistance(s, long(layout.input_distance));
+  if (status == 0) status = m->setOutputDistance(s, long(layout.output_distance));
+  if (status != 0) return status;
+  s->thread_limit = layout.thread_limit;
+  s->placement = layout.in_place ? DFTI_VAL_INPLACE : DFTI_VAL_NOT_INPLACE;
+  return m->commit(s);
+}
+
 // Creates *sub (complex, the precision's creator), configures it as the
 // layout says and commits it; the first non-zero status stops it and is
 // answered, *sub kept for the caller's clean-up. The sub-descriptor runs
@@ -45,19 +63,7 @@ inline int make_sub(dfti_descriptor** sub, const dfti_descriptor* parent, const 
     s->forward_scale = parent->forward_scale;
     s->backward_scale = parent->backward_scale;
   }
-  const dfti_methods* m = s->methods;
-  const long in_strides[2] = {0, long(layout.input_stride)};
-  const long out_strides[2] = {0, long(layout.output_stride)};
-  status = m->setDescriptorName(s, layout.name, 10, ' ');
-  if (status == 0) status = m->setInputStrides(s, in_strides);
-  if (status == 0) status = m->setOutputStrides(s, out_strides);
-  if (status == 0) status = m->setNumberOfTransforms(s, long(layout.transforms));
-  if (status == 0) status = m->setInputDistance(s, long(layout.input_distance));
-  if (status == 0) status = m->setOutputDistance(s, long(layout.output_distance));
-  if (status != 0) return status;
-  s->thread_limit = layout.thread_limit;
-  s->placement = layout.in_place ? DFTI_VAL_INPLACE : DFTI_VAL_NOT_INPLACE;
-  return m->commit(s);
+  return configure_and_commit(s, layout);
 }
 
 inline void destroy_sub(dfti_descriptor*& sub) {

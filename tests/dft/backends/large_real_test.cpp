@@ -1,6 +1,6 @@
 // The large one-dimensional real backends (par_1d_r2c_s, par_1d_r2c_d) in
-// the build this run forces, reached through the public walk of the
-// one-dimensional real kind: forward and backward against FFTW 3 in long
+// the build this run forces, committed through a walk over the record alone
+// (in the AVX-512 builds the even-length real backend stands before it): forward and backward against FFTW 3 in long
 // double, CCS, CCE and PERM, in and out of place, with offsets and guard
 // zones, for lengths whose decimation has m1 even and odd, h even and odd,
 // m2 = 2 (no row pairs) and m1 = m2/2 (the square path, taken only on
@@ -123,6 +123,13 @@ struct Case {
   }
 };
 
+// A walk list holding only the precision's large real record.
+const bkd_record* const* alone(int precision) {
+  static const bkd_record* const double_list[2] = {record(record_of(d)), nullptr};
+  static const bkd_record* const single_list[2] = {record(record_of(s)), nullptr};
+  return precision == d ? double_list : single_list;
+}
+
 // A committed one-dimensional real descriptor, or nullptr with a failure.
 dfti_descriptor* make_descriptor(const Case& c, long* commit_status = nullptr) {
   dfti_descriptor* handle = nullptr;
@@ -147,6 +154,9 @@ dfti_descriptor* make_descriptor(const Case& c, long* commit_status = nullptr) {
     status = DftiSetValue(handle, c.forward ? DFTI_CFG_FORWARD_SCALE : DFTI_CFG_BACKWARD_SCALE, c.scale);
   if (status == 0 && c.team == 0) handle->thread_limit = 2;
   if (status == 0 && c.team > 1) use_team_hooks(handle, c.team);
+  // The walk over this record alone: in the AVX-512 builds the even-length
+  // real backend stands first and takes the unscaled CCS and CCE cases.
+  if (status == 0) handle->backend_list = alone(c.precision);
   if (status == 0) status = DftiCommitDescriptor(handle);
   if (commit_status != nullptr) *commit_status = status;
   if (status != 0) {
