@@ -1,5 +1,5 @@
 """Family wrapper: the butterflies of the 512-bit builds' prime-factor stage
-kernels (leaf, twiddled, split leaf and split outermost), radices 2 to 7.
+kernels (leaf, twiddled, split leaf and split outermost), radices 2 to 8.
 
 Like split_stage this family exports nothing: it writes one header per
 precision of inline function templates over interleaved complex vectors,
@@ -29,6 +29,10 @@ The recipes fix the order of operations and the fused steps:
       the differences (odd outputs), each t = a - s/2 fused
   7   symmetric pairs with nested constant ratios: cosine sums three
       chained fused steps, sine sums two fused steps and a product
+  8   decimation in frequency 8 = 2 x 4: sums and differences of
+      x_n, x_(n+4); a 4-point DFT of the sums gives the even outputs, the
+      odd ones take sqrt(1/2) in real fused steps, A = d0 + r (d1 - d3),
+      B = d2 + r (d1 + d3) and their primed twins with - r
 
 Constants are emitted as the literals the tables list (some doubles one
 unit in the last place off the nearest value of their formula: the stored
@@ -42,7 +46,7 @@ import contract
 import emit_cpp
 from graph import Graph
 
-RADICES = (2, 3, 4, 5, 6, 7)
+RADICES = (2, 3, 4, 5, 6, 7, 8)
 MEMBERS = {p: tuple(("wide", n) for n in RADICES) for p in ("32f", "64f")}
 LAYOUTS = {"wide": contract.SPLIT}
 BUILDS = ("avx512_vor", "avx512")
@@ -54,6 +58,7 @@ LITERALS = {
         "h": "0.5", "q": "0.866025388",
         "ca": "0.90096885", "cb": "0.692021489", "cc": "0.356895864",
         "sa": "0.974927902", "sb": "0.801937759", "sc": "0.554958105",
+        "r": "0.707106769",
     },
     "64f": {
         "c3": "-0.5", "g3": "-0.8660254037844386",
@@ -62,6 +67,7 @@ LITERALS = {
         "h": "0.5", "q": "0.8660254037844386",
         "ca": "0.90096886790241903", "cb": "0.69202147163009586", "cc": "0.35689586789220945",
         "sa": "0.97492791218182362", "sb": "0.80193773580483829", "sc": "0.55495813208737121",
+        "r": "0.7071067811865476",
     },
 }
 
@@ -220,7 +226,19 @@ def radix7(B, x):
     return out
 
 
-RECIPES = {2: radix2, 3: radix3, 4: radix4, 5: radix5, 6: radix6, 7: radix7}
+def radix8(B, x):
+    s = [B.add(x[n], x[n + 4]) for n in range(4)]
+    d = [B.sub(x[n], x[n + 4]) for n in range(4)]
+    e0, e1 = B.add(s[0], s[2]), B.add(s[1], s[3])
+    f0, f1 = B.sub(s[0], s[2]), B.mul_i(B.sub(s[1], s[3]))
+    minus, plus = B.sub(d[1], d[3]), B.add(d[1], d[3])
+    a, a_ = B.mul_add("r", minus, d[0]), B.neg_mul_add("r", minus, d[0])
+    b, b_ = B.mul_i(B.mul_add("r", plus, d[2])), B.mul_i(B.neg_mul_add("r", plus, d[2]))
+    return [B.add(e0, e1), B.sub(a, b), B.sub(f0, f1), B.add(a_, b_),
+            B.sub(e0, e1), B.sub(a_, b_), B.add(f0, f1), B.add(a, b)]
+
+
+RECIPES = {2: radix2, 3: radix3, 4: radix4, 5: radix5, 6: radix6, 7: radix7, 8: radix8}
 
 
 def outputs(B, p, direction, xs):
