@@ -3,7 +3,7 @@
 // `lanes` consecutive butterflies (8 single, 4 double) for one input, so the
 // m inputs of a group are m loads at stride r, its twiddles m - 1 loads from
 // the grouped table, and a last group of fewer butterflies takes masked
-// loads and stores. Radices 2 to 8 and 16 take the generator's straight-line
+// loads and stores. Radices 2 to 8 take the generator's straight-line
 // butterflies (wide_butterfly family); the others a loop on symmetric pairs
 // of inputs: with a_j = y_j + y_(m-j) and b_j = y_j - y_(m-j),
 //   out_l = y_0 + sum_j cos_jl a_j + i sum_j sin_jl b_j, out_(m-l) the same

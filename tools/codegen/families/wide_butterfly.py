@@ -1,5 +1,5 @@
 """Family wrapper: the butterflies of the 512-bit builds' prime-factor stage
-kernels (leaf, twiddled, split leaf and split outermost), radices 2 to 8 and 16.
+kernels (leaf, twiddled, split leaf and split outermost), radices 2 to 8.
 
 Like split_stage this family exports nothing: it writes one header per
 precision of inline function templates over interleaved complex vectors,
@@ -33,9 +33,6 @@ The recipes fix the order of operations and the fused steps:
       x_n, x_(n+4); a 4-point DFT of the sums gives the even outputs, the
       odd ones take sqrt(1/2) in real fused steps, A = d0 + r (d1 - d3),
       B = d2 + r (d1 + d3) and their primed twins with - r
-  16  decimation in frequency 16 = 2 x 8: the even half an 8-point DFT
-      split 2 x 4 as radix 8, the odd half from real-constant sums with
-      r = sqrt(1/2), t = tan(pi/8) and c = cos(pi/8) in fused steps
 
 Constants are emitted as the literals the tables list (some doubles one
 unit in the last place off the nearest value of their formula: the stored
@@ -49,7 +46,9 @@ import contract
 import emit_cpp
 from graph import Graph
 
-RADICES = (2, 3, 4, 5, 6, 7, 8, 16)
+# Radix 16 stays on the stage kernels' loop: its straight-line form keeps
+# more values live than the 32 vector registers hold and runs slower.
+RADICES = (2, 3, 4, 5, 6, 7, 8)
 MEMBERS = {p: tuple(("wide", n) for n in RADICES) for p in ("32f", "64f")}
 LAYOUTS = {"wide": contract.SPLIT}
 BUILDS = ("avx512_vor", "avx512")
@@ -61,7 +60,7 @@ LITERALS = {
         "h": "0.5", "q": "0.866025388",
         "ca": "0.90096885", "cb": "0.692021489", "cc": "0.356895864",
         "sa": "0.974927902", "sb": "0.801937759", "sc": "0.554958105",
-        "r": "0.707106769", "t": "0.414213568", "c": "0.923879504",
+        "r": "0.707106769",
     },
     "64f": {
         "c3": "-0.5", "g3": "-0.8660254037844386",
@@ -70,7 +69,7 @@ LITERALS = {
         "h": "0.5", "q": "0.8660254037844386",
         "ca": "0.90096886790241903", "cb": "0.69202147163009586", "cc": "0.35689586789220945",
         "sa": "0.97492791218182362", "sb": "0.80193773580483829", "sc": "0.55495813208737121",
-        "r": "0.7071067811865476", "t": "0.41421356237309503", "c": "0.92387953251128674",
+        "r": "0.7071067811865476",
     },
 }
 
@@ -241,37 +240,7 @@ def radix8(B, x):
             B.sub(e0, e1), B.sub(a_, b_), B.add(f0, f1), B.add(a, b)]
 
 
-def radix16(B, x):
-    s = [B.add(x[n], x[n + 8]) for n in range(8)]
-    d = [B.sub(x[n], x[n + 8]) for n in range(8)]
-    e = [B.add(s[n], s[n + 4]) for n in range(4)]
-    f = [B.sub(s[n], s[n + 4]) for n in range(4)]
-    out = [None] * 16
-    e02, e13 = B.add(e[0], e[2]), B.add(e[1], e[3])
-    g02, g13 = B.sub(e[0], e[2]), B.mul_i(B.sub(e[1], e[3]))
-    out[0], out[8], out[4], out[12] = B.add(e02, e13), B.sub(e02, e13), B.sub(g02, g13), B.add(g02, g13)
-    minus, plus = B.sub(f[1], f[3]), B.add(f[1], f[3])
-    p, p_ = B.mul_add("r", minus, f[0]), B.neg_mul_add("r", minus, f[0])
-    q, q_ = B.mul_i(B.mul_add("r", plus, f[2])), B.mul_i(B.neg_mul_add("r", plus, f[2]))
-    out[2], out[14], out[6], out[10] = B.sub(p, q), B.add(p, q), B.add(p_, q_), B.sub(p_, q_)
-    minus, plus = B.sub(d[2], d[6]), B.add(d[2], d[6])
-    p0, q0 = B.mul_add("r", minus, d[0]), B.neg_mul_add("r", minus, d[0])
-    p4, q4 = B.mul_add("r", plus, d[4]), B.neg_mul_add("r", plus, d[4])
-    alpha, beta = B.mul_add("t", d[1], d[5]), B.neg_mul_add("t", d[5], d[1])
-    gamma, delta = B.mul_add("t", d[7], d[3]), B.mul_sub("t", d[3], d[7])
-    g, g_ = B.add(alpha, gamma), B.sub(alpha, gamma)
-    h, h_ = B.add(beta, delta), B.sub(delta, beta)
-    u1, u2 = B.mul_add("c", h, p0), B.neg_mul_add("c", h, p0)
-    v1, v2 = B.mul_i(B.mul_add("c", g, p4)), B.mul_i(B.neg_mul_add("c", g, p4))
-    u3, u4 = B.mul_add("c", g_, q0), B.neg_mul_add("c", g_, q0)
-    v3, v4 = B.mul_i(B.mul_add("c", h_, q4)), B.mul_i(B.neg_mul_add("c", h_, q4))
-    out[1], out[15], out[9], out[7] = B.sub(u1, v1), B.add(u1, v1), B.sub(u2, v2), B.add(u2, v2)
-    out[3], out[13], out[5], out[11] = B.add(u3, v3), B.sub(u3, v3), B.sub(u4, v4), B.add(u4, v4)
-    return out
-
-
-RECIPES = {2: radix2, 3: radix3, 4: radix4, 5: radix5, 6: radix6, 7: radix7, 8: radix8,
-           16: radix16}
+RECIPES = {2: radix2, 3: radix3, 4: radix4, 5: radix5, 6: radix6, 7: radix7, 8: radix8}
 
 
 def outputs(B, p, direction, xs):
@@ -303,8 +272,17 @@ def emit(precision, p, direction):
     # Always inlined: a call would pass the points through memory.
     lines = ["template <class V, class Store>",
              "[[gnu::always_inline]] inline void %s_%d(const V* x, Store&& store) {" % (direction, p)]
-    lines += B.lines
-    lines += ["  store(%d, %s);" % (j, y) for j, y in enumerate(ys)]
+    # Each output is stored as soon as it is known, which keeps fewer
+    # values live at the wide radices (the inputs are the caller's copies,
+    # so an early store never clobbers an input still to be read).
+    stores = {}
+    for j, y in enumerate(ys):
+        stores.setdefault(y, []).append(j)
+    for line in B.lines:
+        lines.append(line)
+        name = line.split()[2]
+        lines += ["  store(%d, %s);" % (j, name) for j in stores.pop(name, [])]
+    lines += ["  store(%d, %s);" % (j, y) for y, js in stores.items() for j in js]
     lines += ["}", ""]
     return lines
 
