@@ -3,8 +3,9 @@
 // `lanes` consecutive butterflies (8 single, 4 double) for one input, so the
 // m inputs of a group are m loads at stride r, its twiddles m - 1 loads from
 // the grouped table, and a last group of fewer butterflies takes masked
-// loads and stores. The butterfly works on symmetric pairs of inputs: with
-// a_j = y_j + y_(m-j) and b_j = y_j - y_(m-j),
+// loads and stores. Radices 2 to 8 take the generator's straight-line
+// butterflies (wide_butterfly family); the others a loop on symmetric pairs
+// of inputs: with a_j = y_j + y_(m-j) and b_j = y_j - y_(m-j),
 //   out_l = y_0 + sum_j cos_jl a_j + i sum_j sin_jl b_j, out_(m-l) the same
 // with the second sum subtracted, plus (-1)^l y_(m/2) for an even radix.
 #ifndef NXR_DFT_PRIMEFACTOR_WIDE_STAGE_H
@@ -17,6 +18,8 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/wide_reference.h"
+#include "primefactor/wide_butterfly_32f_butterflies.h"
+#include "primefactor/wide_butterfly_64f_butterflies.h"
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
@@ -39,9 +42,9 @@ struct vector_of<double> {
   static void store(double* p, type v, mask m) { _mm512_mask_storeu_pd(p, m, v); }
 };
 
-// The butterfly on y[0 .. M) (M vectors), output l to store(l, vector).
+// The butterfly of a radix without a generated form, on symmetric pairs.
 template <class Real, int32_t M, bool Forward, class V, class Store>
-inline void butterfly(const V* y, Store store) {
+inline void general_butterfly(const V* y, Store& store) {
   constexpr int32_t h = (M - 1) / 2;
   constexpr bool even = M % 2 == 0;
   const auto& roots = wide_reference::fixed_roots<Real>();
@@ -74,6 +77,20 @@ inline void butterfly(const V* y, Store store) {
     for (int32_t j = 1; j <= h; ++j) p = j % 2 == 0 ? simd::add(p, a[j]) : simd::sub(p, a[j]);
     p = (M / 2) % 2 == 0 ? simd::add(p, y[M / 2]) : simd::sub(p, y[M / 2]);
     store(M / 2, p);
+  }
+}
+
+// The butterfly on y[0 .. M) (M vectors), output l to store(l, vector):
+// the generated straight-line form where the radix has one, else the
+// general loop above.
+template <class Real, int32_t M, bool Forward, class V, class Store>
+inline void butterfly(const V* y, Store store) {
+  if constexpr (sizeof(Real) == 4 && wide_butterfly_32f::has_radix(M)) {
+    wide_butterfly_32f::run<M, Forward>(y, store);
+  } else if constexpr (sizeof(Real) == 8 && wide_butterfly_64f::has_radix(M)) {
+    wide_butterfly_64f::run<M, Forward>(y, store);
+  } else {
+    general_butterfly<Real, M, Forward>(y, store);
   }
 }
 
