@@ -1,10 +1,11 @@
 """Family wrapper: the kernels and twiddle passes of the single-precision
 batch engine (dft/batch/single_*), for the sv3 build only.
 
-Each size is one graph over complex values (the recipes of the double
-batch family, batchleaf.SIZES, with its constants rounded to float), and
-one lane-pair back end turns it into code over 128-bit vectors of two
-complex floats of the same transform:
+Each size and direction is one graph over complex values, built by the
+recipes below from the butterflies and splits of the double family
+(batchleaf, imported), with its constants computed in 50 digits and
+rounded to float; one lane-pair back end turns it into code over 128-bit
+vectors of two complex floats of the same transform:
 
   * every point moves as one 8-byte unit into or out of one half of a
     vector, so a transform of odd length is read and written point by
@@ -17,9 +18,10 @@ complex floats of the same transform:
     place, and a twiddle pass with unit factors and the kernel, agree bit
     for bit (the pass is the kernel's graph on the twiddled points).
 
-The forward kernels are the inverse bodies with their outputs stored at
-the negated indices (y_fwd[k] = y_inv[-k mod n]): the same operations,
-so the same bits, as the inverse transform of the same points.
+The two directions have their own recipes where the designs differ (5,
+7, 11 and 13 by convolution forms with their own generators, 12 as 4 × 3
+or 2 × 6); elsewhere a forward recipe is the inverse one with output k
+taken from output −k, which is the same factorisation.
 
 A twiddle pass multiplies leg j of a row by its table entry as
 x*(c, c) + swap(x)*(-s, s), two rounded products and one sum; the caller
@@ -57,19 +59,206 @@ def float_text(value):
     return "%.9gf" % value
 
 
+# ---- Recipes -------------------------------------------------------------------
+# Butterflies and splits come from the double family (batchleaf); the
+# compositions, the prime lengths' convolution forms and the constants
+# below are this engine's. A recipe computes the inverse transform unless
+# it says otherwise.
+
+bf2, bf3, bf4 = batchleaf.bf2, batchleaf.bf3, batchleaf.bf4
+combined5, symmetric = batchleaf.combined5, batchleaf.symmetric
+cooley_tukey, prime_factor, same = batchleaf.cooley_tukey, batchleaf.prime_factor, batchleaf.same
+mp = batchleaf.mpmath
+
+
+def negated(recipe):
+    """The forward transform from an inverse recipe: the same operations,
+    output k taken from output −k."""
+    def run(A, x):
+        y = recipe(A, x)
+        return [y[(-k) % len(y)] for k in range(len(y))]
+    return run
+
+
+def times(A, v, c):
+    """v times the complex constant c: a real or an imaginary c takes one
+    product; else c.re·v plus the exchanged v times (−c.im, c.im)."""
+    re, im = float(c.real), float(c.imag)
+    if im == 0:
+        return A.scale(v, re)
+    if re == 0:
+        return A.i_sine(v, im)
+    return A.add(A.g.mul(v, A.const(re)), A.g.mul(A.g.unary("swap", v), A.const(-im, im)))
+
+
+def spectrum(values, sign):
+    """(1/L)·Σ_k values_k·exp(sign·2πi·jk/L), j < L, in 50 digits."""
+    L = len(values)
+    return [sum(v * mp.expj(sign * 2 * mp.pi * j * k / L) for k, v in enumerate(values)) / L
+            for j in range(L)]
+
+
+def as_complex(value):
+    return complex(float(mp.re(value)), float(mp.im(value)))
+
+
+def correlate(A, a, e, inner):
+    """r_l = Σ_k a_k·e_(k+l), l < L, for constant e: the inverse L-point
+    transform of a, times the spectrum (1/L)·Σ_k e_k·exp(−2πi·jk/L), and
+    the inverse transform again. Returns (r, Σ a_k)."""
+    spread = inner(A, a)
+    E = [as_complex(v) for v in spectrum(e, -1)]
+    return inner(A, [times(A, v, c) for v, c in zip(spread, E)]), spread[0]
+
+
+def five_alone(A, x):
+    """The stand-alone 5-point form: the two lanes of a vector carry
+    (t1 + t2, t3 − i·t4) and (t1 − t2, t3 + i·t4)."""
+    t1, t2 = A.add(x[1], x[4]), A.add(x[2], x[3])
+    t3, t4 = A.sub(x[1], x[4]), A.sub(x[2], x[3])
+    total, diff = A.add(t1, t2), A.sub(t1, t2)
+    quarter = float(mp.cos(2 * mp.pi / 5) + mp.cos(4 * mp.pi / 5)) / 2
+    a = A.add(x[0], A.scale(total, quarter))
+    b = A.scale(diff, float(mp.sqrt(5) / 4))
+    s1, s2 = float(mp.sin(2 * mp.pi / 5) / 2), float(mp.sin(4 * mp.pi / 5) / 2)
+    c = times(A, A.sub(t3, A.i_times(t4)), complex(-s2, s1))
+    d = times(A, A.add(t3, A.i_times(t4)), complex(s2, s1))
+    p, q = A.add(a, b), A.sub(a, b)
+    cd, dc = A.add(c, d), A.i_times(A.sub(c, d))
+    return [A.add(x[0], total), A.add(p, cd), A.sub(q, dc), A.add(q, dc), A.sub(p, cd)]
+
+
+def pair_rader(p, g, inner):
+    """Inverse p-point by symmetric pairs: a_k, b_k the sum and difference
+    of x_(g^k) and x_(−g^k), k < L = (p − 1)/2; their correlations with the
+    cosines and sines of 2π·g^k/p give y_(±g^l) = x_0 + P_l ± i·Q_l."""
+    L = (p - 1) // 2
+    powers = [pow(g, k, p) for k in range(L)]
+
+    def run(A, x):
+        a = [A.add(x[q], x[p - q]) for q in powers]
+        b = [A.sub(x[q], x[p - q]) for q in powers]
+        P, total = correlate(A, a, [mp.cos(2 * mp.pi * q / p) for q in powers], inner)
+        Q, _ = correlate(A, b, [mp.sin(2 * mp.pi * q / p) for q in powers], inner)
+        y = [A.add(x[0], total)] + [None] * (p - 1)
+        for l, q in enumerate(powers):
+            base, turn = A.add(x[0], P[l]), A.i_times(Q[l])
+            y[q], y[p - q] = A.add(base, turn), A.sub(base, turn)
+        return y
+    return run
+
+
+def rader(p, g, sign, inner):
+    """p-point by a cyclic convolution of length L = p − 1 over the inputs
+    in the order of the powers of g, through the inverse L-point transform
+    `inner`. Inverse (sign +1): y_(g^l) = x_0 + Σ_k x_(g^k)·w^(g^(k+l)), a
+    correlation. Forward (sign −1): X_(g^−m) = x_0 + (a ⊛ b)_m with
+    b_j = w^(g^−j): the forward transform of a (inner, outputs negated),
+    times B_m = (1/L)·Σ_j b_j·exp(−2πi·jm/L), and inner again."""
+    L = p - 1
+    powers = [pow(g, k, p) for k in range(L)]
+
+    def run(A, x):
+        a = [x[q] for q in powers]
+        y = [None] * p
+        if sign > 0:
+            r, total = correlate(A, a, [mp.expj(2 * mp.pi * q / p) for q in powers], inner)
+            for l, q in enumerate(powers):
+                y[q] = A.add(x[0], r[l])
+        else:
+            forward = negated(inner)(A, a)
+            b = [mp.expj(-2 * mp.pi * pow(g, -j, p) / p) for j in range(L)]
+            B = [as_complex(v) for v in spectrum(b, -1)]
+            c = inner(A, [times(A, v, w) for v, w in zip(forward, B)])
+            total = forward[0]
+            for m in range(L):
+                y[pow(g, -m, p)] = A.add(x[0], c[m])
+        y[0] = A.add(x[0], total)
+        return y
+    return run
+
+
+BF16 = cooley_tukey(4, 4, bf4, bf4)
+BF8 = cooley_tukey(4, 2, bf4, bf2)
+SIX = prime_factor(2, 3, bf2, same(bf3))
+TWELVE_INV = cooley_tukey(3, 4, bf3, bf4)
+TWELVE_FWD = cooley_tukey(6, 2, prime_factor(3, 2, bf3, same(bf2)), bf2)
+COMPOSITE = {
+    2: bf2, 3: bf3, 4: bf4, 6: SIX, 8: BF8,
+    9: cooley_tukey(3, 3, bf3, bf3),
+    10: prime_factor(2, 5, bf2, same(combined5)),
+    14: prime_factor(2, 7, bf2, same(symmetric)),
+    15: prime_factor(3, 5, bf3, same(combined5)),
+    16: BF16,
+    20: prime_factor(5, 4, combined5, same(bf4)),
+    25: cooley_tukey(5, 5, combined5, combined5),
+    32: cooley_tukey(16, 2, BF16, bf2),
+    64: cooley_tukey(16, 4, BF16, bf4),
+    128: cooley_tukey(16, 8, BF16, BF8),
+}
+# Size -> (inverse recipe, forward recipe).
+RECIPES = {n: (r, negated(r)) for n, r in COMPOSITE.items()}
+RECIPES[5] = (five_alone, rader(5, 2, -1, bf4))
+RECIPES[7] = (pair_rader(7, 2, bf3), rader(7, 3, -1, SIX))
+RECIPES[11] = (pair_rader(11, 4, combined5), rader(11, 2, -1, prime_factor(2, 5, bf2, same(combined5))))
+RECIPES[12] = (TWELVE_INV, negated(TWELVE_FWD))
+RECIPES[13] = (rader(13, 2, +1, TWELVE_INV), rader(13, 2, -1, TWELVE_FWD))
+
+# The convolution constants as the designs print them (8 digits): the
+# inverse forms' spectra, and the forward kernels' magnitudes.
+PRINTED_INVERSE = {
+    (7, "cos"): (-1 / 6, 0.39507824 - 0.19585104j),
+    (7, "sin"): (0.44095856, 0.17043647 - 0.40668890j),
+    (11, "cos"): (-0.1, 0.20701621 + 0.25912216j, 0.26361054 - 0.20126966j),
+    (11, "sin"): (0.33166248, 0.31760666 - 0.09553019j, -0.21311748 + 0.25412780j),
+    (13, "exp"): (-1 / 12, 0.25624767 + 0.15689139j, 0.25826040 - 0.15355569j,
+                  0.28757036 + 0.08706930j, 0.07590298 - 0.29071724j,
+                  -0.30023864 - 0.01159911j, 0.30046260, 0.30023864 - 0.01159911j,
+                  0.07590298 + 0.29071724j, -0.28757036 + 0.08706930j,
+                  0.25826040 + 0.15355569j, -0.25624767 + 0.15689139j),
+}
+PRINTED_FORWARD = {5: (0.25, 0.5590170, 0.2938926, 0.4755283),
+                   7: (1 / 6, 0.4409586, 0.4066889, 0.1704365, 0.3950782, 0.1958510),
+                   11: (0.1, 0.3316625), 13: (1 / 12, 0.3004626)}
+GENERATORS = {5: 2, 7: 3, 11: 2, 13: 2}
+
+
+def check_printed():
+    for (p, kind), printed in PRINTED_INVERSE.items():
+        g = {7: 2, 11: 4, 13: 2}[p]
+        powers = [pow(g, k, p) for k in range((p - 1) // 2 if p != 13 else p - 1)]
+        f = {"cos": lambda q: mp.cos(2 * mp.pi * q / p), "sin": lambda q: mp.sin(2 * mp.pi * q / p),
+             "exp": lambda q: mp.expj(2 * mp.pi * q / p)}[kind]
+        made = [as_complex(v) for v in spectrum([f(q) for q in powers], -1)]
+        for j, value in enumerate(printed):
+            value = complex(value)
+            # The printed digits are those of the float constants.
+            if max(abs(to_float(made[j].real) - value.real),
+                   abs(to_float(made[j].imag) - value.imag)) > 1e-8:
+                raise AssertionError("batchsingle: spectrum %d %s[%d] is %r, printed %r"
+                                     % (p, kind, j, made[j], value))
+    for p, printed in PRINTED_FORWARD.items():
+        g, L = GENERATORS[p], p - 1
+        b = [mp.expj(-2 * mp.pi * pow(g, -j, p) / p) for j in range(L)]
+        parts = {round(abs(v), 7) for c in spectrum(b, -1) for v in (float(mp.re(c)), float(mp.im(c)))}
+        for value in printed:
+            if not any(abs(value - m) <= 1e-7 for m in parts):
+                raise AssertionError("batchsingle: forward %d-point constant %r not made" % (p, value))
+
+
+check_printed()
+
+
+def recipe(n, direction):
+    return RECIPES[n][0 if direction == "inv" else 1]
+
+
 # ---- Graphs ------------------------------------------------------------------
-
-def _outputs(n, direction, ys):
-    """(store index, value): the forward kernel stores y_inv[k] at −k."""
-    if direction == "inv":
-        return list(enumerate(ys))
-    return [((-k) % n, y) for k, y in enumerate(ys)]
-
 
 def graph(n, direction):
     g = Graph(2)
     xs = [g.load("src", 2 * j) for j in range(n)]
-    for k, y in _outputs(n, direction, batchleaf.SIZES[n][0](batchleaf.Ops(g), xs)):
+    for k, y in enumerate(recipe(n, direction)(batchleaf.Ops(g), xs)):
         g.store("dst", 2 * k, y)
     return g
 
@@ -84,7 +273,7 @@ def pass_graph(n, direction):
             continue
         cosine, sine = g.load("twc", 2 * j), g.load("tws", 2 * j)
         twiddled.append(g.add(g.mul(x, cosine), g.mul(g.unary("swap", x), sine)))
-    for k, y in _outputs(n, direction, batchleaf.SIZES[n][0](batchleaf.Ops(g), twiddled)):
+    for k, y in enumerate(recipe(n, direction)(batchleaf.Ops(g), twiddled)):
         g.store("dst", 2 * k, y)
     return g
 
