@@ -18,6 +18,7 @@
 #include "kit/error_measure.h"
 #include "kit/naive_dft.h"
 #include "kit/random_data.h"
+#include "single_test_kit.h"
 
 namespace nxr::test::batch::single {
 namespace {
@@ -210,6 +211,36 @@ TEST(SingleBatchKernels, OddLengthsTouchNothingPastTheArray) {
       expect_within_bound<float>(name_of(way, "pass at the end", n),
                                  std::vector<Float>(dst, dst + n),
                                  twiddled_reference(x, f.w[0], way.sign), static_cast<std::size_t>(n));
+    }
+}
+
+// Through the interface: the in-place node (its splits' passes read the
+// table from a scratch copy) and the out-of-place node (in place on the
+// output, the two-block radices' blocks in the other order) give the same
+// bits, and the DFT. The lengths split by every radix, two-block ones
+// included, and recursively.
+TEST(SingleBatchKernels, InPlaceNodeIsOutOfPlaceNodeBitForBit) {
+  const int64_t lengths[] = {5,  12, 13, 25, 128, 36,  81,  144, 169,
+                             225, 400, 625, 1024, 4096, 539};
+  for (const Api* api : apis)
+    for (const int64_t n : lengths) {
+      constexpr int64_t howmany = 3;
+      const Shape shape{n, n, n, 1, 1, howmany};
+      const std::string name = describe(*api, Form::batch, shape);
+      Random random(static_cast<uint64_t>(n * 53 + api->sign));
+      const std::vector<Float> input = random.complexes<float>(static_cast<std::size_t>(n * howmany));
+      std::vector<Float> out(input.size()), data = input;
+      nxrgDFTBatchSpec out_spec = nullptr, in_spec = nullptr;
+      ASSERT_EQ(init_alloc(*api, Form::batch, &out_spec, shape), 0) << name;
+      ASSERT_EQ(init_alloc(*api, Form::batch_i, &in_spec, shape), 0) << name;
+      EXPECT_EQ(api->batch(as_complex(input.data()), as_complex(out.data()), out_spec), 0) << name;
+      EXPECT_EQ(api->batch_i(as_complex(data.data()), in_spec), 0) << name;
+      EXPECT_EQ(std::memcmp(data.data(), out.data(), out.size() * sizeof(Float)), 0) << name;
+      const std::vector<Float> x(input.begin(), input.begin() + n);
+      expect_within_bound<float>(name, std::vector<Float>(out.begin(), out.begin() + n),
+                                 naive_dft(x, api->sign), static_cast<std::size_t>(n));
+      EXPECT_EQ(free_plan(*api, Form::batch, out_spec), 0);
+      EXPECT_EQ(free_plan(*api, Form::batch_i, in_spec), 0);
     }
 }
 
