@@ -342,6 +342,9 @@ class Emitter:
         for x, y in zip(self.g.args(a), self.g.args(b)):
             if self.is_const(x) and self.is_const(y):
                 continue
+            if x not in self.loc or y not in self.loc:
+                total += 1
+                continue
             (vx, lx), (vy, ly) = self.loc[x], self.loc[y]
             total += not (vx == vy and lx == 0 and ly == 1)
         return total
@@ -465,13 +468,33 @@ def emit_body(g, name, constants):
                                % ("low" if lane == 0 else "high", offset // 2, v))
                 stores.remove(entry)
 
-    for a, b in plan:
-        for x in g.args(a) + (g.args(b) if b is not None else ()):
+    # Issue: each operation with the partner of its kind, among the ready
+    # ones of the window, whose operands need the fewest shuffles.
+    issued = set()
+    for position, a in enumerate(ops):
+        if a in issued:
+            continue
+        issued.add(a)
+        for x in g.args(a):
             need(x)
-        if b is None:
+        best, best_cost = None, None
+        for b in ops[position + 1:position + 1 + WINDOW]:
+            if b in issued or signature(g, b) != signature(g, a):
+                continue
+            if not all(x in e.loc or g.op(x) in ("load", "const") for x in g.args(b)):
+                continue
+            cost = min(e.cost(a, b), e.cost(b, a))
+            if best is None or cost < best_cost:
+                best, best_cost = b, cost
+                if cost == 0:
+                    break
+        if best is None:
             e.single(a)
         else:
-            e.pair(a, b)
+            issued.add(best)
+            for x in g.args(best):
+                need(x)
+            e.pair(a, best)
         flush()
     for i in loads:
         need(i)
