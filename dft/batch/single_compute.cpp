@@ -18,7 +18,7 @@
 // layout, negative strides and transforms that interleave included.
 #include <algorithm>
 
-#include "dft/batch/single_lanes.h"
+#include "dft/batch/single_kernels.h"
 #include "dft/batch/single_model.h"
 
 namespace NXR_BUILD_NS::batch::single {

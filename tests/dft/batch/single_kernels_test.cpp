@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "batch_test_kit.h"
-#include "dft/batch/single_lanes.h"
+#include "dft/batch/single_kernels.h"
 #include "kit/error_measure.h"
 #include "kit/naive_dft.h"
 #include "kit/random_data.h"
