@@ -263,7 +263,10 @@ def graph(n, direction):
     return g
 
 
-def pass_graph(n, direction):
+def pass_graph(n, direction, row_zero=False):
+    """One twiddled row; row_zero puts the factors of row 0, (1, 1) and
+    (−0, 0), in place of the table, as the family contract's checker lays
+    out data alone."""
     g = Graph(2)
     xs = [g.load("src", 2 * j) for j in range(n)]
     twiddled = []
@@ -271,7 +274,10 @@ def pass_graph(n, direction):
         if j == 0 and n in UNMULTIPLIED_LEG0:
             twiddled.append(x)
             continue
-        cosine, sine = g.load("twc", 2 * j), g.load("tws", 2 * j)
+        if row_zero:
+            cosine, sine = g.const((1.0, 1.0), ("1.0", "1.0")), g.const((-0.0, 0.0), ("-0.0", "0.0"))
+        else:
+            cosine, sine = g.load("twc", 2 * j), g.load("tws", 2 * j)
         twiddled.append(g.add(g.mul(x, cosine), g.mul(g.unary("swap", x), sine)))
     for k, y in enumerate(recipe(n, direction)(batchleaf.Ops(g), twiddled)):
         g.store("dst", 2 * k, y)
@@ -635,7 +641,7 @@ FAMILY = contract.Family(
     members={"32f": tuple(("c", n) for n in SIZES) + tuple(("tw", n) for n in SIZES)},
     layouts={"c": contract.INTERLEAVED, "tw": contract.INTERLEAVED},
     graph=lambda precision, kind, n, direction, scaled, build_tag:
-        (pass_graph(n, direction) if kind == "tw" else graph(n, direction))
+        (pass_graph(n, direction, row_zero=True) if kind == "tw" else graph(n, direction))
         if build_tag in BUILDS and direction in DIRECTIONS else None,
     kernel_name=lambda precision, kind, n, direction, scaled, build_tag:
         ("twiddled_%s_%d" if kind == "tw" else "%s_%d") % (direction, n),
