@@ -1,0 +1,248 @@
+// The generated kernels and twiddle passes of the single-precision batch
+// engine, called directly, both directions, every size: against a
+// long-double reference (the plain sums the engine used before they were
+// generated); in place equal to out of place and a twiddle row of ones
+// equal to the kernel, bit for bit; odd lengths at the end of an array
+// that ends at an inaccessible page read and write nothing past it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "batch_test_kit.h"
+#include "dft/batch/single_kernels.h"
+#include "kit/error_measure.h"
+#include "kit/naive_dft.h"
+#include "kit/random_data.h"
+#include "single_test_kit.h"
+
+namespace nxr::test::batch::single {
+namespace {
+
+namespace kernels = ::NXR_BUILD_NS::batch::single::kernels;
+using Float = std::complex<float>;
+using kernels::Complex;
+
+constexpr int64_t sizes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 25, 32, 64, 128};
+// Leg 0 of these radices has no table entry and is taken as it is.
+bool leg0_unmultiplied(int64_t r) { return r == 3 || r == 5 || r == 7 || r == 11 || r == 13; }
+
+struct Way {
+  const char* name;
+  const kernels::Table* table;
+  int sign;
+};
+const Way ways[] = {{"inverse", &kernels::inverse, +1}, {"forward", &kernels::forward, -1}};
+
+Complex* as_complex(Float* p) { return reinterpret_cast<Complex*>(p); }
+const Complex* as_complex(const Float* p) { return reinterpret_cast<const Complex*>(p); }
+
+std::string name_of(const Way& way, const char* what, int64_t n) {
+  return std::string(way.name) + " " + what + " n=" + std::to_string(n);
+}
+
+// The reference of one twiddled row: y_k = Σ_j w_j·x_j·e^(±2πi·jk/r), the
+// products and sums in long double.
+std::vector<LongComplex> twiddled_reference(const std::vector<Float>& x,
+                                            const std::vector<Float>& w, int sign) {
+  std::vector<LongComplex> products(x.size());
+  for (std::size_t j = 0; j < x.size(); ++j)
+    products[j] = LongComplex(x[j].real(), x[j].imag()) * LongComplex(w[j].real(), w[j].imag());
+  return naive_dft(std::span<const LongComplex>(products), sign);
+}
+
+// Factors of rows × r legs, one 8-float entry (c, c, ·, ·, −s, s, ·, ·) per
+// leg and row, rows after each other; the pass only sees a pointer and a
+// row step per leg. A leg without an entry gets NaNs, which would show in
+// every output if it were read.
+struct Factors {
+  std::vector<float> table;
+  std::vector<const float*> legs;
+  std::vector<int64_t> steps;
+  std::vector<std::vector<Float>> w;  // per row, per leg; 1 where unmultiplied
+};
+Factors factors(int64_t r, int64_t rows, bool unit, Random& random) {
+  Factors f;
+  f.table.assign(static_cast<std::size_t>(rows * r * 8), 0.0f);
+  f.w.assign(static_cast<std::size_t>(rows), std::vector<Float>(static_cast<std::size_t>(r)));
+  const std::vector<Float> drawn = random.complexes<float>(static_cast<std::size_t>(rows * r));
+  for (int64_t l = 0; l < rows; ++l)
+    for (int64_t j = 0; j < r; ++j) {
+      float* entry = &f.table[static_cast<std::size_t>((l * r + j) * 8)];
+      Float w = unit ? Float(1.0f, 0.0f) : drawn[static_cast<std::size_t>(l * r + j)];
+      if (j == 0 && leg0_unmultiplied(r)) {
+        std::fill(entry, entry + 8, std::numeric_limits<float>::quiet_NaN());
+        w = Float(1.0f, 0.0f);
+      } else {
+        entry[0] = entry[1] = w.real();
+        entry[4] = unit ? -0.0f : -w.imag();
+        entry[5] = w.imag();
+      }
+      f.w[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)] = w;
+    }
+  for (int64_t j = 0; j < r; ++j) {
+    f.legs.push_back(&f.table[static_cast<std::size_t>(j * 8)]);
+    f.steps.push_back(r * 8);
+  }
+  return f;
+}
+
+TEST(SingleBatchKernels, EverySizeAgainstLongDouble) {
+  for (const Way& way : ways)
+    for (const int64_t n : sizes) {
+      // Three transforms, points 3 apart and transforms interleaved on the
+      // input; dense points with a gap between transforms on the output.
+      constexpr int64_t count = 3;
+      Random random(static_cast<uint64_t>(n * 31 + way.sign));
+      const std::vector<Float> input = random.complexes<float>(static_cast<std::size_t>(n * count));
+      std::vector<Float> src(static_cast<std::size_t>(3 * n * count)), dst(static_cast<std::size_t>((n + 2) * count));
+      for (int64_t t = 0; t < count; ++t)
+        for (int64_t j = 0; j < n; ++j)
+          src[static_cast<std::size_t>(t + 3 * count * j)] = input[static_cast<std::size_t>(t * n + j)];
+      way.table->kernel[n](as_complex(src.data()), 3 * count, 1, as_complex(dst.data()), 1, n + 2,
+                           count);
+      for (int64_t t = 0; t < count; ++t) {
+        const std::vector<Float> x(input.begin() + t * n, input.begin() + (t + 1) * n);
+        const std::vector<Float> y(dst.begin() + t * (n + 2), dst.begin() + t * (n + 2) + n);
+        expect_within_bound<float>(name_of(way, "kernel", n) + " t=" + std::to_string(t), y,
+                                   naive_dft(x, way.sign), static_cast<std::size_t>(n));
+      }
+    }
+}
+
+TEST(SingleBatchKernels, InPlaceIsOutOfPlaceBitForBit) {
+  for (const Way& way : ways)
+    for (const int64_t n : sizes) {
+      Random random(static_cast<uint64_t>(n * 37 + way.sign));
+      std::vector<Float> data = random.complexes<float>(static_cast<std::size_t>(2 * n));
+      std::vector<Float> out(data.size());
+      way.table->kernel[n](as_complex(data.data()), 2, 1, as_complex(out.data()), 2, 1, 2);
+      way.table->kernel[n](as_complex(data.data()), 2, 1, as_complex(data.data()), 2, 1, 2);
+      EXPECT_EQ(std::memcmp(data.data(), out.data(), data.size() * sizeof(Float)), 0)
+          << name_of(way, "kernel", n);
+    }
+}
+
+TEST(SingleBatchPasses, EveryRadixAgainstLongDouble) {
+  for (const Way& way : ways)
+    for (const int64_t r : sizes) {
+      // A split's last pass: leg j of row l at l + j·rows, read from one
+      // array and written to another with other steps.
+      constexpr int64_t rows = 5;
+      Random random(static_cast<uint64_t>(r * 41 + way.sign));
+      const Factors f = factors(r, rows, false, random);
+      const std::vector<Float> src = random.complexes<float>(static_cast<std::size_t>(rows * r));
+      std::vector<Float> dst(static_cast<std::size_t>(2 * rows * r + 1));
+      way.table->pass[r](as_complex(src.data()), rows, 1, as_complex(dst.data()), 1, 2 * r,
+                         rows, f.legs.data(), f.steps.data());
+      for (int64_t l = 0; l < rows; ++l) {
+        std::vector<Float> x, y;
+        for (int64_t j = 0; j < r; ++j) {
+          x.push_back(src[static_cast<std::size_t>(l + j * rows)]);
+          y.push_back(dst[static_cast<std::size_t>(l * 2 * r + j)]);
+        }
+        expect_within_bound<float>(name_of(way, "pass", r) + " row " + std::to_string(l), y,
+                                   twiddled_reference(x, f.w[static_cast<std::size_t>(l)], way.sign),
+                                   static_cast<std::size_t>(r));
+      }
+    }
+}
+
+TEST(SingleBatchPasses, UnitRowIsTheKernelAndInPlaceIsOutOfPlace) {
+  for (const Way& way : ways)
+    for (const int64_t r : sizes) {
+      constexpr int64_t rows = 3;
+      Random random(static_cast<uint64_t>(r * 43 + way.sign));
+      const Factors unit = factors(r, rows, true, random);
+      const std::vector<Float> src = random.complexes<float>(static_cast<std::size_t>(rows * r));
+      std::vector<Float> by_pass(src.size()), by_kernel(src.size());
+      way.table->pass[r](as_complex(src.data()), rows, 1, as_complex(by_pass.data()), rows, 1, rows,
+                         unit.legs.data(), unit.steps.data());
+      way.table->kernel[r](as_complex(src.data()), rows, 1, as_complex(by_kernel.data()), rows, 1,
+                           rows);
+      EXPECT_EQ(std::memcmp(by_pass.data(), by_kernel.data(), src.size() * sizeof(Float)), 0)
+          << name_of(way, "unit pass against kernel", r);
+
+      const Factors drawn = factors(r, rows, false, random);
+      std::vector<Float> out(src.size()), data = src;
+      way.table->pass[r](as_complex(src.data()), rows, 1, as_complex(out.data()), rows, 1, rows,
+                         drawn.legs.data(), drawn.steps.data());
+      way.table->pass[r](as_complex(data.data()), rows, 1, as_complex(data.data()), rows, 1, rows,
+                         drawn.legs.data(), drawn.steps.data());
+      EXPECT_EQ(std::memcmp(data.data(), out.data(), src.size() * sizeof(Float)), 0)
+          << name_of(way, "pass in place", r);
+    }
+}
+
+// A transform of odd length whose last point is the array's last element,
+// right before an inaccessible page: 16-byte moves would fault.
+TEST(SingleBatchKernels, OddLengthsTouchNothingPastTheArray) {
+  for (const Way& way : ways)
+    for (const int64_t n : sizes) {
+      if (n % 2 == 0) continue;
+      const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Float);
+      GuardedPlanBuffer src_buffer(bytes), dst_buffer(bytes);
+      auto* src = static_cast<Float*>(src_buffer.data());
+      auto* dst = static_cast<Float*>(dst_buffer.data());
+      Random random(static_cast<uint64_t>(n * 47 + way.sign));
+      const std::vector<Float> x = random.complexes<float>(static_cast<std::size_t>(n));
+      std::copy(x.begin(), x.end(), src);
+      way.table->kernel[n](as_complex(src), 1, n, as_complex(dst), 1, n, 1);
+      const std::vector<LongComplex> want = naive_dft(x, way.sign);
+      expect_within_bound<float>(name_of(way, "kernel at the end", n),
+                                 std::vector<Float>(dst, dst + n), want, static_cast<std::size_t>(n));
+      way.table->kernel[n](as_complex(src), 1, n, as_complex(src), 1, n, 1);
+      EXPECT_EQ(std::memcmp(src, dst, bytes), 0) << name_of(way, "in place at the end", n);
+
+      // One twiddled row whose legs and factors end at the page.
+      std::copy(x.begin(), x.end(), src);
+      const Factors f = factors(n, 1, false, random);
+      GuardedPlanBuffer table_buffer(f.table.size() * sizeof(float));
+      auto* table = static_cast<float*>(table_buffer.data());
+      std::copy(f.table.begin(), f.table.end(), table);
+      std::vector<const float*> legs;
+      for (int64_t j = 0; j < n; ++j) legs.push_back(table + j * 8);
+      way.table->pass[n](as_complex(src), 1, n, as_complex(dst), 1, n, 1, legs.data(),
+                         f.steps.data());
+      expect_within_bound<float>(name_of(way, "pass at the end", n),
+                                 std::vector<Float>(dst, dst + n),
+                                 twiddled_reference(x, f.w[0], way.sign), static_cast<std::size_t>(n));
+    }
+}
+
+// Through the interface: the in-place node (its splits' passes read the
+// table from a scratch copy) and the out-of-place node (in place on the
+// output, the two-block radices' blocks in the other order) give the same
+// bits, and the DFT. The lengths split by every radix, two-block ones
+// included, and recursively.
+TEST(SingleBatchKernels, InPlaceNodeIsOutOfPlaceNodeBitForBit) {
+  const int64_t lengths[] = {5,  12, 13, 25, 128, 36,  81,  144, 169,
+                             225, 400, 625, 1024, 4096, 539};
+  for (const Api* api : apis)
+    for (const int64_t n : lengths) {
+      constexpr int64_t howmany = 3;
+      const Shape shape{n, n, n, 1, 1, howmany};
+      const std::string name = describe(*api, Form::batch, shape);
+      Random random(static_cast<uint64_t>(n * 53 + api->sign));
+      const std::vector<Float> input = random.complexes<float>(static_cast<std::size_t>(n * howmany));
+      std::vector<Float> out(input.size()), data = input;
+      nxrgDFTBatchSpec out_spec = nullptr, in_spec = nullptr;
+      ASSERT_EQ(init_alloc(*api, Form::batch, &out_spec, shape), 0) << name;
+      ASSERT_EQ(init_alloc(*api, Form::batch_i, &in_spec, shape), 0) << name;
+      EXPECT_EQ(api->batch(as_complex(input.data()), as_complex(out.data()), out_spec), 0) << name;
+      EXPECT_EQ(api->batch_i(as_complex(data.data()), in_spec), 0) << name;
+      EXPECT_EQ(std::memcmp(data.data(), out.data(), out.size() * sizeof(Float)), 0) << name;
+      const std::vector<Float> x(input.begin(), input.begin() + n);
+      expect_within_bound<float>(name, std::vector<Float>(out.begin(), out.begin() + n),
+                                 naive_dft(x, api->sign), static_cast<std::size_t>(n));
+      EXPECT_EQ(free_plan(*api, Form::batch, out_spec), 0);
+      EXPECT_EQ(free_plan(*api, Form::batch_i, in_spec), 0);
+    }
+}
+
+}  // namespace
+}  // namespace nxr::test::batch::single
