@@ -10,6 +10,7 @@
 #include "dft/fft/wide_large.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "common/simd.h"
@@ -36,6 +37,77 @@ constexpr Geometry double_geometry{
 constexpr Geometry single_geometry{
     17, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 0, 0}};
 
+// ---- Bit reversal ---------------------------------------------------------
+
+std::int64_t reverse_bits(std::int64_t value, int bits) {
+  std::int64_t result = 0;
+  for (int b = 0; b < bits; ++b) result |= ((value >> b) & 1) << (bits - 1 - b);
+  return result;
+}
+
+// Cache-blocked reversal of 2^order elements E. With s = 2^t, index
+// a 2^(order-t) + m s + b reverses to rev_t(b) 2^(order-t) + rev(m) s +
+// rev_t(a): tile m (s runs of s consecutive elements, 2^(order-t) apart)
+// lands on tile rev(m), transposed with both axes reversed. A tile goes
+// through a small buffer, read run by run and written run by run, so both
+// sides move whole cache lines instead of the scattered pairs of the
+// swap-pair pass. In place, partner tiles are exchanged in one visit.
+template <class E, int TileBits>
+void reverse_tiles(const E* src, E* dst, int order) {
+  constexpr int side = 1 << TileBits;
+  const int middle_bits = order - 2 * TileBits;
+  const std::int64_t stride = std::int64_t{1} << (order - TileBits);
+  const std::int64_t tiles = std::int64_t{1} << middle_bits;
+  int small[side];
+  for (int a = 0; a < side; ++a) small[a] = static_cast<int>(reverse_bits(a, TileBits));
+  alignas(64) E first[side * side];
+  alignas(64) E second[side * side];
+  const auto gather = [&](const E* from, E* buffer) {
+    for (int a = 0; a < side; ++a) {
+      const E* run = from + a * stride;
+      E* column = buffer + small[a];
+      #pragma GCC unroll 8
+      for (int b = 0; b < side; ++b) column[small[b] * side] = run[b];
+    }
+  };
+  const auto put = [&](const E* buffer, E* to) {
+    for (int b = 0; b < side; ++b) std::memcpy(to + b * stride, buffer + b * side, side * sizeof(E));
+  };
+  for (std::int64_t m = 0; m < tiles; ++m) {
+    const std::int64_t partner = reverse_bits(m, middle_bits);
+    if (src != dst) {
+      gather(src + m * side, first);
+      put(first, dst + partner * side);
+    } else if (m < partner) {
+      gather(dst + m * side, first);
+      gather(dst + partner * side, second);
+      put(first, dst + partner * side);
+      put(second, dst + m * side);
+    } else if (m == partner) {
+      gather(dst + m * side, first);
+      put(first, dst + m * side);
+    }
+  }
+}
+
+// Element stand-ins of 4, 8 and 16 bytes (moves only, never arithmetic).
+struct Bytes16 {
+  std::uint64_t low, high;
+};
+
+template <class E, int TileBits>
+bool reverse_blocked(const void* src, void* dst, int order) {
+  if (order < 2 * TileBits + 1) return false;
+  reverse_tiles<E, TileBits>(static_cast<const E*>(src), static_cast<E*>(dst), order);
+  return true;
+}
+
+int order_of(std::int64_t count) {
+  int order = 0;
+  while ((std::int64_t{1} << order) < count) ++order;
+  return order;
+}
+
 // ---- Per-precision entries the passes call --------------------------------
 
 template <class T>
@@ -58,12 +130,14 @@ struct Engine<float> {
   }
   // Complex values are 8 bytes, one real array's values 4 bytes.
   static void reverse_complex(const float* src, float* dst, std::int64_t count, const std::int32_t* table) {
+    if (reverse_blocked<std::uint64_t, 5>(src, dst, order_of(count))) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_8)(dst, count, table);
     else
       NXR_DFT(kvqs_BitRev2_8)(src, dst, count, table);
   }
   static void reverse_real(const float* src, float* dst, std::int64_t count, const std::int32_t* table) {
+    if (reverse_blocked<std::uint32_t, 5>(src, dst, order_of(count))) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_4)(dst, count, table);
     else
@@ -90,12 +164,14 @@ struct Engine<double> {
     return NXR_DFT(kvqs_initTabTwd_L1_64f)(order, base, base_order, at);
   }
   static void reverse_complex(const double* src, double* dst, std::int64_t count, const std::int32_t* table) {
+    if (reverse_blocked<Bytes16, 4>(src, dst, order_of(count))) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_16)(dst, count, table);
     else
       NXR_DFT(kvqs_BitRev2_16)(src, dst, count, table);
   }
   static void reverse_real(const double* src, double* dst, std::int64_t count, const std::int32_t* table) {
+    if (reverse_blocked<std::uint64_t, 5>(src, dst, order_of(count))) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_8)(dst, count, table);
     else
@@ -198,6 +274,11 @@ struct Interleaved {
       return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1));
     }
   }
+  void prefetch(std::int64_t element, std::int64_t row_stride) const {
+    _mm_prefetch(reinterpret_cast<const char*>(data + 2 * element), _MM_HINT_T0);
+    if constexpr (sizeof(T) == 4)
+      _mm_prefetch(reinterpret_cast<const char*>(data + 2 * (element + row_stride)), _MM_HINT_T0);
+  }
   void store(std::int64_t element, std::int64_t row_stride, V v) const {
     if constexpr (sizeof(T) == 8) {
       simd::store(data + 2 * element, v);
@@ -220,6 +301,14 @@ struct Split {
       return DoubleLanes::join(re + element, im + element);
     else
       return SingleLanes::join(re + element, im + element, re + element + row_stride, im + element + row_stride);
+  }
+  void prefetch(std::int64_t element, std::int64_t row_stride) const {
+    _mm_prefetch(reinterpret_cast<const char*>(re + element), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(im + element), _MM_HINT_T0);
+    if constexpr (sizeof(T) == 4) {
+      _mm_prefetch(reinterpret_cast<const char*>(re + element + row_stride), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(im + element + row_stride), _MM_HINT_T0);
+    }
   }
   void store(std::int64_t element, std::int64_t row_stride, V v) const {
     if constexpr (sizeof(T) == 8)
@@ -249,6 +338,8 @@ void scale_row(Split<T> row, std::int64_t count, T factor) {
 
 // ---- The block pass ----------------------------------------------------------
 
+constexpr int kColumnAhead = 4;  // row groups
+
 template <class T, bool Inverse, class Data>
 void columns(Data data, int order, int row_order, const T* twiddles, const T* table, T* buffers) {
   using V = typename Engine<T>::V;
@@ -259,6 +350,12 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
   const T* cursor = twiddles;
   for (std::int64_t k = 0; k < length; k += 4) {
     for (std::int64_t r = 0; r < rows; r += L::rows) {
+      // Rows are a whole row length apart, too far for the hardware
+      // prefetcher to follow: fetch the group after next now.
+      if (r + kColumnAhead * L::rows < rows) {
+        #pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) data.prefetch((r + kColumnAhead * L::rows + per_register * i) * length + k, length);
+      }
       V v[4];
       #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i) {
@@ -319,12 +416,6 @@ Bytes level_sizes(std::int64_t complex_bytes, int order, const Geometry& g) {
   bytes.init += round_up_64(rows + 4) + 4 * complex_bytes * rows;
   if (4 * complex_bytes * rows > bytes.work) bytes.work = 4 * complex_bytes * rows;
   return bytes;
-}
-
-std::int64_t reverse_bits(std::int64_t value, int bits) {
-  std::int64_t result = 0;
-  for (int b = 0; b < bits; ++b) result |= ((value >> b) & 1) << (bits - 1 - b);
-  return result;
 }
 
 template <class T>
