@@ -274,6 +274,17 @@ struct Interleaved {
       return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1));
     }
   }
+  // Single only: the two rows of `low` (columns k .. k + 3) and `high`
+  // (columns k + 4 .. k + 7) written as two whole 64-byte rows.
+  static constexpr bool whole_rows = sizeof(T) == 4;
+  void store_rows(std::int64_t element, std::int64_t row_stride, V low, V high) const {
+    if constexpr (sizeof(T) == 4) {
+      const f64x8 a = _mm512_castps_pd(low), b = _mm512_castps_pd(high);
+      _mm512_storeu_pd(reinterpret_cast<double*>(data + 2 * element), _mm512_shuffle_f64x2(a, b, 0x44));
+      _mm512_storeu_pd(reinterpret_cast<double*>(data + 2 * (element + row_stride)),
+                       _mm512_shuffle_f64x2(a, b, 0xEE));
+    }
+  }
   void prefetch(std::int64_t element, std::int64_t row_stride) const {
     _mm_prefetch(reinterpret_cast<const char*>(data + 2 * element), _MM_HINT_T0);
     if constexpr (sizeof(T) == 4)
@@ -302,6 +313,8 @@ struct Split {
     else
       return SingleLanes::join(re + element, im + element, re + element + row_stride, im + element + row_stride);
   }
+  static constexpr bool whole_rows = false;
+  void store_rows(std::int64_t, std::int64_t, V, V) const {}
   void prefetch(std::int64_t element, std::int64_t row_stride) const {
     _mm_prefetch(reinterpret_cast<const char*>(re + element), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(im + element), _MM_HINT_T0);
@@ -338,7 +351,14 @@ void scale_row(Split<T> row, std::int64_t count, T factor) {
 
 // ---- The block pass ----------------------------------------------------------
 
-constexpr int kColumnAhead = 4;  // row groups
+constexpr int kColumnAhead = 8;  // row groups
+
+// Single precision pairs the groups k and k + 4 so that each row's cache
+// line (eight complex floats) is read and written in one visit: the rows
+// are a power-of-two length apart and crowd a few cache sets, so a line
+// left for the next group is usually gone by then. The second group's
+// column buffer lives on the stack, for up to this many rows.
+constexpr std::int64_t kPairedRows = 1024;
 
 template <class T, bool Inverse, class Data>
 void columns(Data data, int order, int row_order, const T* twiddles, const T* table, T* buffers) {
@@ -347,34 +367,68 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
   constexpr int per_register = L::rows / 4;  // rows per register
   const std::int64_t rows = std::int64_t{1} << (order - row_order);
   const std::int64_t length = std::int64_t{1} << row_order;
+  alignas(64) T second[sizeof(T) == 4 ? 2 * 4 * kPairedRows : 16];
+  const int groups = sizeof(T) == 4 && rows <= kPairedRows && length % 8 == 0 ? 2 : 1;
+  T* const buffer[2] = {buffers, second};
+  // Twiddles of group k + 4 follow those of group k in the stream.
+  const std::int64_t group_twiddles = 2 * 4 * rows;
   const T* cursor = twiddles;
-  for (std::int64_t k = 0; k < length; k += 4) {
+  for (std::int64_t k = 0; k < length; k += 4 * groups) {
     for (std::int64_t r = 0; r < rows; r += L::rows) {
       // Rows are a whole row length apart, too far for the hardware
-      // prefetcher to follow: fetch the group after next now.
+      // prefetcher to follow: fetch a later row group now.
       if (r + kColumnAhead * L::rows < rows) {
-        #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) data.prefetch((r + kColumnAhead * L::rows + per_register * i) * length + k, length);
+        for (int g = 0; g < groups; ++g) {
+          #pragma GCC unroll 4
+          for (int i = 0; i < 4; ++i)
+            data.prefetch((r + kColumnAhead * L::rows + per_register * i) * length + k + 4 * g, length);
+        }
       }
-      V v[4];
-      #pragma GCC unroll 4
-      for (int i = 0; i < 4; ++i) {
-        v[i] = data.load((r + per_register * i) * length + k, length);
-        v[i] = twiddled<Inverse>(v[i], simd::load<V>(cursor + 2 * 4 * per_register * i));
+      for (int g = 0; g < groups; ++g) {
+        const T* at = cursor + g * group_twiddles;
+        V v[4];
+        #pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+          v[i] = data.load((r + per_register * i) * length + k + 4 * g, length);
+          v[i] = twiddled<Inverse>(v[i], simd::load<V>(at + 2 * 4 * per_register * i));
+        }
+        L::rows_to_columns(v);
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) simd::store_aligned(buffer[g] + 2 * (j * rows + r), v[j]);
       }
       cursor += 2 * 4 * L::rows;
-      L::rows_to_columns(v);
-      #pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j) simd::store_aligned(buffers + 2 * (j * rows + r), v[j]);
     }
-    for (int j = 0; j < 4; ++j) Engine<T>::core(Inverse, buffers + 2 * j * rows, rows, table, nullptr);
+    cursor += (groups - 1) * group_twiddles;
+    for (int g = 0; g < groups; ++g)
+      for (int j = 0; j < 4; ++j) Engine<T>::core(Inverse, buffer[g] + 2 * j * rows, rows, table, nullptr);
     for (std::int64_t q = 0; q < rows; q += L::rows) {
-      V v[4];
-      #pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j) v[j] = simd::load_aligned<V>(buffers + 2 * (j * rows + q));
-      L::columns_to_rows(v);
-      #pragma GCC unroll 4
-      for (int i = 0; i < 4; ++i) data.store((q + per_register * i) * length + k, length, v[i]);
+      if (q + kColumnAhead * L::rows < rows) {
+        for (int g = 0; g < groups; ++g) {
+          #pragma GCC unroll 4
+          for (int i = 0; i < 4; ++i)
+            data.prefetch((q + kColumnAhead * L::rows + per_register * i) * length + k + 4 * g, length);
+        }
+      }
+      if (Data::whole_rows && groups == 2) {
+        // One whole-line store per row instead of two half-line stores.
+        V v[2][4];
+        for (int g = 0; g < 2; ++g) {
+          #pragma GCC unroll 4
+          for (int j = 0; j < 4; ++j) v[g][j] = simd::load_aligned<V>(buffer[g] + 2 * (j * rows + q));
+          L::columns_to_rows(v[g]);
+        }
+        #pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) data.store_rows((q + per_register * i) * length + k, length, v[0][i], v[1][i]);
+        continue;
+      }
+      for (int g = 0; g < groups; ++g) {
+        V v[4];
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) v[j] = simd::load_aligned<V>(buffer[g] + 2 * (j * rows + q));
+        L::columns_to_rows(v);
+        #pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) data.store((q + per_register * i) * length + k + 4 * g, length, v[i]);
+      }
     }
   }
 }
