@@ -277,6 +277,14 @@ struct Interleaved {
   // Single only: the two rows of `low` (columns k .. k + 3) and `high`
   // (columns k + 4 .. k + 7) written as two whole 64-byte rows.
   static constexpr bool whole_rows = sizeof(T) == 4;
+  void load_rows(std::int64_t element, std::int64_t row_stride, V& low, V& high) const {
+    if constexpr (sizeof(T) == 4) {
+      const f64x8 a = _mm512_loadu_pd(reinterpret_cast<const double*>(data + 2 * element));
+      const f64x8 b = _mm512_loadu_pd(reinterpret_cast<const double*>(data + 2 * (element + row_stride)));
+      low = _mm512_castpd_ps(_mm512_shuffle_f64x2(a, b, 0x44));
+      high = _mm512_castpd_ps(_mm512_shuffle_f64x2(a, b, 0xEE));
+    }
+  }
   void store_rows(std::int64_t element, std::int64_t row_stride, V low, V high) const {
     if constexpr (sizeof(T) == 4) {
       const f64x8 a = _mm512_castps_pd(low), b = _mm512_castps_pd(high);
@@ -314,6 +322,7 @@ struct Split {
       return SingleLanes::join(re + element, im + element, re + element + row_stride, im + element + row_stride);
   }
   static constexpr bool whole_rows = false;
+  void load_rows(std::int64_t, std::int64_t, V&, V&) const {}
   void store_rows(std::int64_t, std::int64_t, V, V) const {}
   void prefetch(std::int64_t element, std::int64_t row_stride) const {
     _mm_prefetch(reinterpret_cast<const char*>(re + element), _MM_HINT_T0);
@@ -384,14 +393,21 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
             data.prefetch((r + kColumnAhead * L::rows + per_register * i) * length + k + 4 * g, length);
         }
       }
+      V both[2][4];
+      if (Data::whole_rows && groups == 2) {
+        #pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) data.load_rows((r + per_register * i) * length + k, length, both[0][i], both[1][i]);
+      } else {
+        for (int g = 0; g < groups; ++g) {
+          #pragma GCC unroll 4
+          for (int i = 0; i < 4; ++i) both[g][i] = data.load((r + per_register * i) * length + k + 4 * g, length);
+        }
+      }
       for (int g = 0; g < groups; ++g) {
         const T* at = cursor + g * group_twiddles;
-        V v[4];
+        V (&v)[4] = both[g];
         #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) {
-          v[i] = data.load((r + per_register * i) * length + k + 4 * g, length);
-          v[i] = twiddled<Inverse>(v[i], simd::load<V>(at + 2 * 4 * per_register * i));
-        }
+        for (int i = 0; i < 4; ++i) v[i] = twiddled<Inverse>(v[i], simd::load<V>(at + 2 * 4 * per_register * i));
         L::rows_to_columns(v);
         #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) simd::store_aligned(buffer[g] + 2 * (j * rows + r), v[j]);
