@@ -167,6 +167,47 @@ NXR_EXPORT void NXR_DFT(kvqs_crFftInvCoreNorm_64f)(const double* source_re,
                                                    double* destination_re, double* destination_im,
                                                    std::int32_t count, const double* twiddles,
                                                    const std::int32_t* bitrev, double* work);
+// Bit-reversed input, natural-order result, in place (N = 2^n, n 8..17
+// single, 7..17 double), the same tables as the natural-order cores. The
+// working array is the data when they are 64-byte aligned or `work` is
+// null, else `work` (N complex values, 64-byte aligned); the split forms
+// always work in `work`.
+NXR_EXPORT void NXR_DFT(kvqs_cFftFwdCore_32fc)(float* data, std::int32_t count,
+                                               const float* twiddles, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_cFftInvCore_32fc)(float* data, std::int32_t count,
+                                               const float* twiddles, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_cFftFwdCore_64fc)(double* data, std::int32_t count,
+                                               const double* twiddles, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_cFftInvCore_64fc)(double* data, std::int32_t count,
+                                               const double* twiddles, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_crFftFwdCore_32f)(float* re, float* im, std::int32_t count,
+                                               const float* twiddles, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_crFftInvCore_32f)(float* re, float* im, std::int32_t count,
+                                               const float* twiddles, float* work);
+NXR_EXPORT void NXR_DFT(kvqs_crFftFwdCore_64f)(double* re, double* im, std::int32_t count,
+                                               const double* twiddles, double* work);
+NXR_EXPORT void NXR_DFT(kvqs_crFftInvCore_64f)(double* re, double* im, std::int32_t count,
+                                               const double* twiddles, double* work);
+// The natural-order double core run by the caller's team of 1, 2 or 4
+// threads: every member calls with the same arguments and its own index;
+// the tables come from the FFT record held by the complex double DFT record `spec`
+// (N 128 .. 65536); `barrier` holds one 64-bit counter per member, all at
+// one common value on entry (not touched by a team of one). All members
+// return at once with the result in dst.
+NXR_EXPORT void NXR_DFT(thread_cFftFwdCoreNorm_64fc)(const double* source, double* destination,
+                                                     std::uint32_t count, const void* spec,
+                                                     double* work, std::uint32_t index,
+                                                     std::uint32_t threads, std::int64_t* barrier);
+NXR_EXPORT void NXR_DFT(thread_cFftInvCoreNorm_64fc)(const double* source, double* destination,
+                                                     std::uint32_t count, const void* spec,
+                                                     double* work, std::uint32_t index,
+                                                     std::uint32_t threads, std::int64_t* barrier);
+// Swap-pair bit-reversal table of order n and the bit reversal of N
+// 16-byte elements (complex doubles) by it (dft/primitives).
+NXR_EXPORT std::uint8_t* NXR_DFT(kvqs_initTabBitRev)(int order, std::int32_t* table);
+NXR_EXPORT void NXR_DFT(kvqs_BitRev1_16)(void* array, std::int32_t n, const std::int32_t* table);
+NXR_EXPORT void NXR_DFT(kvqs_BitRev2_16)(const void* source, void* destination, std::int32_t n,
+                                         const std::int32_t* table);
 #endif
 
 #if defined(NXR_BUILD_IS_avx512)

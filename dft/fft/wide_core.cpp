@@ -8,9 +8,11 @@
 // most one of radix 4) in place on the lane-block working array, and a
 // last stage that writes the caller's layout. Only AVX-512 foundation
 // instructions are used, so both avx512 builds give the same bits.
+#include <atomic>
 #include <cstdint>
 
 #include "dft/fft/fft.h"
+#include "dft/primitives/primitives.h"
 #include "dft/fft/wide_butterflies.h"
 #include "dft/fft/wide_lanes.h"
 #include "dft/fft/wide_plan.h"
@@ -90,12 +92,12 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
     for (int p = 0; p < lanes; ++p) {
       scalar_t<V>* a = data + 2 * (p * part + c * lanes);
       scalar_t<V>* b = data + 2 * (p * part + partner * lanes);
-      const V a0 = simd::load_aligned<V>(a), a1 = simd::load_aligned<V>(a + lanes);
-      const V b0 = simd::load_aligned<V>(b), b1 = simd::load_aligned<V>(b + lanes);
-      simd::store_aligned(a, b0);
-      simd::store_aligned(a + lanes, b1);
-      simd::store_aligned(b, a0);
-      simd::store_aligned(b + lanes, a1);
+      const V a0 = simd::load<V>(a), a1 = simd::load<V>(a + lanes);
+      const V b0 = simd::load<V>(b), b1 = simd::load<V>(b + lanes);
+      simd::store(a, b0);
+      simd::store(a + lanes, b1);
+      simd::store(b, a0);
+      simd::store(b + lanes, a1);
     }
   }
 }
@@ -107,12 +109,13 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
 // loads come before its stores.
 template <bool Inverse, class V, class Input>
 void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::int32_t* bitrev,
-                bool chunks_reversed) {
+                bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
   constexpr int lanes = lanes_of<V>;
   constexpr int lane_bits = lanes == 16 ? 4 : 3;
   const std::int64_t iterations = count / (lanes * lanes);
   const std::int64_t part = count / lanes;
-  for (std::int64_t t = 0; t < iterations; ++t) {
+  if (last < 0) last = iterations;
+  for (std::int64_t t = first; t < last; ++t) {
     const std::int64_t chunk = chunks_reversed ? t : bitrev[t * (lanes * lanes / 4)] / 2;
     V re[lanes], im[lanes];
     #pragma GCC unroll 16
@@ -126,8 +129,46 @@ void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::i
     #pragma GCC unroll 16
     for (int s = 0; s < lanes; ++s) {
       scalar_t<V>* block = area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes;
-      simd::store_aligned(block, re[s]);
-      simd::store_aligned(block + lanes, im[s]);
+      simd::store(block, re[s]);
+      simd::store(block + lanes, im[s]);
+    }
+  }
+}
+
+// First step on bit-reversed input: element t L^2 + a L + b of the array
+// is x[j_a + rev(b) N/L] with j_a = rev(t) + rev(a) N/L^2, so chunk t holds
+// whole columns, one per row a. A transposition puts the columns into the
+// lanes, the L-point transforms run across registers, and a second one
+// gives each column its lane block; column j_a's block is t L + a, the
+// chunk's own bytes, so the step may run in place.
+template <bool Inverse, class V, class Input>
+void reversed_first_step(Input input, scalar_t<V>* area, std::int64_t count) {
+  constexpr int lanes = lanes_of<V>;
+  constexpr int lane_bits = lanes == 16 ? 4 : 3;
+  const std::int64_t iterations = count / (lanes * lanes);
+  for (std::int64_t t = 0; t < iterations; ++t) {
+    V re[lanes], im[lanes];
+    #pragma GCC unroll 16
+    for (int a = 0; a < lanes; ++a) input.load((t * lanes + a) * lanes, re[a], im[a]);
+    transpose_square(re);
+    transpose_square(im);
+    V column_re[lanes], column_im[lanes];
+    #pragma GCC unroll 16
+    for (int m = 0; m < lanes; ++m) {
+      column_re[m] = re[reversed(m, lane_bits)];
+      column_im[m] = im[reversed(m, lane_bits)];
+    }
+    if constexpr (lanes == 16)
+      dft16_natural<Inverse>(column_re, column_im);
+    else
+      dft8_natural<Inverse>(column_re, column_im);
+    transpose_square(column_re);
+    transpose_square(column_im);
+    #pragma GCC unroll 16
+    for (int a = 0; a < lanes; ++a) {
+      scalar_t<V>* block = area + 2 * (t * lanes + a) * lanes;
+      simd::store(block, column_re[a]);
+      simd::store(block + lanes, column_im[a]);
     }
   }
 }
@@ -143,8 +184,8 @@ template <int Radix, bool Inverse, class V>
   constexpr int bits = Radix == 8 ? 3 : 2;
   #pragma GCC unroll 8
   for (int k = 0; k < Radix; ++k) {
-    re[k] = simd::load_aligned<V>(base + 2 * k * len);
-    im[k] = simd::load_aligned<V>(base + 2 * k * len + lanes);
+    re[k] = simd::load<V>(base + 2 * k * len);
+    im[k] = simd::load<V>(base + 2 * k * len + lanes);
     if (k > 0) {
       const int pair = reversed(k, bits) - 1;
       product<Inverse>(re[k], im[k], c[pair], s[pair]);
@@ -169,20 +210,23 @@ template <int Radix, class V>
 // the groups.
 template <int Radix, bool Inverse, class V>
 void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t len,
-                  std::int64_t count) {
+                  std::int64_t count, std::int64_t first_block = 0, std::int64_t last_block = -1,
+                  std::int64_t first_group = 0, std::int64_t last_group = -1) {
   constexpr int lanes = lanes_of<V>;
-  for (std::int64_t b = 0; b < len / lanes; ++b) {
+  if (last_block < 0) last_block = len / lanes;
+  if (last_group < 0) last_group = count;
+  for (std::int64_t b = first_block; b < last_block; ++b) {
     V c[Radix - 1], s[Radix - 1];
     load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
-    for (std::int64_t g = 0; g < count; ++g) {
+    for (std::int64_t g = first_group; g < last_group; ++g) {
       scalar_t<V>* base = area + 2 * (g * Radix * len + b * lanes);
       V re[Radix], im[Radix];
       load_slots<Radix, Inverse, V>(base, len, c, s, re, im);
       stage_butterfly<Radix, Inverse>(re, im);
       #pragma GCC unroll 8
       for (int m = 0; m < Radix; ++m) {
-        simd::store_aligned(base + 2 * m * len, re[m]);
-        simd::store_aligned(base + 2 * m * len + lanes, im[m]);
+        simd::store(base + 2 * m * len, re[m]);
+        simd::store(base + 2 * m * len + lanes, im[m]);
       }
     }
   }
@@ -193,9 +237,10 @@ void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t l
 // exactly the bytes of its inputs, so the output may be the working array.
 template <int Radix, bool Inverse, class V, class Output>
 void last_stage(const scalar_t<V>* area, Output output, const scalar_t<V>* twiddles,
-                std::int64_t len) {
+                std::int64_t len, std::int64_t first_block = 0, std::int64_t last_block = -1) {
   constexpr int lanes = lanes_of<V>;
-  for (std::int64_t b = 0; b < len / lanes; ++b) {
+  if (last_block < 0) last_block = len / lanes;
+  for (std::int64_t b = first_block; b < last_block; ++b) {
     V c[Radix - 1], s[Radix - 1];
     load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
     V re[Radix], im[Radix];
@@ -277,6 +322,123 @@ void split_norm(const scalar_t<V>* source_re, const scalar_t<V>* source_im,
   run_stages<Inverse, V>(work, count, twiddles, SplitOutput<V>{destination_re, destination_im});
 }
 
+// In place on bit-reversed input: the working array is the data itself
+// when it is 64-byte aligned or no work buffer is given, else `work`.
+template <bool Inverse, class V>
+void interleaved_reversed(scalar_t<V>* data, std::int64_t count, const scalar_t<V>* twiddles,
+                          scalar_t<V>* work) {
+  scalar_t<V>* area = aligned64(data) || work == nullptr ? data : work;
+  reversed_first_step<Inverse, V>(InterleavedInput<V>{data}, area, count);
+  run_stages<Inverse, V>(area, count, twiddles, InterleavedOutput<V>{data});
+}
+
+template <bool Inverse, class V>
+void split_reversed(scalar_t<V>* re, scalar_t<V>* im, std::int64_t count,
+                    const scalar_t<V>* twiddles, scalar_t<V>* work) {
+  reversed_first_step<Inverse, V>(SplitInput<V>{re, im}, work, count);
+  run_stages<Inverse, V>(work, count, twiddles, SplitOutput<V>{re, im});
+}
+
+// ---- Threaded double core ------------------------------------------------
+//
+// The caller's team runs the natural-order core stage by stage: each
+// member takes an equal contiguous share of a stage's units (first-step
+// iterations, twiddle column groups, or blocks where a stage has one
+// column group) and the team meets at a spin barrier before every stage
+// and after the last. A member computes exactly what the plain core does
+// on its units, so every team gives the plain core's bits.
+
+// Share of `units` for member `index` of `threads`: floor(i U / T) up to
+// floor((i + 1) U / T), which covers every unit for any team size.
+struct Share {
+  std::int64_t first, last;
+};
+inline Share share_of(std::int64_t units, std::uint32_t index, std::uint32_t threads) {
+  return {units * index / threads, units * (index + 1) / threads};
+}
+
+// Counter i has one writer, member i; counter 0 is the release word. A
+// member's release store publishes its stage writes; member 0 reads every
+// arrival (acquire) before it releases the team.
+void team_barrier(std::atomic<std::int64_t>* counters, std::uint32_t index, std::uint32_t threads) {
+  if (threads <= 1) return;
+  _mm_prefetch(reinterpret_cast<const char*>(counters), _MM_HINT_T1);
+  if (index != 0) {
+    const std::int64_t arrival = counters[index].load(std::memory_order_relaxed) + 1;
+    counters[index].store(arrival, std::memory_order_release);
+    while (counters[0].load(std::memory_order_acquire) < arrival) {
+    }
+    return;
+  }
+  const std::int64_t release = counters[0].load(std::memory_order_relaxed);
+  for (std::uint32_t member = 1; member < threads; ++member)
+    while (counters[member].load(std::memory_order_acquire) <= release) {
+    }
+  counters[0].store(release + 1, std::memory_order_release);
+}
+
+template <int Radix, bool Inverse, class V>
+void threaded_middle(double* area, const double* section, const Stage& stage, std::int64_t count,
+                     std::uint32_t index, std::uint32_t threads) {
+  constexpr int lanes = lanes_of<V>;
+  const std::int64_t groups = count / (Radix * stage.len);
+  const std::int64_t columns = stage.len / lanes;
+  if (columns > 1) {
+    const Share share = share_of(columns, index, threads);
+    middle_stage<Radix, Inverse, V>(area, section, stage.len, groups, share.first, share.last);
+  } else {
+    const Share share = share_of(groups, index, threads);
+    middle_stage<Radix, Inverse, V>(area, section, stage.len, groups, 0, 1, share.first, share.last);
+  }
+}
+
+template <bool Inverse, class V>
+void threaded_norm(const double* source, double* destination, std::uint32_t count,
+                   const void* dft_spec, double* work, std::uint32_t index,
+                   std::uint32_t threads, std::int64_t* barrier_words) {
+  constexpr int lanes = lanes_of<V>;
+  // Lengths and specs the tables do not cover: every member returns before
+  // the first barrier, so the team stays in step and nothing is written.
+  if (count < 128 || count > 65536 || (count & (count - 1)) != 0 || dft_spec == nullptr) return;
+  const auto* fft = static_cast<const nxr::primitives::fft_spec<double>*>(
+      static_cast<const nxr::primitives::dft_spec<double>*>(dft_spec)->fft);
+  if (fft == nullptr || fft->order != __builtin_ctz(count)) return;
+  auto* counters = reinterpret_cast<std::atomic<std::int64_t>*>(barrier_words);
+  const auto* twiddles = static_cast<const double*>(fft->twiddle_table);
+  const std::int32_t* bitrev = fft->bitrev_table;
+  double* area = aligned64(destination) ? destination : work;
+  const bool in_place = source == area;
+  team_barrier(counters, index, threads);
+  if (in_place) {
+    if (index == 0) reverse_chunks<V>(area, count, bitrev);
+    team_barrier(counters, index, threads);
+  }
+  const Share first = share_of(count / (lanes * lanes), index, threads);
+  first_step<Inverse, V>(InterleavedInput<V>{in_place ? area : source}, area, count, bitrev, in_place,
+                         first.first, first.last);
+  const Plan plan = plan_for<double>(__builtin_ctz(count));
+  const double* section = twiddles;
+  for (int i = 0; i + 1 < plan.count; ++i) {
+    team_barrier(counters, index, threads);
+    const Stage& stage = plan.stages[i];
+    if (stage.radix == 8)
+      threaded_middle<8, Inverse, V>(area, section, stage, count, index, threads);
+    else
+      threaded_middle<4, Inverse, V>(area, section, stage, count, index, threads);
+    section += section_scalars(stage);
+  }
+  team_barrier(counters, index, threads);
+  const Stage& last = plan.stages[plan.count - 1];
+  const Share share = share_of(last.len / lanes, index, threads);
+  if (last.radix == 8)
+    last_stage<8, Inverse, V>(area, InterleavedOutput<V>{destination}, section, last.len, share.first,
+                              share.last);
+  else
+    last_stage<4, Inverse, V>(area, InterleavedOutput<V>{destination}, section, last.len, share.first,
+                              share.last);
+  team_barrier(counters, index, threads);
+}
+
 }  // namespace
 }  // namespace wide
 }  // namespace fft
@@ -336,6 +498,52 @@ void NXR_DFT(kvqs_crFftInvCoreNorm_64f)(const double* source_re, const double* s
                                         const std::int32_t* bitrev, double* work) {
   split_norm<true, f64x8>(source_re, source_im, destination_re, destination_im, count, twiddles,
                           bitrev, work);
+}
+
+void NXR_DFT(kvqs_cFftFwdCore_32fc)(float* data, std::int32_t count, const float* twiddles,
+                                    float* work) {
+  interleaved_reversed<false, f32x16>(data, count, twiddles, work);
+}
+void NXR_DFT(kvqs_cFftInvCore_32fc)(float* data, std::int32_t count, const float* twiddles,
+                                    float* work) {
+  interleaved_reversed<true, f32x16>(data, count, twiddles, work);
+}
+void NXR_DFT(kvqs_cFftFwdCore_64fc)(double* data, std::int32_t count, const double* twiddles,
+                                    double* work) {
+  interleaved_reversed<false, f64x8>(data, count, twiddles, work);
+}
+void NXR_DFT(kvqs_cFftInvCore_64fc)(double* data, std::int32_t count, const double* twiddles,
+                                    double* work) {
+  interleaved_reversed<true, f64x8>(data, count, twiddles, work);
+}
+void NXR_DFT(kvqs_crFftFwdCore_32f)(float* re, float* im, std::int32_t count,
+                                    const float* twiddles, float* work) {
+  split_reversed<false, f32x16>(re, im, count, twiddles, work);
+}
+void NXR_DFT(kvqs_crFftInvCore_32f)(float* re, float* im, std::int32_t count,
+                                    const float* twiddles, float* work) {
+  split_reversed<true, f32x16>(re, im, count, twiddles, work);
+}
+void NXR_DFT(kvqs_crFftFwdCore_64f)(double* re, double* im, std::int32_t count,
+                                    const double* twiddles, double* work) {
+  split_reversed<false, f64x8>(re, im, count, twiddles, work);
+}
+void NXR_DFT(kvqs_crFftInvCore_64f)(double* re, double* im, std::int32_t count,
+                                    const double* twiddles, double* work) {
+  split_reversed<true, f64x8>(re, im, count, twiddles, work);
+}
+
+void NXR_DFT(thread_cFftFwdCoreNorm_64fc)(const double* source, double* destination,
+                                          std::uint32_t count, const void* spec, double* work,
+                                          std::uint32_t index, std::uint32_t threads,
+                                          std::int64_t* barrier) {
+  threaded_norm<false, f64x8>(source, destination, count, spec, work, index, threads, barrier);
+}
+void NXR_DFT(thread_cFftInvCoreNorm_64fc)(const double* source, double* destination,
+                                          std::uint32_t count, const void* spec, double* work,
+                                          std::uint32_t index, std::uint32_t threads,
+                                          std::int64_t* barrier) {
+  threaded_norm<true, f64x8>(source, destination, count, spec, work, index, threads, barrier);
 }
 
 }  // extern "C"

@@ -42,7 +42,7 @@ struct fft_engine<float> {
   static const float* fixed_base() { return nxr_dft_fft_fix_twiddle_table_32f; }
   static void* base_table(int order, float* at) { return NXR_DFT(kvqs_initTabTwdBase_32f)(order, at); }
   static void* core_table(int order, const float* base, int base_order, void* at) {
-    if (order > wide_core_max) return fft::radix4_core_table(order, base, base_order, at);
+    if (order > fft_routing<float>::wide_core_max) return fft::radix4_core_table(order, base, base_order, at);
     return NXR_DFT(kvqs_initTabTwd_L1_32f)(order, base, base_order, at);
   }
   static void large_sizes(int order, int32_t* table, int32_t* init, int32_t* work) {
@@ -63,7 +63,7 @@ struct fft_engine<float> {
   static void core(const float* src, float* dst, int64_t n, const void* twiddles,
                    const int32_t* bitrev, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 512
-    if (n <= (int64_t{1} << wide_core_max)) {
+    if (n <= (int64_t{1} << fft_routing<float>::wide_core_max)) {
       (Forward ? NXR_DFT(kvqs_cFftFwdCoreNorm_32fc) : NXR_DFT(kvqs_cFftInvCoreNorm_32fc))(
           src, dst, static_cast<int32_t>(n), static_cast<const float*>(twiddles), bitrev,
           reinterpret_cast<float*>(work));
@@ -77,7 +77,7 @@ struct fft_engine<float> {
   static void split_core(const float* src_re, const float* src_im, float* dst_re, float* dst_im,
                          int32_t n, const void* twiddles, const int32_t* bitrev, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 512
-    if (n <= (int32_t{1} << wide_core_max)) {
+    if (n <= (int32_t{1} << fft_routing<float>::wide_core_max)) {
       (Forward ? NXR_DFT(kvqs_crFftFwdCoreNorm_32f) : NXR_DFT(kvqs_crFftInvCoreNorm_32f))(
           src_re, src_im, dst_re, dst_im, n, static_cast<const float*>(twiddles), bitrev,
           reinterpret_cast<float*>(work));
@@ -131,7 +131,7 @@ struct fft_engine<double> {
   static const double* fixed_base() { return nxr_dft_fft_fix_twiddle_table_64f; }
   static void* base_table(int order, double* at) { return NXR_DFT(kvqs_initTabTwdBase_64f)(order, at); }
   static void* core_table(int order, const double* base, int base_order, void* at) {
-    if (order > wide_core_max) return fft::radix4_core_table(order, base, base_order, at);
+    if (order > fft_routing<double>::wide_core_max) return fft::radix4_core_table(order, base, base_order, at);
     return NXR_DFT(kvqs_initTabTwd_L1_64f)(order, base, base_order, at);
   }
   static void large_sizes(int order, int32_t* table, int32_t* init, int32_t* work) {
@@ -152,7 +152,7 @@ struct fft_engine<double> {
   static void core(const double* src, double* dst, int64_t n, const void* twiddles,
                    const int32_t* bitrev, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 512
-    if (n <= (int64_t{1} << wide_core_max)) {
+    if (n <= (int64_t{1} << fft_routing<double>::wide_core_max)) {
       (Forward ? NXR_DFT(kvqs_cFftFwdCoreNorm_64fc) : NXR_DFT(kvqs_cFftInvCoreNorm_64fc))(
           src, dst, static_cast<int32_t>(n), static_cast<const double*>(twiddles), bitrev,
           reinterpret_cast<double*>(work));
@@ -167,7 +167,7 @@ struct fft_engine<double> {
                          double* dst_im, int32_t n, const void* twiddles, const int32_t* bitrev,
                          uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 512
-    if (n <= (int32_t{1} << wide_core_max)) {
+    if (n <= (int32_t{1} << fft_routing<double>::wide_core_max)) {
       (Forward ? NXR_DFT(kvqs_crFftFwdCoreNorm_64f) : NXR_DFT(kvqs_crFftInvCoreNorm_64f))(
           src_re, src_im, dst_re, dst_im, n, static_cast<const double*>(twiddles), bitrev,
           reinterpret_cast<double*>(work));

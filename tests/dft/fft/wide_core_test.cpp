@@ -1,5 +1,5 @@
-// The 512-bit natural-order cores of the avx512 builds (interleaved and
-// split, single and double) against the oracle for every order the FFT
+// The 512-bit natural-order and bit-reversed-input cores of the avx512
+// builds (interleaved and split, single and double) against the oracle for every order the FFT
 // spec hands them, in every placement that picks a different working
 // array; all placements, and the split and interleaved forms, agree bit
 // for bit; avx512 and avx512_vor agree bit for bit; and the core twiddle
@@ -182,6 +182,82 @@ void builds_agree() {
 
 TEST(WideCoreBuilds, SingleAgree) { builds_agree<float>(); }
 TEST(WideCoreBuilds, DoubleAgree) { builds_agree<double>(); }
+
+// ---- Bit-reversed-input cores -------------------------------------------
+
+template <class T>
+using Reversed = void(T*, std::int32_t, const T*, T*);
+template <class T>
+using SplitReversed = void(T*, T*, std::int32_t, const T*, T*);
+
+struct ReversedPlacement {
+  Alignment alignment;
+  bool work;
+  const char* name;
+};
+
+// Each placement picks a different working array: the data (aligned, or
+// any address without a work buffer) or the work buffer.
+constexpr ReversedPlacement reversed_placements[] = {
+    {Alignment::aligned, false, "aligned, no work buffer"},
+    {Alignment::aligned, true, "aligned, work buffer"},
+    {Alignment::misaligned, true, "misaligned by one value, work buffer"},
+    {Alignment::misaligned, false, "misaligned by one value, no work buffer"},
+};
+
+template <class T>
+void reversed_cores(const Build& build) {
+  if (!has_512_core(build.tag)) return;
+  for (int order = lowest_order<T>(); order <= 17; ++order) {
+    CoreTables<T> tables(build, order);
+    const std::size_t count = std::size_t{1} << order;
+    for (int sign : {-1, +1}) {
+      const char* direction = sign < 0 ? "Fwd" : "Inv";
+      auto* core = entry<Reversed<T>>(build, std::string("kvqs_cFft") + direction + "Core_" + suffix<T>() + "c");
+      auto* split = entry<SplitReversed<T>>(build, std::string("kvqs_crFft") + direction + "Core_" + suffix<T>());
+      if (!core || !split) return;
+      const Spectrum<T>& reference = spectrum<T>(order, sign);
+      std::vector<std::complex<T>> reversed(count);
+      for (std::size_t j = 0; j < count; ++j) reversed[j] = reference.input[reverse_index(j, order)];
+      const std::string base = std::string(build.tag) + " " + precision_name<T>() + " N=2^" +
+                               std::to_string(order) + (sign < 0 ? " forward" : " inverse") + " bit-reversed input";
+      std::vector<std::complex<T>> first;
+      for (const ReversedPlacement& place : reversed_placements) {
+        const std::string label = base + ", " + place.name;
+        SCOPED_TRACE(label);
+        GuardedBuffer<std::complex<T>> data(count, {Interior::zero, place.alignment});
+        GuardedBuffer<std::complex<T>> work(count, {Interior::never_written});
+        data.assign(reversed);
+        core(reinterpret_cast<T*>(data.data()), static_cast<std::int32_t>(count), tables.twiddles.data(),
+             place.work ? reinterpret_cast<T*>(work.data()) : nullptr);
+        std::vector<std::complex<T>> got(data.begin(), data.end());
+        expect_within_bound<T>(label, got, reference.output, count);
+        EXPECT_TRUE(data.guards_intact());
+        EXPECT_TRUE(work.guards_intact());
+        if (first.empty())
+          first = got;
+        else
+          EXPECT_TRUE(same_bits(first, got)) << label << ": bits differ from the aligned call";
+      }
+      const std::string label = base + ", split";
+      SCOPED_TRACE(label);
+      GuardedBuffer<T> re(count, {Interior::zero}), im(count, {Interior::zero});
+      GuardedBuffer<T> work(2 * count, {Interior::never_written});
+      for (std::size_t j = 0; j < count; ++j) {
+        re[j] = reversed[j].real();
+        im[j] = reversed[j].imag();
+      }
+      split(re.data(), im.data(), static_cast<std::int32_t>(count), tables.twiddles.data(), work.data());
+      std::vector<std::complex<T>> got(count);
+      for (std::size_t j = 0; j < count; ++j) got[j] = {re[j], im[j]};
+      EXPECT_TRUE(same_bits(first, got)) << label << ": bits differ from the interleaved core";
+      for (auto* buffer : {&re, &im, &work}) EXPECT_TRUE(buffer->guards_intact());
+    }
+  }
+}
+
+TEST(WideReversedCore, Single) { for_each_build(reversed_cores<float>); }
+TEST(WideReversedCore, Double) { for_each_build(reversed_cores<double>); }
 
 // ---- Twiddle tables ---------------------------------------------------
 

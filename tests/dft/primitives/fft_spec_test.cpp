@@ -42,7 +42,12 @@ TEST(FftSpecSizes, WorkedValues) {
       if (c.real && c.order == 8) c = {true, 8, 1280, 0, 0};
     }
   }
-  if (wide_routing()) {
+  if (build_tag() == "avx512" || build_tag() == "avx512_vor") {
+    // Their own large FFT from order 18: 256 rows of 1024 values.
+    cases.push_back({false, 6, 208, 0, 0});
+    cases.push_back({false, 18, 2369984, 270784, 8256});
+    cases.push_back({true, 19, 2388416, 532928, 8256});
+  } else if (wide_routing()) {
     cases.push_back({false, 6, 208, 0, 0});
     cases.push_back({false, 18, 2359680, 262272, 2097216});
     cases.push_back({true, 19, 2378112, 524416, 2097216});
@@ -71,8 +76,10 @@ TEST(FftSpecStatuses, SizeQueryOrderOfChecks) {
   EXPECT_EQ(complex_query(5, 8, 0, &a, nullptr, &c), -8);
   EXPECT_EQ(complex_query(29, 3, 0, &a, &b, &c), -16);  // flag before the order limit
   EXPECT_EQ(complex_query(29, 8, 0, &a, &b, &c), -15);
-  EXPECT_EQ(real_query(29, 8, 0, &a, &b, &c), 0);
-  EXPECT_EQ(real_query(30, 8, 0, &a, &b, &c), -15);
+  // The 512-bit builds' large FFT ends at order 27.
+  const int real_max = build_tag() == "avx512" || build_tag() == "avx512_vor" ? 27 : 29;
+  EXPECT_EQ(real_query(real_max, 8, 0, &a, &b, &c), 0);
+  EXPECT_EQ(real_query(real_max + 1, 8, 0, &a, &b, &c), -15);
   for (int flag : {0, 3, 5, 16, -8}) EXPECT_EQ(real_query(4, flag, 0, &a, &b, &c), -16) << flag;
 }
 

@@ -83,7 +83,12 @@ LargeSpec<T> make_spec(const Build& build, int order, int forward_flag, int inve
     EXPECT_NE(sizes, nullptr);
     sizes(order, &result.table_bytes, &init_bytes, &result.work_bytes);
   }
-  EXPECT_EQ(init_bytes, 0);
+  // The 256-bit large FFT needs no initialisation scratch; the 512-bit
+  // one takes its column tables' scratch from the init buffer.
+  if (!build_has_512_large(build)) {
+    EXPECT_EQ(init_bytes, 0);
+  }
+  result.init_bytes = init_bytes;
   result.memory = std::make_unique<GuardedBuffer<unsigned char>>(
       spec_header_bytes + static_cast<std::size_t>(result.table_bytes), GuardOptions{.interior = Interior::zero});
   unsigned char* spec = result.spec();
@@ -100,7 +105,13 @@ LargeSpec<T> make_spec(const Build& build, int order, int forward_flag, int inve
     auto* init = build_symbol<Init>("dft", build.tag,
                                     single ? "kvqs_initTabTwd_Large_32f" : "kvqs_initTabTwd_Large_64f");
     EXPECT_NE(init, nullptr);
-    result.end = init(spec, order, base.data(), order, tables, nullptr);
+    std::unique_ptr<GuardedBuffer<unsigned char>> scratch;
+    if (init_bytes > 0)
+      scratch = std::make_unique<GuardedBuffer<unsigned char>>(static_cast<std::size_t>(init_bytes));
+    result.end = init(spec, order, base.data(), order, tables, scratch ? scratch->data() : nullptr);
+    if (scratch) {
+      EXPECT_TRUE(scratch->guards_intact()) << "initialisation scratch";
+    }
   }
   EXPECT_LE(result.end, tables + result.table_bytes) << "tables overrun their reported size";
   EXPECT_TRUE(result.memory->guards_intact());

@@ -31,10 +31,15 @@ lgprobe_geometry build_geometry(const Build& build, bool single);
 lgprobe_geometry make_geometry(const Build& build, bool single, int leaf_limit,
                                std::initializer_list<std::array<int, 3>> levels);
 
+// Whether a build's large FFT is the 512-bit one (its own tables, sizes
+// and initialisation scratch).
+inline bool build_has_512_large(const Build& build) { return build.vector_bits == 512; }
+
 template <class T>
 struct LargeSpec {
   std::unique_ptr<GuardedBuffer<unsigned char>> memory;
   int32_t table_bytes = 0;
+  int32_t init_bytes = 0;
   int32_t work_bytes = 0;
   unsigned char* end = nullptr;  // what the builder returned
   unsigned char* spec() { return memory->data(); }

@@ -1,5 +1,7 @@
-// The largest orders of the large FFT, on the avx2 build only (label slow):
-// the two-level orders 27 and 28 (single) and 26 and 27 (double). An
+// The largest orders of the large FFT (label slow): on the avx2 build the
+// two-level orders 27 and 28 (single) and 26 and 27 (double); on the
+// avx512 builds, whose own large FFT ends there, single 27 (1024 rows of
+// 2^17) and double 26 (two levels). An
 // oracle that stores the whole spectrum would need gigabytes of long
 // doubles, so the input is a sum of a few complex exponentials whose
 // spectrum is known exactly: N times each amplitude at its frequency, zero
@@ -84,6 +86,7 @@ std::vector<Tone> random_tones(Random& random, std::size_t count) {
 }
 
 struct LargestCase {
+  const char* build;
   bool single;
   int order;
   bool split;
@@ -92,8 +95,11 @@ struct LargestCase {
 };
 
 const LargestCase largest_cases[] = {
-    {true, 28, false, false, false}, {true, 27, true, true, false},  {false, 27, false, true, false},
-    {false, 26, false, false, true}, {false, 26, true, false, true},
+    {"avx2", true, 28, false, false, false},      {"avx2", true, 27, true, true, false},
+    {"avx2", false, 27, false, true, false},      {"avx2", false, 26, false, false, true},
+    {"avx2", false, 26, true, false, true},       {"avx512", true, 27, false, false, false},
+    {"avx512", true, 27, true, true, true},       {"avx512", false, 26, false, true, true},
+    {"avx512_vor", false, 26, true, false, false},
 };
 
 template <class T>
@@ -140,17 +146,17 @@ void run_largest(const Build& build, const LargestCase& c) {
 class LargestOrders : public ::testing::TestWithParam<LargestCase> {};
 
 TEST_P(LargestOrders, TonesLandOnTheirBins) {
-  const std::optional<Build> avx2 = find_build("avx2");
-  if (!can_run(*avx2)) GTEST_SKIP() << cannot_run_reason(*avx2);
+  const std::optional<Build> build = find_build(GetParam().build);
+  if (!can_run(*build)) GTEST_SKIP() << cannot_run_reason(*build);
   if (GetParam().single)
-    run_largest<float>(*avx2, GetParam());
+    run_largest<float>(*build, GetParam());
   else
-    run_largest<double>(*avx2, GetParam());
+    run_largest<double>(*build, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LargestOrders, ::testing::ValuesIn(largest_cases), [](const auto& info) {
   const LargestCase& c = info.param;
-  return std::string(c.single ? "single" : "double") + std::to_string(c.order) + (c.split ? "_split" : "") +
+  return std::string(c.build) + "_" + (c.single ? "single" : "double") + std::to_string(c.order) + (c.split ? "_split" : "") +
          (c.inverse ? "_inverse" : "_forward") + (c.out_of_place ? "_out_of_place" : "_in_place");
 });
 

@@ -18,6 +18,12 @@ using large_size_fn = void(int, int32_t*, int32_t*, int32_t*);
 
 int64_t rounded(int64_t bytes) { return (bytes + 63) / 64 * 64; }
 
+// The 512-bit builds run their own large FFT from complex order 17 to 26.
+bool wide_engine() { return build_tag() == "avx512" || build_tag() == "avx512_vor"; }
+int in_cache_max() { return wide_engine() ? 16 : 17; }
+int complex_max() { return wide_engine() ? 26 : 27; }
+int real_max() { return wide_engine() ? 26 : 28; }
+
 struct Sizes {
   int64_t spec = 0, init = 0, work = 0;
 };
@@ -41,7 +47,7 @@ Sizes expected_sizes(bool real, int order) {
   const int64_t base = order >= 11 ? rounded(2 * n + 8) + 64 : 0;
   if (real && complex_order <= kernel_max) {
     s.spec = 256 + 2 * q;
-  } else if (complex_order <= 17) {
+  } else if (complex_order <= in_cache_max()) {
     s.spec = 256 + rounded(16 * m + 16) + rounded(m + 4) + 2 * q;
     s.init = base;
     s.work = rounded(16 * m) + 64;
@@ -80,7 +86,7 @@ TEST(Fft64Sizes, WorkedValuesAndFormulas) {
 
   for (const bool real : {false, true}) {
     const char* names[] = {"kvqsFFTGetSize_C_64fc", "kvqsFFTGetSize_C_64f"};
-    for (int order = 0; order <= (real ? 28 : 27); ++order) {
+    for (int order = 0; order <= (real ? real_max() : complex_max()); ++order) {
       const Sizes want = expected_sizes(real, order);
       for (const char* name : real ? std::vector<const char*>{"kvqsFFTGetSize_R_64f"}
                                    : std::vector<const char*>(names, names + 2)) {
@@ -114,6 +120,8 @@ TEST(Fft64Statuses, SizeQueryOrderOfChecks) {
   EXPECT_EQ(complex_query(28, 3, 0, &a, &b, &c), -16);  // flag before the order limit
   EXPECT_EQ(complex_query(28, 8, 0, &a, &b, &c), -15);
   EXPECT_EQ(real_query(29, 8, 0, &a, &b, &c), -15);
+  EXPECT_EQ(complex_query(complex_max() + 1, 8, 0, &a, &b, &c), -15);
+  EXPECT_EQ(real_query(real_max() + 1, 8, 0, &a, &b, &c), -15);
   for (int flag : {0, 3, 5, 16, -8}) EXPECT_EQ(real_query(4, flag, 0, &a, &b, &c), -16) << flag;
   void* spec = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(call<init_alloc_fn>("kvqsFFTInitAlloc_C_64fc")(&spec, 28, 8, 0), -15);
