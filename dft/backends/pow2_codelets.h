@@ -13,6 +13,7 @@
 #include "common/build_tag.h"
 #include "common/export.h"
 #include "dft/interface/descriptor.h"
+#include "dft/primitives/element_access.h"
 
 #if NXR_BUILD_VECTOR_BITS == 128
 #define NXR_POW2_CODELET_PAIR(prefix, n)                                              \

@@ -6,7 +6,9 @@
 #ifndef NXR_DFT_BACKENDS_SUB_DESCRIPTORS_H
 #define NXR_DFT_BACKENDS_SUB_DESCRIPTORS_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/build_tag.h"
 #include "dft/backends/backend_frame.h"
@@ -16,7 +18,7 @@ namespace NXR_BUILD_NS::backend {
 
 // How one sub-descriptor is laid out over the parent's data.
 struct sub_layout {
-  const char* name;  // ten characters at most, blank filled
+  const char* name;  // ten characters at most
   int64_t length;
   int64_t input_stride, output_stride;
   int64_t transforms;
@@ -31,7 +33,13 @@ inline int configure_and_commit(dfti_descriptor* s, const sub_layout& layout) {
   const dfti_methods* m = s->methods;
   const long in_strides[2] = {0, long(layout.input_stride)};
   const long out_strides[2] = {0, long(layout.output_stride)};
-  int status = m->setDescriptorName(s, layout.name, 10, ' ');
+  // Names shorter than ten characters are blank filled here, so that no
+  // caller's literal is read past its end.
+  char name[10];
+  const std::size_t length = strnlen(layout.name, sizeof name);
+  std::memcpy(name, layout.name, length);
+  std::memset(name + length, ' ', sizeof name - length);
+  int status = m->setDescriptorName(s, name, sizeof name, ' ');
   if (status == 0) status = m->setInputStrides(s, in_strides);
   if (status == 0) status = m->setOutputStrides(s, out_strides);
   if (status == 0) status = m->setNumberOfTransforms(s, long(layout.transforms));

@@ -333,7 +333,7 @@ def real_member(prefix, n, direction, precision, check):
              "  const %s* src = static_cast<const %s*>(input);" % (ctype, ctype),
              "  %s* dst = static_cast<%s*>(output);" % (ctype, ctype)]
     if direction == "fwd":
-        lines += ["  const %s x%d = src[%d];" % (ctype, j, j) for j in range(n)]
+        lines += ["  const %s x%d = NXR_BUILD_NS::read_element(src + %d);" % (ctype, j, j) for j in range(n)]
         names, body = statements(g, ctype, lambda array, offset: "x%d" % offset)
         lines += body
         lines.append("  const int32_t format = node->packed_format;")
@@ -343,9 +343,10 @@ def real_member(prefix, n, direction, precision, check):
                 lines.append("  } else {")
             else:
                 lines.append("  %sif (format == DFTI_VAL_%s_FORMAT) {" % ("} else " if number else "", label))
-            lines += ["    dst[%d] = %s;" % (positions[p], stored[p]) for p in range(n)]
+            lines += ["    NXR_BUILD_NS::write_element(dst + %d, %s);" % (positions[p], stored[p]) for p in range(n)]
             if label == "CCS":
-                lines += ["    dst[1] = %s;" % zero, "    dst[%d] = %s;" % (n + 1, zero)]
+                lines += ["    NXR_BUILD_NS::write_element(dst + 1, %s);" % zero,
+                          "    NXR_BUILD_NS::write_element(dst + %d, %s);" % (n + 1, zero)]
         lines.append("  }")
         lines.append("  const %s scale = node->node_forward_scale%s;" % (ctype, suffix))
         lines.append("  if (scale != %s) {" % one)
@@ -361,19 +362,19 @@ def real_member(prefix, n, direction, precision, check):
                 lines.append("  } else {")
             else:
                 lines.append("  %sif (format == DFTI_VAL_%s_FORMAT) {" % ("} else " if number else "", label))
-            lines += ["    v%d = src[%d];" % (p, positions[p]) for p in range(n)]
+            lines += ["    v%d = NXR_BUILD_NS::read_element(src + %d);" % (p, positions[p]) for p in range(n)]
         lines.append("  }")
         names, body = statements(g, ctype, lambda array, offset: "v%d" % offset)
         lines += body
         stored = {offset: names[node] for array, offset, node in g.stores}
-        lines += ["  dst[%d] = %s;" % (j, stored[j]) for j in range(n)]
+        lines += ["  NXR_BUILD_NS::write_element(dst + %d, %s);" % (j, stored[j]) for j in range(n)]
         lines.append("  const %s scale = node->node_backward_scale%s;" % (ctype, suffix))
         lines.append("  if (scale != %s) {" % one)
         lines.append("    // In place, the two values after a CCS or CCE result are scaled too.")
         lines.append("    const int count = format != DFTI_VAL_PACK_FORMAT && "
                      "format != DFTI_VAL_PERM_FORMAT && node->placement == DFTI_VAL_INPLACE ? %d : %d;"
                      % (n + 2, n))
-    lines.append("    for (int i = 0; i < count; ++i) dst[i] = dst[i] * scale;")
+    lines.append("    for (int i = 0; i < count; ++i) NXR_BUILD_NS::write_element(dst + i, NXR_BUILD_NS::read_element(dst + i) * scale);")
     lines.append("  }")
     lines.append("  return 0;")
     lines.append("}")
