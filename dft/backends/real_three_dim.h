@@ -37,6 +37,7 @@
 #include "dft/backends/real_sub_descriptors.h"
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
+#include "dft/primitives/element_access.h"
 #include "dft/layout/layout.h"
 #include "dft/layout/real_layout.h"
 #include "service/memory.h"
@@ -375,7 +376,8 @@ struct records {
     if (r != 0) return;
     Real* rows = reinterpret_cast<Real*>(base);
     const Real* values = reinterpret_cast<const Real*>(nyquist);
-    for (int64_t j = 0; j < s.n1; ++j) rows[j * s.os1 + 1] = values[2 * j];
+    // The caller's reals may lie at any byte address.
+    for (int64_t j = 0; j < s.n1; ++j) write_element(rows + j * s.os1 + 1, values[2 * j]);
     for (int64_t j = 0; j < s.n1; ++j)
       status.keep(p.b1d->compute_backward(p.b1d, base + j * s.os1 * Er, nullptr, nullptr, nullptr));
   }

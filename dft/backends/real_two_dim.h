@@ -27,6 +27,7 @@
 #include "dft/backends/real_sub_descriptors.h"
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
+#include "dft/primitives/element_access.h"
 #include "dft/layout/layout.h"
 #include "service/memory.h"
 
@@ -212,7 +213,8 @@ struct records {
     const int64_t rem = s.nc % B != 0 ? s.nc % B : B;
     const Real* nyquist = reinterpret_cast<const Real*>(strip_column(const_cast<void*>(strip), s, rem - 1));
     Real* rows = reinterpret_cast<Real*>(out);
-    for (int64_t j = 0; j < s.n1; ++j) rows[j * s.os1 + 1] = nyquist[2 * j];
+    // The caller's reals may lie at any byte address.
+    for (int64_t j = 0; j < s.n1; ++j) write_element(rows + j * s.os1 + 1, nyquist[2 * j]);
   }
 
   static void backward_rows(const plan& p, const shape& s, uint8_t* out, int64_t first, int64_t end,
