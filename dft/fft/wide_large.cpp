@@ -624,37 +624,6 @@ unsigned char* NXR_DFT(kvqs_initTabTwd_Large_64f)(unsigned char* spec, int order
   return build<double>(spec, order, base, base_order, destination, init_buffer, default_geometry(false));
 }
 
-void NXR_DFT(kvqs_cFftFwd_Large_32fc)(const unsigned char* spec, const float* src, float* dst, int order,
-                                      unsigned char* work) {
-  complex_transform(spec, src, dst, order, work, false, default_geometry(true));
-}
-void NXR_DFT(kvqs_cFftInv_Large_32fc)(const unsigned char* spec, const float* src, float* dst, int order,
-                                      unsigned char* work) {
-  complex_transform(spec, src, dst, order, work, true, default_geometry(true));
-}
-void NXR_DFT(kvqs_cFftFwd_Large_64fc)(const unsigned char* spec, const double* src, double* dst, int order,
-                                      unsigned char* work) {
-  complex_transform(spec, src, dst, order, work, false, default_geometry(false));
-}
-void NXR_DFT(kvqs_cFftInv_Large_64fc)(const unsigned char* spec, const double* src, double* dst, int order,
-                                      unsigned char* work) {
-  complex_transform(spec, src, dst, order, work, true, default_geometry(false));
-}
-void NXR_DFT(kvqs_crFftFwd_Large_32f)(const unsigned char* spec, const float* src_re, const float* src_im,
-                                      float* dst_re, float* dst_im, int order, unsigned char* work) {
-  split_transform(spec, src_re, src_im, dst_re, dst_im, order, work, false, default_geometry(true));
-}
-void NXR_DFT(kvqs_crFftInv_Large_32f)(const unsigned char* spec, const float* src_re, const float* src_im,
-                                      float* dst_re, float* dst_im, int order, unsigned char* work) {
-  split_transform(spec, src_re, src_im, dst_re, dst_im, order, work, true, default_geometry(true));
-}
-void NXR_DFT(kvqs_crFftFwd_Large_64f)(const unsigned char* spec, const double* src_re, const double* src_im,
-                                      double* dst_re, double* dst_im, int order, unsigned char* work) {
-  split_transform(spec, src_re, src_im, dst_re, dst_im, order, work, false, default_geometry(false));
-}
-void NXR_DFT(kvqs_crFftInv_Large_64f)(const unsigned char* spec, const double* src_re, const double* src_im,
-                                      double* dst_re, double* dst_im, int order, unsigned char* work) {
-  split_transform(spec, src_re, src_im, dst_re, dst_im, order, work, true, default_geometry(false));
-}
+#include "dft/fft/large_entries.inc"
 
 }  // extern "C"
