@@ -6,7 +6,7 @@
 // adding k to the previous root number and reading the table's wrap index,
 // so the inner loop has no division.
 //
-// Summation order is fixed (see accumulate below) so that results are
+// Summation order is fixed (see dot_block below) so that results are
 // reproducible; products are rounded before they are added.
 #include <cstdint>
 
@@ -34,26 +34,58 @@ struct roots_view {
   int32_t advance(int32_t r, int32_t k) const { return wrap[r + k] >> 1; }
 };
 
-// Sum of start + term(1) + ... + term(m) in the order the kernels fix: with
-// paired partial sums (one holding the start and the odd records, the other
-// the even records, over the largest even count, the last odd record added
-// after them) or, for the double complex kernels, one running sum.
-template <bool Paired, class T, class Term>
-inline T accumulate(T start, int32_t m, Term term) {
-  if constexpr (Paired) {
-    T odd = start, even = T(0);
-    const int32_t pairs = m & ~1;
-    for (int32_t j = 1; j < pairs; j += 2) {
-      odd = odd + term(j);
-      even = even + term(j + 1);
+// Dot products of the folded records with one row of roots for a block of
+// outputs k0 .. k0 + kBlock - 1 at once: out[c][i] = start[c][i] +
+// sum over j = 1..m of root(j*k, c) * records[C*(j-1) + c], where component
+// c takes the cosine (c < C/2) or the sine of the root. The order of
+// summation is fixed per output and does not depend on the blocking: with
+// paired partial sums (one holding the start and the odd terms, the other
+// the even terms, over the largest even count; the last odd term added to
+// their sum) or, for the double complex kernels, one running sum from the
+// start. The outputs of a block are independent chains, so walking j in
+// the outer loop keeps the processor busy where one output at a time waits
+// on each addition and on the root-number lookup before it.
+constexpr int kBlock = 8;
+
+template <bool Paired, int C, class T>
+inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
+                      T (&out)[C][kBlock]) {
+  int32_t step[kBlock], r[kBlock];
+  for (int i = 0; i < kBlock; ++i) {
+    // Lanes past the last output still walk valid root numbers; their sums
+    // are dropped.
+    step[i] = (k0 + i) % n;
+    r[i] = step[i];
+  }
+  T odd[C][kBlock], even[C][kBlock];
+  for (int c = 0; c < C; ++c)
+    for (int i = 0; i < kBlock; ++i) {
+      odd[c][i] = out[c][i];
+      even[c][i] = T(0);
     }
-    T total = odd + even;
-    if (m & 1) total = total + term(m);
-    return total;
-  } else {
-    T total = start;
-    for (int32_t j = 1; j <= m; ++j) total = total + term(j);
-    return total;
+  const int32_t pairs = Paired ? (m & ~1) : m;
+  T cosines[kBlock], sines[kBlock];
+  for (int32_t j = 1; j <= pairs; ++j) {
+    const T* record = records + C * (j - 1);
+    for (int i = 0; i < kBlock; ++i) {
+      cosines[i] = roots.roots[2 * r[i]];
+      sines[i] = roots.roots[2 * r[i] + 1];
+      r[i] = roots.advance(r[i], step[i]);
+    }
+    T (*sums)[kBlock] = (!Paired || (j & 1)) ? odd : even;
+    for (int c = 0; c < C; ++c) {
+      const T* factor = c < C / 2 ? cosines : sines;
+      for (int i = 0; i < kBlock; ++i) sums[c][i] = sums[c][i] + factor[i] * record[c];
+    }
+  }
+  for (int c = 0; c < C; ++c)
+    for (int i = 0; i < kBlock; ++i) out[c][i] = Paired ? odd[c][i] + even[c][i] : odd[c][i];
+  if (Paired && (m & 1)) {
+    const T* record = records + C * (m - 1);
+    for (int i = 0; i < kBlock; ++i) {
+      const T* root = roots.roots + 2 * r[i];
+      for (int c = 0; c < C; ++c) out[c][i] = out[c][i] + root[c < C / 2 ? 0 : 1] * record[c];
+    }
   }
 }
 
@@ -91,27 +123,29 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     store(n / 2, middle);
   }
   const roots_view<T> roots(table, n);
-  for (int32_t k = 1; k <= m; ++k) {
-    cplx<T> start = x0;
-    if (even) start = (k & 1) ? cplx<T>{x0.re - h.re, x0.im - h.im} : cplx<T>{x0.re + h.re, x0.im + h.im};
-    // accumulate() asks for the terms in increasing j, each once, so the
-    // root number of j*k is walked along with it.
-    auto dot = [&](int component, bool sine, T origin) {
-      int32_t r = k;
-      return accumulate<Paired>(origin, m, [&](int32_t j) {
-        if (j > 1) r = roots.advance(r, k);
-        return roots.roots[2 * r + (sine ? 1 : 0)] * records[4 * (j - 1) + component];
-      });
-    };
-    const T p_re = dot(0, false, start.re), p_im = dot(1, false, start.im);
-    const T q_re = dot(2, true, T(0)), q_im = dot(3, true, T(0));
-    // i*Q = (-Q.im, Q.re); forward X(k) = P + iQ, inverse P - iQ.
-    if (dir == 1) {
-      store(k, cplx<T>{p_re - q_im, p_im + q_re});
-      store(n - k, cplx<T>{p_re + q_im, p_im - q_re});
-    } else {
-      store(k, cplx<T>{p_re + q_im, p_im - q_re});
-      store(n - k, cplx<T>{p_re - q_im, p_im + q_re});
+  for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+    T sums[4][kBlock];
+    for (int i = 0; i < kBlock; ++i) {
+      const int32_t k = k0 + i;
+      cplx<T> start = x0;
+      if (even) start = (k & 1) ? cplx<T>{x0.re - h.re, x0.im - h.im} : cplx<T>{x0.re + h.re, x0.im + h.im};
+      sums[0][i] = start.re;
+      sums[1][i] = start.im;
+      sums[2][i] = T(0);
+      sums[3][i] = T(0);
+    }
+    dot_block<Paired>(n, m, roots, records, k0, sums);
+    for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
+      const int32_t k = k0 + i;
+      const T p_re = sums[0][i], p_im = sums[1][i], q_re = sums[2][i], q_im = sums[3][i];
+      // i*Q = (-Q.im, Q.re); forward X(k) = P + iQ, inverse P - iQ.
+      if (dir == 1) {
+        store(k, cplx<T>{p_re - q_im, p_im + q_re});
+        store(n - k, cplx<T>{p_re + q_im, p_im - q_re});
+      } else {
+        store(k, cplx<T>{p_re + q_im, p_im - q_re});
+        store(n - k, cplx<T>{p_re - q_im, p_im + q_re});
+      }
     }
   }
 }
@@ -138,17 +172,19 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
   const int first = even ? 2 : 1;  // position of R(1) in Perm order
   if (even) dst[1] = n % 4 == 0 ? -(alternating - h) : alternating - h;
   const roots_view<T> roots(table, n);
-  for (int32_t k = 1; k <= m; ++k) {
-    const T start = even ? ((k & 1) ? x0 - h : x0 + h) : x0;
-    auto dot = [&](int component, T origin) {
-      int32_t r = k;
-      return accumulate<true>(origin, m, [&](int32_t j) {
-        if (j > 1) r = roots.advance(r, k);
-        return roots.roots[2 * r + component] * records[2 * (j - 1) + component];
-      });
-    };
-    dst[first + 2 * (k - 1)] = dot(0, start);
-    dst[first + 2 * (k - 1) + 1] = dot(1, T(0));
+  for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+    T sums[2][kBlock];
+    for (int i = 0; i < kBlock; ++i) {
+      const int32_t k = k0 + i;
+      sums[0][i] = even ? ((k & 1) ? x0 - h : x0 + h) : x0;
+      sums[1][i] = T(0);
+    }
+    dot_block<true>(n, m, roots, records, k0, sums);
+    for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
+      const int32_t k = k0 + i;
+      dst[first + 2 * (k - 1)] = sums[0][i];
+      dst[first + 2 * (k - 1) + 1] = sums[1][i];
+    }
   }
 }
 
@@ -173,18 +209,20 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
   if (n == 1) return;
   if (even) dst[n / 2] = n % 4 == 0 ? -(alternating - middle) : alternating - middle;
   const roots_view<T> roots(table, n);
-  for (int32_t k = 1; k <= m; ++k) {
-    const T start = even ? ((k & 1) ? r0 - middle : r0 + middle) : r0;
-    auto dot = [&](int component, T origin) {
-      int32_t r = k;
-      return accumulate<true>(origin, m, [&](int32_t j) {
-        if (j > 1) r = roots.advance(r, k);
-        return roots.roots[2 * r + component] * records[2 * (j - 1) + component];
-      });
-    };
-    const T a = dot(0, start), b = dot(1, T(0));
-    write_element(dst + k, a + b);
-    write_element(dst + n - k, a - b);
+  for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+    T sums[2][kBlock];
+    for (int i = 0; i < kBlock; ++i) {
+      const int32_t k = k0 + i;
+      sums[0][i] = even ? ((k & 1) ? r0 - middle : r0 + middle) : r0;
+      sums[1][i] = T(0);
+    }
+    dot_block<true>(n, m, roots, records, k0, sums);
+    for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
+      const int32_t k = k0 + i;
+      const T a = sums[0][i], b = sums[1][i];
+      write_element(dst + k, a + b);
+      write_element(dst + n - k, a - b);
+    }
   }
 }
 
