@@ -19,6 +19,7 @@
 #include "common/build_traits.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/codelets/batch.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/small_fft.h"
 #include "primitives/small_dft_32f.h"
 #include "primitives/small_dft_64f.h"
@@ -242,12 +243,12 @@ struct records {
   // complex values.
   static void perm_to_half(int64_t n, Real* row) {
     const int64_t at = n % 2 == 0 ? n : 0;
-    row[at] = row[1];
-    row[at + 1] = 0;
-    row[1] = 0;
+    write_element(row + at, read_element(row + 1));
+    write_element(row + at + 1, Real(0));
+    write_element(row + 1, Real(0));
   }
   // The reverse: the Perm order of the row starts (n mod 2) reals in.
-  static void half_to_perm(int64_t n, Real* row) { row[1] = row[n % 2 == 0 ? n : 0]; }
+  static void half_to_perm(int64_t n, Real* row) { write_element(row + 1, read_element(row + (n % 2 == 0 ? n : 0))); }
 
   // Real forward, one 2-D transform: src reals, dst complex values.
   static void real_2d_forward(const plan_2d& p, const Real* src, Real* dst) {

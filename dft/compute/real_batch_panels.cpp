@@ -8,6 +8,7 @@
 
 #include "common/build_tag.h"
 #include "dft/compute/real_batch.h"
+#include "dft/primitives/element_access.h"
 
 using std::int64_t;
 
@@ -25,15 +26,15 @@ void forward_copy(const T* source, int64_t stride, int64_t length, int64_t pitch
     const T* row3 = row2 + stride;
     for (int k = 0; k < W; ++k) {
       T* out = panel + k * pitch + i;
-      out[0] = row0[k];
-      out[1] = row1[k];
-      out[2] = row2[k];
-      out[3] = row3[k];
+      out[0] = read_element(row0 + k);
+      out[1] = read_element(row1 + k);
+      out[2] = read_element(row2 + k);
+      out[3] = read_element(row3 + k);
     }
   }
   for (; i < length; ++i) {
     const T* row = source + i * stride;
-    for (int k = 0; k < W; ++k) panel[k * pitch + i] = row[k];
+    for (int k = 0; k < W; ++k) panel[k * pitch + i] = read_element(row + k);
   }
 }
 
@@ -47,15 +48,15 @@ void back_copy(T* destination, int64_t stride, int64_t length, int64_t pitch, co
     T* row3 = row2 + stride;
     for (int k = 0; k < W; ++k) {
       const T* in = panel + k * pitch + i;
-      row0[k] = in[0];
-      row1[k] = in[1];
-      row2[k] = in[2];
-      row3[k] = in[3];
+      write_element(row0 + k, in[0]);
+      write_element(row1 + k, in[1]);
+      write_element(row2 + k, in[2]);
+      write_element(row3 + k, in[3]);
     }
   }
   for (; i < length; ++i) {
     T* row = destination + i * stride;
-    for (int k = 0; k < W; ++k) row[k] = panel[k * pitch + i];
+    for (int k = 0; k < W; ++k) write_element(row + k, panel[k * pitch + i]);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "dft/interface/primitive_adaptors.h"
 #include "dft/layout/real_layout.h"
+#include "dft/primitives/element_access.h"
 #include "dft/primitives/primitives.h"
 
 extern "C" int NXR_DFT(transfer_kvq_nxr_error)(int status);
@@ -157,7 +158,7 @@ int real_backward_adaptor(void* input, void* output, dfti_descriptor* node, void
         Traits::real_backward_primitive(node));
     status = primitive(source, destination, Traits::real_spec(node), buffer);
     if (node->packed_format == DFTI_VAL_CCS_FORMAT && node->placement == DFTI_VAL_INPLACE)
-      destination[node->length] = Real(0);
+      write_element(destination + node->length, Real(0));
   }
   scale_real<Traits>(destination, node->length, Traits::backward_scale(node));
   return descriptor_status(status);
@@ -172,13 +173,13 @@ int pack_inverse(const typename Traits::real* source, typename Traits::real* des
   const auto* record = reinterpret_cast<const nxr::primitives::dft_spec<Real>*>(
       nxr::primitives::align_64(static_cast<const char*>(spec)));
   const int32_t n = record->length;
-  destination[0] = source[0];
+  write_element(destination, read_element(source));
   if (n % 2 != 0) {
-    for (int32_t k = 1; k < n; ++k) destination[k] = source[k];
+    for (int32_t k = 1; k < n; ++k) write_element(destination + k, read_element(source + k));
   } else if (n >= 2) {
-    const Real nyquist = source[n - 1];
-    for (int32_t k = n - 1; k >= 2; --k) destination[k] = source[k - 1];
-    destination[1] = nyquist;
+    const Real nyquist = read_element(source + n - 1);
+    for (int32_t k = n - 1; k >= 2; --k) write_element(destination + k, read_element(source + k - 1));
+    write_element(destination + 1, nyquist);
   }
   return Traits::backward_perm(destination, destination, spec, work);
 }
