@@ -162,5 +162,29 @@ class Contracts(unittest.TestCase):
                                 check.check(broken, layout, size, "inv", scaled, precision)
 
 
+class BatchLeafDesigns(unittest.TestCase):
+    def test_designed_sizes_perform_the_designs_operations(self):
+        # The conjugate-pair and mirror-form bodies of the double batch
+        # engine, both directions: sums and differences, real products and
+        # rotations by ±i as the designs count them (the split between
+        # additions and subtractions follows the signs the values are held
+        # in), and no value left negated at a store. A plain composition in
+        # their place computes the same transform with more operations.
+        import batchleaf
+        cases = [  # size, direction, additions + subtractions, products, ±i or None
+            (36, "inv", 236, 88, None), (50, "inv", 402, 184, None),
+            (64, "inv", 462, 122, 31), (128, "inv", 1094, 330, 63),
+            (36, "fwd", 232, 80, None), (50, "fwd", 402, 184, None),
+            (64, "fwd", 462, 122, None), (128, "fwd", 1094, 330, None)]
+        for size, direction, sums, products, rotations in cases:
+            with self.subTest(size=size, direction=direction):
+                counts = batchleaf.counts(batchleaf.graph(size, direction))
+                self.assertEqual(counts["add"] + counts["sub"], sums)
+                self.assertEqual(counts["mul"], products)
+                self.assertEqual(counts["neg"], 0)
+                if rotations is not None:
+                    self.assertEqual(counts["rotation"], rotations)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -6,7 +6,8 @@
 // the written positions (guard zones, gaps, the source) keeps its bits.
 // Every form of a size gives the same bits for the same transform:
 // adjacent = contiguous codelet, base case = codelet, in place = out of
-// place. Counts 0 and -1 touch nothing.
+// place. Counts 0 and -1 touch nothing. The conjugate-pair and mirror-form
+// sizes are held to the exact values their designs give.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,6 +275,84 @@ TEST(BatchLeaves, AnImpulseAtEveryPointGivesItsRootsThroughEveryForm) {
               static_cast<std::size_t>(n));
         }
       }
+}
+
+// The designs of the conjugate-pair and mirror-form sizes cancel exactly
+// where their arithmetic allows it: an impulse at 0 reaches every output
+// unchanged, one at n/2 with alternating signs (50, 64, 128: the point
+// enters a half-size stage as its first point), and a constant sequence
+// gives exactly n at 0 and exactly 0 elsewhere. A wrong sign or index map
+// in a pair rotation shows as a rounding residue here long before it
+// breaks the error bound.
+struct ExactCase {
+  const char* name;
+  std::vector<int64_t> sizes;
+  Complex (*input)(int64_t n, int64_t j);
+  Complex (*output)(int64_t n, int64_t k);
+};
+
+const Complex impulse_value{0.75, -0.5};
+const ExactCase exact_cases[] = {
+    {"impulse at 0",
+     {36, 50, 64, 128},
+     [](int64_t, int64_t j) { return j == 0 ? impulse_value : Complex{}; },
+     [](int64_t, int64_t) { return impulse_value; }},
+    {"impulse at n/2",
+     {50, 64, 128},
+     [](int64_t n, int64_t j) { return j == n / 2 ? impulse_value : Complex{}; },
+     [](int64_t, int64_t k) { return k % 2 == 0 ? impulse_value : -impulse_value; }},
+    {"constant ones",
+     {36, 50, 64, 128},
+     [](int64_t, int64_t) { return Complex{1.0, 0.0}; },
+     [](int64_t n, int64_t k) { return k == 0 ? Complex(double(n), 0.0) : Complex{}; }},
+};
+
+TEST(BatchLeaves, TheDesignedSizesCancelExactly) {
+  for (const Direction direction : both_directions)
+    for (const ExactCase& exact : exact_cases)
+      for (const int64_t n : exact.sizes) {
+        std::vector<Complex> input(static_cast<std::size_t>(n));
+        for (int64_t j = 0; j < n; ++j) input[j] = exact.input(n, j);
+        const Case c{Form::contiguous, {1, n}, {1, n}, 1};
+        const std::vector<Complex> got = run_case(c, n, false, input, direction);
+        for (int64_t k = 0; k < n; ++k)
+          EXPECT_EQ(got[k], exact.output(n, k))
+              << exact.name << " " << describe(c, n, false, direction) << " output " << k;
+      }
+}
+
+// The 128-point leaf runs the 64-point leaf on its even points: with the
+// odd points zero, its outputs k and k + 64 are the 64-point outputs k,
+// bit for bit, in both directions (the forward one by its own design).
+TEST(BatchLeaves, The128PointLeafHoldsThe64PointLeafOnItsEvenPoints) {
+  for (const Direction direction : both_directions) {
+    Random random(128);
+    const std::vector<Complex> even = random.complexes<double>(64);
+    std::vector<Complex> input(128);
+    for (int64_t j = 0; j < 64; ++j) input[2 * j] = even[j];
+    const Case whole{Form::contiguous, {1, 128}, {1, 128}, 1};
+    const Case half{Form::contiguous, {1, 64}, {1, 64}, 1};
+    const std::vector<Complex> got = run_case(whole, 128, false, input, direction);
+    const std::vector<Complex> want = run_case(half, 64, false, even, direction);
+    const std::vector<Complex> low(got.begin(), got.begin() + 64), high(got.begin() + 64, got.end());
+    EXPECT_TRUE(same_bits(low, want)) << direction_name(direction) << " " << random.describe();
+    EXPECT_TRUE(same_bits(high, want)) << direction_name(direction) << " " << random.describe();
+  }
+}
+
+// The inverse 36-point leaf splits 3 × 12 on the triples (x_g, x_(g+12),
+// x_(g+24)) and its outputs at multiples of 3 take only the triples' sums:
+// exchanging the two later points of every triple keeps their bits.
+TEST(BatchLeaves, TheInverse36PointOutputsAtMultiplesOf3TakeOnlyTheTripleSums) {
+  Random random(36);
+  const std::vector<Complex> input = random.complexes<double>(36);
+  std::vector<Complex> exchanged = input;
+  for (int64_t g = 0; g < 12; ++g) std::swap(exchanged[g + 12], exchanged[g + 24]);
+  const Case c{Form::contiguous, {1, 36}, {1, 36}, 1};
+  const std::vector<Complex> got = run_case(c, 36, false, input, inverse);
+  const std::vector<Complex> other = run_case(c, 36, false, exchanged, inverse);
+  for (int64_t k = 0; k < 36; k += 3)
+    EXPECT_TRUE(same_bits({got[k]}, {other[k]})) << "output " << k << " " << random.describe();
 }
 
 TEST(BatchLeaves, CountsZeroAndNegativeTouchNothing) {

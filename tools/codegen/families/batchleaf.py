@@ -18,9 +18,13 @@ fused operation.
 
 The bodies are built from butterflies (small transforms with a root
 W_p^u, W_N^e = exp(2 pi i e / N)) by prime-factor and Cooley-Tukey
-splits; SIZES below says how each size is made. Constants are cos and sin
-of their angles evaluated in 50 digits and rounded to double, except the
-values the designs list as stored literals (STORED).
+splits, the larger ones in conjugate-pair forms that keep every product
+real (cosine and sine parts rotated once per pair, classes of points
+carried with their mirror classes); SIZES below says how each size is
+made, FORWARD where the forward direction has an arrangement of its own.
+Constants are cos and sin of their angles evaluated in 50 digits and
+rounded to double, except the values the designs list as stored literals
+(STORED).
 """
 import math
 import random
@@ -214,16 +218,25 @@ def pfa55(A, x):
     return y
 
 
-def combined5(A, a):
-    """The 5-point butterfly by A = t1 + t2 and B = t1 - t2: six products."""
+def root5_signs(u):
+    """For the 5-point root W_5^u: the sign the stored sqrt(5)/4 takes
+    (the root's conjugate of sqrt 5), and sin(2 pi u/5), sin(4 pi u/5)."""
+    return (1 if u % 5 in (1, 4) else -1), cos_sin(u, 5)[1], cos_sin(2 * u, 5)[1]
+
+
+def combined5(A, a, u=1):
+    """The 5-point butterfly by A = t1 + t2 and B = t1 - t2: six products.
+    With root W_5^u only the constants change: sqrt(5)/4 keeps its stored
+    digits and trades the following sum and difference where the root
+    negates it."""
     t1, t2 = A.add(a[1], a[4]), A.add(a[2], a[3])
     d1, d2 = A.sub(a[1], a[4]), A.sub(a[2], a[3])
     total, diff = A.add(t1, t2), A.sub(t1, t2)
     y0 = A.add(a[0], total)
     m = A.sub(a[0], A.scale(total, 0.25))
     q = A.g.mul(diff, A.stored("sqrt5/4"))
-    r1, r2 = A.add(m, q), A.sub(m, q)
-    s1v, s2v = cos_sin(1, 5)[1], cos_sin(2, 5)[1]
+    sign, s1v, s2v = root5_signs(u)
+    r1, r2 = (A.add(m, q), A.sub(m, q)) if sign > 0 else (A.sub(m, q), A.add(m, q))
     s1 = A.g.unary("swap", A.add(A.g.mul(d1, A.const(s1v, -s1v)), A.g.mul(d2, A.const(s2v, -s2v))))
     s2 = A.g.unary("swap", A.sub(A.g.mul(d1, A.const(s2v, -s2v)), A.g.mul(d2, A.const(s1v, -s1v))))
     return [y0, A.add(r1, s1), A.add(r2, s2), A.sub(r2, s2), A.sub(r1, s1)]
@@ -433,39 +446,41 @@ def bf16(A, a):
     return y
 
 
-def combined5_parts(A, a):
+def combined5_parts(A, a, u=1):
     """The combined 5-point arrangement stopped before its rotations by i:
     the sum, and the cosine parts R_1, R_2 and sine parts S_1, S_2 as
-    real-weighted sums."""
+    real-weighted sums (root W_5^u as in combined5)."""
     t1, t2 = A.add(a[1], a[4]), A.add(a[2], a[3])
     d1, d2 = A.sub(a[1], a[4]), A.sub(a[2], a[3])
     total, diff = A.add(t1, t2), A.sub(t1, t2)
     y0 = A.add(a[0], total)
     m = A.sub(a[0], A.scale(total, 0.25))
     q = A.g.mul(diff, A.stored("sqrt5/4"))
-    s1, s2 = cos_sin(1, 5)[1], cos_sin(2, 5)[1]
-    r = (A.add(m, q), A.sub(m, q))
+    sign, s1, s2 = root5_signs(u)
+    r = (A.add(m, q), A.sub(m, q)) if sign > 0 else (A.sub(m, q), A.add(m, q))
     sines = (A.add(A.scale(d1, s1), A.scale(d2, s2)), A.sub(A.scale(d1, s2), A.scale(d2, s1)))
     return y0, r, sines
 
 
-def conjugate_pair25(A, x):
+def conjugate_pair25(A, x, u=1):
     """5 × 5 in the conjugate-pair form: the first-stage 5-point butterflies
     stop at their cosine and sine parts, each pair is rotated once (two
-    twiddles per rotation), and the second stage runs on the parts."""
-    parts = [combined5_parts(A, [x[g + 5 * j] for j in range(5)]) for g in range(5)]
+    twiddles per rotation), and the second stage runs on the parts. With
+    root W_25^u every 5-point stage takes root W_5^u and the rotations
+    the angles 2 pi u g k1 / 25: the same operations on other constants."""
+    parts = [combined5_parts(A, [x[g + 5 * j] for j in range(5)], u) for g in range(5)]
     y = [None] * 25
-    for k2, v in enumerate(combined5(A, [p[0] for p in parts])):
+    for k2, v in enumerate(combined5(A, [p[0] for p in parts], u)):
         y[5 * k2] = v
     for k1 in (1, 2):
         rotated_r, rotated_s = [parts[0][1][k1 - 1]], [parts[0][2][k1 - 1]]
         for g in range(1, 5):
-            c, s = cos_sin(g * k1, 25)
+            c, s = cos_sin(u * g * k1, 25)
             r, sine = parts[g][1][k1 - 1], parts[g][2][k1 - 1]
             rotated_r.append(A.sub(A.scale(r, c), A.scale(sine, s)))
             rotated_s.append(A.add(A.scale(r, s), A.scale(sine, c)))
-        _, cr, sr = combined5_parts(A, rotated_r)
-        _, cs, ss = combined5_parts(A, rotated_s)
+        _, cr, sr = combined5_parts(A, rotated_r, u)
+        _, cs, ss = combined5_parts(A, rotated_s, u)
         cr0 = A.add(rotated_r[0], A.add(A.add(rotated_r[1], rotated_r[4]), A.add(rotated_r[2], rotated_r[3])))
         cs0 = A.add(rotated_s[0], A.add(A.add(rotated_s[1], rotated_s[4]), A.add(rotated_s[2], rotated_s[3])))
         for k2 in range(5):
@@ -480,6 +495,11 @@ def conjugate_pair25(A, x):
             rotated = A.i_times(imag)
             y[k], y[25 - k] = A.add(real, rotated), A.sub(real, rotated)
     return y
+
+
+# Inside a prime-factor split the 25-point stage takes its root through its
+# constants (rooted() asks for .root), not by renumbering its outputs.
+conjugate_pair25.root = lambda u: lambda A, x: conjugate_pair25(A, x, u)
 
 
 def split_radix32(A, x):
@@ -610,6 +630,361 @@ BF[15] = prime_factor(3, 5, bf3, same(combined5))
 # The 6-point stage of 42 runs its 2-point butterflies first.
 SIX_PAIRS_FIRST = prime_factor(2, 3, bf2, same(bf3))
 
+# ---- Signed values, mirror forms and conjugate pairs ----------------------------
+# The designs of 36, 64 and 128 hold some values negated (a quarter turn
+# (u, v) -> (v, -u), a rotation by 3 pi/4, the mirror of a class pair): a
+# Signed value is a node read with a sign, which the next sum or difference
+# takes up by trading add and sub, and which costs nothing unless it
+# reaches a store. Constants are stored as magnitudes; their signs ride
+# along the same way.
+
+class Signed:
+    __slots__ = ("node", "sign")
+
+    def __init__(self, node, sign=1):
+        self.node, self.sign = node, sign
+
+
+class SignedOps:
+    """Ops on Signed values: exact sign changes are free."""
+
+    def __init__(self, g):
+        self.g = g
+        self.plain = Ops(g)
+
+    def of(self, node):
+        return Signed(node, 1)
+
+    def value(self, v):
+        """The node of v, negated only if it must be."""
+        return v.node if v.sign > 0 else self.g.neg(v.node)
+
+    def neg(self, a):
+        return Signed(a.node, -a.sign)
+
+    def add(self, a, b):
+        if a.sign == b.sign:
+            return Signed(self.g.add(a.node, b.node), a.sign)
+        return Signed(self.g.sub(a.node, b.node), a.sign)
+
+    def sub(self, a, b):
+        return self.add(a, self.neg(b))
+
+    def scale(self, a, c):
+        if abs(c) == 1.0:
+            return a if c > 0 else self.neg(a)
+        return Signed(self.g.mul(a.node, self.plain.const(abs(c))), a.sign if c > 0 else -a.sign)
+
+    def i_times(self, a):
+        return Signed(self.g.unary("mul_by_i", a.node), a.sign)
+
+    def i_sine(self, a, s):
+        """i·s·a as a times (|s|, -|s|), then the lane exchange."""
+        product = self.g.mul(a.node, self.plain.const(abs(s), -abs(s)))
+        return Signed(self.g.unary("swap", product), a.sign if s > 0 else -a.sign)
+
+
+class FormalOps:
+    """Values u + j·v with a second imaginary unit j kept formally as the
+    pair (u, v) of complex values: the butterflies' products by i become
+    the exchange of the parts, their constants stay real."""
+
+    def __init__(self, S):
+        self.S = S
+
+    def add(self, a, b):
+        return (self.S.add(a[0], b[0]), self.S.add(a[1], b[1]))
+
+    def sub(self, a, b):
+        return (self.S.sub(a[0], b[0]), self.S.sub(a[1], b[1]))
+
+    def scale(self, a, c):
+        return (self.S.scale(a[0], c), self.S.scale(a[1], c))
+
+    def i_times(self, a):
+        return (self.S.neg(a[1]), a[0])
+
+    def i_sine(self, a, s):
+        return (self.S.neg(self.S.scale(a[1], s)), self.S.scale(a[0], s))
+
+
+def pair_add(S, a, b):
+    return (S.add(a[0], b[0]), S.add(a[1], b[1]))
+
+
+def pair_sub(S, a, b):
+    return (S.sub(a[0], b[0]), S.sub(a[1], b[1]))
+
+
+def rotate(S, z, e, n):
+    """The pair rotation R(2 pi e/n)(u, v) = (c·u + s·v, c·v − s·u): a
+    quarter turn is free, an eighth turn two products, else four."""
+    u, v = z
+    e %= n
+    if e == 0:
+        return z
+    if (4 * e) % n == 0:
+        return [(v, S.neg(u)), (S.neg(u), S.neg(v)), (S.neg(v), u)][4 * e // n - 1]
+    c, s = cos_sin(e, n)
+    if (8 * e) % n == 0:
+        hu, hv = S.scale(u, abs(c)), S.scale(v, abs(c))
+        cu, cv = (hu, hv) if c > 0 else (S.neg(hu), S.neg(hv))
+        su, sv = (hu, hv) if s > 0 else (S.neg(hu), S.neg(hv))
+        return (S.add(cu, sv), S.sub(cv, su))
+    return (S.add(S.scale(u, c), S.scale(v, s)), S.sub(S.scale(v, c), S.scale(u, s)))
+
+
+def pair_dft4(S, y, turn):
+    """Σ_m turn(m·q)·y_m, q = 0 … 3, by pair butterflies; turn(1) is the
+    quarter turn of the pairs' coordinates."""
+    a02p, a02m = pair_add(S, y[0], y[2]), pair_sub(S, y[0], y[2])
+    a13p, a13m = pair_add(S, y[1], y[3]), pair_sub(S, y[1], y[3])
+    r = turn(a13m)
+    return [pair_add(S, a02p, a13p), pair_add(S, a02m, r), pair_sub(S, a02p, a13p),
+            pair_sub(S, a02m, r)]
+
+
+def mirror_dft8(S, z):
+    """The 8-point pair transform Σ_m R(2 pi m q/8)·z_m of mirror forms,
+    radix 2 in frequency: four pair butterflies, the differences rotated by
+    R(2 pi m/8), two 4-point pair transforms."""
+    sums = [pair_add(S, z[m], z[m + 4]) for m in range(4)]
+    diffs = [rotate(S, pair_sub(S, z[m], z[m + 4]), m, 8) for m in range(4)]
+    quarter = lambda w: rotate(S, w, 1, 4)  # noqa: E731
+    even, odd = pair_dft4(S, sums, quarter), pair_dft4(S, diffs, quarter)
+    return [even[q // 2] if q % 2 == 0 else odd[q // 2] for q in range(8)]
+
+
+def mirror64(A, x):
+    """64 points, inverse: Cooley-Tukey 8 × 8 in time on residue classes.
+    Classes 0 and 4 through the 16-point butterfly; the class pairs r and
+    8 − r in mirror form (x_j + x_(64−j), i·(x_j − x_(64−j))) through
+    8-point pair transforms and pair rotations R(2 pi r q/64), each applying
+    a twiddle and its conjugate at once; then the even and odd classes."""
+    S = SignedOps(A.g)
+    X = [S.of(v) for v in x]
+    F = [S.of(v) for v in BF[16](A, x[0::4])]
+    turned = {}
+    for r in (1, 2, 3):
+        z = [(S.add(X[j], X[64 - j]), S.i_times(S.sub(X[j], X[64 - j])))
+             for j in range(r, 64, 8)]
+        for q, pair in enumerate(mirror_dft8(S, z)):
+            turned[r, q] = rotate(S, pair, r * q, 64)
+    E, O = {}, {}
+    for q in range(8):
+        sigma2, delta2 = turned[2, q]
+        E[q], E[q + 16] = S.add(F[q], sigma2), S.sub(F[q], sigma2)
+        E[q + 8], E[q + 24] = S.add(F[q + 8], delta2), S.sub(F[q + 8], delta2)
+        # Classes 1 and 7 with 5 and 3: a 2-point pair transform, then
+        # R(2 pi k2/8).
+        first, second = turned[1, q], (turned[3, q][0], S.neg(turned[3, q][1]))
+        O[q], O[q + 16] = pair_add(S, first, second)
+        O[q + 8], O[q + 24] = rotate(S, pair_sub(S, first, second), 1, 8)
+    y = [S.add(E[k], O[k]) for k in range(32)] + [S.sub(E[k], O[k]) for k in range(32)]
+    return [S.value(v) for v in y]
+
+
+def mirror128(A, x):
+    """128 points, inverse: one radix-2 step in time. The even points
+    through the 64-point body unchanged; the odd ones as a 16 × 8 split of
+    their own over the class pairs r, 16 − r (r = 1, 3, 5, 7) in mirror
+    form, with pair rotations R(2 pi r q/128), then the odd part of the
+    16-point transforms across the classes, R(2 pi k2/16) on its pairs."""
+    S = SignedOps(A.g)
+    X = [S.of(v) for v in x]
+    even = [S.of(v) for v in mirror64(A, x[0::2])]
+    mirror = {j: (S.add(X[j], X[128 - j]), S.i_times(S.sub(X[j], X[128 - j])))
+              for j in range(1, 64, 2)}
+
+    def pair(j):
+        return mirror[j] if j < 64 else (mirror[128 - j][0], S.neg(mirror[128 - j][1]))
+    turned = {}
+    for r in (1, 3, 5, 7):
+        for q, value in enumerate(mirror_dft8(S, [pair(j) for j in range(r, 128, 16)])):
+            turned[r, q] = rotate(S, value, r * q, 128)
+    odd = {}
+    quarter = lambda w: rotate(S, w, 1, 4)  # noqa: E731
+    for q in range(8):
+        # Classes taken by their member that is 1 mod 4: (1, 15), (5, 11),
+        # (9, 7) and (13, 3); a mirror read from the other class flips its
+        # second part.
+        flipped = [(turned[r, q][0], S.neg(turned[r, q][1])) for r in (7, 3)]
+        z = [turned[1, q], turned[5, q]] + flipped
+        for k2, value in enumerate(pair_dft4(S, z, quarter)):
+            odd[q + 8 * k2], odd[q + 8 * k2 + 32] = rotate(S, value, k2, 16)
+    y = [S.add(even[k], odd[k]) for k in range(64)] + [S.sub(even[k], odd[k]) for k in range(64)]
+    return [S.value(v) for v in y]
+
+
+def conjugate_pair36(A, x):
+    """36 points, inverse: Cooley-Tukey 3 × 12 in the conjugate-pair form.
+    Split 3-point butterflies on (x_g, x_(g+12), x_(g+24)); each pair of
+    cosine and sine parts (Q_g, R_g) rotated once by 2 pi g/36, which
+    carries both twiddles of g; the 12-point transform of the sums as
+    prime-factor 3 × 4 on cosine and sine parts; and one 12-point transform
+    over g of Q'_g + j·R'_g with a formal unit j, prime-factor 4 × 3, whose
+    output A + j·B gives y_(1+3k) = A + i·B and y_(35−3k) = A − i·B."""
+    S = SignedOps(A.g)
+    X = [S.of(v) for v in x]
+    half3 = float(mpmath.sqrt(3) / 2)
+
+    def split3(a0, a1, a2):
+        total = S.add(a1, a2)
+        return S.add(a0, total), S.sub(a0, S.scale(total, 0.5)), S.scale(S.sub(a1, a2), half3)
+    sums, pairs = [], []
+    for g in range(12):
+        p, q, r = split3(X[g], X[g + 12], X[g + 24])
+        sums.append(p)
+        # (Q', R') = (c·Q − s·R, s·Q + c·R): the pair rotation by −2 pi g/36.
+        pairs.append(rotate(S, (q, r), -g, 36))
+    y = [None] * 36
+    # Outputs y_(3K): prime-factor 3 × 4 over the sums, 3-point first (root
+    # W_3), the 4-point stage (root W_4^3) on the sums, cosine and sine
+    # parts apart.
+    groups = [split3(*[sums[(4 * j1 + 3 * j2) % 12] for j1 in range(3)]) for j2 in range(4)]
+    for k2, v in enumerate(rooted(bf4, S, [grp[0] for grp in groups], 3)):
+        y[3 * ((3 * k2) % 12)] = v
+
+    def four(v):
+        """(v0 + v2, v0 − v2, v1 + v3, v1 − v3)."""
+        return S.add(v[0], v[2]), S.sub(v[0], v[2]), S.add(v[1], v[3]), S.sub(v[1], v[3])
+    eC, cC, fC, dC = four([grp[1] for grp in groups])
+    eR, cR, fR, dR = four([grp[2] for grp in groups])
+    # With root W_4^3 the 4-point outputs 1 and 3 are c ∓ i·d; output k2
+    # of the 3-point results C ± i·R.
+    parts = {0: (S.add(eC, fC), S.add(eR, fR)), 2: (S.sub(eC, fC), S.sub(eR, fR)),
+             1: (S.add(cC, dR), S.sub(cR, dC)), 3: (S.sub(cC, dR), S.add(cR, dC))}
+    for k2, (real, imag) in parts.items():
+        rotated = S.i_times(imag)
+        y[3 * ((4 + 3 * k2) % 12)] = S.add(real, rotated)
+        y[3 * ((8 - 3 * k2) % 12)] = S.sub(real, rotated)
+    formal = prime_factor(4, 3, bf4, same(bf3))(FormalOps(S), pairs)
+    for k, (real, imag) in enumerate(formal):
+        rotated = S.i_times(imag)
+        y[1 + 3 * k], y[35 - 3 * k] = S.add(real, rotated), S.sub(real, rotated)
+    return [S.value(v) for v in y]
+
+
+# ---- Forward designs -------------------------------------------------------------
+# The forward direction has its own arrangements of 36, 64 and 128. Each is
+# written here in the inverse direction, as the conjugate of the forward
+# design, and conjugated node by node like every forward body: the forward
+# body performs the designed operations on the forward values.
+
+def fold8(S, w):
+    """C_k = Σ_t cos(2 pi t k/8)·w_t and S_k = Σ_t sin(2 pi t k/8)·w_t,
+    k = 0 … 7, folded radix 2 (t with t + 4, then t with t + 2): two
+    products by √½. S_0 and S_4 are zero (None)."""
+    h = math.sqrt(0.5)
+    e = [S.add(w[t], w[t + 4]) for t in range(4)]
+    o = [S.sub(w[t], w[t + 4]) for t in range(4)]
+    ee0, ee1, eo0, eo1 = S.add(e[0], e[2]), S.add(e[1], e[3]), S.sub(e[0], e[2]), S.sub(e[1], e[3])
+    ha, hb = S.scale(S.sub(o[1], o[3]), h), S.scale(S.add(o[1], o[3]), h)
+    c1, c3 = S.add(o[0], ha), S.sub(o[0], ha)
+    s1, s3 = S.add(o[2], hb), S.sub(hb, o[2])
+    cosines = [S.add(ee0, ee1), c1, eo0, c3, S.sub(ee0, ee1), c3, eo0, c1]
+    sines = [None, s1, eo1, s3, None, S.neg(s3), S.neg(eo1), S.neg(s1)]
+    return cosines, sines
+
+
+def conjugate_pairs8(S, u, v):
+    """P_k = Σ cos·u + i·Σ sin·v and Q_k = Σ cos·v + i·Σ sin·u: the sum and
+    the difference of the 8-point transforms of a coset and of its
+    conjugate coset, neither formed alone."""
+    cu, su = fold8(S, u)
+    cv, sv = fold8(S, v)
+
+    def join(c, s):
+        return c if s is None else S.add(c, S.i_times(s))
+    return [join(cu[k], sv[k]) for k in range(8)], [join(cv[k], su[k]) for k in range(8)]
+
+
+def twiddle_pair(S, p, q, e, n):
+    """(c·P + i·s·Q, c·Q + i·s·P) with c + i·s = W_n^e: the twiddle of a
+    coset and the conjugate twiddle of its conjugate coset at once; an
+    eighth turn scales the sums by √½."""
+    e %= n
+    if e == 0:
+        return p, q
+    c, s = cos_sin(e, n)
+    if (4 * e) % n == 0:
+        quarter = 4 * e // n
+        if quarter == 2:
+            return S.neg(p), S.neg(q)
+        sign = 1 if quarter == 1 else -1
+        iq, ip = S.i_times(q), S.i_times(p)
+        return (iq, ip) if sign > 0 else (S.neg(iq), S.neg(ip))
+    if (8 * e) % n == 0:
+        def signed(v, t):
+            return v if t > 0 else S.neg(v)
+        iq, ip = S.i_times(q), S.i_times(p)
+        return (S.scale(S.add(signed(p, c), signed(iq, s)), abs(c)),
+                S.scale(S.add(signed(q, c), signed(ip, s)), abs(c)))
+    return (S.add(S.scale(p, c), S.i_sine(q, s)), S.add(S.scale(q, c), S.i_sine(p, s)))
+
+
+def pair_out(S, t, e, n):
+    """The two outputs (T+, i·T−) of the pair t turned by W_n^e."""
+    p, q = t
+    e %= n
+    if e == 0:
+        return p, S.i_times(q)
+    c, s = cos_sin(e, n)
+    if (8 * e) % n == 0 and (4 * e) % n:
+        def signed(v, t):
+            return v if t > 0 else S.neg(v)
+        iq = S.i_times(q)
+        return (S.scale(S.add(signed(p, c), signed(iq, s)), abs(c)),
+                S.scale(S.sub(signed(iq, c), signed(p, s)), abs(c)))
+    return (S.add(S.scale(p, c), S.i_sine(q, s)), S.sub(S.i_sine(q, c), S.scale(p, s)))
+
+
+def conjugate_pair_tree(A, x, m):
+    """n = 8·m points (m = 8 or 16), the conjugate of the forward
+    conjugate-pair radix-m scheme: the 16-point transform of the points
+    x[(m/2)·t]; per coset pair a, −a the sums u_t and differences v_t of
+    x[m·t + a] and x[−(m·t + a)], the sum and difference P, Q of the two
+    8-point transforms, twiddled together; a radix-2 tree over a (for
+    m = 16 the even a are the 64-point scheme on the even points)."""
+    n = 8 * m
+    S = SignedOps(A.g)
+    X = [S.of(v) for v in x]
+    if m == 8:
+        even = [S.of(v) for v in BF[16](A, x[0::4])]
+        odd_cosets = (1, 3)
+    else:
+        even = [S.of(v) for v in conjugate_pair_tree(A, x[0::2], 8)]
+        odd_cosets = (1, 3, 5, 7)
+    twiddled = {}
+    for a in (2,) + odd_cosets if m == 8 else odd_cosets:
+        u = [S.add(X[m * t + a], X[-(m * t + a) % n]) for t in range(8)]
+        v = [S.sub(X[m * t + a], X[-(m * t + a) % n]) for t in range(8)]
+        P, Q = conjugate_pairs8(S, u, v)
+        for k in range(8):
+            twiddled[a, k] = twiddle_pair(S, P[k], Q[k], a * k, n)
+    E, O = {}, {}
+    for k in range(8):
+        if m == 8:
+            plus, minus = twiddled[2, k]
+            rotated = S.i_times(minus)
+            E[k], E[k + 16] = S.add(even[k], plus), S.sub(even[k], plus)
+            E[k + 8], E[k + 24] = S.add(even[k + 8], rotated), S.sub(even[k + 8], rotated)
+            # Cosets 1 and 7 with 5 and 3 (the coset 5 is the conjugate of 3).
+            first, second = twiddled[1, k], (twiddled[3, k][0], S.neg(twiddled[3, k][1]))
+            ys = [pair_add(S, first, second), pair_sub(S, first, second)]
+        else:
+            flipped = [(twiddled[a, k][0], S.neg(twiddled[a, k][1])) for a in (7, 3)]
+            z = [twiddled[1, k], twiddled[5, k]] + flipped
+            ys = pair_dft4(S, z, lambda w: (S.i_times(w[1]), S.i_times(w[0])))
+        for j, value in enumerate(ys):
+            O[k + 8 * j], O[k + 8 * j + n // 4] = pair_out(S, value, j, 4 * len(ys))
+    if m == 16:
+        E = {k: even[k] for k in range(64)}
+    half = n // 2
+    y = [S.add(E[k], O[k]) for k in range(half)] + [S.sub(E[k], O[k]) for k in range(half)]
+    return [S.value(v) for v in y]
+
+
 # Size -> the recipe of its body, and the operation counts (additions,
 # subtractions, multiplications) of the design it follows, printed beside
 # the generated counts.
@@ -655,25 +1030,33 @@ SIZES = {
     32: (split_radix32, (95, 93, 49)),
     55: (pfa55, (263, 263, 316)),
     54: (cooley_tukey(3, 18, bf3, prime_factor(2, 9, bf2, same(BF[9]))), (247, 189, 224)),
+    36: (conjugate_pair36, (118, 118, 88)),
+    50: (prime_factor(25, 2, conjugate_pair25, same(bf2)), (201, 201, 184)),
+    64: (mirror64, (231, 231, 122)),
+    128: (mirror128, (547, 547, 330)),
 }
 
-# Sizes whose designed arrangement (conjugate-pair splits, deferred ±i
-# combinations, merged stages) is still to come: for now the plain
-# composition of the same butterflies, numerically equivalent, with the
-# operation counts its rows print.
-INTERIM = {
-    36: (cooley_tukey(3, 12, bf3, BF[12]), (118, 118, 88)),
-    64: (cooley_tukey(8, 8, BF[8], BF[8]), (231, 231, 122)),
+# Sizes whose forward design is not the conjugate of the inverse one: the
+# recipe (written in the inverse direction, conjugated) and the design's
+# counts. 36 runs prime-factor 9 × 4 with whole 9-point transforms (the
+# design's other choice moves sixteen of their products behind the 4-point
+# sums, 88 in all); 64 and 128 the conjugate-pair radix-8 and radix-16
+# schemes.
+FORWARD = {
+    36: (prime_factor(9, 4, BF[9], same(bf4)), (136, 96, 80)),
+    64: (lambda A, x: conjugate_pair_tree(A, x, 8), (231, 231, 122)),
+    128: (lambda A, x: conjugate_pair_tree(A, x, 16), (547, 547, 330)),
 }
-INTERIM[50] = (prime_factor(25, 2, conjugate_pair25, same(bf2)), (201, 201, 184))
-# 128: the even points through the 64-point body unchanged, the odd ones
-# twiddled, then the 2-point butterflies.
-INTERIM[128] = (cooley_tukey(64, 2, INTERIM[64][0], bf2), (547, 547, 330))
-SIZES.update(INTERIM)
+
+
+def design(n, direction):
+    """The operation counts of the design a body follows."""
+    return (FORWARD if direction == "fwd" and n in FORWARD else SIZES)[n][1]
 
 
 # ---- The forward direction ----------------------------------------------------
-# A forward body is its inverse recipe conjugated: built on conj(x), every
+# A forward body is its inverse recipe conjugated (or, for the sizes in
+# FORWARD, the conjugate of its own design): built on conj(x), every
 # value of the inverse graph is ±conj of a forward value, and each
 # operation maps to one of the same count and rounding (a sum or difference
 # of the same magnitudes, a product by the same real pair, the opposite
@@ -726,7 +1109,13 @@ def recipe(g, n, direction, inputs):
     """The body of size n on the given nodes of g, in the direction."""
     if direction == "inv":
         return SIZES[n][0](Ops(g), inputs)
-    source = graph(n, "inv")
+    if n in FORWARD:
+        source = Graph(2)
+        xs = [source.load("src", 2 * k) for k in range(n)]
+        for k, y in enumerate(FORWARD[n][0](Ops(source), xs)):
+            source.store("dst", 2 * k, y)
+    else:
+        source = graph(n, "inv")
     return conjugated(source, g, inputs)
 
 
@@ -1055,8 +1444,8 @@ def member(precision, kind, n, address):
             forms = PASS_FORMS
             # The base design's counts and the r − 1 products of two
             # multiplications and one addition.
-            base = SIZES[n][1]
-            design = (base[0] + n - 1, base[1], base[2] + 2 * (n - 1))
+            base = design(n, direction)
+            designed = (base[0] + n - 1, base[1], base[2] + 2 * (n - 1))
         else:
             g = graph(n, direction)
             verify(g, n, direction)
@@ -1064,7 +1453,7 @@ def member(precision, kind, n, address):
             for form in ("strided",) + members_of(n):
                 lines += backend(form, name)
             forms = members_of(n)
-            design = SIZES[n][1]
+            designed = design(n, direction)
         lines.append("")
         c = counts(g)
         rows.append(emit_cpp.row([("kind", kind), ("size", n), ("direction", direction),
@@ -1072,8 +1461,7 @@ def member(precision, kind, n, address):
                                   ("adds", c["add"]), ("subs", c["sub"]), ("muls", c["mul"]),
                                   ("negs", c["neg"]), ("swaps", c["swap"]),
                                   ("rotations", c["rotation"]),
-                                  ("design", "%d/%d/%d" % design),
-                                  ("arrangement", "interim" if n in INTERIM else "designed")]))
+                                  ("design", "%d/%d/%d" % designed)]))
     if first:
         header = "twiddle_backends.h" if kind == "tw" else "leaf_backends.h"
         out += ['#include "dft/batch/%s"' % header, "",
