@@ -5,8 +5,9 @@
 // zones); counts outside 1..L returning count - 1 and touching nothing; the
 // paths, counts and lane positions agreeing bit for bit; backward output k
 // equal to forward output (N - k) mod N bit for bit; in place equal to out
-// of place; a NaN kept to its own lane; and the impulse that must give
-// exactly 1 everywhere.
+// of place; a NaN kept to its own lane; the impulse that must give
+// exactly 1 everywhere; and the single power-of-two members' listed bits
+// for an impulse at element 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kit/builds.h"
@@ -351,6 +354,82 @@ TEST(ColBatchCodelets, Impulses) {
     if (!carries(build)) return;
     impulses<double>(build);
     impulses<float>(build);
+  });
+}
+
+// The single 8- to 64-point members of the builds that fuse run power-of-two
+// networks whose outputs for x[1] = 1 are known to the bit: each a stored
+// constant or one product of two stored constants rounded once (the sine
+// of a twiddle angle is never stored; it arises as its tangent times its
+// cosine). Row m of X = C - i S, with C and S taken from the pair of
+// angle 2 pi j/N folded into 0 <= j <= N/4.
+struct ImpulseRows {
+  int n;
+  // (C, S) at j = 0 .. N/4, or only the listed rows (m, C, S) of X.
+  std::vector<std::pair<float, float>> quarter;
+  std::vector<std::tuple<int, float, float>> rows;
+};
+
+float product(float a, float b) { return a * b; }
+
+std::vector<ImpulseRows> impulse_rows() {
+  const float r = 0.7071067811865476f;
+  const float c1 = 0.9807852804032304f, t1 = 0.198912367379658f;
+  const float c2 = 0.9238795325112867f, t2 = 0.41421356237309503f;
+  const float c3 = 0.8314696123025452f, t3 = 0.6681786379192989f;
+  return {
+      {8, {{1, 0}, {r, r}, {0, 1}}, {}},
+      {16, {{1, 0}, {c2, 0.38268343f}, {r, r}, {0.38268343f, c2}, {0, 1}}, {}},
+      {32,
+       {{1, 0},
+        {c1, product(c1, t1)},
+        {c2, product(c2, t2)},
+        {c3, product(c3, t3)},
+        {r, r},
+        {product(c3, t3), c3},
+        {product(c2, t2), c2},
+        {product(c1, t1), c1},
+        {0, 1}},
+       {}},
+      {64, {}, {{0, 1, 0}, {8, r, -r}, {16, 0, -1}, {32, -1, 0}, {48, 0, 1}}},
+  };
+}
+
+TEST(ColBatchCodelets, SingleImpulseAtOneGivesTheListedBits) {
+  // The listed product of radix 16 is the float nearest sin(pi/8) as well.
+  ASSERT_EQ(product(0.9238795325112867f, 0.41421356237309503f), 0.38268343f);
+  nxr::test::for_each_build([](const Build& build) {
+    if (!carries(build) || !build.fused_multiply_add) return;
+    const int lanes = lanes_of<float>(build);
+    for (const ImpulseRows& table : impulse_rows()) {
+      const int n = table.n;
+      std::vector<std::tuple<int, float, float>> rows = table.rows;
+      if (!table.quarter.empty()) {
+        const int q = n / 4;
+        for (int m = 0; m < n; ++m) {
+          // exp(-2 pi i m/N) from the folded pair.
+          if (m <= q) rows.emplace_back(m, table.quarter[m].first, -table.quarter[m].second);
+          else if (m <= 2 * q) rows.emplace_back(m, -table.quarter[2 * q - m].first, -table.quarter[2 * q - m].second);
+          else if (m <= 3 * q) rows.emplace_back(m, -table.quarter[m - 2 * q].first, table.quarter[m - 2 * q].second);
+          else rows.emplace_back(m, table.quarter[4 * q - m].first, table.quarter[4 * q - m].second);
+        }
+      }
+      for (bool forward : {true, false}) {
+        const Codelet<float> f = member<float>(build, n, forward);
+        ASSERT_NE(f, nullptr);
+        Columns<float> in(n, 2 * lanes, lanes), out(n, row<float>, lanes);
+        for (int j = 0; j < n; ++j)
+          for (int t = 0; t < lanes; ++t) in.set(j, t, j == 1 ? 1.0f : 0.0f);
+        f(in.data(), out.data(), in.stride, row<float>, lanes);
+        for (const auto& [m, re, im] : rows) {
+          // Backward row m holds forward row N - m.
+          const int k = forward ? m : (n - m) % n;
+          for (int t = 0; t < lanes; ++t)
+            EXPECT_EQ(out.get(k, t), std::complex<float>(re, im))
+                << what<float>(build, n, forward, lanes, in.stride, row<float>) << " row " << k << " lane " << t;
+        }
+      }
+    }
   });
 }
 

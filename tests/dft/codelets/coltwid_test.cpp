@@ -6,7 +6,9 @@
 // 1..L returning count - 1 and touching nothing; the paths, counts and lane
 // positions agreeing bit for bit; in place equal to out of place; the
 // backward member on x equal to the conjugate of the forward member on
-// conj(x); and the 512-bit builds giving the avx2 bits.
+// conj(x) (bit for bit where the backward member mirrors the forward
+// network, to rounding where it has a scheme of its own); inputs whose
+// outputs are exact; and the 512-bit builds giving the avx2 bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,9 +249,15 @@ TEST(ColTwidCodelets, FixedStridePairOfRadix16) {
   });
 }
 
+// The radices whose backward member runs a scheme of its own (other pairs,
+// another association or rounding than the forward network with the other
+// sign of i): there backward(x) equals conj(forward(conj x)) to rounding
+// only.
+bool own_backward_scheme(int n) { return n == 5 || (n >= 10 && n <= 14); }
+
 // Different transforms in the lanes, each also computed alone at count 1:
-// the same bits in every lane; and backward(x) = conj(forward(conj x)) bit
-// for bit.
+// the same bits in every lane; and backward(x) = conj(forward(conj x)),
+// bit for bit where the backward member mirrors the forward network.
 template <class T>
 void lanes_and_conjugate(const Build& build) {
   const int lanes = lanes_of<T>(build);
@@ -272,11 +280,17 @@ void lanes_and_conjugate(const Build& build) {
     for (int t = 0; t < lanes; ++t) {
       Columns<T> alone(n, 2, 1);
       bwd(in.data() + 2 * t, alone.data(), tw.data(), in.stride, 2, 1);
+      long double num = 0, den = 0;
       for (int k = 0; k < n; ++k) {
         ASSERT_TRUE(same_bits(alone.get(k, 0), b.get(k, t))) << build.tag << " N=" << n << " lane " << t;
-        ASSERT_TRUE(same_bits(b.get(k, t), std::conj(f.get(k, t))))
-            << build.tag << " N=" << n << letter<T>() << " backward output " << k;
+        const std::complex<T> mirrored = std::conj(f.get(k, t));
+        if (!own_backward_scheme(n))
+          ASSERT_TRUE(same_bits(b.get(k, t), mirrored))
+              << build.tag << " N=" << n << letter<T>() << " backward output " << k;
+        num += std::norm(std::complex<long double>(b.get(k, t)) - std::complex<long double>(mirrored));
+        den += std::norm(std::complex<long double>(mirrored));
       }
+      EXPECT_LE(std::sqrt(num / den), bound<T>(n)) << build.tag << " N=" << n << letter<T>() << " lane " << t;
     }
   }
 }
@@ -286,6 +300,71 @@ TEST(ColTwidCodelets, LanesAgreeAndBackwardIsConjugateOfForward) {
     if (!carries(build)) return;
     lanes_and_conjugate<double>(build);
     lanes_and_conjugate<float>(build);
+  });
+}
+
+// Inputs whose transform has exact values, both directions: leg 0 alone
+// gives leg 0 at every output (the chains and products see only zeros),
+// whatever the twiddles; with unit twiddles, legs repeating with period
+// N/2 give exact zeros at the odd outputs of 6, 10 and 14 (every
+// difference of the first stage vanishes), and legs equal on every triple
+// {3r, 3r + 4, 3r + 8} of 12 give exact zeros at every output outside the
+// multiples of 3.
+template <class T>
+void exact_outputs(const Build& build) {
+  const int lanes = lanes_of<T>(build);
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<T> u(-1, 1);
+  for (int n : radices)
+    for (bool forward : {true, false}) {
+      const Codelet<T> f = member<T>(build, n, forward);
+      ASSERT_NE(f, nullptr) << build.tag << " N=" << n;
+      const Twiddles<T> tw(n, 3, 7);
+      Columns<T> in(n, 2 * lanes, lanes), out(n, 2 * lanes, lanes);
+      for (int j = 0; j < n; ++j)
+        for (int t = 0; t < lanes; ++t) in.set(j, t, j == 0 ? std::complex<T>(u(rng), u(rng)) : T(0));
+      f(in.data(), out.data(), tw.data(), in.stride, out.stride, lanes);
+      for (int k = 0; k < n; ++k)
+        for (int t = 0; t < lanes; ++t)
+          ASSERT_EQ(out.get(k, t), in.get(0, t)) << what<T>(build, n, forward, lanes, 0, 0) << " output " << k;
+    }
+  // Unit twiddles: (1, 0) for every leg.
+  struct Case {
+    int n;
+    int period;    // legs repeat with this period ...
+    bool triples;  // ... or are equal on the triples of 12
+  };
+  for (const Case c : {Case{6, 3, false}, Case{10, 5, false}, Case{14, 7, false}, Case{12, 0, true}}) {
+    std::vector<T> unit(std::size_t(2 * (c.n - 1)), T(0));
+    for (int k = 0; k + 1 < c.n; ++k) unit[std::size_t(2 * k)] = 1;
+    Columns<T> in(c.n, 2 * lanes, lanes);
+    for (int t = 0; t < lanes; ++t) {
+      std::vector<std::complex<T>> values(std::size_t(c.n));
+      for (auto& v : values) v = {u(rng), u(rng)};
+      // Leg j takes its class's value: its residue modulo the period, or
+      // its triple's, the triple {3r, 3r + 4, 3r + 8} (mod 12) being the
+      // legs of one residue modulo 4.
+      for (int j = 0; j < c.n; ++j) in.set(j, t, values[std::size_t(c.triples ? j % 4 : j % c.period)]);
+    }
+    for (bool forward : {true, false}) {
+      const Codelet<T> f = member<T>(build, c.n, forward);
+      Columns<T> out(c.n, 2 * lanes, lanes);
+      f(in.data(), out.data(), unit.data(), in.stride, out.stride, lanes);
+      for (int k = 0; k < c.n; ++k) {
+        const bool zero = c.triples ? k % 3 != 0 : k % 2 == 1;
+        if (!zero) continue;
+        for (int t = 0; t < lanes; ++t)
+          ASSERT_EQ(out.get(k, t), std::complex<T>(0)) << what<T>(build, c.n, forward, lanes, 0, 0) << " output " << k;
+      }
+    }
+  }
+}
+
+TEST(ColTwidCodelets, ExactOutputs) {
+  nxr::test::for_each_build([](const Build& build) {
+    if (!carries(build)) return;
+    exact_outputs<double>(build);
+    exact_outputs<float>(build);
   });
 }
 

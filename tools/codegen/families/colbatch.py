@@ -5,8 +5,10 @@ ker_notw_db tables.
 
 One network per radix (colbatch_networks.py), written once as the forward
 transform and shared by both precisions (the single members round each
-constant of the double literal to the nearest float): the backward member stores the same values mirrored, output k
-at (N - k) mod N. The network becomes one inline body over an access
+constant of the double literal to the nearest float), but for the single
+32- and 64-point members, which run the conjugate-pair split radix in place
+of the 4 x 8 and 8 x 8 networks: the backward member stores the same values
+mirrored, output k at (N - k) mod N. The network becomes one inline body over an access
 policy; the member instantiates it for the whole vector and the partial
 count, each with the strides from the arguments, with a 64-byte output row
 built in, and with the input strides its radix lists. Every body is run
@@ -57,12 +59,22 @@ def x0_left_to_right(n, direction, fused, precision):
     return n == 11 and direction == "bwd" and fused and precision == "32f"
 
 
-def graph(n, direction, fused=True, precision="64f"):
-    """The network over one complex lane; the backward graph stores the
-    forward values mirrored. fused: the form of the builds that fuse."""
+def first_pass_network(n, precision):
+    """The network of this family's member: the single-precision 32- and
+    64-point members run the conjugate-pair split radix, every other member
+    the network the other families share."""
+    if precision == "32f" and n in nets.SINGLE_FIRST_PASS:
+        return nets.SINGLE_FIRST_PASS[n]
+    return nets.NETWORKS[n]
+
+
+def graph(n, direction, fused=True, precision="64f", network=None):
+    """The network over one complex lane (the shared one of the radix unless
+    given); the backward graph stores the forward values mirrored. fused:
+    the form of the builds that fuse."""
     g = Graph(2)
     xs = [g.load("src", 2 * j) for j in range(n)]
-    ys = nets.NETWORKS[n](nets.Net(g, fused, precision), xs)
+    ys = (network or nets.NETWORKS[n])(nets.Net(g, fused, precision), xs)
     if x0_left_to_right(n, direction, fused, precision):
         ys[0] = xs[0]
         for j in range(1, 6):
@@ -73,9 +85,9 @@ def graph(n, direction, fused=True, precision="64f"):
     return g
 
 
-def verify(n, precision="64f"):
+def verify(n, precision="64f", network=None):
     for direction, fused in (("fwd", True), ("bwd", True), ("fwd", False), ("bwd", False)):
-        g = graph(n, direction, fused, precision)
+        g = graph(n, direction, fused, precision, network)
         rng = random.Random(7000 + n)
         xs = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(n)]
         want = contract.naive(xs, -1 if direction == "fwd" else 1)
@@ -161,12 +173,13 @@ def member(precision, kind, n, address):
     before, between, after = tables.member_frame(FAMILY, precision, n, "dft/codelets/colbatch.h",
                                                  "colbatch", BUILDS)
     out = list(before)
-    verify(n, precision)
+    own = first_pass_network(n, precision)
+    verify(n, precision, own)
     verify_twin(n)
-    g = graph(n, "fwd", True, precision)
+    g = graph(n, "fwd", True, precision, own)
     net = "net_%d_%s" % (n, SUFFIX[precision])
     nets_of = {"fwd": net, "bwd": net}
-    out += _bodies(g, graph(n, "fwd", False, precision), net)
+    out += _bodies(g, graph(n, "fwd", False, precision, own), net)
     if x0_left_to_right(n, "bwd", True, precision):
         # Stored in forward order like the other bodies; the member mirrors
         # it, which keeps output 0 in place.
@@ -208,7 +221,7 @@ FAMILY = contract.Family(
     layouts={"c": contract.INTERLEAVED},
     graph=lambda precision, kind, n, direction, scaled, build_tag:
         graph(n, "fwd" if direction == "fwd" else "bwd", nxr_builds.by_tag(build_tag).fused_multiply_add,
-              precision)
+              precision, first_pass_network(n, precision))
         if build_tag in BUILDS
         else None,
     kernel_name=lambda precision, kind, n, direction, scaled, build_tag:

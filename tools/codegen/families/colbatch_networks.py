@@ -370,7 +370,39 @@ def radix12(n, x):
     return X
 
 
+# The cosines and sines of the multiples of 2 pi/13 (magnitudes), for the
+# builds without fused multiply-add.
+COS13 = (None, "0.8854560256532099", "0.5680647467311558", "0.12053668025532305", "0.3546048870425356",
+         "0.7485107481711011", "0.970941817426052")
+SIN13 = (None, "0.46472317204376856", "0.8229838658936564", "0.992708874098054", "0.9350162426854148",
+         "0.6631226582407952", "0.23931566428755777")
+
+
+def radix13_direct(n, x):
+    """The 13-point sums of the builds without fused multiply-add: the
+    ratios of the group network lose their point once every product is
+    rounded on its own, so each cosine and sine sum of the pair sums and
+    differences is formed from products with the cosines and sines
+    themselves, as radix 11 does."""
+    P = {j: n.add(x[j], x[13 - j]) for j in range(1, 7)}
+    D = {j: n.sub(x[13 - j], x[j]) for j in range(1, 7)}
+    X = [None] * 13
+    X[0] = n.add(x[0], n.add(P[1], n.add(P[2], n.add(P[3], n.add(P[4], n.add(P[5], P[6]))))))
+    for k in range(1, 7):
+        cs, ts = [], []
+        for j in range(1, 7):
+            r = (j * k) % 13
+            m = min(r, 13 - r)
+            cs.append((1 if m <= 3 else -1, COS13[m], P[j]))
+            ts.append((1 if r <= 6 else -1, SIN13[m], D[j]))
+        C, T = n.lin(cs, x[0]), n.lin(ts)
+        X[k], X[13 - k] = n.pi(C, T), n.mi(C, T)
+    return X
+
+
 def radix13(n, x):
+    if not n.fused:
+        return radix13_direct(n, x)
     a = n.add(x[3], x[9])
     b = n.add(x[10], x[4])
     A1 = n.add(x[1], a)
@@ -473,6 +505,42 @@ K15 = "0.823639103546332"
 K15p = "0.9105929973100293"
 
 
+# The builds without fused multiply-add: sin(pi/5) in place of the ratio,
+# and the five-point constants times sqrt(3)/2 for the differences of the
+# three-point stage.
+S36 = "0.5877852522924731"
+R3_Q5, R3_H5, R3_S36 = "0.21650635094610965", "0.4841229182759271", "0.5090369604551271"
+
+
+def radix15_direct(n, et, de, y):
+    """The outputs of the branches p = 1 and 2 from the five-point pieces of
+    eta and of (sqrt(3)/2) delta, every product rounded on its own: the
+    transforms of eta +- i (sqrt(3)/2) delta, without the ratio constants
+    that only pay off fused."""
+    def sums(w):
+        a, b = n.add(w[1], w[4]), n.add(w[2], w[3])
+        return a, b, n.add(a, b), n.sub(a, b), n.sub(w[1], w[4]), n.sub(w[2], w[3])
+    a, b, s, dd, u, v = sums(et)
+    Se = n.add(et[0], s)
+    c = n.fnma(s, Q5, et[0])
+    h = n.mul(H5, dd)
+    Ce1, Ce2 = n.add(c, h), n.sub(c, h)
+    Ge1, Ge2 = n.lin([(1, S5, u), (1, S36, v)]), n.lin([(1, S5, v), (-1, S36, u)])
+    a, b, s, dd, u, v = sums(de)
+    t = n.mul(R3, n.add(de[0], s))
+    y[10], y[5] = n.pi(Se, t), n.mi(Se, t)
+    Cd1 = n.lin([(1, R3, de[0]), (-1, R3_Q5, s), (1, R3_H5, dd)])
+    Cd2 = n.lin([(1, R3, de[0]), (-1, R3_Q5, s), (-1, R3_H5, dd)])
+    Hd1, Hd2 = n.lin([(1, K15, u), (1, R3_S36, v)]), n.lin([(1, K15, v), (-1, R3_S36, u)])
+    W1p, W1m, W2p, W2m = n.add(Ce1, Hd1), n.sub(Ce1, Hd1), n.add(Ce2, Hd2), n.sub(Ce2, Hd2)
+    V1p, V1m, V2p, V2m = n.add(Ge1, Cd1), n.sub(Ge1, Cd1), n.add(Ge2, Cd2), n.sub(Ge2, Cd2)
+    y[1], y[14] = n.mi(W1p, V1m), n.pi(W1p, V1m)
+    y[11], y[4] = n.mi(W1m, V1p), n.pi(W1m, V1p)
+    y[7], y[8] = n.pi(W2m, V2p), n.mi(W2m, V2p)
+    y[2], y[13] = n.pi(W2p, V2m), n.mi(W2p, V2m)
+    return y
+
+
 def radix15(n, x):
     sg, et, de = [], [], []
     for m in range(5):
@@ -489,10 +557,16 @@ def radix15(n, x):
     dS = n.sub(Sa, Sb)
     Cs1, Cs2 = n.fma(dS, H5, c), n.fnma(dS, H5, c)
     u, v = n.sub(sg[1], sg[4]), n.sub(sg[2], sg[3])
-    Ss1 = n.mul(S5, n.fma(v, G5, u))
-    Ss2 = n.mul(S5, n.fnma(u, G5, v))
+    if n.fused:
+        Ss1 = n.mul(S5, n.fma(v, G5, u))
+        Ss2 = n.mul(S5, n.fnma(u, G5, v))
+    else:
+        Ss1 = n.lin([(1, S5, u), (1, S36, v)])
+        Ss2 = n.lin([(1, S5, v), (-1, S36, u)])
     y[6], y[9] = n.mi(Cs1, Ss1), n.pi(Cs1, Ss1)
     y[3], y[12] = n.mi(Cs2, Ss2), n.pi(Cs2, Ss2)
+    if not n.fused:
+        return radix15_direct(n, et, de, y)
 
     def pieces(w):
         a, b = n.add(w[1], w[4]), n.add(w[2], w[3])
@@ -552,6 +626,47 @@ def radix16(n, x):
     return X
 
 
+# The magnitudes of the cosines and sines of the multiples of 20 degrees
+# and of their products with sqrt(3)/2, and sqrt(3)/2 itself: the plain
+# coefficients of the 9-point sums of the builds without fused
+# multiply-add.
+PLAIN9 = ("0.766044443118978 0.17364817766693036 0.9396926207859084 0.6427876096865394 0.984807753012208 "
+          "0.3420201433256687 0.5566703992264194 0.8528685319524432 0.29619813272602386 0.6634139481689384 "
+          "0.1503837331804353 0.8137976813493737 0.8660254037844386").split()
+
+
+def plain9(value):
+    """(sign, literal) of a coefficient of the 9-point sums."""
+    found = [t for t in PLAIN9 if abs(float(t) - abs(value)) < 1e-12]
+    assert len(found) == 1, value
+    return (1 if value > 0 else -1), found[0]
+
+
+def radix18_direct(n, X, sums, differences):
+    """The outputs outside the multiples of 3 for the builds without fused
+    multiply-add: X_m = C_m - i S_m with C_m and S_m sums of rounded products
+    of the three groups' values (B, w) with their plain coefficients.
+    A group (B, w, b, sign) is the three legs b, b + 6, b + 12 of the
+    18-point index (the sums repeat with period 9, the differences change
+    sign), B its partial three-point value and sign*w the difference of
+    legs b + 12 and b + 6; at m (not a multiple of 3) the three legs give
+    exp(-2 pi i b m/18) (B + i rho (sqrt(3)/2) sign w), rho = +1 for
+    m = 1 mod 3 and -1 for m = 2 mod 3."""
+    h = math.sqrt(3) / 2
+    for m in (2, 4, 8, 1, 5, 7):
+        groups = sums if m % 2 == 0 else differences
+        rho = 1 if m % 3 == 1 else -1
+        B0, w0, _, sign0 = groups[0]
+        cs, ss = [], [plain9(-rho * sign0 * h) + (w0,)]
+        for B, w, b, sign in groups[1:]:
+            c, s = math.cos(2 * math.pi * b * m / 18), math.sin(2 * math.pi * b * m / 18)
+            cs += [plain9(c) + (B,), plain9(rho * sign * h * s) + (w,)]
+            ss += [plain9(s) + (B,), plain9(-rho * sign * h * c) + (w,)]
+        C, S = n.lin(cs, B0), n.lin(ss)
+        X[m], X[18 - m] = n.mi(C, S), n.pi(C, S)
+    return X
+
+
 def radix18(n, x):
     s = [n.add(x[j], x[j + 9]) for j in range(9)]
     d = [n.sub(x[j], x[j + 9]) for j in range(9)]
@@ -578,6 +693,9 @@ def radix18(n, x):
     M = n.fnma(a12, "0.5", Ap0)
     T = n.mul(R3, n.sub(Ap1, Ap2))
     X[3], X[15] = n.pi(M, T), n.mi(M, T)
+    if not n.fused:
+        return radix18_direct(n, X, ((B0, w0, 0, 1), (B1, w1, 4, 1), (B2, w2, 2, -1)),
+                              ((Bp0, z0, 0, 1), (Bp1, z1, 4, 1), (Bp2, z2, 2, 1)))
     # Sums side.
     p1 = n.fma(w1, "0.31520746909590464", B1)
     p2 = n.fnma(w1, "0.1527036446661393", B1)
@@ -744,7 +862,71 @@ TWIDDLES25 = {
 }
 
 
+# |cos| and sin of 2 pi j/25 for the twiddles of the builds without fused
+# multiply-add.
+COS25 = {1: "0.9685831611286311", 2: "0.8763066800438636", 3: "0.7289686274214116", 4: "0.5358267949789967",
+         6: "0.06279051952931337", 8: "0.42577929156507266"}
+SIN25 = {1: "0.2486898871648548", 2: "0.48175367410171527", 3: "0.6845471059286887", 4: "0.8443279255020151",
+         6: "0.9980267284282716", 8: "0.9048270524660196"}
+
+
+def radix25_direct(n, x):
+    """The 5 x 5 decimation in time of the builds without fused
+    multiply-add, every product rounded on its own: five-point butterflies
+    with 1/4, sqrt(5)/4, sin(2 pi/5) and sin(pi/5); the twiddle w^(g k1) of
+    each group as the plain rotation of the pair (C, V) of Y = C - i V; and
+    the second pass as five-point sums over the twiddled pairs u_g - i v_g.
+    Columns 1 and 2 give every output but 0, 5, 10, 15 and 20, their
+    partners 25 - k coming from the same pair (P, Q) as P + i Q."""
+    def five(a):
+        t1, t2 = n.add(a[1], a[4]), n.add(a[2], a[3])
+        t3, t4 = n.sub(a[1], a[4]), n.sub(a[2], a[3])
+        s, d = n.add(t1, t2), n.sub(t1, t2)
+        p, hd = n.fnma(s, Q5, a[0]), n.mul(H5, d)
+        return (n.add(a[0], s), n.add(p, hd), n.sub(p, hd),
+                n.lin([(1, S5, t3), (1, S36, t4)]), n.lin([(1, S5, t4), (-1, S36, t3)]))
+    Y = [five([x[g + 5 * m] for m in range(5)]) for g in range(5)]
+    X = [None] * 25
+    c0, c1, c2, s1, s2 = five([Y[g][0] for g in range(5)])
+    X[0] = c0
+    X[5], X[20] = n.mi(c1, s1), n.pi(c1, s1)
+    X[10], X[15] = n.pi(c2, s2), n.mi(c2, s2)
+    for k1 in (1, 2):
+        # Y(g, 1) = c1 - i s1 and Y(g, 2) = c2 + i s2: V = sign * S.
+        sign = 1 if k1 == 1 else -1
+        u, v = [], []
+        for g in range(5):
+            C, S = (Y[g][1], Y[g][3]) if k1 == 1 else (Y[g][2], Y[g][4])
+            j = g * k1
+            if j == 0:
+                u.append(C)
+                v.append(S if sign > 0 else n.neg(S))
+                continue
+            cs = 1 if 4 * j < 25 else -1
+            u.append(n.lin([(cs, COS25[j], C), (-sign, SIN25[j], S)]))
+            v.append(n.lin([(1, SIN25[j], C), (sign * cs, COS25[j], S)]))
+        sums = []
+        for w in (u, v):
+            a1, a2 = n.add(w[1], w[4]), n.add(w[2], w[3])
+            d1, d2 = n.sub(w[1], w[4]), n.sub(w[2], w[3])
+            total = n.add(a1, a2)
+            base, half = n.fnma(total, Q5, w[0]), n.mul(H5, n.sub(a1, a2))
+            sums.append((n.add(w[0], total), n.add(base, half), n.sub(base, half),
+                         n.lin([(1, S5, d1), (1, S36, d2)]), n.lin([(1, S36, d1), (-1, S5, d2)])))
+        (P0, Pc1, Pc2, _, _), (Q0, Qc1, Qc2, _, _) = sums
+        Tu1, Tu2, Tv1, Tv2 = sums[0][3], sums[0][4], sums[1][3], sums[1][4]
+        P = {0: P0, 1: n.sub(Pc1, Tv1), 4: n.add(Pc1, Tv1), 2: n.sub(Pc2, Tv2), 3: n.add(Pc2, Tv2)}
+        Q = {0: Q0, 1: n.add(Qc1, Tu1), 4: n.sub(Qc1, Tu1), 2: n.add(Qc2, Tu2), 3: n.sub(Qc2, Tu2)}
+        for k2 in range(5):
+            k = k1 + 5 * k2
+            X[k], X[25 - k] = n.mi(P[k2], Q[k2]), n.pi(P[k2], Q[k2])
+    return X
+
+
 def radix25(n, x):
+    if not n.fused:
+        return radix25_direct(n, x)
+
     def pm(a, c, b):
         """a + c*b with c a signed nine-digit name."""
         lit = literal25(c[1:])
@@ -962,6 +1144,69 @@ def radix64(n, x):
 
 
 NETWORKS[64] = radix64
+
+
+def split_halves(n, y):
+    """The cosine and sine halves of the node over y (a power-of-two
+    length L) in the conjugate-pair split radix, decimation in time:
+    Yc[m] = sum cos(2 pi m j/L) y_j for 0 <= m <= L/2 and Ys[m] = sum
+    sin(2 pi m j/L) y_j for 0 < m < L/2, from the halves of the children E
+    (y_2j), Z (y_4j+1) and W (y_4j-1, from y_(L-1)). The two odd children
+    take conjugate twiddles, so at every m they share one tangent and one
+    cosine: the tangent turns them (two fused steps each) and the cosine
+    is fused into the steps that add the turned sums to E's halves; the
+    frequencies m, L/2 - m, L/4 - m and L/4 + m share that step. Without
+    fused multiply-add the odd children turn by their cosines and sines."""
+    L = len(y)
+    if L == 1:
+        return {0: y[0]}, {}
+    if L == 2:
+        return {0: n.add(y[0], y[1]), 1: n.sub(y[0], y[1])}, {}
+    Ec, Es = split_halves(n, y[0::2])
+    Zc, Zs = split_halves(n, y[1::4])
+    Wc, Ws = split_halves(n, [y[(4 * k - 1) % L] for k in range(L // 4)])
+    Yc, Ys = {}, {}
+    p = n.add(Zc[0], Wc[0])
+    Yc[0], Yc[L // 2] = n.add(Ec[0], p), n.sub(Ec[0], p)
+    Ys[L // 4] = n.sub(Zc[0], Wc[0])
+    Yc[L // 4] = Ec[L // 4]
+    if L >= 8:
+        # The eighth turn: Z by exp(-i pi/4), W by exp(+i pi/4).
+        m = L // 8
+        a, b = n.add(Zc[m], Wc[m]), n.sub(Zc[m], Wc[m])
+        Yc[m], Yc[3 * m] = n.scaled(a, H, Ec[m]), n.scaled(a, H, Ec[m], -1)
+        Ys[m], Ys[3 * m] = n.scaled(b, H, Es[m]), n.scaled(b, H, Es[m], 0)
+    for m in range(1, L // 8):
+        k = 64 * m // L
+        t = (TAU64[k], GAMMA64[k], SIN64[k])
+        q = L // 4 - m
+        alpha, beta = n.turn(Zc[m], Zs[m], t)
+        gamma, delta = n.turn_back(Wc[m], Ws[m], t)
+        s, u = n.add(alpha, gamma), n.add(beta, delta)
+        d, v = n.sub(alpha, gamma), n.sub(beta, delta)
+        Yc[m], Yc[L // 2 - m] = n.scaled(s, t, Ec[m]), n.scaled(s, t, Ec[m], -1)
+        Ys[m], Ys[L // 2 - m] = n.scaled(u, t, Es[m]), n.scaled(u, t, Es[m], 0)
+        Yc[q], Yc[L // 4 + m] = n.scaled(v, t, Ec[q]), n.scaled(v, t, Ec[q], -1)
+        Ys[q], Ys[L // 4 + m] = n.scaled(d, t, Es[q]), n.scaled(d, t, Es[q], 0)
+    return Yc, Ys
+
+
+def split_radix(n, x):
+    """The DFT of a power-of-two length from the root's halves: X_m =
+    Yc_m - i Ys_m and X_(L-m) = Yc_m + i Ys_m, i entering only here."""
+    L = len(x)
+    Yc, Ys = split_halves(n, list(x))
+    X = [None] * L
+    X[0], X[L // 2] = Yc[0], Yc[L // 2]
+    for m in range(1, L // 2):
+        X[m], X[L - m] = n.mi(Yc[m], Ys[m]), n.pi(Yc[m], Ys[m])
+    return X
+
+
+# The single-precision first-pass members of 32 and 64 points run the split
+# radix; every other user of those sizes (both precisions' twiddle and
+# compact families, the double first pass) the 4 x 8 and 8 x 8 networks.
+SINGLE_FIRST_PASS = {32: split_radix, 64: split_radix}
 
 
 # The backward 12-, 13- and 15-point members are also described in their
