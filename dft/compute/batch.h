@@ -70,7 +70,8 @@ struct batchfft_table {
 static_assert(sizeof(batchfft_table) == 224);
 
 // In place: *count transforms interleaved with distance 1 at the stride the
-// node's batch plans were made for, then the node's scale. The count is cut
+// node's batch plans were made for, then the node's scale (single: its
+// float scales). The count is cut
 // into chunks of the largest power of two the table's limit and the count
 // allow, the remainder in falling powers of two. 0, or a failure reported
 // before anything is written (1 no scratch, 3 a plan of the chunk sequence
@@ -81,9 +82,16 @@ NXR_EXPORT int NXR_DFT(xbatchfft_fwd_64fc)(void* input, void* output, dfti_descr
                                            const std::int64_t* count);
 NXR_EXPORT int NXR_DFT(xbatchfft_inv_64fc)(void* input, void* output, dfti_descriptor* node,
                                            const std::int64_t* count);
+NXR_EXPORT int NXR_DFT(xbatchfft_fwd_32fc)(void* input, void* output, dfti_descriptor* node,
+                                           const std::int64_t* count);
+NXR_EXPORT int NXR_DFT(xbatchfft_inv_32fc)(void* input, void* output, dfti_descriptor* node,
+                                           const std::int64_t* count);
 // Test seam: non-null bridges stand in for the engine's in the blocked
-// loop; null puts the engine's back.
+// loop of double (set_bridges) or single (set_single_bridges) transforms;
+// null puts the engine's back.
 NXR_EXPORT void NXR_DFT(xbatchfft_set_bridges)(nxr_xbatchfft_fn forward, nxr_xbatchfft_fn inverse);
+NXR_EXPORT void NXR_DFT(xbatchfft_set_single_bridges)(nxr_xbatchfft_fn forward,
+                                                      nxr_xbatchfft_fn inverse);
 #endif
 
 // Batches in the node's own layout: in place with its input stride and

@@ -2,8 +2,8 @@
 // kernel wants one contiguous row, the caller's transforms lie at a stride
 // and a distance, so blocks of transforms are gathered into rows of a work
 // buffer, transformed there in place and scattered back (or to the output).
-// The sv3 build first offers interleaved double transforms to the batch
-// engine, which transforms them where they lie.
+// The sv3 build first offers interleaved transforms of either precision to
+// the batch engine, which transforms them where they lie.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "common/build_tag.h"
 #include "common/build_traits.h"
 #include "dft/batch/batch.h"
+#include "dft/batch/single.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
 #include "dft/interface/commit_core_steps.h"
@@ -105,8 +106,48 @@ int32_t single_log2_block(int64_t count, int64_t n) {
 }
 
 #if defined(NXR_BUILD_IS_sv3)
-std::atomic<nxr_xbatchfft_fn> forward_bridge{nullptr};
-std::atomic<nxr_xbatchfft_fn> inverse_bridge{nullptr};
+// The engine's side of one precision: its threaded in-place compute
+// entries, its bridges, the node's scale of each direction and the
+// scaling routine.
+struct DoubleEngine {
+  using element = nxrgComplex64;
+  using scalar = double;
+  static constexpr int hook_precision = 1;
+  static constexpr auto forward = nxr_dft_sv3_nxrgDFTFwdBatchIT_64fc;
+  static constexpr auto inverse = nxr_dft_sv3_nxrgDFTInvBatchIT_64fc;
+  static constexpr auto scale_points = NXR_DFT(dft_zdscal);
+  static constexpr nxr_xbatchfft_fn own_forward = NXR_DFT(xbatchfft_fwd_64fc);
+  static constexpr nxr_xbatchfft_fn own_inverse = NXR_DFT(xbatchfft_inv_64fc);
+  static double scale(const dfti_descriptor* node, bool forward_direction) {
+    return forward_direction ? node->node_forward_scale : node->node_backward_scale;
+  }
+  static node_kernel_fn forward_kernel(const dfti_descriptor* node) {
+    return node->kernel_z_forward;
+  }
+};
+struct SingleEngine {
+  using element = nxrgComplex32;
+  using scalar = float;
+  static constexpr int hook_precision = 0;
+  static constexpr auto forward = nxr_dft_sv3_nxrgDFTFwdBatchIT_32fc;
+  static constexpr auto inverse = nxr_dft_sv3_nxrgDFTInvBatchIT_32fc;
+  static constexpr auto scale_points = NXR_DFT(dft_csscal);
+  static constexpr nxr_xbatchfft_fn own_forward = NXR_DFT(xbatchfft_fwd_32fc);
+  static constexpr nxr_xbatchfft_fn own_inverse = NXR_DFT(xbatchfft_inv_32fc);
+  static float scale(const dfti_descriptor* node, bool forward_direction) {
+    return forward_direction ? node->node_forward_scale_f : node->node_backward_scale_f;
+  }
+  static node_kernel_fn forward_kernel(const dfti_descriptor* node) {
+    return node->kernel_c_forward;
+  }
+};
+
+// The test seam's stand-ins, per precision.
+template <class Engine>
+struct Bridges {
+  static inline std::atomic<nxr_xbatchfft_fn> forward{nullptr};
+  static inline std::atomic<nxr_xbatchfft_fn> inverse{nullptr};
+};
 
 // The stride a node's batch plans were made for.
 int64_t planned_stride(const dfti_descriptor* node) {
@@ -134,6 +175,7 @@ void for_each_chunk(int64_t count, int64_t limit, Visit visit) {
 // written, so the caller's loop that takes over transforms every
 // transform once. A plan that exists cannot refuse its chunk (its scratch
 // is the table's largest), so no batch is left half done.
+template <class Engine>
 int run_engine_chunks(void* data, void* base, dfti_descriptor* node, int64_t count, bool forward) {
   const auto* table = static_cast<const batchfft_table*>(node->backend_block);
   if (!table) return 3;
@@ -147,12 +189,12 @@ int run_engine_chunks(void* data, void* base, dfti_descriptor* node, int64_t cou
   void* scratch = nxr_serv_allocate(uint64_t(table->scratch_bytes), alignment);
   if (!scratch) return 1;
   const nxrgBatchThread thread{1, 0, scratch};
-  auto* chunk = static_cast<nxrgComplex64*>(data);
+  auto* chunk = static_cast<typename Engine::element*>(data);
   int status = 0;
   for_each_chunk(count, table->chunk_limit, [&](int order) {
     if (status != 0) return;
-    status = int(forward ? nxr_dft_sv3_nxrgDFTFwdBatchIT_64fc(chunk, &thread, plans[order])
-                         : nxr_dft_sv3_nxrgDFTInvBatchIT_64fc(chunk, &thread, plans[order]));
+    status = int(forward ? Engine::forward(chunk, &thread, plans[order])
+                         : Engine::inverse(chunk, &thread, plans[order]));
     chunk += int64_t{1} << order;
   });
   nxr_serv_deallocate(scratch);
@@ -160,28 +202,31 @@ int run_engine_chunks(void* data, void* base, dfti_descriptor* node, int64_t cou
 
   // The scaling walks the stride the plans ran at, which an in-place node
   // keeps as its input stride.
-  const double scale = forward ? node->node_forward_scale : node->node_backward_scale;
-  if (!(scale == 1.0)) {
+  const typename Engine::scalar scale = Engine::scale(node, forward);
+  if (!(scale == 1)) {
     const int64_t stride = planned_stride(node);
-    auto* first = static_cast<nxrgComplex64*>(base);
+    auto* first = static_cast<typename Engine::element*>(base);
     for (int64_t t = 0; t < count; ++t)
-      NXR_DFT(dft_zdscal)(&node->length, &scale, first + t, &stride);
+      Engine::scale_points(&node->length, &scale, first + t, &stride);
   }
   return 0;
 }
 
-// Interleaved transforms (distance 1) of a node holding the double batch
-// plans, at the stride the plans were made for, go to the engine whole.
-// Another stride would run plans made for the wrong layout, so it takes
-// the blocked loop like any other batch. The engine refuses before it
-// writes anything, and a refusal leaves the batch to the blocked loop.
+// Interleaved transforms (distance 1) of a node holding the batch plans of
+// the engine's precision, at the stride the plans were made for, go to
+// the engine whole. Another stride would run plans made for the wrong
+// layout, so it takes the blocked loop like any other batch. The engine
+// refuses before it writes anything, and a refusal leaves the batch to
+// the blocked loop.
+template <class Engine>
 bool engine_ran(void* data, int64_t stride, node_kernel_fn kernel, dfti_descriptor* node,
                 int64_t count, int64_t distance) {
-  if (distance != 1 || node->active_backend != NXR_DFT(batchfft_hook)(1)) return false;
+  if (distance != 1 || node->active_backend != NXR_DFT(batchfft_hook)(Engine::hook_precision))
+    return false;
   if (stride != planned_stride(node)) return false;
-  const bool forward = kernel == node->kernel_z_forward;
-  nxr_xbatchfft_fn bridge = (forward ? forward_bridge : inverse_bridge).load();
-  if (!bridge) bridge = forward ? NXR_DFT(xbatchfft_fwd_64fc) : NXR_DFT(xbatchfft_inv_64fc);
+  const bool forward = kernel == Engine::forward_kernel(node);
+  nxr_xbatchfft_fn bridge = (forward ? Bridges<Engine>::forward : Bridges<Engine>::inverse).load();
+  if (!bridge) bridge = forward ? Engine::own_forward : Engine::own_inverse;
   return bridge(data, data, node, &count) == 0;
 }
 #endif
@@ -197,7 +242,7 @@ extern "C" {
 int NXR_DFT(xzdft1d_copy)(void* data, int64_t stride, node_kernel_fn kernel, dfti_descriptor* node,
                           int64_t count, int64_t distance, int32_t log2_block, void* scratch) {
 #if defined(NXR_BUILD_IS_sv3)
-  if (batch::engine_ran(data, stride, kernel, node, count, distance)) return 0;
+  if (batch::engine_ran<batch::DoubleEngine>(data, stride, kernel, node, count, distance)) return 0;
 #endif
   const batch::Side side{data, stride, distance};
   return batch::run_blocks<batch::DoubleComplex>(side, side, kernel, node, count, log2_block,
@@ -215,6 +260,9 @@ int NXR_DFT(xzdft1d_out_copy)(const void* input, int64_t input_stride, void* out
 
 int NXR_DFT(xcdft1d_copy)(void* data, int64_t stride, node_kernel_fn kernel, dfti_descriptor* node,
                           int64_t count, int64_t distance, int32_t log2_block, void* scratch) {
+#if defined(NXR_BUILD_IS_sv3)
+  if (batch::engine_ran<batch::SingleEngine>(data, stride, kernel, node, count, distance)) return 0;
+#endif
   const batch::Side side{data, stride, distance};
   return batch::run_blocks<batch::SingleComplex>(side, side, kernel, node, count, log2_block,
                                                  scratch);
@@ -260,16 +308,28 @@ int NXR_DFT(xcdft_out_mult)(dfti_descriptor* node, const void* input, void* outp
 #if defined(NXR_BUILD_IS_sv3)
 int NXR_DFT(xbatchfft_fwd_64fc)(void* data, void* base, dfti_descriptor* node,
                                 const int64_t* count) {
-  return batch::run_engine_chunks(data, base, node, *count, true);
+  return batch::run_engine_chunks<batch::DoubleEngine>(data, base, node, *count, true);
 }
 int NXR_DFT(xbatchfft_inv_64fc)(void* data, void* base, dfti_descriptor* node,
                                 const int64_t* count) {
-  return batch::run_engine_chunks(data, base, node, *count, false);
+  return batch::run_engine_chunks<batch::DoubleEngine>(data, base, node, *count, false);
+}
+int NXR_DFT(xbatchfft_fwd_32fc)(void* data, void* base, dfti_descriptor* node,
+                                const int64_t* count) {
+  return batch::run_engine_chunks<batch::SingleEngine>(data, base, node, *count, true);
+}
+int NXR_DFT(xbatchfft_inv_32fc)(void* data, void* base, dfti_descriptor* node,
+                                const int64_t* count) {
+  return batch::run_engine_chunks<batch::SingleEngine>(data, base, node, *count, false);
 }
 
 void NXR_DFT(xbatchfft_set_bridges)(nxr_xbatchfft_fn forward, nxr_xbatchfft_fn inverse) {
-  batch::forward_bridge.store(forward);
-  batch::inverse_bridge.store(inverse);
+  batch::Bridges<batch::DoubleEngine>::forward.store(forward);
+  batch::Bridges<batch::DoubleEngine>::inverse.store(inverse);
+}
+void NXR_DFT(xbatchfft_set_single_bridges)(nxr_xbatchfft_fn forward, nxr_xbatchfft_fn inverse) {
+  batch::Bridges<batch::SingleEngine>::forward.store(forward);
+  batch::Bridges<batch::SingleEngine>::inverse.store(inverse);
 }
 #endif
 

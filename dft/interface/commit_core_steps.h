@@ -68,8 +68,10 @@ extern "C" {
 // The hook record a node holds while the batch plans of its precision are
 // attached; the blocked loops compare a node's record with it.
 NXR_EXPORT const bkd_record* NXR_DFT(batchfft_hook)(int double_precision);
-// The double hook's detach: frees every plan of the node's batch table,
-// then the table, and clears the node's backend fields; 0.
+// The hooks' detach, single (c) and double (z): frees every plan of the
+// node's batch table, then the table, and clears the node's backend
+// fields; 0, also for a node without a table.
+NXR_EXPORT int NXR_DFT(batchfft_free_c)(const bkd_record* record, dfti_descriptor* node);
 NXR_EXPORT int NXR_DFT(batchfft_free_z)(const bkd_record* record, dfti_descriptor* node);
 }
 #endif

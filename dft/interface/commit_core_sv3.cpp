@@ -1,13 +1,14 @@
 // The sv3 build's batch plans for complex nodes of moderate length that is
-// not a power of two: a table of the batch engine's threaded plans for
-// every power-of-two group of columns the node's stride allows, so that
-// the sv3 transform loops can run many columns in one engine call (the
-// double half; the single engine answers unsupported for now). The
-// node keeps its spec and adaptors as well, for the loops that do not use
-// the plans. Other builds make no plans.
+// not a power of two: a table of the batch engine's threaded plans, both
+// directions, for every power-of-two group of columns the node's stride
+// allows, so that the sv3 transform loops can run many columns in one
+// engine call. Both precisions. The node keeps its transform record and
+// adaptors as well, for the loops that do not use the plans. Other builds
+// make no plans.
 #include <cstdint>
 
 #include "dft/batch/batch.h"
+#include "dft/batch/single.h"
 #include "dft/compute/batch.h"
 #include "dft/interface/commit_core_steps.h"
 #include "service/memory.h"
@@ -19,41 +20,34 @@ namespace NXR_BUILD_NS::dfti::core {
 namespace {
 
 // The batch engine's size query and plan maker: its threaded in-place
-// plans of one part for the double half. The single engine has no
-// threaded plans yet: its lengths answer unsupported (7), which sends the
-// node down its spec path alone.
+// plans (one part for the double half, whose entries take the count).
 int batch_thread_size(bool double_precision, bool forward, int64_t n, int64_t distance,
                       int64_t stride, int64_t group, int64_t* bytes) {
   *bytes = 0;
-  if (!double_precision) return DFTI_STATUS_INTERNAL_ERROR;
-  return int(forward ? nxr_dft_sv3_nxrgDFTFwdBatchITGetThreadSize_64fc(n, distance, stride, group,
-                                                                        1, bytes)
-                     : nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_64fc(n, distance, stride, group,
-                                                                        1, bytes));
+  if (double_precision)
+    return int(forward ? nxr_dft_sv3_nxrgDFTFwdBatchITGetThreadSize_64fc(n, distance, stride,
+                                                                          group, 1, bytes)
+                       : nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_64fc(n, distance, stride,
+                                                                          group, 1, bytes));
+  return int(forward
+                 ? nxr_dft_sv3_nxrgDFTFwdBatchITGetThreadSize_32fc(n, distance, stride, group, bytes)
+                 : nxr_dft_sv3_nxrgDFTInvBatchITGetThreadSize_32fc(n, distance, stride, group,
+                                                                   bytes));
 }
 int batch_plan(bool double_precision, bool forward, void** plan, int64_t n, int64_t distance,
                int64_t stride, int64_t group) {
   *plan = nullptr;
-  if (!double_precision) return DFTI_STATUS_INTERNAL_ERROR;
-  return int(forward
-                 ? nxr_dft_sv3_nxrgDFTFwdBatchITInitAlloc_64fc(plan, n, distance, stride, group, 1)
-                 : nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(plan, n, distance, stride, group, 1));
+  if (double_precision)
+    return int(forward
+                   ? nxr_dft_sv3_nxrgDFTFwdBatchITInitAlloc_64fc(plan, n, distance, stride, group, 1)
+                   : nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_64fc(plan, n, distance, stride, group,
+                                                                 1));
+  return int(forward ? nxr_dft_sv3_nxrgDFTFwdBatchITInitAlloc_32fc(plan, n, distance, stride, group)
+                     : nxr_dft_sv3_nxrgDFTInvBatchITInitAlloc_32fc(plan, n, distance, stride,
+                                                                   group));
 }
 
-// No single plan is ever made while its engine answers "unsupported", so
-// only the table itself goes back.
-void free_table(dfti_descriptor* node) {
-  nxr_serv_free(node->backend_block);
-  node->backend_block = nullptr;
-  node->active_backend = nullptr;
-}
-
-int free_batch_plans(const bkd_record*, dfti_descriptor* node) {
-  free_table(node);
-  return 0;
-}
-
-const bkd_record batchfft_c = {nullptr, free_batch_plans};
+const bkd_record batchfft_c = {nullptr, NXR_DFT(batchfft_free_c)};
 const bkd_record batchfft_z = {nullptr, NXR_DFT(batchfft_free_z)};
 
 // A table the commit abandons goes back with the plans it holds.
@@ -61,7 +55,23 @@ void drop_table(dfti_descriptor* node, bool double_precision) {
   if (double_precision)
     NXR_DFT(batchfft_free_z)(nullptr, node);
   else
-    free_table(node);
+    NXR_DFT(batchfft_free_c)(nullptr, node);
+}
+
+// Every plan first, the two directions alternating, then the table; a
+// node without a table is left as it is.
+template <auto free_forward, auto free_inverse>
+int free_batch_table(dfti_descriptor* node) {
+  auto* table = static_cast<batchfft_table*>(node->backend_block);
+  if (!table) return 0;
+  for (int j = 0; j <= batchfft_table::largest_order; ++j) {
+    if (table->forward[j]) free_forward(table->forward[j]);
+    if (table->inverse[j]) free_inverse(table->inverse[j]);
+  }
+  nxr_serv_free(table);
+  node->backend_block = nullptr;
+  node->active_backend = nullptr;
+  return 0;
 }
 
 // The largest power of two that divides the stride.
@@ -153,19 +163,13 @@ int attach_batch_plans(dfti_descriptor*, dfti_descriptor*, bool) { return 0; }
 }  // namespace NXR_BUILD_NS::dfti::core
 
 #if defined(NXR_BUILD_IS_sv3)
-// Every plan first, the two directions alternating, then the table; a
-// node without a table is left as it is.
+int NXR_DFT(batchfft_free_c)(const bkd_record*, dfti_descriptor* node) {
+  return NXR_BUILD_NS::dfti::core::free_batch_table<nxr_dft_sv3_nxrgDFTFwdBatchITFree_32fc,
+                                                    nxr_dft_sv3_nxrgDFTInvBatchITFree_32fc>(node);
+}
 int NXR_DFT(batchfft_free_z)(const bkd_record*, dfti_descriptor* node) {
-  auto* table = static_cast<batchfft_table*>(node->backend_block);
-  if (!table) return 0;
-  for (int j = 0; j <= batchfft_table::largest_order; ++j) {
-    if (table->forward[j]) nxr_dft_sv3_nxrgDFTFwdBatchITFree_64fc(table->forward[j]);
-    if (table->inverse[j]) nxr_dft_sv3_nxrgDFTInvBatchITFree_64fc(table->inverse[j]);
-  }
-  nxr_serv_free(table);
-  node->backend_block = nullptr;
-  node->active_backend = nullptr;
-  return 0;
+  return NXR_BUILD_NS::dfti::core::free_batch_table<nxr_dft_sv3_nxrgDFTFwdBatchITFree_64fc,
+                                                    nxr_dft_sv3_nxrgDFTInvBatchITFree_64fc>(node);
 }
 
 const bkd_record* NXR_DFT(batchfft_hook)(int double_precision) {

@@ -18,10 +18,12 @@ vectors of two complex floats of the same transform:
     place, and a twiddle pass with unit factors and the kernel, agree bit
     for bit (the pass is the kernel's graph on the twiddled points).
 
-The two directions have their own recipes where the designs differ (5,
-7, 11 and 13 by convolution forms with their own generators, 12 as 4 × 3
-or 2 × 6); elsewhere a forward recipe is the inverse one with output k
-taken from output −k, which is the same factorisation.
+The two directions have their own recipes: the primes 5, 7, 11 and 13 by
+convolution forms with their own generators, 12 as 3 × 4 or 2 × 6, and
+every composite size built from forward butterflies (an inverse
+butterfly's arithmetic with output k taken from output −k, i.e. with the
+conjugate roots) and the forward twiddles W^−e, so that each
+intermediate value of a forward kernel is a forward sub-transform.
 
 A twiddle pass multiplies leg j of a row by its table entry as
 x*(c, c) + swap(x)*(-s, s), two rounded products and one sum; the caller
@@ -72,8 +74,8 @@ mp = batchleaf.mpmath
 
 
 def negated(recipe):
-    """The forward transform from an inverse recipe: the same operations,
-    output k taken from output −k."""
+    """The forward transform from an inverse butterfly or recipe: the same
+    operations, output k taken from output −k."""
     def run(A, x):
         y = recipe(A, x)
         return [y[(-k) % len(y)] for k in range(len(y))]
@@ -178,30 +180,68 @@ def rader(p, g, sign, inner):
     return run
 
 
-BF16 = cooley_tukey(4, 4, bf4, bf4)
-BF8 = cooley_tukey(4, 2, bf4, bf2)
+class ForwardTwiddles(batchleaf.Ops):
+    """The double family's arithmetic with the forward twiddles W_N^−e."""
+
+    def twiddle(self, v, e, n):
+        return super().twiddle(v, -e, n)
+
+
+def forward_recipe(build):
+    """A forward recipe: build(fwd) composes the butterflies fwd(b) (b's
+    arithmetic, output k from output −k) and runs with the forward
+    twiddles."""
+    recipe = build(negated)
+
+    def run(A, x):
+        return recipe(ForwardTwiddles(A.g), x)
+    return run
+
+
+def plain(butterfly):
+    return butterfly
+
+
+def composites(fwd):
+    """The composite sizes over butterflies fwd(b): the inverse kernels
+    with fwd = plain, the forward ones with fwd = negated (and the
+    forward twiddles)."""
+    b3, b4, b5, b7 = fwd(bf3), fwd(bf4), fwd(combined5), fwd(symmetric)
+    sixteen = cooley_tukey(4, 4, b4, b4)
+    eight = cooley_tukey(4, 2, b4, bf2)
+    return {
+        2: bf2, 3: b3, 4: b4,
+        6: prime_factor(2, 3, bf2, same(b3)),
+        8: eight,
+        9: cooley_tukey(3, 3, b3, b3),
+        10: prime_factor(2, 5, bf2, same(b5)),
+        14: prime_factor(2, 7, bf2, same(b7)),
+        15: prime_factor(3, 5, b3, same(b5)),
+        16: sixteen,
+        20: prime_factor(5, 4, b5, same(b4)),
+        25: cooley_tukey(5, 5, b5, b5),
+        32: cooley_tukey(16, 2, sixteen, bf2),
+        64: cooley_tukey(16, 4, sixteen, b4),
+        128: cooley_tukey(16, 8, sixteen, eight),
+    }
+
+
+def twelve_by_two_six(fwd):
+    """12 as 2 × 6, each 6-point half by prime factor 3 × 2."""
+    return cooley_tukey(6, 2, prime_factor(3, 2, fwd(bf3), same(bf2)), bf2)
+
+
 SIX = prime_factor(2, 3, bf2, same(bf3))
 TWELVE_INV = cooley_tukey(3, 4, bf3, bf4)
-TWELVE_FWD = cooley_tukey(6, 2, prime_factor(3, 2, bf3, same(bf2)), bf2)
-COMPOSITE = {
-    2: bf2, 3: bf3, 4: bf4, 6: SIX, 8: BF8,
-    9: cooley_tukey(3, 3, bf3, bf3),
-    10: prime_factor(2, 5, bf2, same(combined5)),
-    14: prime_factor(2, 7, bf2, same(symmetric)),
-    15: prime_factor(3, 5, bf3, same(combined5)),
-    16: BF16,
-    20: prime_factor(5, 4, combined5, same(bf4)),
-    25: cooley_tukey(5, 5, combined5, combined5),
-    32: cooley_tukey(16, 2, BF16, bf2),
-    64: cooley_tukey(16, 4, BF16, bf4),
-    128: cooley_tukey(16, 8, BF16, BF8),
-}
+TWELVE_FWD = twelve_by_two_six(plain)
 # Size -> (inverse recipe, forward recipe).
-RECIPES = {n: (r, negated(r)) for n, r in COMPOSITE.items()}
+RECIPES = {n: (r, forward_recipe(lambda fwd, n=n: composites(fwd)[n]))
+           for n, r in composites(plain).items()}
 RECIPES[5] = (five_alone, rader(5, 2, -1, bf4))
 RECIPES[7] = (pair_rader(7, 2, bf3), rader(7, 3, -1, SIX))
 RECIPES[11] = (pair_rader(11, 4, combined5), rader(11, 2, -1, prime_factor(2, 5, bf2, same(combined5))))
-RECIPES[12] = (TWELVE_INV, negated(TWELVE_FWD))
+RECIPES[12] = (TWELVE_INV, forward_recipe(twelve_by_two_six))
+# The convolutions' inner transforms are inverse ones in either direction.
 RECIPES[13] = (rader(13, 2, +1, TWELVE_INV), rader(13, 2, -1, TWELVE_FWD))
 
 # The convolution constants as the designs print them (8 digits): the
