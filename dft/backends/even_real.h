@@ -59,6 +59,11 @@ struct even_real_backend {
     dfti_descriptor* inner;
     int64_t m;
     Real* twiddle;  // m + 1 complex values
+    // Out of place, the same complex transform reading the caller's reals
+    // where they lie: the forward direction then neither copies them to
+    // the output nor runs the in-place form, which needs a second array's
+    // worth of scratch for long lengths.
+    dfti_descriptor* apart;
   };
 
   struct context_t {
@@ -226,14 +231,20 @@ struct even_real_backend {
     if (in == nullptr || data == nullptr) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
     const int64_t m = p->m;
     context_t c{p, in, data, 2 * m};
-    if (in != data) {
-      if (in_place)
-        std::memmove(data, in, size_t(2 * m) * sizeof(Real));
-      else
-        run_steps(d, copy_task, &c);
+    int status;
+    if (!in_place && p->apart != nullptr) {
+      dfti_descriptor* apart = p->apart;
+      status = apart->compute_forward(apart, const_cast<Real*>(in), data, nullptr, nullptr);
+    } else {
+      if (in != data) {
+        if (in_place)
+          std::memmove(data, in, size_t(2 * m) * sizeof(Real));
+        else
+          run_steps(d, copy_task, &c);
+      }
+      dfti_descriptor* inner = p->inner;
+      status = inner->compute_forward(inner, data, nullptr, nullptr, nullptr);
     }
-    dfti_descriptor* inner = p->inner;
-    const int status = inner->compute_forward(inner, data, nullptr, nullptr, nullptr);
     if (status != 0) return status;
     const Real z0_re = data[0], z0_im = data[1];
     c.source = data;
@@ -292,6 +303,7 @@ struct even_real_backend {
 
   static void release(plan_t* p) {
     if (p->inner != nullptr) p->inner->destroy(p->inner);
+    if (p->apart != nullptr) p->apart->destroy(p->apart);
     if (p->twiddle != nullptr) nxr_serv_free(p->twiddle);
     nxr_serv_free(p);
   }
@@ -308,22 +320,32 @@ struct even_real_backend {
     return dimension.n % 2 == 0 && dimension.n > shortest;
   }
 
+  // A complex descriptor of m points with the owner's threading and thread
+  // limit, in place or not, committed.
+  static int make_inner(dfti_descriptor** slot, const dfti_descriptor* d, int64_t m, bool in_place) {
+    int status = precision == DFTI_VAL_DOUBLE ? NXR_DFT(dfti_create_dc1d)(slot, long(m))
+                                              : NXR_DFT(dfti_create_sc1d)(slot, long(m));
+    if (status != 0) {
+      *slot = nullptr;
+      return status;
+    }
+    dfti_descriptor* inner = *slot;
+    inner->threading = d->threading;
+    long limit = 0;
+    status = d->methods->getThreadLimit(const_cast<dfti_descriptor*>(d), &limit);
+    if (status == 0) status = inner->methods->setThreadLimit(inner, limit);
+    if (!in_place) inner->placement = DFTI_VAL_NOT_INPLACE;
+    if (status == 0) status = inner->methods->commit(inner);
+    return status;
+  }
+
   static int init(dfti_descriptor* d) {
     auto* p = static_cast<plan_t*>(nxr_serv_calloc(1, sizeof(plan_t), 64));
     if (p == nullptr) return 1;
     d->backend_block = p;
     p->m = d->committed_lengths.items[0].n / 2;
-    int status = precision == DFTI_VAL_DOUBLE ? NXR_DFT(dfti_create_dc1d)(&p->inner, long(p->m))
-                                              : NXR_DFT(dfti_create_sc1d)(&p->inner, long(p->m));
-    if (status != 0) {
-      p->inner = nullptr;
-      return status;
-    }
-    p->inner->threading = d->threading;
-    long limit = 0;
-    status = d->methods->getThreadLimit(d, &limit);
-    if (status == 0) status = p->inner->methods->setThreadLimit(p->inner, limit);
-    if (status == 0) status = p->inner->methods->commit(p->inner);
+    int status = make_inner(&p->inner, d, p->m, true);
+    if (status == 0 && d->placement == DFTI_VAL_NOT_INPLACE) status = make_inner(&p->apart, d, p->m, false);
     if (status != 0) return status;
     p->twiddle = static_cast<Real*>(nxr_serv_malloc(uint64_t(p->m + 1) * 2 * sizeof(Real), 4096));
     if (p->twiddle == nullptr) return 1;

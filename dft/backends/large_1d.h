@@ -109,20 +109,44 @@ struct large_backend {
     return c->fn[s](c->plan->inner[s], data, nullptr, nullptr, nullptr);
   }
 
-  // Rows of a column group, one register per row: block[k * b + t] =
-  // source[k * stride + t] for k < rows, t < count (the lanes past count
-  // read as zero).
-  static void rows_in(Real* block, const Real* source, int64_t stride, int64_t rows,
-                      int64_t count) {
-    const auto m = L::mask(count);
-    for (int64_t k = 0; k < rows; ++k) L::store(block + 2 * k * b, L::load(source + 2 * k * stride, m));
+  // How many rows ahead the strided walks ask for their lines: the row
+  // stride is far beyond what the hardware's stream detection follows.
+  static constexpr int64_t rows_ahead = 8;
+
+  static void prefetch_span(const Real* p, int64_t reals) {
+    const char* bytes = reinterpret_cast<const char*>(p);
+    const int64_t length = reals * int64_t(sizeof(Real));
+    for (int64_t offset = 0; offset < length; offset += 64) __builtin_prefetch(bytes + offset, 0, 3);
+    __builtin_prefetch(bytes + length - 1, 0, 3);
   }
-  // destination[k * stride + t] = block[k * b + t], the lanes past count
-  // left alone.
-  static void rows_out(Real* destination, int64_t stride, const Real* block, int64_t rows,
-                       int64_t count) {
-    const auto m = L::mask(count);
-    for (int64_t k = 0; k < rows; ++k) L::store(destination + 2 * k * stride, L::load(block + 2 * k * b), m);
+
+  // Columns of a row-major source (row stride `stride` complex values) into
+  // b-wide blocks of `rows` rows: block g holds columns g b .. g b + b - 1
+  // of the span, block[(g rows + k) b + t] = source[k stride + g b + t], the
+  // lanes past the span zero. One visit of a row reads the whole span, a
+  // few neighbouring lines, rather than one line per group.
+  static void gather_blocks(Real* blocks, const Real* source, int64_t stride, int64_t rows,
+                            int64_t span) {
+    const int64_t groups = (span + b - 1) / b;
+    for (int64_t k = 0; k < rows; ++k) {
+      if (k + rows_ahead < rows) prefetch_span(source + 2 * (k + rows_ahead) * stride, 2 * span);
+      for (int64_t g = 0; g < groups; ++g) {
+        const int64_t count = span - g * b < b ? span - g * b : b;
+        L::store(blocks + 2 * (g * rows + k) * b,
+                 L::load(source + 2 * (k * stride + g * b), L::mask(count)));
+      }
+    }
+  }
+  // The inverse of gather_blocks; the lanes past the span are left alone.
+  static void scatter_blocks(Real* destination, int64_t stride, const Real* blocks, int64_t rows,
+                             int64_t span) {
+    const int64_t groups = (span + b - 1) / b;
+    for (int64_t k = 0; k < rows; ++k)
+      for (int64_t g = 0; g < groups; ++g) {
+        const int64_t count = span - g * b < b ? span - g * b : b;
+        L::store(destination + 2 * (k * stride + g * b), L::load(blocks + 2 * (g * rows + k) * b),
+                 L::mask(count));
+      }
   }
 
   // The transposition into rows: destination[t * n2 + k] = source[k * ld + t]
@@ -133,6 +157,8 @@ struct large_backend {
     const auto m = L::mask(count);
     int64_t k = 0;
     for (; k + b <= n2; k += b) {
+      if (k + rows_ahead + b <= n2)
+        for (int64_t r = 0; r < b; ++r) prefetch_span(source + 2 * (k + rows_ahead + r) * ld, 2 * count);
       V tile[b];
       for (int64_t r = 0; r < b; ++r) tile[r] = L::load(source + 2 * (k + r) * ld, m);
       simd::transpose_complex(tile);
@@ -147,18 +173,39 @@ struct large_backend {
 
   // ---- Twiddles ----------------------------------------------------------
 
-  // Rows k < n2 of a block of columns j1 = first .. first + count - 1 (row
-  // stride ld complex values): element (k, t) times
-  // T[first + t + k] conj(T[k] T[first + t]).
-  static void twiddle_columns(Real* block, int64_t ld, int64_t n2, const Real* table,
-                              int64_t first, int64_t count) {
+  // The twiddle of row k of a block of columns first .. first + b - 1
+  // (`columns` holds their table entries): T[first + t + k] conj(T[k]
+  // T[first + t]).
+  static typename L::vec column_twiddle(const Real* table, typename L::vec columns, int64_t first,
+                                        int64_t k) {
+    const auto outer = L::mul(L::broadcast(table + 2 * k), columns);
+    return L::mul_conj(L::load(table + 2 * (first + k)), outer);
+  }
+
+  // The twiddled transposition into rows: destination[t * n2 + k] =
+  // source[k * ld + t] times the twiddle of column first + t, row k, for
+  // k < n2, t < count. The products are made on the tile in registers, so
+  // the block is read once.
+  static void twiddle_out(Real* destination, int64_t n2, const Real* source, int64_t ld,
+                          const Real* table, int64_t first, int64_t count) {
+    using V = typename L::vec;
     const auto m = L::mask(count);
     const auto columns = L::load(table + 2 * first);
-    for (int64_t k = 0; k < n2; ++k) {
-      Real* p = block + 2 * k * ld;
-      const auto outer = L::mul(L::broadcast(table + 2 * k), columns);
-      const auto factor = L::mul_conj(L::load(table + 2 * (first + k)), outer);
-      L::store(p, L::mul(L::load(p, m), factor), m);
+    int64_t k = 0;
+    for (; k + b <= n2; k += b) {
+      V tile[b];
+      for (int64_t r = 0; r < b; ++r)
+        tile[r] = L::mul(L::load(source + 2 * (k + r) * ld, m), column_twiddle(table, columns, first, k + r));
+      simd::transpose_complex(tile);
+      for (int64_t t = 0; t < count; ++t) L::store(destination + 2 * (t * n2 + k), tile[t]);
+    }
+    for (; k < n2; ++k) {
+      alignas(64) Real row[2 * b];
+      L::store(row, L::mul(L::load(source + 2 * k * ld, m), column_twiddle(table, columns, first, k)));
+      for (int64_t t = 0; t < count; ++t) {
+        destination[2 * (t * n2 + k)] = row[2 * t];
+        destination[2 * (t * n2 + k) + 1] = row[2 * t + 1];
+      }
     }
   }
 
@@ -195,30 +242,39 @@ struct large_backend {
 
   // ---- First pass --------------------------------------------------------
 
-  // Out of place: each group is transformed into a column block (gathered
-  // first when the input stride is a power of two the caches fold),
-  // twiddled and transposed into its rows of the output.
+  // Columns one visit of the first pass takes: `spread` groups when they
+  // are gathered (power-of-two row strides), one group when the column
+  // descriptor reads them in place.
+  static constexpr int64_t spread = 4;
+  static int64_t visit_of(bool gathered) { return gathered ? b * spread : b; }
+
+  // Out of place: each visit's groups are transformed into column blocks
+  // (gathered first when the input stride is a power of two the caches
+  // fold) and leave them twiddled and transposed into their rows of the
+  // output.
   static int columns_not_in_place(void*, int ithr, int nthr, void* context) {
     const auto* c = static_cast<const context_t*>(context);
     const plan_t& p = *c->plan;
     const int64_t n1 = p.n1, n2 = p.n2;
     const bool gathered = power_of_two_stride(n1);
+    const int64_t visit = visit_of(gathered);
     scratch block;
-    if (!block.take(n2 * b)) return 1;
-    Real* w = block.get();
+    if (!block.take(n2 * visit)) return 1;
     first_status status;
     const range mine = group_share(n1, b, ithr, nthr);
-    for (int64_t j = mine.first; j < mine.end; j += b) {
-      const int64_t count = mine.end - j < b ? mine.end - j : b;
-      const bool whole = count == b;
-      if (gathered) {
-        rows_in(w, c->in + 2 * j, n1, n2, count);
-        status.keep(run(c, whole ? column_block : tail_block, w, w));
-      } else {
-        status.keep(run(c, whole ? column : tail, c->in + 2 * j, w));
+    for (int64_t j = mine.first; j < mine.end; j += visit) {
+      const int64_t span = mine.end - j < visit ? mine.end - j : visit;
+      if (gathered) gather_blocks(block.get(), c->in + 2 * j, n1, n2, span);
+      for (int64_t g = 0; g * b < span; ++g) {
+        const int64_t count = span - g * b < b ? span - g * b : b;
+        const bool whole = count == b;
+        Real* w = block.get() + 2 * g * n2 * b;
+        if (gathered)
+          status.keep(run(c, whole ? column_block : tail_block, w, w));
+        else
+          status.keep(run(c, whole ? column : tail, c->in + 2 * (j + g * b), w));
+        twiddle_out(c->out + 2 * (j + g * b) * n2, n2, w, b, c->table, j + g * b, count);
       }
-      twiddle_columns(w, b, n2, c->table, j, count);
-      transpose_out(c->out + 2 * j * n2, n2, w, b, count);
     }
     return status.value;
   }
@@ -244,7 +300,11 @@ struct large_backend {
   }
 
   // In place: every thread reads all its input columns into a row buffer
-  // of its own before the barrier, and only then overwrites its rows.
+  // of its own before the barrier, and only then overwrites its rows. The
+  // direct descriptors write the buffer as columns (row stride W), which
+  // are twiddled on their way out; through the column blocks the groups
+  // are twiddled and transposed into the buffer, which is then copied out
+  // row by row.
   static int columns_in_place(void* sync, int ithr, int nthr, void* context) {
     const auto* c = static_cast<const context_t*>(context);
     const plan_t& p = *c->plan;
@@ -254,33 +314,40 @@ struct large_backend {
     // The direct descriptors write rows of the width fixed at commit; a
     // team whose width differs goes through the column block.
     const bool direct = !gathered && width == p.width;
+    const int64_t visit = visit_of(gathered);
     scratch buffer, block;
-    const bool ready = buffer.take(n2 * width) && (direct || block.take(n2 * b));
+    const bool ready = buffer.take(n2 * width) && (direct || block.take(n2 * visit));
     if (!ready) {
       team_barrier(sync, ithr, nthr);
       return 1;
     }
     Real* rows = buffer.get();
-    Real* w = block.get();
     first_status status;
     const range mine = group_share(n1, b, ithr, nthr);
-    for (int64_t j = mine.first; j < mine.end; j += b) {
-      const int64_t count = mine.end - j < b ? mine.end - j : b;
-      const bool whole = count == b;
-      Real* target = rows + 2 * (j - mine.first);
+    for (int64_t j = mine.first; j < mine.end; j += visit) {
+      const int64_t span = mine.end - j < visit ? mine.end - j : visit;
       if (direct) {
-        status.keep(run(c, whole ? column : tail, c->in + 2 * j, target));
-      } else {
-        rows_in(w, c->in + 2 * j, n1, n2, count);
-        status.keep(run(c, whole ? column_block : tail_block, w, w));
-        rows_out(target, width, w, n2, count);
+        status.keep(run(c, span == b ? column : tail, c->in + 2 * j, rows + 2 * (j - mine.first)));
+        continue;
       }
-      twiddle_columns(target, width, n2, c->table, j, count);
+      gather_blocks(block.get(), c->in + 2 * j, n1, n2, span);
+      for (int64_t g = 0; g * b < span; ++g) {
+        const int64_t count = span - g * b < b ? span - g * b : b;
+        Real* w = block.get() + 2 * g * n2 * b;
+        status.keep(run(c, count == b ? column_block : tail_block, w, w));
+        twiddle_out(rows + 2 * (j + g * b - mine.first) * n2, n2, w, b, c->table, j + g * b, count);
+      }
     }
     team_barrier(sync, ithr, nthr);
-    for (int64_t g = 0; g < mine.end - mine.first; g += b) {
-      const int64_t count = mine.end - mine.first - g < b ? mine.end - mine.first - g : b;
-      transpose_out(c->out + 2 * (mine.first + g) * n2, n2, rows + 2 * g, width, count);
+    const int64_t total = mine.end - mine.first;
+    if (!direct) {
+      if (total > 0) std::memcpy(c->out + 2 * mine.first * n2, rows, size_t(total * n2 * element));
+      return status.value;
+    }
+    for (int64_t g = 0; g < total; g += b) {
+      const int64_t count = total - g < b ? total - g : b;
+      twiddle_out(c->out + 2 * (mine.first + g) * n2, n2, rows + 2 * g, width, c->table,
+                  mine.first + g, count);
     }
     return status.value;
   }
@@ -321,16 +388,14 @@ struct large_backend {
 
   // The n2 columns of the n1 x n2 matrix, in place. When the row stride is
   // a power of two the caches fold, the columns are gathered into b-wide
-  // blocks first, `spread` groups per visit of a row so that each visit
-  // reads whole neighbouring lines.
-  static constexpr int64_t spread = 4;
-
+  // blocks first, `spread` groups per visit of a row.
   static int second_pass(int ithr, int nthr, const context_t* c) {
     const plan_t& p = *c->plan;
     const int64_t n1 = p.n1, n2 = p.n2;
     const bool gathered = power_of_two_stride(n2);
+    const int64_t visit = visit_of(true);
     scratch block;
-    if (gathered && !block.take(n1 * b * spread)) return 1;
+    if (gathered && !block.take(n1 * visit)) return 1;
     first_status status;
     const range mine = group_share(n2, b, ithr, nthr);
     if (!gathered) {
@@ -340,26 +405,14 @@ struct large_backend {
       }
       return status.value;
     }
-    for (int64_t j = mine.first; j < mine.end; j += b * spread) {
-      const int64_t span = mine.end - j < b * spread ? mine.end - j : b * spread;
-      const int64_t groups = (span + b - 1) / b;
-      Real* column0 = c->out + 2 * j;
-      for (int64_t i = 0; i < n1; ++i)
-        for (int64_t g = 0; g < groups; ++g) {
-          const int64_t count = span - g * b < b ? span - g * b : b;
-          L::store(block.get() + 2 * (g * n1 + i) * b,
-                   L::load(column0 + 2 * (i * n2 + g * b), L::mask(count)));
-        }
-      for (int64_t g = 0; g < groups; ++g) {
+    for (int64_t j = mine.first; j < mine.end; j += visit) {
+      const int64_t span = mine.end - j < visit ? mine.end - j : visit;
+      gather_blocks(block.get(), c->out + 2 * j, n2, n1, span);
+      for (int64_t g = 0; g * b < span; ++g) {
         const int64_t count = span - g * b < b ? span - g * b : b;
         status.keep(run_in_place(c, count == b ? second : second_tail, block.get() + 2 * g * n1 * b));
       }
-      for (int64_t i = 0; i < n1; ++i)
-        for (int64_t g = 0; g < groups; ++g) {
-          const int64_t count = span - g * b < b ? span - g * b : b;
-          L::store(column0 + 2 * (i * n2 + g * b), L::load(block.get() + 2 * (g * n1 + i) * b),
-                   L::mask(count));
-        }
+      scatter_blocks(c->out + 2 * j, n2, block.get(), n1, span);
     }
     return status.value;
   }
