@@ -20,6 +20,7 @@
 #include "dft/primefactor/prime_factor.h"
 #include "dft/primefactor/wide_engine.h"
 #include "dft/primefactor/wide_reference.h"
+#include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_stage.h"
 
 namespace NXR_BUILD_NS {

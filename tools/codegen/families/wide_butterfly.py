@@ -1,5 +1,5 @@
 """Family wrapper: the butterflies of the 512-bit builds' prime-factor stage
-kernels (leaf, twiddled, split leaf and split outermost), radices 2 to 8.
+kernels (leaf, twiddled, split leaf and split outermost), radices 2 to 16.
 
 Like split_stage this family exports nothing: it writes one header per
 precision of inline function templates over interleaved complex vectors,
@@ -7,6 +7,7 @@ precision of inline function templates over interleaved complex vectors,
     template <class V, class Store> inline void fwd_p(const V* x, Store store);
     template <class V, class Store> inline void inv_p(const V* x, Store store);
     template <int P, bool Forward, class V, class Store> inline void run(...);
+    template <int P, bool Forward, class V, class Store> inline void run_twiddled(...);
     constexpr bool has_radix(int p);
 
 in namespace NXR_BUILD_NS::wide_butterfly_<precision>. One vector holds
@@ -34,6 +35,11 @@ The recipes fix the order of operations and the fused steps:
       odd ones take sqrt(1/2) in real fused steps, A = d0 + r (d1 - d3),
       B = d2 + r (d1 + d3) and their primed twins with - r
 
+Radices 9 to 16 and the twiddled stages' own radix 6 are in
+wide_networks.py. run_twiddled takes a radix's twiddled-stage recipe where it
+has one of its own (radix 6: a 2-point split at distance 3 where the leaf
+splits 2 x 3 by prime factors) and its leaf recipe otherwise.
+
 Constants are emitted as the literals the tables list (some doubles one
 unit in the last place off the nearest value of their formula: the stored
 value is the one used). The inverse of a radix is its forward recipe with
@@ -44,11 +50,10 @@ import struct
 import check
 import contract
 import emit_cpp
+import wide_networks
 from graph import Graph
 
-# Radix 16 stays on the stage kernels' loop: its straight-line form keeps
-# more values live than the 32 vector registers hold and runs slower.
-RADICES = (2, 3, 4, 5, 6, 7, 8)
+RADICES = tuple(range(2, 17))
 MEMBERS = {p: tuple(("wide", n) for n in RADICES) for p in ("32f", "64f")}
 LAYOUTS = {"wide": contract.SPLIT}
 BUILDS = ("avx512_vor", "avx512")
@@ -72,6 +77,8 @@ LITERALS = {
         "r": "0.7071067811865476",
     },
 }
+for _precision, _values in wide_networks.LITERALS.items():
+    LITERALS[_precision].update(_values)
 
 
 def to_float(text):
@@ -241,20 +248,22 @@ def radix8(B, x):
 
 
 RECIPES = {2: radix2, 3: radix3, 4: radix4, 5: radix5, 6: radix6, 7: radix7, 8: radix8}
+RECIPES.update(wide_networks.RECIPES)
 
 
-def outputs(B, p, direction, xs):
-    ys = RECIPES[p](B, xs)
+def outputs(B, p, direction, xs, twiddled=False):
+    recipe = wide_networks.TWIDDLED[p] if twiddled else RECIPES[p]
+    ys = recipe(B, xs)
     if direction == "fwd":
         return ys
     return [ys[(p - j) % p] for j in range(p)]
 
 
-def build(precision, p, direction, scaled=False):
+def build(precision, p, direction, scaled=False, twiddled=False):
     B = GraphBuilder(precision)
     g = B.g
     xs = [(g.load("srcRe", k), g.load("srcIm", k)) for k in range(p)]
-    ys = outputs(B, p, direction, xs)
+    ys = outputs(B, p, direction, xs, twiddled)
     if scaled:
         # The stage kernels never scale; the generic checks of every family
         # ask for a scaled graph, which multiplies the outputs.
@@ -266,12 +275,17 @@ def build(precision, p, direction, scaled=False):
     return g
 
 
-def emit(precision, p, direction):
+def function_name(direction, p, twiddled):
+    return "%s_%s%d" % (direction, "t" if twiddled else "", p)
+
+
+def emit(precision, p, direction, twiddled=False):
     B = CodeBuilder(precision)
-    ys = outputs(B, p, direction, ["x[%d]" % k for k in range(p)])
+    ys = outputs(B, p, direction, ["x[%d]" % k for k in range(p)], twiddled)
     # Always inlined: a call would pass the points through memory.
     lines = ["template <class V, class Store>",
-             "[[gnu::always_inline]] inline void %s_%d(const V* x, Store&& store) {" % (direction, p)]
+             "[[gnu::always_inline]] inline void %s(const V* x, Store&& store) {"
+             % function_name(direction, p, twiddled)]
     # Each output is stored as soon as it is known, which keeps fewer
     # values live at the wide radices (the inputs are the caller's copies,
     # so an early store never clobbers an input still to be read).
@@ -293,17 +307,18 @@ def member(precision, kind, p, address):
     if p == RADICES[0]:
         body += ["#pragma once", "", "namespace NXR_BUILD_NS {",
                  "namespace wide_butterfly_%s {" % precision, ""]
-    for direction in ("fwd", "inv"):
-        graph = build(precision, p, direction)
-        check.check(graph, contract.SPLIT, p, direction, False, precision)
-        body += emit(precision, p, direction)
-        counts = graph.counts()
-        rows.append(emit_cpp.row([
-            ("name", "wide_butterfly_%s::%s_%d" % (precision, direction, p)),
-            ("family", "wide_butterfly_" + precision), ("kind", "wide"), ("size", p),
-            ("layout", "interleaved"), ("direction", direction), ("scaled", 0),
-            ("builds", ",".join(BUILDS)), ("lanes", "any"), ("adds", counts["add"]),
-            ("muls", counts["mul"]), ("fmas", counts["fma"]), ("shuffles", counts["other"])]))
+    for twiddled in (False, True) if p in wide_networks.TWIDDLED else (False,):
+        for direction in ("fwd", "inv"):
+            graph = build(precision, p, direction, twiddled=twiddled)
+            check.check(graph, contract.SPLIT, p, direction, False, precision)
+            body += emit(precision, p, direction, twiddled)
+            counts = graph.counts()
+            rows.append(emit_cpp.row([
+                ("name", "wide_butterfly_%s::%s" % (precision, function_name(direction, p, twiddled))),
+                ("family", "wide_butterfly_" + precision), ("kind", "twiddled" if twiddled else "wide"),
+                ("size", p), ("layout", "interleaved"), ("direction", direction), ("scaled", 0),
+                ("builds", ",".join(BUILDS)), ("lanes", "any"), ("adds", counts["add"]),
+                ("muls", counts["mul"]), ("fmas", counts["fma"]), ("shuffles", counts["other"])]))
     if p == RADICES[-1]:
         body += ["constexpr bool has_radix(int p) {",
                  "  return " + " || ".join("p == %d" % r for r in RADICES) + ";",
@@ -314,6 +329,15 @@ def member(precision, kind, p, address):
             body += ["  %sif constexpr (P == %d) {" % ("" if i == 0 else "} else ", r),
                      "    if constexpr (Forward) fwd_%d(x, store); else inv_%d(x, store);" % (r, r)]
         body += ["  }", "}", "",
+                 "template <int P, bool Forward, class V, class Store>",
+                 "[[gnu::always_inline]] inline void run_twiddled(const V* x, Store&& store) {"]
+        for r in sorted(wide_networks.TWIDDLED):
+            body += ["  if constexpr (P == %d) {" % r,
+                     "    if constexpr (Forward) fwd_t%d(x, store); else inv_t%d(x, store);" % (r, r),
+                     "  } else {"]
+        body += ["    run<P, Forward>(x, store);"]
+        body += ["  }"] * len(wide_networks.TWIDDLED)
+        body += ["}", "",
                  "}  // namespace wide_butterfly_%s" % precision, "}  // namespace NXR_BUILD_NS", ""]
     return body, rows
 

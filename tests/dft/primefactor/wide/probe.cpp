@@ -14,6 +14,7 @@
 #include "common/simd.h"
 
 #if NXR_BUILD_VECTOR_BITS == 512
+#include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_stage.h"
 
 namespace {

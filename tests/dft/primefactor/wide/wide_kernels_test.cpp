@@ -8,12 +8,17 @@
 // match a long-double DFT of the same inputs and table values within
 // c eps log2 p.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +53,35 @@ std::vector<LD> dft(const std::vector<LD>& y, bool forward) {
   return out;
 }
 
+// `count` values of T that end where an inaccessible page begins, so that a
+// read of one value past the extent a kernel may touch faults.
+template <class T>
+class PageEnd {
+ public:
+  explicit PageEnd(std::size_t count, T fill) : count_(count) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t usable = (count * sizeof(T) + page - 1) / page * page;
+    mapped_ = usable + page;
+    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) throw std::runtime_error("mmap failed");
+    char* guard = static_cast<char*>(mapping_) + usable;
+    if (mprotect(guard, page, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
+    data_ = reinterpret_cast<T*>(guard - count * sizeof(T));
+    for (std::size_t i = 0; i < count; ++i) data_[i] = fill;
+  }
+  ~PageEnd() { munmap(mapping_, mapped_); }
+  PageEnd(const PageEnd&) = delete;
+  PageEnd& operator=(const PageEnd&) = delete;
+  T* data() { return data_; }
+  std::size_t size() const { return count_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+
+ private:
+  std::size_t count_, mapped_;
+  void* mapping_;
+  T* data_;
+};
+
 template <class T>
 struct Fixture {
   std::mt19937 rng{12345};
@@ -65,11 +99,15 @@ std::string name(const char* tag, const char* kind, int m, bool forward, int cou
 
 // Leaf and split leaf: blocks whose offsets come from the index table,
 // stride = blocks (the table a permutation) or stride > blocks (offsets
-// arbitrary).
+// arbitrary); the inputs end at an inaccessible page.
 template <class T>
 void leaves(const char* tag, Probe* run, int m, bool forward) {
   Fixture<T> f;
-  const int shapes[][3] = {{1, 1, 1}, {1, 2, 1}, {3, 3, 2}, {2, 5, 2}, {9, 9, 2}, {1, 7, 3}};
+  // {blocks, stride, index step}: one block with unit stride, blocks
+  // below the stride (gather, with butterflies or blocks as lanes), blocks
+  // = stride with a shuffled permutation (one, two and more lane groups).
+  const int shapes[][3] = {{1, 1, 1}, {1, 2, 1}, {3, 3, 2}, {2, 5, 2}, {9, 9, 2},
+                           {1, 7, 3}, {4, 4, 3}, {16, 16, 5}, {9, 11, 4}};
   for (int count = 1; count <= 2 * Fixture<T>::lanes + 1; ++count)
     for (const auto& shape : shapes) {
       const int blocks = shape[0], stride = shape[1] > blocks ? shape[1] : blocks;
@@ -77,8 +115,11 @@ void leaves(const char* tag, Probe* run, int m, bool forward) {
       for (int b = 0; b < blocks; ++b)
         idx[b] = stride == blocks ? (b * shape[2]) % blocks : b * shape[2] % stride;
       const int64_t step = int64_t{stride} * count;
-      const int64_t size = step * m + stride;
-      std::vector<T> src(2 * size, Fixture<T>::nan), re(size, Fixture<T>::nan), im(size, Fixture<T>::nan);
+      // Inputs end at the last element any butterfly reads.
+      int64_t size = 0;
+      for (int b = 0; b < blocks; ++b)
+        size = std::max<int64_t>(size, idx[b] + int64_t{count - 1} * stride + (m - 1) * step + 1);
+      PageEnd<T> src(2 * size, Fixture<T>::nan), re(size, Fixture<T>::nan), im(size, Fixture<T>::nan);
       std::vector<LD> want(int64_t{m} * count * blocks);
       for (int b = 0; b < blocks; ++b)
         for (int t = 0; t < count; ++t) {
@@ -93,26 +134,39 @@ void leaves(const char* tag, Probe* run, int m, bool forward) {
           for (int l = 0; l < m; ++l) want[(int64_t{b} * count + t) * m + l] = x[l];
         }
       for (int kind : {0, 2}) {
+        const T* a = kind == 0 ? src.data() : re.data();
         GuardedBuffer<std::complex<T>> dst(want.size());
-        ASSERT_EQ(run(sizeof(T) == 4, forward, kind, m, kind == 0 ? src.data() : re.data(),
-                      im.data(), stride, dst.data(), nullptr, count, blocks, idx.data()), 1);
+        ASSERT_EQ(run(sizeof(T) == 4, forward, kind, m, a, im.data(), stride, dst.data(), nullptr,
+                      count, blocks, idx.data()), 1);
         const auto label = name<T>(tag, kind == 0 ? "leaf" : "split leaf", m, forward, count, blocks);
         EXPECT_TRUE(dst.guards_intact()) << label;
         EXPECT_TRUE(within_bound<T>(label, dst.span(), want, m)) << label;
+        if (blocks == 1) continue;
+        // The same butterflies one block at a time take the gather path
+        // with butterflies as lanes (one block below the stride): rows equal
+        // bit for bit to the permutation path and to blocks as lanes.
+        GuardedBuffer<std::complex<T>> alone(want.size());
+        for (int b = 0; b < blocks; ++b)
+          ASSERT_EQ(run(sizeof(T) == 4, forward, kind, m, a, im.data(), stride,
+                        alone.data() + int64_t{b} * count * m, nullptr, count, 1, &idx[b]), 1);
+        EXPECT_EQ(std::memcmp(alone.data(), dst.data(), want.size() * sizeof(std::complex<T>)), 0)
+            << label << ": one block at a time differs";
       }
     }
 }
 
 // Twiddled stage (blocks sub-problems) and split outermost stage (one):
-// the twiddle table groups lanes butterflies, slots past r hold NaN.
+// the twiddle table groups lanes butterflies, slots past r hold NaN, and
+// the table and the input end at an inaccessible page.
 template <class T>
 void stages(const char* tag, Probe* run, int m, bool forward) {
   Fixture<T> f;
   constexpr int L = Fixture<T>::lanes;
   for (int r = 1; r <= 2 * L + 1; ++r)
-    for (int blocks : {1, 2}) {
+    for (int blocks : {1, 3}) {
       const int64_t groups = (r + L - 1) / L;
-      std::vector<T> tw(2 * groups * (m - 1) * L, Fixture<T>::nan);
+      // The table holds whole lane groups and nothing more.
+      PageEnd<T> tw(2 * groups * (m - 1) * L, Fixture<T>::nan);
       for (int k = 0; k < r; ++k)
         for (int j = 1; j < m; ++j) {
           const int64_t slot = L * int64_t{m - 1} * (k / L) + L * int64_t{j - 1} + k % L;
@@ -121,8 +175,8 @@ void stages(const char* tag, Probe* run, int m, bool forward) {
           tw[2 * slot + 1] = std::sin(angle);
         }
       const int64_t size = int64_t{m} * r;
-      std::vector<T> src(2 * size * blocks);
-      for (auto& v : src) v = f.value();
+      PageEnd<T> src(2 * size * blocks, 0);
+      for (std::size_t i = 0; i < src.size(); ++i) src[i] = f.value();
       std::vector<LD> want(size * blocks);
       for (int b = 0; b < blocks; ++b)
         for (int k = 0; k < r; ++k) {
@@ -144,6 +198,14 @@ void stages(const char* tag, Probe* run, int m, bool forward) {
       auto label = name<T>(tag, "stage", m, forward, r, blocks);
       EXPECT_TRUE(dst.guards_intact()) << label;
       EXPECT_TRUE(within_bound<T>(label, dst.span(), want, m)) << label;
+      // The drivers run every inner stage in place.
+      GuardedBuffer<std::complex<T>> io(want.size());
+      std::memcpy(io.data(), src.data(), src.size() * sizeof(T));
+      ASSERT_EQ(run(sizeof(T) == 4, forward, 1, m, io.data(), nullptr, r, io.data(), nullptr, 0,
+                    blocks, tw.data()), 1);
+      EXPECT_TRUE(io.guards_intact()) << label << " in place";
+      EXPECT_EQ(std::memcmp(io.data(), dst.data(), src.size() * sizeof(T)), 0)
+          << label << " in place differs from out of place";
       if (blocks != 1) continue;
       GuardedBuffer<T> re(size), im(size);
       ASSERT_EQ(run(sizeof(T) == 4, forward, 3, m, src.data(), nullptr, r, re.data(), im.data(), 0,
@@ -176,6 +238,171 @@ TEST_P(WideKernels, MatchTheLongDoubleDftInEveryPathAndTail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Radices, WideKernels, ::testing::Range(2, 17));
+
+// The inverse kernels equal, value for value, the conjugate of the forward
+// kernels on conjugated inputs with the same twiddle table, in every kind:
+// the inverse butterflies are the forward ones with every i reversed and the
+// inverse twiddle product the mirror of the forward one.
+template <class T>
+void mirrors(const char* tag, Probe* run, int m) {
+  Fixture<T> f;
+  constexpr int L = Fixture<T>::lanes;
+  const int count = L + 3, stride = 5, blocks = 3, r = L + 3;
+  const int32_t idx[blocks] = {0, 3, 1};
+  std::vector<T> tw(2 * 2 * (m - 1) * L);
+  for (auto& v : tw) v = f.value();
+  for (int kind = 0; kind < 4; ++kind) {
+    const bool leaf = kind == 0 || kind == 2, split_in = kind == 2, split_out = kind == 3;
+    const int64_t in = leaf ? int64_t{stride} * count * m : int64_t{m} * r * (kind == 1 ? 2 : 1);
+    const int64_t out = leaf ? int64_t{blocks} * count * m : in;
+    std::vector<T> x(2 * in), cx(2 * in);
+    for (int64_t i = 0; i < 2 * in; ++i) {
+      x[i] = f.value();
+      cx[i] = i % 2 ? -x[i] : x[i];
+    }
+    // Split inputs: real parts then imaginary parts.
+    auto parted = [&](const std::vector<T>& v) {
+      std::vector<T> p(2 * in);
+      for (int64_t i = 0; i < in; ++i) p[i] = v[2 * i], p[in + i] = v[2 * i + 1];
+      return p;
+    };
+    const std::vector<T> px = parted(x), pcx = parted(cx);
+    auto call = [&](bool forward, const std::vector<T>& inter, const std::vector<T>& split) {
+      std::vector<T> dst(2 * out);
+      const T* a = split_in ? split.data() : inter.data();
+      const T* b = split_in ? split.data() + in : nullptr;
+      T* d2 = split_out ? dst.data() + out : nullptr;
+      const void* table = leaf ? static_cast<const void*>(idx) : tw.data();
+      EXPECT_EQ(run(sizeof(T) == 4, forward, kind, m, a, b, leaf ? stride : r, dst.data(), d2,
+                    count, kind == 1 ? 2 : blocks, table), 1);
+      // Split outputs back to complex values.
+      std::vector<std::complex<T>> z(out);
+      for (int64_t i = 0; i < out; ++i)
+        z[i] = split_out ? std::complex<T>(dst[i], dst[out + i]) : std::complex<T>(dst[2 * i], dst[2 * i + 1]);
+      return z;
+    };
+    const auto inverse = call(false, x, px);
+    const auto forward = call(true, cx, pcx);
+    int64_t differ = 0;
+    for (int64_t i = 0; i < out; ++i)
+      if (inverse[i] != std::conj(forward[i])) ++differ;
+    const char* kinds[] = {"leaf", "stage", "split leaf", "split outer"};
+    EXPECT_EQ(differ, 0) << name<T>(tag, kinds[kind], m, false, leaf ? count : r, blocks)
+                         << ": outputs that are not conj(forward(conj x))";
+  }
+}
+
+TEST_P(WideKernels, InverseIsTheForwardOnConjugatesByValue) {
+  const int m = GetParam();
+  bool ran = false;
+  for (const char* tag : kWideBuilds) {
+    Probe* run = probe(tag);
+    if (!run) continue;
+    ran = true;
+    mirrors<float>(tag, run, m);
+    mirrors<double>(tag, run, m);
+  }
+  if (!ran) GTEST_SKIP() << "no 512-bit build runs on this machine";
+}
+
+// Double butterflies whose roundings the literal constants and the order of
+// the sums fix exactly: one transform through the leaf kernel.
+std::vector<std::complex<double>> one_leaf(Probe* run, int m, bool forward,
+                                           const std::vector<std::complex<double>>& x) {
+  const int32_t idx = 0;
+  std::vector<std::complex<double>> y(m);
+  EXPECT_EQ(run(0, forward, 0, m, x.data(), nullptr, 1, y.data(), nullptr, 1, 1, &idx), 1);
+  return y;
+}
+
+TEST(WideKernelsExact, DoubleButterfliesKeepTheirExactRoundings) {
+  bool ran = false;
+  for (const char* tag : kWideBuilds) {
+    Probe* run = probe(tag);
+    if (!run) continue;
+    ran = true;
+    // Radix 11 adds the pair sums from the outside in and x_0 last: two
+    // large pair sums cancel before x_0 = 1 is added.
+    std::vector<std::complex<double>> x(11);
+    x[0] = 1;
+    x[5] = x[6] = 5e15;
+    x[4] = x[7] = -5e15;
+    EXPECT_EQ(one_leaf(run, 11, true, x)[0], std::complex<double>(1)) << tag << " radix 11";
+    // All ones: X_0 = m; every other output is exactly 0 for radices 12 and
+    // 16, and 1 - 12 (1/12 rounded) = 2^-54 for radix 13; the odd outputs
+    // of radix 14 come from differences that are exactly 0.
+    for (int m : {12, 13, 14, 16})
+      for (bool forward : {true, false}) {
+        const auto y = one_leaf(run, m, forward, std::vector<std::complex<double>>(m, 1.0));
+        const std::string label = std::string(tag) + " all ones radix " + std::to_string(m) +
+                                  (forward ? " fwd" : " inv");
+        EXPECT_EQ(y[0], std::complex<double>(m)) << label;
+        for (int l = 1; l < m; ++l) {
+          if (m == 14 && l % 2 == 0) continue;
+          const double rest = m == 13 ? std::ldexp(1.0, -54) : 0.0;
+          EXPECT_EQ(y[l], std::complex<double>(rest)) << label << " output " << l;
+        }
+      }
+  }
+  if (!ran) GTEST_SKIP() << "no 512-bit build runs on this machine";
+}
+
+
+// Leaf calls outside the small shapes above, each against the definition:
+// the frame's worked example (radix 3, stride 5, count 4, block 1 at entry
+// 7: butterfly 2 of block 1 reads elements 17, 37 and 57 and writes rows
+// 18 to 20); more blocks than the permutation path's map holds (the gather
+// path runs); and blocks = stride with tables that are no permutation (an
+// entry outside 0 .. blocks - 1, an entry twice), which must not index the
+// map or leave rows unwritten.
+template <class T>
+void odd_leaf_shapes(const char* tag, Probe* run) {
+  Fixture<T> f;
+  struct Shape {
+    int m, count, blocks, stride;
+    std::vector<int32_t> idx;
+  };
+  std::vector<Shape> shapes = {{3, 4, 2, 5, {0, 7}}, {5, 2, 2049, 2049, {}}, {3, 2, 3, 3, {0, 5, 1}},
+                                {3, 2, 3, 3, {0, 0, 2}}};
+  for (int32_t b = 0; b < 2049; ++b) shapes[1].idx.push_back(static_cast<int32_t>(2 * b % 2049));
+  for (const auto& shape : shapes) {
+    const int64_t step = int64_t{shape.stride} * shape.count;
+    int64_t size = 0;
+    for (int32_t e : shape.idx) size = std::max<int64_t>(size, e + step * shape.m);
+    std::vector<T> src(2 * size);
+    for (auto& v : src) v = f.value();
+    std::vector<LD> want(int64_t{shape.blocks} * shape.count * shape.m);
+    for (int b = 0; b < shape.blocks; ++b)
+      for (int t = 0; t < shape.count; ++t) {
+        std::vector<LD> y(shape.m);
+        for (int k = 0; k < shape.m; ++k) {
+          const int64_t at = shape.idx[b] + int64_t{t} * shape.stride + k * step;
+          y[k] = LD(src[2 * at], src[2 * at + 1]);
+        }
+        const auto x = dft(y, true);
+        for (int l = 0; l < shape.m; ++l) want[(int64_t{b} * shape.count + t) * shape.m + l] = x[l];
+      }
+    GuardedBuffer<std::complex<T>> dst(want.size());
+    ASSERT_EQ(run(sizeof(T) == 4, 1, 0, shape.m, src.data(), nullptr, shape.stride, dst.data(),
+                  nullptr, shape.count, shape.blocks, shape.idx.data()), 1);
+    const auto label = name<T>(tag, "leaf", shape.m, true, shape.count, shape.blocks) +
+                       " stride " + std::to_string(shape.stride);
+    EXPECT_TRUE(dst.guards_intact()) << label;
+    EXPECT_TRUE(within_bound<T>(label, dst.span(), want, shape.m)) << label;
+  }
+}
+
+TEST(WideKernelsLeafShapes, ExampleLargeBlockCountsAndForeignTables) {
+  bool ran = false;
+  for (const char* tag : kWideBuilds) {
+    Probe* run = probe(tag);
+    if (!run) continue;
+    ran = true;
+    odd_leaf_shapes<float>(tag, run);
+    odd_leaf_shapes<double>(tag, run);
+  }
+  if (!ran) GTEST_SKIP() << "no 512-bit build runs on this machine";
+}
 
 }  // namespace
 }  // namespace nxr::test::wide_kernels

@@ -1,0 +1,227 @@
+// Leaf stages of the 512-bit builds' prime-factor engines, interleaved and
+// split input: untwiddled M-point DFTs of the inputs src[idx[b] + t stride +
+// k stride count] (block b, butterfly t, element k) into the rows
+// dst[(b count + t) M .. + M - 1]. One vector holds element k of `lanes`
+// butterflies; the M output vectors are transposed in registers so that each
+// lane's row leaves in a few stores masked to the row. Three paths, taken by
+// the shape of the call, run the same butterfly on every lane, so a
+// butterfly's row is the same bit for bit whichever path fetched it:
+// - one block with unit stride (a transform of a single level): lanes are
+//   adjacent butterflies, each element one contiguous masked load; the index
+//   table is not read;
+// - blocks >= stride with the index table a permutation of 0 .. blocks - 1
+//   (breadth-first transforms, blocks = stride): lanes are input offsets,
+//   again contiguous loads, and the permutation moves to the row stores
+//   through a map from offset to output row on the stack;
+// - otherwise (depth-first sub-problems, and blocks beyond the map): lanes
+//   are adjacent butterflies of one block gathered at the stride, or blocks
+//   gathered through their index entries, whichever fills more lanes; this
+//   path computes the definition for any arguments.
+#ifndef NXR_DFT_PRIMEFACTOR_WIDE_LEAF_H
+#define NXR_DFT_PRIMEFACTOR_WIDE_LEAF_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/wide_stage.h"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace wide_stage {
+
+// The permutation path's output map is a fixed array: breadth-first
+// transforms (N <= 2000) never have more blocks, and a larger count takes
+// the gather path instead of a stack array sized by the caller.
+inline constexpr int32_t output_map_entries = 2048;
+
+// Lane l's M outputs (lane l of outs[0 .. M)) to row(l) .. row(l) + M - 1,
+// for lanes l < active: L x L blocks of complex values transposed, then one
+// store per lane and block, masked to the row.
+template <class Real, int32_t M, class V, class Row>
+[[gnu::always_inline]] inline void store_rows(const V (&outs)[M], int64_t active, Row row) {
+  constexpr int32_t L = lanes<Real>;
+#pragma GCC unroll 4
+  for (int32_t c = 0; c < M; c += L) {
+    V t[L];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < L; ++i) t[i] = c + i < M ? outs[c + i] : simd::splat<V>(Real{0});
+    simd::transpose_complex(t);
+    const auto mask = lane_mask<Real>(M - c < L ? M - c : L);
+#pragma GCC unroll 8
+    for (int32_t l = 0; l < L; ++l)
+      if (l < active) vector_of<Real>::store(row(l) + 2 * c, t[l], mask);
+  }
+}
+
+// One lane group: element k from fetch(k), rows through row(l).
+template <class Real, int32_t M, bool Forward, class Fetch, class Row>
+[[gnu::always_inline]] inline void leaf_group(Fetch fetch, int64_t active, Row row) {
+  using V = typename vector_of<Real>::type;
+  V y[M], outs[M];
+#pragma GCC unroll 16
+  for (int32_t k = 0; k < M; ++k) y[k] = fetch(k);
+  butterfly<Real, M, Forward>(y, [&](int32_t l, V v) { outs[l] = v; });
+  store_rows<Real, M>(outs, active, row);
+}
+
+// Mask of the first n units of a gather of 8-byte units: a float complex
+// value is one unit, a double one two.
+template <class Real>
+inline __mmask8 unit_mask(int64_t n) {
+  return static_cast<__mmask8>(sizeof(Real) == 4 ? (1u << n) - 1 : (1u << (2 * n)) - 1);
+}
+
+// Interleaved input.
+template <class Real>
+struct interleaved_input {
+  using V = typename vector_of<Real>::type;
+  const Real* src;
+
+  // n complex values from `offset` on, the other lanes zero.
+  V run(int64_t offset, int64_t n) const {
+    return vector_of<Real>::load(src + 2 * offset, lane_mask<Real>(n));
+  }
+  // Lane l from offset + l step, the offsets of lane_offsets(step).
+  V gathered(int64_t offset, __m256i offsets, int64_t n) const {
+    const __m512d v = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), unit_mask<Real>(n), offsets,
+                                               src + 2 * offset, 8);
+    if constexpr (sizeof(Real) == 4)
+      return _mm512_castpd_ps(v);
+    else
+      return v;
+  }
+  static __m256i offsets(int64_t step) { return lane_offsets(static_cast<Real*>(nullptr), step); }
+  // Lane l at entries[l] (n entries read): 8-byte units, two per double.
+  static __m256i index_offsets(const int32_t* entries, int64_t n) {
+    const __m256i e = _mm512_castsi512_si256(
+        _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << n) - 1), entries));
+    if constexpr (sizeof(Real) == 4) {
+      return e;
+    } else {
+      const __m256i pairs = _mm256_permutevar8x32_epi32(e, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+      return _mm256_add_epi32(_mm256_slli_epi32(pairs, 1), _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1));
+    }
+  }
+};
+
+// Split input: real and imaginary parts read apart and interleaved.
+template <class Real>
+struct split_input {
+  using V = typename vector_of<Real>::type;
+  const Real* re;
+  const Real* im;
+
+  V run(int64_t offset, int64_t n) const {
+    if constexpr (sizeof(Real) == 4) {
+      const auto mask = static_cast<__mmask16>((1u << n) - 1);
+      const __m512i order =
+          _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+      return _mm512_permutex2var_ps(_mm512_maskz_loadu_ps(mask, re + offset), order,
+                                    _mm512_maskz_loadu_ps(mask, im + offset));
+    } else {
+      const auto mask = static_cast<__mmask8>((1u << n) - 1);
+      const __m512i order = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+      return _mm512_permutex2var_pd(_mm512_maskz_loadu_pd(mask, re + offset), order,
+                                    _mm512_maskz_loadu_pd(mask, im + offset));
+    }
+  }
+  V gathered(int64_t offset, __m256i offsets, int64_t n) const {
+    return gather_split(re + offset, im + offset, offsets, n);
+  }
+  static __m256i offsets(int64_t step) {
+    return _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                              _mm256_set1_epi32(static_cast<int32_t>(step)));
+  }
+  // Lane l at entries[l] (n entries read), in elements.
+  static __m256i index_offsets(const int32_t* entries, int64_t n) {
+    return _mm512_castsi512_si256(
+        _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << n) - 1), entries));
+  }
+};
+
+template <class Real, int32_t M, bool Forward, class Input>
+void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32_t blocks,
+                const int32_t* idx) {
+  constexpr int32_t L = lanes<Real>;
+  if (blocks <= 0 || count <= 0) return;
+  const int64_t step = int64_t{stride} * count;
+  const bool covering = static_cast<uint32_t>(blocks) >= static_cast<uint32_t>(stride);
+  if (covering && blocks == 1) {
+    for (int64_t t = 0; t < count; t += L) {
+      const int64_t n = count - t < L ? count - t : L;
+      leaf_group<Real, M, Forward>([&](int32_t k) { return in.run(t + k * step, n); }, n,
+                                   [&](int32_t l) { return dst + 2 * (t + l) * M; });
+    }
+    return;
+  }
+  if (covering && blocks <= output_map_entries) {
+    // A table that is no permutation (an entry out of range, or one twice
+    // and another missing) would index past the map or leave rows unset:
+    // the gather path serves it.
+    alignas(64) uint32_t map[output_map_entries];
+    constexpr uint32_t unset = UINT32_MAX;
+    for (int32_t o = 0; o < blocks; ++o) map[o] = unset;
+    bool permutation = true;
+    for (int32_t b = 0; b < blocks && permutation; ++b) {
+      const auto entry = static_cast<uint32_t>(idx[b]);
+      permutation = entry < static_cast<uint32_t>(blocks) && map[entry] == unset;
+      if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * M);
+    }
+    if (permutation) {
+      for (int64_t j = 0; j < count; ++j)
+        for (int64_t g = 0; g < blocks; g += L) {
+          const int64_t n = blocks - g < L ? blocks - g : L;
+          const int64_t first = j * stride + g;
+          leaf_group<Real, M, Forward>(
+              [&](int32_t k) { return in.run(first + k * step, n); }, n,
+              [&](int32_t l) { return dst + 2 * (int64_t{map[g + l]} + j * M); });
+        }
+      return;
+    }
+  }
+  // Gather path. Lanes are the butterflies of one block, or, when that
+  // fills fewer lanes (few butterflies, many blocks), the blocks, whose
+  // index entries become the lanes' offsets once per lane group.
+  const auto filled = [](int64_t n) { return (n + L - 1) / L * L; };
+  if (int64_t{blocks} * filled(count) > int64_t{count} * filled(blocks)) {
+    for (int64_t g = 0; g < blocks; g += L) {
+      const int64_t n = blocks - g < L ? blocks - g : L;
+      const __m256i offsets = Input::index_offsets(idx + g, n);
+      for (int64_t j = 0; j < count; ++j)
+        leaf_group<Real, M, Forward>(
+            [&](int32_t k) { return in.gathered(j * stride + k * step, offsets, n); }, n,
+            [&](int32_t l) { return dst + 2 * (((g + l) * count + j) * M); });
+    }
+    return;
+  }
+  const __m256i offsets = Input::offsets(stride);
+  for (int64_t b = 0; b < blocks; ++b)
+    for (int64_t t = 0; t < count; t += L) {
+      const int64_t n = count - t < L ? count - t : L;
+      const int64_t first = idx[b] + t * stride;
+      leaf_group<Real, M, Forward>(
+          [&](int32_t k) { return in.gathered(first + k * step, offsets, n); }, n,
+          [&](int32_t l) { return dst + 2 * ((b * count + t + l) * M); });
+    }
+}
+
+template <class Real, int32_t M, bool Forward>
+void leaf(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
+          const int32_t* idx) {
+  leaf_frame<Real, M, Forward>(interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
+}
+
+template <class Real, int32_t M, bool Forward>
+void split_leaf(const Real* src_re, const Real* src_im, int32_t stride, Real* dst, int32_t count,
+                int32_t blocks, const int32_t* idx) {
+  leaf_frame<Real, M, Forward>(split_input<Real>{src_re, src_im}, stride, dst, count, blocks, idx);
+}
+
+}  // namespace wide_stage
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#endif
