@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 
 #include "common/simd.h"
 #include "dft/fft/sine_folding.h"
@@ -30,8 +29,20 @@ namespace NXR_BUILD_NS {
 namespace fft {
 namespace wide_recombine {
 
+// (A specialisation, not a conditional: the vector types' alignment
+// attributes are dropped as template arguments.)
 template <class T>
-using Vector = std::conditional_t<sizeof(T) == 4, simd::f32x16, simd::f64x8>;
+struct VectorOf;
+template <>
+struct VectorOf<float> {
+  using type = simd::f32x16;
+};
+template <>
+struct VectorOf<double> {
+  using type = simd::f64x8;
+};
+template <class T>
+using Vector = typename VectorOf<T>::type;
 
 // Complex values per vector.
 template <class T>
