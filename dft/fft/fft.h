@@ -119,6 +119,21 @@ NXR_EXPORT void* NXR_DFT(kvqs_initTabTwdCcsRec_64f)(int order, const double* bas
 // the real spectrum X at complex positions 1 .. M-1 (position 0 is the
 // caller's). Inverse: spectrum positions 1 .. M-1 of `source` become 2 Z at
 // the same positions of `destination` (may equal source).
+#if NXR_BUILD_VECTOR_BITS == 512
+// The 512-bit builds' steps take a direction the callers set (1 forward,
+// -1 inverse) and never read; their tables are one pair per k = 1 .. N/4 at
+// every order (2N bytes single, 4N double), M at least 32 (single) or 16
+// (double).
+NXR_EXPORT void NXR_DFT(kvqs_cRealRecombine_32f)(float* data, int half_count, int direction,
+                                                 const float* table);
+NXR_EXPORT void NXR_DFT(kvqs_cRealRecombine_64f)(double* data, int half_count, int direction,
+                                                 const double* table);
+NXR_EXPORT void NXR_DFT(kvqs_cCcsRecombine_32f)(const float* source, float* destination,
+                                                int half_count, int direction, const float* table);
+NXR_EXPORT void NXR_DFT(kvqs_cCcsRecombine_64f)(const double* source, double* destination,
+                                                int half_count, int direction,
+                                                const double* table);
+#else
 NXR_EXPORT void NXR_DFT(kvqs_cRealRecombine_32f)(float* data, int half_count,
                                                  const float* table);
 NXR_EXPORT void NXR_DFT(kvqs_cRealRecombine_64f)(double* data, int half_count,
@@ -127,6 +142,7 @@ NXR_EXPORT void NXR_DFT(kvqs_cCcsRecombine_32f)(const float* source, float* dest
                                                 int half_count, const float* table);
 NXR_EXPORT void NXR_DFT(kvqs_cCcsRecombine_64f)(const double* source, double* destination,
                                                 int half_count, const double* table);
+#endif
 
 #if NXR_BUILD_VECTOR_BITS == 512
 // ---- 512-bit in-cache cores (avx512 builds) ----------------------------

@@ -400,7 +400,7 @@ void threaded_norm(const double* source, double* destination, std::uint32_t coun
   // Lengths and specs the tables do not cover: every member returns before
   // the first barrier, so the team stays in step and nothing is written.
   if (count < 128 || count > 65536 || (count & (count - 1)) != 0 || dft_spec == nullptr) return;
-  const auto* fft = static_cast<const nxr::primitives::fft_spec<double>*>(
+  const auto* fft = static_cast<const nxr::primitives::wide_fft_spec<double>*>(
       static_cast<const nxr::primitives::dft_spec<double>*>(dft_spec)->fft);
   if (fft == nullptr || fft->order != __builtin_ctz(count)) return;
   auto* counters = reinterpret_cast<std::atomic<std::int64_t>*>(barrier_words);

@@ -24,7 +24,9 @@ namespace fft {
 namespace wide_large {
 namespace {
 
-using nxr::primitives::fft_spec;
+// The 512-bit builds' FFT record header (no alloc_base).
+template <class T>
+using fft_spec = nxr::primitives::wide_fft_spec<T>;
 using simd::f32x16;
 using simd::f64x8;
 
@@ -63,11 +65,29 @@ void reverse_tiles(const E* src, E* dst, int order) {
   alignas(64) E first[side * side];
   alignas(64) E second[side * side];
   const auto gather = [&](const E* from, E* buffer) {
-    for (int a = 0; a < side; ++a) {
-      const E* run = from + a * stride;
-      E* column = buffer + small[a];
-      #pragma GCC unroll 8
-      for (int b = 0; b < side; ++b) column[small[b] * side] = run[b];
+    if constexpr (sizeof(E) == 16 && side % 4 == 0) {
+      // Complex doubles move as 4 x 4 blocks through registers: the runs
+      // a = rev(4c + i), i = 0 .. 3, land in columns 4c .. 4c + 3, and
+      // their elements 4d .. 4d + 3 in rows rev(4d + j), so one
+      // transposition of four registers places sixteen elements.
+      for (int c = 0; c < side; c += 4)
+        for (int d = 0; d < side; d += 4) {
+          simd::f64x8 v[4];
+          #pragma GCC unroll 4
+          for (int i = 0; i < 4; ++i)
+            v[i] = simd::load<simd::f64x8>(reinterpret_cast<const double*>(from + small[c + i] * stride + d));
+          simd::transpose_complex(v);
+          #pragma GCC unroll 4
+          for (int j = 0; j < 4; ++j)
+            simd::store_aligned(reinterpret_cast<double*>(buffer + small[d + j] * side + c), v[j]);
+        }
+    } else {
+      for (int a = 0; a < side; ++a) {
+        const E* run = from + a * stride;
+        E* column = buffer + small[a];
+        #pragma GCC unroll 8
+        for (int b = 0; b < side; ++b) column[small[b] * side] = run[b];
+      }
     }
   };
   const auto put = [&](const E* buffer, E* to) {
@@ -263,8 +283,24 @@ using Lanes = std::conditional_t<sizeof(T) == 4, SingleLanes, DoubleLanes>;
 template <class T>
 struct Interleaved {
   T* data;
+  // Whole-line stores bypass the caches: the last column pass writes the
+  // result lines a row length apart, which crowd a few cache sets, so a
+  // line read for the gather is gone again when its column comes back and
+  // an ordinary store would fetch it once more. Only where every such store
+  // is a whole aligned line.
+  bool stream = false;
   using V = typename Engine<T>::V;
-  Interleaved row(std::int64_t offset) const { return {data + 2 * offset}; }
+  Interleaved row(std::int64_t offset) const { return {data + 2 * offset, false}; }
+  void put_line(T* at, V v) const {
+    if (stream) {
+      if constexpr (sizeof(T) == 8)
+        _mm512_stream_pd(at, v);
+      else
+        _mm512_stream_ps(at, v);
+    } else {
+      simd::store(at, v);
+    }
+  }
   V load(std::int64_t element, std::int64_t row_stride) const {
     if constexpr (sizeof(T) == 8) {
       return simd::load<V>(data + 2 * element);
@@ -288,9 +324,8 @@ struct Interleaved {
   void store_rows(std::int64_t element, std::int64_t row_stride, V low, V high) const {
     if constexpr (sizeof(T) == 4) {
       const f64x8 a = _mm512_castps_pd(low), b = _mm512_castps_pd(high);
-      _mm512_storeu_pd(reinterpret_cast<double*>(data + 2 * element), _mm512_shuffle_f64x2(a, b, 0x44));
-      _mm512_storeu_pd(reinterpret_cast<double*>(data + 2 * (element + row_stride)),
-                       _mm512_shuffle_f64x2(a, b, 0xEE));
+      put_line(data + 2 * element, _mm512_castpd_ps(_mm512_shuffle_f64x2(a, b, 0x44)));
+      put_line(data + 2 * (element + row_stride), _mm512_castpd_ps(_mm512_shuffle_f64x2(a, b, 0xEE)));
     }
   }
   void prefetch(std::int64_t element, std::int64_t row_stride) const {
@@ -300,7 +335,7 @@ struct Interleaved {
   }
   void store(std::int64_t element, std::int64_t row_stride, V v) const {
     if constexpr (sizeof(T) == 8) {
-      simd::store(data + 2 * element, v);
+      put_line(data + 2 * element, v);
     } else {
       const f64x8 d = _mm512_castps_pd(v);
       _mm256_storeu_pd(reinterpret_cast<double*>(data + 2 * element), _mm512_castpd512_pd256(d));
@@ -361,6 +396,7 @@ void scale_row(Split<T> row, std::int64_t count, T factor) {
 // ---- The block pass ----------------------------------------------------------
 
 constexpr int kColumnAhead = 8;  // row groups
+constexpr bool kStreamResult = true;
 
 // Single precision pairs the groups k and k + 4 so that each row's cache
 // line (eight complex floats) is read and written in one visit: the rows
@@ -553,10 +589,12 @@ void complex_transform(const unsigned char* spec_bytes, const T* src, T* dst, in
   const auto* spec = reinterpret_cast<const fft_spec<T>*>(spec_bytes);
   Engine<T>::reverse_complex(src, dst, std::int64_t{1} << order, spec->bitrev_table);
   T* area = reinterpret_cast<T*>(work);
+  const bool stream = kStreamResult && reinterpret_cast<std::uintptr_t>(dst) % 64 == 0;
   if (inverse)
-    block_pass<T, true>(spec, Interleaved<T>{dst}, order, 0, area, g);
+    block_pass<T, true>(spec, Interleaved<T>{dst, stream}, order, 0, area, g);
   else
-    block_pass<T, false>(spec, Interleaved<T>{dst}, order, 0, area, g);
+    block_pass<T, false>(spec, Interleaved<T>{dst, stream}, order, 0, area, g);
+  if (stream) _mm_sfence();
 }
 
 template <class T>

@@ -42,7 +42,8 @@ struct fft_engine<float> {
   static const float* fixed_base() { return nxr_dft_fft_fix_twiddle_table_32f; }
   static void* base_table(int order, float* at) { return NXR_DFT(kvqs_initTabTwdBase_32f)(order, at); }
   static void* core_table(int order, const float* base, int base_order, void* at) {
-    if (order > fft_routing<float>::wide_core_max) return fft::radix4_core_table(order, base, base_order, at);
+    if (order > fft_routing<float>::wide_core_max && order != fft_routing<float>::separate_pass_order)
+      return fft::radix4_core_table(order, base, base_order, at);
     return NXR_DFT(kvqs_initTabTwd_L1_32f)(order, base, base_order, at);
   }
   static void large_sizes(int order, int32_t* table, int32_t* init, int32_t* work) {
@@ -69,6 +70,15 @@ struct fft_engine<float> {
           reinterpret_cast<float*>(work));
       return;
     }
+    // The separate pass: a bit reversal by the swap-pair table (a reversing
+    // copy out of place), then the core for bit-reversed input in place.
+    if (src == dst)
+      NXR_DFT(kvqs_BitRev1_8)(dst, n, bitrev);
+    else
+      NXR_DFT(kvqs_BitRev2_8)(src, dst, n, bitrev);
+    (Forward ? NXR_DFT(kvqs_cFftFwdCore_32fc) : NXR_DFT(kvqs_cFftInvCore_32fc))(
+        dst, static_cast<int32_t>(n), static_cast<const float*>(twiddles), reinterpret_cast<float*>(work));
+    return;
 #endif
     (Forward ? NXR_DFT(kvqs_cRadix4FwdNorm_32fc) : NXR_DFT(kvqs_cRadix4InvNorm_32fc))(
         src, dst, n, static_cast<const float*>(twiddles), bitrev, reinterpret_cast<float*>(work));
@@ -83,6 +93,19 @@ struct fft_engine<float> {
           reinterpret_cast<float*>(work));
       return;
     }
+    if (src_re == dst_re) {
+      NXR_DFT(kvqs_BitRev1_4)(dst_re, n, bitrev);
+    } else {
+      NXR_DFT(kvqs_BitRev2_4)(src_re, dst_re, n, bitrev);
+    }
+    if (src_im == dst_im) {
+      NXR_DFT(kvqs_BitRev1_4)(dst_im, n, bitrev);
+    } else {
+      NXR_DFT(kvqs_BitRev2_4)(src_im, dst_im, n, bitrev);
+    }
+    (Forward ? NXR_DFT(kvqs_crFftFwdCore_32f) : NXR_DFT(kvqs_crFftInvCore_32f))(
+        dst_re, dst_im, n, static_cast<const float*>(twiddles), reinterpret_cast<float*>(work));
+    return;
 #endif
     (Forward ? NXR_DFT(kvqs_crRadix4FwdNorm_32f) : NXR_DFT(kvqs_crRadix4InvNorm_32f))(
         src_re, src_im, dst_re, dst_im, n, static_cast<const float*>(twiddles), bitrev,
@@ -103,10 +126,18 @@ struct fft_engine<float> {
     NXR_DFT(kvqsMulC_32f_I)(factor, data, count);
   }
   static void recombine_forward(float* data, int half, const void* table) {
+#if NXR_BUILD_VECTOR_BITS == 512
+    NXR_DFT(kvqs_cRealRecombine_32f)(data, half, 1, static_cast<const float*>(table));
+#else
     NXR_DFT(kvqs_cRealRecombine_32f)(data, half, static_cast<const float*>(table));
+#endif
   }
   static void recombine_inverse(const float* src, float* dst, int half, const void* table) {
+#if NXR_BUILD_VECTOR_BITS == 512
+    NXR_DFT(kvqs_cCcsRecombine_32f)(src, dst, half, -1, static_cast<const float*>(table));
+#else
     NXR_DFT(kvqs_cCcsRecombine_32f)(src, dst, half, static_cast<const float*>(table));
+#endif
   }
 };
 
@@ -193,10 +224,18 @@ struct fft_engine<double> {
     NXR_DFT(kvqsMulC_64f_I)(factor, data, count);
   }
   static void recombine_forward(double* data, int half, const void* table) {
+#if NXR_BUILD_VECTOR_BITS == 512
+    NXR_DFT(kvqs_cRealRecombine_64f)(data, half, 1, static_cast<const double*>(table));
+#else
     NXR_DFT(kvqs_cRealRecombine_64f)(data, half, static_cast<const double*>(table));
+#endif
   }
   static void recombine_inverse(const double* src, double* dst, int half, const void* table) {
+#if NXR_BUILD_VECTOR_BITS == 512
+    NXR_DFT(kvqs_cCcsRecombine_64f)(src, dst, half, -1, static_cast<const double*>(table));
+#else
     NXR_DFT(kvqs_cCcsRecombine_64f)(src, dst, half, static_cast<const double*>(table));
+#endif
   }
 };
 

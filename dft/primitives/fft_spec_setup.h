@@ -2,8 +2,10 @@
 // release. Each precision's exported entry points (fft_spec.cpp) are thin
 // calls into these templates. Internal to the folder.
 //
-// Spec memory: the 144-byte header at the first 64-byte boundary, the
-// core's bit-reversal index table right behind it, then the core twiddle
+// Spec memory: the header (144 bytes; 136 in the 512-bit builds, which
+// keep no alloc_base) at the first 64-byte boundary, the core's
+// bit-reversal table right behind it (index form; swap pairs for the
+// order of a separate bit-reversal pass), then the core twiddle
 // table (or, for large orders, the large FFT's tables), then for real specs
 // the forward and inverse recombination tables. The base sine table lives
 // in the init buffer only while Init runs. Every argument is checked before
@@ -28,8 +30,10 @@ namespace fft_spec_setup {
 
 using namespace nxr::primitives;
 
-inline constexpr int64_t header_bytes = 144;
-inline constexpr int64_t small_spec_bytes = 208;
+inline constexpr int64_t header_bytes = sizeof(fft_record<float>);
+static_assert(sizeof(fft_record<double>) == header_bytes);
+// The header at the first boundary of memory at any address.
+inline constexpr int64_t small_spec_bytes = header_bytes + 64;
 // The real tables of orders whose half length is a kernel start at the
 // first boundary after the header.
 inline constexpr int64_t first_table_offset = 192;
@@ -139,7 +143,7 @@ int real_size(int order, int flag, int32_t* spec_bytes, int32_t* init_bytes, int
 }
 
 template <class Real>
-void set_scaling(fft_spec<Real>* spec, int flag, int order) {
+void set_scaling(fft_record<Real>* spec, int flag, int order) {
   const int64_t n = int64_t{1} << order;
   switch (flag) {
     case kvq_scale_both:
@@ -163,12 +167,17 @@ void set_scaling(fft_spec<Real>* spec, int flag, int order) {
 // the fixed one or the one built in the init buffer. Returns the first free
 // 64-byte boundary after them.
 template <class Real>
-uint8_t* build_complex_tables(fft_spec<Real>* spec, int order, const Real* base, int base_order,
+uint8_t* build_complex_tables(fft_record<Real>* spec, int order, const Real* base, int base_order,
                               uint8_t* scratch) {
   uint8_t* header = reinterpret_cast<uint8_t*>(spec);
   spec->bitrev_table = reinterpret_cast<int32_t*>(header + header_bytes);
   if (order <= fft_routing<Real>::complex_in_cache_max) {
-    uint8_t* twiddles = NXR_DFT(kvqs_initTabBitRevNorm)(order, spec->bitrev_table);
+    uint8_t* twiddles = nullptr;
+#if NXR_BUILD_VECTOR_BITS == 512
+    if (order == fft_routing<Real>::separate_pass_order)
+      twiddles = NXR_DFT(kvqs_initTabBitRev)(order, spec->bitrev_table);
+#endif
+    if (twiddles == nullptr) twiddles = NXR_DFT(kvqs_initTabBitRevNorm)(order, spec->bitrev_table);
     spec->twiddle_table = twiddles;
     spec->work_bytes = static_cast<int32_t>(round_up_64(int64_t{2 * sizeof(Real)} << order));
     return static_cast<uint8_t*>(fft_engine<Real>::core_table(order, base, base_order, twiddles));
@@ -192,13 +201,13 @@ int check_init(void** result, int order, int flag, uint8_t* spec_memory, uint8_t
 }
 
 template <class Real>
-fft_spec<Real>* start_header(uint8_t* spec_memory, int order, int flag, int hint, int32_t id) {
-  auto spec = reinterpret_cast<fft_spec<Real>*>(align_64(spec_memory));
+fft_record<Real>* start_header(uint8_t* spec_memory, int order, int flag, int hint, int32_t id) {
+  auto spec = reinterpret_cast<fft_record<Real>*>(align_64(spec_memory));
   std::memset(spec, 0, header_bytes);
   spec->order = order;
   spec->hint = hint;
   spec->allocated = 0;
-  set_scaling(spec, flag, order);
+  set_scaling<Real>(spec, flag, order);
   spec->id = id;
   return spec;
 }
@@ -226,12 +235,12 @@ int init_complex(void** result, int order, int flag, int hint, uint8_t* spec_mem
   const int status = check_init<Real>(result, order, flag, spec_memory, init_buffer,
                                       route::complex_order_max, route::complex_kernel_max);
   if (status != kvq_ok) return status;
-  fft_spec<Real>* spec = start_header<Real>(spec_memory, order, flag, hint, id);
+  fft_record<Real>* spec = start_header<Real>(spec_memory, order, flag, hint, id);
   if (order > route::complex_kernel_max) {
     int base_order = 0;
     uint8_t* scratch = nullptr;
     const Real* base = base_table<Real>(order, init_buffer, &base_order, &scratch);
-    build_complex_tables(spec, order, base, base_order, scratch);
+    build_complex_tables<Real>(spec, order, base, base_order, scratch);
   }
   *result = spec;
   return kvq_ok;
@@ -244,7 +253,7 @@ int init_real(void** result, int order, int flag, int hint, uint8_t* spec_memory
   const int status = check_init<Real>(result, order, flag, spec_memory, init_buffer,
                                       route::real_order_max, route::real_kernel_max);
   if (status != kvq_ok) return status;
-  fft_spec<Real>* spec =
+  fft_record<Real>* spec =
       start_header<Real>(spec_memory, order, flag, hint, fft_engine<Real>::real_kind);
   if (order > route::real_kernel_max) {
     int base_order = 0;
@@ -252,7 +261,7 @@ int init_real(void** result, int order, int flag, int hint, uint8_t* spec_memory
     const Real* base = base_table<Real>(order, init_buffer, &base_order, &scratch);
     uint8_t* next = reinterpret_cast<uint8_t*>(spec) + first_table_offset;
     if (order > route::real_half_kernel_max)
-      next = build_complex_tables(spec, order - 1, base, base_order, scratch);
+      next = build_complex_tables<Real>(spec, order - 1, base, base_order, scratch);
     spec->real_rec_table = next;
     spec->ccs_rec_table =
         fft_engine<Real>::forward_recombination_table(order, base, base_order, next);
@@ -289,8 +298,8 @@ int init_allocated(void** result, int order, int flag, int hint, size_query quer
     NXR_DFT(kvqsFree)(memory);
     return status;
   }
-  auto header = static_cast<fft_spec<Real>*>(spec);
-  header->alloc_base = memory;
+  auto header = static_cast<fft_record<Real>*>(spec);
+  if constexpr (fft_record_has_alloc_base) header->alloc_base = memory;
   header->allocated = 1;
   *result = spec;
   return kvq_ok;
@@ -299,17 +308,24 @@ int init_allocated(void** result, int order, int flag, int hint, size_query quer
 template <class Real>
 int release(void* spec, int32_t id) {
   if (spec == nullptr) return kvq_null_pointer;
-  auto header = static_cast<fft_spec<Real>*>(spec);
+  auto header = static_cast<fft_record<Real>*>(spec);
   if (header->id != id) return kvq_kind_error;
   header->id = 0;
-  if (header->allocated == 1) NXR_DFT(kvqsFree)(header->alloc_base);
+  if (header->allocated == 1) {
+    // Without alloc_base the block starts with the header: the allocator
+    // answers 64-byte aligned blocks, where Init puts the header.
+    if constexpr (fft_record_has_alloc_base)
+      NXR_DFT(kvqsFree)(header->alloc_base);
+    else
+      NXR_DFT(kvqsFree)(header);
+  }
   return kvq_ok;
 }
 
 template <class Real>
 int buffer_size(const void* spec, int32_t* bytes, int32_t id) {
   if (spec == nullptr || bytes == nullptr) return kvq_null_pointer;
-  auto header = static_cast<const fft_spec<Real>*>(spec);
+  auto header = static_cast<const fft_record<Real>*>(spec);
   if (header->id != id) return kvq_kind_error;
   *bytes = header->work_bytes > 0 ? header->work_bytes + 64 : 0;
   return kvq_ok;

@@ -51,13 +51,13 @@ class work_buffer {
 inline int check(const void* spec, int32_t id) {
   if (spec == nullptr) return kvq_null_pointer;
   // id is the first field in both precisions' headers.
-  return static_cast<const fft_spec<float>*>(spec)->id == id ? kvq_ok : kvq_kind_error;
+  return static_cast<const fft_record<float>*>(spec)->id == id ? kvq_ok : kvq_kind_error;
 }
 
 // Complex transform of 2^order values from src to dst (may coincide), as
 // the transform spec's scaling of this direction asks.
 template <class Real, bool Forward>
-void complex_transform(const fft_spec<Real>* spec, int order, const Real* src, Real* dst,
+void complex_transform(const fft_record<Real>* spec, int order, const Real* src, Real* dst,
                        uint8_t* work, bool scaled) {
   using engine = fft_engine<Real>;
   const int64_t n = int64_t{1} << order;
@@ -81,7 +81,7 @@ int interleaved(const Real* src, Real* dst, const void* spec_pointer, uint8_t* c
   if (const int status = check(spec_pointer, fft_engine<Real>::complex_kind); status != kvq_ok)
     return status;
   if (src == nullptr || dst == nullptr) return kvq_null_pointer;
-  auto spec = static_cast<const fft_spec<Real>*>(spec_pointer);
+  auto spec = static_cast<const fft_record<Real>*>(spec_pointer);
   const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
   if (spec->order <= fft_routing<Real>::complex_kernel_max) {
     complex_transform<Real, Forward>(spec, spec->order, src, dst, nullptr, scaled);
@@ -100,7 +100,7 @@ int split(const Real* src_re, const Real* src_im, Real* dst_re, Real* dst_im,
   if (const int status = check(spec_pointer, engine::split_kind); status != kvq_ok) return status;
   if (src_re == nullptr || src_im == nullptr || dst_re == nullptr || dst_im == nullptr)
     return kvq_null_pointer;
-  auto spec = static_cast<const fft_spec<Real>*>(spec_pointer);
+  auto spec = static_cast<const fft_record<Real>*>(spec_pointer);
   const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
   const int order = spec->order;
   const int64_t n = int64_t{1} << order;
@@ -154,7 +154,7 @@ int real_forward(const Real* src, Real* dst, const void* spec_pointer, uint8_t* 
   using engine = fft_engine<Real>;
   if (const int status = check(spec_pointer, engine::real_kind); status != kvq_ok) return status;
   if (src == nullptr || dst == nullptr) return kvq_null_pointer;
-  auto spec = static_cast<const fft_spec<Real>*>(spec_pointer);
+  auto spec = static_cast<const fft_record<Real>*>(spec_pointer);
   const int order = spec->order;
   const int64_t n = int64_t{1} << order;
   if (order <= fft_routing<Real>::real_kernel_max) {
@@ -201,7 +201,7 @@ int real_inverse(const Real* src, Real* dst, const void* spec_pointer, uint8_t* 
   using engine = fft_engine<Real>;
   if (const int status = check(spec_pointer, engine::real_kind); status != kvq_ok) return status;
   if (src == nullptr || dst == nullptr) return kvq_null_pointer;
-  auto spec = static_cast<const fft_spec<Real>*>(spec_pointer);
+  auto spec = static_cast<const fft_record<Real>*>(spec_pointer);
   const int order = spec->order;
   const int64_t n = int64_t{1} << order;
   if (order <= fft_routing<Real>::real_kernel_max) {

@@ -84,6 +84,34 @@ static_assert(offsetof(fft_spec<float>, alloc_base) == 40 &&
 static_assert(offsetof(fft_spec<float>, real_rec_table) == 80);
 static_assert(offsetof(fft_spec<float>, large_block_twiddles) == 120);
 
+// The 512-bit builds' header: the same fields without alloc_base, 136
+// bytes. Their InitAlloc puts the header at the start of the block it
+// obtains, so the header's own address is what Free releases.
+template <class Real>
+struct wide_fft_spec {
+  int32_t id;
+  int32_t order;
+  int32_t fwd_scaled;
+  int32_t inv_scaled;
+  Real factor;
+  int32_t hint;
+  int32_t work_bytes;
+  int32_t allocated;
+  int32_t padding[sizeof(Real) == 4 ? 2 : 1];
+  int32_t* bitrev_table;
+  void* twiddle_table;
+  void* large_r2_tables[2];
+  void* real_rec_table;
+  void* ccs_rec_table;
+  void* large_reserved[3];
+  void* large_block_twiddles[3];
+};
+static_assert(sizeof(wide_fft_spec<float>) == 136 && sizeof(wide_fft_spec<double>) == 136);
+static_assert(offsetof(wide_fft_spec<float>, work_bytes) == 24 &&
+              offsetof(wide_fft_spec<double>, work_bytes) == 28);
+static_assert(offsetof(wide_fft_spec<float>, bitrev_table) == 40 &&
+              offsetof(wide_fft_spec<double>, bitrev_table) == 40);
+
 // One level of a prime-factor plan (dft_pf_factor).
 struct pf_factor {
   int32_t factor;

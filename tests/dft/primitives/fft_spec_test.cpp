@@ -36,17 +36,25 @@ TEST(FftSpecSizes, WorkedValues) {
                                  {true, 8, 2560, 0, 1088},      {true, 11, 17792, 2176, 8256}};
   // The 512-bit builds' kernel tables reach 128 points, which real order 8
   // reaches through its half length.
+  // Their real kernels run to 32 points.
   if (build_tag() == "avx512" || build_tag() == "avx512_vor") {
     for (auto& c : cases) {
       if (!c.real && c.order == 7) c = {false, 7, 208, 0, 0};
       if (c.real && c.order == 8) c = {true, 8, 1280, 0, 0};
+      if (c.real && c.order == 5) c = {true, 5, 208, 0, 0};
     }
   }
   if (build_tag() == "avx512" || build_tag() == "avx512_vor") {
-    // Their own large FFT from order 18: 256 rows of 1024 values.
+    // Their own large FFT from order 18: 256 rows of 1024 values; their
+    // recombination tables keep one pair per k (2N bytes each).
     cases.push_back({false, 6, 208, 0, 0});
+    cases.push_back({true, 6, 512, 0, 0});
     cases.push_back({false, 18, 2369984, 270784, 8256});
-    cases.push_back({true, 19, 2388416, 532928, 8256});
+    cases.push_back({true, 19, 4467136, 532928, 8256});
+    // Their header keeps no alloc_base: 136 bytes, 200 for a spec without
+    // tables.
+    for (auto& c : cases)
+      if (c.spec == 208) c.spec = 200;
   } else if (wide_routing()) {
     cases.push_back({false, 6, 208, 0, 0});
     cases.push_back({false, 18, 2359680, 262272, 2097216});
@@ -133,6 +141,51 @@ TEST(FftSpecStatuses, KindsReleaseAndBufferSizes) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(spec) % 64, 0u);
   EXPECT_EQ(call<free_fn>("kvqsFFTFree_C_32fc")(spec), 0);
   EXPECT_EQ(call<free_fn>("kvqsFFTFree_C_32fc")(spec), -17);
+}
+
+// A spec without tables fits the bytes the size query reports even when
+// the memory starts one byte past a 64-byte boundary (the header then sits
+// 63 bytes in).
+TEST(FftSpecStatuses, SmallSpecFitsItsReportedBytes) {
+  NXR_SKIP_UNLESS_RUNNABLE();
+  for (const bool real : {false, true}) {
+    const int order = real ? 4 : 3;
+    int32_t spec_bytes = 0, init_bytes = 0, work_bytes = 0;
+    ASSERT_EQ(call<get_size_fn>(real ? "kvqsFFTGetSize_R_32f" : "kvqsFFTGetSize_C_32fc")(order, 8, 0, &spec_bytes,
+                                                                                           &init_bytes, &work_bytes),
+              0);
+    std::vector<uint8_t> memory(spec_bytes + 128, 0xEE);
+    uint8_t* start = memory.data() + (64 - reinterpret_cast<uintptr_t>(memory.data()) % 64) + 1;
+    void* spec = nullptr;
+    ASSERT_EQ(call<init_fn>(real ? "kvqsFFTInit_R_32f" : "kvqsFFTInit_C_32fc")(&spec, order, 8, 0, start, nullptr), 0);
+    EXPECT_EQ(static_cast<uint8_t*>(spec) - start, 63);
+    for (uint8_t* byte = start + spec_bytes; byte < memory.data() + memory.size(); ++byte)
+      ASSERT_EQ(*byte, 0xEE) << (real ? "real" : "complex") << " spec wrote past its " << spec_bytes << " bytes";
+    EXPECT_EQ(call<free_fn>(real ? "kvqsFFTFree_R_32f" : "kvqsFFTFree_C_32fc")(spec), 0);
+  }
+}
+
+// The 512-bit builds' header has no alloc_base: the bit-reversal pointer
+// sits at byte 40 and the table right behind the 136-byte header. At
+// single order 17 the table is the swap-pair table of the separate
+// bit-reversal pass; below it the core's index table.
+TEST(FftSpecLayout, WideHeaderAndOrder17SwapPairs) {
+  NXR_SKIP_UNLESS_RUNNABLE();
+  if (build_tag() != "avx512" && build_tag() != "avx512_vor") GTEST_SKIP() << "512-bit builds only";
+  using table_builder = uint8_t*(int, int32_t*);
+  for (const int order : {16, 17}) {
+    void* spec = nullptr;
+    ASSERT_EQ(call<init_alloc_fn>("kvqsFFTInitAlloc_C_32fc")(&spec, order, 8, 0), 0);
+    const auto* header = static_cast<const uint8_t*>(spec);
+    const int32_t* table = nullptr;
+    std::memcpy(&table, header + 40, sizeof table);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(table), header + 136) << order;
+    const std::size_t entries = (std::size_t{1} << (order - 2)) + 1;
+    std::vector<int32_t> want(entries + 16, -1);
+    call<table_builder>(order == 17 ? "kvqs_initTabBitRev" : "kvqs_initTabBitRevNorm")(order, want.data());
+    EXPECT_EQ(std::memcmp(table, want.data(), entries * sizeof(int32_t)), 0) << "order " << order;
+    EXPECT_EQ(call<free_fn>("kvqsFFTFree_C_32fc")(spec), 0);
+  }
 }
 
 class FftTransforms : public ::testing::TestWithParam<int> {};

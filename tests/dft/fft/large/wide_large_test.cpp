@@ -187,7 +187,9 @@ void twiddle_values(const Build& build) {
   const std::int64_t rows = 256, length = (std::int64_t{1} << order) / rows;
   LargeSpec<T> spec = make_spec<T>(build, order, 0, 0, T{1}, {});
   const T* column_twiddles = nullptr;
-  std::memcpy(&column_twiddles, spec.spec() + 120, sizeof column_twiddles);
+  // Depth 0's column table pointer: byte 112 of the 512-bit builds'
+  // header, which keeps no alloc_base.
+  std::memcpy(&column_twiddles, spec.spec() + 112, sizeof column_twiddles);
   ASSERT_NE(column_twiddles, nullptr);
   EXPECT_EQ(column_twiddles[0], T{1});
   EXPECT_EQ(column_twiddles[1], T{0});

@@ -37,13 +37,16 @@ Sizes expected_sizes(bool real, int order) {
   const int complex_order = real ? order - 1 : order;
   Sizes s;
   if ((real && order <= 4) || (!real && order <= kernel_max)) {
-    s.spec = 208;
+    s.spec = wide_engine() ? 200 : 208;  // the 512-bit builds' header has no alloc_base
     return s;
   }
   // Only here is the complex order at least 0 (a real order 0 halves to -1).
   const int64_t m = int64_t{1} << complex_order;
   int64_t q = 0;
-  if (real) q = order <= 16 ? rounded(4 * n) : rounded(16 * ((int64_t{1} << (order - 11)) + 512));
+  // Recombination tables: one pair per k, two-level from order 17 (one
+  // level at every order in the 512-bit builds).
+  if (real)
+    q = order <= 16 || wide_engine() ? rounded(4 * n) : rounded(16 * ((int64_t{1} << (order - 11)) + 512));
   const int64_t base = order >= 11 ? rounded(2 * n + 8) + 64 : 0;
   if (real && complex_order <= kernel_max) {
     s.spec = 256 + 2 * q;
@@ -72,6 +75,9 @@ TEST(Fft64Sizes, WorkedValuesAndFormulas) {
                                 {true, 0, 208, 0, 0},    {true, 4, 208, 0, 0},
                                 {true, 5, 512, 0, 0},    {true, 8, 4608, 0, 2112}};
   if (!sse_routing()) worked.push_back({false, 6, 208, 0, 0});
+  if (wide_engine())
+    for (auto& c : worked)
+      if (c.spec == 208) c.spec = 200;
   for (const auto& c : worked) {
     int32_t spec = -1, init = -1, work = -1;
     auto query = call<get_size_fn>(c.real ? "kvqsFFTGetSize_R_64f" : "kvqsFFTGetSize_C_64fc");
