@@ -2,9 +2,10 @@
 // many-transform FFTW 3 plan per shape. Inverse: the base lengths
 // 1,000 × 64, 10,000 × 20 and 1,000 × 128, the split lengths 10,000 × 100,
 // 100 × 1024 and 1,000 × 1000 (their twiddle passes). Forward: 1,000 × 64,
-// 1,000 × 128, 10,000 × 100 and 100 × 1024. Adjacent and contiguous transforms, in and
-// out of place. The
-// rival of the sv3 build is the SSE2-only FFTW 3 (NXR_BENCH_FFTW_PREFIX;
+// 1,000 × 128, 10,000 × 100 and 100 × 1024 (the arrays are 16-byte
+// aligned, so the splits finish with the aligned tree's own passes).
+// Adjacent and contiguous transforms, in and out of place. The rival of
+// the sv3 build is the SSE2-only FFTW 3 (NXR_BENCH_FFTW_PREFIX;
 // tools/run-bench --build 3 picks it, with the same cases as its `engine`
 // group).
 #include <complex>

@@ -2,8 +2,9 @@
 //
 // The leaves (base-case codelet nodes, the general nodes' base cases, the
 // twiddle passes) of both directions are generated straight-line code
-// (tools/codegen/families/batchleaf.py). The plain loops below (a
-// direct DFT of the node's length with roots of a table built once,
+// (tools/codegen/families/batchleaf.py); the forward passes of the aligned
+// tree come from a family of their own (batchaligned.py). The plain loops
+// below (a direct DFT of the node's length with roots of a table built once,
 // twiddle products read from the node's table as its precomp built it)
 // serve a direction or size the generator has not made yet, behind the
 // same compute slots, so the drivers above them (top nodes, the two split
@@ -449,6 +450,15 @@ AnyCompute generated_pass(F (leaves::PassTable::*form)[leaves::widest_radix + 1]
   return pass ? any(pass) : nullptr;
 }
 
+// The aligned forward tree's pass of a form and rule; null for a rule
+// outside 1 to 19.
+template <class F>
+AnyCompute aligned_pass(F (leaves::PassTable::*form)[leaves::widest_radix + 1], int64_t rule) {
+  const int64_t radix = radix_of_rule(rule);
+  if (radix < 1 || radix > leaves::widest_radix) return nullptr;
+  return any((leaves::forward_aligned_passes.*form)[radix]);
+}
+
 }  // namespace
 
 template <Direction D>
@@ -498,6 +508,30 @@ template <Direction D>
 AnyCompute Computes<D>::copying21(int64_t rule) {
   if (const AnyCompute pass = generated_pass<D>(&leaves::PassTable::copying21, rule)) return pass;
   return within(rule, 1, 19, &copying_run<D>);
+}
+template <Direction D>
+AnyCompute Computes<D>::twiddle20(int64_t rule, Tree tree) {
+  if (D == Direction::forward && tree == Tree::aligned)
+    return aligned_pass(&leaves::PassTable::twiddle20, rule);
+  return twiddle20(rule);
+}
+template <Direction D>
+AnyCompute Computes<D>::twiddle21(int64_t rule, Tree tree) {
+  if (D == Direction::forward && tree == Tree::aligned)
+    return aligned_pass(&leaves::PassTable::twiddle21, rule);
+  return twiddle21(rule);
+}
+template <Direction D>
+AnyCompute Computes<D>::copying20(int64_t rule, Tree tree) {
+  if (D == Direction::forward && tree == Tree::aligned)
+    return aligned_pass(&leaves::PassTable::copying20, rule);
+  return copying20(rule);
+}
+template <Direction D>
+AnyCompute Computes<D>::copying21(int64_t rule, Tree tree) {
+  if (D == Direction::forward && tree == Tree::aligned)
+    return aligned_pass(&leaves::PassTable::copying21, rule);
+  return copying21(rule);
 }
 template <Direction D>
 AnyCompute Computes<D>::top_it(int64_t rule) {

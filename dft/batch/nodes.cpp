@@ -74,17 +74,18 @@ void twiddle_del(void* object) {
   release_list(node->list);
 }
 
-template <Direction D, class Node, bool RowFirst>
+// The tree picks the pass family: the aligned forward tree has its own.
+template <Direction D, class Node, bool RowFirst, Tree T>
 Status twiddle_plan(void* object) {
   auto* node = static_cast<Node*>(object);
   node->rule = radix_rule(node->radix);
   constexpr bool copying = std::is_same_v<Node, CopyingTwiddleNode>;
   if constexpr (copying)
     node->compute =
-        RowFirst ? Computes<D>::copying20(node->rule) : Computes<D>::copying21(node->rule);
+        RowFirst ? Computes<D>::copying20(node->rule, T) : Computes<D>::copying21(node->rule, T);
   else
     node->compute =
-        RowFirst ? Computes<D>::twiddle20(node->rule) : Computes<D>::twiddle21(node->rule);
+        RowFirst ? Computes<D>::twiddle20(node->rule, T) : Computes<D>::twiddle21(node->rule, T);
   return node->rule == 0 ? unsupported : success;
 }
 
@@ -127,9 +128,9 @@ Status twiddle_precomp(void* object) {
   return success;
 }
 
-template <Direction D, class Node, bool RowFirst>
+template <Direction D, class Node, bool RowFirst, Tree T>
 constexpr EnvVtable twiddle_vtable{{sizeof(Node), &twiddle_del<Node>},
-                                   &twiddle_plan<D, Node, RowFirst>,
+                                   &twiddle_plan<D, Node, RowFirst, T>,
                                    &twiddle_precomp<D, Node, RowFirst>};
 
 // ---- General nodes ----------------------------------------------------------
@@ -279,17 +280,21 @@ const EnvVtable Kinds<D>::out_of_place[2] = {
      &general_plan<D, OutOfPlaceNode>,
      &out_of_place_precomp<D, Tree::aligned>}};
 template <Direction D>
-const EnvVtable Kinds<D>::twiddle20[2] = {twiddle_vtable<D, TwiddleNode, true>,
-                                          twiddle_vtable<D, TwiddleNode, true>};
+const EnvVtable Kinds<D>::twiddle20[2] = {
+    twiddle_vtable<D, TwiddleNode, true, Tree::misaligned>,
+    twiddle_vtable<D, TwiddleNode, true, Tree::aligned>};
 template <Direction D>
-const EnvVtable Kinds<D>::twiddle21[2] = {twiddle_vtable<D, TwiddleNode, false>,
-                                          twiddle_vtable<D, TwiddleNode, false>};
+const EnvVtable Kinds<D>::twiddle21[2] = {
+    twiddle_vtable<D, TwiddleNode, false, Tree::misaligned>,
+    twiddle_vtable<D, TwiddleNode, false, Tree::aligned>};
 template <Direction D>
-const EnvVtable Kinds<D>::copying20[2] = {twiddle_vtable<D, CopyingTwiddleNode, true>,
-                                          twiddle_vtable<D, CopyingTwiddleNode, true>};
+const EnvVtable Kinds<D>::copying20[2] = {
+    twiddle_vtable<D, CopyingTwiddleNode, true, Tree::misaligned>,
+    twiddle_vtable<D, CopyingTwiddleNode, true, Tree::aligned>};
 template <Direction D>
-const EnvVtable Kinds<D>::copying21[2] = {twiddle_vtable<D, CopyingTwiddleNode, false>,
-                                          twiddle_vtable<D, CopyingTwiddleNode, false>};
+const EnvVtable Kinds<D>::copying21[2] = {
+    twiddle_vtable<D, CopyingTwiddleNode, false, Tree::misaligned>,
+    twiddle_vtable<D, CopyingTwiddleNode, false, Tree::aligned>};
 template <Direction D>
 const LambdaVtable Kinds<D>::lambda_in_place[2] = {
     {{sizeof(Lambda), &lambda_del}, &lambda_at_first},

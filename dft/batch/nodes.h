@@ -258,6 +258,12 @@ struct Computes {
   static AnyCompute twiddle21(int64_t rule);
   static AnyCompute copying20(int64_t rule);
   static AnyCompute copying21(int64_t rule);
+  // The twiddle passes of a tree: the aligned forward tree has a family of
+  // its own, every other tree and direction the ones above.
+  static AnyCompute twiddle20(int64_t rule, Tree tree);
+  static AnyCompute twiddle21(int64_t rule, Tree tree);
+  static AnyCompute copying20(int64_t rule, Tree tree);
+  static AnyCompute copying21(int64_t rule, Tree tree);
   static AnyCompute top_it(int64_t rule);
   static AnyCompute top_t(int64_t rule);
   static AnyCompute top_i(int64_t rule);
@@ -395,6 +401,9 @@ struct PassTable {
 };
 extern const PassTable inverse_passes;
 extern const PassTable forward_passes;
+// The forward passes of the aligned tree (tools/codegen/families/batchaligned.py),
+// one body per radix shared by its four forms.
+extern const PassTable forward_aligned_passes;
 }  // namespace leaves
 
 }  // namespace NXR_BUILD_NS::batch

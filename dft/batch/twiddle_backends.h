@@ -1,11 +1,13 @@
-// The addressing back ends of the batch engine's generated twiddle passes
-// (tools/codegen/families/batchleaf.py). A pass of radix r finishes a
-// Cooley-Tukey split of a general node row by row: points 1 .. r − 1 of a
-// row times the row's table entries, then the base body of size r on the
-// products, so that a row gets the bits of the base codelet of size r run
-// on its twiddled points. A radix has one body and two shared instances of
-// it, over every row of one transform (rule 20) and over one row of a run
-// of transforms (rule 21); the passes in place on an out-of-place node's
+// The addressing back ends of the batch engine's generated twiddle passes.
+// A pass of radix r finishes a Cooley-Tukey split of a general node row by
+// row: points 1 .. r − 1 of a row times the row's table entries, then a
+// butterfly of size r on the products: the base body of size r for the
+// shared passes (tools/codegen/families/batchleaf.py), so that a row gets
+// the bits of the base codelet of size r run on its twiddled points, and a
+// butterfly of its own for the aligned forward tree's passes
+// (batchaligned.py). A radix has one body and two shared instances of it,
+// over every row of one transform (rule 20) and over one row of a run of
+// transforms (rule 21); the passes in place on an out-of-place node's
 // output and those from an in-place node's scratch copy into the data both
 // call them. A body loads every point of a row before its first store.
 //
