@@ -108,6 +108,25 @@ function(nxr_unit_groups)
   endforeach()
 endfunction()
 
+# nxr_unit_groups_as_library(<target>): a test's private copy of sources
+# the library compiles once (the service layer, say) takes the library's
+# grouping into units, so that each of its units is a part of a unit known
+# to compile; sources the library does not group are compiled alone.
+function(nxr_unit_groups_as_library target)
+  if(NOT NXR_UNIT_SOURCES GREATER 1)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(src ${sources})
+    get_filename_component(abs "${src}" ABSOLUTE)
+    get_source_file_property(group "${abs}" DIRECTORY ${PROJECT_SOURCE_DIR} UNITY_GROUP)
+    if(group)
+      set_source_files_properties("${abs}" PROPERTIES UNITY_GROUP "${group}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # nxr_build_object_target(<target> <tag>): the settings every object
 # library of a processor build takes (its flags and tag, the internal
 # includes, position-independent code; under a checking build that
