@@ -108,6 +108,25 @@ function(nxr_unit_groups)
   endforeach()
 endfunction()
 
+# nxr_unit_groups_as_library(<target>): a test's private copy of sources
+# the library compiles once (the service layer, say) takes the library's
+# grouping into units, so that each of its units is a part of a unit known
+# to compile; sources the library does not group are compiled alone.
+function(nxr_unit_groups_as_library target)
+  if(NOT NXR_UNIT_SOURCES GREATER 1)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(src ${sources})
+    get_filename_component(abs "${src}" ABSOLUTE)
+    get_source_file_property(group "${abs}" DIRECTORY ${PROJECT_SOURCE_DIR} UNITY_GROUP)
+    if(group)
+      set_source_files_properties("${abs}" PROPERTIES UNITY_GROUP "${group}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # nxr_build_object_target(<target> <tag>): the settings every object
 # library of a processor build takes (its flags and tag, the internal
 # includes, position-independent code; under a checking build that
@@ -142,15 +161,27 @@ function(nxr_localize_objects out_var target tag comment)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# nxr_make_build_objects(<out_var> <prefix> <source>...): compiles the sources
-# once per build as <prefix>_<tag> (each source only for the builds it
-# declares with nxr_build_sources) and returns the seven localised
-# relocatable objects in <out_var>. When NXR_FLAGS_OVERRIDE_<prefix> is set,
-# its flags are added to every build (only the instruction-set check's own
-# test uses it, to plant a mis-flagged build).
+# nxr_make_build_objects(<out_var> <prefix> <source>... [BUILDS <tag>... FILES <source>...]):
+# compiles the sources once per build as <prefix>_<tag> (each source only for
+# the builds it declares with nxr_build_sources) and returns the localised
+# relocatable objects in <out_var>. BUILDS limits the whole set to the builds
+# listed (a test library that only some builds use is compiled for those
+# only). When NXR_FLAGS_OVERRIDE_<prefix> is set, its flags are added to
+# every build (only the instruction-set check's own test uses it, to plant a
+# mis-flagged build).
 function(nxr_make_build_objects out_var prefix)
+  cmake_parse_arguments(A "" "" "BUILDS;FILES" ${ARGN})
+  set(tags ${NXR_BUILD_TAGS})
+  if(A_BUILDS)
+    foreach(tag ${A_BUILDS})
+      if(NOT tag IN_LIST NXR_BUILD_TAGS)
+        message(FATAL_ERROR "nxr_make_build_objects: ${tag} is not a processor build")
+      endif()
+    endforeach()
+    set(tags ${A_BUILDS})
+  endif()
   set(sources)
-  foreach(src ${ARGN})
+  foreach(src ${A_UNPARSED_ARGUMENTS} ${A_FILES})
     get_filename_component(abs "${src}" ABSOLUTE)
     list(APPEND sources "${abs}")
   endforeach()
@@ -158,7 +189,7 @@ function(nxr_make_build_objects out_var prefix)
   get_property(deps GLOBAL PROPERTY NXR_BUILD_DEPENDS)
   nxr_unit_groups(${sources})
   set(result)
-  foreach(tag ${NXR_BUILD_TAGS})
+  foreach(tag ${tags})
     set(target ${prefix}_${tag})
     set(build_sources)
     foreach(src ${sources})
