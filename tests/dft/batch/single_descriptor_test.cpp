@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dft/interface/descriptor.h"
+#include "dft/compute/batch/fake_bridges.h"
 #include "kit/kit.h"
 #include "nxr_dfti.h"
 #include "service/memory.h"
@@ -31,40 +32,8 @@ namespace {
 using std::int64_t;
 using Complex = std::complex<float>;
 
-using BridgeFn = int (*)(void*, void*, dfti_descriptor*, const int64_t*);
-using SetBridgesFn = void(BridgeFn, BridgeFn);
-using HookFn = const bkd_record*(int);
+using namespace fake_bridges;
 using FreeFn = int(const bkd_record*, dfti_descriptor*);
-
-// The table the commit attaches, as the bridges read it.
-struct Table {
-  int64_t scratch_bytes;
-  int64_t chunk_limit;
-  void* forward[13];
-  void* inverse[13];
-};
-
-BridgeFn engine_forward = nullptr;
-BridgeFn engine_inverse = nullptr;
-struct Seen {
-  int calls = 0;
-  int ran = 0;  // calls the engine answered 0
-  int64_t transforms = 0;
-};
-Seen seen;
-
-int recording_forward(void* data, void* base, dfti_descriptor* node, const int64_t* count) {
-  const int status = engine_forward(data, base, node, count);
-  ++seen.calls;
-  if (status == 0) ++seen.ran, seen.transforms += *count;
-  return status;
-}
-int recording_inverse(void* data, void* base, dfti_descriptor* node, const int64_t* count) {
-  const int status = engine_inverse(data, base, node, count);
-  ++seen.calls;
-  if (status == 0) ++seen.ran, seen.transforms += *count;
-  return status;
-}
 
 // Row-major lengths {column length, columns}: the columns lie at distance
 // 1 and at the stride of the number of columns.

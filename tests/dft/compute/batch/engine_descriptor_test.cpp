@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dft/interface/descriptor.h"
+#include "dft/compute/batch/fake_bridges.h"
 #include "kit/kit.h"
 #include "nxr_dfti.h"
 
@@ -28,39 +29,7 @@ namespace {
 using std::int64_t;
 using Complex = std::complex<double>;
 
-using BridgeFn = int (*)(void*, void*, dfti_descriptor*, const int64_t*);
-using SetBridgesFn = void(BridgeFn, BridgeFn);
-using HookFn = const bkd_record*(int);
-
-// The table the commit attaches, as the bridges read it.
-struct Table {
-  int64_t scratch_bytes;
-  int64_t chunk_limit;
-  void* forward[13];
-  void* inverse[13];
-};
-
-BridgeFn engine_forward = nullptr;
-BridgeFn engine_inverse = nullptr;
-struct Seen {
-  int calls = 0;
-  int ran = 0;  // calls the engine answered 0
-  int64_t transforms = 0;
-};
-Seen seen;
-
-int recording_forward(void* data, void* base, dfti_descriptor* node, const int64_t* count) {
-  const int status = engine_forward(data, base, node, count);
-  ++seen.calls;
-  if (status == 0) ++seen.ran, seen.transforms += *count;
-  return status;
-}
-int recording_inverse(void* data, void* base, dfti_descriptor* node, const int64_t* count) {
-  const int status = engine_inverse(data, base, node, count);
-  ++seen.calls;
-  if (status == 0) ++seen.ran, seen.transforms += *count;
-  return status;
-}
+using namespace fake_bridges;
 
 class EngineDescriptors : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dft/compute/batch/batch_helpers.h"
+#include "dft/compute/batch/fake_bridges.h"
 #include "dft/interface/fakenode/fake_node.h"
 #include "kit/kit.h"
 
@@ -21,37 +22,7 @@ namespace {
 using std::int64_t;
 using Complex = std::complex<double>;
 
-using CopyFn = int(void*, int64_t, node_kernel_fn, dfti_descriptor*, int64_t, int64_t, int32_t,
-                   void*);
-using BridgeFn = int (*)(void*, void*, dfti_descriptor*, const int64_t*);
-using SetBridgesFn = void(BridgeFn, BridgeFn);
-using HookFn = const bkd_record*(int);
-
-struct BridgeCall {
-  bool forward;
-  void* input;
-  void* output;
-  dfti_descriptor* node;
-  int64_t count;
-};
-std::vector<BridgeCall> bridge_calls;
-int bridge_status = 0;
-
-int fake_forward(void* input, void* output, dfti_descriptor* node, const int64_t* count) {
-  bridge_calls.push_back({true, input, output, node, *count});
-  return bridge_status;
-}
-int fake_inverse(void* input, void* output, dfti_descriptor* node, const int64_t* count) {
-  bridge_calls.push_back({false, input, output, node, *count});
-  return bridge_status;
-}
-
-template <class F>
-F* sv3(const char* name) {
-  F* function = build_symbol<F>("dft", "sv3", name);
-  EXPECT_NE(function, nullptr) << name;
-  return function;
-}
+using namespace fake_bridges;
 
 class EnginePath : public ::testing::Test {
  protected:
