@@ -396,7 +396,11 @@ void scale_row(Split<T> row, std::int64_t count, T factor) {
 // ---- The block pass ----------------------------------------------------------
 
 constexpr int kColumnAhead = 8;  // row groups
-constexpr bool kStreamResult = true;
+// Streaming the last column pass (whole aligned lines past the caches)
+// measured slower at every order from 17 to 22 in both precisions (order
+// 17 double 1.71 -> 2.24 times FFTW's time): the result is read again soon
+// after, so it stays off until a layout makes it pay.
+constexpr bool kStreamResult = false;
 
 // Single precision pairs the groups k and k + 4 so that each row's cache
 // line (eight complex floats) is read and written in one visit: the rows
