@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "batch_test_kit.h"
+#include "pass_forms.h"
 #include "kit/error_measure.h"
 #include "kit/fftw_oracle.h"
 #include "kit/guard_zone.h"
@@ -35,14 +36,7 @@ namespace {
 namespace leaves = engine::leaves;
 using Complex = std::complex<double>;
 
-enum class Form { twiddle20, twiddle21, copying20, copying21 };
-const Form all_forms[] = {Form::twiddle20, Form::twiddle21, Form::copying20, Form::copying21};
-const char* name_of(Form form) {
-  static const char* const names[] = {"twiddle20", "twiddle21", "copying20", "copying21"};
-  return names[static_cast<int>(form)];
-}
-bool per_row(Form form) { return form == Form::twiddle20 || form == Form::copying20; }
-bool copying(Form form) { return form == Form::copying20 || form == Form::copying21; }
+using namespace pass_forms;
 
 engine::AnyCompute aligned_pass(Form form, int64_t radix) {
   const leaves::PassTable& table = leaves::forward_aligned_passes;
@@ -99,40 +93,6 @@ class Table {
   std::unique_ptr<double, Free> storage_;
 };
 
-// Point p of unit u (a row of one transform, or a transform of a run) at
-// base + u·step + p·point.
-struct Side {
-  int64_t point, step;
-};
-int64_t lowest(const Side& side, int64_t radix, int64_t units) {
-  return std::min<int64_t>(0, (units - 1) * side.step) +
-         std::min<int64_t>(0, (radix - 1) * side.point);
-}
-int64_t extent(const Side& side, int64_t radix, int64_t units) {
-  return std::max<int64_t>(0, (units - 1) * side.step) +
-         std::max<int64_t>(0, (radix - 1) * side.point) - lowest(side, radix, units) + 1;
-}
-
-// Complex elements between guard zones, at 0 or 8 mod 16.
-class Data {
- public:
-  Data(int64_t elements, bool misaligned)
-      : store_(static_cast<std::size_t>(2 * std::max<int64_t>(elements, 1) + 2)),
-        shift_(misaligned ? 1 : 0) {
-    if (reinterpret_cast<uintptr_t>(store_.data()) % 16 != 0) shift_ = 1 - shift_;
-  }
-  nxrgComplex64* at(int64_t position) {
-    return reinterpret_cast<nxrgComplex64*>(store_.data() + shift_) + position;
-  }
-  std::size_t index(int64_t position) {
-    return static_cast<std::size_t>(reinterpret_cast<double*>(at(position)) - store_.store.data());
-  }
-  const std::vector<double>& bits() const { return store_.store; }
-
- private:
-  Guarded<double> store_;
-  int shift_;
-};
 
 struct Case {
   Form form;
@@ -154,29 +114,8 @@ std::string describe(const Case& c, int64_t radix, bool misaligned) {
 engine::Status call(const Case& c, int64_t radix, const double* table, int64_t table_rows,
                     nxrgComplex64* src, int64_t src_offset, nxrgComplex64* dst,
                     int64_t dst_offset) {
-  const engine::AnyCompute compute = aligned_pass(c.form, radix);
-  if (copying(c.form)) {
-    engine::CopyingTwiddleNode node{};
-    node.table = const_cast<double*>(table);
-    node.radix = radix;
-    node.col_step = c.in.point, node.step = c.in.step;
-    node.out_col_step = c.out.point, node.out_step = c.out.step;
-    node.rows = per_row(c.form) ? c.units : table_rows;
-    if (per_row(c.form))
-      return reinterpret_cast<engine::CopyingRowsCompute>(compute)(&node, dst, src, nullptr,
-                                                                   src_offset, dst_offset);
-    return reinterpret_cast<engine::CopyingRunCompute>(compute)(
-        &node, dst, src, nullptr, src_offset, c.units, dst_offset, c.row);
-  }
-  engine::TwiddleNode node{};
-  node.table = const_cast<double*>(table);
-  node.radix = radix;
-  node.col_step = c.in.point, node.step = c.in.step;
-  node.rows = per_row(c.form) ? c.units : table_rows;
-  if (per_row(c.form))
-    return reinterpret_cast<engine::TwiddleRowsCompute>(compute)(&node, src, nullptr, src_offset);
-  return reinterpret_cast<engine::TwiddleRunCompute>(compute)(&node, src, nullptr, src_offset,
-                                                              c.units, c.row);
+  return call_pass(aligned_pass(c.form, radix), c.form, c.in, c.out, c.units, c.row, radix, table,
+                   table_rows, src, src_offset, dst, dst_offset);
 }
 
 // Runs a case on the input (unit u holds points u·r … u·r + r − 1), checks
