@@ -56,43 +56,13 @@ std::vector<int64_t> radices() {
   return all;
 }
 
-// A table of the engine's size for the radix and rows (both copies where
-// the radix has two), 256-byte aligned as the arena gives it, every copy
-// holding the same random entries (c, c), (−s, s), |c|, |s| < 1.5.
-class Table {
- public:
-  Table(int64_t radix, int64_t rows, Random& random)
-      : radix_(radix),
-        bytes_(engine::twiddle_table_bytes(engine::radix_rule(radix), rows)),
-        storage_(static_cast<double*>(std::aligned_alloc(256, static_cast<std::size_t>(bytes_)))) {
-    const int64_t copy_doubles = engine::round_up(rows * 32 * (radix - 1), 256) / 8;
-    std::memset(storage_.get(), 0, static_cast<std::size_t>(bytes_));
-    for (int64_t k = 0; k < rows * (radix - 1); ++k) {
-      const double c = 1.5 * random.uniform(), s = 1.5 * random.uniform();
-      const double entry[4] = {c, c, -s, s};
-      for (int64_t copy = 0; copy * copy_doubles * 8 < bytes_; ++copy)
-        std::memcpy(storage_.get() + copy * copy_doubles + 4 * k, entry, sizeof entry);
-    }
-  }
-  const double* data() const { return storage_.get(); }
-  // Entry p (1 ≤ p < r) of a row as the complex factor c + i·s.
-  LongComplex factor(int64_t row, int64_t p) const {
-    const double* e = storage_.get() + 4 * ((radix_ - 1) * row + p - 1);
-    return {e[0], e[3]};
-  }
-  std::vector<unsigned char> bits() const {
-    const auto* first = reinterpret_cast<const unsigned char*>(storage_.get());
-    return {first, first + bytes_};
-  }
 
- private:
-  struct Free {
-    void operator()(double* p) const { std::free(p); }
-  };
-  int64_t radix_, bytes_;
-  std::unique_ptr<double, Free> storage_;
-};
 
+// Entry p (1 ≤ p < r) of a table row as the complex factor c + i·s.
+LongComplex factor(const Table& table, int64_t row, int64_t p) {
+  const double* e = table.entry(row, p);
+  return {e[0], e[3]};
+}
 
 struct Case {
   Form form;
@@ -171,7 +141,7 @@ std::vector<LongComplex> reference(const Case& c, int64_t radix, const Table& ta
     std::vector<LongComplex> products(static_cast<std::size_t>(radix));
     for (int64_t p = 0; p < radix; ++p)
       products[p] = p == 0 ? LongComplex(input[u * radix])
-                           : LongComplex(input[u * radix + p]) * table.factor(row, p);
+                           : LongComplex(input[u * radix + p]) * factor(table, row, p);
     const std::vector<LongComplex> y = naive_dft(std::span<const LongComplex>(products), -1);
     want.insert(want.end(), y.begin(), y.end());
   }

@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "batch_test_kit.h"
 #include "kit/guard_zone.h"
+#include "kit/random_data.h"
 
 namespace nxr::test::batch::pass_forms {
 
@@ -58,6 +62,43 @@ class Data {
  private:
   Guarded<double> store_;
   int shift_;
+};
+
+// A twiddle table of the engine's size for the radix and row count (both
+// copies where the radix has two), 256-byte aligned as the arena gives it,
+// every copy holding the same random entries, none of unit length.
+class Table {
+ public:
+  Table(int64_t radix, int64_t rows, Random& random)
+      : radix_(radix),
+        bytes_(engine::twiddle_table_bytes(engine::radix_rule(radix), rows)),
+        storage_(static_cast<double*>(std::aligned_alloc(256, static_cast<std::size_t>(bytes_)))) {
+    const int64_t row_doubles = 4 * (radix - 1);
+    const int64_t copy_doubles = engine::round_up(rows * row_doubles * 8, 256) / 8;
+    std::memset(storage_.get(), 0, static_cast<std::size_t>(bytes_));
+    for (int64_t k = 0; k < rows * (radix - 1); ++k) {
+      const double c = 1.5 * random.uniform(), s = 1.5 * random.uniform();
+      const double entry[4] = {c, c, -s, s};
+      for (int64_t copy = 0; copy * copy_doubles * 8 < bytes_; ++copy)
+        std::memcpy(storage_.get() + copy * copy_doubles + 4 * k, entry, sizeof entry);
+    }
+  }
+  const double* data() const { return storage_.get(); }
+  // Entry p (1 ≤ p < r) of a row, from the first copy.
+  const double* entry(int64_t row, int64_t p) const {
+    return storage_.get() + 4 * ((radix_ - 1) * row + p - 1);
+  }
+  std::vector<unsigned char> bits() const {
+    const auto* first = reinterpret_cast<const unsigned char*>(storage_.get());
+    return {first, first + bytes_};
+  }
+
+ private:
+  struct Free {
+    void operator()(double* p) const { std::free(p); }
+  };
+  int64_t radix_, bytes_;
+  std::unique_ptr<double, Free> storage_;
 };
 
 // One call of `compute`, a pass of `form`: in place through `in` (`src`),
