@@ -37,8 +37,9 @@ void twiddle_pass(const Node* node, Complex* dst, const Complex* src, int64_t in
                   int64_t out_offset) {
   const int64_t r = node->radix;
   const RowLayout layout = row_layout<D>(node->ops->kind, r);
-  const float* legs[kernels::longest] = {};
-  int64_t steps[kernels::longest] = {};
+  // Only the legs with a slot are filled, and only they are read.
+  const float* legs[kernels::longest];
+  int64_t steps[kernels::longest];
   for (int b = 0; b < layout.blocks; ++b) {
     const PairList& part = layout.block[b];
     const float* start = node->table + block_offset(layout, b, node->rows) / 4;

@@ -22,6 +22,10 @@ inline V load_high_point(V v, const void* p) {
 inline void store_low_point(void* p, V v) { simd::store_low_half(p, _mm_castps_pd(v)); }
 inline void store_high_point(void* p, V v) { simd::store_high_half(p, _mm_castps_pd(v)); }
 
+// The high half negated: with the halves exchanged and one addition, the
+// sum of a vector's halves low and their difference high.
+inline V flip_high(V v) { return _mm_xor_ps(v, _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f)); }
+
 // Half `low` of a into the low half and half `high` of b into the high
 // half: one shuffle.
 template <int low, int high>

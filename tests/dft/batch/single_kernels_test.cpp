@@ -55,38 +55,47 @@ std::vector<LongComplex> twiddled_reference(const std::vector<Float>& x,
   return naive_dft(std::span<const LongComplex>(products), sign);
 }
 
-// Factors of rows × r legs, one 8-float entry (c, c, ·, ·, −s, s, ·, ·) per
-// leg and row, rows after each other; the pass only sees a pointer and a
-// row step per leg. A leg without an entry gets NaNs, which would show in
-// every output if it were read.
+// Factors of rows × r legs in the engine's table layout: the slots of the
+// radix's row (a pair's (c, c, c', c') and (−s, s, −s', s')), blocks in the
+// memory order of the direction's out-of-place twiddle node. The pass sees
+// a pointer and a row step per leg, as the computes hand them over, and
+// reads a slot as one vector from its first leg's pointer, so a table
+// laid out otherwise than the generator pairs its loads gives wrong sums.
+// Leg 0 of the radices that take it as it is has no slot and no pointer.
 struct Factors {
   std::vector<float> table;
   std::vector<const float*> legs;
   std::vector<int64_t> steps;
   std::vector<std::vector<Float>> w;  // per row, per leg; 1 where unmultiplied
 };
-Factors factors(int64_t r, int64_t rows, bool unit, Random& random) {
+Factors factors(int sign, int64_t r, int64_t rows, bool unit, Random& random) {
+  const model::RowLayout layout = sign > 0
+                                      ? model::row_layout<Direction::inverse>(model::Kind::twiddle_out, r)
+                                      : model::row_layout<Direction::forward>(model::Kind::twiddle_out, r);
   Factors f;
-  f.table.assign(static_cast<std::size_t>(rows * r * 8), 0.0f);
-  f.w.assign(static_cast<std::size_t>(rows), std::vector<Float>(static_cast<std::size_t>(r)));
+  f.table.assign(static_cast<std::size_t>(model::block_offset(layout, layout.blocks, rows) / 4), 0.0f);
+  f.legs.assign(static_cast<std::size_t>(r), nullptr);
+  f.steps.assign(static_cast<std::size_t>(r), 0);
+  f.w.assign(static_cast<std::size_t>(rows), std::vector<Float>(static_cast<std::size_t>(r), Float(1.0f, 0.0f)));
   const std::vector<Float> drawn = random.complexes<float>(static_cast<std::size_t>(rows * r));
-  for (int64_t l = 0; l < rows; ++l)
-    for (int64_t j = 0; j < r; ++j) {
-      float* entry = &f.table[static_cast<std::size_t>((l * r + j) * 8)];
-      Float w = unit ? Float(1.0f, 0.0f) : drawn[static_cast<std::size_t>(l * r + j)];
-      if (j == 0 && leg0_unmultiplied(r)) {
-        std::fill(entry, entry + 8, std::numeric_limits<float>::quiet_NaN());
-        w = Float(1.0f, 0.0f);
-      } else {
-        entry[0] = entry[1] = w.real();
-        entry[4] = unit ? -0.0f : -w.imag();
-        entry[5] = w.imag();
+  for (int b = 0; b < layout.blocks; ++b) {
+    const model::PairList& part = layout.block[b];
+    float* start = f.table.data() + model::block_offset(layout, b, rows) / 4;
+    for (int p = 0; p < part.pairs; ++p)
+      for (int h = 0; h < 2; ++h) {
+        const int j = part.slots[p][h];
+        if (j == model::empty_slot) continue;
+        f.legs[static_cast<std::size_t>(j)] = start + p * 8 + 2 * h;
+        f.steps[static_cast<std::size_t>(j)] = part.pairs * 8;
+        for (int64_t l = 0; l < rows; ++l) {
+          float* slot = start + l * part.pairs * 8 + p * 8;
+          const Float w = unit ? Float(1.0f, 0.0f) : drawn[static_cast<std::size_t>(l * r + j)];
+          slot[2 * h] = slot[2 * h + 1] = w.real();
+          slot[4 + 2 * h] = unit ? -0.0f : -w.imag();
+          slot[5 + 2 * h] = w.imag();
+          f.w[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)] = w;
+        }
       }
-      f.w[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)] = w;
-    }
-  for (int64_t j = 0; j < r; ++j) {
-    f.legs.push_back(&f.table[static_cast<std::size_t>(j * 8)]);
-    f.steps.push_back(r * 8);
   }
   return f;
 }
@@ -134,7 +143,7 @@ TEST(SingleBatchPasses, EveryRadixAgainstLongDouble) {
       // array and written to another with other steps.
       constexpr int64_t rows = 5;
       Random random(static_cast<uint64_t>(r * 41 + way.sign));
-      const Factors f = factors(r, rows, false, random);
+      const Factors f = factors(way.sign, r, rows, false, random);
       const std::vector<Float> src = random.complexes<float>(static_cast<std::size_t>(rows * r));
       std::vector<Float> dst(static_cast<std::size_t>(2 * rows * r + 1));
       way.table->pass[r](as_complex(src.data()), rows, 1, as_complex(dst.data()), 1, 2 * r,
@@ -157,7 +166,7 @@ TEST(SingleBatchPasses, UnitRowIsTheKernelAndInPlaceIsOutOfPlace) {
     for (const int64_t r : sizes) {
       constexpr int64_t rows = 3;
       Random random(static_cast<uint64_t>(r * 43 + way.sign));
-      const Factors unit = factors(r, rows, true, random);
+      const Factors unit = factors(way.sign, r, rows, true, random);
       const std::vector<Float> src = random.complexes<float>(static_cast<std::size_t>(rows * r));
       std::vector<Float> by_pass(src.size()), by_kernel(src.size());
       way.table->pass[r](as_complex(src.data()), rows, 1, as_complex(by_pass.data()), rows, 1, rows,
@@ -167,7 +176,7 @@ TEST(SingleBatchPasses, UnitRowIsTheKernelAndInPlaceIsOutOfPlace) {
       EXPECT_EQ(std::memcmp(by_pass.data(), by_kernel.data(), src.size() * sizeof(Float)), 0)
           << name_of(way, "unit pass against kernel", r);
 
-      const Factors drawn = factors(r, rows, false, random);
+      const Factors drawn = factors(way.sign, r, rows, false, random);
       std::vector<Float> out(src.size()), data = src;
       way.table->pass[r](as_complex(src.data()), rows, 1, as_complex(out.data()), rows, 1, rows,
                          drawn.legs.data(), drawn.steps.data());
@@ -200,12 +209,13 @@ TEST(SingleBatchKernels, OddLengthsTouchNothingPastTheArray) {
 
       // One twiddled row whose legs and factors end at the page.
       std::copy(x.begin(), x.end(), src);
-      const Factors f = factors(n, 1, false, random);
+      const Factors f = factors(way.sign, n, 1, false, random);
       GuardedPlanBuffer table_buffer(f.table.size() * sizeof(float));
       auto* table = static_cast<float*>(table_buffer.data());
       std::copy(f.table.begin(), f.table.end(), table);
       std::vector<const float*> legs;
-      for (int64_t j = 0; j < n; ++j) legs.push_back(table + j * 8);
+      for (const float* leg : f.legs)
+        legs.push_back(leg == nullptr ? nullptr : table + (leg - f.table.data()));
       way.table->pass[n](as_complex(src), 1, n, as_complex(dst), 1, n, 1, legs.data(),
                          f.steps.data());
       expect_within_bound<float>(name_of(way, "pass at the end", n),

@@ -10,10 +10,15 @@ vectors of two complex floats of the same transform:
   * every point moves as one 8-byte unit into or out of one half of a
     vector, so a transform of odd length is read and written point by
     point and nothing past its last point is touched;
-  * two graph operations of the same kind whose operands are ready are
-    issued as one vector operation, one in each half; an operand that
-    sits in the wrong half is brought there by one shuffle. Each half
-    therefore runs its own scalar sequence of rounded operations: the
+  * points are loaded in the pairs the designs give: a pass as its table
+    row's slots pair them (so a slot's factors are two aligned vector
+    loads), an inverse kernel as its radix's pass, a forward kernel as the
+    forward designs list its first butterflies' pairs;
+  * from there each operation is issued with a partner of its kind whose
+    operands sit in the other halves of the same vectors, or else as the
+    sum and difference of one vector's halves, or with the ready partner
+    whose operands need the fewest shuffles (see the back end below).
+    Each half runs its own scalar sequence of rounded operations: the
     pairing never changes a bit, so the general nodes in and out of
     place, and a twiddle pass with unit factors and the kernel, agree bit
     for bit (the pass is the kernel's graph on the twiddled points).
@@ -27,10 +32,11 @@ intermediate value of a forward kernel is a forward sub-transform.
 
 A twiddle pass multiplies leg j of a row by its table entry as
 x*(c, c) + swap(x)*(-s, s), two rounded products and one sum; the caller
-hands one pointer per leg to the (c, c) half of the entry (the (-s, s)
-half lies four floats further), so the pass reads its table through the
-engine's layout description and never needs to know it. Legs 0 of the
-radices 3, 5, 7, 11 and 13 have no entry and are not multiplied.
+hands one pointer per leg into the table and one row step, and the pass
+reads each slot, the factors of the two legs it loads together, as two
+vectors from its first leg's pointer, the slots of a block one after
+another. Legs 0 of the radices 3, 5, 7, 11 and 13 have no entry and are
+not multiplied.
 """
 import math
 import random
@@ -324,25 +330,193 @@ def pass_graph(n, direction, row_zero=False):
     return g
 
 
+# ---- Pairings ----------------------------------------------------------------------
+# Which two points share a vector when they are loaded. A twiddle row's
+# slots hold the factors of the two points one vector carries, so a pass
+# loads its points as its table pairs them (blocks as the layout
+# description of dft/batch/single_rules.cpp lists them, both directions);
+# the inverse kernels load as their radix's pass does, the forward ones as
+# the forward designs list them (the first butterflies' pairs: a pair's sum
+# and difference then share a vector). None marks an empty high half.
+
+def power_of_two_slots(r):
+    """Slot p = 16h + 4m + b serves points j and j + 1,
+    j = 2h + (r/16)·m + (r/4)·σ(b), σ the two-bit reversal."""
+    sigma = (0, 2, 1, 3)
+    return [(j, j + 1) for p in range(r // 2)
+            for j in [2 * (p // 16) + (r // 16) * ((p // 4) % 4) + (r // 4) * sigma[p % 4]]]
+
+
+SLOTS = {
+    2: [[(0, 1)]],
+    3: [[(1, 2)]],
+    4: [[(0, 1), (2, 3)]],
+    5: [[(1, 2), (4, 3)]],
+    6: [[(0, 2), (3, 5), (4, None), (1, None)]],
+    7: [[(1, 2), (6, 5), (4, None), (3, None)]],
+    8: [[(0, 1), (4, 5), (2, 3), (6, 7)]],
+    9: [[(0, 1), (2, None)], [(3, 4), (6, 7), (5, None), (8, None)]],
+    10: [[(0, 2), (5, 7), (4, 6), (9, 1), (8, None), (3, None)]],
+    11: [[(1, 4), (10, 7), (5, 9), (6, 2), (3, None), (8, None)]],
+    12: [[(0, 1), (6, 7)], [(4, 5), (8, 9), (10, 11), (2, 3)]],
+    13: [[(3, 6), (9, 5), (10, 7), (4, 8)], [(1, 2), (12, 11)]],
+    14: [[(0, 2), (7, 9), (4, 6), (11, 13), (8, 10), (1, 3), (12, None), (5, None)]],
+    15: [[(5, 8), (10, 13), (11, 14), (1, 4), (2, None), (7, None)],
+         [(0, 3), (6, 9), (12, None)]],
+    16: [[(0, 1), (8, 9), (4, 5), (12, 13), (2, 3), (10, 11), (6, 7), (14, 15)]],
+    20: [[(4, 9), (16, 1), (8, 13), (12, 17), (14, 19), (6, 11), (18, 3), (2, 7)],
+         [(0, 5), (10, 15)]],
+    25: [[(5, 6), (20, 21), (10, 11), (15, 16), (7, 8), (22, 23), (12, 13), (17, 18),
+          (9, None), (24, None), (14, None), (19, None)], [(0, 1), (2, 3), (4, None)]],
+    32: [power_of_two_slots(32)],
+    64: [power_of_two_slots(64)],
+    128: [power_of_two_slots(128)],
+}
+
+
+def neighbours(n):
+    return [(j, j + 1) for j in range(0, n, 2)]
+
+
+FORWARD_LOADS = {
+    2: [(0, 1)], 3: [(1, 2)], 4: [(0, 1), (2, 3)], 5: [(1, 4), (2, 3)],
+    6: [(0, 3), (2, 5), (4, 1)], 7: [(1, 6), (2, 5), (4, 3)], 8: neighbours(8),
+    9: [(0, 1), (3, 4), (6, 7), (2, None), (5, None), (8, None)],
+    10: [(0, 5), (2, 7), (4, 9), (6, 1), (8, 3)],
+    11: [(1, 10), (4, 7), (5, 6), (9, 2), (3, 8)], 12: neighbours(12),
+    13: [(1, 2), (3, 6), (9, 5), (12, 11), (10, 7), (4, 8)],
+    14: [(0, 7), (2, 9), (4, 11), (6, 13), (8, 1), (10, 3), (12, 5)],
+    15: [(0, 3), (5, 8), (10, 13), (6, 9), (11, 14), (1, 4), (12, None), (2, None), (7, None)],
+    16: neighbours(16),
+    20: [(0, 5), (4, 9), (8, 13), (12, 17), (16, 1), (10, 15), (14, 19), (18, 3), (2, 7), (6, 11)],
+    25: [(0, 1), (5, 6), (10, 11), (15, 16), (20, 21), (2, 3), (7, 8), (12, 13), (17, 18),
+         (22, 23), (4, None), (9, None), (14, None), (19, None), (24, None)],
+    32: neighbours(32), 64: neighbours(64), 128: neighbours(128),
+}
+
+
+def load_pairs(n, direction, kind):
+    """The point pairs a member loads, in order; leg 0 of a radix without
+    its own slot comes alone at the end."""
+    if kind == "c" and direction == "fwd":
+        pairs = list(FORWARD_LOADS[n])
+    else:
+        pairs = [p for block in SLOTS[n] for p in block]
+    if n in UNMULTIPLIED_LEG0:
+        pairs.append((0, None))
+    points = sorted(j for p in pairs for j in p if j is not None)
+    assert points == list(range(n)), (n, direction, kind)
+    return pairs
+
+
 # ---- Lane-pair back end --------------------------------------------------------
 # A value lives in one half (lane 0 low, lane 1 high) of a named vector.
+# Operations are issued in graph order; each one, in this order of
+# preference, takes
+#   * the partner that sits in the other half of every one of its operands'
+#     vectors (no shuffle: the pairing the loads start carries on),
+#   * as a sum and difference of the two halves of one vector, its
+#     counterpart: one exchange of halves, one sign flip and one addition
+#     leave the sum low and the difference high,
+#   * the ready partner of its kind, within a window, whose operands need
+#     the fewest shuffles,
+#   * or runs alone in the half its operands share.
 
 WINDOW = 96
 CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "swap": "swap_pairs",
          "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
+COMMUTATIVE = ("add", "mul")
 
 
 class Emitter:
-    def __init__(self, g, name, constants):
+    def __init__(self, g, constants, pairs, slots):
         self.g = g
-        self.name = name
         self.constants = constants
         self.lines = []
         self.loc = {}
+        self.content = {}
         self.count = 0
         self.shuffles = 0
         self.vector_ops = 0
         self.shuffled = {}
+        self.issued = set()
+        self.users = {}
+        for i in g.live():
+            for x in g.args(i):
+                self.users.setdefault(x, []).append(i)
+        # Loads by (array, point), and each load's pair and half.
+        self.load_node = {}
+        for i in g.live():
+            if g.op(i) == "load":
+                array, offset = g.payload(i)
+                self.load_node[(array, offset // 2)] = i
+        self.home = {}
+        self.pair_of = {}
+        for array in ("src", "twc", "tws"):
+            for a, b in pairs:
+                la, lb = self.load_node.get((array, a)), self.load_node.get((array, b))
+                if la is None:
+                    continue
+                self.pair_of[la] = (array, a, b)
+                self.home[la] = ((array, a), 0)
+                if lb is not None:
+                    self.pair_of[lb] = (array, a, b)
+                    self.home[lb] = ((array, a), 1)
+        # A pass finds slot (a, b) of block k at its block's row + 8·p.
+        self.slot_at = {}
+        if slots:
+            for k, block in enumerate(slots):
+                for p, (a, b) in enumerate(block):
+                    self.slot_at[a] = (k, 8 * p)
+        self.loaded = set()
+
+    # -- values and places --------------------------------------------------
+    def fresh(self, expr, low=None, high=None):
+        v = "v%d" % self.count
+        self.count += 1
+        self.lines.append("    const V %s = %s;" % (v, expr))
+        self.content[v] = [low, high]
+        for lane, node in ((0, low), (1, high)):
+            if node is not None:
+                self.loc[node] = (v, lane)
+        return v
+
+    def is_const(self, i):
+        return self.g.op(i) == "const"
+
+    def place(self, x):
+        """(vector key, half) of x, placed or still to load."""
+        if x in self.loc:
+            return self.loc[x]
+        return self.home[x]
+
+    def partner(self, x):
+        if x in self.loc:
+            v, lane = self.loc[x]
+            return self.content[v][1 - lane]
+        array, a, b = self.pair_of[x]
+        lane = self.home[x][1]
+        other = b if lane == 0 else a
+        return None if other is None else self.load_node.get((array, other))
+
+    def ready(self, i):
+        return all(x in self.loc or x in self.home or self.is_const(x) for x in self.g.args(i))
+
+    def need(self, x):
+        if self.g.op(x) != "load" or x in self.loaded:
+            return
+        array, a, b = self.pair_of[x]
+        la, lb = self.load_node[(array, a)], (None if b is None else self.load_node.get((array, b)))
+        if array == "src":
+            v = self.fresh("load_point(src + %d * in_stride)" % a, la)
+            if lb is not None:
+                self.content[v][0] = None
+                v = self.fresh("load_high_point(%s, src + %d * in_stride)" % (v, b), la, lb)
+        else:
+            block, at = self.slot_at[a]
+            v = self.fresh("simd::load_aligned<V>(row%d + %d)" % (block, at + (4 if array == "tws" else 0)),
+                           la, lb)
+        self.loaded.update(i for i in (la, lb) if i is not None)
 
     def shuffle(self, low, high, a, b):
         key = (low, high, a, b)
@@ -350,15 +524,6 @@ class Emitter:
             self.shuffles += 1
             self.shuffled[key] = self.fresh("lanes<%d, %d>(%s, %s)" % key)
         return self.shuffled[key]
-
-    def fresh(self, expr):
-        v = "v%d" % self.count
-        self.count += 1
-        self.lines.append("    const V %s = %s;" % (v, expr))
-        return v
-
-    def is_const(self, i):
-        return self.g.op(i) == "const"
 
     def const_vector(self, a, b):
         def lane_texts(i):
@@ -369,35 +534,121 @@ class Emitter:
         return "simd::load_aligned<V>(%s)" % self.constants[texts]
 
     def operand(self, a, b):
-        """The vector holding a in the low half and b in the high half (b
-        None: a in either half, returned with its lane)."""
-        if b is None:
-            if self.is_const(a):
-                return self.fresh(self.const_vector(a, None)), 0
-            return self.loc[a]
+        """The vector holding a in the low half and b in the high half."""
         if self.is_const(a) and self.is_const(b):
-            return self.fresh(self.const_vector(a, b)), None
+            return self.fresh(self.const_vector(a, b))
+        self.need(a)
+        self.need(b)
         (va, la), (vb, lb) = self.loc[a], self.loc[b]
         if va == vb and la == 0 and lb == 1:
-            return va, None
-        return self.shuffle(la, lb, va, vb), None
+            return va
+        return self.shuffle(la, lb, va, vb)
 
     def cost(self, a, b):
-        """Shuffles to pair a (low) with b (high)."""
-        total = 0
-        for x, y in zip(self.g.args(a), self.g.args(b)):
-            if self.is_const(x) and self.is_const(y):
+        """Shuffles to pair a (low) with b (high), and b's operands in the
+        order of a's; None when a constant would meet a value."""
+        best = None
+        orders = [self.g.args(b)]
+        if self.g.op(b) in COMMUTATIVE and len(orders[0]) == 2:
+            orders.append(orders[0][::-1])
+        for b_args in orders:
+            total = 0
+            for x, y in zip(self.g.args(a), b_args):
+                if self.is_const(x) and self.is_const(y):
+                    continue
+                if self.is_const(x) or self.is_const(y):
+                    total = None
+                    break
+                (vx, lx), (vy, ly) = self.place(x), self.place(y)
+                total += (not (vx == vy and lx == 0 and ly == 1)
+                          and (lx, ly, vx, vy) not in self.shuffled)
+            if total is not None and (best is None or total < best[0]):
+                best = (total, list(b_args))
+        return best
+
+    # -- issue --------------------------------------------------------------
+    def emit_pair(self, a, b, a_args, b_args):
+        """a low, b high, their operands in matching order (a commutative
+        operation may take its operands in either)."""
+        exprs = [self.operand(x, y) for x, y in zip(a_args, b_args)]
+        self.fresh("simd::%s(%s)" % (CALLS[self.g.op(a)], ", ".join(exprs)), a, b)
+        self.vector_ops += 1
+        self.issued.update((a, b))
+
+    def matching(self, a):
+        """The partner in the other halves of a's operands' vectors, its
+        operands in the order of a's, and a's half; or None."""
+        g = self.g
+        args = g.args(a)
+        data = [x for x in args if not self.is_const(x)]
+        if not data:
+            return None
+        lanes = {self.place(x)[1] for x in data}
+        if len(lanes) != 1:
+            return None
+        want = []
+        for x in args:
+            if self.is_const(x):
+                want.append(None)
                 continue
-            if x not in self.loc or y not in self.loc:
-                total += 1
+            p = self.partner(x)
+            if p is None:
+                return None
+            want.append(p)
+        orders = [list(range(len(args)))]
+        if g.op(a) in COMMUTATIVE and len(args) == 2:
+            orders.append([1, 0])
+        for v in self.users.get(want[args.index(data[0])], ()):
+            if v in self.issued or v == a or g.op(v) != g.op(a) or len(g.args(v)) != len(args):
                 continue
-            (vx, lx), (vy, ly) = self.loc[x], self.loc[y]
-            total += not (vx == vy and lx == 0 and ly == 1)
-        return total
+            vargs = g.args(v)
+            for order in orders:
+                chosen = [vargs[k] for k in order]
+                if all((w is None and self.is_const(c)) or (w is not None and c == w)
+                       for w, c in zip(want, chosen)):
+                    return v, chosen, lanes.pop()
+        return None
+
+    def butterfly(self, a):
+        """The sum and difference of the two halves of one vector."""
+        g = self.g
+        if g.op(a) not in ("add", "sub"):
+            return False
+        x, y = g.args(a)
+        if self.is_const(x) or self.is_const(y):
+            return False
+        (vx, lx), (vy, ly) = self.place(x), self.place(y)
+        if vx != vy or lx == ly:
+            return False
+        if g.op(a) == "add":
+            total = a
+            difference = g.index.get(("sub", (x, y), None))
+            if difference is None or difference in self.issued or difference not in self.live:
+                difference = g.index.get(("sub", (y, x), None))
+        else:
+            total = g.index.get(("add", tuple(sorted((x, y))), None))
+            difference = a
+        for i in (total, difference):
+            if i is None or i in self.issued or i not in self.live:
+                return False
+        self.need(x)
+        p, q = g.args(difference)
+        v = self.loc[p][0]
+        exchanged = self.shuffle(1, 0, v, v)
+        if self.loc[p][1] == 0:
+            expr = "simd::add(%s, flip_high(%s))" % (exchanged, v)
+        else:
+            expr = "simd::add(%s, flip_high(%s))" % (v, exchanged)
+        self.fresh(expr, total, difference)
+        self.vector_ops += 2
+        self.issued.update((total, difference))
+        return True
 
     def single(self, a):
         """One operation in whichever half its operands share."""
         args = self.g.args(a)
+        for x in args:
+            self.need(x)
         placed = [self.loc[x] for x in args if not self.is_const(x)]
         lane = placed[0][1] if placed else 0
         exprs = []
@@ -409,102 +660,71 @@ class Emitter:
             if l != lane:
                 v = self.shuffle(l, l, v, v)
             exprs.append(v)
-        v = self.fresh("simd::%s(%s)" % (CALLS[self.g.op(a)], ", ".join(exprs)))
+        self.fresh("simd::%s(%s)" % (CALLS[self.g.op(a)], ", ".join(exprs)),
+                   a if lane == 0 else None, a if lane == 1 else None)
         self.vector_ops += 1
-        self.loc[a] = (v, lane)
+        self.issued.add(a)
 
-    def pair(self, a, b):
-        if self.cost(b, a) < self.cost(a, b):
-            a, b = b, a
-        exprs = [self.operand(x, y)[0] for x, y in zip(self.g.args(a), self.g.args(b))]
-        v = self.fresh("simd::%s(%s)" % (CALLS[self.g.op(a)], ", ".join(exprs)))
-        self.vector_ops += 1
-        self.loc[a], self.loc[b] = (v, 0), (v, 1)
+
+def shapes(g, live, depth):
+    """A node's shape: its operation and, some steps deep, how its results
+    are used (operations and operand positions, not constants' values).
+    Values of two alike sub-transforms share shapes, so pairing them keeps
+    the following operations paired."""
+    users = {}
+    for i in live:
+        for k, x in enumerate(g.args(i)):
+            users.setdefault(x, []).append((i, k))
+    shape = {i: (g.op(i),) for i in live}
+    for _ in range(depth):
+        shape = {i: hash((signature(g, i),
+                          tuple(sorted((g.op(u), 0 if g.op(u) in COMMUTATIVE else k, shape[u])
+                                       for u, k in users.get(i, ())))))
+                 for i in live}
+    return shape
 
 
 def signature(g, i):
-    return (g.op(i), tuple(g.op(a) == "const" for a in g.args(i)))
+    flags = tuple(g.op(a) == "const" for a in g.args(i))
+    return (g.op(i), tuple(sorted(flags)) if g.op(i) in COMMUTATIVE else flags)
 
 
-def emit_body(g, name, constants):
+# The issue rule's weights: how many steps of use make a shape, what a
+# partner of another shape costs, and the most a pairing may cost before
+# the operation runs alone. No one setting suits every graph; each body is
+# issued under each and the one with the fewest instructions is kept.
+SETTINGS = [(depth, mismatch, limit) for depth in (2, 3, 4) for mismatch in (1, 2)
+            for limit in (1, 2, 3)]
+
+
+def emit_body(g, constants, pairs, slots=None):
     """Straight-line code of one transform (or one twiddle row), loads and
     stores through 8-byte halves. Every load precedes the first store."""
-    e = Emitter(g, name, constants)
+    best = None
+    for setting in SETTINGS:
+        trial = {}
+        e = issue(g, trial, pairs, slots, *setting)
+        if best is None or e.vector_ops + e.shuffles < best[0].vector_ops + best[0].shuffles:
+            best = (e, setting)
+    # The constants' names follow the chosen body.
+    return issue(g, constants, pairs, slots, *best[1])
+
+
+def issue(g, constants, pairs, slots, depth, mismatch, limit):
+    e = Emitter(g, constants, pairs, slots)
     live = g.live()
+    e.shape = shapes(g, live, depth)
+    e.alike = {}
+    for i in live:
+        if g.op(i) not in ("load", "const"):
+            e.alike.setdefault(e.shape[i], []).append(i)
+    e.live = set(live)
     ops = [i for i in live if g.op(i) not in ("load", "const")]
     loads = [i for i in live if g.op(i) == "load"]
-    ready = set(loads) | {i for i in live if g.op(i) == "const"}
-    done = set()
-
-    # Loads pair by the first operation pair that wants them together.
-    load_pairs, paired = [], set()
-    plan = []
-    pending = list(ops)
-    emitted = set()
-    position = 0
-    available = set(ready)
-    while position < len(pending):
-        a = pending[position]
-        position += 1
-        if a in emitted:
-            continue
-        partner = None
-        for b in pending[position:position + WINDOW]:
-            if b in emitted or signature(g, b) != signature(g, a):
-                continue
-            if all(x in available for x in g.args(b)):
-                partner = b
-                break
-        emitted.add(a)
-        available.add(a)
-        if partner is not None:
-            emitted.add(partner)
-            available.add(partner)
-        plan.append((a, partner))
-        if partner is not None:
-            for x, y in zip(g.args(a), g.args(partner)):
-                if (g.op(x) == "load" and g.op(y) == "load" and x != y and x not in paired
-                        and y not in paired and g.payload(x)[0][:2] == g.payload(y)[0][:2]):
-                    load_pairs.append((x, y))
-                    paired.update((x, y))
-    rest = [i for i in loads if i not in paired]
-    by_array = {}
-    for i in rest:
-        by_array.setdefault(g.payload(i)[0], []).append(i)
-    for group in by_array.values():
-        for k in range(0, len(group), 2):
-            load_pairs.append(tuple(group[k:k + 2]) if k + 1 < len(group) else (group[k], None))
-    load_of = {}
-    for p in load_pairs:
-        for i in p:
-            if i is not None:
-                load_of[i] = p
-
-    def address(i):
-        array, offset = g.payload(i)
-        j = offset // 2
-        if array == "src":
-            return "src + %d * in_stride" % j
-        return "tw[%d] + row%s" % (j, "" if array == "twc" else " + 4")
-
-    loaded = set()
-
-    def need(i):
-        if g.op(i) != "load" or i in loaded:
-            return
-        a, b = load_of[i]
-        v = e.fresh("load_point(%s)" % address(a))
-        if b is not None:
-            v = e.fresh("load_high_point(%s, %s)" % (v, address(b)))
-            e.loc[b] = (v, 1)
-            loaded.add(b)
-        e.loc[a] = (v, 0)
-        loaded.add(a)
-
     stores = list(g.stores)
 
     def flush():
-        if len(loaded) < len(loads):
+        if len(e.loaded) < len(loads):
             return
         for entry in list(stores):
             _, offset, node = entry
@@ -514,40 +734,47 @@ def emit_body(g, name, constants):
                                % ("low" if lane == 0 else "high", offset // 2, v))
                 stores.remove(entry)
 
-    # Issue: each operation with the partner of its kind, among the ready
-    # ones of the window, whose operands need the fewest shuffles.
-    issued = set()
     for position, a in enumerate(ops):
-        if a in issued:
+        if a in e.issued:
             continue
-        issued.add(a)
-        for x in g.args(a):
-            need(x)
-        best, best_cost = None, None
-        for b in ops[position + 1:position + 1 + WINDOW]:
-            if b in issued or signature(g, b) != signature(g, a):
+        found = e.matching(a)
+        if found is not None:
+            b, b_args, lane = found
+            if lane == 0:
+                e.emit_pair(a, b, g.args(a), b_args)
+            else:
+                e.emit_pair(b, a, b_args, g.args(a))
+            flush()
+            continue
+        best, best_score = None, None
+        candidates = ops[position + 1:position + 1 + WINDOW] + e.alike.get(e.shape[a], [])
+        for b in candidates:
+            if b in e.issued or b == a or signature(g, b) != signature(g, a) or not e.ready(b):
                 continue
-            if not all(x in e.loc or g.op(x) in ("load", "const") for x in g.args(b)):
+            if e.matching(b) is not None:
                 continue
-            cost = min(e.cost(a, b), e.cost(b, a))
-            if best is None or cost < best_cost:
-                best, best_cost = b, cost
-                if cost == 0:
-                    break
-        if best is None:
-            e.single(a)
+            for lo, hi in ((a, b), (b, a)):
+                found = e.cost(lo, hi)
+                if found is None:
+                    continue
+                score = found[0] + (0 if e.shape[a] == e.shape[b] else mismatch)
+                if best is None or score < best_score:
+                    best, best_score = (lo, hi, found[1]), score
+            if best_score == 0:
+                break
+        if best is None or best_score > limit:
+            if not e.butterfly(a):
+                e.single(a)
         else:
-            issued.add(best)
-            for x in g.args(best):
-                need(x)
-            e.pair(a, best)
+            lo, hi, hi_args = best
+            e.emit_pair(lo, hi, g.args(lo), hi_args)
         flush()
     for i in loads:
-        need(i)
+        e.need(i)
     flush()
-    # A store of a point straight from a load (none in these kernels).
-    assert not stores, name
+    assert not stores
     return e
+
 
 
 # ---- Members --------------------------------------------------------------------
@@ -604,14 +831,17 @@ def member(precision, kind, n, address):
             name = "%s_%d" % (direction, n)
             head = KERNEL
         verify(g, n, direction, kind == "tw")
-        e = emit_body(g, name, constants)
+        slots = SLOTS[n] if kind == "tw" else None
+        e = emit_body(g, constants, load_pairs(n, direction, kind), slots)
         lines += ["alignas(16) static const float %s_%s[4] = {%s};" % (name, k, ", ".join(texts))
                   for texts, k in constants.items()]
         body = [t.replace("simd::load_aligned<V>(k", "simd::load_aligned<V>(%s_k" % name)
                 for t in e.lines]
         lines += [h.format(name=name) for h in head]
-        if kind == "tw":
-            body = [_row_address(t) for t in body]
+        if slots:
+            # A block's slots follow each other from its first leg's entry.
+            lines += ["    const float* row%d = tw[%d] + l * step[%d];" % (k, block[0][0], block[0][0])
+                      for k, block in enumerate(slots)]
         lines += body + ["  }", "}", ""]
         c = batchleaf.counts(g)
         rows.append(emit_cpp.row([("kind", kind), ("size", n), ("direction", direction),
@@ -626,13 +856,6 @@ def member(precision, kind, n, address):
     if last:
         out += ["}  // namespace NXR_BUILD_NS::batch::single::kernels", ""]
     return out, rows
-
-
-def _row_address(text):
-    """Leg j's entry of row l: its pointer plus l row steps."""
-    import re
-    return re.sub(r"tw\[(\d+)\] \+ row", lambda m: "tw[%s] + l * step[%s]" % (m.group(1), m.group(1)),
-                  text)
 
 
 def _unit(precision, kind, n):
