@@ -8,8 +8,8 @@
 // bit for bit.
 //
 // The twiddle computes find a row's factors through the layout
-// description the planner wrote the table from: it gives each leg's
-// factor pointer and row step, and the pass reads nothing else of it.
+// description the planner wrote the table from: it gives each block's
+// start and row step, and the pass reads nothing else of it.
 //
 // An in-place split mirrors one transform at a time into a scratch block
 // of span elements: data position p of a transform whose lowest touched
@@ -37,19 +37,15 @@ void twiddle_pass(const Node* node, Complex* dst, const Complex* src, int64_t in
                   int64_t out_offset) {
   const int64_t r = node->radix;
   const RowLayout layout = row_layout<D>(node->ops->kind, r);
-  // Only the legs with a slot are filled, and only they are read.
+  // A pass finds a block's slots from its first leg's entry, one after
+  // another: only those legs are handed over.
   const float* legs[kernels::longest];
   int64_t steps[kernels::longest];
   for (int b = 0; b < layout.blocks; ++b) {
     const PairList& part = layout.block[b];
-    const float* start = node->table + block_offset(layout, b, node->rows) / 4;
-    for (int p = 0; p < part.pairs; ++p)
-      for (int h = 0; h < 2; ++h) {
-        const int k = part.slots[p][h];
-        if (k == empty_slot) continue;
-        legs[k] = start + p * 8 + 2 * h;
-        steps[k] = part.pairs * 8;
-      }
+    const int k = part.slots[0][0];
+    legs[k] = node->table + block_offset(layout, b, node->rows) / 4;
+    steps[k] = part.pairs * 8;
   }
   table<D>().pass[r](src + in_offset, node->in_leg, node->in_row, dst + out_offset,
                      node->out_leg, node->out_row, node->rows, legs, steps);

@@ -19,11 +19,11 @@ using Kernel = void (*)(const Complex* src, int64_t in_stride, int64_t in_dist, 
                         int64_t out_stride, int64_t out_dist, int64_t count);
 // rows twiddled butterflies of radix r: leg j of row l at
 // src[l·in_row + j·in_stride], output k at dst[l·out_row + k·out_stride];
-// leg j's factor at tw[j] + l·step[j] in the engine's table layout (a
-// slot's legs j, j' as (c, c, c', c') and (−s, s, −s', s'), 16-byte
-// aligned, a block's slots one after another). A pass reads a slot as one
-// vector and a block's slots from its first leg's pointer; legs without a
-// factor are not read.
+// the factors in the engine's table layout (a slot's legs j, j' as
+// (c, c, c', c') and (−s, s, −s', s'), 16-byte aligned, a block's slots one
+// after another): a pass reads a block's row l from tw[f] + l·step[f], f
+// the leg of the block's first slot's low half, and no other entry of tw
+// or step.
 using Pass = void (*)(const Complex* src, int64_t in_stride, int64_t in_row, Complex* dst,
                       int64_t out_stride, int64_t out_row, int64_t rows, const float* const* tw,
                       const int64_t* step);
