@@ -435,8 +435,9 @@ Outcome run_calls(std::span<const std::uint8_t> input) { return Driver(input).ru
 
 }  // namespace nxr::fuzz
 
-#if defined(__SANITIZE_ADDRESS__)
 // The driver asks the memory manager for sizes up to SIZE_MAX, which must
-// answer NULL; the sanitizer's allocator would stop the process instead.
+// answer NULL; AddressSanitizer's allocator would stop the process instead.
+// Defined in every build: the checking stage links this object, compiled as
+// the normal build compiles it, with the sanitizer's runtime, which reads it
+// at start-up; without that runtime nothing calls it.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-#endif

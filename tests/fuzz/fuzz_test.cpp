@@ -15,13 +15,16 @@
 namespace nxr::fuzz {
 namespace {
 
-// The checking builds run the same inputs several times slower: fewer of
-// them keep the run within the same time.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long default_iterations = 400;
-#else
-constexpr long default_iterations = 3000;
-#endif
+// The sanitizers' runtimes define these. The checking stage compiles this
+// program exactly as the normal build does (so the compiler cache serves it)
+// and only links it with a runtime, so the compiler's __SANITIZE_*__ macros
+// cannot tell the two apart; the weak references can.
+extern "C" __attribute__((weak)) void __asan_init();
+extern "C" __attribute__((weak)) void __tsan_init();
+
+// Under a sanitizer the library runs the same inputs several times slower:
+// fewer of them keep the run within the same time.
+long default_iterations() { return __asan_init != nullptr || __tsan_init != nullptr ? 400 : 3000; }
 
 long environment_number(const char* name, long fallback) {
   const char* text = std::getenv(name);
@@ -57,7 +60,7 @@ TEST(FuzzCorpus, EveryStoredInputRunsClean) {
 
 TEST(FuzzRandom, FixedSeedsRunClean) {
   const std::vector<CorpusEntry> corpus = load_corpus(NXR_FUZZ_CORPUS);
-  const long iterations = environment_number("NXR_FUZZ_ITERATIONS", default_iterations);
+  const long iterations = environment_number("NXR_FUZZ_ITERATIONS", default_iterations());
   const std::uint64_t first_seed = static_cast<std::uint64_t>(environment_number("NXR_FUZZ_SEED", 1));
   int failures = 0;
   for (long i = 0; i < iterations && failures < 5; ++i) {
