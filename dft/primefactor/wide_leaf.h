@@ -37,6 +37,37 @@ namespace wide_stage {
 // the gather path instead of a stack array sized by the caller.
 inline constexpr int32_t output_map_entries = 2048;
 
+// L x L transposition of complex lanes, straight-line and inline: simd.h's
+// single-precision form stayed out of line, looping over arrays in memory,
+// and took more of a leaf's time than the butterflies.
+[[gnu::always_inline]] inline void transpose_lanes(simd::f64x8 (&v)[4]) {
+  simd::transpose_complex(v);
+}
+[[gnu::always_inline]] inline void transpose_lanes(simd::f32x16 (&v)[8]) {
+  // Complex floats are 64-bit units: unpack unit pairs, then two rounds of
+  // 128-bit block shuffles.
+  __m512d t[8], u[8];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    t[2 * i] = _mm512_unpacklo_pd(_mm512_castps_pd(v[2 * i]), _mm512_castps_pd(v[2 * i + 1]));
+    t[2 * i + 1] = _mm512_unpackhi_pd(_mm512_castps_pd(v[2 * i]), _mm512_castps_pd(v[2 * i + 1]));
+  }
+#pragma GCC unroll 2
+  for (int h = 0; h < 2; ++h) {
+    u[4 * h + 0] = _mm512_shuffle_f64x2(t[4 * h], t[4 * h + 2], _MM_SHUFFLE(2, 0, 2, 0));
+    u[4 * h + 1] = _mm512_shuffle_f64x2(t[4 * h], t[4 * h + 2], _MM_SHUFFLE(3, 1, 3, 1));
+    u[4 * h + 2] = _mm512_shuffle_f64x2(t[4 * h + 1], t[4 * h + 3], _MM_SHUFFLE(2, 0, 2, 0));
+    u[4 * h + 3] = _mm512_shuffle_f64x2(t[4 * h + 1], t[4 * h + 3], _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  // u[i] holds rows row_of[i] in its halves, the upper half of the rows in u[i + 4].
+  constexpr int row_of[4][2] = {{0, 4}, {2, 6}, {1, 5}, {3, 7}};
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    v[row_of[i][0]] = _mm512_castpd_ps(_mm512_shuffle_f64x2(u[i], u[i + 4], _MM_SHUFFLE(2, 0, 2, 0)));
+    v[row_of[i][1]] = _mm512_castpd_ps(_mm512_shuffle_f64x2(u[i], u[i + 4], _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+}
+
 // Lane l's M outputs (lane l of outs[0 .. M)) to row(l) .. row(l) + M - 1,
 // for lanes l < active: L x L blocks of complex values transposed, then one
 // store per lane and block, masked to the row.
@@ -48,7 +79,7 @@ template <class Real, int32_t M, class V, class Row>
     V t[L];
 #pragma GCC unroll 8
     for (int32_t i = 0; i < L; ++i) t[i] = c + i < M ? outs[c + i] : simd::splat<V>(Real{0});
-    simd::transpose_complex(t);
+    transpose_lanes(t);
     const auto mask = lane_mask<Real>(M - c < L ? M - c : L);
 #pragma GCC unroll 8
     for (int32_t l = 0; l < L; ++l)
