@@ -3,28 +3,28 @@
 // k stride count] (block b, butterfly t, element k) into the rows
 // dst[(b count + t) M .. + M - 1]. One vector holds element k of `lanes`
 // butterflies; the M output vectors are transposed in registers so that each
-// lane's row leaves in a few stores masked to the row. Three paths, taken by
+// lane's row leaves in a few stores masked to the row. Two paths, taken by
 // the shape of the call, run the same butterfly on every lane, so a
 // butterfly's row is the same bit for bit whichever path fetched it:
-// - one block with unit stride (a transform of a single level): lanes are
-//   adjacent butterflies, each element one contiguous masked load; the index
-//   table is not read;
-// - blocks >= stride with the index table a permutation of 0 .. blocks - 1
-//   (breadth-first transforms, blocks = stride): lanes are input offsets,
-//   again contiguous loads, and the permutation moves to the row stores
-//   through a map from offset to output row on the stack;
-// - otherwise (depth-first sub-problems, and blocks beyond the map): lanes
-//   are adjacent butterflies of one block gathered at the stride, or blocks
-//   gathered through their index entries, whichever fills more lanes; this
-//   path computes the definition for any arguments.
+// - one block with a stride of at most 1 (a transform of a single level;
+//   the index table is not read), or as many blocks as the stride with the
+//   index table a permutation of 0 .. blocks - 1 (breadth-first
+//   transforms): each element of all butterflies is one contiguous run, so
+//   lanes are whole vectors along it, each element one contiguous load, and
+//   the permutation moves to the row stores through a map from offset to
+//   output row on the stack;
+// - otherwise (depth-first sub-problems, blocks beyond the map, tables that
+//   are no permutation): lanes are adjacent butterflies of one block
+//   gathered at the stride, or blocks gathered through their index
+//   entries, whichever fills more lanes; this path computes the definition
+//   for any arguments.
 #ifndef NXR_DFT_PRIMEFACTOR_WIDE_LEAF_H
 #define NXR_DFT_PRIMEFACTOR_WIDE_LEAF_H
-
-#include <immintrin.h>
 
 #include <cstdint>
 
 #include "common/build_tag.h"
+// The intrinsics come through simd.h, which quiets their headers' warnings.
 #include "common/simd.h"
 #include "dft/primefactor/wide_stage.h"
 
@@ -37,6 +37,37 @@ namespace wide_stage {
 // the gather path instead of a stack array sized by the caller.
 inline constexpr int32_t output_map_entries = 2048;
 
+// L x L transposition of complex lanes, straight-line and inline: simd.h's
+// single-precision form stayed out of line, looping over arrays in memory,
+// and took more of a leaf's time than the butterflies.
+[[gnu::always_inline]] inline void transpose_lanes(simd::f64x8 (&v)[4]) {
+  simd::transpose_complex(v);
+}
+[[gnu::always_inline]] inline void transpose_lanes(simd::f32x16 (&v)[8]) {
+  // Complex floats are 64-bit units: unpack unit pairs, then two rounds of
+  // 128-bit block shuffles.
+  __m512d t[8], u[8];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    t[2 * i] = _mm512_unpacklo_pd(_mm512_castps_pd(v[2 * i]), _mm512_castps_pd(v[2 * i + 1]));
+    t[2 * i + 1] = _mm512_unpackhi_pd(_mm512_castps_pd(v[2 * i]), _mm512_castps_pd(v[2 * i + 1]));
+  }
+#pragma GCC unroll 2
+  for (int h = 0; h < 2; ++h) {
+    u[4 * h + 0] = _mm512_shuffle_f64x2(t[4 * h], t[4 * h + 2], _MM_SHUFFLE(2, 0, 2, 0));
+    u[4 * h + 1] = _mm512_shuffle_f64x2(t[4 * h], t[4 * h + 2], _MM_SHUFFLE(3, 1, 3, 1));
+    u[4 * h + 2] = _mm512_shuffle_f64x2(t[4 * h + 1], t[4 * h + 3], _MM_SHUFFLE(2, 0, 2, 0));
+    u[4 * h + 3] = _mm512_shuffle_f64x2(t[4 * h + 1], t[4 * h + 3], _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  // u[i] holds rows row_of[i] in its halves, the upper half of the rows in u[i + 4].
+  constexpr int row_of[4][2] = {{0, 4}, {2, 6}, {1, 5}, {3, 7}};
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    v[row_of[i][0]] = _mm512_castpd_ps(_mm512_shuffle_f64x2(u[i], u[i + 4], _MM_SHUFFLE(2, 0, 2, 0)));
+    v[row_of[i][1]] = _mm512_castpd_ps(_mm512_shuffle_f64x2(u[i], u[i + 4], _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+}
+
 // Lane l's M outputs (lane l of outs[0 .. M)) to row(l) .. row(l) + M - 1,
 // for lanes l < active: L x L blocks of complex values transposed, then one
 // store per lane and block, masked to the row.
@@ -48,7 +79,7 @@ template <class Real, int32_t M, class V, class Row>
     V t[L];
 #pragma GCC unroll 8
     for (int32_t i = 0; i < L; ++i) t[i] = c + i < M ? outs[c + i] : simd::splat<V>(Real{0});
-    simd::transpose_complex(t);
+    transpose_lanes(t);
     const auto mask = lane_mask<Real>(M - c < L ? M - c : L);
 #pragma GCC unroll 8
     for (int32_t l = 0; l < L; ++l)
@@ -148,37 +179,46 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
   constexpr int32_t L = lanes<Real>;
   if (blocks <= 0 || count <= 0) return;
   const int64_t step = int64_t{stride} * count;
-  const bool covering = static_cast<uint32_t>(blocks) >= static_cast<uint32_t>(stride);
-  if (covering && blocks == 1) {
-    for (int64_t t = 0; t < count; t += L) {
-      const int64_t n = count - t < L ? count - t : L;
-      leaf_group<Real, M, Forward>([&](int32_t k) { return in.run(t + k * step, n); }, n,
-                                   [&](int32_t l) { return dst + 2 * (t + l) * M; });
-    }
-    return;
-  }
-  if (covering && blocks <= output_map_entries) {
-    // A table that is no permutation (an entry out of range, or one twice
-    // and another missing) would index past the map or leave rows unset:
-    // the gather path serves it.
+  // One block with a stride of at most 1, or as many blocks as the stride
+  // with a table that is a permutation: butterfly j of the block whose
+  // entry is o reads its element k at o + j stride + k step, so element k
+  // of all blocks x count butterflies is the contiguous run from k step,
+  // position q = j stride + o. The lanes run along q, whole vectors across
+  // butterflies and blocks alike, and the permutation moves to the row
+  // stores through a map from offset to the block's first row. A table
+  // that is no permutation (an entry out of range, or one twice and
+  // another missing) would index past the map or leave rows unset; it, and
+  // every other shape, takes the gather path.
+  const bool single = blocks == 1 && static_cast<uint32_t>(stride) <= 1;
+  if (single || (blocks == stride && blocks <= output_map_entries)) {
     alignas(64) uint32_t map[output_map_entries];
-    constexpr uint32_t unset = UINT32_MAX;
-    for (int32_t o = 0; o < blocks; ++o) map[o] = unset;
     bool permutation = true;
-    for (int32_t b = 0; b < blocks && permutation; ++b) {
-      const auto entry = static_cast<uint32_t>(idx[b]);
-      permutation = entry < static_cast<uint32_t>(blocks) && map[entry] == unset;
-      if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * M);
+    if (single) {
+      map[0] = 0;
+    } else {
+      constexpr uint32_t unset = UINT32_MAX;
+      for (int32_t o = 0; o < blocks; ++o) map[o] = unset;
+      for (int32_t b = 0; b < blocks && permutation; ++b) {
+        const auto entry = static_cast<uint32_t>(idx[b]);
+        permutation = entry < static_cast<uint32_t>(blocks) && map[entry] == unset;
+        if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * M);
+      }
     }
     if (permutation) {
-      for (int64_t j = 0; j < count; ++j)
-        for (int64_t g = 0; g < blocks; g += L) {
-          const int64_t n = blocks - g < L ? blocks - g : L;
-          const int64_t first = j * stride + g;
-          leaf_group<Real, M, Forward>(
-              [&](int32_t k) { return in.run(first + k * step, n); }, n,
-              [&](int32_t l) { return dst + 2 * (int64_t{map[g + l]} + j * M); });
+      const int64_t total = int64_t{blocks} * count;
+      // The offset o and butterfly j of the group's first lane.
+      int64_t o = 0, j = 0;
+      for (int64_t q = 0; q < total; q += L) {
+        const int64_t n = total - q < L ? total - q : L;
+        int64_t rows[L];
+        for (int64_t l = 0, lo = o, lj = j; l < L; ++l) {
+          rows[l] = map[lo] + lj * M;
+          if (++lo == blocks) lo = 0, ++lj;
         }
+        leaf_group<Real, M, Forward>([&](int32_t k) { return in.run(q + k * step, n); }, n,
+                                     [&](int32_t l) { return dst + 2 * rows[l]; });
+        for (o += L; o >= blocks; o -= blocks) ++j;
+      }
       return;
     }
   }

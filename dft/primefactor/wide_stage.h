@@ -9,11 +9,10 @@
 #ifndef NXR_DFT_PRIMEFACTOR_WIDE_STAGE_H
 #define NXR_DFT_PRIMEFACTOR_WIDE_STAGE_H
 
-#include <immintrin.h>
-
 #include <cstdint>
 
 #include "common/build_tag.h"
+// The intrinsics come through simd.h, which quiets their headers' warnings.
 #include "common/simd.h"
 #include "primefactor/wide_butterfly_32f_butterflies.h"
 #include "primefactor/wide_butterfly_64f_butterflies.h"

@@ -1,8 +1,9 @@
 // Stage kernels of the 512-bit builds' prime-factor engines, each build's
 // copy called through the probe library: leaf, twiddled stage, split leaf
-// and split outermost stage, every radix 2 to 16 (the generated
-// straight-line butterflies and the symmetric-pair loop), both precisions
-// and directions, every tail length of a lane group. Inputs hold NaN
+// and split outermost stage, every radix 2 to 16 that has a vector kernel
+// in the drivers' tables (the slots no plan reaches hold the plain kernels
+// and are skipped), both precisions and directions, every tail length of a
+// lane group. Inputs hold NaN
 // wherever no butterfly reads (input rows and twiddle slots past the last
 // butterfly of a group), outputs sit inside guard zones. Each call must
 // match a long-double DFT of the same inputs and table values within
@@ -136,8 +137,9 @@ void leaves(const char* tag, Probe* run, int m, bool forward) {
       for (int kind : {0, 2}) {
         const T* a = kind == 0 ? src.data() : re.data();
         GuardedBuffer<std::complex<T>> dst(want.size());
-        ASSERT_EQ(run(sizeof(T) == 4, forward, kind, m, a, im.data(), stride, dst.data(), nullptr,
-                      count, blocks, idx.data()), 1);
+        if (run(sizeof(T) == 4, forward, kind, m, a, im.data(), stride, dst.data(), nullptr, count,
+                blocks, idx.data()) == 0)
+          continue;  // no vector kernel in this slot
         const auto label = name<T>(tag, kind == 0 ? "leaf" : "split leaf", m, forward, count, blocks);
         EXPECT_TRUE(dst.guards_intact()) << label;
         EXPECT_TRUE(within_bound<T>(label, dst.span(), want, m)) << label;
@@ -208,8 +210,9 @@ void stages(const char* tag, Probe* run, int m, bool forward) {
           << label << " in place differs from out of place";
       if (blocks != 1) continue;
       GuardedBuffer<T> re(size), im(size);
-      ASSERT_EQ(run(sizeof(T) == 4, forward, 3, m, src.data(), nullptr, r, re.data(), im.data(), 0,
-                    1, tw.data()), 1);
+      if (run(sizeof(T) == 4, forward, 3, m, src.data(), nullptr, r, re.data(), im.data(), 0, 1,
+              tw.data()) == 0)
+        continue;  // no vector kernel in this slot
       std::vector<std::complex<T>> got(size);
       for (int64_t i = 0; i < size; ++i) got[i] = {re[i], im[i]};
       label = name<T>(tag, "split outer", m, forward, r, 1);
@@ -267,22 +270,25 @@ void mirrors(const char* tag, Probe* run, int m) {
       return p;
     };
     const std::vector<T> px = parted(x), pcx = parted(cx);
-    auto call = [&](bool forward, const std::vector<T>& inter, const std::vector<T>& split) {
+    auto call = [&](bool forward, const std::vector<T>& inter, const std::vector<T>& split,
+                    bool& carried) {
       std::vector<T> dst(2 * out);
       const T* a = split_in ? split.data() : inter.data();
       const T* b = split_in ? split.data() + in : nullptr;
       T* d2 = split_out ? dst.data() + out : nullptr;
       const void* table = leaf ? static_cast<const void*>(idx) : tw.data();
-      EXPECT_EQ(run(sizeof(T) == 4, forward, kind, m, a, b, leaf ? stride : r, dst.data(), d2,
-                    count, kind == 1 ? 2 : blocks, table), 1);
+      carried = run(sizeof(T) == 4, forward, kind, m, a, b, leaf ? stride : r, dst.data(), d2,
+                    count, kind == 1 ? 2 : blocks, table) == 1;
       // Split outputs back to complex values.
       std::vector<std::complex<T>> z(out);
       for (int64_t i = 0; i < out; ++i)
         z[i] = split_out ? std::complex<T>(dst[i], dst[out + i]) : std::complex<T>(dst[2 * i], dst[2 * i + 1]);
       return z;
     };
-    const auto inverse = call(false, x, px);
-    const auto forward = call(true, cx, pcx);
+    bool carried = true;
+    const auto inverse = call(false, x, px, carried);
+    const auto forward = call(true, cx, pcx, carried);
+    if (!carried) continue;  // no vector kernel in this slot
     int64_t differ = 0;
     for (int64_t i = 0; i < out; ++i)
       if (inverse[i] != std::conj(forward[i])) ++differ;

@@ -1,0 +1,126 @@
+// Interleaved and split complex drivers of the 512-bit builds' prime-factor
+// engines, one precision and direction per source (wide_drivers_*.cpp), so
+// that no translation unit carries more than a quarter of the straight-line
+// kernels: the stage data are interleaved at every length (no grouped
+// layout, no regrouping pass, one block at level 0), over the staging the
+// other builds share.
+//
+// Kernel choice: every radix up to 16 has a vector twiddled stage
+// (wide_stage.h). The leaf and split slots carry a vector kernel (wide_leaf.h)
+// for the radices a plan of these builds can put there, and the plain kernel
+// of the same contract (wide_reference.h) for the others, which keeps
+// every slot sound without compiling vector frames no plan reaches:
+// - complex leaf: the preset plans' leaves 5 to 16 and the rule's odd
+//   primes, that is 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 16;
+// - split leaf: the split plans (never preset) end in an odd prime, so
+//   3, 5, 7, 11, 13;
+// - split outermost stage: their level 0 is a 2, a 4 or an odd prime, so
+//   2, 3, 4, 5, 7, 11, 13.
+// The odd radices above 16 take the plain generic kernels with the direct
+// table's matrix.
+#ifndef NXR_DFT_PRIMEFACTOR_WIDE_DRIVERS_H
+#define NXR_DFT_PRIMEFACTOR_WIDE_DRIVERS_H
+
+#include <cstdint>
+#include <utility>
+
+#include "common/build_tag.h"
+#include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_split.h"
+#include "dft/primefactor/wide_leaf.h"
+#include "dft/primefactor/wide_reference.h"
+#include "dft/primefactor/wide_stage.h"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace wide {
+
+using fixed_radices = std::integer_sequence<int32_t, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                            15, 16>;
+constexpr bool vector_leaf(int32_t m) {
+  return m == 3 || m == 5 || m == 6 || m == 7 || m == 8 || m == 9 || m == 11 || m == 12 ||
+         m == 13 || m == 14 || m == 16;
+}
+constexpr bool vector_split_leaf(int32_t m) {
+  return m == 3 || m == 5 || m == 7 || m == 11 || m == 13;
+}
+constexpr bool vector_split_outer(int32_t m) { return m == 2 || m == 4 || vector_split_leaf(m); }
+
+template <class Real>
+constexpr int32_t lanes = 64 / (2 * static_cast<int32_t>(sizeof(Real)));
+
+template <class Real, bool Forward, int32_t... M>
+constexpr stage_kernels<Real> make_stages(std::integer_sequence<int32_t, M...>) {
+  stage_kernels<Real> set{};
+  ((set.stage[M] = wide_stage::stage<Real, M, Forward>), ...);
+  set.generic_stage = wide_reference::generic_stage<Real, Forward>;
+  return set;
+}
+
+template <class Real, int32_t M, bool Forward>
+constexpr auto* leaf_kernel() {
+  if constexpr (vector_leaf(M))
+    return wide_stage::leaf<Real, M, Forward>;
+  else
+    return wide_reference::leaf<Real, M, Forward>;
+}
+template <class Real, int32_t M, bool Forward>
+constexpr auto* split_leaf_kernel() {
+  if constexpr (vector_split_leaf(M))
+    return wide_stage::split_leaf<Real, M, Forward>;
+  else
+    return wide_reference::split_leaf<Real, M, Forward>;
+}
+template <class Real, int32_t M, bool Forward>
+constexpr auto* split_outer_kernel() {
+  if constexpr (vector_split_outer(M))
+    return wide_stage::split_outer<Real, M, Forward>;
+  else
+    return wide_reference::split_outer<Real, M, lanes<Real>, Forward>;
+}
+
+template <class Real, bool Forward, int32_t... M>
+constexpr complex_kernels<Real> make_complex(std::integer_sequence<int32_t, M...> radices) {
+  complex_kernels<Real> set{};
+  set.stages = make_stages<Real, Forward>(radices);
+  ((set.leaf[M] = leaf_kernel<Real, M, Forward>()), ...);
+  set.generic_leaf = wide_reference::generic_leaf<Real, Forward>;
+  set.regroup = nullptr;
+  set.group = 1;
+  return set;
+}
+
+template <class Real, bool Forward, int32_t... M>
+constexpr split_kernels<Real> make_split(std::integer_sequence<int32_t, M...> radices) {
+  split_kernels<Real> set{};
+  set.stages = make_stages<Real, Forward>(radices);
+  ((set.leaf[M] = split_leaf_kernel<Real, M, Forward>()), ...);
+  set.generic_leaf = wide_reference::generic_split_leaf<Real, Forward>;
+  ((set.outer[M] = split_outer_kernel<Real, M, Forward>()), ...);
+  set.generic_outer = wide_reference::generic_split_outer<Real, Forward>;
+  return set;
+}
+
+template <class Real, bool Forward>
+inline constexpr complex_kernels<Real> complex_set = make_complex<Real, Forward>(fixed_radices{});
+template <class Real, bool Forward>
+inline constexpr split_kernels<Real> split_set = make_split<Real, Forward>(fixed_radices{});
+
+template <class Real, bool Forward>
+void complex_transform(const void* spec, const Real* src, Real* dst, uint8_t* work) {
+  run_complex(*static_cast<const dft_spec<Real>*>(spec), complex_set<Real, Forward>, src, dst,
+              work);
+}
+
+template <class Real, bool Forward>
+void split_transform(const void* spec, const Real* src_re, const Real* src_im, Real* dst_re,
+                     Real* dst_im, uint8_t* work) {
+  run_split(*static_cast<const dft_spec<Real>*>(spec), split_set<Real, Forward>, src_re, src_im,
+            dst_re, dst_im, work);
+}
+
+}  // namespace wide
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#endif

@@ -1,0 +1,23 @@
+// The single-precision forward complex and split drivers of the 512-bit
+// builds' prime-factor engine (wide_drivers.h).
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "dft/primefactor/prime_factor.h"
+#include "dft/primefactor/wide_drivers.h"
+
+namespace wide_pf = NXR_BUILD_NS::prime_factor::wide;
+
+extern "C" {
+
+void NXR_DFT(ownscDftFwd_PrimeFact_32fc)(const void* spec, const float* src, float* dst,
+                                         uint8_t* work) {
+  wide_pf::complex_transform<float, true>(spec, src, dst, work);
+}
+void NXR_DFT(ownscrDftFwd_PrimeFact_32f)(const void* spec, const float* src_re,
+                                         const float* src_im, float* dst_re, float* dst_im,
+                                         uint8_t* work) {
+  wide_pf::split_transform<float, true>(spec, src_re, src_im, dst_re, dst_im, work);
+}
+
+}  // extern "C"
