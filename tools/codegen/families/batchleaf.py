@@ -33,6 +33,7 @@ import struct
 import check
 import contract
 import emit_cpp
+import schedule
 from graph import Graph
 
 import mpmath
@@ -1288,10 +1289,10 @@ CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "swap": "swap_p
 
 
 def body(g, name, constants):
-    """The graph as an inline template over an access policy. A load comes
-    right before its first use; every load precedes the first store, so
-    the body may run in place; a store follows its value once all loads
-    are done, which bounds the live values of the longer bodies."""
+    """The graph as an inline template over an access policy, in the issue
+    order of schedule.order. A load or constant comes right before its
+    first use; every load precedes the first store, so the body may run in
+    place; a store follows its value once all loads are done."""
     lines = ["template <class IO>",
              "[[gnu::always_inline]] inline void %s(const IO& io) {" % name]
     live = g.live()
@@ -1324,11 +1325,9 @@ def body(g, name, constants):
             lines.append(entry[1])
             stores.remove(entry)
 
-    for i in live:
-        if g.op(i) == "load":
-            continue
+    for i in schedule.order(g):
         for a in g.args(i):
-            if g.op(a) == "load" and a not in emitted:
+            if g.op(a) in ("load", "const") and a not in emitted:
                 emit(a)
         emit(i)
         flush()

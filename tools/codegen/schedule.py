@@ -1,0 +1,190 @@
+"""Issue order of a straight-line body for a machine with few vector
+registers.
+
+The compiler allocates registers in the order the body is written and
+reorders little before it does (x86 compilers run no pre-allocation
+scheduler by default), so the order the generator writes decides how many
+values are spilled. Graph order is the order a recipe built its nodes,
+stage by stage: a 128-point body written that way keeps every value of a
+stage alive across the whole next stage and spills about twice as much as
+an order that finishes one small transform before starting the next.
+
+An order here is made in two steps. The body's graph is cut top-down into
+independent pieces: a connected piece is split at half its depth (the
+first half of its stages, then the second), and each half falls apart into
+the independent sub-transforms of a Cooley-Tukey or prime-factor split,
+which are ordered one after the other (the recursive order of the
+cache-oblivious FFT, which keeps the working set small at every scale, here
+a register file's worth). Pieces of up to
+`leaf` nodes are ordered greedily: of the operations whose operands are
+ready, the one that adds the fewest live values (its result, less the
+operands it uses for the last time, plus the inputs it loads first), ties
+going to the one whose operands were made most recently, so a butterfly's
+outputs are consumed while they are still in registers.
+
+Neither way wins everywhere (the greedy order of the whole body is the
+better one for most sizes, the cut into pieces for the 128-point inverse),
+so both are made and the one with the less spill traffic under an ideal
+allocation on the machine's registers is written.
+
+Only the order changes: every node keeps its operation and operands, so a
+body's results are the same bits in any order.
+"""
+
+
+# Piece sizes tried: the whole body ordered greedily, and cut down to
+# pieces of 128 operations.
+LEAVES = (None, 128)
+# The vector registers of the 128-bit builds.
+REGISTERS = 16
+
+
+def order(g):
+    """The live nodes of g other than loads and constants in issue order (a
+    topological order of the graph): of the candidate orders, the one with
+    the least spill traffic on REGISTERS registers."""
+    candidates = [arranged(g, leaf) for leaf in LEAVES]
+    return min(candidates, key=lambda o: spill_traffic(g, o, REGISTERS))
+
+
+def arranged(g, leaf=None):
+    """One candidate order: pieces of up to `leaf` operations (None: the
+    whole body) ordered greedily."""
+    nodes = [i for i in g.live() if g.op(i) not in ("load", "const")]
+    inside = set(nodes)
+    operands = {i: sorted(set(a for a in g.args(i) if g.op(a) != "const")) for i in nodes}
+    preds = {i: [a for a in operands[i] if a in inside] for i in nodes}
+    succs = {i: [] for i in nodes}
+    users = {}
+    for i in nodes:
+        for a in preds[i]:
+            succs[a].append(i)
+        for a in operands[i]:
+            users.setdefault(a, set()).add(i)
+    # Operations that read the same input belong together: a butterfly's
+    # sum and difference of two loaded points are one piece.
+    neighbours = {i: preds[i] + succs[i] for i in nodes}
+    for a, readers in users.items():
+        if g.op(a) == "load":
+            for i in readers:
+                neighbours[i] = neighbours[i] + [r for r in readers if r != i]
+    stored = set(node for _, _, node in g.stores)
+    loaded, made = set(), {}
+
+    def greedy(piece):
+        members = set(piece)
+        waiting = {i: sum(1 for a in preds[i] if a in members) for i in piece}
+        ready = set(i for i in piece if waiting[i] == 0)
+        out = []
+        while ready:
+            def cost(v):
+                last = sum(1 for a in operands[v] if users[a] == {v} and a not in stored)
+                first_loads = sum(1 for a in operands[v] if g.op(a) == "load" and a not in loaded)
+                recent = max([made.get(a, -1) for a in operands[v]] or [-1])
+                return (1 + first_loads - last, -recent, v)
+            v = min(ready, key=cost)
+            ready.discard(v)
+            out.append(v)
+            made[v] = len(made)
+            for a in operands[v]:
+                if g.op(a) == "load" and a not in loaded:
+                    loaded.add(a)
+                    made[a] = made[v]
+                users[a].discard(v)
+            for w in succs[v]:
+                if w in members:
+                    waiting[w] -= 1
+                    if waiting[w] == 0:
+                        ready.add(w)
+        return out
+
+    def components(piece):
+        members, seen, found = set(piece), set(), []
+        for start in piece:
+            if start in seen:
+                continue
+            seen.add(start)
+            stack, component = [start], []
+            while stack:
+                v = stack.pop()
+                component.append(v)
+                for w in neighbours[v]:
+                    if w in members and w not in seen:
+                        seen.add(w)
+                        stack.append(w)
+            found.append(sorted(component))
+        return found
+
+    def halves(piece):
+        members, depth = set(piece), {}
+        for v in piece:
+            depth[v] = 1 + max([depth[a] for a in preds[v] if a in members] or [-1])
+        middle = (max(depth.values()) + 1) // 2
+        return [v for v in piece if depth[v] < middle], [v for v in piece if depth[v] >= middle]
+
+    def arrange(piece):
+        if leaf is None or len(piece) <= leaf:
+            return greedy(piece)
+        parts = components(piece)
+        if len(parts) > 1:
+            return [v for part in parts for v in arrange(part)]
+        first, second = halves(piece)
+        if not first or not second:
+            return greedy(piece)
+        return arrange(first) + arrange(second)
+
+    return arrange(sorted(nodes))
+
+
+
+def spill_traffic(g, issued, registers):
+    """Spill stores and reloads of the order `issued` (loads right before
+    their first use) when `registers` vector registers hold its values and
+    a full register file gives up the value needed furthest ahead
+    (Belady's choice): the compiler's allocator does about as well on the
+    orders here, so the fewer of these, the fewer it spills."""
+    steps, emitted = [], set()
+    for i in issued:
+        operands = sorted(set(a for a in g.args(i) if g.op(a) != "const"))
+        for a in operands:
+            if g.op(a) == "load" and a not in emitted:
+                steps.append(((), a))
+                emitted.add(a)
+        steps.append((operands, i))
+    uses = {}
+    for position, (operands, _) in enumerate(steps):
+        for a in operands:
+            uses.setdefault(a, []).append(position)
+    for _, _, node in g.stores:
+        uses.setdefault(node, []).append(len(steps))
+    cursor = {}
+
+    def next_use(v, position):
+        positions = uses.get(v, ())
+        k = cursor.get(v, 0)
+        while k < len(positions) and positions[k] <= position:
+            k += 1
+        cursor[v] = k
+        return positions[k] if k < len(positions) else None
+
+    held, spilled, traffic = set(), set(), 0
+    for position, (operands, result) in enumerate(steps):
+        for a in operands:
+            if a not in held:
+                traffic += 1
+                held.add(a)
+        excess = len(held) + 1 - registers
+        if excess > 0:
+            far = sorted((v for v in held if v not in operands),
+                         key=lambda v: (-(next_use(v, position) or len(steps) + 1), v))
+            for v in far[:excess]:
+                held.discard(v)
+                if next_use(v, position) is not None and v not in spilled and g.op(v) != "load":
+                    spilled.add(v)
+                    traffic += 1
+        for a in operands:
+            if next_use(a, position) is None:
+                held.discard(a)
+        if next_use(result, position) is not None:
+            held.add(result)
+    return traffic
