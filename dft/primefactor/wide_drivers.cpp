@@ -1,9 +1,10 @@
 // Drivers of the 512-bit builds' prime-factor engines, both precisions: the
 // interleaved and split complex transforms over the staging the other
 // builds share, with interleaved stage data at every length (no grouped
-// layout, no regrouping pass, one block at level 0), and the odd real and
-// out-of-order transforms, whose scalar kernels read the rows these
-// builds' plans lay out for them.
+// layout, no regrouping pass, one block at level 0), and the out-of-order
+// transforms, whose scalar kernels read the rows these builds' plans lay
+// out for them. The odd real transforms are wide_real_32f.cpp and
+// wide_real_64f.cpp.
 //
 // Kernel choice: every radix up to 16 has a vector leaf, twiddled stage,
 // split leaf and split outermost stage (wide_stage.h); the odd radices
@@ -15,7 +16,6 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_out_of_order_exports.h"
-#include "dft/primefactor/pf_real_exports.h"
 #include "dft/primefactor/pf_split.h"
 #include "dft/primefactor/prime_factor.h"
 #include "dft/primefactor/wide_engine.h"
@@ -138,7 +138,5 @@ int NXR_DFT(ownscrDftInv_PrimeFact_64f)(const void* spec, const double* src_re,
 
 }  // extern "C"
 
-NXR_PF_REAL_EXPORTS(float, 32f)
-NXR_PF_REAL_EXPORTS(double, 64f)
 NXR_PF_OUT_OF_ORDER_EXPORTS(float, 32fc, NXR_BUILD_NS::prime_factor::wide::wide_group_limit)
 NXR_PF_OUT_OF_ORDER_EXPORTS(double, 64fc, NXR_BUILD_NS::prime_factor::wide::wide_group_limit)
