@@ -294,12 +294,25 @@ void register_prime_factor_lengths() {
   }
 }
 
+// Odd lengths, whose real transforms run the prime-factor engine's real
+// stages (radix-3 and radix-5 levels, leaves 3, 5, 7 and 11), both
+// directions and precisions: "<d|s>_<fwd|bwd>_odd_<n>".
+void register_odd_real_lengths() {
+  for (const bool forward : {true, false})
+    for (const int n : {15, 99, 225, 3375, 10125, 99225}) {
+      const std::string name = std::string(forward ? "_fwd_odd_" : "_bwd_odd_") + std::to_string(n);
+      nxr::bench::register_pair<DescriptorReal<double>>("d" + name, std::vector<int>{n}, 1, forward);
+      nxr::bench::register_pair<DescriptorReal<float>>("s" + name, std::vector<int>{n}, 1, forward);
+    }
+}
+
 int main(int argc, char** argv) {
   register_precision<double>("d");
   register_precision<float>("s");
   register_multi_dim<double>("d");
   register_multi_dim<float>("s");
   register_prime_factor_lengths();
+  register_odd_real_lengths();
   return nxr::bench::run(argc, argv);
 }
 

@@ -63,7 +63,8 @@
     return set;                                                                                    \
   }()
 
-#define NXR_PF_REAL_EXPORTS(Real, P)                                                               \
+// The kernels of one precision: NXR_PF_REAL_KERNELS(Real, P).
+#define NXR_PF_REAL_KERNELS(Real, P)                                                               \
   extern "C" {                                                                                     \
   NXR_PF_REAL_FIXED(Real, P, 3)                                                                    \
   NXR_PF_REAL_FIXED(Real, P, 5)                                                                    \
@@ -94,10 +95,17 @@
     NXR_BUILD_NS::prime_factor::real_kernels::generic_stage<Real, false>(                          \
         src, dst, m, rest, direct, twiddles, scratch);                                             \
   }                                                                                                \
+  }  // extern "C"
+
+// The drivers of one precision over the kernel sets FwdSet and InvSet
+// (constant expressions of real_kernel_set<Real>, which may name set_type;
+// parenthesised where they hold a comma).
+#define NXR_PF_REAL_DRIVERS(Real, P, FwdSet, InvSet)                                               \
+  extern "C" {                                                                                     \
   void NXR_DFT(ownsrDftFwd_PrimeFact_##P)(const void* spec, const Real* src, Real* dst,            \
                                           uint8_t* work) {                                         \
     using set_type = NXR_BUILD_NS::prime_factor::real_kernel_set<Real>;                            \
-    static constexpr set_type kernels = NXR_PF_REAL_SET(P, Fwd);                                   \
+    static constexpr set_type kernels = FwdSet;                                                    \
     NXR_BUILD_NS::prime_factor::real_run<Real>(                                                    \
         *static_cast<const nxr::primitives::dft_spec<Real>*>(spec), kernels)                          \
         .forward(src, dst, reinterpret_cast<Real*>(work));                                         \
@@ -105,11 +113,16 @@
   void NXR_DFT(ownsrDftInv_PrimeFact_##P)(const void* spec, const Real* src, Real* dst,            \
                                           uint8_t* work) {                                         \
     using set_type = NXR_BUILD_NS::prime_factor::real_kernel_set<Real>;                            \
-    static constexpr set_type kernels = NXR_PF_REAL_SET(P, Inv);                                   \
+    static constexpr set_type kernels = InvSet;                                                    \
     NXR_BUILD_NS::prime_factor::real_run<Real>(                                                    \
         *static_cast<const nxr::primitives::dft_spec<Real>*>(spec), kernels)                          \
         .inverse(src, dst, reinterpret_cast<Real*>(work));                                         \
   }                                                                                                \
   }  // extern "C"
+
+// Kernels and drivers of one precision, every radix on the kernels above.
+#define NXR_PF_REAL_EXPORTS(Real, P)                                                               \
+  NXR_PF_REAL_KERNELS(Real, P)                                                                     \
+  NXR_PF_REAL_DRIVERS(Real, P, NXR_PF_REAL_SET(P, Fwd), NXR_PF_REAL_SET(P, Inv))
 
 #endif

@@ -8,7 +8,8 @@
 // - complex plans, radices 2 to 16: groups of `lanes` butterflies (8
 //   single, 4 double), j = 1 .. m-1 (wide_reference.h); the table covers
 //   whole groups and the slots past the last butterfly hold zeros;
-// - real-data plans, radices up to 16: rows, t(k, j) at (m-1) k + j-1;
+// - real-data plans: radices 3 and 5 grouped as the complex plans, the
+//   other radices up to 16 rows, t(k, j) at (m-1) k + j-1;
 // - radices above 16: full rows, t(k, j) at m k + j, j = 0 .. m-1;
 // - out of order: the rows and full rows of the other builds, butterflies
 //   numbered through the digit reversal.
@@ -35,9 +36,12 @@ namespace {
 template <class Real>
 constexpr int32_t lanes = 64 / (2 * static_cast<int32_t>(sizeof(Real)));
 
+// The real-data stages of radices 3 and 5 read whole vectors of bins from
+// the same groups as the complex stages; the other real radices read rows.
 template <class Real>
 bool grouped(const dft_spec<Real>& spec, int32_t m) {
-  return spec.real_prime_factor == 0 && m <= largest_fixed_radix_wide;
+  if (spec.real_prime_factor != 0) return m == 3 || m == 5;
+  return m <= largest_fixed_radix_wide;
 }
 
 template <class Real>

@@ -157,6 +157,16 @@ std::vector<RealCase> cases() {
        .forward_scale = 2.0,
        .backward_scale = 1.0 / 18},
       {.name = "1d large PERM out", .lengths = {8192}, .format = perm},
+      // Odd lengths of the prime-factor engine's real stages: leaf 11 behind
+      // radix-3 levels, leaf 5 behind 3, 3, 5 (breadth-first) and behind
+      // 3, 3, 3, 5, 5 (depth-first).
+      {.name = "1d odd 99 PACK out", .lengths = {99}, .format = pack},
+      {.name = "1d odd 99 PACK in place", .lengths = {99}, .format = pack, .in_place = true},
+      {.name = "1d odd 225 PACK out", .lengths = {225}, .format = pack},
+      {.name = "1d odd 225 CCE in place", .lengths = {225}, .in_place = true},
+      {.name = "1d odd 3375 PERM out", .lengths = {3375}, .format = perm},
+      {.name = "1d odd 3375 PACK in place", .lengths = {3375}, .format = pack, .in_place = true},
+      {.name = "1d odd 15 PACK in place", .lengths = {15}, .format = pack, .in_place = true},
       {.name = "1d large prime CCS in place", .lengths = {4099}, .format = ccs, .in_place = true},
       // Two dimensions, CCE.
       {.name = "2d pow2 CCE out", .lengths = {8, 16}},

@@ -36,7 +36,8 @@ The recipes fix the order of operations and the fused steps:
       B = d2 + r (d1 + d3) and their primed twins with - r
 
 Radices 9 to 16 and the twiddled stages' own radix 6 are in
-wide_networks.py. run_twiddled takes a radix's twiddled-stage recipe where it
+wide_networks.py; the odd real transforms' radix-3 and radix-5 members in
+wide_real.py. run_twiddled takes a radix's twiddled-stage recipe where it
 has one of its own (radix 6: a 2-point split at distance 3 where the leaf
 splits 2 x 3 by prime factors) and its leaf recipe otherwise.
 
@@ -51,6 +52,7 @@ import check
 import contract
 import emit_cpp
 import wide_networks
+import wide_real
 from graph import Graph
 
 RADICES = tuple(range(2, 17))
@@ -78,6 +80,8 @@ LITERALS = {
     },
 }
 for _precision, _values in wide_networks.LITERALS.items():
+    LITERALS[_precision].update(_values)
+for _precision, _values in wide_real.LITERALS.items():
     LITERALS[_precision].update(_values)
 
 
@@ -319,6 +323,10 @@ def member(precision, kind, p, address):
                 ("size", p), ("layout", "interleaved"), ("direction", direction), ("scaled", 0),
                 ("builds", ",".join(BUILDS)), ("lanes", "any"), ("adds", counts["add"]),
                 ("muls", counts["mul"]), ("fmas", counts["fma"]), ("shuffles", counts["other"])]))
+    if p in wide_real.REAL:
+        real_body, real_rows = wide_real.emit_members(precision, p, GraphBuilder, CodeBuilder, BUILDS)
+        body += real_body
+        rows += real_rows
     if p == RADICES[-1]:
         body += ["constexpr bool has_radix(int p) {",
                  "  return " + " || ".join("p == %d" % r for r in RADICES) + ";",
