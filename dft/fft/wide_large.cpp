@@ -39,87 +39,12 @@ constexpr Geometry double_geometry{
 constexpr Geometry single_geometry{
     17, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 0, 0}};
 
-// ---- Bit reversal ---------------------------------------------------------
+// ---- Indices ----------------------------------------------------------------
 
 std::int64_t reverse_bits(std::int64_t value, int bits) {
   std::int64_t result = 0;
   for (int b = 0; b < bits; ++b) result |= ((value >> b) & 1) << (bits - 1 - b);
   return result;
-}
-
-// Cache-blocked reversal of 2^order elements E. With s = 2^t, index
-// a 2^(order-t) + m s + b reverses to rev_t(b) 2^(order-t) + rev(m) s +
-// rev_t(a): tile m (s runs of s consecutive elements, 2^(order-t) apart)
-// lands on tile rev(m), transposed with both axes reversed. A tile goes
-// through a small buffer, read run by run and written run by run, so both
-// sides move whole cache lines instead of the scattered pairs of the
-// swap-pair pass. In place, partner tiles are exchanged in one visit.
-template <class E, int TileBits>
-void reverse_tiles(const E* src, E* dst, int order) {
-  constexpr int side = 1 << TileBits;
-  const int middle_bits = order - 2 * TileBits;
-  const std::int64_t stride = std::int64_t{1} << (order - TileBits);
-  const std::int64_t tiles = std::int64_t{1} << middle_bits;
-  int small[side];
-  for (int a = 0; a < side; ++a) small[a] = static_cast<int>(reverse_bits(a, TileBits));
-  alignas(64) E first[side * side];
-  alignas(64) E second[side * side];
-  const auto gather = [&](const E* from, E* buffer) {
-    if constexpr (sizeof(E) == 16 && side % 4 == 0) {
-      // Complex doubles move as 4 x 4 blocks through registers: the runs
-      // a = rev(4c + i), i = 0 .. 3, land in columns 4c .. 4c + 3, and
-      // their elements 4d .. 4d + 3 in rows rev(4d + j), so one
-      // transposition of four registers places sixteen elements.
-      for (int c = 0; c < side; c += 4)
-        for (int d = 0; d < side; d += 4) {
-          simd::f64x8 v[4];
-          #pragma GCC unroll 4
-          for (int i = 0; i < 4; ++i)
-            v[i] = simd::load<simd::f64x8>(reinterpret_cast<const double*>(from + small[c + i] * stride + d));
-          simd::transpose_complex(v);
-          #pragma GCC unroll 4
-          for (int j = 0; j < 4; ++j)
-            simd::store_aligned(reinterpret_cast<double*>(buffer + small[d + j] * side + c), v[j]);
-        }
-    } else {
-      for (int a = 0; a < side; ++a) {
-        const E* run = from + a * stride;
-        E* column = buffer + small[a];
-        #pragma GCC unroll 8
-        for (int b = 0; b < side; ++b) column[small[b] * side] = run[b];
-      }
-    }
-  };
-  const auto put = [&](const E* buffer, E* to) {
-    for (int b = 0; b < side; ++b) std::memcpy(to + b * stride, buffer + b * side, side * sizeof(E));
-  };
-  for (std::int64_t m = 0; m < tiles; ++m) {
-    const std::int64_t partner = reverse_bits(m, middle_bits);
-    if (src != dst) {
-      gather(src + m * side, first);
-      put(first, dst + partner * side);
-    } else if (m < partner) {
-      gather(dst + m * side, first);
-      gather(dst + partner * side, second);
-      put(first, dst + partner * side);
-      put(second, dst + m * side);
-    } else if (m == partner) {
-      gather(dst + m * side, first);
-      put(first, dst + m * side);
-    }
-  }
-}
-
-// Element stand-ins of 4, 8 and 16 bytes (moves only, never arithmetic).
-struct Bytes16 {
-  std::uint64_t low, high;
-};
-
-template <class E, int TileBits>
-bool reverse_blocked(const void* src, void* dst, int order) {
-  if (order < 2 * TileBits + 1) return false;
-  reverse_tiles<E, TileBits>(static_cast<const E*>(src), static_cast<E*>(dst), order);
-  return true;
 }
 
 int order_of(std::int64_t count) {
@@ -150,14 +75,14 @@ struct Engine<float> {
   }
   // Complex values are 8 bytes, one real array's values 4 bytes.
   static void reverse_complex(const float* src, float* dst, std::int64_t count, const std::int32_t* table) {
-    if (reverse_blocked<std::uint64_t, 5>(src, dst, order_of(count))) return;
+    if (reverse_bits_blocked(src, dst, order_of(count), 8)) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_8)(dst, count, table);
     else
       NXR_DFT(kvqs_BitRev2_8)(src, dst, count, table);
   }
   static void reverse_real(const float* src, float* dst, std::int64_t count, const std::int32_t* table) {
-    if (reverse_blocked<std::uint32_t, 5>(src, dst, order_of(count))) return;
+    if (reverse_bits_blocked(src, dst, order_of(count), 4)) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_4)(dst, count, table);
     else
@@ -184,14 +109,14 @@ struct Engine<double> {
     return NXR_DFT(kvqs_initTabTwd_L1_64f)(order, base, base_order, at);
   }
   static void reverse_complex(const double* src, double* dst, std::int64_t count, const std::int32_t* table) {
-    if (reverse_blocked<Bytes16, 4>(src, dst, order_of(count))) return;
+    if (reverse_bits_blocked(src, dst, order_of(count), 16)) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_16)(dst, count, table);
     else
       NXR_DFT(kvqs_BitRev2_16)(src, dst, count, table);
   }
   static void reverse_real(const double* src, double* dst, std::int64_t count, const std::int32_t* table) {
-    if (reverse_blocked<std::uint64_t, 5>(src, dst, order_of(count))) return;
+    if (reverse_bits_blocked(src, dst, order_of(count), 8)) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_8)(dst, count, table);
     else
@@ -591,8 +516,8 @@ template <class T>
 void complex_transform(const unsigned char* spec_bytes, const T* src, T* dst, int order, unsigned char* work,
                        bool inverse, const Geometry& g) {
   const auto* spec = reinterpret_cast<const fft_spec<T>*>(spec_bytes);
-  Engine<T>::reverse_complex(src, dst, std::int64_t{1} << order, spec->bitrev_table);
   T* area = reinterpret_cast<T*>(work);
+  Engine<T>::reverse_complex(src, dst, std::int64_t{1} << order, spec->bitrev_table);
   const bool stream = kStreamResult && reinterpret_cast<std::uintptr_t>(dst) % 64 == 0;
   if (inverse)
     block_pass<T, true>(spec, Interleaved<T>{dst, stream}, order, 0, area, g);
