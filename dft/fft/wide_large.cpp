@@ -18,6 +18,7 @@
 #include "dft/fft/large_fft.h"
 #include "dft/fft/sine_folding.h"
 #include "dft/primitives/primitives.h"
+#include "service/memory.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
@@ -327,25 +328,48 @@ constexpr int kColumnAhead = 8;  // row groups
 // after, so it stays off until a layout makes it pay.
 constexpr bool kStreamResult = false;
 
-// Single precision pairs the groups k and k + 4 so that each row's cache
-// line (eight complex floats) is read and written in one visit: the rows
-// are a power-of-two length apart and crowd a few cache sets, so a line
-// left for the next group is usually gone by then. The second group's
-// column buffer lives on the stack, for up to this many rows.
-constexpr std::int64_t kPairedRows = 1024;
+// Neighbouring column groups (k, k + 4, ...) go together, so that each
+// row's lines are read and written in one visit: the rows are a
+// power-of-two length apart and crowd a few cache sets, so a line left for
+// the next group is usually gone by then and had to be fetched again.
+// Single precision takes two groups (one whole line per row), double four
+// (four lines per row: about 0.8 times the time of one group per visit at
+// orders 17 to 20). The groups beyond the first take their column buffers
+// from the thread's scratch pool (the work buffer holds one group); without
+// it the pass runs one group per visit.
+template <class T>
+inline constexpr int kColumnGroups = sizeof(T) == 4 ? 2 : 4;
+
+class ExtraColumns {
+ public:
+  explicit ExtraColumns(std::uint64_t bytes) : block_(bytes ? nxr_serv_allocate(bytes, 64) : nullptr) {}
+  ~ExtraColumns() {
+    if (block_ != nullptr) nxr_serv_deallocate(block_);
+  }
+  ExtraColumns(const ExtraColumns&) = delete;
+  ExtraColumns& operator=(const ExtraColumns&) = delete;
+  void* get() const { return block_; }
+
+ private:
+  void* block_;
+};
 
 template <class T, bool Inverse, class Data>
 void columns(Data data, int order, int row_order, const T* twiddles, const T* table, T* buffers) {
   using V = typename Engine<T>::V;
   using L = Lanes<T>;
   constexpr int per_register = L::rows / 4;  // rows per register
+  constexpr int most_groups = kColumnGroups<T>;
   const std::int64_t rows = std::int64_t{1} << (order - row_order);
   const std::int64_t length = std::int64_t{1} << row_order;
-  alignas(64) T second[sizeof(T) == 4 ? 2 * 4 * kPairedRows : 16];
-  const int groups = sizeof(T) == 4 && rows <= kPairedRows && length % 8 == 0 ? 2 : 1;
-  T* const buffer[2] = {buffers, second};
+  const std::int64_t group_scalars = 2 * 4 * rows;
+  int groups = length % (4 * most_groups) == 0 ? most_groups : 1;
+  const ExtraColumns extra(groups > 1 ? (groups - 1) * group_scalars * sizeof(T) : 0);
+  if (extra.get() == nullptr) groups = 1;
+  T* buffer[most_groups] = {buffers};
+  for (int g = 1; g < groups; ++g) buffer[g] = static_cast<T*>(extra.get()) + (g - 1) * group_scalars;
   // Twiddles of group k + 4 follow those of group k in the stream.
-  const std::int64_t group_twiddles = 2 * 4 * rows;
+  const std::int64_t group_twiddles = group_scalars;
   const T* cursor = twiddles;
   for (std::int64_t k = 0; k < length; k += 4 * groups) {
     for (std::int64_t r = 0; r < rows; r += L::rows) {
@@ -358,7 +382,7 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
             data.prefetch((r + kColumnAhead * L::rows + per_register * i) * length + k + 4 * g, length);
         }
       }
-      V both[2][4];
+      V both[most_groups][4];
       if (Data::whole_rows && groups == 2) {
         #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) data.load_rows((r + per_register * i) * length + k, length, both[0][i], both[1][i]);
