@@ -245,6 +245,12 @@ namespace fft {
 // that still run on that core.
 void* radix4_core_table(int order, const float* base_table, int base_order, void* destination);
 void* radix4_core_table(int order, const double* base_table, int base_order, void* destination);
+#if NXR_BUILD_VECTOR_BITS == 512
+// Bit reversal of 2^order elements of 4, 8 or 16 bytes in cache-sized
+// tiles (in place when src == dst); false, with nothing moved, for orders
+// too small to tile.
+bool reverse_bits_blocked(const void* src, void* dst, int order, int element_bytes);
+#endif
 }  // namespace fft
 }  // namespace NXR_BUILD_NS
 

@@ -18,6 +18,7 @@
 #include "dft/fft/large_fft.h"
 #include "dft/fft/sine_folding.h"
 #include "dft/primitives/primitives.h"
+#include "service/memory.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
@@ -39,87 +40,12 @@ constexpr Geometry double_geometry{
 constexpr Geometry single_geometry{
     17, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 0, 0}};
 
-// ---- Bit reversal ---------------------------------------------------------
+// ---- Indices ----------------------------------------------------------------
 
 std::int64_t reverse_bits(std::int64_t value, int bits) {
   std::int64_t result = 0;
   for (int b = 0; b < bits; ++b) result |= ((value >> b) & 1) << (bits - 1 - b);
   return result;
-}
-
-// Cache-blocked reversal of 2^order elements E. With s = 2^t, index
-// a 2^(order-t) + m s + b reverses to rev_t(b) 2^(order-t) + rev(m) s +
-// rev_t(a): tile m (s runs of s consecutive elements, 2^(order-t) apart)
-// lands on tile rev(m), transposed with both axes reversed. A tile goes
-// through a small buffer, read run by run and written run by run, so both
-// sides move whole cache lines instead of the scattered pairs of the
-// swap-pair pass. In place, partner tiles are exchanged in one visit.
-template <class E, int TileBits>
-void reverse_tiles(const E* src, E* dst, int order) {
-  constexpr int side = 1 << TileBits;
-  const int middle_bits = order - 2 * TileBits;
-  const std::int64_t stride = std::int64_t{1} << (order - TileBits);
-  const std::int64_t tiles = std::int64_t{1} << middle_bits;
-  int small[side];
-  for (int a = 0; a < side; ++a) small[a] = static_cast<int>(reverse_bits(a, TileBits));
-  alignas(64) E first[side * side];
-  alignas(64) E second[side * side];
-  const auto gather = [&](const E* from, E* buffer) {
-    if constexpr (sizeof(E) == 16 && side % 4 == 0) {
-      // Complex doubles move as 4 x 4 blocks through registers: the runs
-      // a = rev(4c + i), i = 0 .. 3, land in columns 4c .. 4c + 3, and
-      // their elements 4d .. 4d + 3 in rows rev(4d + j), so one
-      // transposition of four registers places sixteen elements.
-      for (int c = 0; c < side; c += 4)
-        for (int d = 0; d < side; d += 4) {
-          simd::f64x8 v[4];
-          #pragma GCC unroll 4
-          for (int i = 0; i < 4; ++i)
-            v[i] = simd::load<simd::f64x8>(reinterpret_cast<const double*>(from + small[c + i] * stride + d));
-          simd::transpose_complex(v);
-          #pragma GCC unroll 4
-          for (int j = 0; j < 4; ++j)
-            simd::store_aligned(reinterpret_cast<double*>(buffer + small[d + j] * side + c), v[j]);
-        }
-    } else {
-      for (int a = 0; a < side; ++a) {
-        const E* run = from + a * stride;
-        E* column = buffer + small[a];
-        #pragma GCC unroll 8
-        for (int b = 0; b < side; ++b) column[small[b] * side] = run[b];
-      }
-    }
-  };
-  const auto put = [&](const E* buffer, E* to) {
-    for (int b = 0; b < side; ++b) std::memcpy(to + b * stride, buffer + b * side, side * sizeof(E));
-  };
-  for (std::int64_t m = 0; m < tiles; ++m) {
-    const std::int64_t partner = reverse_bits(m, middle_bits);
-    if (src != dst) {
-      gather(src + m * side, first);
-      put(first, dst + partner * side);
-    } else if (m < partner) {
-      gather(dst + m * side, first);
-      gather(dst + partner * side, second);
-      put(first, dst + partner * side);
-      put(second, dst + m * side);
-    } else if (m == partner) {
-      gather(dst + m * side, first);
-      put(first, dst + m * side);
-    }
-  }
-}
-
-// Element stand-ins of 4, 8 and 16 bytes (moves only, never arithmetic).
-struct Bytes16 {
-  std::uint64_t low, high;
-};
-
-template <class E, int TileBits>
-bool reverse_blocked(const void* src, void* dst, int order) {
-  if (order < 2 * TileBits + 1) return false;
-  reverse_tiles<E, TileBits>(static_cast<const E*>(src), static_cast<E*>(dst), order);
-  return true;
 }
 
 int order_of(std::int64_t count) {
@@ -150,14 +76,14 @@ struct Engine<float> {
   }
   // Complex values are 8 bytes, one real array's values 4 bytes.
   static void reverse_complex(const float* src, float* dst, std::int64_t count, const std::int32_t* table) {
-    if (reverse_blocked<std::uint64_t, 5>(src, dst, order_of(count))) return;
+    if (reverse_bits_blocked(src, dst, order_of(count), 8)) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_8)(dst, count, table);
     else
       NXR_DFT(kvqs_BitRev2_8)(src, dst, count, table);
   }
   static void reverse_real(const float* src, float* dst, std::int64_t count, const std::int32_t* table) {
-    if (reverse_blocked<std::uint32_t, 5>(src, dst, order_of(count))) return;
+    if (reverse_bits_blocked(src, dst, order_of(count), 4)) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_4)(dst, count, table);
     else
@@ -184,14 +110,14 @@ struct Engine<double> {
     return NXR_DFT(kvqs_initTabTwd_L1_64f)(order, base, base_order, at);
   }
   static void reverse_complex(const double* src, double* dst, std::int64_t count, const std::int32_t* table) {
-    if (reverse_blocked<Bytes16, 4>(src, dst, order_of(count))) return;
+    if (reverse_bits_blocked(src, dst, order_of(count), 16)) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_16)(dst, count, table);
     else
       NXR_DFT(kvqs_BitRev2_16)(src, dst, count, table);
   }
   static void reverse_real(const double* src, double* dst, std::int64_t count, const std::int32_t* table) {
-    if (reverse_blocked<std::uint64_t, 5>(src, dst, order_of(count))) return;
+    if (reverse_bits_blocked(src, dst, order_of(count), 8)) return;
     if (src == dst)
       NXR_DFT(kvqs_BitRev1_8)(dst, count, table);
     else
@@ -402,25 +328,48 @@ constexpr int kColumnAhead = 8;  // row groups
 // after, so it stays off until a layout makes it pay.
 constexpr bool kStreamResult = false;
 
-// Single precision pairs the groups k and k + 4 so that each row's cache
-// line (eight complex floats) is read and written in one visit: the rows
-// are a power-of-two length apart and crowd a few cache sets, so a line
-// left for the next group is usually gone by then. The second group's
-// column buffer lives on the stack, for up to this many rows.
-constexpr std::int64_t kPairedRows = 1024;
+// Neighbouring column groups (k, k + 4, ...) go together, so that each
+// row's lines are read and written in one visit: the rows are a
+// power-of-two length apart and crowd a few cache sets, so a line left for
+// the next group is usually gone by then and had to be fetched again.
+// Single precision takes two groups (one whole line per row), double four
+// (four lines per row: about 0.8 times the time of one group per visit at
+// orders 17 to 20). The groups beyond the first take their column buffers
+// from the thread's scratch pool (the work buffer holds one group); without
+// it the pass runs one group per visit.
+template <class T>
+inline constexpr int kColumnGroups = sizeof(T) == 4 ? 2 : 4;
+
+class ExtraColumns {
+ public:
+  explicit ExtraColumns(std::uint64_t bytes) : block_(bytes ? nxr_serv_allocate(bytes, 64) : nullptr) {}
+  ~ExtraColumns() {
+    if (block_ != nullptr) nxr_serv_deallocate(block_);
+  }
+  ExtraColumns(const ExtraColumns&) = delete;
+  ExtraColumns& operator=(const ExtraColumns&) = delete;
+  void* get() const { return block_; }
+
+ private:
+  void* block_;
+};
 
 template <class T, bool Inverse, class Data>
 void columns(Data data, int order, int row_order, const T* twiddles, const T* table, T* buffers) {
   using V = typename Engine<T>::V;
   using L = Lanes<T>;
   constexpr int per_register = L::rows / 4;  // rows per register
+  constexpr int most_groups = kColumnGroups<T>;
   const std::int64_t rows = std::int64_t{1} << (order - row_order);
   const std::int64_t length = std::int64_t{1} << row_order;
-  alignas(64) T second[sizeof(T) == 4 ? 2 * 4 * kPairedRows : 16];
-  const int groups = sizeof(T) == 4 && rows <= kPairedRows && length % 8 == 0 ? 2 : 1;
-  T* const buffer[2] = {buffers, second};
+  const std::int64_t group_scalars = 2 * 4 * rows;
+  int groups = length % (4 * most_groups) == 0 ? most_groups : 1;
+  const ExtraColumns extra(groups > 1 ? (groups - 1) * group_scalars * sizeof(T) : 0);
+  if (extra.get() == nullptr) groups = 1;
+  T* buffer[most_groups] = {buffers};
+  for (int g = 1; g < groups; ++g) buffer[g] = static_cast<T*>(extra.get()) + (g - 1) * group_scalars;
   // Twiddles of group k + 4 follow those of group k in the stream.
-  const std::int64_t group_twiddles = 2 * 4 * rows;
+  const std::int64_t group_twiddles = group_scalars;
   const T* cursor = twiddles;
   for (std::int64_t k = 0; k < length; k += 4 * groups) {
     for (std::int64_t r = 0; r < rows; r += L::rows) {
@@ -433,7 +382,7 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
             data.prefetch((r + kColumnAhead * L::rows + per_register * i) * length + k + 4 * g, length);
         }
       }
-      V both[2][4];
+      V both[most_groups][4];
       if (Data::whole_rows && groups == 2) {
         #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) data.load_rows((r + per_register * i) * length + k, length, both[0][i], both[1][i]);
@@ -591,8 +540,8 @@ template <class T>
 void complex_transform(const unsigned char* spec_bytes, const T* src, T* dst, int order, unsigned char* work,
                        bool inverse, const Geometry& g) {
   const auto* spec = reinterpret_cast<const fft_spec<T>*>(spec_bytes);
-  Engine<T>::reverse_complex(src, dst, std::int64_t{1} << order, spec->bitrev_table);
   T* area = reinterpret_cast<T*>(work);
+  Engine<T>::reverse_complex(src, dst, std::int64_t{1} << order, spec->bitrev_table);
   const bool stream = kStreamResult && reinterpret_cast<std::uintptr_t>(dst) % 64 == 0;
   if (inverse)
     block_pass<T, true>(spec, Interleaved<T>{dst, stream}, order, 0, area, g);

@@ -70,12 +70,16 @@ struct fft_engine<float> {
           reinterpret_cast<float*>(work));
       return;
     }
-    // The separate pass: a bit reversal by the swap-pair table (a reversing
-    // copy out of place), then the core for bit-reversed input in place.
-    if (src == dst)
-      NXR_DFT(kvqs_BitRev1_8)(dst, n, bitrev);
-    else
-      NXR_DFT(kvqs_BitRev2_8)(src, dst, n, bitrev);
+    // The separate pass: a bit reversal (a reversing copy out of place),
+    // then the core for bit-reversed input in place. The reversal moves
+    // whole lines in tiles; the swap-pair table the record holds drives
+    // the element-by-element pass, which is twice as slow at this order.
+    if (!fft::reverse_bits_blocked(src, dst, __builtin_ctzll(static_cast<uint64_t>(n)), 8)) {
+      if (src == dst)
+        NXR_DFT(kvqs_BitRev1_8)(dst, n, bitrev);
+      else
+        NXR_DFT(kvqs_BitRev2_8)(src, dst, n, bitrev);
+    }
     (Forward ? NXR_DFT(kvqs_cFftFwdCore_32fc) : NXR_DFT(kvqs_cFftInvCore_32fc))(
         dst, static_cast<int32_t>(n), static_cast<const float*>(twiddles), reinterpret_cast<float*>(work));
     return;
@@ -93,15 +97,18 @@ struct fft_engine<float> {
           reinterpret_cast<float*>(work));
       return;
     }
-    if (src_re == dst_re) {
-      NXR_DFT(kvqs_BitRev1_4)(dst_re, n, bitrev);
-    } else {
-      NXR_DFT(kvqs_BitRev2_4)(src_re, dst_re, n, bitrev);
+    const int order = __builtin_ctz(static_cast<uint32_t>(n));
+    if (!fft::reverse_bits_blocked(src_re, dst_re, order, 4)) {
+      if (src_re == dst_re)
+        NXR_DFT(kvqs_BitRev1_4)(dst_re, n, bitrev);
+      else
+        NXR_DFT(kvqs_BitRev2_4)(src_re, dst_re, n, bitrev);
     }
-    if (src_im == dst_im) {
-      NXR_DFT(kvqs_BitRev1_4)(dst_im, n, bitrev);
-    } else {
-      NXR_DFT(kvqs_BitRev2_4)(src_im, dst_im, n, bitrev);
+    if (!fft::reverse_bits_blocked(src_im, dst_im, order, 4)) {
+      if (src_im == dst_im)
+        NXR_DFT(kvqs_BitRev1_4)(dst_im, n, bitrev);
+      else
+        NXR_DFT(kvqs_BitRev2_4)(src_im, dst_im, n, bitrev);
     }
     (Forward ? NXR_DFT(kvqs_crFftFwdCore_32f) : NXR_DFT(kvqs_crFftInvCore_32f))(
         dst_re, dst_im, n, static_cast<const float*>(twiddles), reinterpret_cast<float*>(work));
