@@ -221,15 +221,25 @@ endfunction()
 # nxr_single_build_library(<target> <tag> [EXPORTS <pattern>...] FILES <file>...):
 # a folder that exists in one processor build only, compiled once with that
 # build's flags and tag into the object library <target> (which tests may
-# link to reach its internal operations). Its localised object keeps global
-# the build's tagged names and the EXPORTS patterns (the plain names of the
-# folder's interface); nxr_single_build_objects gathers it.
+# link to reach its internal operations), in units grouped as those of the
+# per-build folders are. Its localised object keeps global the build's
+# tagged names and the EXPORTS patterns (the plain names of the folder's
+# interface); nxr_single_build_objects gathers it.
 function(nxr_single_build_library target tag)
   cmake_parse_arguments(A "" "" "EXPORTS;FILES" ${ARGN})
   if(NOT tag IN_LIST NXR_BUILD_TAGS)
     message(FATAL_ERROR "nxr_single_build_library: ${tag} is not a processor build")
   endif()
-  add_library(${target} OBJECT ${A_FILES})
+  set(sources)
+  foreach(src ${A_FILES})
+    get_filename_component(abs "${src}" ABSOLUTE)
+    list(APPEND sources "${abs}")
+  endforeach()
+  add_library(${target} OBJECT ${sources})
+  if(NXR_UNIT_SOURCES GREATER 1)
+    nxr_unit_groups(${sources})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endif()
   nxr_build_object_target(${target} ${tag})
   set_property(GLOBAL APPEND PROPERTY NXR_SINGLE_BUILD_TARGETS ${target})
   set_property(GLOBAL PROPERTY "NXR_SINGLE_BUILD_TAG_OF:${target}" ${tag})

@@ -268,12 +268,16 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
   for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
 }
 
+// An interleaved rest leaves these groups an even number of butterflies
+// (r - 1 of an odd r, or an r that is 2 mod 4), so the chain ends at two
+// lanes: the double kernels carry no single-lane butterfly that no rest
+// reaches.
 template <class S, int P, bool Inverse, class V>
 inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, ptrdiff_t j) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= r; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
   using next = typename narrower<V>::type;
-  if constexpr (!std::is_void_v<next>)
+  if constexpr (!std::is_void_v<next> && L > 2)
     if (j < r) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j);
 }
 

@@ -312,6 +312,10 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
   finish_butterflies<S, P, Inverse>(re, im, dst_re, dst_im, j, m);
 }
 
+// The butterflies left to these groups are always of an even number (m - 1
+// of an odd m, or an m that is 2 mod 4), so a two-lane vector leaves none
+// behind: stopping the chain there keeps the double kernels from carrying a
+// single-lane copy of the butterfly that no m reaches.
 template <class S, int P, bool Inverse, class V>
 inline void interleaved_groups(const S* src, S* dst_re, S* dst_im, const TwiddleTable<S, P>& table,
                                ptrdiff_t j) {
@@ -319,7 +323,7 @@ inline void interleaved_groups(const S* src, S* dst_re, S* dst_im, const Twiddle
   for (; j + L <= table.m; j += L)
     interleaved_group<S, P, Inverse, true, V>(src, dst_re, dst_im, table, j);
   using next = typename narrower<V>::type;
-  if constexpr (!std::is_void_v<next>)
+  if constexpr (!std::is_void_v<next> && L > 2)
     if (j < table.m) interleaved_groups<S, P, Inverse, next>(src, dst_re, dst_im, table, j);
 }
 
