@@ -28,8 +28,6 @@ using Float = std::complex<float>;
 using kernels::Complex;
 
 constexpr int64_t sizes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 25, 32, 64, 128};
-// Leg 0 of these radices has no table entry and is taken as it is.
-bool leg0_unmultiplied(int64_t r) { return r == 3 || r == 5 || r == 7 || r == 11 || r == 13; }
 
 struct Way {
   const char* name;

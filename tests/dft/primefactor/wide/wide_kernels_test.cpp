@@ -202,7 +202,7 @@ void stages(const char* tag, Probe* run, int m, bool forward) {
       EXPECT_TRUE(within_bound<T>(label, dst.span(), want, m)) << label;
       // The drivers run every inner stage in place.
       GuardedBuffer<std::complex<T>> io(want.size());
-      std::memcpy(io.data(), src.data(), src.size() * sizeof(T));
+      std::memcpy(static_cast<void*>(io.data()), src.data(), src.size() * sizeof(T));
       ASSERT_EQ(run(sizeof(T) == 4, forward, 1, m, io.data(), nullptr, r, io.data(), nullptr, 0,
                     blocks, tw.data()), 1);
       EXPECT_TRUE(io.guards_intact()) << label << " in place";
