@@ -284,9 +284,10 @@ void lanes_and_conjugate(const Build& build) {
       for (int k = 0; k < n; ++k) {
         ASSERT_TRUE(same_bits(alone.get(k, 0), b.get(k, t))) << build.tag << " N=" << n << " lane " << t;
         const std::complex<T> mirrored = std::conj(f.get(k, t));
-        if (!own_backward_scheme(n))
+        if (!own_backward_scheme(n)) {
           ASSERT_TRUE(same_bits(b.get(k, t), mirrored))
               << build.tag << " N=" << n << letter<T>() << " backward output " << k;
+        }
         num += std::norm(std::complex<long double>(b.get(k, t)) - std::complex<long double>(mirrored));
         den += std::norm(std::complex<long double>(mirrored));
       }
