@@ -31,8 +31,6 @@
 #ifndef NXR_DFT_PRIMEFACTOR_WIDE_REAL_H
 #define NXR_DFT_PRIMEFACTOR_WIDE_REAL_H
 
-#include <immintrin.h>
-
 #include <array>
 #include <cstdint>
 #include <utility>
