@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "cod
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "codegen", "families"))
 
 import emit_cpp  # noqa: E402
-from registry import FAMILIES  # noqa: E402
+import registry  # noqa: E402
 
 INCLUDES = ['#include "common/build_tag.h"', '#include "common/simd.h"', ""]
 
@@ -45,9 +45,11 @@ def compose(family, precision, members, command):
 
 
 def _family(parser, args):
-    if args.family not in FAMILIES:
-        parser.error("unknown family %s (known: %s)" % (args.family, ", ".join(sorted(FAMILIES))))
-    return FAMILIES[args.family]
+    family = registry.family(args.family)
+    if family is None:
+        parser.error("unknown family %s (known: %s)"
+                     % (args.family, ", ".join(sorted(registry.all_families()))))
+    return family
 
 
 def _precision(parser, args, family):
@@ -60,10 +62,11 @@ def list_command(parser, args, command):
     if args.family:
         names = [_family(parser, args).name]
     else:
-        names = [name for name in sorted(FAMILIES) if FAMILIES[name].folder == args.folder]
+        families = registry.all_families()
+        names = [name for name in sorted(families) if families[name].folder == args.folder]
     lines = []
     for name in names:
-        family = FAMILIES[name]
+        family = registry.family(name)
         lines.append(" ".join(["family", name]))
         lines.append(" ".join(("builds",) + family.builds))
         for precision in family.precisions:

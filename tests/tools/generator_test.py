@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "codegen"))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "codegen", "families"))
 
 import check  # noqa: E402
-from registry import FAMILIES  # noqa: E402
+from registry import all_families  # noqa: E402
 
 
 def generate(*args):
@@ -117,7 +117,7 @@ class Contracts(unittest.TestCase):
         # Two families writing one file would race in the build; a member
         # in no unit would silently leave its table rows out.
         files = {}
-        for family in FAMILIES.values():
+        for family in all_families().values():
             for precision in family.precisions:
                 grouped = family.units(precision)
                 placed = [m for members in grouped.values() for m in members]
@@ -135,7 +135,7 @@ class Contracts(unittest.TestCase):
         # narrowest and widest builds that carry it passes the check, and
         # the same graph with two outputs exchanged fails it: the checker
         # reads the outputs where the contract puts them.
-        for family in FAMILIES.values():
+        for family in all_families().values():
             for precision in family.precisions:
                 firsts = {}
                 for kind, size in family.members[precision]:
@@ -160,6 +160,34 @@ class Contracts(unittest.TestCase):
                                                         stores[0][2]))
                             with self.assertRaises(AssertionError):
                                 check.check(broken, layout, size, "inv", scaled, precision)
+
+
+class WorkingPrecision(unittest.TestCase):
+    def test_unit_text_does_not_depend_on_other_families(self):
+        # The build writes each unit in a process that imports its family
+        # alone, a test imports them all: both must give the same text. When
+        # families set their own working precision, the one imported last
+        # won, and constants that are exactly zero came out as the residue
+        # of the lower precision (subnormal floats in the single-precision
+        # batch kernels).
+        import re
+        import struct
+        import gen_codelets
+        out = os.path.join(tempfile.mkdtemp(), "unit.cpp")
+        self.addCleanup(os.remove, out)
+        alone = generate("unit", "--family", "batchsingle", "--precision", "32f",
+                         "--unit", "short", "--out", out)
+        self.assertEqual(alone.returncode, 0, alone.stderr)
+        with open(out) as f:
+            text = f.read()
+        family = all_families()["batchsingle"]
+        command = text.splitlines()[1][len("// command: "):]
+        together = gen_codelets.compose(family, "32f", family.units("32f")["short"], command)
+        self.assertEqual(text, together)
+        smallest_normal = struct.unpack("<f", bytes.fromhex("00008000"))[0]
+        for literal in re.findall(r"[-+]?\d+\.?\d*(?:e[-+]?\d+)?(?=f\b)", text):
+            value = abs(float(literal))
+            self.assertTrue(value == 0 or value >= smallest_normal, literal)
 
 
 class BatchLeafDesigns(unittest.TestCase):

@@ -38,7 +38,7 @@ from graph import Graph
 
 import mpmath
 
-mpmath.mp.dps = 50
+mpmath.mp.dps = 50  # the same in every family: one process may import several
 
 BUILDS = ("sv3",)
 DIRECTIONS = ("inv", "fwd")

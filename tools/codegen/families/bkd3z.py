@@ -54,7 +54,7 @@ NAMED = {2: "0.9951847266721969", 30: "0.0980171403295606", 4: "0.98078528040323
 # multiplications.
 COUNTS = {8: (26, 2), 16: (72, 12), 32: (188, 44), 64: (460, 132), 128: (1100, 356)}
 
-mpmath.mp.dps = 40
+mpmath.mp.dps = 50  # the same in every family: one process may import several
 
 
 def _ulp_neighbours(v):

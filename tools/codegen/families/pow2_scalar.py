@@ -18,7 +18,7 @@ import arith
 
 from graph import Graph
 
-mpmath.mp.dps = 40
+mpmath.mp.dps = 50  # the same in every family: one process may import several
 
 # The builds whose codelets these are: 128-bit vectors, no fused
 # multiply-add.

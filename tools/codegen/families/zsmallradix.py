@@ -43,7 +43,7 @@ import fusion
 import nxr_builds
 from graph import Graph
 
-mpmath.mp.dps = 40
+mpmath.mp.dps = 50  # the same in every family: one process may import several
 
 SIZES = tuple(range(2, 65))
 MEMBERS = {"64f": tuple(("c", n) for n in SIZES)}
