@@ -11,6 +11,7 @@
 // rules, the scratch copy) do not change.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "dft/batch/nodes.h"
 
@@ -254,11 +255,12 @@ Status out_of_place_split21(void* object, Complex* dst, const Complex* src, nxrg
 }
 
 // The in-place splits write the sub-problems into a scratch copy and the
-// twiddle pass back into the data. The copy holds the run's positions from
-// the lowest one the run touches: an intermediate value of data position p
-// lives at p − lowest. The plan's extent covers every position of its
-// batch, negative steps and layouts whose transforms interleave included,
-// so any run of it fits.
+// twiddle pass back into the data. Pass by pass, the copy holds the run's
+// positions from the lowest one the run touches: an intermediate value of
+// data position p lives at p − lowest. The plan's extent covers every
+// position of its batch, negative steps and layouts whose transforms
+// interleave included, so any run of it fits. Transform by transform, it
+// holds one transform's positions the same way.
 int64_t lowest_position(const InPlaceNode* node, int64_t offset, int64_t count) {
   return offset + std::min<int64_t>(0, (count - 1) * node->dist) +
          std::min<int64_t>(0, (node->n - 1) * node->stride);
@@ -289,14 +291,16 @@ Status in_place_split20(void* object, Complex* data, nxrgArena* scratch, int64_t
   void* twiddle = twiddle_of(node);
   const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(sub);
   const auto run_twiddle = compute_of<CopyingRowsCompute, CopyingTwiddleNode>(twiddle);
-  const ScratchCopy copy(scratch, node->extent);
-  const int64_t lowest = lowest_position(node, offset, count);
+  // One transform is finished before the next starts, so every transform
+  // takes the same copy: it stays in cache, where a copy of the whole run
+  // would stream as much memory again as the data.
+  const int64_t below = std::min<int64_t>(0, (node->n - 1) * node->stride);
+  const ScratchCopy copy(scratch, (node->n - 1) * std::abs(node->stride) + 1);
   for (int64_t t = 0; t < count; ++t) {
     const int64_t at = offset + t * node->dist;
-    if (const Status status =
-            run_sub(sub, copy.data(), data, scratch, at, node->radix20, at - lowest))
+    if (const Status status = run_sub(sub, copy.data(), data, scratch, at, node->radix20, -below))
       return status;
-    if (const Status status = run_twiddle(twiddle, data, copy.data(), scratch, at - lowest, at))
+    if (const Status status = run_twiddle(twiddle, data, copy.data(), scratch, -below, at))
       return status;
   }
   return success;

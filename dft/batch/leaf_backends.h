@@ -46,12 +46,42 @@ class Contiguous {
   Complex* dst_;
 };
 
+// Points `step` elements apart in the source, contiguous in the
+// destination: the destination's offsets are constants of the body, so
+// only the loads take computed addresses.
+class Gathering {
+ public:
+  using vector = simd::f64x2;
+  Gathering(const Complex* src, int64_t src_step, Complex* dst)
+      : src_(src), dst_(dst), src_step_(src_step) {}
+  vector load(int64_t j) const { return simd::load<vector>(&src_[j * src_step_].re); }
+  void store(int64_t k, vector v) const { simd::store(&dst_[k].re, v); }
+
+ private:
+  const Complex* src_;
+  Complex* dst_;
+  int64_t src_step_;
+};
+
 // A run of transforms with points `step` and transforms `dist` elements
 // apart on either side: the adjacent codelet (dist 1) and the base cases
-// in and out of place share one instance of a body, so a body is compiled
-// twice, not four times (this and the contiguous form below).
+// in and out of place share one instance of a body.
 using StridedRun = void (*)(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst,
                             int64_t dst_step, int64_t dst_dist, int64_t count);
+
+// The sub-problems of a split whose output is contiguous (every split of
+// contiguous transforms) write their transforms with unit stride: those
+// runs take an instance of the body over the gathering access.
+using GatheringRun = void (*)(const Complex* src, int64_t src_step, int64_t src_dist,
+                              Complex* dst, int64_t dst_dist, int64_t count);
+
+template <class Body>
+[[gnu::always_inline]] inline void run_gathering(const Complex* src, int64_t src_step,
+                                                 int64_t src_dist, Complex* dst, int64_t dst_dist,
+                                                 int64_t count, Body body) {
+  for (int64_t t = 0; t < count; ++t)
+    body(Gathering(src + t * src_dist, src_step, dst + t * dst_dist));
+}
 
 template <class Body>
 [[gnu::always_inline]] inline void run_strided(const Complex* src, int64_t src_step,
@@ -93,10 +123,14 @@ inline Status run_in_place(const void* object, Complex* data, int64_t offset, in
 // Base case of a general node out of place.
 inline Status run_out_of_place(const void* object, Complex* dst, const Complex* src,
                                int64_t src_offset, int64_t count, int64_t dst_offset,
-                               StridedRun run) {
+                               StridedRun run, GatheringRun gather) {
   const auto* node = static_cast<const OutOfPlaceNode*>(object);
-  run(src + src_offset, node->in_stride, node->in_dist, dst + dst_offset, node->out_stride,
-      node->out_dist, count);
+  if (node->out_stride == 1)
+    gather(src + src_offset, node->in_stride, node->in_dist, dst + dst_offset, node->out_dist,
+           count);
+  else
+    run(src + src_offset, node->in_stride, node->in_dist, dst + dst_offset, node->out_stride,
+        node->out_dist, count);
   return success;
 }
 

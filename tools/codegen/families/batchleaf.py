@@ -1345,12 +1345,18 @@ LAMBDA = "[](const auto& io) __attribute__((always_inline)) { %s(io); }"
 
 def backend(form, name):
     """One leaf: the body through the form's addressing back end. The
-    strided forms share one instance of the body."""
+    strided forms share one instance of the body; a base case out of place
+    with unit output stride takes the gathering instance."""
     call = LAMBDA % name
     if form == "strided":
         return ["void strided_%s(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst, "
                 "int64_t dst_step, int64_t dst_dist, int64_t count) {" % name,
                 "  run_strided(src, src_step, src_dist, dst, dst_step, dst_dist, count, %s);" % call,
+                "}"]
+    if form == "gathering":
+        return ["void gathering_%s(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst, "
+                "int64_t dst_dist, int64_t count) {" % name,
+                "  run_gathering(src, src_step, src_dist, dst, dst_dist, count, %s);" % call,
                 "}"]
     if form == "contiguous":
         return ["Status contiguous_%s(void* node, Complex* dst, const Complex* src, nxrgArena*, "
@@ -1361,6 +1367,12 @@ def backend(form, name):
         return ["Status in_place_%s(void* node, Complex* data, nxrgArena*, int64_t offset, "
                 "int64_t count) {" % name,
                 "  return run_in_place(node, data, offset, count, &strided_%s);" % name, "}"]
+    if form == "out_of_place":
+        return ["Status out_of_place_%s(void* node, Complex* dst, const Complex* src, nxrgArena*, "
+                "int64_t src_offset, int64_t count, int64_t dst_offset) {" % name,
+                "  return run_out_of_place(node, dst, src, src_offset, count, dst_offset, &strided_%s, "
+                "&gathering_%s);" % (name, name),
+                "}"]
     return ["Status %s_%s(void* node, Complex* dst, const Complex* src, nxrgArena*, "
             "int64_t src_offset, int64_t count, int64_t dst_offset) {" % (form, name),
             "  return run_%s(node, dst, src, src_offset, count, dst_offset, &strided_%s);" % (form, name),
@@ -1449,7 +1461,8 @@ def member(precision, kind, n, address):
             g = graph(n, direction)
             verify(g, n, direction)
             lines += body(g, name, constants)
-            for form in ("strided",) + members_of(n):
+            instances = ("strided", "gathering") if "out_of_place" in members_of(n) else ("strided",)
+            for form in instances + members_of(n):
                 lines += backend(form, name)
             forms = members_of(n)
             designed = design(n, direction)
