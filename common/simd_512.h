@@ -117,30 +117,35 @@ inline f64x8 imag_sign_mask(f64x8) {
 }
 
 // 8 x 8 transpose of doubles: unpack pairs, then two rounds of 128-bit
-// block shuffles.
-inline void transpose(f64x8 (&v)[8]) {
-  f64x8 t[8], u[8];
-  for (int i = 0; i < 4; ++i) {
-    t[2 * i] = _mm512_unpacklo_pd(v[2 * i], v[2 * i + 1]);
-    t[2 * i + 1] = _mm512_unpackhi_pd(v[2 * i], v[2 * i + 1]);
-  }
-  for (int h = 0; h < 2; ++h) {
-    f64x8 lo_a = t[4 * h], hi_a = t[4 * h + 1], lo_b = t[4 * h + 2], hi_b = t[4 * h + 3];
-    u[4 * h + 0] = _mm512_shuffle_f64x2(lo_a, lo_b, _MM_SHUFFLE(2, 0, 2, 0));
-    u[4 * h + 1] = _mm512_shuffle_f64x2(lo_a, lo_b, _MM_SHUFFLE(3, 1, 3, 1));
-    u[4 * h + 2] = _mm512_shuffle_f64x2(hi_a, hi_b, _MM_SHUFFLE(2, 0, 2, 0));
-    u[4 * h + 3] = _mm512_shuffle_f64x2(hi_a, hi_b, _MM_SHUFFLE(3, 1, 3, 1));
-  }
-  // u[0] rows 0/4, u[1] rows 2/6, u[2] rows 1/5, u[3] rows 3/7 (upper half in u[4..7]).
-  const int row_of[4][2] = {{0, 4}, {2, 6}, {1, 5}, {3, 7}};
-  for (int i = 0; i < 4; ++i) {
-    v[row_of[i][0]] = _mm512_shuffle_f64x2(u[i], u[i + 4], _MM_SHUFFLE(2, 0, 2, 0));
-    v[row_of[i][1]] = _mm512_shuffle_f64x2(u[i], u[i + 4], _MM_SHUFFLE(3, 1, 3, 1));
-  }
+// block shuffles. Written out and always inlined: as a called function on
+// an array the squares went through the stack, which cost the straight-
+// line kernels that use it more than their arithmetic.
+[[gnu::always_inline]] inline void transpose(f64x8 (&v)[8]) {
+  const f64x8 t0 = _mm512_unpacklo_pd(v[0], v[1]), t1 = _mm512_unpackhi_pd(v[0], v[1]);
+  const f64x8 t2 = _mm512_unpacklo_pd(v[2], v[3]), t3 = _mm512_unpackhi_pd(v[2], v[3]);
+  const f64x8 t4 = _mm512_unpacklo_pd(v[4], v[5]), t5 = _mm512_unpackhi_pd(v[4], v[5]);
+  const f64x8 t6 = _mm512_unpacklo_pd(v[6], v[7]), t7 = _mm512_unpackhi_pd(v[6], v[7]);
+  const f64x8 u0 = _mm512_shuffle_f64x2(t0, t2, _MM_SHUFFLE(2, 0, 2, 0));
+  const f64x8 u1 = _mm512_shuffle_f64x2(t0, t2, _MM_SHUFFLE(3, 1, 3, 1));
+  const f64x8 u2 = _mm512_shuffle_f64x2(t1, t3, _MM_SHUFFLE(2, 0, 2, 0));
+  const f64x8 u3 = _mm512_shuffle_f64x2(t1, t3, _MM_SHUFFLE(3, 1, 3, 1));
+  const f64x8 u4 = _mm512_shuffle_f64x2(t4, t6, _MM_SHUFFLE(2, 0, 2, 0));
+  const f64x8 u5 = _mm512_shuffle_f64x2(t4, t6, _MM_SHUFFLE(3, 1, 3, 1));
+  const f64x8 u6 = _mm512_shuffle_f64x2(t5, t7, _MM_SHUFFLE(2, 0, 2, 0));
+  const f64x8 u7 = _mm512_shuffle_f64x2(t5, t7, _MM_SHUFFLE(3, 1, 3, 1));
+  // u0 rows 0/4, u1 rows 2/6, u2 rows 1/5, u3 rows 3/7 (upper half in u4..u7).
+  v[0] = _mm512_shuffle_f64x2(u0, u4, _MM_SHUFFLE(2, 0, 2, 0));
+  v[4] = _mm512_shuffle_f64x2(u0, u4, _MM_SHUFFLE(3, 1, 3, 1));
+  v[2] = _mm512_shuffle_f64x2(u1, u5, _MM_SHUFFLE(2, 0, 2, 0));
+  v[6] = _mm512_shuffle_f64x2(u1, u5, _MM_SHUFFLE(3, 1, 3, 1));
+  v[1] = _mm512_shuffle_f64x2(u2, u6, _MM_SHUFFLE(2, 0, 2, 0));
+  v[5] = _mm512_shuffle_f64x2(u2, u6, _MM_SHUFFLE(3, 1, 3, 1));
+  v[3] = _mm512_shuffle_f64x2(u3, u7, _MM_SHUFFLE(2, 0, 2, 0));
+  v[7] = _mm512_shuffle_f64x2(u3, u7, _MM_SHUFFLE(3, 1, 3, 1));
 }
 // Complex lanes: 4 x 4 of 128-bit blocks for doubles, 8 x 8 of 64-bit pairs
 // for floats (the double transpose on the same bits).
-inline void transpose_complex(f64x8 (&v)[4]) {
+[[gnu::always_inline]] inline void transpose_complex(f64x8 (&v)[4]) {
   f64x8 t0 = _mm512_shuffle_f64x2(v[0], v[1], _MM_SHUFFLE(2, 0, 2, 0));
   f64x8 t1 = _mm512_shuffle_f64x2(v[0], v[1], _MM_SHUFFLE(3, 1, 3, 1));
   f64x8 t2 = _mm512_shuffle_f64x2(v[2], v[3], _MM_SHUFFLE(2, 0, 2, 0));
@@ -150,11 +155,19 @@ inline void transpose_complex(f64x8 (&v)[4]) {
   v[1] = _mm512_shuffle_f64x2(t1, t3, _MM_SHUFFLE(2, 0, 2, 0));
   v[3] = _mm512_shuffle_f64x2(t1, t3, _MM_SHUFFLE(3, 1, 3, 1));
 }
-inline void transpose_complex(f32x16 (&v)[8]) {
-  f64x8 d[8];
-  for (int i = 0; i < 8; ++i) d[i] = _mm512_castps_pd(v[i]);
+[[gnu::always_inline]] inline void transpose_complex(f32x16 (&v)[8]) {
+  f64x8 d[8] = {_mm512_castps_pd(v[0]), _mm512_castps_pd(v[1]), _mm512_castps_pd(v[2]),
+                _mm512_castps_pd(v[3]), _mm512_castps_pd(v[4]), _mm512_castps_pd(v[5]),
+                _mm512_castps_pd(v[6]), _mm512_castps_pd(v[7])};
   transpose(d);
-  for (int i = 0; i < 8; ++i) v[i] = _mm512_castpd_ps(d[i]);
+  v[0] = _mm512_castpd_ps(d[0]);
+  v[1] = _mm512_castpd_ps(d[1]);
+  v[2] = _mm512_castpd_ps(d[2]);
+  v[3] = _mm512_castpd_ps(d[3]);
+  v[4] = _mm512_castpd_ps(d[4]);
+  v[5] = _mm512_castpd_ps(d[5]);
+  v[6] = _mm512_castpd_ps(d[6]);
+  v[7] = _mm512_castpd_ps(d[7]);
 }
 
 inline void interleave(f32x16 re, f32x16 im, f32x16& lo, f32x16& hi) {

@@ -246,14 +246,24 @@ struct split_1d {
     }
   };
 
+  // Work of up to this many bytes lives in the task's frame: for short
+  // transforms a trip through the memory manager on every call cost about
+  // as much as the transform.
+  static constexpr int32_t frame_work_bytes = 8192;
+
   static int worker(int ithr, int nthr, void* context, void*, void*, void*) {
     const task& t = *static_cast<const task*>(context);
     const plan_t& p = *t.plan;
     const int64_t n = p.spec_length;
+    alignas(64) uint8_t frame_work[frame_work_bytes];
     scratch buffers;
-    if (p.work_bytes > 0) {
+    uint8_t* work = nullptr;
+    if (p.work_bytes > frame_work_bytes) {
       buffers.work = static_cast<uint8_t*>(nxr_serv_allocate(uint64_t(p.work_bytes), 64));
       if (buffers.work == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+      work = buffers.work;
+    } else if (p.work_bytes > 0) {
+      work = frame_work;
     }
     const int64_t groups = (p.transforms + p.group - 1) / p.group;
     const range mine = chunk_of(groups, ithr, nthr);
@@ -286,7 +296,7 @@ struct split_1d {
           Real* im = re + p.ld;
           const Real* src_re = p.is != 1 ? re : in_re + j * p.idist;
           const Real* src_im = p.is != 1 ? im : in_im + j * p.idist;
-          const int status = t.transform(src_re, src_im, re, im, p.spec, buffers.work);
+          const int status = t.transform(src_re, src_im, re, im, p.spec, work);
           if (status != 0) return translated(status);
           scale_row(re, im, n, t.factor);
         }
@@ -298,7 +308,7 @@ struct split_1d {
         for (int64_t j = 0; j < m; ++j) {
           Real* re = to_re + j * odist;
           Real* im = to_im + j * odist;
-          const int status = t.transform(re, im, re, im, p.spec, buffers.work);
+          const int status = t.transform(re, im, re, im, p.spec, work);
           if (status != 0) return translated(status);
           scale_row(re, im, n, t.factor);
         }
@@ -306,8 +316,7 @@ struct split_1d {
         for (int64_t j = 0; j < m; ++j) {
           Real* re = to_re + j * odist;
           Real* im = to_im + j * odist;
-          const int status = t.transform(in_re + j * p.idist, in_im + j * p.idist, re, im, p.spec,
-                                         buffers.work);
+          const int status = t.transform(in_re + j * p.idist, in_im + j * p.idist, re, im, p.spec, work);
           if (status != 0) return translated(status);
           scale_row(re, im, n, t.factor);
         }

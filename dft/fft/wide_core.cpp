@@ -43,7 +43,7 @@ struct InterleavedInput {
   [[gnu::always_inline]] void load(std::int64_t position, V& re, V& im) const {
     const V low = simd::load<V>(data + 2 * position);
     const V high = simd::load<V>(data + 2 * position + lanes_of<V>);
-    simd::deinterleave(low, high, re, im);
+    split_pairs(low, high, re, im);
   }
 };
 
@@ -62,7 +62,7 @@ struct InterleavedOutput {
   scalar_t<V>* data;
   [[gnu::always_inline]] void store(std::int64_t position, V re, V im) const {
     V low, high;
-    simd::interleave(re, im, low, high);
+    join_pairs(re, im, low, high);
     simd::store(data + 2 * position, low);
     simd::store(data + 2 * position + lanes_of<V>, high);
   }

@@ -69,6 +69,39 @@ template <class V, class Shuffle>
     transpose_blocks(u[c], u[4 + c], u[8 + c], u[12 + c], v[c], v[4 + c], v[8 + c], v[12 + c], shuffle);
 }
 
+// Interleaved complex values to and from one register of real parts and
+// one of imaginary parts: one two-source permutation per register, where
+// the contract's general forms take three shuffles each. The core moves
+// every value through these on its way in and out.
+[[gnu::always_inline]] inline void split_pairs(simd::f64x8 low, simd::f64x8 high, simd::f64x8& re,
+                                               simd::f64x8& im) {
+  const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+  const __m512i odd = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+  re = _mm512_permutex2var_pd(low, even, high);
+  im = _mm512_permutex2var_pd(low, odd, high);
+}
+[[gnu::always_inline]] inline void split_pairs(simd::f32x16 low, simd::f32x16 high, simd::f32x16& re,
+                                               simd::f32x16& im) {
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+  re = _mm512_permutex2var_ps(low, even, high);
+  im = _mm512_permutex2var_ps(low, odd, high);
+}
+[[gnu::always_inline]] inline void join_pairs(simd::f64x8 re, simd::f64x8 im, simd::f64x8& low,
+                                              simd::f64x8& high) {
+  const __m512i first = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+  const __m512i second = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+  low = _mm512_permutex2var_pd(re, first, im);
+  high = _mm512_permutex2var_pd(re, second, im);
+}
+[[gnu::always_inline]] inline void join_pairs(simd::f32x16 re, simd::f32x16 im, simd::f32x16& low,
+                                              simd::f32x16& high) {
+  const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i second = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  low = _mm512_permutex2var_ps(re, first, im);
+  high = _mm512_permutex2var_ps(re, second, im);
+}
+
 }  // namespace wide
 }  // namespace fft
 }  // namespace NXR_BUILD_NS

@@ -142,6 +142,9 @@ std::vector<SplitCase> cases() {
   // One dimension: each layout route of the one-dimensional backend.
   add("d1_unit_single_out", make(d, {16}, true, false));
   add("s1_unit_single_in", make(s, {16}, false, true));
+  // Work that fits the task's frame, and work that has to be allocated.
+  add("s1_work_on_frame", make(s, {256}, true, false, 2));
+  add("d1_work_allocated", make(d, {4096}, false, false));
   {
     Configuration c = make(d, {33}, true, false, 5);
     c.input_strides = {3};
