@@ -106,10 +106,66 @@ inline constexpr complex_kernels<Real> complex_set = make_complex<Real, Forward>
 template <class Real, bool Forward>
 inline constexpr split_kernels<Real> split_set = make_split<Real, Forward>(fixed_radices{});
 
+// Depth-first transforms run the leaf stage of all sub-problems in one
+// call before the staging: the depth-first recursion lays its sub-problems'
+// leaf rows out exactly as one breadth-first leaf over all blocks would, so
+// the leaf can take the whole input with the index table of every level,
+// whose blocks then equal the stride and make it a permutation: contiguous
+// row loads instead of gathers at the depth-first stride. Each row is the
+// same butterfly on the same values, so the results keep their bits. Taken
+// when the blocks fit the leaf's output map.
+inline int32_t whole_leaf_blocks(const pf_factor* records, int32_t last) {
+  if (last == 0 || records[1].blocks > 1) return 0;  // one level, or breadth-first already
+  const int32_t blocks = records[last].stride;
+  return blocks <= wide_stage::output_map_entries ? blocks : 0;
+}
+
+// The index table of a breadth-first plan over all levels (build_index_table
+// with every level spread): entry B is the input offset of leaf block B.
+inline void whole_leaf_index(const pf_factor* records, int32_t last, int32_t* index) {
+  index[0] = 0;
+  int32_t filled = 1;
+  for (int32_t j = last - 1; j >= 0; --j) {
+    const int32_t radix = records[j].factor;
+    for (int32_t t = radix - 1; t >= 0; --t)
+      for (int32_t k = filled - 1; k >= 0; --k) index[t * filled + k] = index[k] * radix + t;
+    filled *= radix;
+  }
+}
+
+// The staging's ends once the leaf stage has run: the outermost stage as
+// before, no leaf.
+template <class Real>
+struct leaf_done_ends {
+  const complex_ends<Real>& ends;
+  void leaf(const plan_view&, int64_t, Real*, int32_t) const {}
+  void outermost(const plan_view& plan, const Real* s) const { ends.outermost(plan, s); }
+};
+
 template <class Real, bool Forward>
-void complex_transform(const void* spec, const Real* src, Real* dst, uint8_t* work) {
-  run_complex(*static_cast<const dft_spec<Real>*>(spec), complex_set<Real, Forward>, src, dst,
-              work);
+void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* work) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const complex_kernels<Real>& set = complex_set<Real, Forward>;
+  const int32_t last = spec.last_factor_index;
+  const int32_t blocks = whole_leaf_blocks(spec.factors, last);
+  if (blocks == 0) {
+    run_complex(spec, set, src, dst, work);
+    return;
+  }
+  // The buffers as run_complex takes them.
+  const int32_t n = spec.factors[0].factor * spec.factors[0].rest;
+  Real* s = dst;
+  void* scratch = work;
+  if (src == dst) {
+    s = reinterpret_cast<Real*>(work);
+    scratch = nxr::primitives::align_64(work + 2 * sizeof(Real) * int64_t{n});
+  }
+  int32_t index[wide_stage::output_map_entries];
+  whole_leaf_index(spec.factors, last, index);
+  const complex_ends<Real> ends(set, src, dst);
+  ends.leaf(plan_view{spec.factors, last, index, scratch}, 0, s, blocks);
+  const leaf_done_ends<Real> rest{ends};
+  staging<Real, leaf_done_ends<Real>>(spec, set.stages, rest, scratch).run(s);
 }
 
 template <class Real, bool Forward>

@@ -1,0 +1,148 @@
+// The even-length real recombination passes of the 512-bit builds, both
+// precisions: the pairs (k, half - k) a whole vector of k at a time, the
+// mirrored side loaded and stored in reversed lane order. Every lane runs
+// the scalar pass's operations in the scalar pass's order, fused steps
+// included, so the vectors give its bits; the scalar loop finishes the
+// pairs from the returned k on (the blocks near the middle, where the two
+// sides would overlap).
+#ifndef NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_512_H
+#define NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_512_H
+
+#include <climits>
+#include <cstdint>
+
+#include "common/build_tag.h"
+// The intrinsics come through simd.h, which quiets their headers' warnings.
+#include "common/simd.h"
+
+#if NXR_BUILD_VECTOR_BITS == 512
+
+namespace NXR_BUILD_NS {
+namespace recombination_512 {
+
+template <class Real>
+struct lanes;
+
+template <>
+struct lanes<double> {
+  using V = __m512d;
+  static constexpr int32_t count = 4;
+  static V load(const double* p) { return _mm512_loadu_pd(p); }
+  static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
+  static V reverse(V v) { return _mm512_shuffle_f64x2(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+  static V swap(V v) { return _mm512_permute_pd(v, 0x55); }
+  static V add(V a, V b) { return _mm512_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+  static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+  static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+  // Real parts from re, imaginary parts from im.
+  static V real_imag(V re, V im) { return _mm512_mask_blend_pd(0xAA, re, im); }
+  // Sign flips by exclusive-or (a subtraction from zero would turn -0 into
+  // +0), in integer form: the F-only build has no floating-point xor.
+  static V flip(V v, long long real, long long imag) {
+    const __m512i signs = _mm512_set_epi64(imag, real, imag, real, imag, real, imag, real);
+    return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(v), signs));
+  }
+  static V negate_real(V v) { return flip(v, INT64_MIN, 0); }
+  static V negate_imag(V v) { return flip(v, 0, INT64_MIN); }
+  // p0 and p1 of entries j .. j + 3, j even: the table's blocks of two
+  // entries, (p0 p0' p1 p1').
+  static void factors(const double* table, int64_t j, V& p0, V& p1) {
+    const V raw = _mm512_loadu_pd(table + 2 * j);
+    p0 = _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 4, 4, 5, 5), raw);
+    p1 = _mm512_permutexvar_pd(_mm512_setr_epi64(2, 2, 3, 3, 6, 6, 7, 7), raw);
+  }
+};
+
+template <>
+struct lanes<float> {
+  using V = __m512;
+  static constexpr int32_t count = 8;
+  static V load(const float* p) { return _mm512_loadu_ps(p); }
+  static void store(float* p, V v) { _mm512_storeu_ps(p, v); }
+  static V reverse(V v) {
+    return _mm512_castpd_ps(
+        _mm512_permutexvar_pd(_mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_castps_pd(v)));
+  }
+  static V swap(V v) { return _mm512_permute_ps(v, 0xB1); }
+  static V add(V a, V b) { return _mm512_add_ps(a, b); }
+  static V sub(V a, V b) { return _mm512_sub_ps(a, b); }
+  static V mul(V a, V b) { return _mm512_mul_ps(a, b); }
+  static V fma(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
+  static V real_imag(V re, V im) { return _mm512_mask_blend_ps(0xAAAA, re, im); }
+  // Sign flips by exclusive-or, in integer form (see lanes<double>).
+  static V flip(V v, long long pair) {
+    return _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(v), _mm512_set1_epi64(pair)));
+  }
+  // The real part is the low half of each 64-bit pair.
+  static V negate_real(V v) { return flip(v, 0x80000000LL); }
+  static V negate_imag(V v) { return flip(v, static_cast<long long>(0x8000000000000000ULL)); }
+  // p0 and p1 of entries j .. j + 7: the table's pairs (p0 p1).
+  static void factors(const float* table, int64_t j, V& p0, V& p1) {
+    const V raw = _mm512_loadu_ps(table + 2 * j);
+    p0 = _mm512_moveldup_ps(raw);
+    p1 = _mm512_movehdup_ps(raw);
+  }
+};
+
+// Whether the lane block from k and its mirror lie apart: the largest k of
+// the block stays below the smallest partner.
+template <class Real>
+inline bool block_apart(int64_t k, int32_t half) {
+  constexpr int32_t L = lanes<Real>::count;
+  return 2 * (k + L - 1) < half;
+}
+
+// Forward pass over the pairs from k = 1 while whole blocks fit; the k the
+// scalar loop goes on from. Entry k - 1 of the table belongs to pair k.
+template <class Real>
+int32_t forward(Real* data, int32_t half, const Real* table) {
+  using O = lanes<Real>;
+  using V = typename O::V;
+  constexpr int32_t L = O::count;
+  int64_t k = 1;
+  for (; block_apart<Real>(k, half); k += L) {
+    Real* a = data + 2 * k;
+    Real* b = data + 2 * (half - k - (L - 1));
+    const V zk = O::load(a), zm = O::reverse(O::load(b));
+    V p0, p1;
+    O::factors(table, k - 1, p0, p1);
+    // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
+    // with the products d p0 rounded first, as the scalar loop does.
+    const V d = O::real_imag(O::sub(zk, zm), O::add(zk, zm));
+    const V u = O::fma(d, p1, O::negate_imag(O::mul(O::swap(d), p0)));
+    O::store(a, O::real_imag(O::add(u, zm), O::sub(u, zm)));
+    O::store(b, O::reverse(O::real_imag(O::sub(zk, u), O::sub(u, zk))));
+  }
+  return static_cast<int32_t>(k);
+}
+
+// Inverse pass from src into dst (which may be src), as forward.
+template <class Real>
+int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
+  using O = lanes<Real>;
+  using V = typename O::V;
+  constexpr int32_t L = O::count;
+  int64_t k = 1;
+  for (; block_apart<Real>(k, half); k += L) {
+    const int64_t mirror = half - k - (L - 1);
+    const V xk = O::load(src + 2 * k), xm = O::reverse(O::load(src + 2 * mirror));
+    V p0, p1;
+    O::factors(table, k - 1, p0, p1);
+    // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
+    // v = (d_re p1 - d_im p0, d_im p1 + d_re p0).
+    const V sum = O::add(xk, xm), difference = O::sub(xk, xm);
+    const V s = O::real_imag(sum, difference);
+    const V d = O::real_imag(difference, sum);
+    const V v = O::fma(d, p1, O::negate_real(O::mul(O::swap(d), p0)));
+    O::store(dst + 2 * k, O::add(s, v));
+    O::store(dst + 2 * mirror, O::reverse(O::real_imag(O::sub(s, v), O::sub(v, s))));
+  }
+  return static_cast<int32_t>(k);
+}
+
+}  // namespace recombination_512
+}  // namespace NXR_BUILD_NS
+
+#endif
+#endif
