@@ -17,14 +17,16 @@ writes one member alone. See tools/README.md for the design.
 
 With NXR_GENERATOR_CACHE naming a folder, every command's output is kept
 there under a digest of everything it is made from (the generator's own
-sources, the table of builds, the interpreter's version, the command's
-arguments and, for gather, the row files' contents), and a later command
-with the same digest copies it instead of running: a second build tree
-(CI's checking stage beside its normal build) then generates nothing again.
+sources, the table of builds, the interpreter's version and its mpmath,
+the command's arguments and, for gather, the row files' contents), and a
+later command with the same digest copies it instead of running: a second
+build tree (CI's checking stage beside its normal build) then generates
+nothing again.
 """
 import argparse
 import glob
 import hashlib
+import importlib.util
 import os
 import sys
 
@@ -131,13 +133,17 @@ def generator_sources():
 
 def cached_path(cache, command, args):
     """Where the output of this command is kept in the cache: its digest
-    covers the generator, the interpreter, the command's words (output and
-    row paths aside, which differ between build trees) and the contents of
-    the row files it reads."""
+    covers the generator, the interpreter and mpmath, the command's words
+    (output and row paths aside, which differ between build trees) and the
+    contents of the row files it reads."""
     digest = hashlib.sha256()
     for name, path in generator_sources():
         with open(path, "rb") as f:
             digest.update(b"%s %d\n" % (name.encode(), os.path.getsize(path)) + f.read())
+    # The one library the families compute with: which copy, as installed.
+    mpmath = importlib.util.find_spec("mpmath")
+    if mpmath is not None and mpmath.origin:
+        digest.update(b"%s %d\n" % (mpmath.origin.encode(), os.stat(mpmath.origin).st_mtime_ns))
     digest.update(sys.version.encode() + b"\n" + command.encode() + b"\n")
     digest.update(os.path.basename(args.out or "-").encode() + b"\n")
     for path in args.rows:
