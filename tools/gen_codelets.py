@@ -14,13 +14,25 @@ into it, each function checked against a naive DFT before anything is
 written. gather reads the row lines of the units into the family's
 prototypes header (FILE ending in .h) or dispatch tables. The last form
 writes one member alone. See tools/README.md for the design.
+
+With NXR_GENERATOR_CACHE naming a folder, every command's output is kept
+there under a digest of everything it is made from (the generator's own
+sources, the table of builds, the interpreter's version and its mpmath,
+the command's arguments and, for gather, the row files' contents), and a
+later command with the same digest copies it instead of running: a second
+build tree (CI's checking stage beside its normal build) then generates
+nothing again.
 """
 import argparse
+import glob
+import hashlib
+import importlib.util
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "codegen"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "codegen", "families"))
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(TOOLS, "codegen"))
+sys.path.insert(0, os.path.join(TOOLS, "codegen", "families"))
 
 import emit_cpp  # noqa: E402
 import registry  # noqa: E402
@@ -113,6 +125,39 @@ def member_command(parser, args, command):
 COMMANDS = {"list": list_command, "unit": unit_command, "gather": gather_command}
 
 
+def generator_sources():
+    """Every file whose content the generator's output may depend on."""
+    root = os.path.dirname(TOOLS)
+    files = [os.path.join(TOOLS, "gen_codelets.py"), os.path.join(TOOLS, "nxr_builds.py"),
+             os.path.join(root, "common", "builds.table")]
+    files += glob.glob(os.path.join(TOOLS, "codegen", "*.py"))
+    files += glob.glob(os.path.join(TOOLS, "codegen", "families", "*.py"))
+    return sorted((os.path.relpath(f, root), f) for f in files)
+
+
+def cached_path(cache, command, args):
+    """Where the output of this command is kept in the cache: its digest
+    covers the generator, the interpreter and mpmath, the command's words
+    (output and row paths aside, which differ between build trees) and the
+    contents of the row files it reads."""
+    digest = hashlib.sha256()
+    for name, path in generator_sources():
+        with open(path, "rb") as f:
+            digest.update(b"%s %d\n" % (name.encode(), os.path.getsize(path)) + f.read())
+    # The one library the families compute with: which copy, as installed.
+    mpmath = importlib.util.find_spec("mpmath")
+    if mpmath is not None and mpmath.origin:
+        digest.update(b"%s %d\n" % (mpmath.origin.encode(), os.stat(mpmath.origin).st_mtime_ns))
+    digest.update(sys.version.encode() + b"\n" + command.encode() + b"\n")
+    digest.update(os.path.basename(args.out or "-").encode() + b"\n")
+    for path in args.rows:
+        with open(path, "rb") as f:
+            body = f.read()
+        digest.update(b"%d\n" % len(body) + body)
+    key = digest.hexdigest()
+    return os.path.join(os.path.abspath(cache), key[:2], key)
+
+
 def write_if_changed(path, text):
     if os.path.exists(path):
         with open(path) as f:
@@ -151,7 +196,18 @@ def main(argv):
             parser.error("%s needs --precision and --out" % args.command)
     command = "python3 tools/gen_codelets.py " + " ".join(
         a for a in argv if not a.startswith("--out") and a != args.out and a not in args.rows)
-    text = run(parser, args, command)
+    cache = os.environ.get("NXR_GENERATOR_CACHE")
+    kept = cached_path(cache, command, args) if cache else None
+    if kept and os.path.exists(kept):
+        with open(kept) as f:
+            text = f.read()
+    else:
+        text = run(parser, args, command)
+        if kept:
+            os.makedirs(os.path.dirname(kept), exist_ok=True)
+            with open(kept + ".%d.tmp" % os.getpid(), "w") as f:
+                f.write(text)
+            os.replace(kept + ".%d.tmp" % os.getpid(), kept)
     if args.out is None:
         sys.stdout.write(text)
     else:

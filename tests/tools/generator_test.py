@@ -22,9 +22,20 @@ import check  # noqa: E402
 from registry import all_families  # noqa: E402
 
 
-def generate(*args):
+def generate(*args, cache=None):
+    """The generator's run; with its output cache in the folder `cache`,
+    else with none (whatever the caller's environment says)."""
+    env = dict(os.environ)
+    env.pop("NXR_GENERATOR_CACHE", None)
+    if cache:
+        env["NXR_GENERATOR_CACHE"] = cache
     return subprocess.run([sys.executable, GENERATOR] + list(args), cwd=SOURCE_DIR,
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, env=env)
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
 
 
 class CommandLine(unittest.TestCase):
@@ -110,6 +121,39 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(result.returncode, 2, result.stdout)
                 self.assertIn(message, result.stderr)
         self.assertEqual(os.listdir(self.dir.name), [])
+
+
+class OutputCache(unittest.TestCase):
+    # A second build tree (CI's checking stage) takes the normal build's
+    # outputs from the cache: they must be the bytes the generator writes,
+    # and a table gathered from rows that changed must be gathered anew,
+    # not served from the first tree's rows.
+    def test_second_tree_gets_same_bytes_and_changed_rows_are_gathered_again(self):
+        with tempfile.TemporaryDirectory() as d:
+            cache = os.path.join(d, "cache")
+            trees = [os.path.join(d, name) for name in ("plain", "first", "second")]
+            for tree in trees:
+                os.mkdir(tree)
+            unit = ["unit", "--family", "small_fft", "--precision", "32f", "--unit", "r"]
+            for tree, kept in zip(trees, (None, cache, cache)):
+                result = generate(*unit, "--out", os.path.join(tree, "r.cpp"), cache=kept)
+                self.assertEqual(result.returncode, 0, result.stderr)
+            plain = read(os.path.join(trees[0], "r.cpp"))
+            for tree in trees[1:]:
+                self.assertEqual(read(os.path.join(tree, "r.cpp")), plain)
+
+            # The second tree's rows lose their last member.
+            rows = os.path.join(trees[2], "r.cpp")
+            with open(rows, "w") as f:
+                f.write(plain[:plain.rstrip("\n").rfind("\n// row: ") + 1])
+            for tree, kept in zip(trees, (None, cache, cache)):
+                source = rows if tree != trees[1] else os.path.join(tree, "r.cpp")
+                result = generate("gather", "--family", "small_fft", "--precision", "32f",
+                                  "--out", os.path.join(tree, "tables.cpp"), source, cache=kept)
+                self.assertEqual(result.returncode, 0, result.stderr)
+            tables = [read(os.path.join(tree, "tables.cpp")) for tree in trees]
+            self.assertNotEqual(tables[1], tables[0])
+            self.assertEqual(tables[2], tables[0])
 
 
 class Contracts(unittest.TestCase):
