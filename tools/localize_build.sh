@@ -15,5 +15,9 @@ for p in $patterns; do keep="$keep --keep-global-symbol=$p"; done
 # shellcheck disable=SC2086
 objcopy -R .group --wildcard $keep "$tmp.r" "$tmp.l"
 nm --defined-only "$tmp.l" | awk -v t="$tag" '$2 ~ /^[a-z]$/ && $3 !~ /^\./ && $3 !~ /\.nxrb\./ && !seen[$3]++ { print $3, $3 ".nxrb." t }' > "$tmp.names"
-objcopy --redefine-syms="$tmp.names" "$tmp.l" "$out"
+# Written beside the output and renamed into place: a build stopped halfway
+# must not leave an output newer than its inputs, which the next build would
+# take as done and link.
+objcopy --redefine-syms="$tmp.names" "$tmp.l" "$tmp.o"
+mv -f "$tmp.o" "$out"
 rm -f "$tmp.r" "$tmp.l" "$tmp.names"

@@ -24,6 +24,7 @@
 
 #include "common/simd.h"
 #include "dft/fft/sine_folding.h"
+#include "dft/primitives/element_access.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
@@ -157,29 +158,31 @@ template <class T, int Count, bool Short>
 template <class T>
 void forward(T* data, std::int64_t half_count, const T* table) {
   constexpr std::int64_t block = kBlockVectors * kComplexLanes<T>;
-  const T middle_re = data[half_count], middle_im = data[half_count + 1];
+  const T middle_re = read_element(data + half_count);
+  const T middle_im = read_element(data + half_count + 1);
   if (half_count / 2 < block) {
     forward_block<T, 2, sizeof(T) == 4>(data, half_count, 1, table);
   } else {
     for (std::int64_t first = 1; first <= half_count / 2; first += block)
       forward_block<T, kBlockVectors, false>(data, half_count, first, table);
   }
-  data[half_count] = middle_re;
-  data[half_count + 1] = -middle_im;
+  write_element(data + half_count, middle_re);
+  write_element(data + half_count + 1, -middle_im);
 }
 
 template <class T>
 void inverse(const T* source, T* destination, std::int64_t half_count, const T* table) {
   constexpr std::int64_t block = kBlockVectors * kComplexLanes<T>;
-  const T middle_re = source[half_count], middle_im = source[half_count + 1];
+  const T middle_re = read_element(source + half_count);
+  const T middle_im = read_element(source + half_count + 1);
   if (half_count / 2 < block) {
     inverse_block<T, 2, sizeof(T) == 4>(source, destination, half_count, 1, table);
   } else {
     for (std::int64_t first = 1; first <= half_count / 2; first += block)
       inverse_block<T, kBlockVectors, false>(source, destination, half_count, first, table);
   }
-  destination[half_count] = 2 * middle_re;
-  destination[half_count + 1] = -2 * middle_im;
+  write_element(destination + half_count, 2 * middle_re);
+  write_element(destination + half_count + 1, -2 * middle_im);
 }
 
 }  // namespace wide_recombine

@@ -167,10 +167,10 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
     total = total + s;
     if (even) alternating = s - alternating;
   }
-  dst[0] = total;
+  write_element(dst, total);
   if (n == 1) return;
   const int first = even ? 2 : 1;  // position of R(1) in Perm order
-  if (even) dst[1] = n % 4 == 0 ? -(alternating - h) : alternating - h;
+  if (even) write_element(dst + 1, n % 4 == 0 ? -(alternating - h) : alternating - h);
   const roots_view<T> roots(table, n);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[2][kBlock];
@@ -182,8 +182,8 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
     dot_block<true>(n, m, roots, records, k0, sums);
     for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
       const int32_t k = k0 + i;
-      dst[first + 2 * (k - 1)] = sums[0][i];
-      dst[first + 2 * (k - 1) + 1] = sums[1][i];
+      write_element(dst + first + 2 * (k - 1), sums[0][i]);
+      write_element(dst + first + 2 * (k - 1) + 1, sums[1][i]);
     }
   }
 }
@@ -193,21 +193,22 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
   const int first = even ? 2 : 1;
-  const T r0 = src[0];
-  const T middle = even && n > 1 ? src[1] : T(0);
+  const T r0 = read_element(src);
+  const T middle = even && n > 1 ? read_element(src + 1) : T(0);
   T* records = static_cast<T*>(work);
   T total = even ? r0 + middle : r0;
   T alternating = r0;
   for (int32_t j = 1; j <= m; ++j) {
-    const T re2 = T(2) * src[first + 2 * (j - 1)], im2 = T(2) * src[first + 2 * (j - 1) + 1];
+    const T re2 = T(2) * read_element(src + first + 2 * (j - 1));
+    const T im2 = T(2) * read_element(src + first + 2 * (j - 1) + 1);
     records[2 * (j - 1)] = re2;
     records[2 * (j - 1) + 1] = im2;
     total = total + re2;
     if (even) alternating = re2 - alternating;
   }
-  dst[0] = total;
+  write_element(dst, total);
   if (n == 1) return;
-  if (even) dst[n / 2] = n % 4 == 0 ? -(alternating - middle) : alternating - middle;
+  if (even) write_element(dst + n / 2, n % 4 == 0 ? -(alternating - middle) : alternating - middle);
   const roots_view<T> roots(table, n);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[2][kBlock];
