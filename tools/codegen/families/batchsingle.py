@@ -38,6 +38,7 @@ vectors from its first leg's pointer, the slots of a block one after
 another. Legs 0 of the radices 3, 5, 7, 11 and 13 have no entry and are
 not multiplied.
 """
+import bisect
 import math
 import random
 import re
@@ -699,9 +700,12 @@ SETTINGS = [(depth, mismatch, limit) for depth in (2, 3, 4) for mismatch in (1, 
             for limit in (1, 2, 3)]
 
 
-# Issue orders tried: the recipe's own (graph order), and from the
-# schedule of the double bodies, the whole body greedily and cut into
-# pieces (schedule.py); the longer bodies spill less in one of the latter.
+# Issue orders tried: the recipe's own (graph order), and for the longer
+# twiddle passes, from the schedule of the double bodies, the whole body
+# greedily and cut into pieces (schedule.py), which spill less there. A
+# kernel keeps graph order: its loads and stores at dense strides need no
+# address registers, and the compiled graph order came out shorter
+# (32 points: 347 against 398 instructions) although it spills more.
 WHOLE = "whole"
 ORDERS = (None, WHOLE, 128)
 # Bodies shorter than this do not fill the registers in any order.
@@ -711,12 +715,12 @@ ORDERED_FROM = 16
 def emit_body(g, constants, pairs, slots=None):
     """Straight-line code of one transform (or one twiddle row), loads and
     stores through 8-byte halves. Every load precedes the first store. Of
-    the issue rules and orders, the body with the fewest instructions
-    (vector operations, shuffles, and spill stores and reloads on the
-    build's 16 registers) is kept."""
+    the issue rules (and a pass's orders), the body with the fewest
+    instructions (vector operations, shuffles, and spill stores and
+    reloads on the build's 16 registers) is kept."""
     n = len(g.stores)
     best = None
-    for order in (ORDERS if n >= ORDERED_FROM else ORDERS[:1]):
+    for order in (ORDERS if slots and n >= ORDERED_FROM else ORDERS[:1]):
         for setting in SETTINGS:
             e = issue(g, {}, pairs, slots, *setting, order=order)
             cost = e.vector_ops + e.shuffles + spill_traffic(e.lines)
@@ -740,10 +744,9 @@ def spill_traffic(lines, registers=schedule.REGISTERS):
             uses.setdefault(v, []).append(position)
 
     def next_use(v, position):
-        for q in uses.get(v, ()):
-            if q > position:
-                return q
-        return None
+        positions = uses.get(v, ())
+        k = bisect.bisect_right(positions, position)
+        return positions[k] if k < len(positions) else None
 
     held, spilled, traffic = set(), set(), 0
     for position, (made, used) in enumerate(steps):
@@ -854,12 +857,14 @@ def issue(g, constants, pairs, slots, depth, mismatch, limit, order=None):
 
 KERNEL = ("void {name}(const Complex* src, int64_t in_stride, int64_t in_dist, Complex* dst, "
           "int64_t out_stride, int64_t out_dist, int64_t count) {{",
-          "  each_transform([](const Complex* src, auto in_stride, Complex* dst, auto out_stride) {{")
+          "  each_transform([](const Complex* src, auto in_stride, Complex* dst, auto out_stride)\n"
+          "                     __attribute__((always_inline)) {{")
 KERNEL_END = ["  }, src, in_stride, in_dist, dst, out_stride, out_dist, count);", "}", ""]
 PASS = ("void {name}(const Complex* src, int64_t in_stride, int64_t in_row, Complex* dst, "
         "int64_t out_stride, int64_t out_row, int64_t rows, const float* const* tw, "
         "const int64_t* step) {{",)
-PASS_LOOP = "  each_row([&](const Complex* src, auto in_stride, Complex* dst, auto out_stride) {"
+PASS_LOOP = ("  each_row([&](const Complex* src, auto in_stride, Complex* dst, auto out_stride)\n"
+             "                 __attribute__((always_inline)) {")
 PASS_END = ["  }, src, in_stride, in_row, dst, out_stride, out_row, rows);", "}", ""]
 
 
