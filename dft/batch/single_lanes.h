@@ -7,6 +7,7 @@
 #define NXR_DFT_BATCH_SINGLE_LANES_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/simd.h"
 #include "dft/batch/single_kernels.h"
@@ -31,6 +32,75 @@ inline V flip_high(V v) { return _mm_xor_ps(v, _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.
 template <int low, int high>
 inline V lanes(V a, V b) {
   return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2 * high + 1, 2 * high, 2 * low + 1, 2 * low));
+}
+
+// A stride of one point, known when a body is compiled. A kernel runs its
+// body with it where the points are dense: every address is then a
+// constant offset from the transform's start, and two neighbouring points
+// of one vector move as one 16-byte unit. With a stride known only at run
+// time, each point's offset is a product the compiler keeps per point,
+// which at 32 points and more no longer fits the registers.
+struct Unit {};
+constexpr int64_t operator*(int64_t k, Unit) { return k; }
+
+template <int64_t a, class S>
+inline V load_points(const Complex* p, S stride) {
+  return load_point(p + a * stride);
+}
+// Points a (low) and b (high); nothing outside the two is read.
+template <int64_t a, int64_t b, class S>
+inline V load_points(const Complex* p, S stride) {
+  if constexpr (std::is_same_v<S, Unit> && b == a + 1)
+    return simd::load<V>(reinterpret_cast<const float*>(p + a));
+  else
+    return load_high_point(load_point(p + a * stride), p + b * stride);
+}
+// Outputs k (low) and k + 1 (high) of one vector.
+template <int64_t k, class S>
+inline void store_neighbours(Complex* p, S stride, V v) {
+  if constexpr (std::is_same_v<S, Unit>) {
+    simd::store(reinterpret_cast<float*>(p + k), v);
+  } else {
+    store_low_point(p + k * stride, v);
+    store_high_point(p + (k + 1) * stride, v);
+  }
+}
+
+// count transforms through body(src, in_stride, dst, out_stride), the
+// strides as Unit where they are one (contiguous batches, and the
+// sub-transforms of a split, which write their outputs densely) and as
+// one variable where they are equal (in place, and adjacent transforms),
+// so that a load and a store of one point share their offset.
+template <class Body>
+inline void each_transform(Body body, const Complex* src, int64_t in_stride, int64_t in_dist,
+                           Complex* dst, int64_t out_stride, int64_t out_dist, int64_t count) {
+  if (out_stride == 1 && in_stride == 1) {
+    for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist)
+      body(src, Unit{}, dst, Unit{});
+  } else if (out_stride == 1) {
+    for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist)
+      body(src, in_stride, dst, Unit{});
+  } else if (out_stride == in_stride) {
+    for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist)
+      body(src, in_stride, dst, in_stride);
+  } else {
+    for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist)
+      body(src, in_stride, dst, out_stride);
+  }
+}
+
+// rows twiddled rows through body(src, in_stride, dst, out_stride); the
+// splits run their passes with equal steps on both sides.
+template <class Body>
+inline void each_row(Body body, const Complex* src, int64_t in_stride, int64_t in_row, Complex* dst,
+                     int64_t out_stride, int64_t out_row, int64_t rows) {
+  if (out_stride == in_stride) {
+    for (int64_t l = 0; l < rows; ++l, src += in_row, dst += out_row)
+      body(src, in_stride, dst, in_stride);
+  } else {
+    for (int64_t l = 0; l < rows; ++l, src += in_row, dst += out_row)
+      body(src, in_stride, dst, out_stride);
+  }
 }
 
 }  // namespace NXR_BUILD_NS::batch::single::kernels

@@ -2,7 +2,7 @@
 // engine, called directly, both directions, every size: against a
 // long-double reference (the plain sums the engine used before they were
 // generated); in place equal to out of place and a twiddle row of ones
-// equal to the kernel, bit for bit; odd lengths at the end of an array
+// equal to the kernel, bit for bit; transforms at the end of an array
 // that ends at an inaccessible page read and write nothing past it.
 #include <gtest/gtest.h>
 
@@ -98,27 +98,47 @@ Factors factors(int sign, int64_t r, int64_t rows, bool unit, Random& random) {
   return f;
 }
 
+// The kernels address points in four ways, by the strides they are
+// handed: both one, dense outputs only, equal strides, and any.
+struct Layout {
+  const char* name;
+  int64_t in_stride, in_dist, out_stride, out_dist;  // distances beyond n·stride
+};
+const Layout layouts[] = {
+    {"dense", 1, 0, 1, 1},
+    {"interleaved in, dense out", 3, 0, 1, 2},
+    {"equal strides", 2, 1, 2, 1},
+    {"other strides", 3, 1, 2, 0},
+};
+
 TEST(SingleBatchKernels, EverySizeAgainstLongDouble) {
-  for (const Way& way : ways)
-    for (const int64_t n : sizes) {
-      // Three transforms, points 3 apart and transforms interleaved on the
-      // input; dense points with a gap between transforms on the output.
-      constexpr int64_t count = 3;
-      Random random(static_cast<uint64_t>(n * 31 + way.sign));
-      const std::vector<Float> input = random.complexes<float>(static_cast<std::size_t>(n * count));
-      std::vector<Float> src(static_cast<std::size_t>(3 * n * count)), dst(static_cast<std::size_t>((n + 2) * count));
-      for (int64_t t = 0; t < count; ++t)
-        for (int64_t j = 0; j < n; ++j)
-          src[static_cast<std::size_t>(t + 3 * count * j)] = input[static_cast<std::size_t>(t * n + j)];
-      way.table->kernel[n](as_complex(src.data()), 3 * count, 1, as_complex(dst.data()), 1, n + 2,
-                           count);
-      for (int64_t t = 0; t < count; ++t) {
-        const std::vector<Float> x(input.begin() + t * n, input.begin() + (t + 1) * n);
-        const std::vector<Float> y(dst.begin() + t * (n + 2), dst.begin() + t * (n + 2) + n);
-        expect_within_bound<float>(name_of(way, "kernel", n) + " t=" + std::to_string(t), y,
-                                   naive_dft(x, way.sign), static_cast<std::size_t>(n));
+  for (const Layout& layout : layouts)
+    for (const Way& way : ways)
+      for (const int64_t n : sizes) {
+        // Three transforms, each with a gap after it.
+        constexpr int64_t count = 3;
+        const int64_t in_dist = n * layout.in_stride + layout.in_dist;
+        const int64_t out_dist = n * layout.out_stride + layout.out_dist;
+        Random random(static_cast<uint64_t>(n * 31 + way.sign));
+        const std::vector<Float> input = random.complexes<float>(static_cast<std::size_t>(n * count));
+        std::vector<Float> src(static_cast<std::size_t>(in_dist * count)),
+            dst(static_cast<std::size_t>(out_dist * count));
+        for (int64_t t = 0; t < count; ++t)
+          for (int64_t j = 0; j < n; ++j)
+            src[static_cast<std::size_t>(t * in_dist + j * layout.in_stride)] =
+                input[static_cast<std::size_t>(t * n + j)];
+        way.table->kernel[n](as_complex(src.data()), layout.in_stride, in_dist,
+                             as_complex(dst.data()), layout.out_stride, out_dist, count);
+        for (int64_t t = 0; t < count; ++t) {
+          const std::vector<Float> x(input.begin() + t * n, input.begin() + (t + 1) * n);
+          std::vector<Float> y;
+          for (int64_t k = 0; k < n; ++k)
+            y.push_back(dst[static_cast<std::size_t>(t * out_dist + k * layout.out_stride)]);
+          expect_within_bound<float>(name_of(way, "kernel", n) + " " + layout.name + " t=" +
+                                         std::to_string(t),
+                                     y, naive_dft(x, way.sign), static_cast<std::size_t>(n));
+        }
       }
-    }
 }
 
 TEST(SingleBatchKernels, InPlaceIsOutOfPlaceBitForBit) {
@@ -185,12 +205,12 @@ TEST(SingleBatchPasses, UnitRowIsTheKernelAndInPlaceIsOutOfPlace) {
     }
 }
 
-// A transform of odd length whose last point is the array's last element,
-// right before an inaccessible page: 16-byte moves would fault.
-TEST(SingleBatchKernels, OddLengthsTouchNothingPastTheArray) {
+// A transform whose last point is the array's last element, right before
+// an inaccessible page: at odd lengths a 16-byte move of the last point
+// would fault, and at even ones a dense pair's move must end there.
+TEST(SingleBatchKernels, LengthsAtTheEndTouchNothingPastTheArray) {
   for (const Way& way : ways)
     for (const int64_t n : sizes) {
-      if (n % 2 == 0) continue;
       const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Float);
       GuardedPlanBuffer src_buffer(bytes), dst_buffer(bytes);
       auto* src = static_cast<Float*>(src_buffer.data());

@@ -38,13 +38,16 @@ vectors from its first leg's pointer, the slots of a block one after
 another. Legs 0 of the radices 3, 5, 7, 11 and 13 have no entry and are
 not multiplied.
 """
+import bisect
 import math
 import random
+import re
 import struct
 
 import check
 import contract
 import emit_cpp
+import schedule
 from graph import Graph
 
 import batchleaf
@@ -423,6 +426,8 @@ def load_pairs(n, direction, kind):
 #   * or runs alone in the half its operands share.
 
 WINDOW = 96
+DEFINED = re.compile(r"\s*const V (v\d+) = (.*);")
+NAMED = re.compile(r"\bv\d+\b")
 CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "swap": "swap_pairs",
          "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
 COMMUTATIVE = ("add", "mul")
@@ -508,10 +513,8 @@ class Emitter:
         array, a, b = self.pair_of[x]
         la, lb = self.load_node[(array, a)], (None if b is None else self.load_node.get((array, b)))
         if array == "src":
-            v = self.fresh("load_point(src + %d * in_stride)" % a, la)
-            if lb is not None:
-                self.content[v][0] = None
-                v = self.fresh("load_high_point(%s, src + %d * in_stride)" % (v, b), la, lb)
+            points = "%d" % a if lb is None else "%d, %d" % (a, b)
+            v = self.fresh("load_points<%s>(src, in_stride)" % points, la, lb)
         else:
             block, at = self.slot_at[a]
             v = self.fresh("simd::load_aligned<V>(row%d + %d)" % (block, at + (4 if array == "tws" else 0)),
@@ -697,20 +700,78 @@ SETTINGS = [(depth, mismatch, limit) for depth in (2, 3, 4) for mismatch in (1, 
             for limit in (1, 2, 3)]
 
 
+# Issue orders tried: the recipe's own (graph order), and for the longer
+# twiddle passes, from the schedule of the double bodies, the whole body
+# greedily and cut into pieces (schedule.py), which spill less there. A
+# kernel keeps graph order: its loads and stores at dense strides need no
+# address registers, and the compiled graph order came out shorter
+# (32 points: 347 against 398 instructions) although it spills more.
+WHOLE = "whole"
+ORDERS = (None, WHOLE, 128)
+# Bodies shorter than this do not fill the registers in any order.
+ORDERED_FROM = 16
+
+
 def emit_body(g, constants, pairs, slots=None):
     """Straight-line code of one transform (or one twiddle row), loads and
-    stores through 8-byte halves. Every load precedes the first store."""
+    stores through 8-byte halves. Every load precedes the first store. Of
+    the issue rules (and a pass's orders), the body with the fewest
+    instructions (vector operations, shuffles, and spill stores and
+    reloads on the build's 16 registers) is kept."""
+    n = len(g.stores)
     best = None
-    for setting in SETTINGS:
-        trial = {}
-        e = issue(g, trial, pairs, slots, *setting)
-        if best is None or e.vector_ops + e.shuffles < best[0].vector_ops + best[0].shuffles:
-            best = (e, setting)
+    for order in (ORDERS if slots and n >= ORDERED_FROM else ORDERS[:1]):
+        for setting in SETTINGS:
+            e = issue(g, {}, pairs, slots, *setting, order=order)
+            cost = e.vector_ops + e.shuffles + spill_traffic(e.lines)
+            if best is None or cost < best[0]:
+                best = (cost, setting, order)
     # The constants' names follow the chosen body.
-    return issue(g, constants, pairs, slots, *best[1])
+    return issue(g, constants, pairs, slots, *best[1], order=best[2])
 
 
-def issue(g, constants, pairs, slots, depth, mismatch, limit):
+def spill_traffic(lines, registers=schedule.REGISTERS):
+    """Spill stores and reloads of a written body when its vectors share
+    `registers` registers, the one needed furthest ahead given up first."""
+    steps = []
+    for line in lines:
+        made = DEFINED.match(line)
+        used = NAMED.findall(made.group(2) if made else line)
+        steps.append((made.group(1) if made else None, used))
+    uses = {}
+    for position, (_, used) in enumerate(steps):
+        for v in used:
+            uses.setdefault(v, []).append(position)
+
+    def next_use(v, position):
+        positions = uses.get(v, ())
+        k = bisect.bisect_right(positions, position)
+        return positions[k] if k < len(positions) else None
+
+    held, spilled, traffic = set(), set(), 0
+    for position, (made, used) in enumerate(steps):
+        for v in used:
+            if v not in held:
+                traffic += 1
+                held.add(v)
+        if made is not None and next_use(made, position) is not None:
+            excess = len(held) + 1 - registers
+            if excess > 0:
+                far = sorted((v for v in held if v not in used),
+                             key=lambda v: -(next_use(v, position) or len(steps)))
+                for v in far[:excess]:
+                    held.discard(v)
+                    if next_use(v, position) is not None and v not in spilled:
+                        spilled.add(v)
+                        traffic += 1
+            held.add(made)
+        for v in used:
+            if next_use(v, position) is None:
+                held.discard(v)
+    return traffic
+
+
+def issue(g, constants, pairs, slots, depth, mismatch, limit, order=None):
     e = Emitter(g, constants, pairs, slots)
     live = g.live()
     e.shape = shapes(g, live, depth)
@@ -720,6 +781,8 @@ def issue(g, constants, pairs, slots, depth, mismatch, limit):
             e.alike.setdefault(e.shape[i], []).append(i)
     e.live = set(live)
     ops = [i for i in live if g.op(i) not in ("load", "const")]
+    if order is not None:
+        ops = schedule.arranged(g, None if order == WHOLE else order)
     loads = [i for i in live if g.op(i) == "load"]
     stores = list(g.stores)
 
@@ -727,11 +790,24 @@ def issue(g, constants, pairs, slots, depth, mismatch, limit):
         if len(e.loaded) < len(loads):
             return
         for entry in list(stores):
+            if entry not in stores:
+                continue
             _, offset, node = entry
             if node in e.loc:
                 v, lane = e.loc[node]
-                e.lines.append("    store_%s_point(dst + %d * out_stride, %s);"
-                               % ("low" if lane == 0 else "high", offset // 2, v))
+                # Neighbouring outputs in one vector, low below high, leave
+                # as one unit where the output is dense.
+                other = e.content[v][1 - lane]
+                for pair in stores:
+                    if (other is not None and pair[2] == other and e.loc.get(other) == (v, 1 - lane)
+                            and pair[1] // 2 == offset // 2 + (1 if lane == 0 else -1)):
+                        e.lines.append("    store_neighbours<%d>(dst, out_stride, %s);"
+                                       % (min(offset, pair[1]) // 2, v))
+                        stores.remove(pair)
+                        break
+                else:
+                    e.lines.append("    store_%s_point(dst + %d * out_stride, %s);"
+                                   % ("low" if lane == 0 else "high", offset // 2, v))
                 stores.remove(entry)
 
     for position, a in enumerate(ops):
@@ -781,11 +857,15 @@ def issue(g, constants, pairs, slots, depth, mismatch, limit):
 
 KERNEL = ("void {name}(const Complex* src, int64_t in_stride, int64_t in_dist, Complex* dst, "
           "int64_t out_stride, int64_t out_dist, int64_t count) {{",
-          "  for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist) {{")
+          "  each_transform([](const Complex* src, auto in_stride, Complex* dst, auto out_stride)\n"
+          "                     __attribute__((always_inline)) {{")
+KERNEL_END = ["  }, src, in_stride, in_dist, dst, out_stride, out_dist, count);", "}", ""]
 PASS = ("void {name}(const Complex* src, int64_t in_stride, int64_t in_row, Complex* dst, "
         "int64_t out_stride, int64_t out_row, int64_t rows, const float* const* tw, "
-        "const int64_t* step) {{",
-        "  for (int64_t l = 0; l < rows; ++l, src += in_row, dst += out_row) {{")
+        "const int64_t* step) {{",)
+PASS_LOOP = ("  each_row([&](const Complex* src, auto in_stride, Complex* dst, auto out_stride)\n"
+             "                 __attribute__((always_inline)) {")
+PASS_END = ["  }, src, in_stride, in_row, dst, out_stride, out_row, rows);", "}", ""]
 
 
 def lane_bits(values):
@@ -839,10 +919,16 @@ def member(precision, kind, n, address):
                 for t in e.lines]
         lines += [h.format(name=name) for h in head]
         if slots:
-            # A block's slots follow each other from its first leg's entry.
-            lines += ["    const float* row%d = tw[%d] + l * step[%d];" % (k, block[0][0], block[0][0])
-                      for k, block in enumerate(slots)]
-        lines += body + ["  }", "}", ""]
+            # A block's slots follow each other from its first leg's entry;
+            # its rows are one step apart. Read before the loop, since the
+            # stores could alias them as far as the compiler knows.
+            for k, block in enumerate(slots):
+                lines += ["  const float* row%d = tw[%d];" % (k, block[0][0]),
+                          "  const int64_t step%d = step[%d];" % (k, block[0][0])]
+            lines += [PASS_LOOP] + body
+            lines += ["    row%d += step%d;" % (k, k) for k in range(len(slots))] + PASS_END
+        else:
+            lines += body + KERNEL_END
         c = batchleaf.counts(g)
         rows.append(emit_cpp.row([("kind", kind), ("size", n), ("direction", direction),
                                   ("adds", c["add"]), ("subs", c["sub"]), ("muls", c["mul"]),
