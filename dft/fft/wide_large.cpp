@@ -255,9 +255,9 @@ struct Interleaved {
     }
   }
   void prefetch(std::int64_t element, std::int64_t row_stride) const {
-    _mm_prefetch(reinterpret_cast<const char*>(data + 2 * element), _MM_HINT_T1);
+    _mm_prefetch(reinterpret_cast<const char*>(data + 2 * element), _MM_HINT_T0);
     if constexpr (sizeof(T) == 4)
-      _mm_prefetch(reinterpret_cast<const char*>(data + 2 * (element + row_stride)), _MM_HINT_T1);
+      _mm_prefetch(reinterpret_cast<const char*>(data + 2 * (element + row_stride)), _MM_HINT_T0);
   }
   void store(std::int64_t element, std::int64_t row_stride, V v) const {
     if constexpr (sizeof(T) == 8) {
@@ -286,11 +286,11 @@ struct Split {
   void load_rows(std::int64_t, std::int64_t, V&, V&) const {}
   void store_rows(std::int64_t, std::int64_t, V, V) const {}
   void prefetch(std::int64_t element, std::int64_t row_stride) const {
-    _mm_prefetch(reinterpret_cast<const char*>(re + element), _MM_HINT_T1);
-    _mm_prefetch(reinterpret_cast<const char*>(im + element), _MM_HINT_T1);
+    _mm_prefetch(reinterpret_cast<const char*>(re + element), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(im + element), _MM_HINT_T0);
     if constexpr (sizeof(T) == 4) {
-      _mm_prefetch(reinterpret_cast<const char*>(re + element + row_stride), _MM_HINT_T1);
-      _mm_prefetch(reinterpret_cast<const char*>(im + element + row_stride), _MM_HINT_T1);
+      _mm_prefetch(reinterpret_cast<const char*>(re + element + row_stride), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(im + element + row_stride), _MM_HINT_T0);
     }
   }
   void store(std::int64_t element, std::int64_t row_stride, V v) const {
@@ -334,44 +334,28 @@ constexpr bool kStreamResult = false;
 // the next group is usually gone by then and had to be fetched again.
 // Single precision takes two groups (one whole line per row), double four
 // (four lines per row: about 0.8 times the time of one group per visit at
-// orders 17 to 20).
+// orders 17 to 20). The groups beyond the first take their column buffers
+// from the thread's scratch pool (the work buffer holds one group); without
+// it the pass runs one group per visit.
 template <class T>
 inline constexpr int kColumnGroups = sizeof(T) == 4 ? 2 : 4;
 
-// The column buffers come from the thread's scratch pool, one line of
-// padding after each column: unpadded, the columns are a power of two
-// apart and every row step of the gather and the write-back touches the
-// same first-level cache set once per column (16 columns in double, more
-// than the set holds). The caller's work buffer, whose size is fixed,
-// holds one unpadded group; the pass falls back to it, one group per
-// visit, when the pool has no block.
-class ColumnBlock {
+class ExtraColumns {
  public:
-  explicit ColumnBlock(std::uint64_t bytes) : block_(bytes ? nxr_serv_allocate(bytes, 64) : nullptr) {}
-  ~ColumnBlock() {
+  explicit ExtraColumns(std::uint64_t bytes) : block_(bytes ? nxr_serv_allocate(bytes, 64) : nullptr) {}
+  ~ExtraColumns() {
     if (block_ != nullptr) nxr_serv_deallocate(block_);
   }
-  ColumnBlock(const ColumnBlock&) = delete;
-  ColumnBlock& operator=(const ColumnBlock&) = delete;
+  ExtraColumns(const ExtraColumns&) = delete;
+  ExtraColumns& operator=(const ExtraColumns&) = delete;
   void* get() const { return block_; }
 
  private:
   void* block_;
 };
 
-// Rows are a whole row length apart, too far for the hardware prefetcher
-// to follow, so the passes ask for a later row group themselves. Into the
-// second-level cache: the rows share a few first-level sets, which hold
-// far fewer lines than the distance ahead asks for.
-template <class Data>
-[[gnu::always_inline]] inline void prefetch_rows(const Data& data, std::int64_t first, std::int64_t length, std::int64_t k,
-                                                  int groups, int per_register) {
-  for (int g = 0; g < groups; ++g)
-    for (int i = 0; i < 4; ++i) data.prefetch((first + per_register * i) * length + k + 4 * g, length);
-}
-
 template <class T, bool Inverse, class Data>
-void columns(Data data, int order, int row_order, const T* twiddles, const T* table, T* work) {
+void columns(Data data, int order, int row_order, const T* twiddles, const T* table, T* buffers) {
   using V = typename Engine<T>::V;
   using L = Lanes<T>;
   constexpr int per_register = L::rows / 4;  // rows per register
@@ -380,22 +364,24 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
   const std::int64_t length = std::int64_t{1} << row_order;
   const std::int64_t group_scalars = 2 * 4 * rows;
   int groups = length % (4 * most_groups) == 0 ? most_groups : 1;
-  std::int64_t pitch = 2 * rows + 64 / static_cast<std::int64_t>(sizeof(T));  // scalars per column
-  const ColumnBlock block(static_cast<std::uint64_t>(4 * groups * pitch) * sizeof(T));
-  T* buffer[most_groups] = {work};
-  if (block.get() == nullptr) {
-    groups = 1;
-    pitch = 2 * rows;
-  } else {
-    for (int g = 0; g < groups; ++g) buffer[g] = static_cast<T*>(block.get()) + 4 * g * pitch;
-  }
+  const ExtraColumns extra(groups > 1 ? (groups - 1) * group_scalars * sizeof(T) : 0);
+  if (extra.get() == nullptr) groups = 1;
+  T* buffer[most_groups] = {buffers};
+  for (int g = 1; g < groups; ++g) buffer[g] = static_cast<T*>(extra.get()) + (g - 1) * group_scalars;
   // Twiddles of group k + 4 follow those of group k in the stream.
   const std::int64_t group_twiddles = group_scalars;
   const T* cursor = twiddles;
   for (std::int64_t k = 0; k < length; k += 4 * groups) {
     for (std::int64_t r = 0; r < rows; r += L::rows) {
-      if (r + kColumnAhead * L::rows < rows)
-        prefetch_rows(data, r + kColumnAhead * L::rows, length, k, groups, per_register);
+      // Rows are a whole row length apart, too far for the hardware
+      // prefetcher to follow: fetch a later row group now.
+      if (r + kColumnAhead * L::rows < rows) {
+        for (int g = 0; g < groups; ++g) {
+          #pragma GCC unroll 4
+          for (int i = 0; i < 4; ++i)
+            data.prefetch((r + kColumnAhead * L::rows + per_register * i) * length + k + 4 * g, length);
+        }
+      }
       V both[most_groups][4];
       if (Data::whole_rows && groups == 2) {
         #pragma GCC unroll 4
@@ -413,22 +399,27 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
         for (int i = 0; i < 4; ++i) v[i] = twiddled<Inverse>(v[i], simd::load<V>(at + 2 * 4 * per_register * i));
         L::rows_to_columns(v);
         #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) simd::store_aligned(buffer[g] + j * pitch + 2 * r, v[j]);
+        for (int j = 0; j < 4; ++j) simd::store_aligned(buffer[g] + 2 * (j * rows + r), v[j]);
       }
       cursor += 2 * 4 * L::rows;
     }
     cursor += (groups - 1) * group_twiddles;
     for (int g = 0; g < groups; ++g)
-      for (int j = 0; j < 4; ++j) Engine<T>::core(Inverse, buffer[g] + j * pitch, rows, table, nullptr);
+      for (int j = 0; j < 4; ++j) Engine<T>::core(Inverse, buffer[g] + 2 * j * rows, rows, table, nullptr);
     for (std::int64_t q = 0; q < rows; q += L::rows) {
-      if (q + kColumnAhead * L::rows < rows)
-        prefetch_rows(data, q + kColumnAhead * L::rows, length, k, groups, per_register);
+      if (q + kColumnAhead * L::rows < rows) {
+        for (int g = 0; g < groups; ++g) {
+          #pragma GCC unroll 4
+          for (int i = 0; i < 4; ++i)
+            data.prefetch((q + kColumnAhead * L::rows + per_register * i) * length + k + 4 * g, length);
+        }
+      }
       if (Data::whole_rows && groups == 2) {
         // One whole-line store per row instead of two half-line stores.
         V v[2][4];
         for (int g = 0; g < 2; ++g) {
           #pragma GCC unroll 4
-          for (int j = 0; j < 4; ++j) v[g][j] = simd::load_aligned<V>(buffer[g] + j * pitch + 2 * q);
+          for (int j = 0; j < 4; ++j) v[g][j] = simd::load_aligned<V>(buffer[g] + 2 * (j * rows + q));
           L::columns_to_rows(v[g]);
         }
         #pragma GCC unroll 4
@@ -438,7 +429,7 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
       for (int g = 0; g < groups; ++g) {
         V v[4];
         #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) v[j] = simd::load_aligned<V>(buffer[g] + j * pitch + 2 * q);
+        for (int j = 0; j < 4; ++j) v[j] = simd::load_aligned<V>(buffer[g] + 2 * (j * rows + q));
         L::columns_to_rows(v);
         #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) data.store((q + per_register * i) * length + k + 4 * g, length, v[i]);
