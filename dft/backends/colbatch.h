@@ -16,7 +16,7 @@
 #ifndef NXR_DFT_BACKENDS_COLBATCH_H
 #define NXR_DFT_BACKENDS_COLBATCH_H
 
-#include <immintrin.h>
+#include "common/simd.h"  // the intrinsics, their headers' warnings quieted
 
 #include <cmath>
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #include "common/simd.h"
 
-#include <immintrin.h>
+#include "common/simd.h"  // the intrinsics, their headers' warnings quieted
 
 namespace {
 

@@ -80,17 +80,25 @@ class complex_ends {
 // buffer as scratch; in place the work buffer is the stage buffer and the
 // scratch follows it.
 template <class Real>
+struct complex_buffers {
+  Real* stages;
+  void* scratch;
+  complex_buffers(const dft_spec<Real>& spec, const Real* src, Real* dst, uint8_t* work)
+      : stages(dst), scratch(work) {
+    if (src == dst) {
+      const int32_t n = spec.factors[0].factor * spec.factors[0].rest;
+      stages = reinterpret_cast<Real*>(work);
+      scratch = nxr::primitives::align_64(work + 2 * sizeof(Real) * int64_t{n});
+    }
+  }
+};
+
+template <class Real>
 void run_complex(const dft_spec<Real>& spec, const complex_kernels<Real>& set, const Real* src,
                  Real* dst, uint8_t* work) {
-  const int32_t n = spec.factors[0].factor * spec.factors[0].rest;
-  Real* s = dst;
-  void* scratch = work;
-  if (src == dst) {
-    s = reinterpret_cast<Real*>(work);
-    scratch = nxr::primitives::align_64(work + 2 * sizeof(Real) * int64_t{n});
-  }
+  const complex_buffers<Real> buffers(spec, src, dst, work);
   const complex_ends<Real> ends(set, src, dst);
-  staging<Real, complex_ends<Real>>(spec, set.stages, ends, scratch).run(s);
+  staging<Real, complex_ends<Real>>(spec, set.stages, ends, buffers.scratch).run(buffers.stages);
 }
 
 }  // namespace prime_factor

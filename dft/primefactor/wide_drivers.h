@@ -152,20 +152,13 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
     run_complex(spec, set, src, dst, work);
     return;
   }
-  // The buffers as run_complex takes them.
-  const int32_t n = spec.factors[0].factor * spec.factors[0].rest;
-  Real* s = dst;
-  void* scratch = work;
-  if (src == dst) {
-    s = reinterpret_cast<Real*>(work);
-    scratch = nxr::primitives::align_64(work + 2 * sizeof(Real) * int64_t{n});
-  }
+  const complex_buffers<Real> buffers(spec, src, dst, work);
   int32_t index[wide_stage::output_map_entries];
   whole_leaf_index(spec.factors, last, index);
   const complex_ends<Real> ends(set, src, dst);
-  ends.leaf(plan_view{spec.factors, last, index, scratch}, 0, s, blocks);
+  ends.leaf(plan_view{spec.factors, last, index, buffers.scratch}, 0, buffers.stages, blocks);
   const leaf_done_ends<Real> rest{ends};
-  staging<Real, leaf_done_ends<Real>>(spec, set.stages, rest, scratch).run(s);
+  staging<Real, leaf_done_ends<Real>>(spec, set.stages, rest, buffers.scratch).run(buffers.stages);
 }
 
 template <class Real, bool Forward>

@@ -10,7 +10,7 @@
 #ifndef NXR_DFT_PRIMITIVES_INTEGER_LANES_H
 #define NXR_DFT_PRIMITIVES_INTEGER_LANES_H
 
-#include <immintrin.h>
+#include "common/simd.h"  // the intrinsics, their headers' warnings quieted
 
 #include <cstdint>
 

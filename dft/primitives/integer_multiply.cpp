@@ -8,7 +8,7 @@
 // bound (below it). The wide-vector builds carry no kernels; there the
 // wrappers run the kernels' bodies themselves, all modes in one. The
 // 32-bit complex members have no kernels in any build.
-#include <immintrin.h>
+#include "common/simd.h"  // the intrinsics, their headers' warnings quieted
 
 #include <cstdint>
 #include <type_traits>

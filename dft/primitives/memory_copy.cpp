@@ -2,7 +2,7 @@
 // Short copies go through 128-bit vector moves of fixed sizes; long ones
 // through the processor's string move, which streams well past a few tens
 // of kilobytes and needs no alignment work.
-#include <immintrin.h>
+#include "common/simd.h"  // the intrinsics, their headers' warnings quieted
 
 #include <cstdint>
 #include <cstring>

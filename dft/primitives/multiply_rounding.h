@@ -5,7 +5,7 @@
 #ifndef NXR_DFT_PRIMITIVES_MULTIPLY_ROUNDING_H
 #define NXR_DFT_PRIMITIVES_MULTIPLY_ROUNDING_H
 
-#include <immintrin.h>
+#include "common/simd.h"  // the intrinsics, their headers' warnings quieted
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // Every store writes whole copies of the element in phase with dst, so an
 // overlapping store rewrites the same bytes and the result never depends on
 // the path taken.
-#include <immintrin.h>
+#include "common/simd.h"  // the intrinsics, their headers' warnings quieted
 
 #include <cstdint>
 #include <cstring>
