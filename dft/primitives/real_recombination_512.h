@@ -25,16 +25,10 @@ struct lanes;
 
 template <>
 struct lanes<double> {
-  using V = __m512d;
+  using V = simd::f64x8;
   static constexpr int32_t count = 4;
-  static V load(const double* p) { return _mm512_loadu_pd(p); }
-  static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
   static V reverse(V v) { return _mm512_shuffle_f64x2(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
   static V swap(V v) { return _mm512_permute_pd(v, 0x55); }
-  static V add(V a, V b) { return _mm512_add_pd(a, b); }
-  static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
-  static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
-  static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
   // Real parts from re, imaginary parts from im.
   static V real_imag(V re, V im) { return _mm512_mask_blend_pd(0xAA, re, im); }
   // Sign flips by exclusive-or (a subtraction from zero would turn -0 into
@@ -56,19 +50,13 @@ struct lanes<double> {
 
 template <>
 struct lanes<float> {
-  using V = __m512;
+  using V = simd::f32x16;
   static constexpr int32_t count = 8;
-  static V load(const float* p) { return _mm512_loadu_ps(p); }
-  static void store(float* p, V v) { _mm512_storeu_ps(p, v); }
   static V reverse(V v) {
     return _mm512_castpd_ps(
         _mm512_permutexvar_pd(_mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_castps_pd(v)));
   }
   static V swap(V v) { return _mm512_permute_ps(v, 0xB1); }
-  static V add(V a, V b) { return _mm512_add_ps(a, b); }
-  static V sub(V a, V b) { return _mm512_sub_ps(a, b); }
-  static V mul(V a, V b) { return _mm512_mul_ps(a, b); }
-  static V fma(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
   static V real_imag(V re, V im) { return _mm512_mask_blend_ps(0xAAAA, re, im); }
   // Sign flips by exclusive-or, in integer form (see lanes<double>).
   static V flip(V v, long long pair) {
@@ -104,15 +92,15 @@ int32_t forward(Real* data, int32_t half, const Real* table) {
   for (; block_apart<Real>(k, half); k += L) {
     Real* a = data + 2 * k;
     Real* b = data + 2 * (half - k - (L - 1));
-    const V zk = O::load(a), zm = O::reverse(O::load(b));
+    const V zk = simd::load<V>(a), zm = O::reverse(simd::load<V>(b));
     V p0, p1;
     O::factors(table, k - 1, p0, p1);
     // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
     // with the products d p0 rounded first, as the scalar loop does.
-    const V d = O::real_imag(O::sub(zk, zm), O::add(zk, zm));
-    const V u = O::fma(d, p1, O::negate_imag(O::mul(O::swap(d), p0)));
-    O::store(a, O::real_imag(O::add(u, zm), O::sub(u, zm)));
-    O::store(b, O::reverse(O::real_imag(O::sub(zk, u), O::sub(u, zk))));
+    const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
+    const V u = simd::mul_add(d, p1, O::negate_imag(simd::mul(O::swap(d), p0)));
+    simd::store(a, O::real_imag(simd::add(u, zm), simd::sub(u, zm)));
+    simd::store(b, O::reverse(O::real_imag(simd::sub(zk, u), simd::sub(u, zk))));
   }
   return static_cast<int32_t>(k);
 }
@@ -126,17 +114,17 @@ int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
   int64_t k = 1;
   for (; block_apart<Real>(k, half); k += L) {
     const int64_t mirror = half - k - (L - 1);
-    const V xk = O::load(src + 2 * k), xm = O::reverse(O::load(src + 2 * mirror));
+    const V xk = simd::load<V>(src + 2 * k), xm = O::reverse(simd::load<V>(src + 2 * mirror));
     V p0, p1;
     O::factors(table, k - 1, p0, p1);
     // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
     // v = (d_re p1 - d_im p0, d_im p1 + d_re p0).
-    const V sum = O::add(xk, xm), difference = O::sub(xk, xm);
+    const V sum = simd::add(xk, xm), difference = simd::sub(xk, xm);
     const V s = O::real_imag(sum, difference);
     const V d = O::real_imag(difference, sum);
-    const V v = O::fma(d, p1, O::negate_real(O::mul(O::swap(d), p0)));
-    O::store(dst + 2 * k, O::add(s, v));
-    O::store(dst + 2 * mirror, O::reverse(O::real_imag(O::sub(s, v), O::sub(v, s))));
+    const V v = simd::mul_add(d, p1, O::negate_real(simd::mul(O::swap(d), p0)));
+    simd::store(dst + 2 * k, simd::add(s, v));
+    simd::store(dst + 2 * mirror, O::reverse(O::real_imag(simd::sub(s, v), simd::sub(v, s))));
   }
   return static_cast<int32_t>(k);
 }
