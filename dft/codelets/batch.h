@@ -157,6 +157,15 @@ struct Rows {
   }
 };
 
+// The narrow counts out of line: inlined beside the whole-vector body, the
+// compiler computes every row address once for both bodies before the
+// branch and keeps them on the stack, which costs the full count (the walk
+// over a batch) a fifth of its time at the longer lengths.
+template <class Policy, class Body>
+[[gnu::noinline]] void narrow(Policy io, Body body) {
+  body(io);
+}
+
 // The interleaved lane-count form: a whole vector at the full count, the
 // first count sequences below it, nothing at zero or less. The 128-bit
 // double vector holds one sequence, so there the count is not read.
@@ -171,7 +180,7 @@ template <class S, class Body>
   } else {
     if (count <= 0) return;
     if (count >= sequences) body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
-    else body(Rows<V, false>{in, 2 * in_stride, out, 2 * out_stride, int(2 * count)});
+    else narrow(Rows<V, false>{in, 2 * in_stride, out, 2 * out_stride, int(2 * count)}, body);
   }
 }
 
@@ -236,8 +245,9 @@ template <class S, class Body>
     body(SplitRows<V, true>{in_re, in_im, 2 * in_stride, out_re, out_im, 2 * out_stride, 0,
                             split_out != 0});
   else
-    body(SplitRows<V, false>{in_re, in_im, 2 * in_stride, out_re, out_im, 2 * out_stride,
-                             int(2 * count), split_out != 0});
+    narrow(SplitRows<V, false>{in_re, in_im, 2 * in_stride, out_re, out_im, 2 * out_stride,
+                               int(2 * count), split_out != 0},
+           body);
 }
 #endif
 
