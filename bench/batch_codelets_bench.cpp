@@ -11,9 +11,14 @@
 // pass, and 1,032. A row of 1,024 puts every row of a call in one cache
 // set, and a call's vector covers only part of a line, so each line is
 // fetched again for the next call of the walk: that layout measures the
-// memory system as much as the code, and the padded one the code.
+// memory system as much as the code, and the padded one the code. Every
+// array starts on a page, so that which rows share a set does not change
+// from one allocation to the next (it moved the ratios of rows of 1,024
+// by half their value).
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +56,12 @@ const void* slot(const std::string& table, int index) {
   return found[index];
 }
 
+void* page_aligned(std::size_t bytes) {
+  void* memory = std::aligned_alloc(4096, (bytes + 4095) / 4096 * 4096);
+  if (!memory) throw std::bad_alloc();
+  return memory;
+}
+
 template <class T>
 std::string precision() {
   return sizeof(T) == 8 ? "64f" : "32f";
@@ -63,8 +74,8 @@ class Interleaved {
  public:
   Interleaved(int n, int row)
       : n_(n), row_(row),
-        in_(static_cast<std::complex<T>*>(nxr::bench::Fftw<T>::allocate(sizeof(std::complex<T>) * n * row))),
-        out_(static_cast<std::complex<T>*>(nxr::bench::Fftw<T>::allocate(sizeof(std::complex<T>) * n * row))) {
+        in_(static_cast<std::complex<T>*>(page_aligned(sizeof(std::complex<T>) * n * row))),
+        out_(static_cast<std::complex<T>*>(page_aligned(sizeof(std::complex<T>) * n * row))) {
     plan_ = nxr::bench::Fftw<T>::complex_strided(
         1, &n_, batch, reinterpret_cast<typename nxr::bench::Fftw<T>::Complex*>(in_),
         reinterpret_cast<typename nxr::bench::Fftw<T>::Complex*>(out_), row, 1, FFTW_FORWARD);
@@ -75,8 +86,8 @@ class Interleaved {
   }
   ~Interleaved() {
     nxr::bench::Fftw<T>::destroy(plan_);
-    nxr::bench::Fftw<T>::release(in_);
-    nxr::bench::Fftw<T>::release(out_);
+    std::free(in_);
+    std::free(out_);
   }
   Interleaved(const Interleaved&) = delete;
   Interleaved& operator=(const Interleaved&) = delete;
@@ -110,7 +121,7 @@ class Split {
  public:
   Split(int n, int row) : n_(n), row_(row) {
     const std::size_t count = std::size_t(n) * row;
-    for (T*& array : arrays_) array = static_cast<T*>(nxr::bench::Fftw<T>::allocate(sizeof(T) * count));
+    for (T*& array : arrays_) array = static_cast<T*>(page_aligned(sizeof(T) * count));
     nxr::bench::fill_data(arrays_[0], count, 1);
     nxr::bench::fill_data(arrays_[1], count, 2);
     plan_ = guru(n, row, arrays_[0], arrays_[1], arrays_[2], arrays_[3]);
@@ -120,7 +131,7 @@ class Split {
   }
   ~Split() {
     nxr::bench::Fftw<T>::destroy(plan_);
-    for (T* array : arrays_) nxr::bench::Fftw<T>::release(array);
+    for (T* array : arrays_) std::free(array);
   }
   Split(const Split&) = delete;
   Split& operator=(const Split&) = delete;
