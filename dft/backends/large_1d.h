@@ -352,8 +352,11 @@ struct large_backend {
     const int64_t width = row_width(n1, b, nthr);
     const bool gathered = power_of_two_stride(n1);
     // The direct descriptors write rows of the width fixed at commit; a
-    // team whose width differs goes through the column block.
-    const bool direct = !gathered && width == p.width;
+    // team whose width differs goes through the column block, and so does
+    // a width that is itself a power-of-two stride the caches fold (n1 just
+    // below one, such as 250 in single precision): the buffer is then
+    // written and read by columns a few cache sets deep.
+    const bool direct = !gathered && width == p.width && !power_of_two_stride(width);
     const int64_t visit = visit_of(gathered);
     scratch buffer, block;
     const bool ready = buffer.take(n2 * width) && (direct || block.take(n2 * visit));
