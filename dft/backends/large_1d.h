@@ -149,13 +149,46 @@ struct large_backend {
       }
   }
 
+  // The b rows of a tile written out as columns: destination[t * n2] gets
+  // tile row t after the transposition. Written for whole tiles with the
+  // loops spelled out, so the tile stays in registers: a loop over a count
+  // known only at run time made the compiler keep it on the stack and every
+  // tile paid a store-to-load round trip.
+  [[gnu::always_inline]] static void store_tile(Real* destination, int64_t n2,
+                                                typename L::vec (&tile)[b]) {
+    simd::transpose_complex(tile);
+#pragma GCC unroll 8
+    for (int64_t t = 0; t < b; ++t) L::store(destination + 2 * t * n2, tile[t]);
+  }
+
+  // The last n2 mod b rows of a transposition, one element at a time.
+  static void transpose_rest(Real* destination, int64_t n2, const Real* source, int64_t ld,
+                             int64_t k, int64_t count) {
+    for (; k < n2; ++k)
+      for (int64_t t = 0; t < count; ++t) {
+        destination[2 * (t * n2 + k)] = source[2 * (k * ld + t)];
+        destination[2 * (t * n2 + k) + 1] = source[2 * (k * ld + t) + 1];
+      }
+  }
+
   // The transposition into rows: destination[t * n2 + k] = source[k * ld + t]
   // for k < n2, t < count, b x b tiles transposed in registers.
   static void transpose_out(Real* destination, int64_t n2, const Real* source, int64_t ld,
                             int64_t count) {
     using V = typename L::vec;
-    const auto m = L::mask(count);
     int64_t k = 0;
+    if (count == b) {
+      for (; k + b <= n2; k += b) {
+        if (k + rows_ahead + b <= n2)
+          for (int64_t r = 0; r < b; ++r) prefetch_span(source + 2 * (k + rows_ahead + r) * ld, 2 * b);
+        V tile[b];
+#pragma GCC unroll 8
+        for (int64_t r = 0; r < b; ++r) tile[r] = L::load(source + 2 * (k + r) * ld);
+        store_tile(destination + 2 * k, n2, tile);
+      }
+      return transpose_rest(destination, n2, source, ld, k, count);
+    }
+    const auto m = L::mask(count);
     for (; k + b <= n2; k += b) {
       if (k + rows_ahead + b <= n2)
         for (int64_t r = 0; r < b; ++r) prefetch_span(source + 2 * (k + rows_ahead + r) * ld, 2 * count);
@@ -164,11 +197,7 @@ struct large_backend {
       simd::transpose_complex(tile);
       for (int64_t t = 0; t < count; ++t) L::store(destination + 2 * (t * n2 + k), tile[t]);
     }
-    for (; k < n2; ++k)
-      for (int64_t t = 0; t < count; ++t) {
-        destination[2 * (t * n2 + k)] = source[2 * (k * ld + t)];
-        destination[2 * (t * n2 + k) + 1] = source[2 * (k * ld + t) + 1];
-      }
+    transpose_rest(destination, n2, source, ld, k, count);
   }
 
   // ---- Twiddles ----------------------------------------------------------
@@ -176,8 +205,9 @@ struct large_backend {
   // The twiddle of row k of a block of columns first .. first + b - 1
   // (`columns` holds their table entries): T[first + t + k] conj(T[k]
   // T[first + t]).
-  static typename L::vec column_twiddle(const Real* table, typename L::vec columns, int64_t first,
-                                        int64_t k) {
+  [[gnu::always_inline]] static typename L::vec column_twiddle(const Real* table,
+                                                               typename L::vec columns,
+                                                               int64_t first, int64_t k) {
     const auto outer = L::mul(L::broadcast(table + 2 * k), columns);
     return L::mul_conj(L::load(table + 2 * (first + k)), outer);
   }
@@ -192,12 +222,22 @@ struct large_backend {
     const auto m = L::mask(count);
     const auto columns = L::load(table + 2 * first);
     int64_t k = 0;
-    for (; k + b <= n2; k += b) {
-      V tile[b];
-      for (int64_t r = 0; r < b; ++r)
-        tile[r] = L::mul(L::load(source + 2 * (k + r) * ld, m), column_twiddle(table, columns, first, k + r));
-      simd::transpose_complex(tile);
-      for (int64_t t = 0; t < count; ++t) L::store(destination + 2 * (t * n2 + k), tile[t]);
+    if (count == b) {
+      for (; k + b <= n2; k += b) {
+        V tile[b];
+#pragma GCC unroll 8
+        for (int64_t r = 0; r < b; ++r)
+          tile[r] = L::mul(L::load(source + 2 * (k + r) * ld), column_twiddle(table, columns, first, k + r));
+        store_tile(destination + 2 * k, n2, tile);
+      }
+    } else {
+      for (; k + b <= n2; k += b) {
+        V tile[b];
+        for (int64_t r = 0; r < b; ++r)
+          tile[r] = L::mul(L::load(source + 2 * (k + r) * ld, m), column_twiddle(table, columns, first, k + r));
+        simd::transpose_complex(tile);
+        for (int64_t t = 0; t < count; ++t) L::store(destination + 2 * (t * n2 + k), tile[t]);
+      }
     }
     for (; k < n2; ++k) {
       alignas(64) Real row[2 * b];
@@ -312,8 +352,11 @@ struct large_backend {
     const int64_t width = row_width(n1, b, nthr);
     const bool gathered = power_of_two_stride(n1);
     // The direct descriptors write rows of the width fixed at commit; a
-    // team whose width differs goes through the column block.
-    const bool direct = !gathered && width == p.width;
+    // team whose width differs goes through the column block, and so does
+    // a width that is itself a power-of-two stride the caches fold (n1 just
+    // below one, such as 250 in single precision): the buffer is then
+    // written and read by columns a few cache sets deep.
+    const bool direct = !gathered && width == p.width && !power_of_two_stride(width);
     const int64_t visit = visit_of(gathered);
     scratch buffer, block;
     const bool ready = buffer.take(n2 * width) && (direct || block.take(n2 * visit));

@@ -34,8 +34,10 @@ struct lanes<double> {
   static __mmask8 mask(int64_t count) { return __mmask8((1u << (2 * count)) - 1u); }
   static vec load(const double* p, __mmask8 m) { return _mm512_maskz_loadu_pd(m, p); }
   static void store(double* p, vec v, __mmask8 m) { _mm512_mask_storeu_pd(p, m, v); }
+  // One 128-bit load repeated in every lane pair (a foundation instruction;
+  // the per-element form made the compiler insert halves one at a time).
   static vec broadcast(const double* p) {
-    return _mm512_set_pd(p[1], p[0], p[1], p[0], p[1], p[0], p[1], p[0]);
+    return _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(p))));
   }
   static vec dup_real(vec v) { return _mm512_shuffle_pd(v, v, 0x00); }
   static vec dup_imag(vec v) { return _mm512_shuffle_pd(v, v, 0xFF); }

@@ -79,6 +79,10 @@ std::vector<Case> cases() {
   add("double_8248_out", single(d, 8248, false));
   add("single_8248_out_backward", single(s, 8248, false, false));
   add("single_8248_in", single(s, 8248, true));
+  // 63 x 70: the in-place row width rounds up to 64, a power-of-two
+  // stride, so the rows go through the column block.
+  add("double_4410_in", single(d, 4410, true));
+  add("single_4410_in_backward", single(s, 4410, true, false));
   // 1024 x 1024: gathered columns in both passes.
   add("double_2e20_out", single(d, 1 << 20, false));
   add("single_2e20_in", single(s, 1 << 20, true));
