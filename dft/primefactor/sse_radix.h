@@ -276,8 +276,10 @@ struct split_store {
   }
 };
 
-// The same as interleaved values: the real parts wait for their imaginary
-// parts, which the butterfly makes after all real parts.
+// The same as interleaved values. A pair of doubles goes out lane by lane
+// as soon as it is made (real parts to the even, imaginary parts to the odd
+// scalars); four floats wait for their imaginary parts, which the butterfly
+// makes after all real parts, to go out as two interleaved vectors.
 template <class S, class V, int P>
 struct split_store_interleaved {
   S* d;
@@ -285,14 +287,20 @@ struct split_store_interleaved {
   bool aligned;
   V real[P];
   [[gnu::always_inline]] void operator()(int q, int part, V v) {
-    if (part == 0) {
-      real[q] = v;
-      return;
+    S* at = d + 2 * q * m;
+    if constexpr (std::is_same_v<V, f64x2>) {
+      simd::store_low_half(at + part, v);
+      simd::store_high_half(at + 2 + part, v);
+    } else {
+      if (part == 0) {
+        real[q] = v;
+        return;
+      }
+      V low, high;
+      simd::interleave(real[q], v, low, high);
+      store_as(at, low, aligned);
+      store_as(at + simd::lanes_of<V>, high, aligned);
     }
-    V low, high;
-    simd::interleave(real[q], v, low, high);
-    store_as(d + 2 * q * m, low, aligned);
-    store_as(d + 2 * q * m + simd::lanes_of<V>, high, aligned);
   }
 };
 
