@@ -54,8 +54,8 @@ negated in the real part, as (-re T, im T), so that only the negated sine
 tables are needed), so it gives the same bits. What differs is the order in
 which they are written: every s_j and d_j first, then all real parts of the
 outputs (from the s_j real and the d_j imaginary parts), then all imaginary
-parts. A radix-13 butterfly then keeps 13 vectors live instead of 26, which
-the 16 registers of the SSE builds hold without spilling inside a half.
+parts. A radix-13 butterfly then keeps about 13 vectors live instead of
+26, close to what the 16 registers of the SSE builds hold.
 """
 import check
 import contract
