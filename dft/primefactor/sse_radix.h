@@ -12,8 +12,9 @@
 //     floats or two doubles), run through the butterfly's one-part form
 //     (all real parts of the outputs, then all imaginary parts), whose
 //     sine sums are the parts times -sin, the real one negated until
-//     R +- T: exactly the interleaved values. A half keeps few enough
-//     vectors live for the 16 registers.
+//     R +- T: exactly the interleaved values. A half keeps about p
+//     vectors live, where the complex form on split pairs kept 2p, far
+//     past the 16 registers.
 // The twiddle product is the same scalar operation in every lane:
 // forward (wr xr - wi xi, wr xi + wi xr), inverse (wr xr + wi xi,
 // wr xi - wi xr). The sv and sv3 builds form it with the SSE3 duplicating
