@@ -9,8 +9,12 @@
 //   - interleaved: one vector of two complex floats or one complex double;
 //     the -i sin d terms are d with its parts swapped times (sin, -sin);
 //   - split: a vector of real parts and one of imaginary parts (four
-//     floats or two doubles); the sine terms are the parts times -sin, kept
-//     as (-re T, im T) until R +- T, which is exactly the interleaved value.
+//     floats or two doubles), run through the butterfly's one-part form
+//     (all real parts of the outputs, then all imaginary parts), whose
+//     sine sums are the parts times -sin, the real one negated until
+//     R +- T: exactly the interleaved values. A half keeps about p
+//     vectors live, where the complex form on split pairs kept 2p, far
+//     past the 16 registers.
 // The twiddle product is the same scalar operation in every lane:
 // forward (wr xr - wi xi, wr xi + wi xr), inverse (wr xr + wi xi,
 // wr xi - wi xr). The sv and sv3 builds form it with the SSE3 duplicating
@@ -139,6 +143,21 @@ template <class S, int P, bool Inverse, class Ops, class C, class Out>
   }
 }
 
+// The same butterfly one part at a time, for the split loops: in(j) gives
+// the twiddled input j, out(q, part, v) takes part 0 (real) or 1
+// (imaginary) of output q. The real parts of all outputs come before any
+// imaginary part.
+template <class S, int P, bool Inverse, class Ops, class In, class Out>
+[[gnu::always_inline]] inline void butterfly_parts(In& in, Out& out) {
+  if constexpr (std::is_same_v<S, float>) {
+    if constexpr (Inverse) sse_prime_32f::dft_inv_parts<Ops>(sse_prime_32f::radix<P>(), in, out);
+    else sse_prime_32f::dft_fwd_parts<Ops>(sse_prime_32f::radix<P>(), in, out);
+  } else {
+    if constexpr (Inverse) sse_prime_64f::dft_inv_parts<Ops>(sse_prime_64f::radix<P>(), in, out);
+    else sse_prime_64f::dft_fwd_parts<Ops>(sse_prime_64f::radix<P>(), in, out);
+  }
+}
+
 template <class S>
 const S* sign_im() {
   if constexpr (std::is_same_v<S, float>) return sse_prime_32f::SIGN_IM;
@@ -170,42 +189,24 @@ template <class V>
 struct split_complex {
   V re, im;
 };
-// A sum of -i sin d terms, T, held as (-re T, im T): both parts are then
-// sums of products by the negated sines.
-template <class V>
-struct split_rotated {
-  V neg_re, im;
-};
 
+// Single vectors of one part, for butterfly_parts.
 template <class V, class S>
-struct split_ops {
-  using C = split_complex<V>;
-  using T = split_rotated<V>;
-  static C add(C a, C b) { return {simd::add(a.re, b.re), simd::add(a.im, b.im)}; }
-  static C sub(C a, C b) { return {simd::sub(a.re, b.re), simd::sub(a.im, b.im)}; }
-  static T add(T a, T b) { return {simd::add(a.neg_re, b.neg_re), simd::add(a.im, b.im)}; }
-  static T sub(T a, T b) { return {simd::sub(a.neg_re, b.neg_re), simd::sub(a.im, b.im)}; }
-  static C add(C r, T t) { return {simd::sub(r.re, t.neg_re), simd::add(r.im, t.im)}; }
-  static C add(T t, C r) { return add(r, t); }
-  static C sub(C r, T t) { return {simd::add(r.re, t.neg_re), simd::sub(r.im, t.im)}; }
-  static C scale(C a, const S* cosine) {
-    const V c = simd::load_aligned<V>(cosine);
-    return {simd::mul(a.re, c), simd::mul(a.im, c)};
-  }
-  static T sine(C d, const S*, const S* negated) {
-    const V s = simd::load_aligned<V>(negated);
-    return {simd::mul(d.im, s), simd::mul(d.re, s)};
-  }
-  template <bool Inverse>
-  static C twiddle(C x, V wr, V wi) {
-    if constexpr (Inverse)
-      return {simd::add(simd::mul(wr, x.re), simd::mul(wi, x.im)),
-              simd::sub(simd::mul(wr, x.im), simd::mul(wi, x.re))};
-    else
-      return {simd::sub(simd::mul(wr, x.re), simd::mul(wi, x.im)),
-              simd::add(simd::mul(wr, x.im), simd::mul(wi, x.re))};
-  }
+struct part_ops {
+  static V add(V a, V b) { return simd::add(a, b); }
+  static V sub(V a, V b) { return simd::sub(a, b); }
+  static V mul(V a, const S* table) { return simd::mul(a, simd::load_aligned<V>(table)); }
 };
+// x times w (the conjugate in the inverse), part by part.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline split_complex<V> split_twiddle(split_complex<V> x, V wr, V wi) {
+  if constexpr (Inverse)
+    return {simd::add(simd::mul(wr, x.re), simd::mul(wi, x.im)),
+            simd::sub(simd::mul(wr, x.im), simd::mul(wi, x.re))};
+  else
+    return {simd::sub(simd::mul(wr, x.re), simd::mul(wi, x.im)),
+            simd::add(simd::mul(wr, x.im), simd::mul(wi, x.re))};
+}
 
 // ------------------------------------------------------ interleaved steps
 
@@ -248,49 +249,86 @@ template <class S>
 
 // The p legs of the block-split group at s + 2 (j m) (W real parts, then W
 // imaginary parts), twiddled by the group's table unit (per leg W real
-// parts, then W imaginary parts), transformed into out.
+// parts, then W imaginary parts), transformed into out. Each leg is loaded
+// and twiddled where the butterfly first asks for it, next to its partner,
+// so that only their sum and difference stay live.
 template <class S, int P, bool Inverse, class V, class Out>
 [[gnu::always_inline]] inline void split_step(const S* s, ptrdiff_t m, const S* tw, bool aligned,
-                                              Out out) {
-  using Ops = split_ops<V, S>;
+                                              Out& out) {
   constexpr int W = simd::lanes_of<V>;
-  split_complex<V> x[P];
-#pragma GCC unroll 16
-  for (int j = 0; j < P; ++j)
-    x[j] = {load_as<V>(s + 2 * j * m, aligned), load_as<V>(s + 2 * j * m + W, aligned)};
-#pragma GCC unroll 16
-  for (int j = 1; j < P; ++j)
-    x[j] = Ops::template twiddle<Inverse>(x[j], simd::load_aligned<V>(tw + 2 * W * (j - 1)),
-                                          simd::load_aligned<V>(tw + 2 * W * (j - 1) + W));
-  butterfly<S, P, Inverse, Ops>(x, out);
+  auto in = [=](int j) {
+    const split_complex<V> x{load_as<V>(s + 2 * j * m, aligned),
+                             load_as<V>(s + 2 * j * m + W, aligned)};
+    if (j == 0) return x;
+    return split_twiddle<Inverse>(x, simd::load_aligned<V>(tw + 2 * W * (j - 1)),
+                                  simd::load_aligned<V>(tw + 2 * W * (j - 1) + W));
+  };
+  butterfly_parts<S, P, Inverse, part_ops<V, S>>(in, out);
 }
 
-// Output q of a block-split group to d + 2 q m: block-split, or with
-// Interleave as interleaved values.
+// Output q of a block-split group to d + 2 q m, block-split.
 template <class S, class V>
-[[gnu::always_inline]] inline auto split_store(S* d, ptrdiff_t m, bool aligned, bool interleave) {
-  return [=](int q, split_complex<V> y) {
-    constexpr int W = simd::lanes_of<V>;
+struct split_store {
+  S* d;
+  ptrdiff_t m;
+  bool aligned;
+  [[gnu::always_inline]] void operator()(int q, int part, V v) const {
+    store_as(d + 2 * q * m + part * simd::lanes_of<V>, v, aligned);
+  }
+};
+
+// The same as interleaved values. A pair of doubles goes out lane by lane
+// as soon as it is made (real parts to the even, imaginary parts to the odd
+// scalars); four floats wait for their imaginary parts, which the butterfly
+// makes after all real parts, to go out as two interleaved vectors.
+template <class S, class V, int P>
+struct split_store_interleaved {
+  S* d;
+  ptrdiff_t m;
+  bool aligned;
+  V real[P];
+  [[gnu::always_inline]] void operator()(int q, int part, V v) {
     S* at = d + 2 * q * m;
-    if (interleave) {
-      V low, high;
-      simd::interleave(y.re, y.im, low, high);
-      store_as(at, low, aligned);
-      store_as(at + W, high, aligned);
+    if constexpr (std::is_same_v<V, f64x2>) {
+      simd::store_low_half(at + part, v);
+      simd::store_high_half(at + 2 + part, v);
     } else {
-      store_as(at, y.re, aligned);
-      store_as(at + W, y.im, aligned);
+      if (part == 0) {
+        real[q] = v;
+        return;
+      }
+      V low, high;
+      simd::interleave(real[q], v, low, high);
+      store_as(at, low, aligned);
+      store_as(at + simd::lanes_of<V>, high, aligned);
     }
-  };
-}
+  }
+};
 
 // Output q of a block-split group to re[q m] and im[q m].
 template <class S, class V>
-[[gnu::always_inline]] inline auto split_parts(S* re, S* im, ptrdiff_t m, bool aligned) {
-  return [=](int q, split_complex<V> y) {
-    store_as(re + q * m, y.re, aligned);
-    store_as(im + q * m, y.im, aligned);
-  };
+struct split_parts {
+  S* re;
+  S* im;
+  ptrdiff_t m;
+  bool aligned;
+  [[gnu::always_inline]] void operator()(int q, int part, V v) const {
+    store_as((part == 0 ? re : im) + q * m, v, aligned);
+  }
+};
+
+// One block-split group from s + 2k into d + 2k, block-split or, with
+// Interleave, interleaved.
+template <class S, int P, bool Inverse, class V, bool Interleave>
+[[gnu::always_inline]] inline void split_group(const S* s, S* d, ptrdiff_t m, const S* tw,
+                                               bool aligned) {
+  if constexpr (Interleave) {
+    split_store_interleaved<S, V, P> out{d, m, aligned, {}};
+    split_step<S, P, Inverse, V>(s, m, tw, aligned, out);
+  } else {
+    split_store<S, V> out{d, m, aligned};
+    split_step<S, P, Inverse, V>(s, m, tw, aligned, out);
+  }
 }
 
 // ------------------------------------------------ single-precision stages
@@ -302,14 +340,18 @@ inline void quad_stage_32(const float* src, float* dst, int32_t m, int32_t block
                           const float* tw) {
   const ptrdiff_t r = m;
   const ptrdiff_t size = 2 * P * r;
-  const int32_t count = blocks == 0 ? 1 : blocks;
-  for (int32_t b = 0; b < count; ++b) {
+  if (blocks == 0) {
+    for (ptrdiff_t k = 0; k < r; k += 4)
+      split_group<float, P, Inverse, f32x4, true>(src + 2 * k, dst + 2 * k, r,
+                                                  tw + 2 * 4 * (P - 1) * (k / 4), Aligned);
+    return;
+  }
+  for (int32_t b = 0; b < blocks; ++b) {
     const float* s = src + size * b;
     float* d = dst + size * b;
     for (ptrdiff_t k = 0; k < r; k += 4)
-      split_step<float, P, Inverse, f32x4>(
-          s + 2 * k, r, tw + 2 * 4 * (P - 1) * (k / 4), Aligned,
-          split_store<float, f32x4>(d + 2 * k, r, Aligned, blocks == 0));
+      split_group<float, P, Inverse, f32x4, false>(s + 2 * k, d + 2 * k, r,
+                                                   tw + 2 * 4 * (P - 1) * (k / 4), Aligned);
   }
 }
 
@@ -342,9 +384,11 @@ inline void pair_stage_32(const float* src, float* dst, int32_t m, int32_t block
 template <int P, bool Inverse, bool Aligned>
 inline void quad_outer_32(const float* src, float* re, float* im, int32_t m, const float* tw) {
   const ptrdiff_t r = m;
-  for (ptrdiff_t k = 0; k < r; k += 4)
+  for (ptrdiff_t k = 0; k < r; k += 4) {
+    split_parts<float, f32x4> out{re + k, im + k, r, Aligned};
     split_step<float, P, Inverse, f32x4>(src + 2 * k, r, tw + 2 * 4 * (P - 1) * (k / 4), false,
-                                         split_parts<float, f32x4>(re + k, im + k, r, Aligned));
+                                         out);
+  }
 }
 
 template <int P, bool Inverse>
@@ -374,14 +418,21 @@ inline void element_block_64(const double* s, double* d, ptrdiff_t r, const doub
 }
 
 // One block of even m, pair-split in; pair-split out, or interleaved out
-// with interleave.
-template <int P, bool Inverse, bool Aligned>
-inline void pair_block_64(const double* s, double* d, ptrdiff_t r, const double* tw,
-                          bool interleave) {
+// with Interleave. In place (InPlace: src is d) the loads and the stores
+// share their leg addresses, which leaves the integer registers enough for
+// them: a radix-13 step touches 13 legs.
+template <int P, bool Inverse, bool Aligned, bool Interleave, bool InPlace>
+inline void pair_block_64(const double* src, double* d, ptrdiff_t r, const double* tw) {
+  const double* s = InPlace ? d : src;
   for (ptrdiff_t k = 0; k < r; k += 2)
-    split_step<double, P, Inverse, f64x2>(
-        s + 2 * k, r, tw + 2 * 2 * (P - 1) * (k / 2), Aligned,
-        split_store<double, f64x2>(d + 2 * k, r, Aligned, interleave));
+    split_group<double, P, Inverse, f64x2, Interleave>(s + 2 * k, d + 2 * k, r,
+                                                       tw + 2 * 2 * (P - 1) * (k / 2), Aligned);
+}
+
+template <int P, bool Inverse, bool Aligned, bool Interleave>
+inline void pair_block_64(const double* s, double* d, ptrdiff_t r, const double* tw) {
+  if (s == d) pair_block_64<P, Inverse, Aligned, Interleave, true>(s, d, r, tw);
+  else pair_block_64<P, Inverse, Aligned, Interleave, false>(s, d, r, tw);
 }
 
 template <int P, bool Inverse, bool Aligned>
@@ -390,13 +441,13 @@ inline void stage_64(const double* src, double* dst, int32_t m, int32_t blocks, 
   const ptrdiff_t r = m;
   if (blocks == 0) {
     // Odd m with blocks 0 is outside the contract: nothing.
-    if (r % 2 == 0) pair_block_64<P, Inverse, Aligned>(src, dst, r, tw, true);
+    if (r % 2 == 0) pair_block_64<P, Inverse, Aligned, true>(src, dst, r, tw);
     return;
   }
   const ptrdiff_t size = 2 * P * r;
   for (int32_t b = 0; b < blocks; ++b) {
     if (r % 2 == 0)
-      pair_block_64<P, Inverse, Aligned>(src + size * b, dst + size * b, r, tw, false);
+      pair_block_64<P, Inverse, Aligned, false>(src + size * b, dst + size * b, r, tw);
     else element_block_64<P, Inverse, Aligned>(src + size * b, dst + size * b, r, tw);
   }
 }
@@ -404,9 +455,11 @@ inline void stage_64(const double* src, double* dst, int32_t m, int32_t blocks, 
 template <int P, bool Inverse, bool Aligned>
 inline void pair_outer_64(const double* src, double* re, double* im, int32_t m, const double* tw) {
   const ptrdiff_t r = m;
-  for (ptrdiff_t k = 0; k < r; k += 2)
+  for (ptrdiff_t k = 0; k < r; k += 2) {
+    split_parts<double, f64x2> out{re + k, im + k, r, Aligned};
     split_step<double, P, Inverse, f64x2>(src + 2 * k, r, tw + 2 * 2 * (P - 1) * (k / 2), false,
-                                          split_parts<double, f64x2>(re + k, im + k, r, Aligned));
+                                          out);
+  }
 }
 
 template <int P, bool Inverse>

@@ -39,6 +39,23 @@ constants are the nearest floats, the double ones the listed doubles
 The generator builds each butterfly as a graph of interleaved complex
 values (two lanes: re, im), checks it against a naive DFT and writes the
 Ops calls from it.
+
+The split loops (real parts in one vector, imaginary parts in another) take
+a second form of the same butterfly, one value per part:
+
+    template <class Ops, class In, class Out>
+    inline void dft_fwd_parts(radix<p>, In& in, Out& out);   // and dft_inv_parts
+
+in(j) hands over input j (twiddled by the loop) with members re and im;
+Ops supplies add, sub and mul(v, table) on single vectors; out(q, part, v)
+takes part 0 (real) or 1 (imaginary) of output q. Its operations are those
+of the complex form, lane by lane, in the same order (the sine sums held
+negated in the real part, as (-re T, im T), so that only the negated sine
+tables are needed), so it gives the same bits. What differs is the order in
+which they are written: every s_j and d_j first, then all real parts of the
+outputs (from the s_j real and the d_j imaginary parts), then all imaginary
+parts. A radix-13 butterfly then keeps about 13 vectors live instead of
+26, close to what the 16 registers of the SSE builds hold.
 """
 import check
 import contract
@@ -195,6 +212,99 @@ def emit(graph, names, p, direction):
     return lines
 
 
+def build_parts(precision, p, direction):
+    """The butterfly one part at a time: a graph of single lanes whose node
+    order is the order the code is written in (see the module's note)."""
+    g = Graph(1)
+    h = (p - 1) // 2
+    table = LITERALS[precision][p]
+    names = {}
+
+    def cosine(r):
+        text = table[r - 1][0]
+        node = g.const([value(precision, text)], [literal(precision, text)])
+        names[node] = "CC_%d_%d" % (r, p)
+        return node
+
+    def negated_sine(r):
+        text = negated(table[r - 1][1])
+        node = g.const([value(precision, text)], [literal(precision, text)])
+        names[node] = "SS_%d_%d" % (r, p)
+        return node
+
+    re, im = 0, 1
+    s, d = [None] * (h + 1), [None] * (h + 1)
+    for j in range(1, h + 1):
+        a = [g.load("src", 2 * j + part) for part in (re, im)]
+        b = [g.load("src", 2 * (p - j) + part) for part in (re, im)]
+        s[j] = [g.add(a[part], b[part]) for part in (re, im)]
+        d[j] = [g.sub(a[part], b[part]) for part in (re, im)]
+    a0 = [g.load("src", part) for part in (re, im)]
+    for part in (re, im):
+        acc = s[1][part]
+        for j in range(2, h + 1):
+            acc = g.add(acc, s[j][part])
+        g.store("dst", part, g.add(acc, a0[part]))
+        for q in range(1, h + 1):
+            rs = [factor(p, q, j) for j in range(1, h + 1)]
+            r_sum = g.mul(s[1][part], cosine(rs[0][0]))
+            for j in range(2, h + 1):
+                r_sum = g.add(r_sum, g.mul(s[j][part], cosine(rs[j - 1][0])))
+            r_sum = g.add(r_sum, a0[part])
+            # -i sin d has real part sin d_im and imaginary part -sin d_re:
+            # both are sums of the other part of d times -sin, the real one
+            # negated.
+            other = im if part == re else re
+            t_sum = g.mul(d[1][other], negated_sine(rs[0][0]))
+            for j in range(2, h + 1):
+                r, sign = rs[j - 1]
+                term = g.mul(d[j][other], negated_sine(r))
+                t_sum = g.add(t_sum, term) if sign > 0 else g.sub(t_sum, term)
+            plus, minus = (g.sub(r_sum, t_sum), g.add(r_sum, t_sum)) if part == re \
+                else (g.add(r_sum, t_sum), g.sub(r_sum, t_sum))
+            first, second = (plus, minus) if direction == "fwd" else (minus, plus)
+            g.store("dst", 2 * q + part, first)
+            g.store("dst", 2 * (p - q) + part, second)
+    return g, names
+
+
+def emit_parts(graph, names, p, direction):
+    lines = ["template <class Ops, class In, class Out>",
+             "[[gnu::always_inline]] inline void dft_%s_parts(radix<%d>, In& in, Out& out) {"
+             % (direction, p)]
+    stored = {}
+    for _, offset, node in graph.stores:
+        stored.setdefault(node, []).append(offset)
+    expr, taken = {}, set()
+    for i in graph.live():
+        op, args, payload = graph.nodes[i]
+        if op == "load":
+            j, part = divmod(payload[1], 2)
+            if j not in taken:
+                taken.add(j)
+                lines.append("  const auto x%d = in(%d);" % (j, j))
+            expr[i] = "x%d.%s" % (j, ("re", "im")[part])
+            continue
+        if op == "const":
+            continue
+        if op == "mul":
+            const = [x for x in args if graph.op(x) == "const"]
+            other = [x for x in args if graph.op(x) != "const"]
+            assert len(const) == 1 and len(other) == 1
+            call = "Ops::mul(%s, %s)" % (expr[other[0]], names[const[0]])
+        elif op in ("add", "sub"):
+            call = "Ops::%s(%s, %s)" % (op, expr[args[0]], expr[args[1]])
+        else:
+            raise ValueError(op)
+        lines.append("  const auto t%d = %s;" % (i, call))
+        expr[i] = "t%d" % i
+        for offset in stored.get(i, []):
+            lines.append("  out(%d, %d, t%d);" % (offset // 2, offset % 2, i))
+    lines.append("}")
+    lines.append("")
+    return lines
+
+
 def constants(precision, p):
     """The radix's 16-byte tables, in a namespace of internal linkage."""
     ctype = contract.scalar_type(precision)
@@ -220,6 +330,7 @@ def member(precision, kind, p, address):
         ctype = contract.scalar_type(precision)
         body += ["#pragma once", "", "namespace NXR_BUILD_NS {",
                  "namespace sse_prime_%s {" % precision, "namespace {", "",
+                 "template <int P>", "struct radix {};", "",
                  "alignas(16) const %s SIGN_IM[%d] = {%s};"
                  % (ctype, LANES[precision],
                     ", ".join([literal(precision, "0.0"), literal(precision, "-0.0")]
@@ -229,6 +340,9 @@ def member(precision, kind, p, address):
         graph, names = build(precision, p, direction)
         check.check(graph, contract.INTERLEAVED, p, direction, False, precision)
         body += emit(graph, names, p, direction)
+        parts, part_names = build_parts(precision, p, direction)
+        check.check(parts, contract.INTERLEAVED, p, direction, False, precision)
+        body += emit_parts(parts, part_names, p, direction)
         counts = graph.counts()
         rows.append(emit_cpp.row([
             ("name", "sse_prime_%s::dft_%s" % (precision, direction)),
