@@ -285,6 +285,11 @@ std::vector<LongComplex> oracle_transform(const Configuration& c,
   for (const std::size_t length : c.lengths) points *= length;
   for (const std::size_t length : out_lengths) out_count *= length;
   for (const std::size_t length : input_lengths(c)) in_count *= length;
+  // A complex batch above the naive limit is one FFTW call on the caller's
+  // vector: copying each transform out and the results back cost more than
+  // FFTW's own work at millions of points.
+  if (!is_real(c) && !naive_answers(c.lengths, points))
+    return fftwl_dft(input.data(), dense_layout(c.lengths, c.transforms), sign, scale);
   std::vector<LongComplex> output;
   output.reserve(c.transforms * out_count);
   for (std::size_t b = 0; b < c.transforms; ++b) {
