@@ -16,8 +16,25 @@
 namespace nxr::test {
 namespace {
 
-// Above this many points per transform the naive oracle is too slow.
-constexpr std::size_t naive_limit = 4096;
+// The naive oracle answers transforms of up to naive_limit points, and
+// one-dimensional prime lengths up to prime_naive_limit; FFTW 3 in long
+// double answers the rest. The naive sum costs n^2 compensated terms: at
+// 4096 points a batch of a dozen took seconds, most of the backend tests'
+// time.
+constexpr std::size_t naive_limit = 1024;
+constexpr std::size_t prime_naive_limit = 4096;
+
+bool is_prime(std::size_t n) {
+  if (n < 2) return false;
+  for (std::size_t divisor = 2; divisor * divisor <= n; ++divisor)
+    if (n % divisor == 0) return false;
+  return true;
+}
+
+bool naive_answers(const std::vector<std::size_t>& lengths, std::size_t points) {
+  if (points <= naive_limit) return true;
+  return lengths.size() == 1 && points <= prime_naive_limit && is_prime(points);
+}
 
 bool is_real(const Configuration& c) { return c.domain == DFTI_VAL_REAL; }
 
@@ -268,6 +285,11 @@ std::vector<LongComplex> oracle_transform(const Configuration& c,
   for (const std::size_t length : c.lengths) points *= length;
   for (const std::size_t length : out_lengths) out_count *= length;
   for (const std::size_t length : input_lengths(c)) in_count *= length;
+  // A complex batch above the naive limit is one FFTW call on the caller's
+  // vector: copying each transform out and the results back cost more than
+  // FFTW's own work at millions of points.
+  if (!is_real(c) && !naive_answers(c.lengths, points))
+    return fftwl_dft(input.data(), dense_layout(c.lengths, c.transforms), sign, scale);
   std::vector<LongComplex> output;
   output.reserve(c.transforms * out_count);
   for (std::size_t b = 0; b < c.transforms; ++b) {
@@ -298,8 +320,9 @@ std::vector<LongComplex> oracle_transform(const Configuration& c,
       full = std::move(whole);
     }
     std::vector<LongComplex> result =
-        points <= naive_limit ? naive_dft_md(std::span<const LongComplex>(full), c.lengths, sign, scale)
-                              : fftwl_dft(full, c.lengths, sign, scale);
+        naive_answers(c.lengths, points)
+            ? naive_dft_md(std::span<const LongComplex>(full), c.lengths, sign, scale)
+            : fftwl_dft(full, c.lengths, sign, scale);
     if (is_real(c) && c.forward) {
       for (std::size_t flat = 0; flat < out_count; ++flat) {
         std::size_t rest = flat, index = 0, stride = 1;

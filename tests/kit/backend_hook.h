@@ -106,7 +106,8 @@ std::optional<RecordCommit> commit_through(const Configuration& configuration,
 std::vector<RecordCommit> commit_through_each(const Configuration& configuration);
 
 // The oracle's answer for dense input: the naive long-double transform up
-// to a few thousand points per transform, FFTW 3 in long double above.
+// to 1024 points per transform (prime lengths up to 4096), FFTW 3 in long
+// double above.
 std::vector<LongComplex> oracle_transform(const Configuration& configuration,
                                           const std::vector<LongComplex>& input);
 // Random dense input of the configuration's input side (a conjugate-even

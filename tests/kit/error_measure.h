@@ -51,6 +51,10 @@ struct ErrorReport {
   bool size_mismatch = false;
 };
 
+// Squared differences only: a hypot per element was most of the measure's
+// cost on vectors of millions, and the square root is taken once, of the
+// sums and of the worst element. Every square fits in long double's range
+// for float and double data.
 template <Number A, Number B>
 ErrorReport relative_l2_error(std::span<const A> got, std::span<const B> want) {
   ErrorReport report;
@@ -59,29 +63,31 @@ ErrorReport relative_l2_error(std::span<const A> got, std::span<const B> want) {
     report.error = std::numeric_limits<long double>::infinity();
     return report;
   }
-  long double difference_sum = 0, reference_sum = 0;
+  long double difference_sum = 0, reference_sum = 0, worst_square = 0;
   for (std::size_t i = 0; i < got.size(); ++i) {
     const std::complex<long double> a = widen(got[i]), b = widen(want[i]);
-    const long double difference = std::abs(a - b);
-    if (!std::isfinite(difference)) {
+    const long double real = a.real() - b.real(), imag = a.imag() - b.imag();
+    if (!std::isfinite(real) || !std::isfinite(imag)) {
       if (!report.not_finite) {
         report.not_finite = true;
         report.worst_index = i;
-        report.worst_difference = difference;
+        report.worst_difference = std::abs(a - b);
         report.worst_got = a;
         report.worst_want = b;
       }
       continue;
     }
-    difference_sum += difference * difference;
-    reference_sum += std::norm(b);
-    if (!report.not_finite && difference > report.worst_difference) {
-      report.worst_difference = difference;
+    const long double square = real * real + imag * imag;
+    difference_sum += square;
+    reference_sum += b.real() * b.real() + b.imag() * b.imag();
+    if (!report.not_finite && square > worst_square) {
+      worst_square = square;
       report.worst_index = i;
       report.worst_got = a;
       report.worst_want = b;
     }
   }
+  if (!report.not_finite) report.worst_difference = std::sqrt(worst_square);
   report.reference_norm = std::sqrt(reference_sum);
   const long double difference_norm = std::sqrt(difference_sum);
   if (report.not_finite)
@@ -90,6 +96,30 @@ ErrorReport relative_l2_error(std::span<const A> got, std::span<const B> want) {
     report.error = report.reference_norm > 0 ? difference_norm / report.reference_norm : difference_norm;
   return report;
 }
+
+// The pairs the oracles produce are compiled once, in the kit, at the
+// library's optimisation level: test units are compiled at -Og, where this
+// loop over millions of elements runs several times slower.
+extern template ErrorReport relative_l2_error<float, long double>(std::span<const float>,
+                                                                  std::span<const long double>);
+extern template ErrorReport relative_l2_error<double, long double>(std::span<const double>,
+                                                                   std::span<const long double>);
+extern template ErrorReport relative_l2_error<long double, long double>(
+    std::span<const long double>, std::span<const long double>);
+extern template ErrorReport relative_l2_error<std::complex<float>, std::complex<long double>>(
+    std::span<const std::complex<float>>, std::span<const std::complex<long double>>);
+extern template ErrorReport relative_l2_error<std::complex<double>, std::complex<long double>>(
+    std::span<const std::complex<double>>, std::span<const std::complex<long double>>);
+extern template ErrorReport relative_l2_error<std::complex<long double>, std::complex<long double>>(
+    std::span<const std::complex<long double>>, std::span<const std::complex<long double>>);
+extern template ErrorReport relative_l2_error<float, float>(std::span<const float>,
+                                                            std::span<const float>);
+extern template ErrorReport relative_l2_error<double, double>(std::span<const double>,
+                                                              std::span<const double>);
+extern template ErrorReport relative_l2_error<std::complex<float>, std::complex<float>>(
+    std::span<const std::complex<float>>, std::span<const std::complex<float>>);
+extern template ErrorReport relative_l2_error<std::complex<double>, std::complex<double>>(
+    std::span<const std::complex<double>>, std::span<const std::complex<double>>);
 
 template <std::ranges::contiguous_range G, std::ranges::contiguous_range W>
 ErrorReport relative_l2_error(const G& got, const W& want) {

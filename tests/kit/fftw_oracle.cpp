@@ -84,14 +84,13 @@ void describe(const Layout& input, const std::vector<std::size_t>& output_length
 }
 
 template <class R>
-std::vector<std::complex<R>> complex_transform(const std::vector<std::complex<R>>& buffer,
+std::vector<std::complex<R>> complex_transform(std::vector<std::complex<R>> input,
                                                const Layout& layout, int sign, R scale) {
   if (layout.rank() == 0) throw std::invalid_argument("FFTW oracle: rank 0");
   using F = Fftw<R>;
   std::vector<typename F::Dim> dims;
   typename F::Dim batch;
   describe<R>(layout, layout.lengths, dims, batch);
-  std::vector<std::complex<R>> input = buffer;
   std::vector<std::complex<R>> output(layout.count() * layout.howmany);
   auto* in = reinterpret_cast<typename F::Complex*>(input.data() + layout.offset);
   auto* out = reinterpret_cast<typename F::Complex*>(output.data());

@@ -167,6 +167,41 @@ dfti_descriptor* make_descriptor(const Case& c, long* commit_status = nullptr) {
   return handle;
 }
 
+// The data of the cases of one length, direction and scale, and the
+// oracle's answer for it: the formats, placements, offsets and teams of a
+// length differ only in where the same values are laid out, and the
+// long-double oracle was most of this test's time. Kept per test (keyed on
+// its random stream), so a test run alone draws the same data.
+template <class T>
+struct OracleData {
+  std::uint64_t stream = 0;
+  std::size_t n = 0;
+  double scale = 0;
+  std::vector<T> reals;                   // forward input
+  std::vector<LongComplex> half;          // its spectrum, unpacked
+  std::vector<std::complex<T>> spectrum;  // backward input
+  std::vector<long double> back;          // its transform
+};
+
+template <class T>
+const OracleData<T>& oracle_data(const Case& c, Random& random) {
+  static OracleData<T> kept[2];
+  OracleData<T>& data = kept[c.forward ? 0 : 1];
+  if (data.stream == random.seed() && data.n == c.n && data.scale == c.scale) return data;
+  data = {};
+  data.stream = random.seed();
+  data.n = c.n;
+  data.scale = c.scale;
+  if (c.forward) {
+    data.reals = random.reals<T>(c.n);
+    data.half = fftwl_real_forward(data.reals.data(), dense_layout({c.n}), c.scale);
+  } else {
+    data.spectrum = random.complexes<T>(c.n / 2 + 1);
+    data.back = fftwl_real_backward(data.spectrum.data(), dense_layout({c.n / 2 + 1}), {c.n}, c.scale);
+  }
+  return data;
+}
+
 // Runs one case and checks it against FFTW 3 in long double: the output
 // range within the bound, CCS and CCE imaginary parts of X[0] and X[N/2]
 // exactly zero, nothing else of the array changed, an out-of-place input
@@ -178,16 +213,15 @@ void check(const Case& c, Random& random) {
   dfti_descriptor* handle = make_descriptor(c);
   ASSERT_NE(handle, nullptr);
   ASSERT_EQ(handle->active_backend, record(record_of(c.precision))) << name << ": another backend";
-  const std::size_t n = c.n, half = n / 2 + 1;
+  const std::size_t n = c.n;
+  const OracleData<T>& data = oracle_data<T>(c, random);
   std::vector<T> input(c.input_reals());
-  std::vector<long double> want;
+  std::vector<long double> packed_want;
   if (c.forward) {
-    random.fill(std::span<T>(input));
-    want = pack_spectrum(fftwl_real_forward(input.data(), dense_layout({n}), c.scale), n, c.format);
+    input = data.reals;
+    packed_want = pack_spectrum(data.half, n, c.format);
   } else {
-    std::vector<std::complex<T>> spectrum(half);
-    random.fill(std::span<std::complex<T>>(spectrum));
-    std::vector<LongComplex> wide(spectrum.begin(), spectrum.end());
+    std::vector<LongComplex> wide(data.spectrum.begin(), data.spectrum.end());
     const std::vector<long double> packed = pack_spectrum(wide, n, c.format);
     for (std::size_t i = 0; i < packed.size(); ++i) input[i] = T(packed[i]);
     // The slots CCS and CCE keep for Im X[0] and Im X[N/2] are not read.
@@ -195,8 +229,8 @@ void check(const Case& c, Random& random) {
       input[1] = T(0.75);
       input[n + 1] = T(-0.5);
     }
-    want = fftwl_real_backward(spectrum.data(), dense_layout({half}), {n}, c.scale);
   }
+  const std::vector<long double>& want = c.forward ? packed_want : data.back;
   const std::size_t in_start = c.input_start(), out_start = c.output_start();
   const std::size_t in_end = in_start + c.input_reals(), out_end = out_start + c.output_reals();
   const GuardOptions options{Interior::never_written, c.alignment};

@@ -48,6 +48,17 @@ std::vector<Value> scaled(const std::vector<Value>& values, long double factor) 
   return out;
 }
 
+// The oracle's answer under a flag: the unscaled vector itself where the
+// flag does not scale (a copy of a large order's spectrum costs about as
+// much as the check), else a scaled copy kept in `storage`.
+template <class Value>
+const std::vector<Value>& scaled_view(const std::vector<Value>& values, long double factor,
+                                      std::vector<Value>& storage) {
+  if (factor == 1.0L) return values;
+  storage = scaled(values, factor);
+  return storage;
+}
+
 }  // namespace
 
 // One input and one oracle call per direction serve every flag and storage:
@@ -61,15 +72,17 @@ void check_fft_complex(int order, const std::vector<int>& flags) {
   const std::vector<LongComplex> unscaled[2] = {complex_reference(input, -1, 1.0L),
                                                 complex_reference(input, 1, 1.0L)};
   for (const int flag : flags) {
-    const std::vector<LongComplex> wants[2] = {scaled(unscaled[0], scale_of(flag, true, n)),
-                                               scaled(unscaled[1], scale_of(flag, false, n))};
+    std::vector<LongComplex> storage[2];
+    const std::vector<LongComplex>* wants[2] = {
+        &scaled_view(unscaled[0], scale_of(flag, true, n), storage[0]),
+        &scaled_view(unscaled[1], scale_of(flag, false, n), storage[1])};
     for (const bool split : {false, true}) {
       void* spec = nullptr;
       ASSERT_EQ(call<init_alloc_fn>(split ? "kvqsFFTInitAlloc_C_32f" : "kvqsFFTInitAlloc_C_32fc")(&spec, order, flag, 0), 0);
       auto work = work_for(spec, split ? "kvqsFFTGetBufSize_C_32f" : "kvqsFFTGetBufSize_C_32fc");
       uint8_t* work_pointer = work.size() > 1 ? work.data() + 1 : nullptr;
       for (const bool forward : {true, false}) {
-        const auto& want = wants[forward ? 0 : 1];
+        const auto& want = *wants[forward ? 0 : 1];
         for (const bool in_place : {false, true}) {
           std::vector<std::complex<float>> got(n);
           if (!split) {
@@ -118,13 +131,15 @@ void check_fft_real(int order, const std::vector<int>& flags) {
     ASSERT_EQ(call<init_alloc_fn>("kvqsFFTInitAlloc_R_32f")(&spec, order, flag, 0), 0);
     auto work = work_for(spec, "kvqsFFTGetBufSize_R_32f");
     uint8_t* work_pointer = work.size() > 1 ? work.data() + 1 : nullptr;
-    const auto want_back = scaled(backward, scale_of(flag, false, n));
+    std::vector<long double> back_storage;
+    const auto& want_back = scaled_view(backward, scale_of(flag, false, n), back_storage);
     for (const auto& layout : layouts) {
       const std::size_t packed = packed_count(layout.format, n);
-      const auto want = scaled(pack_spectrum(half, n, layout.format), scale_of(flag, true, n));
+      const auto unscaled_packed = pack_spectrum(half, n, layout.format);
+      std::vector<long double> want_storage;
+      const auto& want = scaled_view(unscaled_packed, scale_of(flag, true, n), want_storage);
       // The same float spectrum in this layout; CCS slots that must be
       // ignored carry garbage.
-      const auto unscaled_packed = pack_spectrum(half, n, layout.format);
       std::vector<float> spectrum(unscaled_packed.begin(), unscaled_packed.end());
       if (layout.format == PackedFormat::ccs) {
         spectrum[1] = 123.0f;

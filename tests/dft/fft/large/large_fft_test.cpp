@@ -177,9 +177,14 @@ void check_case(const Build& build, const GeometryCase& geometry_case, const Cas
   SCOPED_TRACE(oracle.seed);
   const std::vector<std::complex<T>>& input = oracle.input;
   const long double scale = flag ? static_cast<long double>(factor) : 1.0L;
-  std::vector<LongComplex> want = oracle.spectrum;
-  if (scale != 1.0L)
-    for (LongComplex& value : want) value *= scale;
+  // The oracle's spectrum itself for unscaled cases: a copy per case cost
+  // about as much as the transform under test.
+  std::vector<LongComplex> scaled_spectrum;
+  if (scale != 1.0L) {
+    scaled_spectrum = oracle.spectrum;
+    for (LongComplex& value : scaled_spectrum) value *= scale;
+  }
+  const std::vector<LongComplex>& want = scale != 1.0L ? scaled_spectrum : oracle.spectrum;
   std::vector<std::complex<T>> got(count);
   const GuardOptions misaligned{.alignment = Alignment::misaligned};
   if (!c.split) {
