@@ -19,7 +19,10 @@
 // vectors, then single transforms. Loops over points, legs and lanes are
 // unrolled explicitly: only then do the point arrays live in registers
 // rather than on the stack; for the same reason the per-group steps are
-// always inlined.
+// always inlined. The first stages of radices 8 and 16 hold more points
+// than a build has registers; their butterflies come in a streaming form
+// that loads each point and stores each block of results in an order the
+// generator chose to spill little.
 #ifndef NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 #define NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 
@@ -149,19 +152,74 @@ template <class S, int P, class V>
   }
 }
 
+// The points of V's DFTs, one per lane, for the streaming butterflies.
+template <class S, bool Contiguous, class V>
+struct PointLoader {
+  const S* in_re;
+  const S* in_im;
+  ptrdiff_t stride;
+  ptrdiff_t point_step;
+
+  [[gnu::always_inline]] V load(const S* at) const {
+    if constexpr (Contiguous) return simd::load<V>(at);
+    else return simd::load_strided<V>(at, stride);
+  }
+  [[gnu::always_inline]] V re(int n) const { return load(in_re + n * point_step); }
+  [[gnu::always_inline]] V im(int n) const { return load(in_im + n * point_step); }
+};
+
+// Lays out and stores one block of W results of V's DFTs as soon as the
+// butterfly has it: the rows 2W b ... 2W b + 2W - 1 of every run, L at a
+// time (L divides 2W in every build).
+template <class S, int P, class V>
+struct BlockWriter {
+  S* out;
+
+  static constexpr int W = kBlockWidth<S>;
+  static constexpr int L = simd::lanes_of<V>;
+  static_assert((2 * W) % L == 0);
+
+  [[gnu::always_inline]] void block(int b, const V (&re)[W], const V (&im)[W]) const {
+#pragma GCC unroll 8
+    for (int first = 0; first < 2 * W; first += L) {
+      V rows[L];
+#pragma GCC unroll 8
+      for (int i = 0; i < L; ++i) rows[i] = first + i < W ? re[first + i] : im[first + i - W];
+      transpose_lanes<V>(rows);
+#pragma GCC unroll 8
+      for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + 2 * W * b + first, rows[l]);
+    }
+  }
+};
+
 template <class S, int P, bool Inverse, bool Contiguous, class V>
 inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
                         S* out) {
+  const PointLoader<S, Contiguous, V> in{in_re, in_im, stride, point_step};
+  const BlockWriter<S, P, V> writer{out};
+  // The large radices come in a streaming form (the generator says which):
+  // it loads each point where it needs it and hands each block over when
+  // done, so that not all 2p points and results are held at once.
+  if constexpr (std::is_same_v<S, float>) {
+    using split_stage_32f::radix;
+    if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
+      if constexpr (Inverse) split_stage_32f::dft_inv<V>(radix<P>{}, in, writer);
+      else split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer);
+      return;
+    }
+  } else {
+    using split_stage_64f::radix;
+    if constexpr (requires { split_stage_64f::dft_fwd<V>(radix<P>{}, in, writer); }) {
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(radix<P>{}, in, writer);
+      else split_stage_64f::dft_fwd<V>(radix<P>{}, in, writer);
+      return;
+    }
+  }
   V re[P], im[P];
 #pragma GCC unroll 32
   for (int n = 0; n < P; ++n) {
-    if constexpr (Contiguous) {
-      re[n] = simd::load<V>(in_re + n * point_step);
-      im[n] = simd::load<V>(in_im + n * point_step);
-    } else {
-      re[n] = simd::load_strided<V>(in_re + n * point_step, stride);
-      im[n] = simd::load_strided<V>(in_im + n * point_step, stride);
-    }
+    re[n] = in.re(n);
+    im[n] = in.im(n);
   }
   butterfly<S, Inverse>(re, im);
   store_runs<S, P>(re, im, out);

@@ -23,6 +23,9 @@ Ops (lanes are real lanes; "complex" ops treat lanes 2j, 2j+1 as re, im):
   transpose_c / transpose_r (k vectors)       multi-output, read with proj
   interleave (re, im) / deinterleave (lo, hi) multi-output, read with proj
   proj       payload index into a multi-output node
+  sink       payload a tag; consumes its operands and makes no value (a
+             step of the code around a body, such as storing a group of
+             results, for the issue order to place; see schedule.py)
 """
 
 COMMUTATIVE = {"add", "mul"}
@@ -159,6 +162,9 @@ class Graph:
         node = self._make(op, tuple(args))
         count = 2 if op in ("interleave", "deinterleave") else len(args)
         return [self._make("proj", (node,), k) for k in range(count)]
+
+    def sink(self, args, tag):
+        return self._make("sink", tuple(args), tag)
 
     def store(self, array, offset, node):
         self.stores.append((array, offset, node))

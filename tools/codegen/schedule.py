@@ -29,6 +29,13 @@ allocation on the machine's registers is written.
 
 Only the order changes: every node keeps its operation and operands, so a
 body's results are the same bits in any order.
+
+A body may end in sinks: operations that consume values and make none (a
+driver's step that lays out and stores a group of results). A graph gives
+them as stores of nodes whose operation is in SINKS; the order places each
+where its operands are ready, so the group leaves the registers early
+rather than at the end of the body (sinks_in_order keeps the groups in the
+order of their tags instead).
 """
 
 
@@ -37,6 +44,8 @@ body's results are the same bits in any order.
 LEAVES = (None, 128)
 # The vector registers of the 128-bit builds.
 REGISTERS = 16
+# Operations that make no value.
+SINKS = {"sink"}
 
 
 def order(g):
@@ -47,9 +56,13 @@ def order(g):
     return min(candidates, key=lambda o: spill_traffic(g, o, REGISTERS))
 
 
-def arranged(g, leaf=None):
+def arranged(g, leaf=None, pieces=None):
     """One candidate order: pieces of up to `leaf` operations (None: the
-    whole body) ordered greedily."""
+    whole body) ordered greedily; or, when `pieces` is given (lists of
+    nodes that together hold every operation but the sinks, a node's
+    operands in its own piece or an earlier one), those pieces in that
+    order, each ordered greedily, and each sink as soon as its operands
+    are made."""
     nodes = [i for i in g.live() if g.op(i) not in ("load", "const")]
     inside = set(nodes)
     operands = {i: sorted(set(a for a in g.args(i) if g.op(a) != "const")) for i in nodes}
@@ -81,7 +94,8 @@ def arranged(g, leaf=None):
                 last = sum(1 for a in operands[v] if users[a] == {v} and a not in stored)
                 first_loads = sum(1 for a in operands[v] if g.op(a) == "load" and a not in loaded)
                 recent = max([made.get(a, -1) for a in operands[v]] or [-1])
-                return (1 + first_loads - last, -recent, v)
+                made_values = 0 if g.op(v) in SINKS else 1
+                return (made_values + first_loads - last, -recent, v)
             v = min(ready, key=cost)
             ready.discard(v)
             out.append(v)
@@ -133,8 +147,37 @@ def arranged(g, leaf=None):
             return greedy(piece)
         return arrange(first) + arrange(second)
 
+    if pieces is not None:
+        issued = [v for piece in pieces for v in greedy(piece)]
+        position = {v: k for k, v in enumerate(issued)}
+        sinks = sorted((max(position[a] for a in operands[v]), v)
+                       for v in nodes if g.op(v) in SINKS)
+        for after, v in reversed(sinks):
+            issued.insert(after + 1, v)
+        return issued
     return arrange(sorted(nodes))
 
+
+
+def sinks_in_order(g, issued):
+    """The order `issued` with each sink moved to where its operands are
+    made and the sink of the tag before it has gone, so that the groups
+    leave in the order of their tags (stores in memory order, say)."""
+    rest = [v for v in issued if g.op(v) not in SINKS]
+    position = {v: k for k, v in enumerate(rest)}
+    placed, after = [], -1
+    for _, v in sorted((g.payload(v), v) for v in issued if g.op(v) in SINKS):
+        after = max([after] + [position[a] for a in g.args(v) if a in position])
+        placed.append((after, v))
+    for after, v in reversed(placed):
+        rest.insert(after + 1, v)
+    return rest
+
+
+def sink_inversions(g, issued):
+    """Pairs of sinks that leave against the order of their tags."""
+    tags = [g.payload(v) for v in issued if g.op(v) in SINKS]
+    return sum(1 for k, a in enumerate(tags) for b in tags[k + 1:] if b < a)
 
 
 def spill_traffic(g, issued, registers):
@@ -173,7 +216,7 @@ def spill_traffic(g, issued, registers):
             if a not in held:
                 traffic += 1
                 held.add(a)
-        excess = len(held) + 1 - registers
+        excess = len(held) + (0 if g.op(result) in SINKS else 1) - registers
         if excess > 0:
             far = sorted((v for v in held if v not in operands),
                          key=lambda v: (-(next_use(v, position) or len(steps) + 1), v))
@@ -185,6 +228,6 @@ def spill_traffic(g, issued, registers):
         for a in operands:
             if next_use(a, position) is None:
                 held.discard(a)
-        if next_use(result, position) is not None:
+        if next_use(result, position) is not None and g.op(result) not in SINKS:
             held.add(result)
     return traffic

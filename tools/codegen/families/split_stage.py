@@ -13,6 +13,21 @@ every vector width of a build and its scalar tail; the hand-written stage
 drivers (dft/primefactor/) gather the points, apply the stage twiddles and
 lay out the results around it.
 
+The radices whose results leave in blocks of W (p a multiple of W: 4
+floats or 2 doubles per half block) and whose points fill the register
+file (8 and 16) also get a streaming form for the first stages,
+
+    template <class V, class In, class Out>
+    inline void dft_fwd(radix<p>, const In& in, const Out& out);
+
+which reads point k as in.re(k), in.im(k) where it is first needed and
+hands each finished block of W results to out.block(b, re[W], im[W]).
+The two arrays of the other form hold 2p vectors, twice the register file
+of every build from p = 16 on, so everything they hold is spilled and read
+back; the streaming form's body is issued in a register-aware order
+(schedule.py) in which points arrive late and blocks leave early. The
+arithmetic is the same graph: both forms give the same bits.
+
 The arithmetic is fixed, not chosen by the generic algorithms:
 
   odd primes   symmetric pairs t_k = x_k + x_(p-k), u_k = x_k - x_(p-k);
@@ -34,10 +49,12 @@ bc - ad, the same roundings. Constants are emitted as the literals the
 tables below list, never recomputed; the fused forms fuse in the builds
 whose contract fuses.
 """
+import itertools
 import math
 
 import check
 import contract
+import schedule
 import emit_cpp
 import fusion
 from graph import Graph
@@ -100,6 +117,12 @@ class Builder:
     def __init__(self, precision):
         self.precision = precision
         self.g = Graph(1)
+        # (end, stage): the nodes made since the previous mark, up to node
+        # id `end`, form one sub-transform of the recipe's stage `stage`.
+        self.marks = []
+
+    def mark(self, stage):
+        self.marks.append((len(self.g.nodes), stage))
 
     def const(self, text):
         value = float(text)
@@ -217,27 +240,33 @@ def root_texts(B, num, den):
 
 def dft8(B, xs, inverse):
     even = dft4(B, xs[0::2], inverse)
+    B.mark(0)
     odd = dft4(B, xs[1::2], inverse)
+    B.mark(0)
     out = [None] * 8
     for q in range(4):
         c, d = root_texts(B, q, 8)
         prod = B.twiddle(odd[q], c, d, inverse)
         out[q] = B.add(even[q], prod)
         out[q + 4] = B.sub(even[q], prod)
+        B.mark(1)
     return out
 
 
 def dft16(B, xs, inverse):
-    z = [dft4(B, [xs[r + 4 * m] for m in range(4)], inverse) for r in range(4)]
-    for r in range(1, 4):
-        for q in range(4):
+    z = []
+    for r in range(4):
+        z.append(dft4(B, [xs[r + 4 * m] for m in range(4)], inverse))
+        for q in range(1, 4) if r else ():
             c, d = root_texts(B, r * q, 16)
             z[r][q] = B.twiddle(z[r][q], c, d, inverse)
+        B.mark(0)
     out = [None] * 16
     for q in range(4):
         col = dft4(B, [z[r][q] for r in range(4)], inverse)
         for s in range(4):
             out[q + 4 * s] = col[s]
+        B.mark(1)
     return out
 
 
@@ -266,6 +295,10 @@ def transform(B, xs, inverse):
 
 
 def build(precision, p, direction, scaled=False):
+    return builder(precision, p, direction, scaled).g
+
+
+def builder(precision, p, direction, scaled=False):
     B = Builder(precision)
     g = B.g
     xs = [(g.load("srcRe", k), g.load("srcIm", k)) for k in range(p)]
@@ -278,7 +311,7 @@ def build(precision, p, direction, scaled=False):
     for k, (re, im) in enumerate(ys):
         g.store("dstRe", k, re)
         g.store("dstIm", k, im)
-    return g
+    return B
 
 
 CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "mul_add": "mul_add",
@@ -314,16 +347,114 @@ def emit(graph, p, direction):
     return lines
 
 
+# Complex results per half of an output block.
+BLOCK_WIDTH = {"32f": 4, "64f": 2}
+
+
+def streams(precision, p):
+    """Whether radix p gets the streaming form: where its results leave in
+    whole blocks and its 2p points alone fill the register file (the
+    smaller radices run as fast from the arrays, and keep that form)."""
+    return p % BLOCK_WIDTH[precision] == 0 and 2 * p >= schedule.REGISTERS
+
+
+def stage_orders(graph, marks):
+    """Candidate piece lists of a recipe built in marked sub-transforms:
+    every order of the sub-transforms within each stage, stages in turn
+    (the sinks are placed by schedule.arranged)."""
+    if not marks:
+        return []
+    piece_of = {}
+    for i in graph.live():
+        if graph.op(i) not in ("load", "const") and graph.op(i) not in schedule.SINKS:
+            piece_of[i] = next(k for k, (end, _) in enumerate(marks) if i < end)
+    members = [[] for _ in marks]
+    for i, k in piece_of.items():
+        members[k].append(i)
+    stages = sorted(set(stage for _, stage in marks))
+    per_stage = [[k for k, (_, stage) in enumerate(marks) if stage == s] for s in stages]
+    return [[members[k] for order in combination for k in order]
+            for combination in itertools.product(*(itertools.permutations(ks) for ks in per_stage))]
+
+
+def emit_streaming(B, precision, p, direction):
+    """The streaming form of a checked graph: its outputs gathered into
+    one sink per block, the body in the issue order with the least
+    modelled spill traffic, of schedule.order's and of every order of the
+    recipe's sub-transforms within each of its stages, each with its
+    blocks stored as soon as they are ready or in memory order. (The
+    double radix 16 models 48 spill stores and reloads in the best of the
+    latter, which leave the untwiddled sub-transform for last, against 74
+    in schedule.order's.) Among equals the order whose blocks leave
+    closest to memory order wins: stores that fill a cache line one after
+    the other run faster (the double radix 8 of the avx build gains 7 %)."""
+    graph = B.g
+    w = BLOCK_WIDTH[precision]
+    outputs = {(array, offset): node for array, offset, node in graph.stores}
+    stores = graph.stores
+    sinks = []
+    for b in range(p // w):
+        ks = range(b * w, (b + 1) * w)
+        operands = [outputs[("dstRe", k)] for k in ks] + [outputs[("dstIm", k)] for k in ks]
+        sinks.append(("block", b, graph.sink(operands, b)))
+    # The sinks are the body's only roots while it is ordered.
+    graph.stores = sinks
+    try:
+        candidates = [schedule.order(graph)]
+        candidates += [schedule.arranged(graph, pieces=pieces)
+                       for pieces in stage_orders(graph, B.marks)]
+        candidates += [schedule.sinks_in_order(graph, o) for o in candidates]
+        order = min(candidates,
+                    key=lambda o: (schedule.spill_traffic(graph, o, schedule.REGISTERS),
+                                   schedule.sink_inversions(graph, o)))
+    finally:
+        graph.stores = stores
+    lines = ["template <class V, class In, class Out>",
+             "[[gnu::always_inline]] inline void dft_%s(radix<%d>, const In& in, const Out& out) {"
+             % (direction, p)]
+    emitted = set()
+    parts = {"srcRe": "re", "srcIm": "im"}
+    for i in order:
+        op, args, payload = graph.nodes[i]
+        for a in args:
+            if a in emitted:
+                continue
+            if graph.op(a) == "load":
+                array, k = graph.payload(a)
+                lines.append("  const V t%d = in.%s(%d);" % (a, parts[array], k))
+                emitted.add(a)
+            elif graph.op(a) == "const":
+                lines.append("  const V t%d = simd::splat<V>(%s);" % (a, graph.payload(a)[1][0]))
+                emitted.add(a)
+        names = ["t%d" % a for a in args]
+        if op == "sink":
+            lines.append("  out.block(%d, {%s}, {%s});"
+                         % (payload, ", ".join(names[:w]), ", ".join(names[w:])))
+        elif op in CALLS:
+            lines.append("  const V t%d = simd::%s(%s);" % (i, CALLS[op], ", ".join(names)))
+        else:
+            raise ValueError(op)
+        emitted.add(i)
+    lines.append("}")
+    lines.append("")
+    return lines
+
+
 def member(precision, kind, p, address):
     del kind, address
     body, rows = [], []
     if p == RADICES[0]:
         body += ["#pragma once", "", "namespace NXR_BUILD_NS {",
-                 "namespace split_stage_%s {" % precision, ""]
+                 "namespace split_stage_%s {" % precision, "",
+                 "// Selects a streaming form by its number of points.",
+                 "template <int P>", "struct radix {};", ""]
     for direction in ("fwd", "inv"):
-        graph = build(precision, p, direction)
+        recipe = builder(precision, p, direction)
+        graph = recipe.g
         check.check(graph, contract.SPLIT, p, direction, False, precision)
         body += emit(graph, p, direction)
+        if streams(precision, p):
+            body += emit_streaming(recipe, precision, p, direction)
         counts = graph.counts()
         rows.append(emit_cpp.row([
             ("name", "split_stage_%s::dft_%s" % (precision, direction)),
