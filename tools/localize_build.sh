@@ -8,7 +8,10 @@
 # instruction-set check can tell which build each function belongs to.
 set -eu
 tag=$1; out=$2; patterns=$3; shift 3
-tmp="$out.tmp"
+# The scratch names carry the process id: two builds of the same output at
+# once (two targets consuming it, or two build commands in one tree) must not
+# remove each other's files halfway; the last rename wins with the same bytes.
+tmp="$out.tmp.$$"
 ld -r -o "$tmp.r" "$@"
 keep=""
 for p in $patterns; do keep="$keep --keep-global-symbol=$p"; done
