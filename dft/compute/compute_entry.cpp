@@ -221,7 +221,7 @@ int run_forwarder(dfti_descriptor *d, family f, bool forward, bool in_place, con
 }
 
 template <family F, bool Forward, bool InPlace>
-int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+[[gnu::noinline]] int compute_general(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
   unsigned char frame_area[frame_area_bytes];
   void *scratch = nullptr;
   const int64_t size = d->scratch_size;
@@ -263,6 +263,25 @@ int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
 
   if (from_pool) nxr_serv_deallocate(scratch);
   return status;
+}
+
+// A direct kernel call that needs no scratch on interleaved data, which is
+// what a small transform commits to, is decided before the frame area is
+// reserved and made as a tail call: this path runs on every call of the
+// shortest transforms, where the layers above the kernel cost as much as
+// the kernel. Every other call takes the general path.
+template <family F, bool Forward, bool InPlace>
+int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+  if ((d->path_flags & dfti_path_direct) && d->scratch_size == 0 &&
+      !(complex_domain(F) && d->complex_storage == DFTI_VAL_REAL_REAL)) {
+    views v;
+    make_views(d, F, Forward, InPlace, p1, p2, p3, p4, v);
+    // Conjugate-even storage in place with two different views: the
+    // general path stages it.
+    if (complex_domain(F) || !InPlace || v.input == v.output)
+      return node_kernel(d, F, Forward)(v.input, v.output, d, nullptr);
+  }
+  return compute_general<F, Forward, InPlace>(d, p1, p2, p3, p4);
 }
 
 }  // namespace

@@ -7,21 +7,31 @@
 
 namespace {
 
-long compute(dfti_descriptor* d, compute_fn dfti_descriptor::*direction, void* data1,
-             va_list more) {
+// Every call of a small transform pays for what happens here, so the one-
+// and two-pointer calls (in place and out of place interleaved) read their
+// pointers without a loop; the order of the checks and the statuses are the
+// same for every count.
+template <compute_fn dfti_descriptor::*direction>
+[[gnu::always_inline]] inline long compute(dfti_descriptor* d, void* data1, va_list more) {
   if (!nxr::dft::valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
   if (!data1) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   const compute_fn run = d->*direction;
   // Before any further pointer is read: an uncommitted descriptor keeps the
   // pointer count of its last commit, which need not match this call.
   if (!run) return DFTI_STATUS_INVALID_CONFIGURATION;
-  void* data[4] = {data1, nullptr, nullptr, nullptr};
   const int count = d->data_pointer_count;
-  for (int i = 1; i < count && i < 4; ++i) {
-    data[i] = va_arg(more, void*);
-    if (!data[i]) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
+  if (count <= 1) return run(d, data1, nullptr, nullptr, nullptr);
+  void* const data2 = va_arg(more, void*);
+  if (!data2) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
+  if (count == 2) return run(d, data1, data2, nullptr, nullptr);
+  void* const data3 = va_arg(more, void*);
+  if (!data3) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
+  void* data4 = nullptr;
+  if (count >= 4) {
+    data4 = va_arg(more, void*);
+    if (!data4) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   }
-  return run(d, data[0], data[1], data[2], data[3]);
+  return run(d, data1, data2, data3, data4);
 }
 
 }  // namespace
@@ -40,7 +50,7 @@ long DftiCommitDescriptor(dfti_descriptor* d) {
 long DftiComputeForward(dfti_descriptor* d, void* data1, ...) {
   va_list more;
   va_start(more, data1);
-  const long status = compute(d, &dfti_descriptor::compute_forward, data1, more);
+  const long status = compute<&dfti_descriptor::compute_forward>(d, data1, more);
   va_end(more);
   return status;
 }
@@ -48,7 +58,7 @@ long DftiComputeForward(dfti_descriptor* d, void* data1, ...) {
 long DftiComputeBackward(dfti_descriptor* d, void* data1, ...) {
   va_list more;
   va_start(more, data1);
-  const long status = compute(d, &dfti_descriptor::compute_backward, data1, more);
+  const long status = compute<&dfti_descriptor::compute_backward>(d, data1, more);
   va_end(more);
   return status;
 }

@@ -483,6 +483,7 @@ const ComputeCase compute_cases[] = {
     {"interleaved_out_of_place", 2, 2, 0},
     {"out_of_place_second_missing", 2, 1, 3},
     {"split_out_of_place", 4, 4, 0},
+    {"split_out_of_place_third_missing", 4, 2, 3},
     {"split_out_of_place_fourth_missing", 4, 3, 3},
     {"first_missing", 1, 0, 3},
 };

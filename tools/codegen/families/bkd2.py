@@ -4,9 +4,12 @@ the backends bkd2_z (double: 2 and 4 points) and bkd2_c (single: 2, 4 and
 compute functions (descriptor, p1, p2, p3, p4) that read no descriptor
 field.
 
-Scalar code, every real and imaginary part loaded and stored on its own, so
-no alignment is needed; the in-place kernels run the same operations in the
-same order on one array. The order of evaluation below is the kernels'
+The single members are scalar code, every real and imaginary part loaded
+and stored on its own; the double members hold one complex value per
+two-lane vector (each lane the scalar operation of its part, +-i a lane
+exchange with a sign flip, as in bkd3z) with unaligned accesses only, so
+neither needs any alignment. The in-place kernels run the same operations
+in the same order on one array. The order of evaluation below is the kernels'
 contract: it fixes the results bit for bit. Products with +-i exchange the
 parts and fold the sign into the next addition or subtraction; the 8-point
 kernels form c re(s), c im(s), c re(t), c im(t) first and build the
@@ -91,6 +94,26 @@ def transform(g, xs, sigma):
     return out
 
 
+def build_vector(n, direction):
+    """The double members on two-lane vectors: the same additions and
+    subtractions, the real and imaginary part of each in one operation."""
+    import bkd3z
+    g = Graph(2)
+    z = bkd3z.Z(g, -1 if direction == "fwd" else 1)
+    x = [z.load(k) for k in range(n)]
+    if n == 2:
+        out = [z.add(x[0], x[1]), z.sub(x[0], x[1])]
+    else:
+        assert n == 4
+        s0, d0 = z.add(x[0], x[2]), z.sub(x[0], x[2])
+        s1, d1 = z.add(x[1], x[3]), z.sub(x[1], x[3])
+        out = [z.add(s0, s1), z.plus_rot(d0, d1), z.sub(s0, s1), z.minus_rot(d0, d1)]
+    for k, (node, negated) in enumerate(out):
+        assert not negated, "an output left negated"
+        g.store("dst", 2 * k, node)
+    return g
+
+
 def build(n, direction):
     g = Graph(1)
     xs = [((g.load("src", 2 * k), False), (g.load("src", 2 * k + 1), False)) for k in range(n)]
@@ -106,10 +129,39 @@ def kernel_name(precision, kind, n, direction, scaled, build_tag):
 
 
 def graph(precision, kind, n, direction, scaled, build_tag):
-    return build(n, direction) if build_tag in BUILDS else None
+    if build_tag not in BUILDS:
+        return None
+    return build_vector(n, direction) if precision == "64f" else build(n, direction)
+
+
+def vector_member(n, address):
+    import emit_cpp
+    body = ['#include "dft/backends/pow2_kernels.h"', "", "#if " + nxr_builds.condition(BUILDS),
+            "namespace NXR_BUILD_NS::%s {" % SPACE["64f"], "using namespace NXR_BUILD_NS::simd;"]
+    rows = []
+    for direction in ("fwd", "inv"):
+        g = build_vector(n, direction)
+        check.check(g, contract.INTERLEAVED, n, direction, False, "64f")
+        lines = emit_cpp.body(g, "64f", address)
+        letter = "f" if direction == "fwd" else "b"
+        for placement, params, src, dst in (
+                ("o", "dfti_descriptor*, void* input, void* output, void*, void*", "input", "output"),
+                ("i", "dfti_descriptor*, void* data, void*, void*, void*", "data", "data")):
+            body.append("int %s%s%d(%s) {" % (letter, placement, n, params))
+            body.append("  const double* src = static_cast<const double*>(%s);" % src)
+            body.append("  double* dst = static_cast<double*>(%s);" % dst)
+            body += lines
+            body += ["  return 0;", "}"]
+        counts = g.counts()
+        rows.append("// row: name=%s::%so%d size=%d adds=%d muls=%d shuffles=%d"
+                    % (SPACE["64f"], letter, n, n, counts["add"], counts["mul"], counts["other"]))
+    body += ["}  // namespace NXR_BUILD_NS::%s" % SPACE["64f"], "#endif", ""]
+    return body, rows
 
 
 def member(precision, kind, n, address):
+    if precision == "64f":
+        return vector_member(n, address)
     ctype = "float" if precision == "32f" else "double"
     body = ['#include "dft/backends/pow2_kernels.h"', "", "#if " + nxr_builds.condition(BUILDS),
             "namespace NXR_BUILD_NS::%s {" % SPACE[precision]]

@@ -277,18 +277,24 @@ def real_graph(n, direction, precision):
     return g
 
 
-def statements(g, ctype, load, indent="  "):
+def statements(g, ctype, load, indent="  ", after=None):
     """The arithmetic of g, one statement per operation: node id -> C++
-    name, and the lines. load(array, offset) names a value already read."""
+    name, and the lines. load(array, offset) names a value already read.
+    after(node, name), when given, returns lines to follow the node's
+    definition (its stores)."""
     names, lines = {}, []
     for i in g.live():
         op, args, payload = g.nodes[i]
         a = [names[x] for x in args]
         if op == "load":
             names[i] = load(*payload)
+            if after:
+                lines += after(i, names[i])
             continue
         if op == "const":
             names[i] = payload[1][0]
+            if after:
+                lines += after(i, names[i])
             continue
         if op == "add":
             expr = "%s + %s" % tuple(a)
@@ -302,6 +308,8 @@ def statements(g, ctype, load, indent="  "):
             raise ValueError(op)
         names[i] = "t%d" % i
         lines.append("%sconst %s t%d = %s;" % (indent, ctype, i, expr))
+        if after:
+            lines += after(i, names[i])
     return names, lines
 
 
@@ -334,19 +342,43 @@ def real_member(prefix, n, direction, precision, check):
              "  %s* dst = static_cast<%s*>(output);" % (ctype, ctype)]
     if direction == "fwd":
         lines += ["  const %s x%d = NXR_BUILD_NS::read_element(src + %d);" % (ctype, j, j) for j in range(n)]
-        names, body = statements(g, ctype, lambda array, offset: "x%d" % offset)
-        lines += body
+        # Each value is stored as soon as it is made (every input has been
+        # read by then), so that no result waits in a register or on the
+        # stack for the end. From R_1 on, the values lie in PERM order in
+        # CCS, CCE and PERM from position 2 and in PACK from position 1;
+        # R_0 lies at 0 in every format, and R_(N/2) is placed by format at
+        # the end.
         lines.append("  const int32_t format = node->packed_format;")
-        stored = {offset: names[node] for array, offset, node in g.stores}
-        for number, (label, positions) in enumerate(_positions_by_branch(n)):
-            if label == "CCS":
-                lines.append("  } else {")
-            else:
-                lines.append("  %sif (format == DFTI_VAL_%s_FORMAT) {" % ("} else " if number else "", label))
-            lines += ["    NXR_BUILD_NS::write_element(dst + %d, %s);" % (positions[p], stored[p]) for p in range(n)]
-            if label == "CCS":
-                lines += ["    NXR_BUILD_NS::write_element(dst + 1, %s);" % zero,
-                          "    NXR_BUILD_NS::write_element(dst + %d, %s);" % (n + 1, zero)]
+        if n > 2:
+            lines.append("  %s* const from_r1 = dst + (format == DFTI_VAL_PACK_FORMAT ? 1 : 2);" % ctype)
+        perm_of = {}
+        for array, offset, node in g.stores:
+            perm_of.setdefault(node, []).append(offset)
+        half_name = []
+
+        def store(node, name):
+            out = []
+            for p in perm_of.get(node, ()):
+                if p == 0:
+                    out.append("  NXR_BUILD_NS::write_element(dst, %s);" % name)
+                elif p == 1:
+                    half_name.append(name)
+                else:
+                    out.append("  NXR_BUILD_NS::write_element(from_r1 + %d, %s);" % (p - 2, name))
+            return out
+
+        names, body = statements(g, ctype, lambda array, offset: "x%d" % offset, after=store)
+        lines += body
+        assert len(half_name) == 1, n
+        half = half_name[0]
+        lines += ["  if (format == DFTI_VAL_PACK_FORMAT) {",
+                  "    NXR_BUILD_NS::write_element(dst + %d, %s);" % (n - 1, half),
+                  "  } else if (format == DFTI_VAL_PERM_FORMAT) {",
+                  "    NXR_BUILD_NS::write_element(dst + 1, %s);" % half,
+                  "  } else {",
+                  "    NXR_BUILD_NS::write_element(dst + 1, %s);" % zero,
+                  "    NXR_BUILD_NS::write_element(dst + %d, %s);" % (n, half),
+                  "    NXR_BUILD_NS::write_element(dst + %d, %s);" % (n + 1, zero)]
         lines.append("  }")
         lines.append("  const %s scale = node->node_forward_scale%s;" % (ctype, suffix))
         lines.append("  if (scale != %s) {" % one)
@@ -364,10 +396,16 @@ def real_member(prefix, n, direction, precision, check):
                 lines.append("  %sif (format == DFTI_VAL_%s_FORMAT) {" % ("} else " if number else "", label))
             lines += ["    v%d = NXR_BUILD_NS::read_element(src + %d);" % (p, positions[p]) for p in range(n)]
         lines.append("  }")
-        names, body = statements(g, ctype, lambda array, offset: "v%d" % offset)
+        # Each result is stored as soon as it is made: every input has been
+        # read by then.
+        at = {}
+        for array, offset, node in g.stores:
+            at.setdefault(node, []).append(offset)
+        names, body = statements(
+            g, ctype, lambda array, offset: "v%d" % offset,
+            after=lambda node, name: ["  NXR_BUILD_NS::write_element(dst + %d, %s);" % (j, name)
+                                      for j in at.get(node, ())])
         lines += body
-        stored = {offset: names[node] for array, offset, node in g.stores}
-        lines += ["  NXR_BUILD_NS::write_element(dst + %d, %s);" % (j, stored[j]) for j in range(n)]
         lines.append("  const %s scale = node->node_backward_scale%s;" % (ctype, suffix))
         lines.append("  if (scale != %s) {" % one)
         lines.append("    // In place, the two values after a CCS or CCE result are scaled too.")
