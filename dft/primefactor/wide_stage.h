@@ -89,6 +89,30 @@ template <class Real, int32_t M, bool Forward, bool WholeRows = false, class V>
   butterfly<Real, M, Forward, true>(y, [&](int32_t l, V v) { ops::store(out + 2 * l * r, v, mask); });
 }
 
+// One lane group of a stage of one block: each twiddle vector is split
+// where it is used (simd::cmul makes the same split twiddles as
+// split_twiddles, so the bits are those of the many-block form), which
+// keeps the M - 1 split pairs out of registers the butterfly needs.
+template <class Real, int32_t M, bool Forward, bool WholeRows = false>
+[[gnu::always_inline]] inline void single_block_group(const Real* in, int64_t in_row, Real* out,
+                                                      int64_t r,
+                                                      typename vector_of<Real>::mask mask,
+                                                      const Real* group) {
+  using ops = vector_of<Real>;
+  using V = typename ops::type;
+  constexpr int32_t L = lanes<Real>;
+  const auto fetch = [&](const Real* p) { return WholeRows ? simd::load<V>(p) : ops::load(p, mask); };
+  V y[M];
+  y[0] = fetch(in);
+#pragma GCC unroll 16
+  for (int32_t j = 1; j < M; ++j) {
+    const V x = fetch(in + 2 * j * in_row);
+    const V t = simd::load<V>(group + 2 * L * (j - 1));
+    y[j] = Forward ? simd::cmul(x, t) : simd::cmul_conj(x, t);
+  }
+  butterfly<Real, M, Forward, true>(y, [&](int32_t l, V v) { ops::store(out + 2 * l * r, v, mask); });
+}
+
 // A group's twiddles split for the products: duplicated real parts, and
 // duplicated imaginary parts with the real lanes' signs flipped (the form
 // simd::cmul makes of a twiddle vector, so every path gives its bits).
@@ -103,15 +127,23 @@ template <class Real, int32_t M, class V>
   }
 }
 
-// Twiddled stage: one block runs its lane groups in turn; several blocks
-// take the lane groups outside and the blocks inside, so that each group's
-// twiddles are loaded and split once for all blocks.
+// Twiddled stage: one block runs its lane groups in turn, splitting each
+// twiddle where it is used; several blocks take the lane groups outside and
+// the blocks inside, so that each group's twiddles are loaded and split
+// once for all blocks.
 template <class Real, int32_t M, bool Forward>
 void stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* twiddles) {
   using V = typename vector_of<Real>::type;
   constexpr int32_t L = lanes<Real>;
   const auto* tw = static_cast<const Real*>(twiddles);
   const int64_t size = int64_t{M} * r;
+  if (blocks == 1) {
+    for (int64_t k = 0; k < r; k += L)
+      single_block_group<Real, M, Forward>(src + 2 * k, r, dst + 2 * k, r,
+                                           lane_mask<Real>(r - k < L ? r - k : L),
+                                           tw + 2 * int64_t{L} * (M - 1) * (k / L));
+    return;
+  }
   for (int64_t k = 0; k < r; k += L) {
     const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
     V re_dup[M], im_signed[M];
@@ -146,6 +178,13 @@ void stage_from_whole_rows(const Real* src, Real* dst, int32_t r, int32_t blocks
   const auto* tw = static_cast<const Real*>(twiddles);
   const int64_t pitch = whole_rows<Real>(r);
   const int64_t in_size = M * pitch, out_size = int64_t{M} * r;
+  if (blocks == 1) {
+    for (int64_t k = 0; k < r; k += L)
+      single_block_group<Real, M, Forward, true>(src + 2 * k, pitch, dst + 2 * k, r,
+                                                 lane_mask<Real>(r - k < L ? r - k : L),
+                                                 tw + 2 * int64_t{L} * (M - 1) * (k / L));
+    return;
+  }
   for (int64_t k = 0; k < r; k += L) {
     const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
     V re_dup[M], im_signed[M];
