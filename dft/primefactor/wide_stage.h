@@ -113,6 +113,14 @@ template <class Real, int32_t M, bool Forward, bool WholeRows = false>
   butterfly<Real, M, Forward, true>(y, [&](int32_t l, V v) { ops::store(out + 2 * l * r, v, mask); });
 }
 
+// Whether the one-block form splits each twiddle where it is used: double
+// precision, where the split pairs held across the butterfly spilled
+// (radix 10 at 60 points: about a sixth of the transform); single
+// precision measured no gain (its 60 points a few percent slower) and keeps
+// the split once per group.
+template <class Real>
+inline constexpr bool split_where_used = sizeof(Real) == 8;
+
 // A group's twiddles split for the products: duplicated real parts, and
 // duplicated imaginary parts with the real lanes' signs flipped (the form
 // simd::cmul makes of a twiddle vector, so every path gives its bits).
@@ -127,8 +135,8 @@ template <class Real, int32_t M, class V>
   }
 }
 
-// Twiddled stage: one block runs its lane groups in turn, splitting each
-// twiddle where it is used; several blocks take the lane groups outside and
+// Twiddled stage: one block runs its lane groups in turn (in double
+// precision splitting each twiddle where it is used); several blocks take the lane groups outside and
 // the blocks inside, so that each group's twiddles are loaded and split
 // once for all blocks.
 template <class Real, int32_t M, bool Forward>
@@ -137,12 +145,14 @@ void stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* tw
   constexpr int32_t L = lanes<Real>;
   const auto* tw = static_cast<const Real*>(twiddles);
   const int64_t size = int64_t{M} * r;
-  if (blocks == 1) {
-    for (int64_t k = 0; k < r; k += L)
-      single_block_group<Real, M, Forward>(src + 2 * k, r, dst + 2 * k, r,
-                                           lane_mask<Real>(r - k < L ? r - k : L),
-                                           tw + 2 * int64_t{L} * (M - 1) * (k / L));
-    return;
+  if constexpr (split_where_used<Real>) {
+    if (blocks == 1) {
+      for (int64_t k = 0; k < r; k += L)
+        single_block_group<Real, M, Forward>(src + 2 * k, r, dst + 2 * k, r,
+                                             lane_mask<Real>(r - k < L ? r - k : L),
+                                             tw + 2 * int64_t{L} * (M - 1) * (k / L));
+      return;
+    }
   }
   for (int64_t k = 0; k < r; k += L) {
     const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
@@ -178,12 +188,14 @@ void stage_from_whole_rows(const Real* src, Real* dst, int32_t r, int32_t blocks
   const auto* tw = static_cast<const Real*>(twiddles);
   const int64_t pitch = whole_rows<Real>(r);
   const int64_t in_size = M * pitch, out_size = int64_t{M} * r;
-  if (blocks == 1) {
-    for (int64_t k = 0; k < r; k += L)
-      single_block_group<Real, M, Forward, true>(src + 2 * k, pitch, dst + 2 * k, r,
-                                                 lane_mask<Real>(r - k < L ? r - k : L),
-                                                 tw + 2 * int64_t{L} * (M - 1) * (k / L));
-    return;
+  if constexpr (split_where_used<Real>) {
+    if (blocks == 1) {
+      for (int64_t k = 0; k < r; k += L)
+        single_block_group<Real, M, Forward, true>(src + 2 * k, pitch, dst + 2 * k, r,
+                                                   lane_mask<Real>(r - k < L ? r - k : L),
+                                                   tw + 2 * int64_t{L} * (M - 1) * (k / L));
+      return;
+    }
   }
   for (int64_t k = 0; k < r; k += L) {
     const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
