@@ -142,11 +142,89 @@ struct leaf_done_ends {
   void outermost(const plan_view& plan, const Real* s) const { ends.outermost(plan, s); }
 };
 
+// Breadth-first transforms whose leaf rows do not fill whole vectors (leaf
+// 3, 5, 6, 7, 9, 11, 13, 14, and 12 in single precision) run the leaf into
+// rows padded to whole vectors in the frame and the stage above it from
+// there (wide_stage.h says why), then the other stages as the staging
+// would. Same butterflies on the same values: the results keep their bits.
+template <class Real>
+constexpr bool padded_leaf(int32_t m) {
+  return vector_leaf(m) && m % lanes<Real> != 0;
+}
+
+// Padded rows up to this many bytes live in the driver's frame; longer
+// transforms take the staging.
+inline constexpr int32_t padded_rows_bytes = 8192;
+
+template <class Real>
+struct padded_kernels {
+  typename complex_kernels<Real>::leaf_fn* leaf[stage_kernels<Real>::radix_slots];
+  typename stage_kernels<Real>::stage_fn* stage[stage_kernels<Real>::radix_slots];
+};
+
+template <class Real, int32_t M, bool Forward>
+constexpr typename complex_kernels<Real>::leaf_fn* padded_leaf_kernel() {
+  if constexpr (padded_leaf<Real>(M))
+    return wide_stage::leaf_to_whole_rows<Real, M, Forward>;
+  else
+    return nullptr;
+}
+
+template <class Real, bool Forward, int32_t... M>
+constexpr padded_kernels<Real> make_padded(std::integer_sequence<int32_t, M...>) {
+  padded_kernels<Real> set{};
+  ((set.leaf[M] = padded_leaf_kernel<Real, M, Forward>()), ...);
+  ((set.stage[M] = wide_stage::stage_from_whole_rows<Real, M, Forward>), ...);
+  return set;
+}
+
+template <class Real, bool Forward>
+inline constexpr padded_kernels<Real> padded_set = make_padded<Real, Forward>(fixed_radices{});
+
+// Whether the plan takes the padded rows: every level breadth-first, every
+// radix with a kernel of its own, the padded rows within the frame's bytes.
+template <class Real>
+bool padded_rows_fit(const pf_factor* records, int32_t last) {
+  const int32_t p = records[last + 1].factor;
+  if (p >= stage_kernels<Real>::radix_slots || !padded_leaf<Real>(p)) return false;
+  if (last > 0 && records[1].blocks <= 1) return false;
+  for (int32_t j = 0; j <= last; ++j)
+    if (records[j].factor >= stage_kernels<Real>::radix_slots) return false;
+  const int64_t rows = int64_t{records[0].factor} * records[0].rest / p;
+  return rows * wide_stage::whole_rows<Real>(p) * 2 * int64_t{sizeof(Real)} <= padded_rows_bytes;
+}
+
+template <class Real, bool Forward>
+void padded_transform(const dft_spec<Real>& spec, const Real* src, Real* dst, uint8_t* work) {
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  const padded_kernels<Real>& padded = padded_set<Real, Forward>;
+  const stage_kernels<Real>& stages = complex_set<Real, Forward>.stages;
+  alignas(64) Real rows[padded_rows_bytes / sizeof(Real)];
+  const pf_factor& leaf = records[last];
+  padded.leaf[records[last + 1].factor](src, leaf.stride, rows, leaf.factor,
+                                        last == 0 ? 1 : leaf.blocks, spec.index_table);
+  const pf_factor& top = records[0];
+  if (last == 0) {
+    padded.stage[top.factor](rows, dst, top.rest, 1, top.twiddles);
+    return;
+  }
+  Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+  padded.stage[leaf.factor](rows, s, leaf.rest, leaf.blocks, leaf.twiddles);
+  for (int32_t j = last - 1; j >= 1; --j)
+    stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks, records[j].twiddles);
+  stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
+}
+
 template <class Real, bool Forward>
 void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* work) {
   const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
   const complex_kernels<Real>& set = complex_set<Real, Forward>;
   const int32_t last = spec.last_factor_index;
+  if (padded_rows_fit<Real>(spec.factors, last)) {
+    padded_transform<Real, Forward>(spec, src, dst, work);
+    return;
+  }
   const int32_t blocks = whole_leaf_blocks(spec.factors, last);
   if (blocks == 0) {
     run_complex(spec, set, src, dst, work);

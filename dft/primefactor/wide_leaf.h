@@ -70,10 +70,12 @@ inline constexpr int32_t output_map_entries = 2048;
 
 // Lane l's M outputs (lane l of outs[0 .. M)) to row(l) .. row(l) + M - 1,
 // for lanes l < active: L x L blocks of complex values transposed, then one
-// store per lane and block, masked to the row.
-template <class Real, int32_t M, class V, class Row>
+// store per lane and block, masked to the row; rows of a Pitch padded to
+// whole vectors take plain stores of whole vectors, zero past M.
+template <class Real, int32_t M, int32_t Pitch, class V, class Row>
 [[gnu::always_inline]] inline void store_rows(const V (&outs)[M], int64_t active, Row row) {
   constexpr int32_t L = lanes<Real>;
+  static_assert(Pitch == M || Pitch % L == 0, "rows are exact or whole vectors");
 #pragma GCC unroll 4
   for (int32_t c = 0; c < M; c += L) {
     V t[L];
@@ -82,20 +84,25 @@ template <class Real, int32_t M, class V, class Row>
     transpose_lanes(t);
     const auto mask = lane_mask<Real>(M - c < L ? M - c : L);
 #pragma GCC unroll 8
-    for (int32_t l = 0; l < L; ++l)
-      if (l < active) vector_of<Real>::store(row(l) + 2 * c, t[l], mask);
+    for (int32_t l = 0; l < L; ++l) {
+      if (l >= active) continue;
+      if constexpr (Pitch == M)
+        vector_of<Real>::store(row(l) + 2 * c, t[l], mask);
+      else
+        simd::store(row(l) + 2 * c, t[l]);
+    }
   }
 }
 
 // One lane group: element k from fetch(k), rows through row(l).
-template <class Real, int32_t M, bool Forward, class Fetch, class Row>
+template <class Real, int32_t M, bool Forward, int32_t Pitch, class Fetch, class Row>
 [[gnu::always_inline]] inline void leaf_group(Fetch fetch, int64_t active, Row row) {
   using V = typename vector_of<Real>::type;
   V y[M], outs[M];
 #pragma GCC unroll 16
   for (int32_t k = 0; k < M; ++k) y[k] = fetch(k);
   butterfly<Real, M, Forward>(y, [&](int32_t l, V v) { outs[l] = v; });
-  store_rows<Real, M>(outs, active, row);
+  store_rows<Real, M, Pitch>(outs, active, row);
 }
 
 // Mask of the first n units of a gather of 8-byte units: a float complex
@@ -173,7 +180,9 @@ struct split_input {
   }
 };
 
-template <class Real, int32_t M, bool Forward, class Input>
+// Rows of Pitch elements: M (the kernels' contract), or whole vectors
+// (whole_rows, for the stage that reads them with plain loads).
+template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
 void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32_t blocks,
                 const int32_t* idx) {
   constexpr int32_t L = lanes<Real>;
@@ -201,7 +210,7 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
       for (int32_t b = 0; b < blocks && permutation; ++b) {
         const auto entry = static_cast<uint32_t>(idx[b]);
         permutation = entry < static_cast<uint32_t>(blocks) && map[entry] == unset;
-        if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * M);
+        if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * Pitch);
       }
     }
     if (permutation) {
@@ -212,10 +221,10 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
         const int64_t n = total - q < L ? total - q : L;
         int64_t rows[L];
         for (int64_t l = 0, lo = o, lj = j; l < L; ++l) {
-          rows[l] = map[lo] + lj * M;
+          rows[l] = map[lo] + lj * Pitch;
           if (++lo == blocks) lo = 0, ++lj;
         }
-        leaf_group<Real, M, Forward>([&](int32_t k) { return in.run(q + k * step, n); }, n,
+        leaf_group<Real, M, Forward, Pitch>([&](int32_t k) { return in.run(q + k * step, n); }, n,
                                      [&](int32_t l) { return dst + 2 * rows[l]; });
         for (o += L; o >= blocks; o -= blocks) ++j;
       }
@@ -231,9 +240,9 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
       const int64_t n = blocks - g < L ? blocks - g : L;
       const __m256i offsets = Input::index_offsets(idx + g, n);
       for (int64_t j = 0; j < count; ++j)
-        leaf_group<Real, M, Forward>(
+        leaf_group<Real, M, Forward, Pitch>(
             [&](int32_t k) { return in.gathered(j * stride + k * step, offsets, n); }, n,
-            [&](int32_t l) { return dst + 2 * (((g + l) * count + j) * M); });
+            [&](int32_t l) { return dst + 2 * (((g + l) * count + j) * Pitch); });
     }
     return;
   }
@@ -242,9 +251,9 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
     for (int64_t t = 0; t < count; t += L) {
       const int64_t n = count - t < L ? count - t : L;
       const int64_t first = idx[b] + t * stride;
-      leaf_group<Real, M, Forward>(
+      leaf_group<Real, M, Forward, Pitch>(
           [&](int32_t k) { return in.gathered(first + k * step, offsets, n); }, n,
-          [&](int32_t l) { return dst + 2 * ((b * count + t + l) * M); });
+          [&](int32_t l) { return dst + 2 * ((b * count + t + l) * Pitch); });
     }
 }
 
@@ -252,6 +261,15 @@ template <class Real, int32_t M, bool Forward>
 void leaf(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
           const int32_t* idx) {
   leaf_frame<Real, M, Forward>(interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
+}
+
+// The leaf with rows padded to whole vectors (stage_from_whole_rows reads
+// them), into a buffer of blocks x count x whole_rows(M) elements.
+template <class Real, int32_t M, bool Forward>
+void leaf_to_whole_rows(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
+                        const int32_t* idx) {
+  leaf_frame<Real, M, Forward, interleaved_input<Real>, static_cast<int32_t>(whole_rows<Real>(M))>(
+      interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
 }
 
 template <class Real, int32_t M, bool Forward>

@@ -67,24 +67,59 @@ inline typename vector_of<Real>::mask lane_mask(int64_t count) {
   return static_cast<typename vector_of<Real>::mask>((uint32_t{1} << (2 * count)) - 1);
 }
 
-// One lane group of one block: inputs from in, twiddled by the group's
-// split twiddles (re_dup[j], im_signed[j] for inputs j >= 1), outputs to out.
-// All inputs are loaded before the first store, so in may equal out.
-template <class Real, int32_t M, bool Forward, class V>
-[[gnu::always_inline]] inline void stage_group(const Real* in, Real* out, int64_t r,
-                                               typename vector_of<Real>::mask mask,
+// One lane group of one block: input j from in + j in_row, twiddled by the
+// group's split twiddles (re_dup[j], im_signed[j] for inputs j >= 1),
+// output l to out + l r. All inputs are loaded before the first store, so
+// in may equal out. WholeRows: the input rows are padded to whole vectors
+// and read with plain loads.
+template <class Real, int32_t M, bool Forward, bool WholeRows = false, class V>
+[[gnu::always_inline]] inline void stage_group(const Real* in, int64_t in_row, Real* out,
+                                               int64_t r, typename vector_of<Real>::mask mask,
                                                const V* re_dup, const V* im_signed) {
   using ops = vector_of<Real>;
+  const auto fetch = [&](const Real* p) { return WholeRows ? simd::load<V>(p) : ops::load(p, mask); };
   V y[M];
-  y[0] = ops::load(in, mask);
+  y[0] = fetch(in);
 #pragma GCC unroll 16
   for (int32_t j = 1; j < M; ++j) {
-    const V x = ops::load(in + 2 * j * r, mask);
+    const V x = fetch(in + 2 * j * in_row);
     y[j] = Forward ? simd::cmul_twiddle(x, re_dup[j], im_signed[j])
                    : simd::cmul_twiddle_conj(x, re_dup[j], im_signed[j]);
   }
   butterfly<Real, M, Forward, true>(y, [&](int32_t l, V v) { ops::store(out + 2 * l * r, v, mask); });
 }
+
+// One lane group of a stage of one block: each twiddle vector is split
+// where it is used (simd::cmul makes the same split twiddles as
+// split_twiddles, so the bits are those of the many-block form), which
+// keeps the M - 1 split pairs out of registers the butterfly needs.
+template <class Real, int32_t M, bool Forward, bool WholeRows = false>
+[[gnu::always_inline]] inline void single_block_group(const Real* in, int64_t in_row, Real* out,
+                                                      int64_t r,
+                                                      typename vector_of<Real>::mask mask,
+                                                      const Real* group) {
+  using ops = vector_of<Real>;
+  using V = typename ops::type;
+  constexpr int32_t L = lanes<Real>;
+  const auto fetch = [&](const Real* p) { return WholeRows ? simd::load<V>(p) : ops::load(p, mask); };
+  V y[M];
+  y[0] = fetch(in);
+#pragma GCC unroll 16
+  for (int32_t j = 1; j < M; ++j) {
+    const V x = fetch(in + 2 * j * in_row);
+    const V t = simd::load<V>(group + 2 * L * (j - 1));
+    y[j] = Forward ? simd::cmul(x, t) : simd::cmul_conj(x, t);
+  }
+  butterfly<Real, M, Forward, true>(y, [&](int32_t l, V v) { ops::store(out + 2 * l * r, v, mask); });
+}
+
+// Whether the one-block form splits each twiddle where it is used: double
+// precision, where the split pairs held across the butterfly spilled
+// (radix 10 at 60 points: about a sixth of the transform); single
+// precision measured no gain (its 60 points a few percent slower) and keeps
+// the split once per group.
+template <class Real>
+inline constexpr bool split_where_used = sizeof(Real) == 8;
 
 // A group's twiddles split for the products: duplicated real parts, and
 // duplicated imaginary parts with the real lanes' signs flipped (the form
@@ -100,22 +135,76 @@ template <class Real, int32_t M, class V>
   }
 }
 
-// Twiddled stage: one block runs its lane groups in turn; several blocks
-// take the lane groups outside and the blocks inside, so that each group's
-// twiddles are loaded and split once for all blocks.
+// Twiddled stage: one block runs its lane groups in turn (in double
+// precision splitting each twiddle where it is used); several blocks take the lane groups outside and
+// the blocks inside, so that each group's twiddles are loaded and split
+// once for all blocks.
 template <class Real, int32_t M, bool Forward>
 void stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* twiddles) {
   using V = typename vector_of<Real>::type;
   constexpr int32_t L = lanes<Real>;
   const auto* tw = static_cast<const Real*>(twiddles);
   const int64_t size = int64_t{M} * r;
+  if constexpr (split_where_used<Real>) {
+    if (blocks == 1) {
+      for (int64_t k = 0; k < r; k += L)
+        single_block_group<Real, M, Forward>(src + 2 * k, r, dst + 2 * k, r,
+                                             lane_mask<Real>(r - k < L ? r - k : L),
+                                             tw + 2 * int64_t{L} * (M - 1) * (k / L));
+      return;
+    }
+  }
   for (int64_t k = 0; k < r; k += L) {
     const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
     V re_dup[M], im_signed[M];
     split_twiddles<Real, M>(tw + 2 * int64_t{L} * (M - 1) * (k / L), re_dup, im_signed);
     for (int64_t b = 0; b < blocks; ++b)
-      stage_group<Real, M, Forward>(src + 2 * (b * size + k), dst + 2 * (b * size + k), r, mask,
-                                    re_dup, im_signed);
+      stage_group<Real, M, Forward>(src + 2 * (b * size + k), r, dst + 2 * (b * size + k), r,
+                                    mask, re_dup, im_signed);
+  }
+}
+
+// Rows padded to whole vectors: what a leaf writes for the stage above it
+// when its rows (of r < whole vectors) would otherwise leave in masked
+// stores. A masked store does not forward to a later load of the same
+// bytes, nor does a plain store to a masked load or to one straddling it:
+// each such load waits until the store has left the pipeline, which
+// serialised the leaf and the stage at small lengths. Plain stores of
+// whole padded rows and plain loads of the same vectors forward.
+template <class Real>
+constexpr int64_t whole_rows(int64_t r) {
+  return (r + lanes<Real> - 1) / lanes<Real> * lanes<Real>;
+}
+
+// The twiddled stage reading rows padded to whole_rows(r), zero past r (the
+// padded leaf's rows), from a buffer apart from dst; dst as the stage
+// above. The padding lanes meet the table's zero twiddles and are never
+// stored, so each output is the plain stage's bit for bit.
+template <class Real, int32_t M, bool Forward>
+void stage_from_whole_rows(const Real* src, Real* dst, int32_t r, int32_t blocks,
+                           const void* twiddles) {
+  using V = typename vector_of<Real>::type;
+  constexpr int32_t L = lanes<Real>;
+  const auto* tw = static_cast<const Real*>(twiddles);
+  const int64_t pitch = whole_rows<Real>(r);
+  const int64_t in_size = M * pitch, out_size = int64_t{M} * r;
+  if constexpr (split_where_used<Real>) {
+    if (blocks == 1) {
+      for (int64_t k = 0; k < r; k += L)
+        single_block_group<Real, M, Forward, true>(src + 2 * k, pitch, dst + 2 * k, r,
+                                                   lane_mask<Real>(r - k < L ? r - k : L),
+                                                   tw + 2 * int64_t{L} * (M - 1) * (k / L));
+      return;
+    }
+  }
+  for (int64_t k = 0; k < r; k += L) {
+    const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
+    V re_dup[M], im_signed[M];
+    split_twiddles<Real, M>(tw + 2 * int64_t{L} * (M - 1) * (k / L), re_dup, im_signed);
+    for (int64_t b = 0; b < blocks; ++b)
+      stage_group<Real, M, Forward, true>(src + 2 * (b * in_size + k), pitch,
+                                          dst + 2 * (b * out_size + k), r, mask, re_dup,
+                                          im_signed);
   }
 }
 

@@ -21,6 +21,10 @@ work_buffer::work_buffer(int32_t work_bytes, uint8_t* caller) {
     pointer_ = align_64(caller);
     return;
   }
+  if (work_bytes <= frame_bytes) {
+    pointer_ = frame_;
+    return;
+  }
   owned_ = static_cast<uint8_t*>(NXR_DFT(kvqsMalloc_8u)(work_bytes));
   pointer_ = owned_;
   failed_ = owned_ == nullptr;

@@ -12,9 +12,11 @@
 namespace NXR_BUILD_NS {
 namespace dft_compute {
 
-// The caller's work buffer from its first 64-byte boundary, or a block of
-// the transform spec's work size allocated for the call and released with this
-// object; none when the transform spec needs none.
+// The caller's work buffer from its first 64-byte boundary, or the
+// transform spec's work size in this object (up to frame_bytes: small
+// transforms, where an allocation and release per call cost more than a
+// few percent of the transform) or allocated for the call and released with
+// this object; none when the transform spec needs none.
 class work_buffer {
  public:
   explicit work_buffer(int32_t work_bytes, uint8_t* caller);
@@ -24,7 +26,10 @@ class work_buffer {
   bool failed() const { return failed_; }
   uint8_t* get() const { return pointer_; }
 
+  static constexpr int32_t frame_bytes = 4096;
+
  private:
+  alignas(64) uint8_t frame_[frame_bytes];
   uint8_t* pointer_ = nullptr;
   uint8_t* owned_ = nullptr;
   bool failed_ = false;

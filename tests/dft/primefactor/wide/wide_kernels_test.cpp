@@ -208,7 +208,16 @@ void stages(const char* tag, Probe* run, int m, bool forward) {
       EXPECT_TRUE(io.guards_intact()) << label << " in place";
       EXPECT_EQ(std::memcmp(io.data(), dst.data(), src.size() * sizeof(T)), 0)
           << label << " in place differs from out of place";
-      if (blocks != 1) continue;
+      if (blocks != 1) {
+        // The one-block form splits each twiddle where it uses it, the
+        // many-block form once per group: block 0 alone gives the same bits.
+        GuardedBuffer<std::complex<T>> alone(size);
+        ASSERT_EQ(run(sizeof(T) == 4, forward, 1, m, src.data(), nullptr, r, alone.data(), nullptr,
+                      0, 1, tw.data()), 1);
+        EXPECT_EQ(std::memcmp(alone.data(), dst.data(), 2 * size * sizeof(T)), 0)
+            << label << " one block differs from block 0 of several";
+        continue;
+      }
       GuardedBuffer<T> re(size), im(size);
       if (run(sizeof(T) == 4, forward, 3, m, src.data(), nullptr, r, re.data(), im.data(), 0, 1,
               tw.data()) == 0)
