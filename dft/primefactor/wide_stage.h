@@ -135,22 +135,24 @@ template <class Real, int32_t M, class V>
   }
 }
 
-// Twiddled stage: one block runs its lane groups in turn (in double
-// precision splitting each twiddle where it is used); several blocks take the lane groups outside and
-// the blocks inside, so that each group's twiddles are loaded and split
-// once for all blocks.
-template <class Real, int32_t M, bool Forward>
-void stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* twiddles) {
+// Twiddled stage over input rows in_pitch apart (r, or whole_rows(r) for a
+// padded leaf's rows): one block runs its lane groups in turn (in double
+// precision splitting each twiddle where it is used); several blocks take
+// the lane groups outside and the blocks inside, so that each group's
+// twiddles are loaded and split once for all blocks.
+template <class Real, int32_t M, bool Forward, bool WholeRows>
+void stage_rows(const Real* src, int64_t in_pitch, Real* dst, int32_t r, int32_t blocks,
+                const void* twiddles) {
   using V = typename vector_of<Real>::type;
   constexpr int32_t L = lanes<Real>;
   const auto* tw = static_cast<const Real*>(twiddles);
-  const int64_t size = int64_t{M} * r;
+  const int64_t in_size = M * in_pitch, out_size = int64_t{M} * r;
   if constexpr (split_where_used<Real>) {
     if (blocks == 1) {
       for (int64_t k = 0; k < r; k += L)
-        single_block_group<Real, M, Forward>(src + 2 * k, r, dst + 2 * k, r,
-                                             lane_mask<Real>(r - k < L ? r - k : L),
-                                             tw + 2 * int64_t{L} * (M - 1) * (k / L));
+        single_block_group<Real, M, Forward, WholeRows>(src + 2 * k, in_pitch, dst + 2 * k, r,
+                                                        lane_mask<Real>(r - k < L ? r - k : L),
+                                                        tw + 2 * int64_t{L} * (M - 1) * (k / L));
       return;
     }
   }
@@ -159,9 +161,15 @@ void stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* tw
     V re_dup[M], im_signed[M];
     split_twiddles<Real, M>(tw + 2 * int64_t{L} * (M - 1) * (k / L), re_dup, im_signed);
     for (int64_t b = 0; b < blocks; ++b)
-      stage_group<Real, M, Forward>(src + 2 * (b * size + k), r, dst + 2 * (b * size + k), r,
-                                    mask, re_dup, im_signed);
+      stage_group<Real, M, Forward, WholeRows>(src + 2 * (b * in_size + k), in_pitch,
+                                               dst + 2 * (b * out_size + k), r, mask, re_dup,
+                                               im_signed);
   }
+}
+
+template <class Real, int32_t M, bool Forward>
+void stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* twiddles) {
+  stage_rows<Real, M, Forward, false>(src, r, dst, r, blocks, twiddles);
 }
 
 // Rows padded to whole vectors: what a leaf writes for the stage above it
@@ -183,29 +191,7 @@ constexpr int64_t whole_rows(int64_t r) {
 template <class Real, int32_t M, bool Forward>
 void stage_from_whole_rows(const Real* src, Real* dst, int32_t r, int32_t blocks,
                            const void* twiddles) {
-  using V = typename vector_of<Real>::type;
-  constexpr int32_t L = lanes<Real>;
-  const auto* tw = static_cast<const Real*>(twiddles);
-  const int64_t pitch = whole_rows<Real>(r);
-  const int64_t in_size = M * pitch, out_size = int64_t{M} * r;
-  if constexpr (split_where_used<Real>) {
-    if (blocks == 1) {
-      for (int64_t k = 0; k < r; k += L)
-        single_block_group<Real, M, Forward, true>(src + 2 * k, pitch, dst + 2 * k, r,
-                                                   lane_mask<Real>(r - k < L ? r - k : L),
-                                                   tw + 2 * int64_t{L} * (M - 1) * (k / L));
-      return;
-    }
-  }
-  for (int64_t k = 0; k < r; k += L) {
-    const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
-    V re_dup[M], im_signed[M];
-    split_twiddles<Real, M>(tw + 2 * int64_t{L} * (M - 1) * (k / L), re_dup, im_signed);
-    for (int64_t b = 0; b < blocks; ++b)
-      stage_group<Real, M, Forward, true>(src + 2 * (b * in_size + k), pitch,
-                                          dst + 2 * (b * out_size + k), r, mask, re_dup,
-                                          im_signed);
-  }
+  stage_rows<Real, M, Forward, true>(src, whole_rows<Real>(r), dst, r, blocks, twiddles);
 }
 
 // Complex lanes at a step of `step` complex values: gather and scatter

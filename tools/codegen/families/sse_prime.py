@@ -117,6 +117,14 @@ def value(precision, text):
     return to_float(v) if precision == "32f" else v
 
 
+def table_constant(g, names, precision, text, name):
+    """A constant of the table, the same in every lane of the graph, with
+    the name the generated code gives it."""
+    node = g.const([value(precision, text)] * g.width, [literal(precision, text)] * g.width)
+    names[node] = name
+    return node
+
+
 def factor(p, q, j):
     """(r, sign) of the terms of s_j and d_j in output q."""
     h = (p - 1) // 2
@@ -132,10 +140,7 @@ def build(precision, p, direction):
     names = {}
 
     def cosine(r):
-        text = table[r - 1][0]
-        node = g.const([value(precision, text)] * 2, [literal(precision, text)] * 2)
-        names[node] = "CC_%d_%d" % (r, p)
-        return node
+        return table_constant(g, names, precision, table[r - 1][0], "CC_%d_%d" % (r, p))
 
     def sine(r):
         text = table[r - 1][1]
@@ -221,16 +226,10 @@ def build_parts(precision, p, direction):
     names = {}
 
     def cosine(r):
-        text = table[r - 1][0]
-        node = g.const([value(precision, text)], [literal(precision, text)])
-        names[node] = "CC_%d_%d" % (r, p)
-        return node
+        return table_constant(g, names, precision, table[r - 1][0], "CC_%d_%d" % (r, p))
 
     def negated_sine(r):
-        text = negated(table[r - 1][1])
-        node = g.const([value(precision, text)], [literal(precision, text)])
-        names[node] = "SS_%d_%d" % (r, p)
-        return node
+        return table_constant(g, names, precision, negated(table[r - 1][1]), "SS_%d_%d" % (r, p))
 
     re, im = 0, 1
     s, d = [None] * (h + 1), [None] * (h + 1)
