@@ -67,50 +67,52 @@ inline typename vector_of<Real>::mask lane_mask(int64_t count) {
   return static_cast<typename vector_of<Real>::mask>((uint32_t{1} << (2 * count)) - 1);
 }
 
-// One lane group of one block: input j from in + j in_row, twiddled by the
-// group's split twiddles (re_dup[j], im_signed[j] for inputs j >= 1),
-// output l to out + l r. All inputs are loaded before the first store, so
-// in may equal out. WholeRows: the input rows are padded to whole vectors
-// and read with plain loads.
-template <class Real, int32_t M, bool Forward, bool WholeRows = false, class V>
-[[gnu::always_inline]] inline void stage_group(const Real* in, int64_t in_row, Real* out,
-                                               int64_t r, typename vector_of<Real>::mask mask,
-                                               const V* re_dup, const V* im_signed) {
+// One lane group of one block: input j from in + j in_row, multiplied by
+// its twiddle for j >= 1 (twiddled(j, x)), output l to out + l r. All
+// inputs are loaded before the first store, so in may equal out.
+// WholeRows: the input rows are padded to whole vectors and read with plain
+// loads.
+template <class Real, int32_t M, bool Forward, bool WholeRows, class Twiddled>
+[[gnu::always_inline]] inline void twiddled_group(const Real* in, int64_t in_row, Real* out,
+                                                  int64_t r, typename vector_of<Real>::mask mask,
+                                                  Twiddled twiddled) {
   using ops = vector_of<Real>;
+  using V = typename ops::type;
   const auto fetch = [&](const Real* p) { return WholeRows ? simd::load<V>(p) : ops::load(p, mask); };
   V y[M];
   y[0] = fetch(in);
 #pragma GCC unroll 16
-  for (int32_t j = 1; j < M; ++j) {
-    const V x = fetch(in + 2 * j * in_row);
-    y[j] = Forward ? simd::cmul_twiddle(x, re_dup[j], im_signed[j])
-                   : simd::cmul_twiddle_conj(x, re_dup[j], im_signed[j]);
-  }
+  for (int32_t j = 1; j < M; ++j) y[j] = twiddled(j, fetch(in + 2 * j * in_row));
   butterfly<Real, M, Forward, true>(y, [&](int32_t l, V v) { ops::store(out + 2 * l * r, v, mask); });
 }
 
-// One lane group of a stage of one block: each twiddle vector is split
-// where it is used (simd::cmul makes the same split twiddles as
-// split_twiddles, so the bits are those of the many-block form), which
-// keeps the M - 1 split pairs out of registers the butterfly needs.
+// The group with twiddles split once for several blocks (re_dup[j],
+// im_signed[j]).
+template <class Real, int32_t M, bool Forward, bool WholeRows = false, class V>
+[[gnu::always_inline]] inline void stage_group(const Real* in, int64_t in_row, Real* out,
+                                               int64_t r, typename vector_of<Real>::mask mask,
+                                               const V* re_dup, const V* im_signed) {
+  twiddled_group<Real, M, Forward, WholeRows>(in, in_row, out, r, mask, [&](int32_t j, V x) {
+    return Forward ? simd::cmul_twiddle(x, re_dup[j], im_signed[j])
+                   : simd::cmul_twiddle_conj(x, re_dup[j], im_signed[j]);
+  });
+}
+
+// The group of a stage of one block: each twiddle vector is split where it
+// is used (simd::cmul makes the same split twiddles as split_twiddles, so
+// the bits are those of the many-block form), which keeps the M - 1 split
+// pairs out of registers the butterfly needs.
 template <class Real, int32_t M, bool Forward, bool WholeRows = false>
 [[gnu::always_inline]] inline void single_block_group(const Real* in, int64_t in_row, Real* out,
                                                       int64_t r,
                                                       typename vector_of<Real>::mask mask,
                                                       const Real* group) {
-  using ops = vector_of<Real>;
-  using V = typename ops::type;
+  using V = typename vector_of<Real>::type;
   constexpr int32_t L = lanes<Real>;
-  const auto fetch = [&](const Real* p) { return WholeRows ? simd::load<V>(p) : ops::load(p, mask); };
-  V y[M];
-  y[0] = fetch(in);
-#pragma GCC unroll 16
-  for (int32_t j = 1; j < M; ++j) {
-    const V x = fetch(in + 2 * j * in_row);
+  twiddled_group<Real, M, Forward, WholeRows>(in, in_row, out, r, mask, [&](int32_t j, V x) {
     const V t = simd::load<V>(group + 2 * L * (j - 1));
-    y[j] = Forward ? simd::cmul(x, t) : simd::cmul_conj(x, t);
-  }
-  butterfly<Real, M, Forward, true>(y, [&](int32_t l, V v) { ops::store(out + 2 * l * r, v, mask); });
+    return Forward ? simd::cmul(x, t) : simd::cmul_conj(x, t);
+  });
 }
 
 // Whether the one-block form splits each twiddle where it is used: double
