@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cpuid.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -123,14 +124,43 @@ TEST(Topology, ConcurrentFirstCallsAgree) {
   EXPECT_TRUE(child_passed(run, "Topology.ChildConcurrentFirstCalls")) << run.out << run.err;
 }
 
-TEST(CacheSizes, MatchSysconf) {
-  const long reported[3] = {sysconf(_SC_LEVEL1_DCACHE_SIZE), sysconf(_SC_LEVEL2_CACHE_SIZE),
-                            sysconf(_SC_LEVEL3_CACHE_SIZE)};
+// The data and unified caches of processor 0 as the kernel lists them (its
+// own reading of the processor's cache leaves), in bytes, lowest level
+// first; empty where the kernel offers no such listing.
+static std::vector<long> kernel_cache_sizes() {
+  std::vector<long> sizes;
+  for (int index = 0;; ++index) {
+    const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
+    std::ifstream type_file(dir + "/type"), size_file(dir + "/size");
+    if (!type_file || !size_file) break;
+    std::string type, size;
+    type_file >> type;
+    size_file >> size;
+    if (type == "Instruction") continue;
+    long bytes = std::atol(size.c_str());
+    if (!size.empty() && size.back() == 'K') bytes <<= 10;
+    if (!size.empty() && size.back() == 'M') bytes <<= 20;
+    sizes.push_back(bytes);
+  }
+  return sizes;
+}
+
+// The kernel's listing where it has one: glibc's sysconf derives the
+// last-level size on some processors from other leaves (on an AMD EPYC with
+// one 32 MiB L3 it answers 256 MiB), while the table reads the cache leaves
+// themselves.
+TEST(CacheSizes, MatchTheKernelsListing) {
+  std::vector<long> listed = kernel_cache_sizes();
+  if (listed.empty())
+    listed = {sysconf(_SC_LEVEL1_DCACHE_SIZE), sysconf(_SC_LEVEL2_CACHE_SIZE),
+              sysconf(_SC_LEVEL3_CACHE_SIZE)};
+  long reported[4] = {0, 0, 0, 0};
+  for (size_t level = 0; level < listed.size() && level < 4; ++level) reported[level] = listed[level];
   int64_t table[5];
   nxr_serv_cache_info(table);
   int known = 0;
   while (known < 3 && reported[known] > 0) ++known;
-  if (known == 0) GTEST_SKIP() << "sysconf reports no cache sizes";
+  if (known == 0) GTEST_SKIP() << "neither the kernel nor sysconf reports cache sizes";
   ASSERT_GE(table[0], known);
   for (int level = 1; level <= known; ++level) {
     EXPECT_EQ(table[level], reported[level - 1]) << "level " << level;
