@@ -35,8 +35,9 @@ import check
 import colbatch_networks as nets
 import contract
 import emit_cpp
+import lane_order
 import nxr_builds
-from batch import body
+from batch import CALLS, body
 from evaluate import run
 from graph import Graph
 
@@ -164,7 +165,13 @@ def member(precision, kind, n, address):
     out = ['#include "dft/codelets/batch96.h"', "",
            "#if " + nxr_builds.condition(BUILDS), "",
            "namespace NXR_BUILD_NS::batch96 {", "",
-           "#if NXR_BUILD_FUSED_MULTIPLY_ADD"]
+           "#if NXR_BUILD_FUSED_MULTIPLY_ADD && NXR_BUILD_VECTOR_BITS == 256"]
+    # The 256-bit build that fuses takes the order with fewer spills; the
+    # 512-bit build keeps the graph order it was measured with.
+    outputs = sorted((offset // 2, node) for _, offset, node in fused.stores)
+    out += lane_order.body(fused, net, CALLS, [[node] for _, node in outputs],
+                           lambda k, nodes: "  io.store(%d, t%d);" % (outputs[k][0], nodes[0]))
+    out += ["#elif NXR_BUILD_FUSED_MULTIPLY_ADD"]
     out += body(fused, net, "c")
     out += ["#else"] + body(unfused, net, "c") + ["#endif", ""]
     group = "group96_" + SUFFIX[precision]

@@ -19,9 +19,10 @@ per radix and precision, compiled only in the builds of its radix.
 import colbatch
 import contract
 import emit_cpp
+import lane_order
 import nxr_builds
 import tables
-from batch import body
+from batch import CALLS, body
 
 RADIX_BUILDS = {14: ("avx", "avx2"), 16: ("avx2", "avx512"), 32: ("avx2", "avx512")}
 BUILDS = tuple(b.tag for b in nxr_builds.BUILDS if any(b.tag in v for v in RADIX_BUILDS.values()))
@@ -50,6 +51,12 @@ def _fusing(n):
     return {nxr_builds.by_tag(t).fused_multiply_add for t in builds_of(n)}
 
 
+def _ordered_body(g, name):
+    outputs = sorted((offset // 2, node) for _, offset, node in g.stores)
+    return lane_order.body(g, name, CALLS, [[node] for _, node in outputs],
+                           lambda k, nodes: "  io.store(%d, t%d);" % (outputs[k][0], nodes[0]))
+
+
 def member(precision, kind, n, address):
     del address, kind
     colbatch.verify(n, precision)
@@ -61,7 +68,10 @@ def member(precision, kind, n, address):
            "#if " + nxr_builds.condition(builds_of(n)), "",
            "namespace NXR_BUILD_NS::compact_twid {", ""]
     if forms == {True}:
-        out += body(fused, net, "c")
+        # The 256-bit builds take the order with fewer spills; the 512-bit
+        # build keeps the graph order it was measured with.
+        out += ["#if NXR_BUILD_VECTOR_BITS == 256"] + _ordered_body(fused, net)
+        out += ["#else"] + body(fused, net, "c") + ["#endif"]
     elif unfused.nodes == fused.nodes and unfused.stores == fused.stores:
         out += body(fused, net, "c")
     else:
