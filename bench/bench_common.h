@@ -47,6 +47,15 @@ template <class T> void fill_data(T* values, std::size_t count, std::uint64_t se
   }
 }
 
+// The distances of a dense batch: FFTW takes a distance of 0 as it is, so
+// that every transform of a batch would read and write the first one.
+inline int dense_points(int rank, const int* n) {
+  int points = 1;
+  for (int k = 0; k < rank; ++k) points *= n[k];
+  return points;
+}
+inline int dense_half_points(int rank, const int* n) { return dense_points(rank - 1, n) * (n[rank - 1] / 2 + 1); }
+
 // FFTW 3 in the precision of T (float: fftwf_, double: fftw_).
 template <class T> struct Fftw;
 template <> struct Fftw<double> {
@@ -55,10 +64,13 @@ template <> struct Fftw<double> {
   static void* allocate(std::size_t bytes) { return fftw_malloc(bytes); }
   static void release(void* memory) { fftw_free(memory); }
   static Plan complex(int rank, const int* n, int howmany, Complex* in, Complex* out, int sign) {
-    return fftw_plan_many_dft(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, sign, FFTW_MEASURE);
+    const int points = dense_points(rank, n);
+    return fftw_plan_many_dft(rank, n, howmany, in, nullptr, 1, points, out, nullptr, 1, points, sign,
+                             FFTW_MEASURE);
   }
   static Plan forward(int rank, const int* n, int howmany, double* in, Complex* out) {
-    return fftw_plan_many_dft_r2c(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
+    return fftw_plan_many_dft_r2c(rank, n, howmany, in, nullptr, 1, dense_points(rank, n), out, nullptr, 1,
+                                 dense_half_points(rank, n), FFTW_MEASURE);
   }
   // Dense arrays of `n` whose elements lie `stride` apart, transforms `distance` apart.
   static Plan complex_strided(int rank, const int* n, int howmany, Complex* in, Complex* out,
@@ -80,7 +92,8 @@ template <> struct Fftw<double> {
   static bool import_wisdom(const char* file) { return fftw_import_wisdom_from_filename(file) != 0; }
   static bool export_wisdom(const char* file) { return fftw_export_wisdom_to_filename(file) != 0; }
   static Plan backward(int rank, const int* n, int howmany, Complex* in, double* out) {
-    return fftw_plan_many_dft_c2r(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
+    return fftw_plan_many_dft_c2r(rank, n, howmany, in, nullptr, 1, dense_half_points(rank, n), out, nullptr, 1,
+                                 dense_points(rank, n), FFTW_MEASURE);
   }
   static void execute(Plan plan) { fftw_execute(plan); }
   static void destroy(Plan plan) { fftw_destroy_plan(plan); }
@@ -91,10 +104,13 @@ template <> struct Fftw<float> {
   static void* allocate(std::size_t bytes) { return fftwf_malloc(bytes); }
   static void release(void* memory) { fftwf_free(memory); }
   static Plan complex(int rank, const int* n, int howmany, Complex* in, Complex* out, int sign) {
-    return fftwf_plan_many_dft(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, sign, FFTW_MEASURE);
+    const int points = dense_points(rank, n);
+    return fftwf_plan_many_dft(rank, n, howmany, in, nullptr, 1, points, out, nullptr, 1, points, sign,
+                             FFTW_MEASURE);
   }
   static Plan forward(int rank, const int* n, int howmany, float* in, Complex* out) {
-    return fftwf_plan_many_dft_r2c(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
+    return fftwf_plan_many_dft_r2c(rank, n, howmany, in, nullptr, 1, dense_points(rank, n), out, nullptr, 1,
+                                 dense_half_points(rank, n), FFTW_MEASURE);
   }
   static Plan complex_strided(int rank, const int* n, int howmany, Complex* in, Complex* out,
                               int stride, int distance, int sign) {
@@ -114,7 +130,8 @@ template <> struct Fftw<float> {
   static bool import_wisdom(const char* file) { return fftwf_import_wisdom_from_filename(file) != 0; }
   static bool export_wisdom(const char* file) { return fftwf_export_wisdom_to_filename(file) != 0; }
   static Plan backward(int rank, const int* n, int howmany, Complex* in, float* out) {
-    return fftwf_plan_many_dft_c2r(rank, n, howmany, in, nullptr, 1, 0, out, nullptr, 1, 0, FFTW_MEASURE);
+    return fftwf_plan_many_dft_c2r(rank, n, howmany, in, nullptr, 1, dense_half_points(rank, n), out, nullptr, 1,
+                                 dense_points(rank, n), FFTW_MEASURE);
   }
   static void execute(Plan plan) { fftwf_execute(plan); }
   static void destroy(Plan plan) { fftwf_destroy_plan(plan); }

@@ -22,6 +22,7 @@
 #include "dft/codelets/compact_twid.h"
 #include "dft/codelets/compact_twid_table.h"
 #include "dft/interface/build_interface.h"
+#include "service/machine.h"
 #include "service/memory.h"
 
 namespace NXR_BUILD_NS::backend::rowbatch {
@@ -174,6 +175,19 @@ struct backend {
     T* out;
   };
 
+#if NXR_BUILD_VECTOR_BITS == 256
+  // Bytes [from, to) of the next transform's input, to be read, and of its
+  // output, to be written.
+  static void fetch_ahead(const T* x, T* y, int64_t from, int64_t to) {
+    const char* source = reinterpret_cast<const char*>(x);
+    char* target = reinterpret_cast<char*>(y);
+    for (int64_t b = from; b < to; b += 64) {
+      __builtin_prefetch(source + b, 0, 3);
+      __builtin_prefetch(target + b, 1, 3);
+    }
+  }
+#endif
+
   // Transforms first .. end - 1, each through the thread's own buffer.
   template <bool forward>
   static void run(const plan_t& p, const T* in, T* out, int64_t first, int64_t end) {
@@ -181,12 +195,31 @@ struct backend {
     const first_pass<T> pass1 = forward ? p.first_forward : p.first_backward;
     const twiddled_pass<T> pass2 = forward ? p.twiddled_forward : p.twiddled_backward;
     const int64_t n1 = p.n1, n2 = p.n2;
+#if NXR_BUILD_VECTOR_BITS == 256
+    // A batch that does not fit in the second-level cache comes from further
+    // out, and the first pass reads its columns in an order the processor
+    // does not predict: the next transform's input and output are fetched
+    // while this one computes, half before each pass. A batch that fits is
+    // left alone (the fetches would only cost).
+    const int64_t bytes = 2 * p.n * int64_t(sizeof(T)), half = bytes / 2;
+    const bool ahead = uint64_t(2 * bytes * (end - first)) > nxr_serv_get_cache_size(2);
+    for (int64_t t = first; t < end; ++t) {
+      const T* x = in + 2 * t * p.input_distance;
+      T* y = out + 2 * t * p.output_distance;
+      const bool next = ahead && t + 1 < end;
+      if (next) fetch_ahead(x + 2 * p.input_distance, y + 2 * p.output_distance, 0, half);
+      pass1(x, work, 2 * n2, n2, 2 * n1);
+      if (next) fetch_ahead(x + 2 * p.input_distance, y + 2 * p.output_distance, half, bytes);
+      pass2(work, y, p.twiddles, 2 * n1, 2 * n1, 0, n1);
+    }
+#else
     for (int64_t t = first; t < end; ++t) {
       const T* x = in + 2 * t * p.input_distance;
       T* y = out + 2 * t * p.output_distance;
       pass1(x, work, 2 * n2, n2, 2 * n1);
       pass2(work, y, p.twiddles, 2 * n1, 2 * n1, 0, n1);
     }
+#endif
   }
 
   // The checks of a compute call and of each task, in their order; 0 and

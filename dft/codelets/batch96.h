@@ -13,7 +13,8 @@
 //
 // The network comes from the generator (family batch96) as one body over
 // the access policy below; the backward members store output k at
-// (96 - k) mod 96 of the same body.
+// (96 - k) mod 96 of the same body. The single members of the 256-bit
+// builds move groups of unit-stride transforms in blocks (run_staged).
 #ifndef NXR_DFT_CODELETS_BATCH96_H
 #define NXR_DFT_CODELETS_BATCH96_H
 
@@ -193,6 +194,71 @@ inline void run(const T* in, T* out, std::int64_t in_stride, std::int64_t out_st
       target[l * out_distance + k * out_stride + 1] = work[192 * l + 2 * k + 1];
     }
 }
+
+#if NXR_BUILD_VECTOR_BITS == 256
+// Single precision with unit strides: the elements of a transform are
+// adjacent, so a lane group is moved as 4 x 4 blocks of complex values, one
+// 256-bit load (store) per transform and block transposed in registers,
+// through a stack copy that holds element n of the group's transforms as
+// one vector, in place of a 64-bit access per element and lane. The body
+// reads the copy and writes its outputs over it (it reads every element
+// before its first store).
+struct Staged {
+  using vector = simd::f32x8;
+  float* lanes;
+  [[gnu::always_inline]] vector load(int n) const { return simd::load_aligned<vector>(lanes + 8 * n); }
+  [[gnu::always_inline]] void store(int k, vector v) const { simd::store_aligned(lanes + 8 * k, v); }
+};
+
+// The whole lane groups of a call whose strides are both one complex value
+// (2 floats), through `group`; the number of transforms done (0 for other
+// strides), which the caller's loop then continues from.
+inline std::int64_t run_staged(const float* in, float* out, std::int64_t in_stride, std::int64_t out_stride,
+                               std::int64_t count, std::int64_t in_distance, std::int64_t out_distance,
+                               bool backward, void (*group)(const Staged&)) {
+  if (in_stride != 2 || out_stride != 2 || count < 4) return 0;
+  alignas(64) float lanes[8 * 96];
+  const Staged io{lanes};
+  const std::int64_t whole = count - count % 4;
+  for (std::int64_t j = 0; j < whole; j += 4) {
+    const float* x = in + j * in_distance;
+    float* y = out + j * out_distance;
+    const float* x1 = x + in_distance;
+    const float* x2 = x + 2 * in_distance;
+    const float* x3 = x + 3 * in_distance;
+    for (int b = 0; b < 96; b += 4) {
+      simd::f32x8 v[4] = {simd::load<simd::f32x8>(x + 2 * b), simd::load<simd::f32x8>(x1 + 2 * b),
+                          simd::load<simd::f32x8>(x2 + 2 * b), simd::load<simd::f32x8>(x3 + 2 * b)};
+      simd::transpose_complex(v);
+      simd::store_aligned(lanes + 8 * b, v[0]);
+      simd::store_aligned(lanes + 8 * b + 8, v[1]);
+      simd::store_aligned(lanes + 8 * b + 16, v[2]);
+      simd::store_aligned(lanes + 8 * b + 24, v[3]);
+    }
+    group(io);
+    float* y1 = y + out_distance;
+    float* y2 = y + 2 * out_distance;
+    float* y3 = y + 3 * out_distance;
+    // Backward: output k is the forward body's output (96 - k) mod 96, read
+    // from the top of the copy down.
+    const std::int64_t step = backward ? -8 : 8;
+    const float* top = backward ? lanes + 8 * 96 : lanes;
+    for (int b = 0; b < 96; b += 4) {
+      const float* from = top + b * step;
+      simd::f32x8 v[4] = {simd::load_aligned<simd::f32x8>(b == 0 ? lanes : from),
+                          simd::load_aligned<simd::f32x8>(from + step),
+                          simd::load_aligned<simd::f32x8>(from + 2 * step),
+                          simd::load_aligned<simd::f32x8>(from + 3 * step)};
+      simd::transpose_complex(v);
+      simd::store(y + 2 * b, v[0]);
+      simd::store(y1 + 2 * b, v[1]);
+      simd::store(y2 + 2 * b, v[2]);
+      simd::store(y3 + 2 * b, v[3]);
+    }
+  }
+  return whole;
+}
+#endif
 
 }  // namespace NXR_BUILD_NS::batch96
 

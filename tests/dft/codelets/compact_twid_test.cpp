@@ -275,8 +275,9 @@ std::vector<T> random_reals(std::size_t count, unsigned seed) {
   return v;
 }
 
-// The copies with built-in arguments (the row-batch calls of the single
-// members, the 168-point call of radix 14) give the general loop's bits: one
+// The copies with built-in arguments (the row-batch calls, of every member
+// in the 256-bit builds and of the single ones in the 512-bit build, the
+// 168-point call of radix 14) give the general loop's bits: one
 // call over the whole range against calls over its halves (which the copies
 // do not take), and the argument sets next to them.
 template <class T>

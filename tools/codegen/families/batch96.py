@@ -35,8 +35,9 @@ import check
 import colbatch_networks as nets
 import contract
 import emit_cpp
+import lane_order
 import nxr_builds
-from batch import body
+from batch import CALLS, body
 from evaluate import run
 from graph import Graph
 
@@ -164,7 +165,13 @@ def member(precision, kind, n, address):
     out = ['#include "dft/codelets/batch96.h"', "",
            "#if " + nxr_builds.condition(BUILDS), "",
            "namespace NXR_BUILD_NS::batch96 {", "",
-           "#if NXR_BUILD_FUSED_MULTIPLY_ADD"]
+           "#if NXR_BUILD_FUSED_MULTIPLY_ADD && NXR_BUILD_VECTOR_BITS == 256"]
+    # The 256-bit build that fuses takes the order with fewer spills; the
+    # 512-bit build keeps the graph order it was measured with.
+    outputs = sorted((offset // 2, node) for _, offset, node in fused.stores)
+    out += lane_order.body(fused, net, CALLS, [[node] for _, node in outputs],
+                           lambda k, nodes: "  io.store(%d, t%d);" % (outputs[k][0], nodes[0]))
+    out += ["#elif NXR_BUILD_FUSED_MULTIPLY_ADD"]
     out += body(fused, net, "c")
     out += ["#else"] + body(unfused, net, "c") + ["#endif", ""]
     group = "group96_" + SUFFIX[precision]
@@ -175,22 +182,43 @@ def member(precision, kind, n, address):
             "[[gnu::noinline]] static void %s(const Lanes<%s>& group) {" % (group, t),
             "  const Lanes<%s> io = group;" % t,
             "  %s(io);" % net,
-            "}", "",
-            "}  // namespace NXR_BUILD_NS::batch96", "", 'extern "C" {']
+            "}", ""]
+    if precision == "32f":
+        out += ["#if NXR_BUILD_VECTOR_BITS == 256",
+                "// One lane group in the stack copy of the blocked moves.",
+                "[[gnu::noinline]] static void staged96_s(const Staged& group) {",
+                "  const Staged io = group;",
+                "  %s(io);" % net,
+                "}",
+                "#endif", ""]
+    out += ["}  // namespace NXR_BUILD_NS::batch96", "", 'extern "C" {']
     rows = []
     for direction in ("fwd", "bwd"):
         backward = "true" if direction == "bwd" else "false"
         co, ci = member_name("co", direction, precision), member_name("ci", direction, precision)
+        # The single members of the 256-bit builds take the whole groups of
+        # unit-stride calls in blocks, the rest as before.
+        def staged(source, target, strides, distances, advance):
+            if precision != "32f":
+                return []
+            return (["#if NXR_BUILD_VECTOR_BITS == 256",
+                     "  const std::int64_t done = NXR_BUILD_NS::batch96::run_staged(%s, %s, %s, count, %s, %s,"
+                     % (source, target, strides, distances, backward),
+                     "      NXR_BUILD_NS::batch96::staged96_s);"]
+                    + ["  %s += done * %s;" % pair for pair in advance] + ["  count -= done;", "#endif"])
         out += ["NXR_EXPORT void NXR_DFT(%s)(const %s* in, %s* out, std::int64_t in_stride," % (co, t, t),
                 "    std::int64_t out_stride, std::int64_t count, std::int64_t in_distance,"
-                " std::int64_t out_distance) {",
-                "  NXR_BUILD_NS::batch96::run(in, out, in_stride, out_stride, count, in_distance, out_distance,"
+                " std::int64_t out_distance) {"]
+        out += staged("in", "out", "in_stride, out_stride", "in_distance, out_distance",
+                      (("in", "in_distance"), ("out", "out_distance")))
+        out += ["  NXR_BUILD_NS::batch96::run(in, out, in_stride, out_stride, count, in_distance, out_distance,"
                 " %s," % backward,
                 "                             NXR_BUILD_NS::batch96::%s);" % group,
                 "}",
                 "NXR_EXPORT void NXR_DFT(%s)(%s* data, std::int64_t stride, std::int64_t count,"
-                " std::int64_t distance) {" % (ci, t),
-                "  NXR_BUILD_NS::batch96::run<%s>(data, data, stride, stride, count, distance, distance, %s,"
+                " std::int64_t distance) {" % (ci, t)]
+        out += staged("data", "data", "stride, stride", "distance, distance", (("data", "distance"),))
+        out += ["  NXR_BUILD_NS::batch96::run<%s>(data, data, stride, stride, count, distance, distance, %s,"
                 % (t, backward),
                 "                             NXR_BUILD_NS::batch96::%s);" % group,
                 "}"]

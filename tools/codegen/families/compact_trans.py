@@ -20,9 +20,10 @@ those builds.
 import colbatch
 import contract
 import emit_cpp
+import lane_order
 import nxr_builds
 import tables
-from batch import body
+from batch import CALLS, body
 
 SIZES = (8, 12, 16, 32, 64)
 BUILDS = ("avx", "avx2", "avx512")
@@ -36,6 +37,9 @@ MEMBERS = {"64f": tuple(("c", n) for n in SIZES),
 # own with every offset built in: the row-batch call of length 1024.
 FIXED = {("32f", 32, "fwd"): (64, 32, 64)}
 SUFFIX = {"64f": "d", "32f": "s"}
+# The sizes whose networks outgrow the 16 registers of the 256-bit builds:
+# their bodies there are issued in the order of lane_order.
+ORDERED = (16, 32, 64)
 
 
 def member_name(n, direction, precision, kind="c"):
@@ -61,6 +65,21 @@ def _store_entries(n, width):
                         % (", ".join("t%d" % v for v in nodes), p)))
         return out
     return entries
+
+
+def _block_groups(g, n, width):
+    value = {offset // 2: node for _, offset, node in g.stores}
+    return [[value[m] for m in range(p, p + width)] for p in range(0, n, width)]
+
+
+def _ordered_body(g, name, n, precision):
+    # Blocks of the 256-bit lanes alone (2 doubles, 4 floats): a block
+    # leaves as soon as its few values are known.
+    width = 2 if precision == "64f" else 4
+    return lane_order.body(
+        g, name, CALLS, _block_groups(g, n, width),
+        lambda k, nodes: "  { const V b[] = {%s}; io.store_block(%d, b); }"
+        % (", ".join("t%d" % v for v in nodes), k * width))
 
 
 def _builds(kind, n):
@@ -96,7 +115,15 @@ def member(precision, kind, n, address):
     suffix = SUFFIX[precision]
     if kind != "h":
         for d in ("fwd", "bwd"):
-            out += body(graphs[d], "net_%d_%s_%s" % (n, suffix, d), "c", _store_entries(n, block(precision, n)))
+            name = "net_%d_%s_%s" % (n, suffix, d)
+            plain = body(graphs[d], name, "c", _store_entries(n, block(precision, n)))
+            if n in ORDERED:
+                # The 256-bit builds take the order with fewer spills; the
+                # 512-bit build keeps the graph order it was measured with.
+                out += ["#if NXR_BUILD_VECTOR_BITS == 256"] + _ordered_body(graphs[d], name, n, precision)
+                out += ["#else"] + plain + ["#endif"]
+            else:
+                out += plain
     else:
         assert ("c", n) in units[:units.index((kind, n))]
     out += ["", "}  // namespace NXR_BUILD_NS::compact_trans", "", 'extern "C" {']

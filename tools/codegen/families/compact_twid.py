@@ -19,9 +19,10 @@ per radix and precision, compiled only in the builds of its radix.
 import colbatch
 import contract
 import emit_cpp
+import lane_order
 import nxr_builds
 import tables
-from batch import body
+from batch import CALLS, body
 
 RADIX_BUILDS = {14: ("avx", "avx2"), 16: ("avx2", "avx512"), 32: ("avx2", "avx512")}
 BUILDS = tuple(b.tag for b in nxr_builds.BUILDS if any(b.tag in v for v in RADIX_BUILDS.values()))
@@ -33,6 +34,12 @@ RADICES = (14, 16, 32)
 FIXED = {("32f", 16, "fwd"): ((32, 32, 16),), ("32f", 16, "bwd"): ((32, 32, 16),),
          ("32f", 32, "fwd"): ((64, 64, 32), (32, 32, 16))}
 FIXED.update({(p, 14, d): ((24, 24, 12),) for p in ("64f", "32f") for d in ("fwd", "bwd")})
+# The row-batch calls of the other members get copies of their own in the
+# 256-bit builds: the general loop holds the addresses of all N legs and N
+# outputs, more than the integer registers, and reloads them every step.
+ROWBATCH_CALLS = {16: ((16, 16, 8), (32, 32, 16)), 32: ((32, 32, 16), (64, 64, 32), (128, 128, 64))}
+FIXED_256 = {(p, n, d): tuple(f for f in calls if f not in FIXED.get((p, n, d), ()))
+             for p in ("64f", "32f") for n, calls in ROWBATCH_CALLS.items() for d in ("fwd", "bwd")}
 SUFFIX = {"64f": "d", "32f": "s"}
 MEMBERS = {p: tuple(("c", n) for n in RADICES) for p in ("64f", "32f")}
 
@@ -50,6 +57,12 @@ def _fusing(n):
     return {nxr_builds.by_tag(t).fused_multiply_add for t in builds_of(n)}
 
 
+def _ordered_body(g, name):
+    outputs = sorted((offset // 2, node) for _, offset, node in g.stores)
+    return lane_order.body(g, name, CALLS, [[node] for _, node in outputs],
+                           lambda k, nodes: "  io.store(%d, t%d);" % (outputs[k][0], nodes[0]))
+
+
 def member(precision, kind, n, address):
     del address, kind
     colbatch.verify(n, precision)
@@ -61,7 +74,10 @@ def member(precision, kind, n, address):
            "#if " + nxr_builds.condition(builds_of(n)), "",
            "namespace NXR_BUILD_NS::compact_twid {", ""]
     if forms == {True}:
-        out += body(fused, net, "c")
+        # The 256-bit builds take the order with fewer spills; the 512-bit
+        # build keeps the graph order it was measured with.
+        out += ["#if NXR_BUILD_VECTOR_BITS == 256"] + _ordered_body(fused, net)
+        out += ["#else"] + body(fused, net, "c") + ["#endif"]
     elif unfused.nodes == fused.nodes and unfused.stores == fused.stores:
         out += body(fused, net, "c")
     else:
@@ -74,14 +90,21 @@ def member(precision, kind, n, address):
     for direction in ("fwd", "bwd"):
         name = member_name(n, direction, precision)
         fixed = "".join(", compact_twid::Fixed<%d, %d, %d>" % f for f in FIXED.get((precision, n, direction), ()))
+        wide = "".join(", compact_twid::Fixed<%d, %d, %d>" % f
+                       for f in FIXED.get((precision, n, direction), ()) + FIXED_256.get((precision, n, direction), ()))
         out += ["NXR_EXPORT void NXR_DFT(%s)(const %s* in, %s* out, const %s* twiddles," % (name, t, t, t),
                 "                        std::int64_t in_stride, std::int64_t out_stride,"
                 " std::int64_t col_start, std::int64_t col_end) {",
-                "  using namespace NXR_BUILD_NS;",
-                "  compact_twid::run<%d, %s%s>(in, out, twiddles, in_stride, out_stride, col_start, col_end,"
-                % (n, "false" if direction == "fwd" else "true", fixed),
-                "      [](const auto& io) __attribute__((always_inline)) { compact_twid::%s(io); });" % net,
-                "}"]
+                "  using namespace NXR_BUILD_NS;"]
+        def call(copies):
+            return ["  compact_twid::run<%d, %s%s>(in, out, twiddles, in_stride, out_stride, col_start, col_end,"
+                    % (n, "false" if direction == "fwd" else "true", copies),
+                    "      [](const auto& io) __attribute__((always_inline)) { compact_twid::%s(io); });" % net]
+        if wide != fixed:
+            out += ["#if NXR_BUILD_VECTOR_BITS == 256"] + call(wide) + ["#else"] + call(fixed) + ["#endif"]
+        else:
+            out += call(fixed)
+        out += ["}"]
         rows.append(tables.direction_pair_row(name, n, direction, precision, builds_of(n), fused))
     out += ['}  // extern "C"', "", "#endif", ""]
     return out, rows
