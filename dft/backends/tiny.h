@@ -17,6 +17,7 @@
 
 #include "common/build_tag.h"
 #include "common/build_traits.h"
+#include "common/simd.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/codelets/batch.h"
 #include "dft/primitives/element_access.h"
@@ -232,9 +233,47 @@ struct records {
       Real* b = dst + 2 * k * p.os2;
       grouped(n, forward, n, b, p.os1, b, p.os1);
     }
+    if constexpr (depth_through_slab) {
+      if (n == 16) return depth_by_slabs<16>(forward, dst, p.os1, p.os2);
+      if (n == 32) return depth_by_slabs<32>(forward, dst, p.os1, p.os2);
+    }
     for (int64_t j = 0; j < n; ++j) {
       Real* b = dst + 2 * j * p.os1;
       grouped(n, forward, n, b, p.os2, b, p.os2);
+    }
+  }
+
+  // The third dimension of a dense 16- or 32-point cube runs down columns a
+  // plane (4 or 16 KiB in double) apart: the n rows one codelet call reads
+  // share one L1 set, and a call covers half a line of each, so the next call
+  // fetches every line again. The 256-bit builds move one slab (the n x n
+  // values of one j) at a time into a contiguous area, whole lines per row,
+  // transform its columns there and move it back. The 512-bit builds keep the
+  // in-place pass: their call covers a whole line.
+  static constexpr bool depth_through_slab = build::vector_bits == 256;
+
+  // One slab row of n complex values in whole vectors. The empty statement
+  // hides each value's origin from the compiler, which would otherwise make
+  // the loop a block copy of 16-byte pieces through the stack.
+  template <int64_t n>
+  static void move_row(const Real* from, Real* to) {
+    using V = typename batch::native<Real>::type;
+    constexpr int64_t width = build::vector_bits / (8 * int64_t(sizeof(Real)));
+    for (int64_t i = 0; i < 2 * n; i += width) {
+      V v = simd::load<V>(from + i);
+      asm("" : "+x"(v));
+      simd::store(to + i, v);
+    }
+  }
+
+  template <int64_t n>
+  static void depth_by_slabs(bool forward, Real* dst, int64_t os1, int64_t os2) {
+    alignas(64) Real slab[2 * n * n];
+    for (int64_t j = 0; j < n; ++j) {
+      Real* b = dst + 2 * j * os1;
+      for (int64_t k = 0; k < n; ++k) move_row<n>(b + 2 * k * os2, slab + 2 * k * n);
+      grouped(n, forward, n, slab, n, slab, n);
+      for (int64_t k = 0; k < n; ++k) move_row<n>(slab + 2 * k * n, b + 2 * k * os2);
     }
   }
 
