@@ -13,6 +13,7 @@
 #define NXR_DFT_BACKENDS_TINY_H
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "common/build_tag.h"
@@ -213,6 +214,51 @@ struct records {
     if (c < columns) batch(src + 2 * c, src_stride, dst + 2 * c, dst_stride, columns - c);
   }
 
+  // Real columns in whole vectors (256-bit builds). The h + 1 columns of a
+  // half spectrum are odd in number at every even n, and a codelet call with
+  // a count below L runs masked loads and stores, which cost these
+  // processors several times the whole vector's plain ones (the masked call
+  // took two fifths of a batched 8^3 real cube). A pass from one array into
+  // another ends with a whole vector moved back to the last column (the
+  // columns it covers twice get the same values twice); a pass in place, in
+  // the backend's own work area only, runs over rows padded to whole
+  // vectors, whose padding columns start zero and so stay zero.
+  static constexpr bool whole_real_columns = build::vector_bits == 256;
+
+  // Complex values per work-area row of `columns` columns.
+  static int64_t work_row(int64_t columns) {
+    if constexpr (whole_real_columns) return (columns + L - 1) / L * L;
+    else return columns;
+  }
+
+  // From src into a different array dst; needs columns >= L.
+  static void whole_apart(int64_t n, bool forward, int64_t columns, const Real* src, int64_t src_stride,
+                          Real* dst, int64_t dst_stride) {
+    const auto whole = K::batch_vl(n, forward);
+    int64_t c = 0;
+    for (; c + L <= columns; c += L) whole(src + 2 * c, src_stride, dst + 2 * c, dst_stride);
+    if (c < columns) whole(src + 2 * (columns - L), src_stride, dst + 2 * (columns - L), dst_stride);
+  }
+
+  // In place over rows padded to whole vectors.
+  static void whole_in_place(int64_t n, bool forward, int64_t padded_columns, Real* data, int64_t stride) {
+    const auto whole = K::batch_vl(n, forward);
+    for (int64_t c = 0; c < padded_columns; c += L) whole(data + 2 * c, stride, data + 2 * c, stride);
+  }
+
+  // Moves `rows` rows of `columns` complex values between strides.
+  static void copy_rows(int64_t rows, int64_t columns, const Real* src, int64_t src_stride, Real* dst,
+                        int64_t dst_stride) {
+    for (int64_t r = 0; r < rows; ++r)
+      std::memcpy(dst + 2 * r * dst_stride, src + 2 * r * src_stride, std::size_t(2 * columns) * sizeof(Real));
+  }
+
+  // Zeroes the padding columns of `rows` work rows of w complex values.
+  static void zero_padding(int64_t rows, int64_t columns, int64_t w, Real* work) {
+    for (int64_t r = 0; r < rows; ++r)
+      for (int64_t c = 2 * columns; c < 2 * w; ++c) work[2 * r * w + c] = Real(0);
+  }
+
   static void complex_2d(const plan_2d& p, bool forward, const Real* src, Real* dst) {
     const int64_t n = p.n;
     const auto row = K::complex_row(n, forward);
@@ -302,6 +348,7 @@ struct records {
       row(src + j * p.is1, at + n % 2);
       perm_to_half(n, at);
     }
+    if (whole_real_columns && !same && h + 1 >= L) return whole_apart(n, true, h + 1, work, w, dst, p.os1);
     grouped_2d(n, true, h + 1, work, w, dst, p.os1);
   }
 
@@ -312,7 +359,8 @@ struct records {
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : stack;
     const int64_t w = same ? p.os1 / 2 : h + 1;
-    grouped_2d(n, false, h + 1, src, p.is1, work, w);
+    if (whole_real_columns && !same && h + 1 >= L) whole_apart(n, false, h + 1, src, p.is1, work, w);
+    else grouped_2d(n, false, h + 1, src, p.is1, work, w);
     const auto row = K::real_row(n, false);
     for (int64_t j = 0; j < n; ++j) {
       Real* at = work + 2 * j * w;
@@ -322,13 +370,14 @@ struct records {
   }
 
   // The real cube drivers. `cube` is the work area of an out-of-place
-  // transform (n x n x (h + 1) complex values).
+  // transform (n x n rows of work_row(h + 1) complex values).
   static void r2c(const plan_3d& p, const Real* src, Real* dst, Real* cube) {
     const int64_t n = p.n, h = n / 2;
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : cube;
-    const int64_t w1 = same ? p.os1 : h + 1;
-    const int64_t w2 = same ? p.os2 : n * (h + 1);
+    const bool whole = whole_real_columns && !same;
+    const int64_t w1 = same ? p.os1 : work_row(h + 1);
+    const int64_t w2 = same ? p.os2 : n * w1;
     const auto row = K::real_row(n, true);
     for (int64_t k = 0; k < n; ++k) {
       for (int64_t j = 0; j < n; ++j) {
@@ -337,24 +386,42 @@ struct records {
         perm_to_half(n, at);
       }
       Real* plane = work + 2 * k * w2;
-      grouped(n, true, h + 1, plane, w1, plane, w1);
+      if (whole) whole_in_place(n, true, w1, plane, w1);
+      else grouped(n, true, h + 1, plane, w1, plane, w1);
     }
-    for (int64_t j = 0; j < n; ++j)
-      grouped(n, true, h + 1, work + 2 * j * w1, w2, dst + 2 * j * p.os1, p.os2);
+    if (whole && h + 1 < L) {
+      // Fewer columns than a vector: the last pass in place too, then out.
+      for (int64_t j = 0; j < n; ++j) whole_in_place(n, true, w1, work + 2 * j * w1, w2);
+      for (int64_t k = 0; k < n; ++k) copy_rows(n, h + 1, work + 2 * k * w2, w1, dst + 2 * k * p.os2, p.os1);
+      return;
+    }
+    for (int64_t j = 0; j < n; ++j) {
+      if (whole) whole_apart(n, true, h + 1, work + 2 * j * w1, w2, dst + 2 * j * p.os1, p.os2);
+      else grouped(n, true, h + 1, work + 2 * j * w1, w2, dst + 2 * j * p.os1, p.os2);
+    }
   }
 
   static void c2r(const plan_3d& p, const Real* src, Real* dst, Real* cube) {
     const int64_t n = p.n, h = n / 2;
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : cube;
-    const int64_t w1 = same ? p.os1 / 2 : h + 1;
-    const int64_t w2 = same ? p.os2 / 2 : n * (h + 1);
-    for (int64_t j = 0; j < n; ++j)
-      grouped(n, false, h + 1, src + 2 * j * p.is1, p.is2, work + 2 * j * w1, w2);
+    const bool whole = whole_real_columns && !same;
+    const int64_t w1 = same ? p.os1 / 2 : work_row(h + 1);
+    const int64_t w2 = same ? p.os2 / 2 : n * w1;
+    if (whole && h + 1 < L) {
+      for (int64_t k = 0; k < n; ++k) copy_rows(n, h + 1, src + 2 * k * p.is2, p.is1, work + 2 * k * w2, w1);
+      for (int64_t j = 0; j < n; ++j) whole_in_place(n, false, w1, work + 2 * j * w1, w2);
+    } else {
+      for (int64_t j = 0; j < n; ++j) {
+        if (whole) whole_apart(n, false, h + 1, src + 2 * j * p.is1, p.is2, work + 2 * j * w1, w2);
+        else grouped(n, false, h + 1, src + 2 * j * p.is1, p.is2, work + 2 * j * w1, w2);
+      }
+    }
     const auto row = K::real_row(n, false);
     for (int64_t k = 0; k < n; ++k) {
       Real* plane = work + 2 * k * w2;
-      grouped(n, false, h + 1, plane, w1, plane, w1);
+      if (whole) whole_in_place(n, false, w1, plane, w1);
+      else grouped(n, false, h + 1, plane, w1, plane, w1);
       for (int64_t j = 0; j < n; ++j) {
         Real* at = plane + 2 * j * w1;
         half_to_perm(n, at);
@@ -379,6 +446,7 @@ struct records {
     const range mine = balanced(p.howmany, ithr, nthr);
     // Only the real cube needs a work area beyond the stack.
     [[maybe_unused]] std::conditional_t<real_data && rank == 3, cube_work<Real>, char> area;
+    [[maybe_unused]] Real* cube = nullptr;
     for (int64_t t = mine.first; t < mine.end; ++t) {
       const Real* src = in0 + t * p.idist * in_unit;
       Real* dst = out0 + t * p.odist * out_unit;
@@ -389,10 +457,11 @@ struct records {
         if constexpr (forward) real_2d_forward(p, src, dst);
         else real_2d_backward(p, src, dst);
       } else {
-        Real* cube = nullptr;
-        if (static_cast<const void*>(src) != static_cast<const void*>(dst)) {
-          cube = area.get(2 * p.n * p.n * (p.n / 2 + 1));
+        if (cube == nullptr && static_cast<const void*>(src) != static_cast<const void*>(dst)) {
+          const int64_t w1 = work_row(p.n / 2 + 1);
+          cube = area.get(2 * p.n * p.n * w1);
           if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+          if constexpr (whole_real_columns) zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
         }
         if constexpr (forward) r2c(p, src, dst, cube);
         else c2r(p, src, dst, cube);
