@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "common/simd.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/codelets/batch.h"
@@ -412,6 +413,14 @@ template <class Real>
 struct two_dimensions {
   using C = split_codelets<Real>;
   static constexpr int64_t L = lanes<Real>;
+  // The 256-bit builds run the forward rows of every block of a task's range
+  // first, then the columns: one block's row call reads half a line of each
+  // input element, and at the batch's strides (H reals from element to
+  // element) the elements of one call lie on as many pages, so block after
+  // block along one row uses the rest of those lines and pages at once
+  // (double 64 x 64, H = 1,024: about 90 against 55 ms). Every call
+  // transforms its own L transforms, so the order changes no value.
+  static constexpr bool rows_then_columns = build::vector_bits == 256;
 
   static void destroy(dfti_descriptor*& sub) {
     if (sub != nullptr) sub->destroy(sub);
@@ -513,13 +522,23 @@ struct two_dimensions {
     if constexpr (forward) {
       dfti_descriptor* rows = p.forward_rows;
       dfti_descriptor* columns = p.forward_columns;
-      for (int64_t t = mine.first; t + L <= mine.end; t += L) {
-        Real* in = in0 + t;
-        Real* out = out0 + 2 * t;
+      if constexpr (rows_then_columns) {
         for (int64_t r = 0; r < p.n1; ++r)
-          keep(rows->compute_forward(rows, in + r * p.is1, out + 2 * r * p.os1, nullptr, nullptr));
+          for (int64_t t = mine.first; t + L <= mine.end; t += L)
+            keep(rows->compute_forward(rows, in0 + t + r * p.is1, out0 + 2 * (t + r * p.os1), nullptr,
+                                       nullptr));
         for (int64_t k = 0; k <= h; ++k)
-          keep(columns->compute_forward(columns, out + 2 * k * p.os0, nullptr, nullptr, nullptr));
+          for (int64_t t = mine.first; t + L <= mine.end; t += L)
+            keep(columns->compute_forward(columns, out0 + 2 * (t + k * p.os0), nullptr, nullptr, nullptr));
+      } else {
+        for (int64_t t = mine.first; t + L <= mine.end; t += L) {
+          Real* in = in0 + t;
+          Real* out = out0 + 2 * t;
+          for (int64_t r = 0; r < p.n1; ++r)
+            keep(rows->compute_forward(rows, in + r * p.is1, out + 2 * r * p.os1, nullptr, nullptr));
+          for (int64_t k = 0; k <= h; ++k)
+            keep(columns->compute_forward(columns, out + 2 * k * p.os0, nullptr, nullptr, nullptr));
+        }
       }
     } else {
       work_area<Real> area;
