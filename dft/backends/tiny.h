@@ -280,8 +280,10 @@ struct records {
       grouped(n, forward, n, b, p.os1, b, p.os1);
     }
     if constexpr (depth_through_slab) {
-      if (n == 16) return depth_by_slabs<16>(forward, dst, p.os1, p.os2);
-      if (n == 32) return depth_by_slabs<32>(forward, dst, p.os1, p.os2);
+      if (p.os2 * 2 * int64_t(sizeof(Real)) >= 4096) {
+        if (n == 16) return depth_by_slabs<16>(forward, dst, p.os1, p.os2);
+        if (n == 32) return depth_by_slabs<32>(forward, dst, p.os1, p.os2);
+      }
     }
     for (int64_t j = 0; j < n; ++j) {
       Real* b = dst + 2 * j * p.os1;
@@ -289,12 +291,15 @@ struct records {
     }
   }
 
-  // The third dimension of a dense 16- or 32-point cube runs down columns a
-  // plane (4 or 16 KiB in double) apart: the n rows one codelet call reads
-  // share one L1 set, and a call covers half a line of each, so the next call
+  // The third dimension of a 16- or 32-point cube runs down columns a plane
+  // apart; from 4 KiB on (double 16 and 32, single 32 when dense) the n rows
+  // one codelet call reads share one or two L1 sets, the cube no longer fits
+  // the L1, and a call covers half a line of each row, so the next call
   // fetches every line again. The 256-bit builds move one slab (the n x n
   // values of one j) at a time into a contiguous area, whole lines per row,
-  // transform its columns there and move it back. The 512-bit builds keep the
+  // transform its columns there and move it back (double 16^3 about 22 to
+  // 16 us, single 32^3 x 100 17 to 9 ms; the single 16^3 cube, 32 KiB at a
+  // 2 KiB plane, runs twice as fast in place). The 512-bit builds keep the
   // in-place pass: their call covers a whole line.
   static constexpr bool depth_through_slab = build::vector_bits == 256;
 
