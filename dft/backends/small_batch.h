@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/build_traits.h"
@@ -422,6 +423,34 @@ struct two_dimensions {
   // transforms its own L transforms, so the order changes no value.
   static constexpr bool rows_then_columns = build::vector_bits == 256;
 
+  // A row sub-descriptor that the one-dimensional small-batch backend of
+  // this build took runs its block routine here, on its own plan, with the
+  // work arrays taken once per task instead of once per call: the same
+  // arithmetic without the compute entry, the team hook and the task set-up
+  // of every call (double 16 x 16, H = 64: a tenth of the time). Rows on any
+  // other backend go through their compute slot. The 256-bit builds only,
+  // with the order above.
+  using Row = one_dimension<Real>;
+  struct direct_rows {
+    const typename Row::plan_t* plan = nullptr;
+    work_area<Real> first, second;
+    Real* a = nullptr;
+    Real* b = nullptr;
+    // False only when a work array cannot be had.
+    bool take(const dfti_descriptor* rows, bool forward) {
+      const bool ours = forward ? rows->compute_forward == &Row::template compute<true>
+                                : rows->compute_backward == &Row::template compute<false>;
+      if (!ours || rows->backend_block == nullptr) return true;
+      const auto* p = static_cast<const typename Row::plan_t*>(rows->backend_block);
+      const uint64_t reals = uint64_t(p->m * Row::block);
+      a = first.get(reals);
+      if (!forward) b = second.get(reals);
+      if (a == nullptr || (!forward && b == nullptr)) return false;
+      plan = p;
+      return true;
+    }
+  };
+
   static void destroy(dfti_descriptor*& sub) {
     if (sub != nullptr) sub->destroy(sub);
     sub = nullptr;
@@ -523,10 +552,15 @@ struct two_dimensions {
       dfti_descriptor* rows = p.forward_rows;
       dfti_descriptor* columns = p.forward_columns;
       if constexpr (rows_then_columns) {
+        direct_rows direct;
+        if (!direct.take(rows, true)) return DFTI_STATUS_OUT_OF_MEMORY;
         for (int64_t r = 0; r < p.n1; ++r)
-          for (int64_t t = mine.first; t + L <= mine.end; t += L)
-            keep(rows->compute_forward(rows, in0 + t + r * p.is1, out0 + 2 * (t + r * p.os1), nullptr,
-                                       nullptr));
+          for (int64_t t = mine.first; t + L <= mine.end; t += L) {
+            Real* in = in0 + t + r * p.is1;
+            Real* out = out0 + 2 * (t + r * p.os1);
+            if (direct.plan != nullptr) Row::forward_block(*direct.plan, in, out, direct.a);
+            else keep(rows->compute_forward(rows, in, out, nullptr, nullptr));
+          }
         for (int64_t k = 0; k <= h; ++k)
           for (int64_t t = mine.first; t + L <= mine.end; t += L)
             keep(columns->compute_forward(columns, out0 + 2 * (t + k * p.os0), nullptr, nullptr, nullptr));
@@ -546,15 +580,25 @@ struct two_dimensions {
       if (work == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
       dfti_descriptor* rows = p.backward_rows;
       dfti_descriptor* columns = p.backward_columns;
+      [[maybe_unused]] std::conditional_t<rows_then_columns, direct_rows, char> direct;
+      if constexpr (rows_then_columns)
+        if (!direct.take(rows, false)) return DFTI_STATUS_OUT_OF_MEMORY;
       for (int64_t t = mine.first; t + L <= mine.end; t += L) {
         Real* in = in0 + 2 * t;
         Real* out = out0 + t;
         for (int64_t k = 0; k <= h; ++k)
           keep(columns->compute_backward(columns, in + 2 * k * p.is0, work + 2 * k * L, nullptr,
                                          nullptr));
-        for (int64_t r = 0; r < p.n1; ++r)
-          keep(rows->compute_backward(rows, work + 2 * r * p.row_length, out + r * p.os1, nullptr,
-                                      nullptr));
+        for (int64_t r = 0; r < p.n1; ++r) {
+          Real* row = work + 2 * r * p.row_length;
+          if constexpr (rows_then_columns) {
+            if (direct.plan != nullptr) {
+              Row::backward_block(*direct.plan, row, out + r * p.os1, direct.a, direct.b);
+              continue;
+            }
+          }
+          keep(rows->compute_backward(rows, row, out + r * p.os1, nullptr, nullptr));
+        }
       }
     }
     return status;
