@@ -150,6 +150,12 @@ struct one_dimension {
   static constexpr int64_t L = lanes<Real>;
   static constexpr int64_t block = 2 * L;  // reals of one lane block
   static constexpr int64_t lane_code = L / 2;
+  // The 256-bit builds multiply the twiddles in after every column's codelet
+  // rather than after each: reading a lane block straight after the codelet
+  // stored it held every column behind the previous one's stores (avx2
+  // double N = 16, 64 and 256, both directions, and the 16 x 16 rows: about
+  // a tenth faster). The same products, so the same values.
+  static constexpr bool twiddles_after_columns = build::vector_bits == 256;
 
   static void release(plan_t* p) {
     nxr_serv_free(p->forward_twiddles);
@@ -341,9 +347,14 @@ struct one_dimension {
         std::memcpy(wc, in + 2 * c * is, L * sizeof(Real));
         std::memcpy(wc + L, in + (2 * c + 1) * is, L * sizeof(Real));
       }
-      for (int64_t r = p.forward_unit ? 1 : 0; r < n1; ++r)
-        twiddle(w + (r * n2 + c) * block, p.forward_twiddles + 2 * (r * n2 + c), false);
+      if constexpr (!twiddles_after_columns)
+        for (int64_t r = p.forward_unit ? 1 : 0; r < n1; ++r)
+          twiddle(w + (r * n2 + c) * block, p.forward_twiddles + 2 * (r * n2 + c), false);
     }
+    if constexpr (twiddles_after_columns)
+      for (int64_t r = p.forward_unit ? 1 : 0; r < n1; ++r)
+        for (int64_t c = 0; c < n2; ++c)
+          twiddle(w + (r * n2 + c) * block, p.forward_twiddles + 2 * (r * n2 + c), false);
     const auto row = C::forward(n2);
     for (int64_t r = 0; r < n1; ++r) {
       Real* wr = w + r * n2 * block;
@@ -361,9 +372,14 @@ struct one_dimension {
       if (n1 > 1)
         column(a + c * block, a + c * block + L, n2 * L, b + c * block, b + c * block + L, n2 * L,
                lane_code);
-      for (int64_t r = p.backward_unit ? 1 : 0; r < n1; ++r)
-        twiddle(b + (r * n2 + c) * block, p.backward_twiddles + 2 * (r * n2 + c), true);
+      if constexpr (!twiddles_after_columns)
+        for (int64_t r = p.backward_unit ? 1 : 0; r < n1; ++r)
+          twiddle(b + (r * n2 + c) * block, p.backward_twiddles + 2 * (r * n2 + c), true);
     }
+    if constexpr (twiddles_after_columns)
+      for (int64_t r = p.backward_unit ? 1 : 0; r < n1; ++r)
+        for (int64_t c = 0; c < n2; ++c)
+          twiddle(b + (r * n2 + c) * block, p.backward_twiddles + 2 * (r * n2 + c), true);
     const auto row = C::inverse(n2);
     for (int64_t r = 0; r < n1; ++r) {
       Real* br = b + r * n2 * block;
