@@ -246,11 +246,42 @@ struct records {
     for (int64_t c = 0; c < padded_columns; c += L) whole(data + 2 * c, stride, data + 2 * c, stride);
   }
 
-  // Moves `rows` rows of `columns` complex values between strides.
+  // Moves `rows` rows of `columns` complex values between strides, value by
+  // value (a few per row: a library call per row would cost more).
   static void copy_rows(int64_t rows, int64_t columns, const Real* src, int64_t src_stride, Real* dst,
                         int64_t dst_stride) {
     for (int64_t r = 0; r < rows; ++r)
-      std::memcpy(dst + 2 * r * dst_stride, src + 2 * r * src_stride, std::size_t(2 * columns) * sizeof(Real));
+      for (int64_t c = 0; c < columns; ++c)
+        std::memcpy(dst + 2 * (r * dst_stride + c), src + 2 * (r * src_stride + c), 2 * sizeof(Real));
+  }
+
+  // The real rows of one plane and their moves between the kernels' Perm
+  // order and the half-row order. The 256-bit builds run every row's kernel
+  // and then every move (forward), or every move and then the kernels
+  // (backward): a move straight after its kernel waited on the row's stores
+  // (a quarter of a 4 x 4 real transform), and a kernel straight after its
+  // move read a row whose store had not left. Rows do not overlap, so the
+  // order changes no value.
+  static constexpr bool moves_apart = build::vector_bits == 256;
+  using row_kernel = typename K::row;
+
+  static void forward_rows(int64_t n, row_kernel row, const Real* src, int64_t src_stride, Real* work,
+                           int64_t w) {
+    for (int64_t j = 0; j < n; ++j) {
+      row(src + j * src_stride, work + 2 * j * w + n % 2);
+      if constexpr (!moves_apart) perm_to_half(n, work + 2 * j * w);
+    }
+    if constexpr (moves_apart)
+      for (int64_t j = 0; j < n; ++j) perm_to_half(n, work + 2 * j * w);
+  }
+
+  static void backward_rows(int64_t n, row_kernel row, Real* work, int64_t w, Real* dst, int64_t dst_stride) {
+    if constexpr (moves_apart)
+      for (int64_t j = 0; j < n; ++j) half_to_perm(n, work + 2 * j * w);
+    for (int64_t j = 0; j < n; ++j) {
+      if constexpr (!moves_apart) half_to_perm(n, work + 2 * j * w);
+      row(work + 2 * j * w + n % 2, dst + j * dst_stride);
+    }
   }
 
   // Zeroes the padding columns of `rows` work rows of w complex values.
@@ -347,12 +378,9 @@ struct records {
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : stack;
     const int64_t w = same ? p.os1 : h + 1;
-    const auto row = K::real_row(n, true);
-    for (int64_t j = 0; j < n; ++j) {
-      Real* at = work + 2 * j * w;
-      row(src + j * p.is1, at + n % 2);
-      perm_to_half(n, at);
-    }
+    forward_rows(n, K::real_row(n, true), src, p.is1, work, w);
+    // Fewer columns than a vector (single n <= 5) keep the counted call: a
+    // padded copy of so small a plane cost more than the masked accesses.
     if (whole_real_columns && !same && h + 1 >= L) return whole_apart(n, true, h + 1, work, w, dst, p.os1);
     grouped_2d(n, true, h + 1, work, w, dst, p.os1);
   }
@@ -366,12 +394,7 @@ struct records {
     const int64_t w = same ? p.os1 / 2 : h + 1;
     if (whole_real_columns && !same && h + 1 >= L) whole_apart(n, false, h + 1, src, p.is1, work, w);
     else grouped_2d(n, false, h + 1, src, p.is1, work, w);
-    const auto row = K::real_row(n, false);
-    for (int64_t j = 0; j < n; ++j) {
-      Real* at = work + 2 * j * w;
-      half_to_perm(n, at);
-      row(at + n % 2, dst + j * p.os1);
-    }
+    backward_rows(n, K::real_row(n, false), work, w, dst, p.os1);
   }
 
   // The real cube drivers. `cube` is the work area of an out-of-place
@@ -385,12 +408,8 @@ struct records {
     const int64_t w2 = same ? p.os2 : n * w1;
     const auto row = K::real_row(n, true);
     for (int64_t k = 0; k < n; ++k) {
-      for (int64_t j = 0; j < n; ++j) {
-        Real* at = work + 2 * (j * w1 + k * w2);
-        row(src + j * p.is1 + k * p.is2, at + n % 2);
-        perm_to_half(n, at);
-      }
       Real* plane = work + 2 * k * w2;
+      forward_rows(n, row, src + k * p.is2, p.is1, plane, w1);
       if (whole) whole_in_place(n, true, w1, plane, w1);
       else grouped(n, true, h + 1, plane, w1, plane, w1);
     }
@@ -427,11 +446,7 @@ struct records {
       Real* plane = work + 2 * k * w2;
       if (whole) whole_in_place(n, false, w1, plane, w1);
       else grouped(n, false, h + 1, plane, w1, plane, w1);
-      for (int64_t j = 0; j < n; ++j) {
-        Real* at = plane + 2 * j * w1;
-        half_to_perm(n, at);
-        row(at + n % 2, dst + j * p.os1 + k * p.os2);
-      }
+      backward_rows(n, row, plane, w1, dst + k * p.os2, p.os1);
     }
   }
 
