@@ -150,11 +150,12 @@ struct one_dimension {
   static constexpr int64_t L = lanes<Real>;
   static constexpr int64_t block = 2 * L;  // reals of one lane block
   static constexpr int64_t lane_code = L / 2;
-  // The 256-bit builds multiply the twiddles in after every column's codelet
-  // rather than after each: reading a lane block straight after the codelet
-  // stored it held every column behind the previous one's stores (avx2
-  // double N = 16, 64 and 256, both directions, and the 16 x 16 rows: about
-  // a tenth faster). The same products, so the same values.
+  // The 256-bit builds multiply the twiddles in once the codelets of all the
+  // columns have run, not column by column: reading a lane block straight
+  // after the codelet stored it held every column behind the previous one's
+  // stores (avx2 double N = 16 and 64 at H = 64, the 16 x 16 rows: about a
+  // tenth faster; H = 1,024 about the same). The same products, so the same
+  // values.
   static constexpr bool twiddles_after_columns = build::vector_bits == 256;
 
   static void release(plan_t* p) {
