@@ -19,8 +19,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "common/simd.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/codelets/batch.h"
@@ -148,6 +150,13 @@ struct one_dimension {
   static constexpr int64_t L = lanes<Real>;
   static constexpr int64_t block = 2 * L;  // reals of one lane block
   static constexpr int64_t lane_code = L / 2;
+  // The 256-bit builds multiply the twiddles in once the codelets of all the
+  // columns have run, not column by column: reading a lane block straight
+  // after the codelet stored it held every column behind the previous one's
+  // stores (avx2 double N = 16 and 64 at H = 64, the 16 x 16 rows: about a
+  // tenth faster; H = 1,024 about the same). The same products, so the same
+  // values.
+  static constexpr bool twiddles_after_columns = build::vector_bits == 256;
 
   static void release(plan_t* p) {
     nxr_serv_free(p->forward_twiddles);
@@ -339,9 +348,14 @@ struct one_dimension {
         std::memcpy(wc, in + 2 * c * is, L * sizeof(Real));
         std::memcpy(wc + L, in + (2 * c + 1) * is, L * sizeof(Real));
       }
-      for (int64_t r = p.forward_unit ? 1 : 0; r < n1; ++r)
-        twiddle(w + (r * n2 + c) * block, p.forward_twiddles + 2 * (r * n2 + c), false);
+      if constexpr (!twiddles_after_columns)
+        for (int64_t r = p.forward_unit ? 1 : 0; r < n1; ++r)
+          twiddle(w + (r * n2 + c) * block, p.forward_twiddles + 2 * (r * n2 + c), false);
     }
+    if constexpr (twiddles_after_columns)
+      for (int64_t r = p.forward_unit ? 1 : 0; r < n1; ++r)
+        for (int64_t c = 0; c < n2; ++c)
+          twiddle(w + (r * n2 + c) * block, p.forward_twiddles + 2 * (r * n2 + c), false);
     const auto row = C::forward(n2);
     for (int64_t r = 0; r < n1; ++r) {
       Real* wr = w + r * n2 * block;
@@ -359,9 +373,14 @@ struct one_dimension {
       if (n1 > 1)
         column(a + c * block, a + c * block + L, n2 * L, b + c * block, b + c * block + L, n2 * L,
                lane_code);
-      for (int64_t r = p.backward_unit ? 1 : 0; r < n1; ++r)
-        twiddle(b + (r * n2 + c) * block, p.backward_twiddles + 2 * (r * n2 + c), true);
+      if constexpr (!twiddles_after_columns)
+        for (int64_t r = p.backward_unit ? 1 : 0; r < n1; ++r)
+          twiddle(b + (r * n2 + c) * block, p.backward_twiddles + 2 * (r * n2 + c), true);
     }
+    if constexpr (twiddles_after_columns)
+      for (int64_t r = p.backward_unit ? 1 : 0; r < n1; ++r)
+        for (int64_t c = 0; c < n2; ++c)
+          twiddle(b + (r * n2 + c) * block, p.backward_twiddles + 2 * (r * n2 + c), true);
     const auto row = C::inverse(n2);
     for (int64_t r = 0; r < n1; ++r) {
       Real* br = b + r * n2 * block;
@@ -412,6 +431,42 @@ template <class Real>
 struct two_dimensions {
   using C = split_codelets<Real>;
   static constexpr int64_t L = lanes<Real>;
+  // The 256-bit builds run the forward rows of every block of a task's range
+  // first, then the columns: one block's row call reads half a line of each
+  // input element, and at the batch's strides (H reals from element to
+  // element) the elements of one call lie on as many pages, so block after
+  // block along one row uses the rest of those lines and pages at once
+  // (double 64 x 64, H = 1,024: about 90 against 55 ms). Every call
+  // transforms its own L transforms, so the order changes no value.
+  static constexpr bool rows_then_columns = build::vector_bits == 256;
+
+  // A row sub-descriptor that the one-dimensional small-batch backend of
+  // this build took runs its block routine here, on its own plan, with the
+  // work arrays taken once per task instead of once per call: the same
+  // arithmetic without the compute entry, the team hook and the task set-up
+  // of every call (double 16 x 16, H = 64: a tenth of the time). Rows on any
+  // other backend go through their compute slot. The 256-bit builds only,
+  // with the order above.
+  using Row = one_dimension<Real>;
+  struct direct_rows {
+    const typename Row::plan_t* plan = nullptr;
+    work_area<Real> first, second;
+    Real* a = nullptr;
+    Real* b = nullptr;
+    // False only when a work array cannot be had.
+    bool take(const dfti_descriptor* rows, bool forward) {
+      const bool ours = forward ? rows->compute_forward == &Row::template compute<true>
+                                : rows->compute_backward == &Row::template compute<false>;
+      if (!ours || rows->backend_block == nullptr) return true;
+      const auto* p = static_cast<const typename Row::plan_t*>(rows->backend_block);
+      const uint64_t reals = uint64_t(p->m * Row::block);
+      a = first.get(reals);
+      if (!forward) b = second.get(reals);
+      if (a == nullptr || (!forward && b == nullptr)) return false;
+      plan = p;
+      return true;
+    }
+  };
 
   static void destroy(dfti_descriptor*& sub) {
     if (sub != nullptr) sub->destroy(sub);
@@ -513,13 +568,28 @@ struct two_dimensions {
     if constexpr (forward) {
       dfti_descriptor* rows = p.forward_rows;
       dfti_descriptor* columns = p.forward_columns;
-      for (int64_t t = mine.first; t + L <= mine.end; t += L) {
-        Real* in = in0 + t;
-        Real* out = out0 + 2 * t;
+      if constexpr (rows_then_columns) {
+        direct_rows direct;
+        if (!direct.take(rows, true)) return DFTI_STATUS_OUT_OF_MEMORY;
         for (int64_t r = 0; r < p.n1; ++r)
-          keep(rows->compute_forward(rows, in + r * p.is1, out + 2 * r * p.os1, nullptr, nullptr));
+          for (int64_t t = mine.first; t + L <= mine.end; t += L) {
+            Real* in = in0 + t + r * p.is1;
+            Real* out = out0 + 2 * (t + r * p.os1);
+            if (direct.plan != nullptr) Row::forward_block(*direct.plan, in, out, direct.a);
+            else keep(rows->compute_forward(rows, in, out, nullptr, nullptr));
+          }
         for (int64_t k = 0; k <= h; ++k)
-          keep(columns->compute_forward(columns, out + 2 * k * p.os0, nullptr, nullptr, nullptr));
+          for (int64_t t = mine.first; t + L <= mine.end; t += L)
+            keep(columns->compute_forward(columns, out0 + 2 * (t + k * p.os0), nullptr, nullptr, nullptr));
+      } else {
+        for (int64_t t = mine.first; t + L <= mine.end; t += L) {
+          Real* in = in0 + t;
+          Real* out = out0 + 2 * t;
+          for (int64_t r = 0; r < p.n1; ++r)
+            keep(rows->compute_forward(rows, in + r * p.is1, out + 2 * r * p.os1, nullptr, nullptr));
+          for (int64_t k = 0; k <= h; ++k)
+            keep(columns->compute_forward(columns, out + 2 * k * p.os0, nullptr, nullptr, nullptr));
+        }
       }
     } else {
       work_area<Real> area;
@@ -527,15 +597,25 @@ struct two_dimensions {
       if (work == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
       dfti_descriptor* rows = p.backward_rows;
       dfti_descriptor* columns = p.backward_columns;
+      [[maybe_unused]] std::conditional_t<rows_then_columns, direct_rows, char> direct;
+      if constexpr (rows_then_columns)
+        if (!direct.take(rows, false)) return DFTI_STATUS_OUT_OF_MEMORY;
       for (int64_t t = mine.first; t + L <= mine.end; t += L) {
         Real* in = in0 + 2 * t;
         Real* out = out0 + t;
         for (int64_t k = 0; k <= h; ++k)
           keep(columns->compute_backward(columns, in + 2 * k * p.is0, work + 2 * k * L, nullptr,
                                          nullptr));
-        for (int64_t r = 0; r < p.n1; ++r)
-          keep(rows->compute_backward(rows, work + 2 * r * p.row_length, out + r * p.os1, nullptr,
-                                      nullptr));
+        for (int64_t r = 0; r < p.n1; ++r) {
+          Real* row = work + 2 * r * p.row_length;
+          if constexpr (rows_then_columns) {
+            if (direct.plan != nullptr) {
+              Row::backward_block(*direct.plan, row, out + r * p.os1, direct.a, direct.b);
+              continue;
+            }
+          }
+          keep(rows->compute_backward(rows, row, out + r * p.os1, nullptr, nullptr));
+        }
       }
     }
     return status;

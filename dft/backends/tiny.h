@@ -13,10 +13,12 @@
 #define NXR_DFT_BACKENDS_TINY_H
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/build_traits.h"
+#include "common/simd.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/codelets/batch.h"
 #include "dft/primitives/element_access.h"
@@ -212,6 +214,82 @@ struct records {
     if (c < columns) batch(src + 2 * c, src_stride, dst + 2 * c, dst_stride, columns - c);
   }
 
+  // Real columns in whole vectors (256-bit builds). The h + 1 columns of a
+  // half spectrum are odd in number at every even n, and a codelet call with
+  // a count below L runs masked loads and stores, which cost these
+  // processors several times the whole vector's plain ones (the masked call
+  // took two fifths of a batched 8^3 real cube). A pass from one array into
+  // another ends with a whole vector moved back to the last column (the
+  // columns it covers twice get the same values twice); a pass in place, in
+  // the backend's own work area only, runs over rows padded to whole
+  // vectors, whose padding columns start zero and so stay zero.
+  static constexpr bool whole_real_columns = build::vector_bits == 256;
+
+  // Complex values per work-area row of `columns` columns.
+  static int64_t work_row(int64_t columns) {
+    if constexpr (whole_real_columns) return (columns + L - 1) / L * L;
+    else return columns;
+  }
+
+  // From src into a different array dst; needs columns >= L.
+  static void whole_apart(int64_t n, bool forward, int64_t columns, const Real* src, int64_t src_stride,
+                          Real* dst, int64_t dst_stride) {
+    const auto whole = K::batch_vl(n, forward);
+    int64_t c = 0;
+    for (; c + L <= columns; c += L) whole(src + 2 * c, src_stride, dst + 2 * c, dst_stride);
+    if (c < columns) whole(src + 2 * (columns - L), src_stride, dst + 2 * (columns - L), dst_stride);
+  }
+
+  // In place over rows padded to whole vectors.
+  static void whole_in_place(int64_t n, bool forward, int64_t padded_columns, Real* data, int64_t stride) {
+    const auto whole = K::batch_vl(n, forward);
+    for (int64_t c = 0; c < padded_columns; c += L) whole(data + 2 * c, stride, data + 2 * c, stride);
+  }
+
+  // Moves `rows` rows of `columns` complex values between strides, value by
+  // value (a few per row: a library call per row would cost more).
+  static void copy_rows(int64_t rows, int64_t columns, const Real* src, int64_t src_stride, Real* dst,
+                        int64_t dst_stride) {
+    for (int64_t r = 0; r < rows; ++r)
+      for (int64_t c = 0; c < columns; ++c)
+        std::memcpy(dst + 2 * (r * dst_stride + c), src + 2 * (r * src_stride + c), 2 * sizeof(Real));
+  }
+
+  // The real rows of one plane and their moves between the kernels' Perm
+  // order and the half-row order. The 256-bit builds run every row's kernel
+  // and then every move (forward), or every move and then the kernels
+  // (backward): a move straight after its kernel waited on the row's stores
+  // (a quarter of a 4 x 4 real transform), and a kernel straight after its
+  // move read a row whose store had not left. Rows do not overlap, so the
+  // order changes no value.
+  static constexpr bool moves_apart = build::vector_bits == 256;
+  using row_kernel = typename K::row;
+
+  static void forward_rows(int64_t n, row_kernel row, const Real* src, int64_t src_stride, Real* work,
+                           int64_t w) {
+    for (int64_t j = 0; j < n; ++j) {
+      row(src + j * src_stride, work + 2 * j * w + n % 2);
+      if constexpr (!moves_apart) perm_to_half(n, work + 2 * j * w);
+    }
+    if constexpr (moves_apart)
+      for (int64_t j = 0; j < n; ++j) perm_to_half(n, work + 2 * j * w);
+  }
+
+  static void backward_rows(int64_t n, row_kernel row, Real* work, int64_t w, Real* dst, int64_t dst_stride) {
+    if constexpr (moves_apart)
+      for (int64_t j = 0; j < n; ++j) half_to_perm(n, work + 2 * j * w);
+    for (int64_t j = 0; j < n; ++j) {
+      if constexpr (!moves_apart) half_to_perm(n, work + 2 * j * w);
+      row(work + 2 * j * w + n % 2, dst + j * dst_stride);
+    }
+  }
+
+  // Zeroes the padding columns of `rows` work rows of w complex values.
+  static void zero_padding(int64_t rows, int64_t columns, int64_t w, Real* work) {
+    for (int64_t r = 0; r < rows; ++r)
+      for (int64_t c = 2 * columns; c < 2 * w; ++c) work[2 * r * w + c] = Real(0);
+  }
+
   static void complex_2d(const plan_2d& p, bool forward, const Real* src, Real* dst) {
     const int64_t n = p.n;
     const auto row = K::complex_row(n, forward);
@@ -232,9 +310,52 @@ struct records {
       Real* b = dst + 2 * k * p.os2;
       grouped(n, forward, n, b, p.os1, b, p.os1);
     }
+    if constexpr (depth_through_slab) {
+      if (p.os2 * 2 * int64_t(sizeof(Real)) >= 4096) {
+        if (n == 16) return depth_by_slabs<16>(forward, dst, p.os1, p.os2);
+        if (n == 32) return depth_by_slabs<32>(forward, dst, p.os1, p.os2);
+      }
+    }
     for (int64_t j = 0; j < n; ++j) {
       Real* b = dst + 2 * j * p.os1;
       grouped(n, forward, n, b, p.os2, b, p.os2);
+    }
+  }
+
+  // The third dimension of a 16- or 32-point cube runs down columns a plane
+  // apart; from 4 KiB on (double 16 and 32, single 32 when dense) the n rows
+  // one codelet call reads share one or two L1 sets, the cube no longer fits
+  // the L1, and a call covers half a line of each row, so the next call
+  // fetches every line again. The 256-bit builds move one slab (the n x n
+  // values of one j) at a time into a contiguous area, whole lines per row,
+  // transform its columns there and move it back (double 16^3 about 22 to
+  // 16 us, single 32^3 x 100 17 to 9 ms; the single 16^3 cube, 32 KiB at a
+  // 2 KiB plane, runs twice as fast in place). The 512-bit builds keep the
+  // in-place pass: their call covers a whole line.
+  static constexpr bool depth_through_slab = build::vector_bits == 256;
+
+  // One slab row of n complex values in whole vectors. The empty statement
+  // hides each value's origin from the compiler, which would otherwise make
+  // the loop a block copy of 16-byte pieces through the stack.
+  template <int64_t n>
+  static void move_row(const Real* from, Real* to) {
+    using V = typename batch::native<Real>::type;
+    constexpr int64_t width = build::vector_bits / (8 * int64_t(sizeof(Real)));
+    for (int64_t i = 0; i < 2 * n; i += width) {
+      V v = simd::load<V>(from + i);
+      asm("" : "+x"(v));
+      simd::store(to + i, v);
+    }
+  }
+
+  template <int64_t n>
+  static void depth_by_slabs(bool forward, Real* dst, int64_t os1, int64_t os2) {
+    alignas(64) Real slab[2 * n * n];
+    for (int64_t j = 0; j < n; ++j) {
+      Real* b = dst + 2 * j * os1;
+      for (int64_t k = 0; k < n; ++k) move_row<n>(b + 2 * k * os2, slab + 2 * k * n);
+      grouped(n, forward, n, slab, n, slab, n);
+      for (int64_t k = 0; k < n; ++k) move_row<n>(slab + 2 * k * n, b + 2 * k * os2);
     }
   }
 
@@ -257,12 +378,10 @@ struct records {
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : stack;
     const int64_t w = same ? p.os1 : h + 1;
-    const auto row = K::real_row(n, true);
-    for (int64_t j = 0; j < n; ++j) {
-      Real* at = work + 2 * j * w;
-      row(src + j * p.is1, at + n % 2);
-      perm_to_half(n, at);
-    }
+    forward_rows(n, K::real_row(n, true), src, p.is1, work, w);
+    // Fewer columns than a vector (single n <= 5) keep the counted call: a
+    // padded copy of so small a plane cost more than the masked accesses.
+    if (whole_real_columns && !same && h + 1 >= L) return whole_apart(n, true, h + 1, work, w, dst, p.os1);
     grouped_2d(n, true, h + 1, work, w, dst, p.os1);
   }
 
@@ -273,54 +392,61 @@ struct records {
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : stack;
     const int64_t w = same ? p.os1 / 2 : h + 1;
-    grouped_2d(n, false, h + 1, src, p.is1, work, w);
-    const auto row = K::real_row(n, false);
-    for (int64_t j = 0; j < n; ++j) {
-      Real* at = work + 2 * j * w;
-      half_to_perm(n, at);
-      row(at + n % 2, dst + j * p.os1);
-    }
+    if (whole_real_columns && !same && h + 1 >= L) whole_apart(n, false, h + 1, src, p.is1, work, w);
+    else grouped_2d(n, false, h + 1, src, p.is1, work, w);
+    backward_rows(n, K::real_row(n, false), work, w, dst, p.os1);
   }
 
   // The real cube drivers. `cube` is the work area of an out-of-place
-  // transform (n x n x (h + 1) complex values).
+  // transform (n x n rows of work_row(h + 1) complex values).
   static void r2c(const plan_3d& p, const Real* src, Real* dst, Real* cube) {
     const int64_t n = p.n, h = n / 2;
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : cube;
-    const int64_t w1 = same ? p.os1 : h + 1;
-    const int64_t w2 = same ? p.os2 : n * (h + 1);
+    const bool whole = whole_real_columns && !same;
+    const int64_t w1 = same ? p.os1 : work_row(h + 1);
+    const int64_t w2 = same ? p.os2 : n * w1;
     const auto row = K::real_row(n, true);
     for (int64_t k = 0; k < n; ++k) {
-      for (int64_t j = 0; j < n; ++j) {
-        Real* at = work + 2 * (j * w1 + k * w2);
-        row(src + j * p.is1 + k * p.is2, at + n % 2);
-        perm_to_half(n, at);
-      }
       Real* plane = work + 2 * k * w2;
-      grouped(n, true, h + 1, plane, w1, plane, w1);
+      forward_rows(n, row, src + k * p.is2, p.is1, plane, w1);
+      if (whole) whole_in_place(n, true, w1, plane, w1);
+      else grouped(n, true, h + 1, plane, w1, plane, w1);
     }
-    for (int64_t j = 0; j < n; ++j)
-      grouped(n, true, h + 1, work + 2 * j * w1, w2, dst + 2 * j * p.os1, p.os2);
+    if (whole && h + 1 < L) {
+      // Fewer columns than a vector: the last pass in place too, then out.
+      for (int64_t j = 0; j < n; ++j) whole_in_place(n, true, w1, work + 2 * j * w1, w2);
+      for (int64_t k = 0; k < n; ++k) copy_rows(n, h + 1, work + 2 * k * w2, w1, dst + 2 * k * p.os2, p.os1);
+      return;
+    }
+    for (int64_t j = 0; j < n; ++j) {
+      if (whole) whole_apart(n, true, h + 1, work + 2 * j * w1, w2, dst + 2 * j * p.os1, p.os2);
+      else grouped(n, true, h + 1, work + 2 * j * w1, w2, dst + 2 * j * p.os1, p.os2);
+    }
   }
 
   static void c2r(const plan_3d& p, const Real* src, Real* dst, Real* cube) {
     const int64_t n = p.n, h = n / 2;
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : cube;
-    const int64_t w1 = same ? p.os1 / 2 : h + 1;
-    const int64_t w2 = same ? p.os2 / 2 : n * (h + 1);
-    for (int64_t j = 0; j < n; ++j)
-      grouped(n, false, h + 1, src + 2 * j * p.is1, p.is2, work + 2 * j * w1, w2);
+    const bool whole = whole_real_columns && !same;
+    const int64_t w1 = same ? p.os1 / 2 : work_row(h + 1);
+    const int64_t w2 = same ? p.os2 / 2 : n * w1;
+    if (whole && h + 1 < L) {
+      for (int64_t k = 0; k < n; ++k) copy_rows(n, h + 1, src + 2 * k * p.is2, p.is1, work + 2 * k * w2, w1);
+      for (int64_t j = 0; j < n; ++j) whole_in_place(n, false, w1, work + 2 * j * w1, w2);
+    } else {
+      for (int64_t j = 0; j < n; ++j) {
+        if (whole) whole_apart(n, false, h + 1, src + 2 * j * p.is1, p.is2, work + 2 * j * w1, w2);
+        else grouped(n, false, h + 1, src + 2 * j * p.is1, p.is2, work + 2 * j * w1, w2);
+      }
+    }
     const auto row = K::real_row(n, false);
     for (int64_t k = 0; k < n; ++k) {
       Real* plane = work + 2 * k * w2;
-      grouped(n, false, h + 1, plane, w1, plane, w1);
-      for (int64_t j = 0; j < n; ++j) {
-        Real* at = plane + 2 * j * w1;
-        half_to_perm(n, at);
-        row(at + n % 2, dst + j * p.os1 + k * p.os2);
-      }
+      if (whole) whole_in_place(n, false, w1, plane, w1);
+      else grouped(n, false, h + 1, plane, w1, plane, w1);
+      backward_rows(n, row, plane, w1, dst + k * p.os2, p.os1);
     }
   }
 
@@ -340,6 +466,7 @@ struct records {
     const range mine = balanced(p.howmany, ithr, nthr);
     // Only the real cube needs a work area beyond the stack.
     [[maybe_unused]] std::conditional_t<real_data && rank == 3, cube_work<Real>, char> area;
+    [[maybe_unused]] Real* cube = nullptr;
     for (int64_t t = mine.first; t < mine.end; ++t) {
       const Real* src = in0 + t * p.idist * in_unit;
       Real* dst = out0 + t * p.odist * out_unit;
@@ -350,10 +477,11 @@ struct records {
         if constexpr (forward) real_2d_forward(p, src, dst);
         else real_2d_backward(p, src, dst);
       } else {
-        Real* cube = nullptr;
-        if (static_cast<const void*>(src) != static_cast<const void*>(dst)) {
-          cube = area.get(2 * p.n * p.n * (p.n / 2 + 1));
+        if (cube == nullptr && static_cast<const void*>(src) != static_cast<const void*>(dst)) {
+          const int64_t w1 = work_row(p.n / 2 + 1);
+          cube = area.get(2 * p.n * p.n * w1);
           if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+          if constexpr (whole_real_columns) zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
         }
         if constexpr (forward) r2c(p, src, dst, cube);
         else c2r(p, src, dst, cube);

@@ -169,6 +169,9 @@ std::vector<Case> cases() {
       all.push_back({p + "2d_2x1" + dir, interleaved(precision, {1, 2}, l, forward), true});
       all.push_back({p + "2d_2x5" + dir, interleaved(precision, {5, 2}, 3 * l, forward), true});
       all.push_back({p + "2d_34x3" + dir, interleaved(precision, {3, 34}, l, forward), true});
+      // Several blocks whose rows go through another backend's compute slot
+      // (the rows of a 256-bit build run row by row across the blocks).
+      all.push_back({p + "2d_34x3_three_blocks" + dir, interleaved(precision, {3, 34}, 3 * l, forward), true});
       all.push_back({p + "2d_16x16" + dir, interleaved(precision, {16, 16}, 2 * l, forward), true});
       all.push_back({p + "2d_16x40" + dir, interleaved(precision, {40, 16}, l, forward), true});
       all.push_back({p + "2d_512x2" + dir, interleaved(precision, {2, 512}, l, forward), true});

@@ -138,6 +138,34 @@ TEST_P(TinyTransforms, AgainstOracle) {
 INSTANTIATE_TEST_SUITE_P(Cases, TinyTransforms, ::testing::ValuesIn(transform_cases()),
                          [](const auto& info) { return info.param.name; });
 
+// The 16- and 32-point complex cubes whose third dimension the 256-bit
+// builds run through a slab copy (plane strides of 4 KiB and more), at
+// padded strides with distances, out of place and in place: the copy must
+// follow the caller's strides both ways and leave the padding alone. The
+// rotation above gives these sizes dense layouts only.
+std::vector<Case> slab_cases() {
+  std::vector<Case> all;
+  for (const int precision : {s, d})
+    for (const std::size_t n : {16u, 32u})
+      for (const bool in_place : {false, true})
+        for (const bool forward : {true, false}) {
+          Configuration c = cube(precision, complex_domain, 3, n, forward);
+          c.transforms = 2;
+          c.in_place = in_place;
+          c.input_strides = padded(3, n, n, 3);
+          c.output_strides = in_place ? c.input_strides : padded(3, n, n, 1);
+          c.input_distance = c.input_strides[0] * std::ptrdiff_t(n) + 5;
+          c.output_distance = in_place ? c.input_distance : c.output_strides[0] * std::ptrdiff_t(n) + 2;
+          const std::string name = record_of(precision, complex_domain, 3) + "_n" + std::to_string(n) +
+                                   (forward ? "_fwd_" : "_bwd_") + (in_place ? "padded_in_place" : "padded_apart");
+          all.push_back({name, c, true});
+        }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slabs, TinyTransforms, ::testing::ValuesIn(slab_cases()),
+                         [](const auto& info) { return info.param.name; });
+
 // Declines that do not depend on threads.
 std::vector<Case> decline_cases() {
   std::vector<Case> all;
