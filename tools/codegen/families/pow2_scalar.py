@@ -15,6 +15,7 @@ import struct
 import mpmath
 
 import arith
+import schedule
 
 from graph import Graph
 
@@ -277,24 +278,57 @@ def real_graph(n, direction, precision):
     return g
 
 
-def statements(g, ctype, load, indent="  ", after=None):
+def statements(g, ctype, load, indent="  ", after=None, order=None, read=None):
     """The arithmetic of g, one statement per operation: node id -> C++
     name, and the lines. load(array, offset) names a value already read.
     after(node, name), when given, returns lines to follow the node's
-    definition (its stores)."""
+    definition (its stores).
+
+    With order (the operations in issue order, schedule.order's form) the
+    statements follow it and each input is read where it is first used:
+    read(array, offset) gives the expression that reads it, and load names
+    the value so read. The lines of after then wait until the last input
+    has been read, so the function still reads all its input before its
+    first store."""
     names, lines = {}, []
-    for i in g.live():
+    sequence = g.live()
+    if order is not None:
+        inputs = [i for i in sequence if g.op(i) in ("load", "const")]
+        placed, sequence = set(), []
+        for i in order:
+            for a in g.args(i):
+                if g.op(a) in ("load", "const") and a not in placed:
+                    placed.add(a)
+                    sequence.append(a)
+            sequence.append(i)
+        # Inputs no operation uses (stored as they are) come first.
+        sequence = [i for i in inputs if i not in placed] + sequence
+    unread = sum(1 for i in sequence if g.op(i) == "load")
+    held = []
+
+    def follow(i):
+        if not after:
+            return
+        more = after(i, names[i])
+        if order is None or unread == 0:
+            lines.extend(held + more)
+            del held[:]
+        else:
+            held.extend(more)
+
+    for i in sequence:
         op, args, payload = g.nodes[i]
         a = [names[x] for x in args]
         if op == "load":
             names[i] = load(*payload)
-            if after:
-                lines += after(i, names[i])
+            if order is not None:
+                lines.append("%sconst %s %s = %s;" % (indent, ctype, names[i], read(*payload)))
+            unread -= 1
+            follow(i)
             continue
         if op == "const":
             names[i] = payload[1][0]
-            if after:
-                lines += after(i, names[i])
+            follow(i)
             continue
         if op == "add":
             expr = "%s + %s" % tuple(a)
@@ -308,9 +342,16 @@ def statements(g, ctype, load, indent="  ", after=None):
             raise ValueError(op)
         names[i] = "t%d" % i
         lines.append("%sconst %s t%d = %s;" % (indent, ctype, i, expr))
-        if after:
-            lines += after(i, names[i])
+        follow(i)
+    lines.extend(held)
     return names, lines
+
+
+def issue_order(g):
+    """The operations of g in the order they are written: the compiler
+    keeps it, and an input read where it is first used holds no register
+    (nor a stack slot) before that."""
+    return schedule.order(g)
 
 
 def counts(g):
@@ -329,6 +370,7 @@ def _positions_by_branch(n):
 def real_member(prefix, n, direction, precision, check):
     """The C++ of one real codelet: name, lines, operation counts. check(g)
     runs the graph through the checker first."""
+    import pow2_pairs  # it builds on this module
     g = real_graph(n, direction, precision)
     check(g)
     ctype = "float" if precision == "32f" else "double"
@@ -340,8 +382,14 @@ def real_member(prefix, n, direction, precision, check):
              'dfti_descriptor* node, void*) {' % name,
              "  const %s* src = static_cast<const %s*>(input);" % (ctype, ctype),
              "  %s* dst = static_cast<%s*>(output);" % (ctype, ctype)]
-    if direction == "fwd":
-        lines += ["  const %s x%d = NXR_BUILD_NS::read_element(src + %d);" % (ctype, j, j) for j in range(n)]
+    paired = (precision, n, direction) in pow2_pairs.MEMBERS
+    if direction == "fwd" and paired:
+        name, lines, operations = pow2_pairs.member_lines(prefix, n, precision)
+        lines.append("  const %s scale = node->node_forward_scale%s;" % (ctype, suffix))
+        lines.append("  if (scale != %s) {" % one)
+        lines.append("    const int count = format == DFTI_VAL_PACK_FORMAT || "
+                     "format == DFTI_VAL_PERM_FORMAT ? %d : %d;" % (n, n + 2))
+    elif direction == "fwd":
         # Each value is stored as soon as it is made (every input has been
         # read by then), so that no result waits in a register or on the
         # stack for the end. From R_1 on, the values lie in PERM order in
@@ -367,7 +415,9 @@ def real_member(prefix, n, direction, precision, check):
                     out.append("  NXR_BUILD_NS::write_element(from_r1 + %d, %s);" % (p - 2, name))
             return out
 
-        names, body = statements(g, ctype, lambda array, offset: "x%d" % offset, after=store)
+        names, body = statements(g, ctype, lambda array, offset: "x%d" % offset, after=store,
+                                 order=issue_order(g),
+                                 read=lambda array, offset: "NXR_BUILD_NS::read_element(src + %d)" % offset)
         lines += body
         assert len(half_name) == 1, n
         half = half_name[0]
@@ -384,6 +434,14 @@ def real_member(prefix, n, direction, precision, check):
         lines.append("  if (scale != %s) {" % one)
         lines.append("    const int count = format == DFTI_VAL_PACK_FORMAT || "
                      "format == DFTI_VAL_PERM_FORMAT ? %d : %d;" % (n, n + 2))
+    elif paired:
+        name, lines, operations = pow2_pairs.backward_lines(prefix, n, precision)
+        lines.append("  const %s scale = node->node_backward_scale%s;" % (ctype, suffix))
+        lines.append("  if (scale != %s) {" % one)
+        lines.append("    // In place, the two values after a CCS or CCE result are scaled too.")
+        lines.append("    const int count = format != DFTI_VAL_PACK_FORMAT && "
+                     "format != DFTI_VAL_PERM_FORMAT && node->placement == DFTI_VAL_INPLACE ? %d : %d;"
+                     % (n + 2, n))
     else:
         lines.append("  // A node whose backward input is always PERM reads no format.")
         lines.append("  const int32_t format = node->perm_rows == 1 ? int32_t(DFTI_VAL_PERM_FORMAT)"
@@ -397,7 +455,9 @@ def real_member(prefix, n, direction, precision, check):
             lines += ["    v%d = NXR_BUILD_NS::read_element(src + %d);" % (p, positions[p]) for p in range(n)]
         lines.append("  }")
         # Each result is stored as soon as it is made: every input has been
-        # read by then.
+        # read by then. (Reading each input where it is first used, in the
+        # forward members' issue order, came out longer at 32 and 64 points:
+        # the results then wait for the last read.)
         at = {}
         for array, offset, node in g.stores:
             at.setdefault(node, []).append(offset)
@@ -416,4 +476,6 @@ def real_member(prefix, n, direction, precision, check):
     lines.append("  }")
     lines.append("  return 0;")
     lines.append("}")
+    if paired:
+        return name, lines, operations
     return name, lines, counts(g)
