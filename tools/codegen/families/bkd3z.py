@@ -518,10 +518,14 @@ def member(precision, kind, n, address):
     for direction in ("fwd", "inv"):
         g = build(n, direction)
         check.check(g, contract.INTERLEAVED, n, direction, False, precision)
-        # Written in the scheduler's issue order, each input read where it
-        # is first used (the order of the recipes above keeps whole stages
-        # alive: sv3 forward 128 points spilled 743 stack accesses, 496 so).
-        lines = emit_cpp.body(reordered(g, schedule.order(g)), precision, address, early_stores=True)
+        # Written in an issue order of the scheduler, each input read where
+        # it is first used: the order of the recipes above keeps whole
+        # stages alive across the next one. Timed alone (sv3, best of
+        # rounds), the whole-body greedy order was the faster up to 32
+        # points (32: 44 -> 41 ns), pieces of up to 256 operations at 64
+        # and 128 (64: 103 -> 92 ns, 128: 392 -> 322 ns).
+        order = schedule.order(g) if n <= 32 else schedule.arranged(g, 256)
+        lines = emit_cpp.body(reordered(g, order), precision, address, early_stores=True)
         letter = "f" if direction == "fwd" else "b"
         body += _functions(n, letter, lines)
         counts = g.counts()

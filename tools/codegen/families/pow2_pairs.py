@@ -23,6 +23,7 @@ import random
 import check
 import contract
 import pow2_scalar
+import schedule
 from graph import Graph
 
 # The (precision, length, direction) of the members written here; the
@@ -287,7 +288,6 @@ def body(P, vtype, ctype, order, read, store):
 def member_lines(prefix, n, precision):
     """The C++ of the forward member: name, lines, operation counts (the
     lane operations of the graph)."""
-    import schedule
     P = graph(n, precision)
     check_member(P, n, "fwd", precision)
     ctype, vtype = ("double", "f64x2") if precision == "64f" else ("float", "f32x2")
@@ -311,7 +311,7 @@ def member_lines(prefix, n, precision):
         # R_(N/2), lane 1, is placed by format at the end.
         return "  store_low_lane(dst, %s);" % name if position == 0 else None
 
-    statements, names = body(P, vtype, ctype, schedule.order(P.g), read, store)
+    statements, names = body(P, vtype, ctype, issue_order(P.g, n, "fwd"), read, store)
     lines += statements
     total = [node for position, node, lane in P.lane_stores if position == 1][0]
     zero = "0.0f" if precision == "32f" else "0.0"
@@ -401,7 +401,6 @@ def backward_graph(n, precision):
 def backward_lines(prefix, n, precision):
     """The C++ of the backward member up to its scaling: name, lines,
     operation counts."""
-    import schedule
     P = backward_graph(n, precision)
     check_member(P, n, "inv", precision)
     ctype, vtype = ("double", "f64x2") if precision == "64f" else ("float", "f32x2")
@@ -429,7 +428,7 @@ def backward_lines(prefix, n, precision):
     def store(position, lane, name):
         return "  store_%s_lane(dst + %d, %s);" % ("low" if lane == 0 else "high", position, name)
 
-    statements, names = body(P, vtype, ctype, schedule.order(P.g), read, store)
+    statements, names = body(P, vtype, ctype, issue_order(P.g, n, "inv"), read, store)
     lines += statements
     return name, lines, operation_counts(P)
 
@@ -441,3 +440,16 @@ def operation_counts(P):
         adds += op in ("add", "sub", "neg")
         muls += op == "mul"
     return adds, muls
+
+
+
+def issue_order(g, n, direction):
+    """The order the statements are written in: the graph's own (the order
+    the recursion made the nodes, each quarter-length transform before the
+    step that combines it, loads where the recursion reads them) except for
+    the backward 64-point members, whose scheduler order ran faster (timed
+    alone, sv3, best of rounds: double 79.5 -> 72.7 ns, while the forward
+    members and the 32-point ones were 3 to 10 % faster in graph order)."""
+    if direction == "inv" and n == 64:
+        return schedule.order(g)
+    return [i for i in g.live() if g.op(i) != "const"]
