@@ -15,7 +15,6 @@ import struct
 import mpmath
 
 import arith
-import schedule
 
 from graph import Graph
 
@@ -278,57 +277,24 @@ def real_graph(n, direction, precision):
     return g
 
 
-def statements(g, ctype, load, indent="  ", after=None, order=None, read=None):
+def statements(g, ctype, load, indent="  ", after=None):
     """The arithmetic of g, one statement per operation: node id -> C++
     name, and the lines. load(array, offset) names a value already read.
     after(node, name), when given, returns lines to follow the node's
-    definition (its stores).
-
-    With order (the operations in issue order, schedule.order's form) the
-    statements follow it and each input is read where it is first used:
-    read(array, offset) gives the expression that reads it, and load names
-    the value so read. The lines of after then wait until the last input
-    has been read, so the function still reads all its input before its
-    first store."""
+    definition (its stores)."""
     names, lines = {}, []
-    sequence = g.live()
-    if order is not None:
-        inputs = [i for i in sequence if g.op(i) in ("load", "const")]
-        placed, sequence = set(), []
-        for i in order:
-            for a in g.args(i):
-                if g.op(a) in ("load", "const") and a not in placed:
-                    placed.add(a)
-                    sequence.append(a)
-            sequence.append(i)
-        # Inputs no operation uses (stored as they are) come first.
-        sequence = [i for i in inputs if i not in placed] + sequence
-    unread = sum(1 for i in sequence if g.op(i) == "load")
-    held = []
-
-    def follow(i):
-        if not after:
-            return
-        more = after(i, names[i])
-        if order is None or unread == 0:
-            lines.extend(held + more)
-            del held[:]
-        else:
-            held.extend(more)
-
-    for i in sequence:
+    for i in g.live():
         op, args, payload = g.nodes[i]
         a = [names[x] for x in args]
         if op == "load":
             names[i] = load(*payload)
-            if order is not None:
-                lines.append("%sconst %s %s = %s;" % (indent, ctype, names[i], read(*payload)))
-            unread -= 1
-            follow(i)
+            if after:
+                lines += after(i, names[i])
             continue
         if op == "const":
             names[i] = payload[1][0]
-            follow(i)
+            if after:
+                lines += after(i, names[i])
             continue
         if op == "add":
             expr = "%s + %s" % tuple(a)
@@ -342,16 +308,9 @@ def statements(g, ctype, load, indent="  ", after=None, order=None, read=None):
             raise ValueError(op)
         names[i] = "t%d" % i
         lines.append("%sconst %s t%d = %s;" % (indent, ctype, i, expr))
-        follow(i)
-    lines.extend(held)
+        if after:
+            lines += after(i, names[i])
     return names, lines
-
-
-def issue_order(g):
-    """The operations of g in the order they are written: the compiler
-    keeps it, and an input read where it is first used holds no register
-    (nor a stack slot) before that."""
-    return schedule.order(g)
 
 
 def counts(g):
@@ -390,6 +349,7 @@ def real_member(prefix, n, direction, precision, check):
         lines.append("    const int count = format == DFTI_VAL_PACK_FORMAT || "
                      "format == DFTI_VAL_PERM_FORMAT ? %d : %d;" % (n, n + 2))
     elif direction == "fwd":
+        lines += ["  const %s x%d = NXR_BUILD_NS::read_element(src + %d);" % (ctype, j, j) for j in range(n)]
         # Each value is stored as soon as it is made (every input has been
         # read by then), so that no result waits in a register or on the
         # stack for the end. From R_1 on, the values lie in PERM order in
@@ -415,9 +375,7 @@ def real_member(prefix, n, direction, precision, check):
                     out.append("  NXR_BUILD_NS::write_element(from_r1 + %d, %s);" % (p - 2, name))
             return out
 
-        names, body = statements(g, ctype, lambda array, offset: "x%d" % offset, after=store,
-                                 order=issue_order(g),
-                                 read=lambda array, offset: "NXR_BUILD_NS::read_element(src + %d)" % offset)
+        names, body = statements(g, ctype, lambda array, offset: "x%d" % offset, after=store)
         lines += body
         assert len(half_name) == 1, n
         half = half_name[0]
@@ -455,9 +413,7 @@ def real_member(prefix, n, direction, precision, check):
             lines += ["    v%d = NXR_BUILD_NS::read_element(src + %d);" % (p, positions[p]) for p in range(n)]
         lines.append("  }")
         # Each result is stored as soon as it is made: every input has been
-        # read by then. (Reading each input where it is first used, in the
-        # forward members' issue order, came out longer at 32 and 64 points:
-        # the results then wait for the last read.)
+        # read by then.
         at = {}
         for array, offset, node in g.stores:
             at.setdefault(node, []).append(offset)
