@@ -34,6 +34,7 @@ import check
 import contract
 import nxr_builds
 import pow2_scalar
+import schedule
 from graph import Graph
 
 SIZES = (8, 16, 32, 64, 128)
@@ -430,6 +431,23 @@ def build(n, direction):
     return g
 
 
+def reordered(g, order):
+    """A copy of g whose node ids follow the issue order `order` (every
+    operation but the loads and constants), each load and constant right
+    before its first use: the C++ writer emits in id order."""
+    copy = Graph(g.width)
+    new = {}
+    for i in order:
+        for a in g.args(i) + (i,):
+            if a in new or (a != i and g.op(a) not in ("load", "const")):
+                continue
+            op, args, payload = g.nodes[a]
+            new[a] = copy._make(op, tuple(new[x] for x in args), payload)
+    for array, offset, node in g.stores:
+        copy.store(array, offset, new[node])
+    return copy
+
+
 def kernel_name(precision, kind, n, direction, scaled, build_tag):
     return "%so%d" % ("f" if direction == "fwd" else "b", n)
 
@@ -500,7 +518,14 @@ def member(precision, kind, n, address):
     for direction in ("fwd", "inv"):
         g = build(n, direction)
         check.check(g, contract.INTERLEAVED, n, direction, False, precision)
-        lines = emit_cpp.body(g, precision, address, early_stores=True)
+        # Written in an issue order of the scheduler, each input read where
+        # it is first used: the order of the recipes above keeps whole
+        # stages alive across the next one. Timed alone (sv3, best of
+        # rounds), the whole-body greedy order was the faster up to 32
+        # points (32: 44 -> 41 ns), pieces of up to 256 operations at 64
+        # and 128 (64: 103 -> 92 ns, 128: 392 -> 322 ns).
+        order = schedule.order(g) if n <= 32 else schedule.arranged(g, 256)
+        lines = emit_cpp.body(reordered(g, order), precision, address, early_stores=True)
         letter = "f" if direction == "fwd" else "b"
         body += _functions(n, letter, lines)
         counts = g.counts()

@@ -31,7 +31,7 @@ def make(name, precision, prefix):
         return pow2_scalar.real_graph(n, direction, precision)
 
     def member(precision_, kind, n, address):
-        body = ['#include "dft/backends/pow2_codelets.h"', "",
+        body = ['#include "dft/backends/pow2_codelets.h"', '#include "common/simd_lanes.h"', "",
                 "#if " + nxr_builds.condition(BUILDS)]
         rows = []
         for direction in ("fwd", "inv"):

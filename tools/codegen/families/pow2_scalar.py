@@ -329,6 +329,7 @@ def _positions_by_branch(n):
 def real_member(prefix, n, direction, precision, check):
     """The C++ of one real codelet: name, lines, operation counts. check(g)
     runs the graph through the checker first."""
+    import pow2_pairs  # it builds on this module
     g = real_graph(n, direction, precision)
     check(g)
     ctype = "float" if precision == "32f" else "double"
@@ -340,7 +341,14 @@ def real_member(prefix, n, direction, precision, check):
              'dfti_descriptor* node, void*) {' % name,
              "  const %s* src = static_cast<const %s*>(input);" % (ctype, ctype),
              "  %s* dst = static_cast<%s*>(output);" % (ctype, ctype)]
-    if direction == "fwd":
+    paired = (precision, n, direction) in pow2_pairs.MEMBERS
+    if direction == "fwd" and paired:
+        name, lines, operations = pow2_pairs.member_lines(prefix, n, precision)
+        lines.append("  const %s scale = node->node_forward_scale%s;" % (ctype, suffix))
+        lines.append("  if (scale != %s) {" % one)
+        lines.append("    const int count = format == DFTI_VAL_PACK_FORMAT || "
+                     "format == DFTI_VAL_PERM_FORMAT ? %d : %d;" % (n, n + 2))
+    elif direction == "fwd":
         lines += ["  const %s x%d = NXR_BUILD_NS::read_element(src + %d);" % (ctype, j, j) for j in range(n)]
         # Each value is stored as soon as it is made (every input has been
         # read by then), so that no result waits in a register or on the
@@ -384,6 +392,14 @@ def real_member(prefix, n, direction, precision, check):
         lines.append("  if (scale != %s) {" % one)
         lines.append("    const int count = format == DFTI_VAL_PACK_FORMAT || "
                      "format == DFTI_VAL_PERM_FORMAT ? %d : %d;" % (n, n + 2))
+    elif paired:
+        name, lines, operations = pow2_pairs.backward_lines(prefix, n, precision)
+        lines.append("  const %s scale = node->node_backward_scale%s;" % (ctype, suffix))
+        lines.append("  if (scale != %s) {" % one)
+        lines.append("    // In place, the two values after a CCS or CCE result are scaled too.")
+        lines.append("    const int count = format != DFTI_VAL_PACK_FORMAT && "
+                     "format != DFTI_VAL_PERM_FORMAT && node->placement == DFTI_VAL_INPLACE ? %d : %d;"
+                     % (n + 2, n))
     else:
         lines.append("  // A node whose backward input is always PERM reads no format.")
         lines.append("  const int32_t format = node->perm_rows == 1 ? int32_t(DFTI_VAL_PERM_FORMAT)"
@@ -416,4 +432,6 @@ def real_member(prefix, n, direction, precision, check):
     lines.append("  }")
     lines.append("  return 0;")
     lines.append("}")
+    if paired:
+        return name, lines, operations
     return name, lines, counts(g)
