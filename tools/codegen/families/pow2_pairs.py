@@ -285,18 +285,26 @@ def body(P, vtype, ctype, order, read, store):
     return tables + lines + held, names
 
 
+def member_head(prefix, n, precision, direction):
+    """Element and vector types, name and opening lines of a member in
+    direction "f" or "b"."""
+    ctype, vtype = ("double", "f64x2") if precision == "64f" else ("float", "f32x2")
+    name = "%s_f%d_1d%s" % (prefix, n, direction)
+    lines = ['extern "C" NXR_EXPORT int NXR_DFT(%s)(void* input, void* output, '
+             'dfti_descriptor* node, void*) {' % name,
+             "  using namespace NXR_BUILD_NS::simd;",
+             "  const %s* src = static_cast<const %s*>(input);" % (ctype, ctype),
+             "  %s* dst = static_cast<%s*>(output);" % (ctype, ctype)]
+    return ctype, vtype, name, lines
+
+
 def member_lines(prefix, n, precision):
     """The C++ of the forward member: name, lines, operation counts (the
     lane operations of the graph)."""
     P = graph(n, precision)
     check_member(P, n, "fwd", precision)
-    ctype, vtype = ("double", "f64x2") if precision == "64f" else ("float", "f32x2")
-    name = "%s_f%d_1df" % (prefix, n)
-    lines = ['extern "C" NXR_EXPORT int NXR_DFT(%s)(void* input, void* output, '
-             'dfti_descriptor* node, void*) {' % name,
-             "  using namespace NXR_BUILD_NS::simd;",
-             "  const %s* src = static_cast<const %s*>(input);" % (ctype, ctype),
-             "  %s* dst = static_cast<%s*>(output);" % (ctype, ctype),
+    ctype, vtype, name, lines = member_head(prefix, n, precision, "f")
+    lines += [
              # R_0 lies at 0 in every format and R_(N/2) by format at the
              # end; from R_1 on the values lie in PERM order from position
              # 2 (CCS, CCE, PERM) or 1 (PACK).
@@ -403,13 +411,8 @@ def backward_lines(prefix, n, precision):
     operation counts."""
     P = backward_graph(n, precision)
     check_member(P, n, "inv", precision)
-    ctype, vtype = ("double", "f64x2") if precision == "64f" else ("float", "f32x2")
-    name = "%s_f%d_1db" % (prefix, n)
-    lines = ['extern "C" NXR_EXPORT int NXR_DFT(%s)(void* input, void* output, '
-             'dfti_descriptor* node, void*) {' % name,
-             "  using namespace NXR_BUILD_NS::simd;",
-             "  const %s* src = static_cast<const %s*>(input);" % (ctype, ctype),
-             "  %s* dst = static_cast<%s*>(output);" % (ctype, ctype),
+    ctype, vtype, name, lines = member_head(prefix, n, precision, "b")
+    lines += [
              "  // A node whose backward input is always PERM reads no format.",
              "  const int32_t format = node->perm_rows == 1 ? int32_t(DFTI_VAL_PERM_FORMAT)"
              " : node->packed_format;",
