@@ -148,12 +148,15 @@ endfunction()
 function(nxr_localize_objects out_var target tag comment)
   list(JOIN ARGN " " patterns)
   set(out "${CMAKE_BINARY_DIR}/builds/${target}.o")
+  # A target with a precompiled header lists the header's .gch among its
+  # objects; it is not one.
+  set(objects "$<FILTER:$<TARGET_OBJECTS:${target}>,EXCLUDE,\\.gch$>")
   add_custom_command(
     OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/builds"
     COMMAND sh "${PROJECT_SOURCE_DIR}/tools/localize_build.sh" "${tag}" "${out}"
-            "${patterns}" "$<TARGET_OBJECTS:${target}>"
-    DEPENDS ${target} $<TARGET_OBJECTS:${target}>
+            "${patterns}" "${objects}"
+    DEPENDS ${target} ${objects}
             "${PROJECT_SOURCE_DIR}/tools/localize_build.sh"
     COMMAND_EXPAND_LISTS
     VERBATIM
