@@ -41,6 +41,7 @@ import contract
 import emit_cpp
 import fusion
 import nxr_builds
+import schedule
 from graph import Graph
 
 mpmath.mp.dps = 50  # the same in every family: one process may import several
@@ -321,7 +322,39 @@ def build(n, direction, fused):
         outputs[k], outputs[n - k] = (first, second) if forward else (second, first)
     for k, y in enumerate(outputs):
         g.store("dst", 2 * k, g.mul(y, factor))
-    return fusion.fuse(g) if fused else g
+    return in_issue_order(fusion.fuse(g) if fused else g)
+
+
+def in_issue_order(g):
+    """The same graph rebuilt in the issue order of schedule.order, each
+    load and constant made just before its first use. The back end writes
+    nodes in id order, and the compiler allocates registers in the order it
+    is given: the construction order (every input loaded first, each stage
+    finished across all its sub-transforms before the next begins) keeps
+    most of a long codelet's values alive at once, and a third to two
+    fifths of its instructions went to spills and reloads. Only the order
+    changes, so the results are the same bits; no output is complete
+    before the last input is read, so every load still precedes the first
+    store."""
+    out = Graph(g.width)
+    new = {}
+
+    def copy(i):
+        op, args, payload = g.nodes[i]
+        new[i] = out._make(op, tuple(new[a] for a in args), payload)
+
+    for i in schedule.order(g):
+        for a in g.args(i):
+            if a not in new:
+                copy(a)
+        copy(i)
+    for i in g.live():
+        if i not in new:
+            copy(i)
+    out.scale_param = new.get(g.scale_param) if g.scale_param is not None else None
+    for array, offset, node in g.stores:
+        out.store(array, offset, new[node])
+    return out
 
 
 def kernel_name(n, direction):
