@@ -402,12 +402,17 @@ def cost(g):
 
 
 def build(n, direction, fused):
-    if fused and PLAN.get(n, ("",))[0] == "pfa":
-        paired = fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2]))
-        plain = build_plain(n, direction, fused)
-        if cost(paired) < cost(plain):
-            return in_issue_order(paired)
-    return in_issue_order(build_plain(n, direction, fused))
+    """The fused build takes whichever of the one-element form and the
+    paired forms in either stage order writes the fewest instructions: the
+    stage order of a coprime map only regroups the same sums, and the
+    paired form wastes half its vectors on a group without a partner, so
+    the order whose stages pair up evenly wins (36 as 9 x 4, 60 as 15 x 4)."""
+    plain = build_plain(n, direction, fused)
+    if not fused or PLAN.get(n, ("",))[0] != "pfa":
+        return in_issue_order(plain)
+    forms = [fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
+             fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1])), plain]
+    return in_issue_order(min(forms, key=cost))
 
 
 def build_plain(n, direction, fused):
