@@ -441,7 +441,9 @@ def build_plain(n, direction, fused):
 
 
 def in_issue_order(g):
-    """The same graph rebuilt in the issue order of schedule.order, each
+    """The same graph rebuilt in the greedy issue order of the scheduler
+    over the whole body (its cut into pieces, which costs as much again to
+    make, wins by a few modelled spills at four lengths only), each
     load and constant made just before its first use. The back end writes
     nodes in id order, and the compiler allocates registers in the order it
     is given: the construction order (every input loaded first, each stage
@@ -461,7 +463,7 @@ def in_issue_order(g):
                 copy(a)
         new[i] = out._make(op, tuple(new[a] for a in args), payload)
 
-    for i in schedule.order(g):
+    for i in schedule.arranged(g):
         if i not in new:
             copy(i)
     for i in g.live():
