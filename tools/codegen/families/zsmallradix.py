@@ -29,7 +29,10 @@ by itself, as two real transforms.
 
 Builds: avx2 fuses each product by a constant into the sums that take it
 (fusion.py); def, sv, sv3 and avx run the one unfused graph and agree bit
-for bit. The avx512 builds carry no member.
+for bit. The avx512 builds carry no member. In avx2 the coprime lengths
+may run paired on four-lane vectors (build_paired): every half does the
+operations of the one-element form in the same stage order, so the
+results are that form's bits.
 """
 import math
 
