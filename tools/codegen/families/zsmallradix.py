@@ -413,9 +413,12 @@ def build(n, direction, fused):
     plain = build_plain(n, direction, fused)
     if not fused or PLAN.get(n, ("",))[0] != "pfa":
         return in_issue_order(plain)
-    forms = [fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
-             fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1])), plain]
-    return in_issue_order(min(forms, key=cost))
+    paired = min((fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
+                  fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1]))), key=cost)
+    # Its exchanges of halves sit on the critical path: a paired form has to
+    # save a twentieth of the instructions (12 saves three of 93 and ran
+    # slower).
+    return in_issue_order(paired if cost(paired) < 0.95 * cost(plain) else plain)
 
 
 def build_plain(n, direction, fused):
