@@ -67,6 +67,13 @@ inline void store(float* p, f32x8 v) { _mm256_storeu_ps(p, v); }
 inline void store(double* p, f64x4 v) { _mm256_storeu_pd(p, v); }
 inline void store_aligned(float* p, f32x8 v) { _mm256_store_ps(p, v); }
 inline void store_aligned(double* p, f64x4 v) { _mm256_store_pd(p, v); }
+// Two complex doubles from two places as the halves of one vector, and
+// back; store_low writes the low half only.
+inline f64x4 load_halves(const double* low, const double* high) {
+  return _mm256_loadu2_m128d(high, low);
+}
+inline void store_halves(double* low, double* high, f64x4 v) { _mm256_storeu2_m128d(high, low, v); }
+inline void store_low(double* p, f64x4 v) { _mm_storeu_pd(p, _mm256_castpd256_pd128(v)); }
 
 inline f32x8 add(f32x8 a, f32x8 b) { return _mm256_add_ps(a, b); }
 inline f64x4 add(f64x4 a, f64x4 b) { return _mm256_add_pd(a, b); }

@@ -39,7 +39,7 @@ constexpr int64_t complex_bytes(family f) { return f == family::z || f == family
 constexpr int64_t real_bytes(family f) { return complex_bytes(f) / 2; }
 constexpr bool complex_domain(family f) { return f == family::z || f == family::c; }
 
-void *advance(void *pointer, int64_t elements, int64_t bytes) {
+inline void *advance(void *pointer, int64_t elements, int64_t bytes) {
   return pointer == nullptr ? nullptr : static_cast<char *>(pointer) + elements * bytes;
 }
 
@@ -265,6 +265,25 @@ template <family F, bool Forward, bool InPlace>
   return status;
 }
 
+// A direct kernel call on interleaved complex data whose node's spec wants
+// scratch (a codelet node keeps its spec's work size): the frame area or a
+// pool block, then the kernel, without the views and path choice of the
+// general path.
+template <family F, bool Forward>
+[[gnu::noinline]] int direct_with_scratch(dfti_descriptor *d, void *input, void *output) {
+  unsigned char frame_area[frame_area_bytes];
+  const int64_t size = d->scratch_size;
+  const auto start = reinterpret_cast<uintptr_t>(frame_area);
+  const uintptr_t aligned = (start + scratch_alignment - 1) & ~uintptr_t(scratch_alignment - 1);
+  if (int64_t(aligned - start) + size < frame_area_bytes)
+    return node_kernel(d, F, Forward)(input, output, d, reinterpret_cast<void *>(aligned));
+  void *const scratch = nxr_serv_allocate(uint64_t(size), int32_t(scratch_alignment));
+  if (scratch == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+  const int status = node_kernel(d, F, Forward)(input, output, d, scratch);
+  nxr_serv_deallocate(scratch);
+  return status;
+}
+
 // A direct kernel call that needs no scratch on interleaved data, which is
 // what a small transform commits to, is decided before the frame area is
 // reserved and made as a tail call: this path runs on every call of the
@@ -272,8 +291,19 @@ template <family F, bool Forward, bool InPlace>
 // the kernel. Every other call takes the general path.
 template <family F, bool Forward, bool InPlace>
 int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
-  if ((d->path_flags & dfti_path_direct) && d->scratch_size == 0 &&
-      !(complex_domain(F) && d->complex_storage == DFTI_VAL_REAL_REAL)) {
+  if constexpr (complex_domain(F)) {
+    // Interleaved complex: the views are the two pointers past their
+    // offsets, formed here rather than through make_views, whose call and
+    // stores cost as much as a 3-point kernel.
+    if ((d->path_flags & dfti_path_direct) && d->complex_storage != DFTI_VAL_REAL_REAL) {
+      void *const input = advance(p1, d->input_offset, complex_bytes(F));
+      void *const output = InPlace ? input : advance(p2, d->output_offset, complex_bytes(F));
+      if (d->scratch_size > 0) return direct_with_scratch<F, Forward>(d, input, output);
+      return node_kernel(d, F, Forward)(input, output, d, nullptr);
+    }
+    return compute_general<F, Forward, InPlace>(d, p1, p2, p3, p4);
+  }
+  if ((d->path_flags & dfti_path_direct) && d->scratch_size == 0) {
     views v;
     make_views(d, F, Forward, InPlace, p1, p2, p3, p4, v);
     // Conjugate-even storage in place with two different views: the

@@ -65,6 +65,23 @@ namespace {
 using namespace nxr::primitives;
 using namespace dft_compute;
 
+// The routes past the small kernels, apart: their work buffer's frame would
+// otherwise be set up and torn down on every small call too.
+template <class Real, bool Forward>
+[[gnu::noinline]] int interleaved_large(const dft_spec<Real>* spec, const Real* src, Real* dst,
+                                        uint8_t* caller_work) {
+  using engine = dft_engine<Real>;
+  const int32_t n = spec->length;
+  const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
+  work_buffer work(spec->work_bytes, caller_work);
+  if (work.failed()) return kvq_no_memory;
+  if (spec->power_of_two) return engine::template fft_complex<Forward>(src, dst, spec->fft, work.get());
+  const int status = complex_route(spec, n, Forward, src, dst, work.get());
+  if (status != kvq_ok) return status;
+  if (scaled) engine::scale(dst, 2 * n, spec->factor);
+  return kvq_ok;
+}
+
 template <class Real, bool Forward>
 int interleaved(const Real* src, Real* dst, const void* handle, uint8_t* caller_work,
                 int32_t kind) {
@@ -75,18 +92,12 @@ int interleaved(const Real* src, Real* dst, const void* handle, uint8_t* caller_
   if (spec->kind != kind) return kvq_kind_error;
   if (src == nullptr || dst == nullptr) return kvq_null_pointer;
   const int32_t n = spec->length;
-  const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
   if (n <= dft_plan::small_limit) {
+    const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
     small_dft::complex<Real>(n, Forward, src, dst, scaled ? &spec->factor : nullptr);
     return kvq_ok;
   }
-  work_buffer work(spec->work_bytes, caller_work);
-  if (work.failed()) return kvq_no_memory;
-  if (spec->power_of_two) return engine::template fft_complex<Forward>(src, dst, spec->fft, work.get());
-  const int status = complex_route(spec, n, Forward, src, dst, work.get());
-  if (status != kvq_ok) return status;
-  if (scaled) engine::scale(dst, 2 * n, spec->factor);
-  return kvq_ok;
+  return interleaved_large<Real, Forward>(spec, src, dst, caller_work);
 }
 
 // The unscaled split transform of a spec that is neither small nor a

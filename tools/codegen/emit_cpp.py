@@ -53,7 +53,10 @@ def body(graph, precision, address, indent="  ", early_stores=False, splat_table
         if op == "proj":
             names[i] = "%s[%d]" % (a[0], payload)
             continue
-        if op == "load":
+        if op == "load" and isinstance(payload[1], tuple):
+            array, (low, high) = payload
+            expr = "load_halves(%s, %s)" % (address(array, low), address(array, high))
+        elif op == "load":
             expr = "load<%s>(%s)" % (vtype, address(*payload))
         elif op == "const":
             values, texts = payload
@@ -84,10 +87,21 @@ def body(graph, precision, address, indent="  ", early_stores=False, splat_table
         lines.append("%sconst %s %s = %s;" % (indent, vtype, name, expr))
         names[i] = name
         for array, offset, node in pending.pop(i, []):
-            lines.append("%sstore(%s, %s);" % (indent, address(array, offset), names[node]))
+            lines.append(_store(indent, address, array, offset, names[node]))
     for array, offset, node in [s for group in pending.values() for s in group]:
-        lines.append("%sstore(%s, %s);" % (indent, address(array, offset), names[node]))
+        lines.append(_store(indent, address, array, offset, names[node]))
     return tables + lines
+
+
+def _store(indent, address, array, offset, value):
+    """A store; an offset pair (low, high) stores the vector's halves apart,
+    high None the low half alone."""
+    if not isinstance(offset, tuple):
+        return "%sstore(%s, %s);" % (indent, address(array, offset), value)
+    low, high = offset
+    if high is None:
+        return "%sstore_low(%s, %s);" % (indent, address(array, low), value)
+    return "%sstore_halves(%s, %s, %s);" % (indent, address(array, low), address(array, high), value)
 
 
 def header(command):

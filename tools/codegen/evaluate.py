@@ -25,7 +25,13 @@ def run(graph, memory, params):
     for i in graph.live():
         op, args, payload = graph.nodes[i]
         a = [values[x] for x in args]
-        if op == "load":
+        if op == "load" and isinstance(payload[1], tuple):
+            # The two halves of the vector from two places.
+            array, (low, high) = payload
+            half = w // 2
+            v = memory[array][low:low + half] + memory[array][high:high + half]
+            assert len(v) == w, "load beyond the array"
+        elif op == "load":
             array, offset = payload
             v = memory[array][offset:offset + w]
             assert len(v) == w, "load beyond the array"
@@ -75,4 +81,13 @@ def run(graph, memory, params):
             raise ValueError(op)
         values[i] = v
     for array, offset, node in graph.stores:
-        memory[array][offset:offset + w] = values[node]
+        if isinstance(offset, tuple):
+            # Each half to its own place; no place for the high half: the
+            # low half alone.
+            low, high = offset
+            half = w // 2
+            memory[array][low:low + half] = values[node][:half]
+            if high is not None:
+                memory[array][high:high + half] = values[node][half:]
+        else:
+            memory[array][offset:offset + w] = values[node]

@@ -29,7 +29,10 @@ by itself, as two real transforms.
 
 Builds: avx2 fuses each product by a constant into the sums that take it
 (fusion.py); def, sv, sv3 and avx run the one unfused graph and agree bit
-for bit. The avx512 builds carry no member.
+for bit. The avx512 builds carry no member. In avx2 the coprime lengths
+may run paired on four-lane vectors (build_paired): every half does the
+operations of the one-element form in the same stage order, so the
+results are that form's bits.
 """
 import math
 
@@ -41,6 +44,7 @@ import contract
 import emit_cpp
 import fusion
 import nxr_builds
+import schedule
 from graph import Graph
 
 mpmath.mp.dps = 50  # the same in every family: one process may import several
@@ -299,7 +303,125 @@ def _cooley_tukey(L, xs, p, q):
     return out
 
 
+def _pairs_of(items):
+    """Consecutive pairs; an odd last item pairs with itself."""
+    return [(items[k], items[min(k + 1, len(items) - 1)]) for k in range(0, len(items), 2)]
+
+
+def _form_outputs(g, L, direction, factor, candidates, n):
+    """Stores every output once from the spectrum vectors: a candidate is
+    ((a, b), low, high), its halves holding spectrum entries low and high
+    (high None: the low half alone). Forward y_k = a + i b and
+    y_(N-k) = a - i b (the signs trade places in the inverse): one exchange
+    of halves per output pair, as in the one-element form."""
+    written = set()
+    for (a, b), low, high in candidates:
+        ks = [k for k in (low, high) if k is not None]
+        places = set(ks) | set((n - k) % n for k in ks)
+        if places & written:
+            assert places <= written, (n, low, high)
+            continue
+        written |= places
+        mirror = [(n - k) % n for k in ks]
+        if all(k == m for k, m in zip(ks, mirror)):
+            assert b is None, (n, low, high)
+            pair = (2 * low, 2 * high if high is not None else None)
+            g.store("dst", _place(pair), g.mul(a, factor))
+            continue
+        assert all(k != m for k, m in zip(ks, mirror)), (n, low, high)
+        forward = direction == "fwd"
+        if b is not None and g.op(b) == "neg":
+            b, forward = g.args(b)[0], not forward
+        turned = g.unary("mul_by_i", b)
+        first, second = L.add(a, turned), L.sub(a, turned)
+        if not forward:
+            first, second = second, first
+        g.store("dst", _place((2 * low, 2 * high if high is not None else None)), g.mul(first, factor))
+        g.store("dst", _place((2 * mirror[0], 2 * mirror[1] if high is not None else None)),
+                g.mul(second, factor))
+    assert written == set(range(n)), n
+
+
+def _place(pair):
+    """A store's offset: one place when the halves are adjacent."""
+    low, high = pair
+    return low if high == low + 2 else pair
+
+
+def build_paired(n, direction, n1, n2):
+    """Coprime n1 x n2 on four-lane vectors, two complex elements each,
+    both halves under the same real coefficients: the n1-point transforms
+    of two input groups at once, then, after exchanging halves (a 2 x 2
+    transpose of elements), the n2-point transforms of two stage-1 result
+    sequences at once. Stage 1 results 0 and n1/2 have no sine part and
+    pair with each other; an odd one out pairs with itself."""
+    g = Graph(2 * WIDTH)
+    L = Lanes(g)
+    e1 = n2 * pow(n2, -1, n1)
+    e2 = n1 * pow(n1, -1, n2)
+    index = lambda a, b: (n2 * a + n1 * b) % n
+
+    def load(i, j):
+        return g.load("src", 2 * i if j == i + 1 else (2 * i, 2 * j))
+
+    groups = _pairs_of(list(range(n2)))
+    rows = [rdft(L, [load(index(a, b0), index(a, b1)) for a in range(n1)]) for b0, b1 in groups]
+    real = [0] + ([n1 // 2] if n1 % 2 == 0 else [])
+    generic = [k for k in range(1, (n1 + 1) // 2)]
+    candidates = []
+    for ka, kb in _pairs_of(real) + _pairs_of(generic):
+        columns = [None] * n2
+        for (b0, b1), row in zip(groups, rows):
+            parts = []
+            for part in (0, 1):
+                x, y = row[ka][part], row[kb][part]
+                if x is None and y is None:
+                    parts.append((None, None))
+                    continue
+                assert x is not None and y is not None, (n, ka, kb)
+                parts.append(tuple(g.multi("transpose_c", [x, y])))
+            columns[b0] = (parts[0][0], parts[1][0])
+            columns[b1] = (parts[0][1], parts[1][1]) if b1 != b0 else columns[b0]
+        z = cdft(L, columns)
+        for k2 in range(n2):
+            candidates.append((z[k2], (e1 * ka + e2 * k2) % n,
+                               (e1 * kb + e2 * k2) % n if kb != ka else None))
+    _form_outputs(g, L, direction, g.param("factor"), candidates, n)
+    return g
+
+
+def cost(g):
+    """Instructions a body is written as: every operation, a load or store
+    of two places twice, a 2 x 2 transpose two permutes."""
+    total = 0
+    for i in g.live():
+        op, _, payload = g.nodes[i]
+        if op in ("const", "param", "proj"):
+            continue
+        total += 2 if op in ("load", "transpose_c") and (op == "transpose_c" or isinstance(payload[1], tuple)) else 1
+    for _, offset, _ in g.stores:
+        total += 2 if isinstance(offset, tuple) and offset[1] is not None else 1
+    return total
+
+
 def build(n, direction, fused):
+    """The fused build takes whichever of the one-element form and the
+    paired forms in either stage order writes the fewest instructions: the
+    stage order of a coprime map only regroups the same sums, and the
+    paired form wastes half its vectors on a group without a partner, so
+    the order whose stages pair up evenly wins (36 as 9 x 4, 60 as 15 x 4)."""
+    plain = build_plain(n, direction, fused)
+    if not fused or PLAN.get(n, ("",))[0] != "pfa":
+        return in_issue_order(plain)
+    paired = min((fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
+                  fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1]))), key=cost)
+    # Its exchanges of halves sit on the critical path: a paired form has to
+    # save a twentieth of the instructions (12 saves three of 93 and ran
+    # slower).
+    return in_issue_order(paired if cost(paired) < 0.95 * cost(plain) else plain)
+
+
+def build_plain(n, direction, fused):
     g = Graph(WIDTH)
     L = Lanes(g)
     xs = [g.load("src", 2 * k) for k in range(n)]
@@ -322,6 +444,41 @@ def build(n, direction, fused):
     for k, y in enumerate(outputs):
         g.store("dst", 2 * k, g.mul(y, factor))
     return fusion.fuse(g) if fused else g
+
+
+def in_issue_order(g):
+    """The same graph rebuilt in the greedy issue order of the scheduler
+    over the whole body (its cut into pieces, which costs as much again to
+    make, wins by a few modelled spills at four lengths only), each
+    load and constant made just before its first use. The back end writes
+    nodes in id order, and the compiler allocates registers in the order it
+    is given: the construction order (every input loaded first, each stage
+    finished across all its sub-transforms before the next begins) keeps
+    most of a long codelet's values alive at once, and a third to two
+    fifths of its instructions went to spills and reloads. Only the order
+    changes, so the results are the same bits; no output is complete
+    before the last input is read, so every load still precedes the first
+    store."""
+    out = Graph(g.width)
+    new = {}
+
+    def copy(i):
+        op, args, payload = g.nodes[i]
+        for a in args:
+            if a not in new:
+                copy(a)
+        new[i] = out._make(op, tuple(new[a] for a in args), payload)
+
+    for i in schedule.arranged(g):
+        if i not in new:
+            copy(i)
+    for i in g.live():
+        if i not in new:
+            copy(i)
+    out.scale_param = new.get(g.scale_param) if g.scale_param is not None else None
+    for array, offset, node in g.stores:
+        out.store(array, offset, new[node])
+    return out
 
 
 def kernel_name(n, direction):
