@@ -41,6 +41,8 @@ namespace prime_factor {
 namespace fixed {
 
 using split_stage::butterfly;
+using split_stage::interleaved_twiddles;
+using split_stage::load_complex;
 using split_stage::narrower;
 using split_stage::store_runs;
 using split_stage::twiddle;
@@ -52,21 +54,6 @@ template <class S>
 using wide = split_stage::wide_vector<S>;
 template <class S>
 using half = split_stage::half_vector<S>;
-
-// Complex values at + 2 l step, l < lanes, as real and imaginary vectors.
-template <bool Contiguous, class S, class V>
-[[gnu::always_inline]] inline void load_complex(const S* at, ptrdiff_t step, V& re, V& im) {
-  constexpr int L = simd::lanes_of<V>;
-  if constexpr (L == 1) {
-    re = simd::load<S>(at);
-    im = simd::load<S>(at + 1);
-  } else if constexpr (Contiguous) {
-    simd::deinterleave(simd::load<V>(at), simd::load<V>(at + L), re, im);
-  } else {
-    re = simd::load_strided<V>(at, 2 * step);
-    im = simd::load_strided<V>(at + 1, 2 * step);
-  }
-}
 
 template <class S, class V>
 [[gnu::always_inline]] inline void store_complex(S* at, V re, V im) {
@@ -210,43 +197,6 @@ void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, c
 }
 
 // ------------------------------------------------------------------ stage
-
-// Twiddles of legs k of butterflies j ... j + L - 1 of an interleaved rest r.
-// Double: rows, butterfly j's p - 1 values from complex (p - 1) j. Float:
-// pairs of butterflies (w(2q + s, k), w(2q + s + 1, k) per k), s = r % 2,
-// behind butterfly 0's p - 1 slots when r is odd; a group of two lanes or
-// more starts on a pair.
-template <class S, int P, class V>
-[[gnu::always_inline]] inline void interleaved_twiddles(const S* tw, ptrdiff_t r, ptrdiff_t j,
-                                                        int k, V& c, V& d) {
-  constexpr int L = simd::lanes_of<V>;
-  if constexpr (sizeof(S) == 8) {
-    load_complex<false>(tw + 2 * (j * (P - 1) + k - 1), P - 1, c, d);
-  } else {
-    const ptrdiff_t start = r % 2;
-    const ptrdiff_t q = (j - start) / 2;
-    const S* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * q + 4 * (k - 1);
-    constexpr ptrdiff_t next = 4 * (P - 1);
-    if constexpr (L == 1) {
-      const ptrdiff_t lane = (j - start) % 2;
-      c = pair[2 * lane];
-      d = pair[2 * lane + 1];
-    } else if constexpr (L == 4) {
-      simd::deinterleave(simd::load<V>(pair), simd::load<V>(pair + next), c, d);
-    } else {
-#if NXR_BUILD_VECTOR_BITS >= 256
-      // Two pairs per vector from 128-bit halves; the other half of each
-      // load is a neighbouring leg of the same pair (the one before for the
-      // last leg), so nothing outside the table is read.
-      auto two = [k](const S* first, const S* second) {
-        if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
-        return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
-      };
-      simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 3 * next), c, d);
-#endif
-    }
-  }
-}
 
 // Interleaved rest: butterflies j ... j + L - 1 of one block.
 template <class S, int P, bool Inverse, bool Twiddled, class V>

@@ -267,24 +267,70 @@ void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count
 
 // ------------------------------------------------------------ outermost stage
 
-// Where the table keeps w_k(j): the scalar index of its real part, and the
-// distance to its imaginary part, by precision and m.
+// Complex values at + 2 l step, l < lanes, as real and imaginary vectors.
+template <bool Contiguous, class S, class V>
+[[gnu::always_inline]] inline void load_complex(const S* at, ptrdiff_t step, V& re, V& im) {
+  constexpr int L = simd::lanes_of<V>;
+  if constexpr (L == 1) {
+    re = simd::load<S>(at);
+    im = simd::load<S>(at + 1);
+  } else if constexpr (Contiguous) {
+    simd::deinterleave(simd::load<V>(at), simd::load<V>(at + L), re, im);
+  } else {
+    re = simd::load_strided<V>(at, 2 * step);
+    im = simd::load_strided<V>(at + 1, 2 * step);
+  }
+}
+
+// Twiddles of legs k of butterflies j ... j + L - 1 of an interleaved rest r.
+// Double: rows, butterfly j's p - 1 values from complex (p - 1) j. Float:
+// pairs of butterflies (w(2q + s, k), w(2q + s + 1, k) per k), s = r % 2,
+// behind butterfly 0's p - 1 slots when r is odd; a group of two lanes or
+// more starts on a pair.
+template <class S, int P, class V>
+[[gnu::always_inline]] inline void interleaved_twiddles(const S* tw, ptrdiff_t r, ptrdiff_t j,
+                                                        int k, V& c, V& d) {
+  constexpr int L = simd::lanes_of<V>;
+  if constexpr (sizeof(S) == 8) {
+    load_complex<false>(tw + 2 * (j * (P - 1) + k - 1), P - 1, c, d);
+  } else {
+    const ptrdiff_t start = r % 2;
+    const ptrdiff_t q = (j - start) / 2;
+    const S* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * q + 4 * (k - 1);
+    constexpr ptrdiff_t next = 4 * (P - 1);
+    if constexpr (L == 1) {
+      const ptrdiff_t lane = (j - start) % 2;
+      c = pair[2 * lane];
+      d = pair[2 * lane + 1];
+    } else if constexpr (L == 4) {
+      simd::deinterleave(simd::load<V>(pair), simd::load<V>(pair + next), c, d);
+    } else {
+#if NXR_BUILD_VECTOR_BITS >= 256
+      // Two pairs per vector from 128-bit halves; the other half of each
+      // load is a neighbouring leg of the same pair (the one before for the
+      // last leg), so nothing outside the table is read.
+      auto two = [k](const S* first, const S* second) {
+        if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
+        return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+      };
+      simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 3 * next), c, d);
+#endif
+    }
+  }
+}
+
+// Where the table of a block-split m (W divides m) keeps the real part of
+// w_k(j), W scalars before its imaginary part; an interleaved m's table is
+// read by interleaved_twiddles.
 template <class S, int P>
 struct TwiddleTable {
   const S* w;
   ptrdiff_t m;
 
   ptrdiff_t real_at(ptrdiff_t j, int k) const {
-    if constexpr (sizeof(S) == 8) {
-      if (m % 2) return (j * (P - 1) + k - 1) * 2;
-      return (j / 2 * (P - 1) + k - 1) * 4 + j % 2;
-    } else {
-      if (m % 4 == 0) return (j / 4 * (P - 1) + k - 1) * 8 + j % 4;
-      if (m % 2) return 2 * (P - 1) + (j - 1) / 2 * 4 * (P - 1) + (k - 1) * 4 + (j - 1) % 2 * 2;
-      return j / 2 * 4 * (P - 1) + (k - 1) * 4 + j % 2 * 2;
-    }
+    if constexpr (sizeof(S) == 8) return (j / 2 * (P - 1) + k - 1) * 4 + j % 2;
+    else return (j / 4 * (P - 1) + k - 1) * 8 + j % 4;
   }
-  ptrdiff_t imag_offset() const { return m % kBlockWidth<S> == 0 ? kBlockWidth<S> : 1; }
 };
 
 template <class S, int P, bool Inverse, class V>
@@ -353,18 +399,14 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
     }
   }
   if constexpr (Twiddled) {
-    const ptrdiff_t imag = table.imag_offset();
+    // The table of an interleaved m is the fixed stages' table of an
+    // interleaved rest: whole-vector loads, never lanes stored one by one
+    // and read back as a vector (which no store forwarding serves).
 #pragma GCC unroll 32
     for (int k = 1; k < P; ++k) {
-      alignas(64) S c[L];
-      alignas(64) S d[L];
-#pragma GCC unroll 32
-      for (int l = 0; l < L; ++l) {
-        const S* w = table.w + table.real_at(j + l, k);
-        c[l] = w[0];
-        d[l] = w[imag];
-      }
-      twiddle<Inverse>(re[k], im[k], simd::load<V>(c), simd::load<V>(d));
+      V c, d;
+      interleaved_twiddles<S, P>(table.w, m, j, k, c, d);
+      twiddle<Inverse>(re[k], im[k], c, d);
     }
   }
   finish_butterflies<S, P, Inverse>(re, im, dst_re, dst_im, j, m);
