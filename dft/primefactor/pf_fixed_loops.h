@@ -41,6 +41,7 @@ namespace prime_factor {
 namespace fixed {
 
 using split_stage::butterfly;
+using split_stage::gather;
 using split_stage::interleaved_twiddles;
 using split_stage::load_complex;
 using split_stage::narrower;
@@ -91,13 +92,6 @@ inline void leaf_groups(const S* x, ptrdiff_t step, ptrdiff_t point_step, S* out
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)
     if (j < count) leaf_groups<S, P, Inverse, Contiguous, next>(x, step, point_step, out, j, count);
-}
-
-// The scalars p[offset[l]], l < lanes of V, as one vector.
-template <class V, class S, std::size_t... L>
-[[gnu::always_inline]] inline V gather(const S* p, const ptrdiff_t* offset,
-                                       std::index_sequence<L...>) {
-  return V{simd::load<S>(p + offset[L])...};
 }
 
 // The double-width vector with the bits of V, for moving complex floats as

@@ -15,11 +15,14 @@
 // an outermost stage consecutive columns, so every load and store of the
 // outermost stage is a whole vector and the first stage turns its lanes
 // into runs with one lane transpose per W results. Every count and every m
-// is covered exactly: full groups of the widest vector, then narrower
-// vectors, then single transforms. Loops over points, legs and lanes are
-// unrolled explicitly: only then do the point arrays live in registers
-// rather than on the stack; for the same reason the per-group steps are
-// always inlined. The first stages of radices 8 and 16 hold more points
+// is covered exactly: an outermost stage and a first stage of contiguous
+// DFTs run full groups of the widest vector, then narrower vectors, then
+// single transforms; a first stage of strided DFTs fills the widest
+// vector across blocks and repeats a DFT in the lanes left over at the
+// end, so that it never runs a narrower butterfly. Loops over points,
+// legs and lanes are unrolled explicitly: only then do the point arrays
+// live in registers rather than on the stack; for the same reason the
+// per-group steps are always inlined. The first stages of radices 8 and 16 hold more points
 // than a build has registers; their butterflies come in a streaming form
 // that loads each point and stores each block of results in an order the
 // generator chose to spill little.
@@ -29,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -168,6 +172,28 @@ struct PointLoader {
   [[gnu::always_inline]] V im(int n) const { return load(in_im + n * point_step); }
 };
 
+// The scalars p[offset[l]], l < lanes of V, as one vector.
+template <class V, class S, std::size_t... L>
+[[gnu::always_inline]] inline V gather(const S* p, const ptrdiff_t* offset,
+                                       std::index_sequence<L...>) {
+  return V{simd::load<S>(p + offset[L])...};
+}
+
+// The points of V's DFTs when each lane reads at its own offset.
+template <class S, class V>
+struct LanePointLoader {
+  const S* in_re;
+  const S* in_im;
+  const ptrdiff_t* offset;
+  ptrdiff_t point_step;
+
+  [[gnu::always_inline]] V load(const S* at) const {
+    return gather<V>(at, offset, std::make_index_sequence<simd::lanes_of<V>>());
+  }
+  [[gnu::always_inline]] V re(int n) const { return load(in_re + n * point_step); }
+  [[gnu::always_inline]] V im(int n) const { return load(in_im + n * point_step); }
+};
+
 // Lays out and stores one block of W results of V's DFTs as soon as the
 // butterfly has it: the rows 2W b ... 2W b + 2W - 1 of every run, L at a
 // time (L divides 2W in every build).
@@ -192,10 +218,10 @@ struct BlockWriter {
   }
 };
 
-template <class S, int P, bool Inverse, bool Contiguous, class V>
-inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
-                        S* out) {
-  const PointLoader<S, Contiguous, V> in{in_re, in_im, stride, point_step};
+// The DFTs in V's lanes, their points read through `in`, their runs
+// written at out + 2p l.
+template <class S, int P, bool Inverse, class V, class In>
+inline void first_group(const In& in, S* out) {
   const BlockWriter<S, P, V> writer{out};
   // The large radices come in a streaming form (the generator says which):
   // it loads each point where it needs it and hands each block over when
@@ -225,19 +251,18 @@ inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdif
   store_runs<S, P>(re, im, out);
 }
 
-// DFTs j ... count - 1 of one block: groups of V's lanes, then narrower.
-template <class S, int P, bool Inverse, bool Contiguous, class V>
-inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
-                         S* out, ptrdiff_t j, ptrdiff_t count) {
+// DFTs j ... count - 1 of one block of contiguous DFTs: groups of V's
+// lanes, then narrower.
+template <class S, int P, bool Inverse, class V>
+inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t point_step, S* out, ptrdiff_t j,
+                         ptrdiff_t count) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= count; j += L)
-    first_group<S, P, Inverse, Contiguous, V>(in_re + j * stride, in_im + j * stride, stride,
-                                              point_step, out + 2 * P * j);
+    first_group<S, P, Inverse, V>(PointLoader<S, true, V>{in_re + j, in_im + j, 1, point_step},
+                                  out + 2 * P * j);
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)
-    if (j < count)
-      first_groups<S, P, Inverse, Contiguous, next>(in_re, in_im, stride, point_step, out, j,
-                                                    count);
+    if (j < count) first_groups<S, P, Inverse, next>(in_re, in_im, point_step, out, j, count);
 }
 
 // The widest vector whose lanes fit the 2p rows of one run.
@@ -245,23 +270,72 @@ template <class S, int P>
 using first_vector =
     std::conditional_t<(simd::lanes_of<wide_vector<S>> <= 2 * P), wide_vector<S>, half_vector<S>>;
 
+// Every DFT of all blocks, DFT t of block b being number b count + t, in
+// groups of V's lanes that may span blocks: a count that V's lanes do not
+// divide (the radix above the leaf) still fills every vector, with no
+// narrower butterfly for the DFTs left over in each block. A group inside a
+// block reads each point as one strided load; one across blocks gives
+// each lane its own offset, and the last group, when the lanes outnumber
+// the DFTs left, repeats the last DFT in the spare lanes and keeps only
+// the runs of the real ones. The runs of consecutive DFTs are consecutive.
+template <class S, int P, bool Inverse, class V>
+void first_spanning(const S* src_re, const S* src_im, ptrdiff_t step, S* dst, ptrdiff_t count,
+                    ptrdiff_t blocks, const int32_t* index) {
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t point_step = step * count;
+  const ptrdiff_t total = blocks * count;
+  ptrdiff_t b = 0, t = 0;
+  for (ptrdiff_t i = 0; i < total; i += L) {
+    S* out = dst + 2 * P * i;
+    if (t + L <= count) {
+      const ptrdiff_t at = index[b] + t * step;
+      first_group<S, P, Inverse, V>(
+          PointLoader<S, false, V>{src_re + at, src_im + at, step, point_step}, out);
+      t += L;
+    } else {
+      ptrdiff_t offset[L];
+      const ptrdiff_t lanes = total - i < L ? total - i : L;
+#pragma GCC unroll 16
+      for (int l = 0; l < L; ++l) {
+        if (t == count) {
+          t = 0;
+          ++b;
+        }
+        offset[l] = l < lanes ? index[b] + t++ * step : offset[l > 0 ? l - 1 : 0];
+      }
+      const LanePointLoader<S, V> in{src_re, src_im, offset, point_step};
+      if (lanes == L) {
+        first_group<S, P, Inverse, V>(in, out);
+      } else {
+        S runs[2 * P * L];
+        first_group<S, P, Inverse, V>(in, runs);
+        for (ptrdiff_t k = 0; k < 2 * P * lanes; ++k) out[k] = runs[k];
+      }
+    }
+    if (t == count) {
+      t = 0;
+      ++b;
+    }
+  }
+}
+
 template <class S, int P, bool Inverse>
 void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count, int blocks,
                  const int32_t* index) {
   if (count <= 0) return;
   const ptrdiff_t step = stride;
+  if (stride != 1) {
+    first_spanning<S, P, Inverse, first_vector<S, P>>(src_re, src_im, step, dst, count, blocks,
+                                                      index);
+    return;
+  }
   const ptrdiff_t point_step = step * count;
   const ptrdiff_t block_size = ptrdiff_t{2} * P * count;
   for (int b = 0; b < blocks; ++b) {
     const S* in_re = src_re + index[b];
     const S* in_im = src_im + index[b];
     S* out = dst + block_size * b;
-    if (stride == 1)
-      first_groups<S, P, Inverse, true, first_vector<S, P>>(in_re, in_im, step, point_step, out, 0,
-                                                            count);
-    else
-      first_groups<S, P, Inverse, false, first_vector<S, P>>(in_re, in_im, step, point_step, out, 0,
-                                                             count);
+    first_groups<S, P, Inverse, first_vector<S, P>>(in_re, in_im, point_step, out, 0, count);
   }
 }
 
