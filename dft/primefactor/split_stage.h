@@ -221,7 +221,7 @@ struct BlockWriter {
 // The DFTs in V's lanes, their points read through `in`, their runs
 // written at out + 2p l.
 template <class S, int P, bool Inverse, class V, class In>
-inline void first_group(const In& in, S* out) {
+[[gnu::always_inline]] inline void first_group(const In& in, S* out) {
   const BlockWriter<S, P, V> writer{out};
   // The large radices come in a streaming form (the generator says which):
   // it loads each point where it needs it and hands each block over when
@@ -271,30 +271,31 @@ using first_vector =
     std::conditional_t<(simd::lanes_of<wide_vector<S>> <= 2 * P), wide_vector<S>, half_vector<S>>;
 
 // Every DFT of all blocks, DFT t of block b being number b count + t, in
-// groups of V's lanes that may span blocks: a count that V's lanes do not
-// divide (the radix above the leaf) still fills every vector, with no
-// narrower butterfly for the DFTs left over in each block. A group inside a
-// block reads each point as one strided load; one across blocks gives
-// each lane its own offset, and the last group, when the lanes outnumber
-// the DFTs left, repeats the last DFT in the spare lanes and keeps only
-// the runs of the real ones. The runs of consecutive DFTs are consecutive.
+// groups of V's lanes that may span blocks, each lane reading at its own
+// offset: a count that V's lanes do not divide (the radix above the leaf)
+// still fills every vector, with no narrower butterfly for the DFTs left
+// over in each block. The last group, when the lanes outnumber the DFTs
+// left, repeats the last DFT in the spare lanes and keeps only the runs of
+// the real ones. The runs of consecutive DFTs are consecutive. One call
+// site of the butterfly serves every group.
 template <class S, int P, bool Inverse, class V>
 void first_spanning(const S* src_re, const S* src_im, ptrdiff_t step, S* dst, ptrdiff_t count,
                     ptrdiff_t blocks, const int32_t* index) {
   constexpr int L = simd::lanes_of<V>;
   const ptrdiff_t point_step = step * count;
   const ptrdiff_t total = blocks * count;
+  S runs[2 * P * L];
   ptrdiff_t b = 0, t = 0;
   for (ptrdiff_t i = 0; i < total; i += L) {
-    S* out = dst + 2 * P * i;
+    const ptrdiff_t lanes = total - i < L ? total - i : L;
+    ptrdiff_t offset[L];
     if (t + L <= count) {
+      // Within one block (and so never the short last group).
       const ptrdiff_t at = index[b] + t * step;
-      first_group<S, P, Inverse, V>(
-          PointLoader<S, false, V>{src_re + at, src_im + at, step, point_step}, out);
+#pragma GCC unroll 16
+      for (int l = 0; l < L; ++l) offset[l] = at + l * step;
       t += L;
     } else {
-      ptrdiff_t offset[L];
-      const ptrdiff_t lanes = total - i < L ? total - i : L;
 #pragma GCC unroll 16
       for (int l = 0; l < L; ++l) {
         if (t == count) {
@@ -303,19 +304,16 @@ void first_spanning(const S* src_re, const S* src_im, ptrdiff_t step, S* dst, pt
         }
         offset[l] = l < lanes ? index[b] + t++ * step : offset[l > 0 ? l - 1 : 0];
       }
-      const LanePointLoader<S, V> in{src_re, src_im, offset, point_step};
-      if (lanes == L) {
-        first_group<S, P, Inverse, V>(in, out);
-      } else {
-        S runs[2 * P * L];
-        first_group<S, P, Inverse, V>(in, runs);
-        for (ptrdiff_t k = 0; k < 2 * P * lanes; ++k) out[k] = runs[k];
-      }
     }
     if (t == count) {
       t = 0;
       ++b;
     }
+    S* out = dst + 2 * P * i;
+    first_group<S, P, Inverse, V>(LanePointLoader<S, V>{src_re, src_im, offset, point_step},
+                                  lanes == L ? out : runs);
+    if (lanes < L)
+      for (ptrdiff_t k = 0; k < 2 * P * lanes; ++k) out[k] = runs[k];
   }
 }
 
