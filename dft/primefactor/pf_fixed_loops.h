@@ -16,7 +16,9 @@
 // Stage: the butterflies of a block are consecutive columns, so every load
 // and store is whole vectors. An interleaved rest runs butterfly 0 alone
 // and untwiddled when it is odd, then the others in groups of the widest
-// vector and narrower ones; a block-split rest runs groups of 2W and a last
+// vector and narrower ones (in single precision over four blocks or more,
+// what would run in single lanes runs one block per lane instead); a
+// block-split rest runs groups of 2W and a last
 // block of W, whose loads split into real and imaginary vectors with
 // half-vector moves, as do the twiddles of the block-layout table. Every
 // count, rest and block is covered exactly.
@@ -212,17 +214,85 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
   for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
 }
 
-// An interleaved rest leaves these groups an even number of butterflies
-// (r - 1 of an odd r, or an r that is 2 mod 4), so the chain ends at two
-// lanes: the double kernels carry no single-lane butterfly that no rest
-// reaches.
+// Butterflies j ... end - 1 of an interleaved rest. The rest leaves these
+// groups an even number of butterflies (r - 1 of an odd r, or an r that is
+// 2 mod 4), so the chain ends at two lanes: the double kernels carry no
+// single-lane butterfly that no rest reaches.
 template <class S, int P, bool Inverse, class V>
-inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, ptrdiff_t j) {
+inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, ptrdiff_t j,
+                               ptrdiff_t end) {
   constexpr int L = simd::lanes_of<V>;
-  for (; j + L <= r; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
+  for (; j + L <= end; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next> && L > 2)
-    if (j < r) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j);
+    if (j < end) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j, end);
+}
+
+// Butterfly j of four blocks of a float interleaved rest, `size` scalars
+// apart, one block per lane: each complex value moves as one 8-byte
+// scalar, and every lane takes the same twiddles.
+template <class S, int P, bool Inverse, bool Twiddled>
+[[gnu::always_inline]] inline void across_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
+                                                ptrdiff_t size, ptrdiff_t j) {
+  static_assert(sizeof(S) == 4);
+  using V = simd::f32x4;
+  using D = simd::f64x2;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 2 * (j + k * r);
+    const D low = simd::load_high_half(simd::load_low_half(at), at + size);
+    const D high = simd::load_high_half(simd::load_low_half(at + 2 * size), at + 3 * size);
+    simd::deinterleave((V)low, (V)high, re[k], im[k]);
+  }
+  if constexpr (Twiddled) {
+#pragma GCC unroll 32
+    for (int k = 1; k < P; ++k) {
+      S c, d;
+      interleaved_twiddles<S, P>(tw, r, j, k, c, d);
+      twiddle<Inverse>(re[k], im[k], simd::splat<V>(c), simd::splat<V>(d));
+    }
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 2 * (j + k * r);
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store_low_half(at, (D)low);
+    simd::store_high_half(at + size, (D)low);
+    simd::store_low_half(at + 2 * size, (D)high);
+    simd::store_high_half(at + 3 * size, (D)high);
+  }
+}
+
+// A float interleaved rest over `count` blocks: each block's groups of two
+// lanes or more as in a block alone, then the butterflies that would run
+// in single lanes (butterfly 0 of an odd rest, the last ones) four blocks
+// at a time across blocks; a short rest of 2 or 3 would otherwise run
+// entirely in single lanes. The blocks left over run them alone.
+template <class S, int P, bool Inverse>
+void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
+  constexpr int L = 4;
+  const ptrdiff_t size = ptrdiff_t{2} * P * r;
+  const ptrdiff_t start = r % 2;
+  // Every vector of the chain holds a multiple of four lanes.
+  const ptrdiff_t tail = start + (r - start) / L * L;
+  for (int32_t b = 0; b < count; ++b)
+    interleaved_groups<S, P, Inverse, wide<S>>(src + size * b, dst + size * b, tw, r, start, tail);
+  int32_t b = 0;
+  for (; b + L <= count; b += L) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    if (start) across_group<S, P, Inverse, false>(s, d, tw, r, size, 0);
+    for (ptrdiff_t j = tail; j < r; ++j) across_group<S, P, Inverse, true>(s, d, tw, r, size, j);
+  }
+  for (; b < count; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    if (start) interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
+    for (ptrdiff_t j = tail; j < r; ++j) interleaved_group<S, P, Inverse, true, S>(s, d, tw, r, j);
+  }
 }
 
 // The real and imaginary parts of elements (or twiddles) of L / W blocks
@@ -306,6 +376,12 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
     return;
   }
   const int32_t count = blocks == 0 ? 1 : blocks;
+  if constexpr (sizeof(S) == 4) {
+    if (r % W != 0 && count >= 4) {
+      interleaved_across<S, P, Inverse>(src, dst, tw, r, count);
+      return;
+    }
+  }
   for (int32_t b = 0; b < count; ++b) {
     const S* s = src + size * b;
     S* d = dst + size * b;
@@ -313,9 +389,9 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
       block_run<S, P, Inverse, false>(s, d, tw, r);
     } else if (r % 2 == 1) {
       interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
-      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1);
+      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1, r);
     } else {
-      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0);
+      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0, r);
     }
   }
 }
