@@ -18,10 +18,10 @@
 // and untwiddled when it is odd, then the others in groups of the widest
 // vector and narrower ones (in single precision over four blocks or more,
 // what would run in single lanes runs one block per lane instead); a
-// block-split rest runs groups of 2W and a last
-// block of W, whose loads split into real and imaginary vectors with
-// half-vector moves, as do the twiddles of the block-layout table. Every
-// count, rest and block is covered exactly.
+// block-split rest runs groups of 2W and a last block of W, whose loads
+// split into real and imaginary vectors with half-vector moves, as do the
+// twiddles of the block-layout table. Every count, rest and block is
+// covered exactly.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_FIXED_LOOPS_H
 #define NXR_DFT_PRIMEFACTOR_PF_FIXED_LOOPS_H
 
