@@ -22,10 +22,10 @@
 // end, so that it never runs a narrower butterfly. Loops over points,
 // legs and lanes are unrolled explicitly: only then do the point arrays
 // live in registers rather than on the stack; for the same reason the
-// per-group steps are always inlined. The first stages of radices 8 and 16 hold more points
-// than a build has registers; their butterflies come in a streaming form
-// that loads each point and stores each block of results in an order the
-// generator chose to spill little.
+// per-group steps are always inlined. The first stages of radices 8, 11,
+// 13 and 16 hold more points than a build has registers; their
+// butterflies come in a streaming form that loads each point and stores
+// each block of results in an order the generator chose to spill little.
 #ifndef NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 #define NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 
@@ -195,8 +195,11 @@ struct LanePointLoader {
 };
 
 // Lays out and stores one block of W results of V's DFTs as soon as the
-// butterfly has it: the rows 2W b ... 2W b + 2W - 1 of every run, L at a
-// time (L divides 2W in every build).
+// butterfly has it, L rows at a time (L divides 2W in every build): when W
+// divides p, rows 2W b ... 2W b + 2W - 1 of every run (W real parts, then
+// W imaginary parts); otherwise results k ... k + W - 1, k = min(W b,
+// p - W), as pairs of rows (the last block rewrites some results of the
+// one before it with the same values).
 template <class S, int P, class V>
 struct BlockWriter {
   S* out;
@@ -206,14 +209,20 @@ struct BlockWriter {
   static_assert((2 * W) % L == 0);
 
   [[gnu::always_inline]] void block(int b, const V (&re)[W], const V (&im)[W]) const {
+    constexpr bool split = P % W == 0;
+    const int start = split ? 2 * W * b : 2 * (W * b < P - W ? W * b : P - W);
 #pragma GCC unroll 8
     for (int first = 0; first < 2 * W; first += L) {
       V rows[L];
 #pragma GCC unroll 8
-      for (int i = 0; i < L; ++i) rows[i] = first + i < W ? re[first + i] : im[first + i - W];
+      for (int i = 0; i < L; ++i) {
+        const int row = first + i;
+        if constexpr (split) rows[i] = row < W ? re[row] : im[row - W];
+        else rows[i] = row % 2 ? im[row / 2] : re[row / 2];
+      }
       transpose_lanes<V>(rows);
 #pragma GCC unroll 8
-      for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + 2 * W * b + first, rows[l]);
+      for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + start + first, rows[l]);
     }
   }
 };
