@@ -16,10 +16,10 @@
 // outermost stage is a whole vector and the first stage turns its lanes
 // into runs with one lane transpose per W results. Every count and every m
 // is covered exactly: an outermost stage and a first stage of contiguous
-// DFTs run full groups of the widest vector, then narrower vectors, then
-// single transforms; a first stage of strided DFTs fills the widest
-// vector across blocks and repeats a DFT in the lanes left over at the
-// end, so that it never runs a narrower butterfly. Loops over points,
+// DFTs (or of radix 2, 3 or 4) run full groups of the widest vector, then
+// narrower vectors, then single transforms; a first stage of strided DFTs
+// fills the widest vector across blocks and repeats a DFT in the lanes
+// left over at the end, so that it never runs a narrower butterfly. Loops over points,
 // legs and lanes are unrolled explicitly: only then do the point arrays
 // live in registers rather than on the stack; for the same reason the
 // per-group steps are always inlined. The first stages of radices 8, 11,
@@ -260,18 +260,21 @@ template <class S, int P, bool Inverse, class V, class In>
   store_runs<S, P>(re, im, out);
 }
 
-// DFTs j ... count - 1 of one block of contiguous DFTs: groups of V's
-// lanes, then narrower.
-template <class S, int P, bool Inverse, class V>
-inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t point_step, S* out, ptrdiff_t j,
-                         ptrdiff_t count) {
+// DFTs j ... count - 1 of one block: groups of V's lanes, then narrower.
+template <class S, int P, bool Inverse, bool Contiguous, class V>
+[[gnu::always_inline]] inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t stride,
+                                                ptrdiff_t point_step, S* out, ptrdiff_t j,
+                                                ptrdiff_t count) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= count; j += L)
-    first_group<S, P, Inverse, V>(PointLoader<S, true, V>{in_re + j, in_im + j, 1, point_step},
-                                  out + 2 * P * j);
+    first_group<S, P, Inverse, V>(
+        PointLoader<S, Contiguous, V>{in_re + j * stride, in_im + j * stride, stride, point_step},
+        out + 2 * P * j);
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)
-    if (j < count) first_groups<S, P, Inverse, next>(in_re, in_im, point_step, out, j, count);
+    if (j < count)
+      first_groups<S, P, Inverse, Contiguous, next>(in_re, in_im, stride, point_step, out, j,
+                                                    count);
 }
 
 // The widest vector whose lanes fit the 2p rows of one run.
@@ -326,15 +329,20 @@ void first_spanning(const S* src_re, const S* src_im, ptrdiff_t step, S* dst, pt
   }
 }
 
+// Below radix 5 a single-lane butterfly costs less than a lane's share of
+// the offsets a spanning group works out, so those radices keep to their
+// blocks.
 template <class S, int P, bool Inverse>
 void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count, int blocks,
                  const int32_t* index) {
   if (count <= 0) return;
   const ptrdiff_t step = stride;
-  if (stride != 1) {
-    first_spanning<S, P, Inverse, first_vector<S, P>>(src_re, src_im, step, dst, count, blocks,
-                                                      index);
-    return;
+  if constexpr (P >= 5) {
+    if (stride != 1) {
+      first_spanning<S, P, Inverse, first_vector<S, P>>(src_re, src_im, step, dst, count, blocks,
+                                                        index);
+      return;
+    }
   }
   const ptrdiff_t point_step = step * count;
   const ptrdiff_t block_size = ptrdiff_t{2} * P * count;
@@ -342,7 +350,12 @@ void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count
     const S* in_re = src_re + index[b];
     const S* in_im = src_im + index[b];
     S* out = dst + block_size * b;
-    first_groups<S, P, Inverse, first_vector<S, P>>(in_re, in_im, point_step, out, 0, count);
+    if (stride == 1)
+      first_groups<S, P, Inverse, true, first_vector<S, P>>(in_re, in_im, step, point_step, out, 0,
+                                                            count);
+    else
+      first_groups<S, P, Inverse, false, first_vector<S, P>>(in_re, in_im, step, point_step, out, 0,
+                                                             count);
   }
 }
 
