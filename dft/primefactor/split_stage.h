@@ -230,7 +230,7 @@ struct BlockWriter {
 // The DFTs in V's lanes, their points read through `in`, their runs
 // written at out + 2p l.
 template <class S, int P, bool Inverse, class V, class In>
-[[gnu::always_inline]] inline void first_group(const In& in, S* out) {
+[[gnu::always_inline]] inline void group_runs(const In& in, S* out) {
   const BlockWriter<S, P, V> writer{out};
   // The large radices come in a streaming form (the generator says which):
   // it loads each point where it needs it and hands each block over when
@@ -260,16 +260,22 @@ template <class S, int P, bool Inverse, class V, class In>
   store_runs<S, P>(re, im, out);
 }
 
+// One group of a block's DFTs; the compiler decides where it is inlined.
+template <class S, int P, bool Inverse, bool Contiguous, class V>
+inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
+                        S* out) {
+  group_runs<S, P, Inverse, V>(PointLoader<S, Contiguous, V>{in_re, in_im, stride, point_step},
+                               out);
+}
+
 // DFTs j ... count - 1 of one block: groups of V's lanes, then narrower.
 template <class S, int P, bool Inverse, bool Contiguous, class V>
-[[gnu::always_inline]] inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t stride,
-                                                ptrdiff_t point_step, S* out, ptrdiff_t j,
-                                                ptrdiff_t count) {
+inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
+                         S* out, ptrdiff_t j, ptrdiff_t count) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= count; j += L)
-    first_group<S, P, Inverse, V>(
-        PointLoader<S, Contiguous, V>{in_re + j * stride, in_im + j * stride, stride, point_step},
-        out + 2 * P * j);
+    first_group<S, P, Inverse, Contiguous, V>(in_re + j * stride, in_im + j * stride, stride,
+                                              point_step, out + 2 * P * j);
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)
     if (j < count)
@@ -322,8 +328,8 @@ void first_spanning(const S* src_re, const S* src_im, ptrdiff_t step, S* dst, pt
       ++b;
     }
     S* out = dst + 2 * P * i;
-    first_group<S, P, Inverse, V>(LanePointLoader<S, V>{src_re, src_im, offset, point_step},
-                                  lanes == L ? out : runs);
+    group_runs<S, P, Inverse, V>(LanePointLoader<S, V>{src_re, src_im, offset, point_step},
+                                 lanes == L ? out : runs);
     if (lanes < L)
       for (ptrdiff_t k = 0; k < 2 * P * lanes; ++k) out[k] = runs[k];
   }
