@@ -16,10 +16,12 @@
 // Stage: the butterflies of a block are consecutive columns, so every load
 // and store is whole vectors. An interleaved rest runs butterfly 0 alone
 // and untwiddled when it is odd, then the others in groups of the widest
-// vector and narrower ones; a block-split rest runs groups of 2W and a last
-// block of W, whose loads split into real and imaginary vectors with
-// half-vector moves, as do the twiddles of the block-layout table. Every
-// count, rest and block is covered exactly.
+// vector and narrower ones (in single precision over four blocks or more,
+// what would run in single lanes runs one block per lane instead); a
+// block-split rest runs groups of 2W and a last block of W, whose loads
+// split into real and imaginary vectors with half-vector moves, as do the
+// twiddles of the block-layout table. Every count, rest and block is
+// covered exactly.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_FIXED_LOOPS_H
 #define NXR_DFT_PRIMEFACTOR_PF_FIXED_LOOPS_H
 
@@ -41,6 +43,9 @@ namespace prime_factor {
 namespace fixed {
 
 using split_stage::butterfly;
+using split_stage::gather;
+using split_stage::interleaved_twiddles;
+using split_stage::load_complex;
 using split_stage::narrower;
 using split_stage::store_runs;
 using split_stage::twiddle;
@@ -52,21 +57,6 @@ template <class S>
 using wide = split_stage::wide_vector<S>;
 template <class S>
 using half = split_stage::half_vector<S>;
-
-// Complex values at + 2 l step, l < lanes, as real and imaginary vectors.
-template <bool Contiguous, class S, class V>
-[[gnu::always_inline]] inline void load_complex(const S* at, ptrdiff_t step, V& re, V& im) {
-  constexpr int L = simd::lanes_of<V>;
-  if constexpr (L == 1) {
-    re = simd::load<S>(at);
-    im = simd::load<S>(at + 1);
-  } else if constexpr (Contiguous) {
-    simd::deinterleave(simd::load<V>(at), simd::load<V>(at + L), re, im);
-  } else {
-    re = simd::load_strided<V>(at, 2 * step);
-    im = simd::load_strided<V>(at + 1, 2 * step);
-  }
-}
 
 template <class S, class V>
 [[gnu::always_inline]] inline void store_complex(S* at, V re, V im) {
@@ -104,13 +94,6 @@ inline void leaf_groups(const S* x, ptrdiff_t step, ptrdiff_t point_step, S* out
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)
     if (j < count) leaf_groups<S, P, Inverse, Contiguous, next>(x, step, point_step, out, j, count);
-}
-
-// The scalars p[offset[l]], l < lanes of V, as one vector.
-template <class V, class S, std::size_t... L>
-[[gnu::always_inline]] inline V gather(const S* p, const ptrdiff_t* offset,
-                                       std::index_sequence<L...>) {
-  return V{simd::load<S>(p + offset[L])...};
 }
 
 // The double-width vector with the bits of V, for moving complex floats as
@@ -211,43 +194,6 @@ void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, c
 
 // ------------------------------------------------------------------ stage
 
-// Twiddles of legs k of butterflies j ... j + L - 1 of an interleaved rest r.
-// Double: rows, butterfly j's p - 1 values from complex (p - 1) j. Float:
-// pairs of butterflies (w(2q + s, k), w(2q + s + 1, k) per k), s = r % 2,
-// behind butterfly 0's p - 1 slots when r is odd; a group of two lanes or
-// more starts on a pair.
-template <class S, int P, class V>
-[[gnu::always_inline]] inline void interleaved_twiddles(const S* tw, ptrdiff_t r, ptrdiff_t j,
-                                                        int k, V& c, V& d) {
-  constexpr int L = simd::lanes_of<V>;
-  if constexpr (sizeof(S) == 8) {
-    load_complex<false>(tw + 2 * (j * (P - 1) + k - 1), P - 1, c, d);
-  } else {
-    const ptrdiff_t start = r % 2;
-    const ptrdiff_t q = (j - start) / 2;
-    const S* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * q + 4 * (k - 1);
-    constexpr ptrdiff_t next = 4 * (P - 1);
-    if constexpr (L == 1) {
-      const ptrdiff_t lane = (j - start) % 2;
-      c = pair[2 * lane];
-      d = pair[2 * lane + 1];
-    } else if constexpr (L == 4) {
-      simd::deinterleave(simd::load<V>(pair), simd::load<V>(pair + next), c, d);
-    } else {
-#if NXR_BUILD_VECTOR_BITS >= 256
-      // Two pairs per vector from 128-bit halves; the other half of each
-      // load is a neighbouring leg of the same pair (the one before for the
-      // last leg), so nothing outside the table is read.
-      auto two = [k](const S* first, const S* second) {
-        if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
-        return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
-      };
-      simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 3 * next), c, d);
-#endif
-    }
-  }
-}
-
 // Interleaved rest: butterflies j ... j + L - 1 of one block.
 template <class S, int P, bool Inverse, bool Twiddled, class V>
 [[gnu::always_inline]] inline void interleaved_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
@@ -268,17 +214,85 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
   for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
 }
 
-// An interleaved rest leaves these groups an even number of butterflies
-// (r - 1 of an odd r, or an r that is 2 mod 4), so the chain ends at two
-// lanes: the double kernels carry no single-lane butterfly that no rest
-// reaches.
+// Butterflies j ... end - 1 of an interleaved rest. The rest leaves these
+// groups an even number of butterflies (r - 1 of an odd r, or an r that is
+// 2 mod 4), so the chain ends at two lanes: the double kernels carry no
+// single-lane butterfly that no rest reaches.
 template <class S, int P, bool Inverse, class V>
-inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, ptrdiff_t j) {
+inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, ptrdiff_t j,
+                               ptrdiff_t end) {
   constexpr int L = simd::lanes_of<V>;
-  for (; j + L <= r; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
+  for (; j + L <= end; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next> && L > 2)
-    if (j < r) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j);
+    if (j < end) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j, end);
+}
+
+// Butterfly j of four blocks of a float interleaved rest, `size` scalars
+// apart, one block per lane: each complex value moves as one 8-byte
+// scalar, and every lane takes the same twiddles.
+template <class S, int P, bool Inverse, bool Twiddled>
+[[gnu::always_inline]] inline void across_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
+                                                ptrdiff_t size, ptrdiff_t j) {
+  static_assert(sizeof(S) == 4);
+  using V = simd::f32x4;
+  using D = simd::f64x2;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 2 * (j + k * r);
+    const D low = simd::load_high_half(simd::load_low_half(at), at + size);
+    const D high = simd::load_high_half(simd::load_low_half(at + 2 * size), at + 3 * size);
+    simd::deinterleave((V)low, (V)high, re[k], im[k]);
+  }
+  if constexpr (Twiddled) {
+#pragma GCC unroll 32
+    for (int k = 1; k < P; ++k) {
+      S c, d;
+      interleaved_twiddles<S, P>(tw, r, j, k, c, d);
+      twiddle<Inverse>(re[k], im[k], simd::splat<V>(c), simd::splat<V>(d));
+    }
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 2 * (j + k * r);
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store_low_half(at, (D)low);
+    simd::store_high_half(at + size, (D)low);
+    simd::store_low_half(at + 2 * size, (D)high);
+    simd::store_high_half(at + 3 * size, (D)high);
+  }
+}
+
+// A float interleaved rest over `count` blocks: each block's groups of two
+// lanes or more as in a block alone, then the butterflies that would run
+// in single lanes (butterfly 0 of an odd rest, the last ones) four blocks
+// at a time across blocks; a short rest of 2 or 3 would otherwise run
+// entirely in single lanes. The blocks left over run them alone.
+template <class S, int P, bool Inverse>
+void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
+  constexpr int L = 4;
+  const ptrdiff_t size = ptrdiff_t{2} * P * r;
+  const ptrdiff_t start = r % 2;
+  // Every vector of the chain holds a multiple of four lanes.
+  const ptrdiff_t tail = start + (r - start) / L * L;
+  for (int32_t b = 0; b < count; ++b)
+    interleaved_groups<S, P, Inverse, wide<S>>(src + size * b, dst + size * b, tw, r, start, tail);
+  int32_t b = 0;
+  for (; b + L <= count; b += L) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    if (start) across_group<S, P, Inverse, false>(s, d, tw, r, size, 0);
+    for (ptrdiff_t j = tail; j < r; ++j) across_group<S, P, Inverse, true>(s, d, tw, r, size, j);
+  }
+  for (; b < count; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    if (start) interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
+    for (ptrdiff_t j = tail; j < r; ++j) interleaved_group<S, P, Inverse, true, S>(s, d, tw, r, j);
+  }
 }
 
 // The real and imaginary parts of elements (or twiddles) of L / W blocks
@@ -362,6 +376,12 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
     return;
   }
   const int32_t count = blocks == 0 ? 1 : blocks;
+  if constexpr (sizeof(S) == 4) {
+    if (r % W != 0 && count >= 4) {
+      interleaved_across<S, P, Inverse>(src, dst, tw, r, count);
+      return;
+    }
+  }
   for (int32_t b = 0; b < count; ++b) {
     const S* s = src + size * b;
     S* d = dst + size * b;
@@ -369,9 +389,9 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
       block_run<S, P, Inverse, false>(s, d, tw, r);
     } else if (r % 2 == 1) {
       interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
-      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1);
+      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1, r);
     } else {
-      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0);
+      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0, r);
     }
   }
 }

@@ -15,20 +15,24 @@
 // an outermost stage consecutive columns, so every load and store of the
 // outermost stage is a whole vector and the first stage turns its lanes
 // into runs with one lane transpose per W results. Every count and every m
-// is covered exactly: full groups of the widest vector, then narrower
-// vectors, then single transforms. Loops over points, legs and lanes are
-// unrolled explicitly: only then do the point arrays live in registers
-// rather than on the stack; for the same reason the per-group steps are
-// always inlined. The first stages of radices 8 and 16 hold more points
-// than a build has registers; their butterflies come in a streaming form
-// that loads each point and stores each block of results in an order the
-// generator chose to spill little.
+// is covered exactly: an outermost stage and a first stage of contiguous
+// DFTs (or of radix 2, 3 or 4) run full groups of the widest vector, then
+// narrower vectors, then single transforms; a first stage of strided DFTs
+// fills the widest vector across blocks and repeats a DFT in the lanes
+// left over at the end, so that it never runs a narrower butterfly. Loops over points,
+// legs and lanes are unrolled explicitly: only then do the point arrays
+// live in registers rather than on the stack; for the same reason the
+// per-group steps are always inlined. The first stages of radices 8, 11,
+// 13 and 16 hold more points than a build has registers; their
+// butterflies come in a streaming form that loads each point and stores
+// each block of results in an order the generator chose to spill little.
 #ifndef NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 #define NXR_DFT_PRIMEFACTOR_SPLIT_STAGE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -168,9 +172,34 @@ struct PointLoader {
   [[gnu::always_inline]] V im(int n) const { return load(in_im + n * point_step); }
 };
 
+// The scalars p[offset[l]], l < lanes of V, as one vector.
+template <class V, class S, std::size_t... L>
+[[gnu::always_inline]] inline V gather(const S* p, const ptrdiff_t* offset,
+                                       std::index_sequence<L...>) {
+  return V{simd::load<S>(p + offset[L])...};
+}
+
+// The points of V's DFTs when each lane reads at its own offset.
+template <class S, class V>
+struct LanePointLoader {
+  const S* in_re;
+  const S* in_im;
+  const ptrdiff_t* offset;
+  ptrdiff_t point_step;
+
+  [[gnu::always_inline]] V load(const S* at) const {
+    return gather<V>(at, offset, std::make_index_sequence<simd::lanes_of<V>>());
+  }
+  [[gnu::always_inline]] V re(int n) const { return load(in_re + n * point_step); }
+  [[gnu::always_inline]] V im(int n) const { return load(in_im + n * point_step); }
+};
+
 // Lays out and stores one block of W results of V's DFTs as soon as the
-// butterfly has it: the rows 2W b ... 2W b + 2W - 1 of every run, L at a
-// time (L divides 2W in every build).
+// butterfly has it, L rows at a time (L divides 2W in every build): when W
+// divides p, rows 2W b ... 2W b + 2W - 1 of every run (W real parts, then
+// W imaginary parts); otherwise results k ... k + W - 1, k = min(W b,
+// p - W), as pairs of rows (the last block rewrites some results of the
+// one before it with the same values).
 template <class S, int P, class V>
 struct BlockWriter {
   S* out;
@@ -180,22 +209,28 @@ struct BlockWriter {
   static_assert((2 * W) % L == 0);
 
   [[gnu::always_inline]] void block(int b, const V (&re)[W], const V (&im)[W]) const {
+    constexpr bool split = P % W == 0;
+    const int start = split ? 2 * W * b : 2 * (W * b < P - W ? W * b : P - W);
 #pragma GCC unroll 8
     for (int first = 0; first < 2 * W; first += L) {
       V rows[L];
 #pragma GCC unroll 8
-      for (int i = 0; i < L; ++i) rows[i] = first + i < W ? re[first + i] : im[first + i - W];
+      for (int i = 0; i < L; ++i) {
+        const int row = first + i;
+        if constexpr (split) rows[i] = row < W ? re[row] : im[row - W];
+        else rows[i] = row % 2 ? im[row / 2] : re[row / 2];
+      }
       transpose_lanes<V>(rows);
 #pragma GCC unroll 8
-      for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + 2 * W * b + first, rows[l]);
+      for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + start + first, rows[l]);
     }
   }
 };
 
-template <class S, int P, bool Inverse, bool Contiguous, class V>
-inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
-                        S* out) {
-  const PointLoader<S, Contiguous, V> in{in_re, in_im, stride, point_step};
+// The DFTs in V's lanes, their points read through `in`, their runs
+// written at out + 2p l.
+template <class S, int P, bool Inverse, class V, class In>
+[[gnu::always_inline]] inline void group_runs(const In& in, S* out) {
   const BlockWriter<S, P, V> writer{out};
   // The large radices come in a streaming form (the generator says which):
   // it loads each point where it needs it and hands each block over when
@@ -225,6 +260,14 @@ inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdif
   store_runs<S, P>(re, im, out);
 }
 
+// One group of a block's DFTs; the compiler decides where it is inlined.
+template <class S, int P, bool Inverse, bool Contiguous, class V>
+inline void first_group(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
+                        S* out) {
+  group_runs<S, P, Inverse, V>(PointLoader<S, Contiguous, V>{in_re, in_im, stride, point_step},
+                               out);
+}
+
 // DFTs j ... count - 1 of one block: groups of V's lanes, then narrower.
 template <class S, int P, bool Inverse, bool Contiguous, class V>
 inline void first_groups(const S* in_re, const S* in_im, ptrdiff_t stride, ptrdiff_t point_step,
@@ -245,11 +288,68 @@ template <class S, int P>
 using first_vector =
     std::conditional_t<(simd::lanes_of<wide_vector<S>> <= 2 * P), wide_vector<S>, half_vector<S>>;
 
+// Every DFT of all blocks, DFT t of block b being number b count + t, in
+// groups of V's lanes that may span blocks, each lane reading at its own
+// offset: a count that V's lanes do not divide (the radix above the leaf)
+// still fills every vector, with no narrower butterfly for the DFTs left
+// over in each block. The last group, when the lanes outnumber the DFTs
+// left, repeats the last DFT in the spare lanes and keeps only the runs of
+// the real ones. The runs of consecutive DFTs are consecutive. One call
+// site of the butterfly serves every group.
+template <class S, int P, bool Inverse, class V>
+void first_spanning(const S* src_re, const S* src_im, ptrdiff_t step, S* dst, ptrdiff_t count,
+                    ptrdiff_t blocks, const int32_t* index) {
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t point_step = step * count;
+  const ptrdiff_t total = blocks * count;
+  S runs[2 * P * L];
+  ptrdiff_t b = 0, t = 0;
+  for (ptrdiff_t i = 0; i < total; i += L) {
+    const ptrdiff_t lanes = total - i < L ? total - i : L;
+    ptrdiff_t offset[L];
+    if (t + L <= count) {
+      // Within one block (and so never the short last group).
+      const ptrdiff_t at = index[b] + t * step;
+#pragma GCC unroll 16
+      for (int l = 0; l < L; ++l) offset[l] = at + l * step;
+      t += L;
+    } else {
+#pragma GCC unroll 16
+      for (int l = 0; l < L; ++l) {
+        if (t == count) {
+          t = 0;
+          ++b;
+        }
+        offset[l] = l < lanes ? index[b] + t++ * step : offset[l > 0 ? l - 1 : 0];
+      }
+    }
+    if (t == count) {
+      t = 0;
+      ++b;
+    }
+    S* out = dst + 2 * P * i;
+    group_runs<S, P, Inverse, V>(LanePointLoader<S, V>{src_re, src_im, offset, point_step},
+                                 lanes == L ? out : runs);
+    if (lanes < L)
+      for (ptrdiff_t k = 0; k < 2 * P * lanes; ++k) out[k] = runs[k];
+  }
+}
+
+// Below radix 5 a single-lane butterfly costs less than a lane's share of
+// the offsets a spanning group works out, so those radices keep to their
+// blocks.
 template <class S, int P, bool Inverse>
 void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count, int blocks,
                  const int32_t* index) {
   if (count <= 0) return;
   const ptrdiff_t step = stride;
+  if constexpr (P >= 5) {
+    if (stride != 1) {
+      first_spanning<S, P, Inverse, first_vector<S, P>>(src_re, src_im, step, dst, count, blocks,
+                                                        index);
+      return;
+    }
+  }
   const ptrdiff_t point_step = step * count;
   const ptrdiff_t block_size = ptrdiff_t{2} * P * count;
   for (int b = 0; b < blocks; ++b) {
@@ -267,24 +367,70 @@ void first_stage(const S* src_re, const S* src_im, int stride, S* dst, int count
 
 // ------------------------------------------------------------ outermost stage
 
-// Where the table keeps w_k(j): the scalar index of its real part, and the
-// distance to its imaginary part, by precision and m.
+// Complex values at + 2 l step, l < lanes, as real and imaginary vectors.
+template <bool Contiguous, class S, class V>
+[[gnu::always_inline]] inline void load_complex(const S* at, ptrdiff_t step, V& re, V& im) {
+  constexpr int L = simd::lanes_of<V>;
+  if constexpr (L == 1) {
+    re = simd::load<S>(at);
+    im = simd::load<S>(at + 1);
+  } else if constexpr (Contiguous) {
+    simd::deinterleave(simd::load<V>(at), simd::load<V>(at + L), re, im);
+  } else {
+    re = simd::load_strided<V>(at, 2 * step);
+    im = simd::load_strided<V>(at + 1, 2 * step);
+  }
+}
+
+// Twiddles of legs k of butterflies j ... j + L - 1 of an interleaved rest r.
+// Double: rows, butterfly j's p - 1 values from complex (p - 1) j. Float:
+// pairs of butterflies (w(2q + s, k), w(2q + s + 1, k) per k), s = r % 2,
+// behind butterfly 0's p - 1 slots when r is odd; a group of two lanes or
+// more starts on a pair.
+template <class S, int P, class V>
+[[gnu::always_inline]] inline void interleaved_twiddles(const S* tw, ptrdiff_t r, ptrdiff_t j,
+                                                        int k, V& c, V& d) {
+  constexpr int L = simd::lanes_of<V>;
+  if constexpr (sizeof(S) == 8) {
+    load_complex<false>(tw + 2 * (j * (P - 1) + k - 1), P - 1, c, d);
+  } else {
+    const ptrdiff_t start = r % 2;
+    const ptrdiff_t q = (j - start) / 2;
+    const S* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * q + 4 * (k - 1);
+    constexpr ptrdiff_t next = 4 * (P - 1);
+    if constexpr (L == 1) {
+      const ptrdiff_t lane = (j - start) % 2;
+      c = pair[2 * lane];
+      d = pair[2 * lane + 1];
+    } else if constexpr (L == 4) {
+      simd::deinterleave(simd::load<V>(pair), simd::load<V>(pair + next), c, d);
+    } else {
+#if NXR_BUILD_VECTOR_BITS >= 256
+      // Two pairs per vector from 128-bit halves; the other half of each
+      // load is a neighbouring leg of the same pair (the one before for the
+      // last leg), so nothing outside the table is read.
+      auto two = [k](const S* first, const S* second) {
+        if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
+        return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+      };
+      simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 3 * next), c, d);
+#endif
+    }
+  }
+}
+
+// Where the table of a block-split m (W divides m) keeps the real part of
+// w_k(j), W scalars before its imaginary part; an interleaved m's table is
+// read by interleaved_twiddles.
 template <class S, int P>
 struct TwiddleTable {
   const S* w;
   ptrdiff_t m;
 
   ptrdiff_t real_at(ptrdiff_t j, int k) const {
-    if constexpr (sizeof(S) == 8) {
-      if (m % 2) return (j * (P - 1) + k - 1) * 2;
-      return (j / 2 * (P - 1) + k - 1) * 4 + j % 2;
-    } else {
-      if (m % 4 == 0) return (j / 4 * (P - 1) + k - 1) * 8 + j % 4;
-      if (m % 2) return 2 * (P - 1) + (j - 1) / 2 * 4 * (P - 1) + (k - 1) * 4 + (j - 1) % 2 * 2;
-      return j / 2 * 4 * (P - 1) + (k - 1) * 4 + j % 2 * 2;
-    }
+    if constexpr (sizeof(S) == 8) return (j / 2 * (P - 1) + k - 1) * 4 + j % 2;
+    else return (j / 4 * (P - 1) + k - 1) * 8 + j % 4;
   }
-  ptrdiff_t imag_offset() const { return m % kBlockWidth<S> == 0 ? kBlockWidth<S> : 1; }
 };
 
 template <class S, int P, bool Inverse, class V>
@@ -353,18 +499,14 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
     }
   }
   if constexpr (Twiddled) {
-    const ptrdiff_t imag = table.imag_offset();
+    // The table of an interleaved m is the fixed stages' table of an
+    // interleaved rest: whole-vector loads, never lanes stored one by one
+    // and read back as a vector (which no store forwarding serves).
 #pragma GCC unroll 32
     for (int k = 1; k < P; ++k) {
-      alignas(64) S c[L];
-      alignas(64) S d[L];
-#pragma GCC unroll 32
-      for (int l = 0; l < L; ++l) {
-        const S* w = table.w + table.real_at(j + l, k);
-        c[l] = w[0];
-        d[l] = w[imag];
-      }
-      twiddle<Inverse>(re[k], im[k], simd::load<V>(c), simd::load<V>(d));
+      V c, d;
+      interleaved_twiddles<S, P>(table.w, m, j, k, c, d);
+      twiddle<Inverse>(re[k], im[k], c, d);
     }
   }
   finish_butterflies<S, P, Inverse>(re, im, dst_re, dst_im, j, m);

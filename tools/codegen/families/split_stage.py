@@ -13,15 +13,16 @@ every vector width of a build and its scalar tail; the hand-written stage
 drivers (dft/primefactor/) gather the points, apply the stage twiddles and
 lay out the results around it.
 
-The radices whose results leave in blocks of W (p a multiple of W: 4
-floats or 2 doubles per half block) and whose points fill the register
-file (8 and 16) also get a streaming form for the first stages,
+The radices whose points fill the register file (8, 11, 13 and 16) also
+get a streaming form for the first stages,
 
     template <class V, class In, class Out>
     inline void dft_fwd(radix<p>, const In& in, const Out& out);
 
 which reads point k as in.re(k), in.im(k) where it is first needed and
-hands each finished block of W results to out.block(b, re[W], im[W]).
+hands each finished block of W results (W = 4 floats or 2 doubles) to
+out.block(b, re[W], im[W]): results bW ... bW + W - 1, or the last W
+results for the last block of a p that W does not divide.
 The two arrays of the other form hold 2p vectors, twice the register file
 of every build from p = 16 on, so everything they hold is spilled and read
 back; the streaming form's body is issued in a register-aware order
@@ -352,10 +353,20 @@ BLOCK_WIDTH = {"32f": 4, "64f": 2}
 
 
 def streams(precision, p):
-    """Whether radix p gets the streaming form: where its results leave in
-    whole blocks and its 2p points alone fill the register file (the
-    smaller radices run as fast from the arrays, and keep that form)."""
-    return p % BLOCK_WIDTH[precision] == 0 and 2 * p >= schedule.REGISTERS
+    """Whether radix p gets the streaming form: where its 2p points alone
+    fill the register file (the smaller radices run as fast from the
+    arrays, and keep that form)."""
+    del precision
+    return 2 * p >= schedule.REGISTERS
+
+
+def block_outputs(precision, p, b):
+    """The W results block b of the streaming form hands over: results
+    bW ... bW + W - 1, the last block of a p that W does not divide ending
+    at result p - 1 (it repeats some of the block before it)."""
+    w = BLOCK_WIDTH[precision]
+    first = min(b * w, p - w)
+    return range(first, first + w)
 
 
 def stage_orders(graph, marks):
@@ -393,8 +404,8 @@ def emit_streaming(B, precision, p, direction):
     outputs = {(array, offset): node for array, offset, node in graph.stores}
     stores = graph.stores
     sinks = []
-    for b in range(p // w):
-        ks = range(b * w, (b + 1) * w)
+    for b in range(-(-p // w)):
+        ks = block_outputs(precision, p, b)
         operands = [outputs[("dstRe", k)] for k in ks] + [outputs[("dstIm", k)] for k in ks]
         sinks.append(("block", b, graph.sink(operands, b)))
     # The sinks are the body's only roots while it is ordered.
