@@ -13,6 +13,7 @@
 #define NXR_DFT_PRIMEFACTOR_PF_REAL_KERNELS_H
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "common/build_tag.h"
@@ -125,6 +126,17 @@ template <class V, class Real>
 [[gnu::always_inline]] inline void load_row_lanes(const Real* at, int64_t step, V& c, V& s) {
   if constexpr (std::is_same_v<V, simd::f64x4>) {
     simd::load_complex_lanes(at, at + step, at + 2 * step, at + 3 * step, c, s);
+  } else if constexpr (std::is_same_v<V, simd::f32x8>) {
+    // Each twiddle's two floats as one 8-byte value, four per half, split
+    // by one deinterleave (half the loads of two strided gathers).
+    auto pair_at = [at, step](int64_t l) {
+      double bits;
+      std::memcpy(&bits, at + l * step, sizeof bits);
+      return bits;
+    };
+    const simd::f64x4 low{pair_at(0), pair_at(1), pair_at(2), pair_at(3)};
+    const simd::f64x4 high{pair_at(4), pair_at(5), pair_at(6), pair_at(7)};
+    simd::deinterleave((V)low, (V)high, c, s);
   } else {
     c = simd::load_strided<V>(at, step);
     s = simd::load_strided<V>(at + 1, step);
@@ -139,18 +151,27 @@ template <class V, class Real>
   simd::store(at + simd::lanes_of<V>, high);
 }
 
-// Lane l to the complex value at `last` - l (the mirrored columns).
+// The complex values of the lanes in reverse order (lane L - 1 first).
+template <class V>
+[[gnu::always_inline]] inline V reverse_complex(V v) {
+  if constexpr (std::is_same_v<V, simd::f64x4>) {
+    return simd::high_halves(v, simd::low_halves(v, v));
+  } else {
+    // Complex floats as doubles: exchange the halves, then the pairs.
+    const simd::f64x4 d = (simd::f64x4)v;
+    return (V)simd::swap_pairs(simd::high_halves(d, simd::low_halves(d, d)));
+  }
+}
+
+// Lane l to the complex value at `last` - l (the mirrored columns), as two
+// whole vectors in memory order.
 template <class V, class Real>
 [[gnu::always_inline]] inline void store_parts_reversed(Real* last, V re, V im) {
   constexpr int L = simd::lanes_of<V>;
-  alignas(64) Real r[L], i[L];
-  simd::store(r, re);
-  simd::store(i, im);
-#pragma GCC unroll 8
-  for (int l = 0; l < L; ++l) {
-    last[-2 * l] = r[l];
-    last[-2 * l + 1] = i[l];
-  }
+  V low, high;
+  simd::interleave(re, im, low, high);
+  simd::store(last - 2 * (L - 1), reverse_complex(high));
+  simd::store(last - 2 * (L - 1) + L, reverse_complex(low));
 }
 
 template <class V, class Real, int32_t M>
@@ -210,9 +231,14 @@ template <class V, class Real, int32_t M>
 // One block: the M half spectra of length r at src + t r merge into the
 // half spectrum of length M r at dst. tw: row j of per_row complex
 // twiddles w^(j t) from t = first. pairs: 4 h reals.
+// Inlined into each fixed stage's block loop as it was before the vector
+// columns grew it (a call per block costs more than the columns save at
+// short rests).
 template <class Real, int32_t Fixed, class Table>
-void stage_forward(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
-                   const Real* tw, int32_t first, Real* pairs) {
+[[gnu::always_inline]] inline void stage_forward(const Real* src, Real* dst,
+                                                 radix_of<Fixed> radix, int32_t r,
+                                                 roots<Table> w, const Real* tw, int32_t first,
+                                                 Real* pairs) {
   const int32_t m = radix.get(), h = (m - 1) / 2;
   const int64_t per_row = m - first;
   half_spectrum<Real> out{dst};
