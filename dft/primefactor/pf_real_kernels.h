@@ -231,14 +231,10 @@ template <class V, class Real, int32_t M>
 // One block: the M half spectra of length r at src + t r merge into the
 // half spectrum of length M r at dst. tw: row j of per_row complex
 // twiddles w^(j t) from t = first. pairs: 4 h reals.
-// Inlined into each fixed stage's block loop as it was before the vector
-// columns grew it (a call per block costs more than the columns save at
-// short rests).
+// Columns 1 ... from - 1 are left to the caller (the vector columns).
 template <class Real, int32_t Fixed, class Table>
-[[gnu::always_inline]] inline void stage_forward(const Real* src, Real* dst,
-                                                 radix_of<Fixed> radix, int32_t r,
-                                                 roots<Table> w, const Real* tw, int32_t first,
-                                                 Real* pairs) {
+void stage_forward(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
+                   const Real* tw, int32_t first, Real* pairs, int32_t from = 1) {
   const int32_t m = radix.get(), h = (m - 1) / 2;
   const int64_t per_row = m - first;
   half_spectrum<Real> out{dst};
@@ -266,16 +262,7 @@ template <class Real, int32_t Fixed, class Table>
     }
     dst[0] = sum;
   }
-  int32_t j = 1;
-#if NXR_BUILD_VECTOR_BITS == 256
-  if constexpr (Fixed > 0 && std::is_same_v<Table, double>) {
-    using V = std::conditional_t<std::is_same_v<Real, float>, simd::f32x8, simd::f64x4>;
-    constexpr int32_t L = simd::lanes_of<V>;
-    for (; j + L - 1 <= (r - 1) / 2; j += L)
-      stage_forward_columns<V, Real, Fixed>(src, dst, r, w, tw, j);
-  }
-#endif
-  for (; j <= (r - 1) / 2; ++j) {
+  for (int32_t j = from; j <= (r - 1) / 2; ++j) {
     const Real* row = tw + 2 * (int64_t{j} * per_row - first);
     auto z = [&](int32_t t, Real& re, Real& im) {
       const Real y_re = src[int64_t{t} * r + 2 * j - 1], y_im = src[int64_t{t} * r + 2 * j];
@@ -450,12 +437,22 @@ void fixed_stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const vo
   const int64_t size = int64_t{M} * r;
   const auto* tw = static_cast<const Real*>(twiddles);
   for (int64_t b = 0; b < blocks; ++b) {
-    if constexpr (Forward)
+    if constexpr (Forward) {
+      int32_t from = 1;
+#if NXR_BUILD_VECTOR_BITS == 256
+      // The columns in vector groups first, the rest by the scalar loop.
+      using V = std::conditional_t<std::is_same_v<Real, float>, simd::f32x8, simd::f64x4>;
+      constexpr int32_t L = simd::lanes_of<V>;
+      for (; from + L - 1 <= (r - 1) / 2; from += L)
+        stage_forward_columns<V, Real, M>(src + b * size, dst + b * size, r,
+                                          roots<double>{fixed_roots<M>()}, tw, from);
+#endif
       stage_forward(src + b * size, dst + b * size, radix_of<M>{M}, r,
-                    roots<double>{fixed_roots<M>()}, tw, 1, pairs);
-    else
+                    roots<double>{fixed_roots<M>()}, tw, 1, pairs, from);
+    } else {
       stage_inverse(src + b * size, dst + b * size, radix_of<M>{M}, r,
                     roots<double>{fixed_roots<M>()}, tw, 1, pairs);
+    }
   }
 }
 
