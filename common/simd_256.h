@@ -136,6 +136,19 @@ inline f64x4 high_halves(f64x4 a, f64x4 b) {
   else return _mm256_permute2f128_pd(a, b, 0x31);
 }
 
+// The complex doubles at p0 ... p3 (real part first) as real and imaginary
+// vectors: one 128-bit load per value, the values 0 and 2, 1 and 3 sharing
+// a vector, split by one unpack within halves (no scalar inserts).
+inline void load_complex_lanes(const double* p0, const double* p1, const double* p2,
+                               const double* p3, f64x4& re, f64x4& im) {
+  const f64x4 even =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p2), 1);
+  const f64x4 odd =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1)), _mm_loadu_pd(p3), 1);
+  re = _mm256_unpacklo_pd(even, odd);
+  im = _mm256_unpackhi_pd(even, odd);
+}
+
 // 4 x 4 transpose of doubles: unpack pairs within 128-bit halves, then
 // exchange halves.
 inline void transpose(f64x4 (&v)[4]) {

@@ -74,14 +74,61 @@ template <class S, class V>
 
 // ------------------------------------------------------------------ leaf
 
+// The p transforms' points, one transform per lane, handed to the
+// butterfly whole or, for the radices whose generated butterfly streams,
+// point by point (the two parts of one point come from the same loads,
+// which the compiler merges).
+template <class S, int P, bool Inverse, class V, class Points>
+[[gnu::always_inline]] inline void leaf_transforms(const Points& in, S* out) {
+#if NXR_BUILD_VECTOR_BITS >= 256
+  // Double radices 8 and 16 hold more points than there are registers:
+  // the streaming form loads each where it is needed and stores each block
+  // of results when done (same operations, same bits as the whole form).
+  // The single leaves measured slower that way (their gathers are not
+  // merged across the two parts) and keep the whole form.
+  const split_stage::BlockWriter<S, P, V> writer{out};
+  if constexpr (std::is_same_v<S, double>) {
+    using split_stage_64f::radix;
+    if constexpr (requires { split_stage_64f::dft_fwd<V>(radix<P>{}, in, writer); }) {
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(radix<P>{}, in, writer);
+      else split_stage_64f::dft_fwd<V>(radix<P>{}, in, writer);
+      return;
+    }
+  }
+#endif
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+  butterfly<S, Inverse>(re, im);
+  store_runs<S, P>(re, im, out);
+}
+
+// Point n of the lanes' transforms, lane l at x + l step (in complex
+// elements), point n at x + n point_step.
+template <class S, bool Contiguous, class V>
+struct strided_points {
+  const S* x;
+  ptrdiff_t step;
+  ptrdiff_t point_step;
+  [[gnu::always_inline]] void point(int n, V& re, V& im) const {
+    load_complex<Contiguous>(x + 2 * n * point_step, step, re, im);
+  }
+  [[gnu::always_inline]] V re(int n) const {
+    V r, i;
+    point(n, r, i);
+    return r;
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    V r, i;
+    point(n, r, i);
+    return i;
+  }
+};
+
 template <class S, int P, bool Inverse, bool Contiguous, class V>
 [[gnu::always_inline]] inline void leaf_group(const S* x, ptrdiff_t step, ptrdiff_t point_step,
                                               S* out) {
-  V re[P], im[P];
-#pragma GCC unroll 32
-  for (int n = 0; n < P; ++n) load_complex<Contiguous>(x + 2 * n * point_step, step, re[n], im[n]);
-  butterfly<S, Inverse>(re, im);
-  store_runs<S, P>(re, im, out);
+  leaf_transforms<S, P, Inverse, V>(strided_points<S, Contiguous, V>{x, step, point_step}, out);
 }
 
 // Transforms j ... count - 1 of one block: groups of V's lanes, then narrower.
@@ -126,6 +173,45 @@ template <class D, std::size_t... L>
   return D{complex_at(offset[L])...};
 }
 
+// Point n of the lanes' transforms, lane l at src + offset[l] (in reals),
+// point n at n point_step complex elements further.
+template <class S, class V>
+struct gathered_points {
+  const S* src;
+  ptrdiff_t point_step;
+  const ptrdiff_t* offset;
+  [[gnu::always_inline]] void point(int n, V& re, V& im) const {
+    constexpr int L = simd::lanes_of<V>;
+    const S* x = src + 2 * n * point_step;
+    using D = typename complex_float_pairs<V>::type;
+    if constexpr (!std::is_void_v<D> && std::is_same_v<S, float>) {
+      // Half the loads: whole complex values, split by one deinterleave.
+      constexpr int H = L / 2;
+      const V low = (V)gather_complex<D>(x, offset, std::make_index_sequence<H>());
+      const V high = (V)gather_complex<D>(x, offset + H, std::make_index_sequence<H>());
+      simd::deinterleave(low, high, re, im);
+#if NXR_BUILD_VECTOR_BITS >= 256
+    } else if constexpr (std::is_same_v<V, simd::f64x4>) {
+      simd::load_complex_lanes(x + offset[0], x + offset[1], x + offset[2], x + offset[3], re,
+                               im);
+#endif
+    } else {
+      re = gather<V>(x, offset, std::make_index_sequence<L>());
+      im = gather<V>(x + 1, offset, std::make_index_sequence<L>());
+    }
+  }
+  [[gnu::always_inline]] V re(int n) const {
+    V r, i;
+    point(n, r, i);
+    return r;
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    V r, i;
+    point(n, r, i);
+    return i;
+  }
+};
+
 // Transforms i ... total - 1 of all blocks, transform t of block b being
 // number b count + t: a group of lanes may span blocks, so that a count
 // smaller than the vector (the radices above the leaf) still fills it.
@@ -134,9 +220,11 @@ template <class S, int P, bool Inverse, class V>
 inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S* dst,
                           ptrdiff_t count, const int32_t* idx, ptrdiff_t i, ptrdiff_t total) {
   constexpr int L = simd::lanes_of<V>;
+  // Block and transform of lane 0; the lanes step them on, so the next
+  // group starts where this one ended (no division per group).
+  ptrdiff_t b = i / count, t = i % count;
   for (; i + L <= total; i += L) {
     ptrdiff_t offset[L];
-    ptrdiff_t b = i / count, t = i % count;
 #pragma GCC unroll 16
     for (int l = 0; l < L; ++l) {
       offset[l] = 2 * (idx[b] + t * step);
@@ -145,24 +233,8 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
         ++b;
       }
     }
-    V re[P], im[P];
-#pragma GCC unroll 32
-    for (int n = 0; n < P; ++n) {
-      const S* x = src + 2 * n * point_step;
-      using D = typename complex_float_pairs<V>::type;
-      if constexpr (!std::is_void_v<D> && std::is_same_v<S, float>) {
-        // Half the loads: whole complex values, split by one deinterleave.
-        constexpr int H = L / 2;
-        const V low = (V)gather_complex<D>(x, offset, std::make_index_sequence<H>());
-        const V high = (V)gather_complex<D>(x, offset + H, std::make_index_sequence<H>());
-        simd::deinterleave(low, high, re[n], im[n]);
-      } else {
-        re[n] = gather<V>(x, offset, std::make_index_sequence<L>());
-        im[n] = gather<V>(x + 1, offset, std::make_index_sequence<L>());
-      }
-    }
-    butterfly<S, Inverse>(re, im);
-    store_runs<S, P>(re, im, dst + 2 * P * i);
+    leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{src, point_step, offset},
+                                      dst + 2 * P * i);
   }
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)

@@ -13,10 +13,17 @@
 #define NXR_DFT_PRIMEFACTOR_PF_REAL_KERNELS_H
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/pf_roots.h"
+
+// The vector types carry alignment attributes that template arguments drop;
+// only their identity matters here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
@@ -105,12 +112,129 @@ struct half_spectrum {
   Real& im(int64_t k) const { return data[2 * k]; }
 };
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Columns j ... j + L - 1 of a fixed-radix forward stage, one column per
+// lane of V: each lane runs the operations of the column loop below in
+// their order, so the results are those of the scalar loop bit for bit.
+// The 512-bit builds keep the scalar loop.
+template <class V, class Real>
+[[gnu::always_inline]] inline void load_parts(const Real* at, V& re, V& im) {
+  simd::deinterleave(simd::load<V>(at), simd::load<V>(at + simd::lanes_of<V>), re, im);
+}
+
+template <class V, class Real>
+[[gnu::always_inline]] inline void load_row_lanes(const Real* at, int64_t step, V& c, V& s) {
+  if constexpr (std::is_same_v<V, simd::f64x4>) {
+    simd::load_complex_lanes(at, at + step, at + 2 * step, at + 3 * step, c, s);
+  } else if constexpr (std::is_same_v<V, simd::f32x8>) {
+    // Each twiddle's two floats as one 8-byte value, four per half, split
+    // by one deinterleave (half the loads of two strided gathers).
+    auto pair_at = [at, step](int64_t l) {
+      double bits;
+      std::memcpy(&bits, at + l * step, sizeof bits);
+      return bits;
+    };
+    const simd::f64x4 low{pair_at(0), pair_at(1), pair_at(2), pair_at(3)};
+    const simd::f64x4 high{pair_at(4), pair_at(5), pair_at(6), pair_at(7)};
+    simd::deinterleave((V)low, (V)high, c, s);
+  } else {
+    c = simd::load_strided<V>(at, step);
+    s = simd::load_strided<V>(at + 1, step);
+  }
+}
+
+template <class V, class Real>
+[[gnu::always_inline]] inline void store_parts(Real* at, V re, V im) {
+  V low, high;
+  simd::interleave(re, im, low, high);
+  simd::store(at, low);
+  simd::store(at + simd::lanes_of<V>, high);
+}
+
+// The complex values of the lanes in reverse order (lane L - 1 first).
+template <class V>
+[[gnu::always_inline]] inline V reverse_complex(V v) {
+  if constexpr (std::is_same_v<V, simd::f64x4>) {
+    return simd::high_halves(v, simd::low_halves(v, v));
+  } else {
+    // Complex floats as doubles: exchange the halves, then the pairs.
+    const simd::f64x4 d = (simd::f64x4)v;
+    return (V)simd::swap_pairs(simd::high_halves(d, simd::low_halves(d, d)));
+  }
+}
+
+// Lane l to the complex value at `last` - l (the mirrored columns), as two
+// whole vectors in memory order.
+template <class V, class Real>
+[[gnu::always_inline]] inline void store_parts_reversed(Real* last, V re, V im) {
+  constexpr int L = simd::lanes_of<V>;
+  V low, high;
+  simd::interleave(re, im, low, high);
+  simd::store(last - 2 * (L - 1), reverse_complex(high));
+  simd::store(last - 2 * (L - 1) + L, reverse_complex(low));
+}
+
+template <class V, class Real, int32_t M>
+[[gnu::always_inline]] inline void stage_forward_columns(const Real* src, Real* dst, int32_t r,
+                                                         roots<double> w, const Real* tw,
+                                                         int32_t j) {
+  constexpr int32_t h = (M - 1) / 2;
+  constexpr int64_t per_row = M - 1;
+  const Real* row = tw + 2 * (int64_t{j} * per_row - 1);
+  auto z = [&](int32_t t, V& re, V& im) {
+    V y_re, y_im, c, s;
+    load_parts(src + int64_t{t} * r + 2 * j - 1, y_re, y_im);
+    load_row_lanes(row + 2 * t, 2 * per_row, c, s);
+    re = simd::neg_mul_add(s, y_im, simd::mul(c, y_re));
+    im = simd::mul_add(s, y_re, simd::mul(c, y_im));
+  };
+  V z0_re, z0_im;
+  load_parts(src + 2 * j - 1, z0_re, z0_im);
+  V a0_re = z0_re, a0_im = z0_im;
+  V sum_re[h], sum_im[h], diff_re[h], diff_im[h];
+#pragma GCC unroll 8
+  for (int32_t a = 1; a <= h; ++a) {
+    V lo_re, lo_im, hi_re, hi_im;
+    z(a, lo_re, lo_im);
+    z(M - a, hi_re, hi_im);
+    sum_re[a - 1] = simd::add(lo_re, hi_re);
+    sum_im[a - 1] = simd::add(lo_im, hi_im);
+    diff_re[a - 1] = simd::sub(lo_re, hi_re);
+    diff_im[a - 1] = simd::sub(lo_im, hi_im);
+    a0_re = simd::add(a0_re, sum_re[a - 1]);
+    a0_im = simd::add(a0_im, sum_im[a - 1]);
+  }
+#pragma GCC unroll 8
+  for (int32_t q = 1; q <= h; ++q) {
+    V a_re = z0_re, a_im = z0_im;
+    V t_re = simd::splat<V>(Real(0)), t_im = simd::splat<V>(Real(0));
+    int32_t e = 0;
+#pragma GCC unroll 8
+    for (int32_t a = 1; a <= h; ++a) {
+      e += q;
+      if (e >= M) e -= M;
+      const V c = simd::splat<V>(w.template re<Real>(e));
+      const V s = simd::splat<V>(w.template im<Real>(e));
+      a_re = simd::mul_add(c, sum_re[a - 1], a_re);
+      a_im = simd::mul_add(c, sum_im[a - 1], a_im);
+      t_re = simd::mul_add(s, diff_re[a - 1], t_re);
+      t_im = simd::mul_add(s, diff_im[a - 1], t_im);
+    }
+    const int64_t up = j + int64_t{q} * r, mirror = int64_t{q} * r - j;
+    store_parts(dst + 2 * up - 1, simd::sub(a_re, t_im), simd::add(a_im, t_re));
+    store_parts_reversed(dst + 2 * mirror - 1, simd::add(a_re, t_im), simd::sub(t_re, a_im));
+  }
+  store_parts(dst + 2 * int64_t{j} - 1, a0_re, a0_im);
+}
+#endif
+
 // One block: the M half spectra of length r at src + t r merge into the
 // half spectrum of length M r at dst. tw: row j of per_row complex
 // twiddles w^(j t) from t = first. pairs: 4 h reals.
+// Columns 1 ... from - 1 are left to the caller (the vector columns).
 template <class Real, int32_t Fixed, class Table>
 void stage_forward(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
-                   const Real* tw, int32_t first, Real* pairs) {
+                   const Real* tw, int32_t first, Real* pairs, int32_t from = 1) {
   const int32_t m = radix.get(), h = (m - 1) / 2;
   const int64_t per_row = m - first;
   half_spectrum<Real> out{dst};
@@ -138,7 +262,7 @@ void stage_forward(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r,
     }
     dst[0] = sum;
   }
-  for (int32_t j = 1; j <= (r - 1) / 2; ++j) {
+  for (int32_t j = from; j <= (r - 1) / 2; ++j) {
     const Real* row = tw + 2 * (int64_t{j} * per_row - first);
     auto z = [&](int32_t t, Real& re, Real& im) {
       const Real y_re = src[int64_t{t} * r + 2 * j - 1], y_im = src[int64_t{t} * r + 2 * j];
@@ -313,12 +437,22 @@ void fixed_stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const vo
   const int64_t size = int64_t{M} * r;
   const auto* tw = static_cast<const Real*>(twiddles);
   for (int64_t b = 0; b < blocks; ++b) {
-    if constexpr (Forward)
+    if constexpr (Forward) {
+      int32_t from = 1;
+#if NXR_BUILD_VECTOR_BITS == 256
+      // The columns in vector groups first, the rest by the scalar loop.
+      using V = std::conditional_t<std::is_same_v<Real, float>, simd::f32x8, simd::f64x4>;
+      constexpr int32_t L = simd::lanes_of<V>;
+      for (; from + L - 1 <= (r - 1) / 2; from += L)
+        stage_forward_columns<V, Real, M>(src + b * size, dst + b * size, r,
+                                          roots<double>{fixed_roots<M>()}, tw, from);
+#endif
       stage_forward(src + b * size, dst + b * size, radix_of<M>{M}, r,
-                    roots<double>{fixed_roots<M>()}, tw, 1, pairs);
-    else
+                    roots<double>{fixed_roots<M>()}, tw, 1, pairs, from);
+    } else {
       stage_inverse(src + b * size, dst + b * size, radix_of<M>{M}, r,
                     roots<double>{fixed_roots<M>()}, tw, 1, pairs);
+    }
   }
 }
 
@@ -338,5 +472,7 @@ void generic_stage(const Real* src, Real* dst, int32_t m, int32_t r, const void*
 }  // namespace real_kernels
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
 
 #endif

@@ -376,6 +376,10 @@ template <bool Contiguous, class S, class V>
     im = simd::load<S>(at + 1);
   } else if constexpr (Contiguous) {
     simd::deinterleave(simd::load<V>(at), simd::load<V>(at + L), re, im);
+#if NXR_BUILD_VECTOR_BITS >= 256
+  } else if constexpr (std::is_same_v<V, simd::f64x4>) {
+    simd::load_complex_lanes(at, at + 2 * step, at + 4 * step, at + 6 * step, re, im);
+#endif
   } else {
     re = simd::load_strided<V>(at, 2 * step);
     im = simd::load_strided<V>(at + 1, 2 * step);

@@ -109,50 +109,55 @@ template <class Real>
 void check_leaf_kernels() {
   using Complex = std::complex<Real>;
   constexpr int width = Precision<Real>::width;
-  // Block 0 reads behind block 1: output order follows the table.
-  const std::vector<std::int32_t> idx = {7, 0};
+  // Two blocks, block 0 reading behind block 1 (output order follows the
+  // table; groups of lanes span the blocks), and one block at an offset
+  // (groups within the block, strided loads when the stride is not 1).
+  const std::vector<std::vector<std::int32_t>> tables = {{7, 0}, {5}};
   Random random;
   for (const Engine& engine : engines())
-    for (int p : {2, 3, 4, 5, 6, 7, 8, 11, 13, 16})
-      for (int sign : {-1, 1})
-        for (int count : {1, 2, 3, 4, 5, 7, 9})
-          for (int stride : {1, 3}) {
-            std::ostringstream where;
-            where << "leaf " << p << Precision<Real>::suffix << " " << direction_name(sign)
-                  << " count " << count << " stride " << stride << " [" << engine.tag << "]";
-            auto leaf = build_symbol<LeafFn<Real>>("dft", engine.tag,
-                                                   "ownscDft" + direction_name(sign) + "_Prime" +
-                                                       std::to_string(p) +
-                                                       Precision<Real>::suffix);
-            ASSERT_NE(leaf, nullptr) << where.str();
-            const std::size_t inputs = 7 + static_cast<std::size_t>(p * count * stride);
-            const auto input = random.complexes<Real>(inputs);
-            const std::size_t outputs = idx.size() * count * p;
-            GuardedBuffer<Real> out(2 * outputs);
-            const auto* src = reinterpret_cast<const Real*>(input.data());
-            leaf(src, stride, out.data(), count, 0, idx.data());
-            EXPECT_EQ(out.first_unwritten(), std::optional<std::size_t>(0)) << where.str();
-            leaf(src, stride, out.data(), count, static_cast<std::int32_t>(idx.size()), idx.data());
-            std::vector<Complex> got;
-            std::vector<LongComplex> want;
-            const bool blocked = p % width == 0;
-            for (std::size_t b = 0; b < idx.size(); ++b)
-              for (int t = 0; t < count; ++t) {
-                std::vector<LongComplex> x(p);
-                for (int n = 0; n < p; ++n) {
-                  const Complex v = input[idx[b] + (t + n * count) * stride];
-                  x[n] = {v.real(), v.imag()};
+    for (const auto& idx : tables)
+      for (int p : {2, 3, 4, 5, 6, 7, 8, 11, 13, 16})
+        for (int sign : {-1, 1})
+          for (int count : {1, 2, 3, 4, 5, 7, 9})
+            for (int stride : {1, 3}) {
+              std::ostringstream where;
+              where << "leaf " << p << Precision<Real>::suffix << " " << direction_name(sign)
+                    << " count " << count << " stride " << stride << " blocks " << idx.size()
+                    << " [" << engine.tag << "]";
+              auto leaf = build_symbol<LeafFn<Real>>("dft", engine.tag,
+                                                     "ownscDft" + direction_name(sign) + "_Prime" +
+                                                         std::to_string(p) +
+                                                         Precision<Real>::suffix);
+              ASSERT_NE(leaf, nullptr) << where.str();
+              const std::size_t inputs = 7 + static_cast<std::size_t>(p * count * stride);
+              const auto input = random.complexes<Real>(inputs);
+              const std::size_t outputs = idx.size() * count * p;
+              GuardedBuffer<Real> out(2 * outputs);
+              const auto* src = reinterpret_cast<const Real*>(input.data());
+              leaf(src, stride, out.data(), count, 0, idx.data());
+              EXPECT_EQ(out.first_unwritten(), std::optional<std::size_t>(0)) << where.str();
+              leaf(src, stride, out.data(), count, static_cast<std::int32_t>(idx.size()),
+                   idx.data());
+              std::vector<Complex> got;
+              std::vector<LongComplex> want;
+              const bool blocked = p % width == 0;
+              for (std::size_t b = 0; b < idx.size(); ++b)
+                for (int t = 0; t < count; ++t) {
+                  std::vector<LongComplex> x(p);
+                  for (int n = 0; n < p; ++n) {
+                    const Complex v = input[idx[b] + (t + n * count) * stride];
+                    x[n] = {v.real(), v.imag()};
+                  }
+                  const auto y = small_dft(x, sign);
+                  const Real* run = out.data() + 2 * (b * count + t) * p;
+                  for (int k = 0; k < p; ++k) {
+                    got.push_back(get(run, k, blocked));
+                    want.push_back(y[k]);
+                  }
                 }
-                const auto y = small_dft(x, sign);
-                const Real* run = out.data() + 2 * (b * count + t) * p;
-                for (int k = 0; k < p; ++k) {
-                  got.push_back(get(run, k, blocked));
-                  want.push_back(y[k]);
-                }
-              }
-            EXPECT_TRUE(within_bound<Real>(where.str(), got, want, p));
-            EXPECT_TRUE(out.guards_intact()) << where.str();
-          }
+              EXPECT_TRUE(within_bound<Real>(where.str(), got, want, p));
+              EXPECT_TRUE(out.guards_intact()) << where.str();
+            }
 }
 
 TEST(PrimeFactorFixedKernels, LeafKernelsComputeEveryTransformOfEveryBlockInOrder) {
