@@ -326,6 +326,17 @@ def _positions_by_branch(n):
     return (("PACK", positions["pack"]), ("PERM", positions["perm"]), ("CCS", positions["ccs"]))
 
 
+def _backward_scale_opening(ctype, suffix, one, n):
+    """The opening of a backward member's scaling: its scale, and how many
+    values it scales."""
+    return ["  const %s scale = node->node_backward_scale%s;" % (ctype, suffix),
+            "  if (scale != %s) {" % one,
+            "    // In place, the two values after a CCS or CCE result are scaled too.",
+            "    const int count = format != DFTI_VAL_PACK_FORMAT && "
+            "format != DFTI_VAL_PERM_FORMAT && node->placement == DFTI_VAL_INPLACE ? %d : %d;"
+            % (n + 2, n)]
+
+
 def real_member(prefix, n, direction, precision, check):
     """The C++ of one real codelet: name, lines, operation counts. check(g)
     runs the graph through the checker first."""
@@ -394,12 +405,7 @@ def real_member(prefix, n, direction, precision, check):
                      "format == DFTI_VAL_PERM_FORMAT ? %d : %d;" % (n, n + 2))
     elif paired:
         name, lines, operations = pow2_pairs.backward_lines(prefix, n, precision)
-        lines.append("  const %s scale = node->node_backward_scale%s;" % (ctype, suffix))
-        lines.append("  if (scale != %s) {" % one)
-        lines.append("    // In place, the two values after a CCS or CCE result are scaled too.")
-        lines.append("    const int count = format != DFTI_VAL_PACK_FORMAT && "
-                     "format != DFTI_VAL_PERM_FORMAT && node->placement == DFTI_VAL_INPLACE ? %d : %d;"
-                     % (n + 2, n))
+        lines += _backward_scale_opening(ctype, suffix, one, n)
     else:
         lines.append("  // A node whose backward input is always PERM reads no format.")
         lines.append("  const int32_t format = node->perm_rows == 1 ? int32_t(DFTI_VAL_PERM_FORMAT)"
@@ -422,12 +428,7 @@ def real_member(prefix, n, direction, precision, check):
             after=lambda node, name: ["  NXR_BUILD_NS::write_element(dst + %d, %s);" % (j, name)
                                       for j in at.get(node, ())])
         lines += body
-        lines.append("  const %s scale = node->node_backward_scale%s;" % (ctype, suffix))
-        lines.append("  if (scale != %s) {" % one)
-        lines.append("    // In place, the two values after a CCS or CCE result are scaled too.")
-        lines.append("    const int count = format != DFTI_VAL_PACK_FORMAT && "
-                     "format != DFTI_VAL_PERM_FORMAT && node->placement == DFTI_VAL_INPLACE ? %d : %d;"
-                     % (n + 2, n))
+        lines += _backward_scale_opening(ctype, suffix, one, n)
     lines.append("    for (int i = 0; i < count; ++i) NXR_BUILD_NS::write_element(dst + i, NXR_BUILD_NS::read_element(dst + i) * scale);")
     lines.append("  }")
     lines.append("  return 0;")
