@@ -48,7 +48,7 @@ int bind_high_bandwidth_memory() {
   if (!library) return 0;
   auto version = reinterpret_cast<version_fn>(dlsym(library, "memkind_get_version"));
   if (!version || version() < minimal_memkind_version) {
-    if (*nxr_serv_verbose_mode() == 1) {
+    if (__atomic_load_n(nxr_serv_verbose_mode(), __ATOMIC_ACQUIRE) == 1) {
       nxr_serv_format_print(0, "%s\n", 1, "Minimal supported version of the memkind library is 1.1.0");
     }
     return 0;

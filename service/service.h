@@ -142,6 +142,8 @@ struct version_info {
 void nxr_serv_get_version(version_info* record);
 void nxr_serv_get_version_string(char* buf, int len);
 int nxr_serv_get_version_string_c(char* buf, int len);
+// The word is set by its first reader and by nxr_serv_verbose, possibly on
+// other threads: read it with an atomic load.
 int* nxr_serv_verbose_mode(void);
 int nxr_serv_verbose(int mode);
 int nxr_serv_print_verbose_info(int iface, const char* text, double seconds);

@@ -198,14 +198,15 @@ template <class T, int N, bool Mirror, std::int64_t InStep, std::int64_t OutStep
 template <int N, bool Mirror, std::int64_t FixedIn = 0, std::int64_t FixedOut = 0, class T, class Body>
 [[gnu::always_inline]] inline std::int64_t entry(const T* in, T* out, const T* tw, std::int64_t in_stride,
                                                  std::int64_t out_stride, std::int64_t count, Body body) {
+  // count - 1 in two's complement, defined for the most negative count too.
+  const std::int64_t result = std::int64_t(std::uint64_t(count) - 1);
+  if (std::uint64_t(result) > std::uint64_t(lanes<T> - 1)) return result;
   if constexpr (FixedIn != 0) {
     if (in_stride == FixedIn && out_stride == FixedOut) {
-      if (std::uint64_t(count - 1) > std::uint64_t(lanes<T> - 1)) return count - 1;
       by_count<T, N, Mirror, FixedIn, FixedOut>(in, out, tw, in_stride, out_stride, count, body);
       return 0;
     }
   }
-  if (std::uint64_t(count - 1) > std::uint64_t(lanes<T> - 1)) return count - 1;
   by_count<T, N, Mirror, 0, 0>(in, out, tw, in_stride, out_stride, count, body);
   return 0;
 }

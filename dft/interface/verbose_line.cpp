@@ -52,7 +52,9 @@ void add_dimensions(Line& line, dfti_descriptor* d) {
 }  // namespace
 
 extern "C" void NXR_DFT(dfti_verbose)(dfti_descriptor* d) {
-  if (*nxr_serv_verbose_mode() == 0) return;
+  // Another thread may be switching the mode or reading the setting for
+  // the first time: the word is only ever read atomically.
+  if (__atomic_load_n(nxr_serv_verbose_mode(), __ATOMIC_ACQUIRE) == 0) return;
   Line line;
 
   char name[sizeof d->name + 1] = {};

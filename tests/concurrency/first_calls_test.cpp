@@ -151,7 +151,7 @@ Answers settings_seen() {
   add(nxr_serv_cpu_detect());
   add(nxr_serv_get_cpu_type(0));
   add(nxr_serv_cbwr_get(1));
-  add(*nxr_serv_verbose_mode());
+  add(__atomic_load_n(nxr_serv_verbose_mode(), __ATOMIC_ACQUIRE));
   add(nxr_serv_get_fast_mm_status());
   add(nxr_serv_check_fast_memory_size());
   add(nxr_serv_get_max_threads());

@@ -160,7 +160,7 @@ void every_path(const Build& build, int n) {
         const bool valid = count >= 1 && count <= lanes;
         const std::int64_t result = f(in.data(), out.data(), tw.data(), in_stride, out_stride, count);
         if (!valid) {
-          EXPECT_EQ(result, count - 1) << w;
+          EXPECT_EQ(result, std::int64_t(std::uint64_t(count) - 1)) << w;
         }
         ASSERT_TRUE(out.buffer.guards_intact()) << w;
         for (int j = 0; j < n; ++j)

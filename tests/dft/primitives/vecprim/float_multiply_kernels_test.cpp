@@ -52,9 +52,18 @@ T fused_or_not(bool fused, T a, T b, T c) {
   return product + c;
 }
 
-// A typed view of a ByteBuffer.
+// A typed view of a ByteBuffer, for handing to the kernels only: the
+// buffers start at any byte, so the test reads their elements through
+// element_at.
 template <class T>
 T* typed(ByteBuffer& buffer) { return reinterpret_cast<T*>(buffer.data()); }
+
+template <class T>
+T element_at(const void* base, int64_t i) {
+  T value;
+  std::memcpy(&value, static_cast<const unsigned char*>(base) + i * sizeof(T), sizeof(T));
+  return value;
+}
 
 const std::vector<int64_t> lengths = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 15, 16, 17, 22, 23, 24, 31, 32, 33, 39, 40, 47, 64, 65, 100};
 // (destination, source) byte offsets from a 64-byte boundary: aligned,
@@ -125,7 +134,7 @@ TEST(FloatMultiplyKernels, ComplexConstantsAndDoubleVectors) {
         mul(typed<double>(a), typed<double>(c), typed<double>(d), static_cast<int>(n));
         mul_i(typed<double>(a), typed<double>(sd), static_cast<int>(n));
         for (int64_t i = 0; i < n; ++i) {
-          ASSERT_TRUE(same(typed<double>(d)[i], x[i] * y[i]) && same(typed<double>(sd)[i], x[i] * y[i])) << b.tag << " n=" << n;
+          ASSERT_TRUE(same(element_at<double>(d.data(), i), x[i] * y[i]) && same(element_at<double>(sd.data(), i), x[i] * y[i])) << b.tag << " n=" << n;
         }
         ASSERT_TRUE(a.guards_intact() && c.guards_intact() && d.guards_intact() && sd.guards_intact()) << b.tag;
       }
@@ -182,14 +191,14 @@ TEST(FloatMultiplyKernels, ConversionsToSixteenBits) {
           for (int64_t i = 0; i < n; ++i) {
             float t = x[i] * constant;
             t = !(t <= 32767.0f) ? 32767.0f : t < -32768.0f ? -32768.0f : t;
-            ASSERT_EQ(typed<int16_t>(dst)[i], static_cast<int16_t>(std::nearbyint(t))) << b.tag << " n=" << n << " i=" << i;
+            ASSERT_EQ(element_at<int16_t>(dst.data(), i), static_cast<int16_t>(std::nearbyint(t))) << b.tag << " n=" << n << " i=" << i;
           }
         }
         low(typed<float>(src), -37.25f, typed<int16_t>(dst), static_cast<int>(n));
         for (int64_t i = 0; i < n; ++i) {
           const float t = x[i] * -37.25f;
           const int16_t want = std::isnan(t) ? -32768 : static_cast<int16_t>(std::fmax(std::fmin(std::nearbyint(t), 32767.0f), -32768.0f));
-          ASSERT_EQ(typed<int16_t>(dst)[i], want) << b.tag << " low n=" << n << " i=" << i;
+          ASSERT_EQ(element_at<int16_t>(dst.data(), i), want) << b.tag << " low n=" << n << " i=" << i;
         }
         ASSERT_TRUE(src.guards_intact() && dst.guards_intact()) << b.tag << " n=" << n;
       }
@@ -251,8 +260,8 @@ void run_sse_row(const Build& b, const SseRow<T>& row, int64_t n, int dst_offset
       const T rr = ar * br, ii = ai * bi, ri = ar * bi, ir = ai * br;
       want = i % 2 == 0 ? rr - ii : ri + ir;
     }
-    ASSERT_TRUE(same(result[i], want)) << row.name << " " << b.tag << " n=" << n << " offsets=" << dst_offset << "/"
-                                       << src_offset << " i=" << i << " got " << result[i] << " want " << want;
+    ASSERT_TRUE(same(element_at<T>(result, i), want)) << row.name << " " << b.tag << " n=" << n << " offsets=" << dst_offset << "/"
+                                       << src_offset << " i=" << i << " got " << element_at<T>(result, i) << " want " << want;
   }
   ASSERT_TRUE(a.guards_intact() && c.guards_intact() && d.guards_intact()) << row.name << " " << b.tag << " n=" << n;
 }
