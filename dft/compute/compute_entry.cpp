@@ -220,22 +220,26 @@ int run_forwarder(dfti_descriptor *d, family f, bool forward, bool in_place, con
   return conjugate_even_forwarder(f, forward)(&local, v.input, v.output, scratch);
 }
 
+// Scratch of size bytes: page-aligned inside the caller's frame area when it
+// fits there, else a pool block (from_pool set); nullptr when that
+// allocation fails.
+inline void *take_scratch(unsigned char (&frame_area)[frame_area_bytes], int64_t size,
+                          bool &from_pool) {
+  const auto start = reinterpret_cast<uintptr_t>(frame_area);
+  const uintptr_t aligned = (start + scratch_alignment - 1) & ~uintptr_t(scratch_alignment - 1);
+  if (int64_t(aligned - start) + size < frame_area_bytes) return reinterpret_cast<void *>(aligned);
+  from_pool = true;
+  return nxr_serv_allocate(uint64_t(size), int32_t(scratch_alignment));
+}
+
 template <family F, bool Forward, bool InPlace>
 [[gnu::noinline]] int compute_general(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
   unsigned char frame_area[frame_area_bytes];
   void *scratch = nullptr;
-  const int64_t size = d->scratch_size;
   bool from_pool = false;
-  if (size > 0) {
-    const auto start = reinterpret_cast<uintptr_t>(frame_area);
-    const uintptr_t aligned = (start + scratch_alignment - 1) & ~uintptr_t(scratch_alignment - 1);
-    if (int64_t(aligned - start) + size < frame_area_bytes) {
-      scratch = reinterpret_cast<void *>(aligned);
-    } else {
-      scratch = nxr_serv_allocate(uint64_t(size), int32_t(scratch_alignment));
-      if (scratch == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
-      from_pool = true;
-    }
+  if (d->scratch_size > 0) {
+    scratch = take_scratch(frame_area, d->scratch_size, from_pool);
+    if (scratch == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
   }
 
   views v{};
@@ -272,15 +276,11 @@ template <family F, bool Forward, bool InPlace>
 template <family F, bool Forward>
 [[gnu::noinline]] int direct_with_scratch(dfti_descriptor *d, void *input, void *output) {
   unsigned char frame_area[frame_area_bytes];
-  const int64_t size = d->scratch_size;
-  const auto start = reinterpret_cast<uintptr_t>(frame_area);
-  const uintptr_t aligned = (start + scratch_alignment - 1) & ~uintptr_t(scratch_alignment - 1);
-  if (int64_t(aligned - start) + size < frame_area_bytes)
-    return node_kernel(d, F, Forward)(input, output, d, reinterpret_cast<void *>(aligned));
-  void *const scratch = nxr_serv_allocate(uint64_t(size), int32_t(scratch_alignment));
+  bool from_pool = false;
+  void *const scratch = take_scratch(frame_area, d->scratch_size, from_pool);
   if (scratch == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
   const int status = node_kernel(d, F, Forward)(input, output, d, scratch);
-  nxr_serv_deallocate(scratch);
+  if (from_pool) nxr_serv_deallocate(scratch);
   return status;
 }
 

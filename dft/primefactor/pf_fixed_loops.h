@@ -103,32 +103,40 @@ template <class S, int P, bool Inverse, class V, class Points>
   store_runs<S, P>(re, im, out);
 }
 
+// The real and imaginary parts of point n apart, as the streaming
+// butterflies read them, from a reader's point(n, re, im) (the two parts
+// come from the same loads, which the compiler merges).
+template <class Points, class V>
+struct point_parts {
+  [[gnu::always_inline]] V re(int n) const {
+    V r, i;
+    static_cast<const Points&>(*this).point(n, r, i);
+    return r;
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    V r, i;
+    static_cast<const Points&>(*this).point(n, r, i);
+    return i;
+  }
+};
+
 // Point n of the lanes' transforms, lane l at x + l step (in complex
 // elements), point n at x + n point_step.
 template <class S, bool Contiguous, class V>
-struct strided_points {
+struct strided_points : point_parts<strided_points<S, Contiguous, V>, V> {
   const S* x;
   ptrdiff_t step;
   ptrdiff_t point_step;
   [[gnu::always_inline]] void point(int n, V& re, V& im) const {
     load_complex<Contiguous>(x + 2 * n * point_step, step, re, im);
   }
-  [[gnu::always_inline]] V re(int n) const {
-    V r, i;
-    point(n, r, i);
-    return r;
-  }
-  [[gnu::always_inline]] V im(int n) const {
-    V r, i;
-    point(n, r, i);
-    return i;
-  }
 };
 
 template <class S, int P, bool Inverse, bool Contiguous, class V>
 [[gnu::always_inline]] inline void leaf_group(const S* x, ptrdiff_t step, ptrdiff_t point_step,
                                               S* out) {
-  leaf_transforms<S, P, Inverse, V>(strided_points<S, Contiguous, V>{x, step, point_step}, out);
+  leaf_transforms<S, P, Inverse, V>(strided_points<S, Contiguous, V>{{}, x, step, point_step},
+                                    out);
 }
 
 // Transforms j ... count - 1 of one block: groups of V's lanes, then narrower.
@@ -176,7 +184,7 @@ template <class D, std::size_t... L>
 // Point n of the lanes' transforms, lane l at src + offset[l] (in reals),
 // point n at n point_step complex elements further.
 template <class S, class V>
-struct gathered_points {
+struct gathered_points : point_parts<gathered_points<S, V>, V> {
   const S* src;
   ptrdiff_t point_step;
   const ptrdiff_t* offset;
@@ -199,16 +207,6 @@ struct gathered_points {
       re = gather<V>(x, offset, std::make_index_sequence<L>());
       im = gather<V>(x + 1, offset, std::make_index_sequence<L>());
     }
-  }
-  [[gnu::always_inline]] V re(int n) const {
-    V r, i;
-    point(n, r, i);
-    return r;
-  }
-  [[gnu::always_inline]] V im(int n) const {
-    V r, i;
-    point(n, r, i);
-    return i;
   }
 };
 
@@ -233,7 +231,7 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
         ++b;
       }
     }
-    leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{src, point_step, offset},
+    leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset},
                                       dst + 2 * P * i);
   }
   using next = typename narrower<V>::type;
