@@ -38,6 +38,8 @@ rather than at the end of the body (sinks_in_order keeps the groups in the
 order of their tags instead).
 """
 
+from graph import Graph
+
 
 # Piece sizes tried: the whole body ordered greedily, and cut down to
 # pieces of 128 operations.
@@ -231,3 +233,50 @@ def spill_traffic(g, issued, registers):
         if next_use(result, position) is not None and g.op(result) not in SINKS:
             held.add(result)
     return traffic
+
+
+def in_issue_order(g, issued=None):
+    """The same graph rebuilt in an issue order (by default the greedy
+    order over the whole body, arranged(g)), each load and constant made
+    just before its first use. The back ends write nodes in id order, and
+    the compiler allocates registers in the order it is given: the
+    construction order (every input loaded first, each stage finished
+    across all its sub-transforms before the next begins) keeps most of a
+    long body's values alive at once, and a third to two fifths of its
+    instructions went to spills and reloads. Only the order changes, so the
+    results are the same bits; no output of a transform is complete before
+    its last input is read, so every load still precedes the first store."""
+    out = Graph(g.width)
+    new = {}
+
+    def copy(i):
+        op, args, payload = g.nodes[i]
+        for a in args:
+            if a not in new:
+                copy(a)
+        new[i] = out._make(op, tuple(new[a] for a in args), payload)
+
+    for i in (arranged(g) if issued is None else issued):
+        if i not in new:
+            copy(i)
+    for i in g.live():
+        if i not in new:
+            copy(i)
+    out.scale_param = new.get(g.scale_param) if g.scale_param is not None else None
+    for array, offset, node in g.stores:
+        out.store(array, offset, new[node])
+    return out
+
+
+def clearly_fewer_spills(g, margin=0.8):
+    """g rebuilt in order(g) where that order spills clearly less than the
+    construction order, which keeps a stage's every value alive across the
+    next stage (a 64-point column network spent over a third of its
+    instructions on spills); otherwise g itself: short networks fit the
+    registers either way, and the compiler handles their construction
+    order as well."""
+    plain = [i for i in g.live() if g.op(i) not in ("load", "const")]
+    issued = order(g)
+    if spill_traffic(g, issued, REGISTERS) < margin * spill_traffic(g, plain, REGISTERS):
+        return in_issue_order(g, issued)
+    return g

@@ -30,6 +30,7 @@ import check
 import colbatch_networks as nets
 import contract
 import nxr_builds
+import schedule
 import tables
 from batch import body
 from graph import Graph
@@ -334,6 +335,7 @@ def stored_mirrored(g):
 
 
 def _bodies(fused, unfused, name):
+    fused, unfused = schedule.clearly_fewer_spills(fused), schedule.clearly_fewer_spills(unfused)
     if unfused.nodes == fused.nodes and unfused.stores == fused.stores:
         return body(fused, name, "c")
     # The builds without fused multiply-add take the cosine and sine form.

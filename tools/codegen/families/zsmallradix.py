@@ -412,13 +412,13 @@ def build(n, direction, fused):
     the order whose stages pair up evenly wins (36 as 9 x 4, 60 as 15 x 4)."""
     plain = build_plain(n, direction, fused)
     if not fused or PLAN.get(n, ("",))[0] != "pfa":
-        return in_issue_order(plain)
+        return schedule.in_issue_order(plain)
     paired = min((fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
                   fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1]))), key=cost)
     # Its exchanges of halves sit on the critical path: a paired form has to
     # save a twentieth of the instructions (12 saves three of 93 and ran
     # slower).
-    return in_issue_order(paired if cost(paired) < 0.95 * cost(plain) else plain)
+    return schedule.in_issue_order(paired if cost(paired) < 0.95 * cost(plain) else plain)
 
 
 def build_plain(n, direction, fused):
@@ -444,41 +444,6 @@ def build_plain(n, direction, fused):
     for k, y in enumerate(outputs):
         g.store("dst", 2 * k, g.mul(y, factor))
     return fusion.fuse(g) if fused else g
-
-
-def in_issue_order(g):
-    """The same graph rebuilt in the greedy issue order of the scheduler
-    over the whole body (its cut into pieces, which costs as much again to
-    make, wins by a few modelled spills at four lengths only), each
-    load and constant made just before its first use. The back end writes
-    nodes in id order, and the compiler allocates registers in the order it
-    is given: the construction order (every input loaded first, each stage
-    finished across all its sub-transforms before the next begins) keeps
-    most of a long codelet's values alive at once, and a third to two
-    fifths of its instructions went to spills and reloads. Only the order
-    changes, so the results are the same bits; no output is complete
-    before the last input is read, so every load still precedes the first
-    store."""
-    out = Graph(g.width)
-    new = {}
-
-    def copy(i):
-        op, args, payload = g.nodes[i]
-        for a in args:
-            if a not in new:
-                copy(a)
-        new[i] = out._make(op, tuple(new[a] for a in args), payload)
-
-    for i in schedule.arranged(g):
-        if i not in new:
-            copy(i)
-    for i in g.live():
-        if i not in new:
-            copy(i)
-    out.scale_param = new.get(g.scale_param) if g.scale_param is not None else None
-    for array, offset, node in g.stores:
-        out.store(array, offset, new[node])
-    return out
 
 
 def kernel_name(n, direction):
