@@ -259,12 +259,13 @@ struct StagedSplitRows {
   }
 };
 
-// Members have at most 32 rows.
+// Slot N - 1 holds the member of length N: no member has more rows than
+// the table has slots.
 template <class V, class Body>
 [[gnu::noinline]] void narrow_staged(SplitRows<V, false> io, Body body) {
   constexpr int lanes = simd::lanes_of<V>;
   using S = typename simd::lane_traits<V>::scalar;
-  alignas(32) S stage[32 * 2 * lanes];
+  alignas(32) S stage[batch_split_slots * 2 * lanes];
   int stored = 0;
   body(StagedSplitRows<V>{io, stage, &stored});
   for (int k = 0; k < stored; ++k)
