@@ -234,6 +234,45 @@ struct SplitRows {
   }
 };
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The narrow split counts of the 256-bit builds keep each result row in
+// whole vectors on the stack and write the rows out in one loop after the
+// network: each row's write (split, or interleaved into one or two partial
+// vectors) then exists once, where inlined at every store of every member
+// it made most of the family's compile time. The same bytes are written
+// with the same values; the loads are the narrow ones, as before, and
+// every store now follows the last load, so in-place calls stay safe.
+template <class V>
+struct StagedSplitRows {
+  using vector = V;
+  using S = typename simd::lane_traits<V>::scalar;
+  static constexpr int lanes = simd::lanes_of<V>;
+  SplitRows<V, false> rows;
+  S* stage;
+  int* stored;
+  [[gnu::always_inline]] V load_re(int k) const { return rows.load_re(k); }
+  [[gnu::always_inline]] V load_im(int k) const { return rows.load_im(k); }
+  [[gnu::always_inline]] void store(int k, V re, V im) const {
+    simd::store(stage + 2 * k * lanes, re);
+    simd::store(stage + (2 * k + 1) * lanes, im);
+    if (k >= *stored) *stored = k + 1;
+  }
+};
+
+// Slot N - 1 holds the member of length N: no member has more rows than
+// the table has slots.
+template <class V, class Body>
+[[gnu::noinline]] void narrow_staged(SplitRows<V, false> io, Body body) {
+  constexpr int lanes = simd::lanes_of<V>;
+  using S = typename simd::lane_traits<V>::scalar;
+  alignas(32) S stage[batch_split_slots * 2 * lanes];
+  int stored = 0;
+  body(StagedSplitRows<V>{io, stage, &stored});
+  for (int k = 0; k < stored; ++k)
+    io.store(k, simd::load<V>(stage + 2 * k * lanes), simd::load<V>(stage + (2 * k + 1) * lanes));
+}
+#endif
+
 template <class S, class Body>
 [[gnu::always_inline]] inline void by_split_count(const S* in_re, const S* in_im, std::int64_t in_stride,
                                             S* out_re, S* out_im, std::int64_t out_stride,
@@ -245,9 +284,15 @@ template <class S, class Body>
     body(SplitRows<V, true>{in_re, in_im, 2 * in_stride, out_re, out_im, 2 * out_stride, 0,
                             split_out != 0});
   else
+#if NXR_BUILD_VECTOR_BITS == 256
+    narrow_staged(SplitRows<V, false>{in_re, in_im, 2 * in_stride, out_re, out_im, 2 * out_stride,
+                                      int(2 * count), split_out != 0},
+                  body);
+#else
     narrow(SplitRows<V, false>{in_re, in_im, 2 * in_stride, out_re, out_im, 2 * out_stride,
                                int(2 * count), split_out != 0},
            body);
+#endif
 }
 #endif
 

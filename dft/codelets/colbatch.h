@@ -120,13 +120,40 @@ struct Io {
   }
 };
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// A partial count out of line, on rows staged in whole vectors: one copy of
+// the network serves every stride form, where a copy inlined beside each
+// form's whole-vector path made a third of the family's compile time. Each
+// row is read and written with the partial access (the lanes above the
+// count zero, as before) and the network runs on the stack, so the bytes
+// touched and the results are those of the inlined path. Partial counts
+// only end a column group, so the staging copies are off the path that
+// carries the data.
+template <class T, int N, bool Mirror, class Body>
+[[gnu::noinline]] void staged_count(const T* in, T* out, std::int64_t in_stride,
+                                    std::int64_t out_stride, std::int64_t count, Body body) {
+  constexpr std::int64_t step = 2 * lanes<T>;
+  alignas(32) T rows[N * step];
+  alignas(32) T results[N * step];
+  const Partial<T> access(count);
+  for (int k = 0; k < N; ++k) simd::store(rows + k * step, access.load(in + k * in_stride));
+  body(Io<T, N, Mirror, step, step, Whole<T>>{rows, results, step, step, Whole<T>{}});
+  for (int k = 0; k < N; ++k)
+    access.store(out + k * out_stride, simd::load<V<T>>(results + k * step));
+}
+#endif
+
 template <class T, int N, bool Mirror, std::int64_t InStep, std::int64_t OutStep, class Body>
 [[gnu::always_inline]] inline void by_count(const T* in, T* out, std::int64_t in_stride, std::int64_t out_stride,
                                             std::int64_t count, Body body) {
   if (count == lanes<T>)
     body(Io<T, N, Mirror, InStep, OutStep, Whole<T>>{in, out, in_stride, out_stride, Whole<T>{}});
   else
+#if NXR_BUILD_VECTOR_BITS == 256
+    staged_count<T, N, Mirror>(in, out, in_stride, out_stride, count, body);
+#else
     body(Io<T, N, Mirror, InStep, OutStep, Partial<T>>{in, out, in_stride, out_stride, Partial<T>(count)});
+#endif
 }
 
 // The members' entry: the count test, then the copy of the body for the

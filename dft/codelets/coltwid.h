@@ -178,11 +178,57 @@ struct Io {
   }
 };
 
-// One straight path per count: the whole vector, and each partial count.
+#if NXR_BUILD_VECTOR_BITS == 256
+template <class T>
+inline constexpr bool staged_partial_counts = lanes<T> == 4;
+// The floats' partial counts (1 to 3 of 4 transforms) out of line, on legs
+// staged in whole vectors: one copy of the network serves the three counts,
+// where a copy inlined per count beside the whole-vector path made most of
+// the family's compile time. Each leg is read with its count's own access
+// (the lanes above it zero, as before), the network runs on the stack and
+// each result is written back the same way, so the bytes touched and the
+// results are those of the inlined paths. Partial counts only end a column
+// group, so the staging copies are off the path that carries the data.
+template <class T, int N, int Count>
+[[gnu::always_inline]] inline void stage_legs(T* legs, const T* in, std::int64_t in_stride) {
+  for (int k = 0; k < N; ++k)
+    simd::store(legs + k * 2 * lanes<T>, Partial<T, Count>{}.load(in + k * in_stride));
+}
+template <class T, int N, int Count>
+[[gnu::always_inline]] inline void unstage_results(T* out, std::int64_t out_stride, const T* results) {
+  for (int m = 0; m < N; ++m)
+    Partial<T, Count>{}.store(out + m * out_stride, simd::load<V<T>>(results + m * 2 * lanes<T>));
+}
+template <class T, int N, bool Mirror, class Body>
+[[gnu::noinline]] void staged_count(const T* in, T* out, const T* tw, std::int64_t in_stride,
+                                    std::int64_t out_stride, std::int64_t count, Body body) {
+  static_assert(lanes<T> == 4);
+  constexpr std::int64_t step = 2 * lanes<T>;
+  alignas(32) T legs[N * step];
+  alignas(32) T results[N * step];
+  if (count == 1) stage_legs<T, N, 1>(legs, in, in_stride);
+  else if (count == 2) stage_legs<T, N, 2>(legs, in, in_stride);
+  else stage_legs<T, N, 3>(legs, in, in_stride);
+  body(Io<T, N, Mirror, step, step, Whole<T>>{legs, results, tw, step, step, {}});
+  if (count == 1) unstage_results<T, N, 1>(out, out_stride, results);
+  else if (count == 2) unstage_results<T, N, 2>(out, out_stride, results);
+  else unstage_results<T, N, 3>(out, out_stride, results);
+}
+#else
+template <class T>
+inline constexpr bool staged_partial_counts = false;
+#endif
+// One straight path per count: the whole vector, and each partial count
+// (the 256-bit floats' partial counts staged, as above).
 template <class T, int N, bool Mirror, std::int64_t InStep, std::int64_t OutStep, int Count = 1, class Body>
 [[gnu::always_inline]] inline void by_count(const T* in, T* out, const T* tw, std::int64_t in_stride,
                                             std::int64_t out_stride, std::int64_t count, Body body) {
-  if constexpr (Count == lanes<T>) {
+  if constexpr (staged_partial_counts<T>) {
+    if (count == lanes<T>)
+      body(Io<T, N, Mirror, InStep, OutStep, Whole<T>>{in, out, tw, in_stride, out_stride, {}});
+    else
+      staged_count<T, N, Mirror>(in, out, tw, in_stride, out_stride, count, body);
+  } else if constexpr (Count == lanes<T>) {
     body(Io<T, N, Mirror, InStep, OutStep, Whole<T>>{in, out, tw, in_stride, out_stride, {}});
   } else {
     if (count == Count)
