@@ -1,0 +1,301 @@
+// Two adjacent twiddled levels in one pass over block-split stage data,
+// for the 256-bit builds' interleaved double-precision driver.
+//
+// Level j (the outer one, radix Po, rest ro = Pi ri) and level j + 1 (the
+// inner one, radix Pi, rest ri) of one level-j sub-problem touch the same
+// elements: the inner butterflies of column c in the Po inner blocks t
+// read and write t ro + c + k ri (k < Pi), and the outer butterflies of
+// the columns c + k ri read and write exactly those. A pass that takes a
+// vector of columns c at a time through both levels therefore keeps the
+// Po Pi intermediate points as whole real and imaginary vectors instead of
+// storing them block-split and splitting them again for the next level;
+// the inner level's twiddles of column c, the same in every inner block,
+// are split once per pass instead of once per block.
+//
+// Every point sees the operations of the one-level kernels
+// (pf_fixed_loops.h) in their order: the twiddle product of the inner
+// level, the inner butterfly, the outer twiddle product, the outer
+// butterfly, all on the same generated butterflies. The results are the
+// one-level path's bit for bit.
+//
+// The pass is written over the precision, but only the double engine runs
+// it: the float engine's quads of four columns would take it unchanged
+// once its own driver asks for it.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
+#define NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_staging.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace paired {
+
+using std::ptrdiff_t;
+
+// Makes the compiler take what it stored below p from memory again: the
+// points between the two levels go through a frame buffer as whole
+// vectors, the cheap trip the pass is for, rather than through a register
+// allocation of all Po Pi points, which spills far more.
+[[gnu::always_inline]] inline void reload_after(const void* p) {
+  asm volatile("" : : "r"(p) : "memory");
+}
+
+// Columns c ... c + L - 1 of the inner level in each of the Po inner
+// blocks of one outer block, then the outer butterflies of the columns
+// c + k ri. All loads of a column come before its stores, so src may
+// equal dst. The loops over the blocks and over the legs stay loops: one
+// butterfly's addresses at a time fit the registers, all Po Pi of them
+// do not.
+template <class S, int Po, int Pi, bool Inverse, bool Interleave, class V>
+[[gnu::always_inline]] inline void pair_group(const S* src, S* dst, const S* outer_tw,
+                                              const S* inner_tw, ptrdiff_t ri, ptrdiff_t c) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t ro = Pi * ri;
+  // Real, then imaginary vector: the inner twiddles of legs 1 ... Pi - 1
+  // (the same in every inner block), and the inner results by leg and
+  // block.
+  alignas(32) S twiddles[Pi][2][L];
+  alignas(32) S middle[Pi][Po][2][L];
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(inner_tw + 2 * W * (c / W * (Pi - 1) + k - 1), 2 * W * (Pi - 1), wc, wd);
+    simd::store(twiddles[k][0], wc);
+    simd::store(twiddles[k][1], wd);
+  }
+  const S* in = src + 2 * c;
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; ++t, in += 2 * ro) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
+#pragma GCC unroll 8
+    for (int k = 1; k < Pi; ++k)
+      split_stage::twiddle<Inverse>(xr[k], xi[k], simd::load<V>(twiddles[k][0]),
+                                    simd::load<V>(twiddles[k][1]));
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) {
+      simd::store(middle[k][t][0], xr[k]);
+      simd::store(middle[k][t][1], xi[k]);
+    }
+  }
+  reload_after(middle);
+  S* out = dst + 2 * c;
+  // Leg k's outer twiddles start at butterfly pair (c + k ri) / W.
+  const S* tw = outer_tw + 2 * W * (c / W * (Po - 1));
+  const ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; ++k, out += 2 * ri, tw += tw_step) {
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) {
+      xr[t] = simd::load<V>(middle[k][t][0]);
+      xi[t] = simd::load<V>(middle[k][t][1]);
+    }
+#pragma GCC unroll 8
+    for (int t = 1; t < Po; ++t) {
+      V oc, od;
+      fixed::load_blocks(tw + 2 * W * (t - 1), 2 * W * (Po - 1), oc, od);
+      split_stage::twiddle<Inverse>(xr[t], xi[t], oc, od);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) {
+      S* at = out + 2 * t * ro;
+      if constexpr (Interleave) fixed::store_complex(at, xr[t], xi[t]);
+      else fixed::store_blocks(at, xr[t], xi[t]);
+    }
+  }
+}
+
+// `blocks` consecutive outer blocks of Po Pi ri elements, block-split in;
+// block-split out, or interleaved with Interleave.
+template <class S, int Po, int Pi, bool Inverse, bool Interleave>
+void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const void* outer_twiddles,
+              const void* inner_twiddles) {
+  constexpr int W = fixed::block_width<S>;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    ptrdiff_t c = 0;
+    for (; c + 2 * W <= ri; c += 2 * W)
+      pair_group<S, Po, Pi, Inverse, Interleave, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c);
+    if (c < ri)
+      pair_group<S, Po, Pi, Inverse, Interleave, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c);
+  }
+}
+
+// The passes of one direction, by outer and inner radix; null where the
+// pair runs level by level.
+template <class S>
+struct pair_kernels {
+  using pair_fn = void(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
+                       const void* outer_twiddles, const void* inner_twiddles);
+  static constexpr int radix_slots = 6;
+  pair_fn* in_place[radix_slots][radix_slots];
+  pair_fn* outermost[radix_slots][radix_slots];
+};
+
+// Radices 3, 4 and 5 pair with each other: 9 to 25 points, which the
+// registers and a few spills hold. Larger radices would spill most of
+// their points and keep their one-level kernels.
+template <class S, bool Inverse>
+constexpr pair_kernels<S> make_pair_kernels() {
+  pair_kernels<S> set{};
+  auto fill = [&set]<int Po, int Pi>() {
+    set.in_place[Po][Pi] = pair_run<S, Po, Pi, Inverse, false>;
+    set.outermost[Po][Pi] = pair_run<S, Po, Pi, Inverse, true>;
+  };
+  auto row = [&fill]<int Po>() {
+    fill.template operator()<Po, 3>();
+    fill.template operator()<Po, 4>();
+    fill.template operator()<Po, 5>();
+  };
+  row.template operator()<3>();
+  row.template operator()<4>();
+  row.template operator()<5>();
+  return set;
+}
+
+// The staging of pf_staging.h with adjacent levels paired where a pass
+// exists for them: from the outermost pair (levels 1 and 0, written
+// interleaved into dst) down. A depth-first step whose level pairs with
+// the next one leaves that level to the pass it runs after its
+// sub-problems; a breadth-first group pairs its levels from the leaf's
+// side. Only block-split stage data (an even length) is paired.
+template <class Real>
+class paired_staging {
+ public:
+  using pair_fn = typename pair_kernels<Real>::pair_fn;
+
+  paired_staging(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
+                 const pair_kernels<Real>& pairs, const complex_ends<Real>& ends, void* scratch,
+                 Real* dst)
+      : plan_{spec.factors, spec.last_factor_index, spec.index_table, scratch},
+        set_(set),
+        pairs_(pairs),
+        ends_(ends),
+        dst_(dst) {}
+
+  void run(Real* s) const {
+    const pf_factor* records = plan_.records;
+    pair_fn* top = plan_.last >= 1 ? pass(records[0], records[1], pairs_.outermost) : nullptr;
+    const int32_t lowest = top ? 2 : 1;
+    if (plan_.last == 0) {
+      ends_.leaf(plan_, 0, s, 1);
+    } else if (records[1].blocks > 1) {
+      group(0, s, lowest);
+    } else {
+      for (int32_t i = 0; i < records[0].factor; ++i)
+        step(int64_t{i} * records[0].stride, s + 2 * int64_t{i} * records[0].rest, 1, lowest);
+    }
+    if (top) top(s, dst_, records[1].rest, 1, records[0].twiddles, records[1].twiddles);
+    else ends_.outermost(plan_, s);
+  }
+
+ private:
+  pair_fn* pass(const pf_factor& outer, const pf_factor& inner,
+                pair_fn* const (&table)[pair_kernels<Real>::radix_slots]
+                                       [pair_kernels<Real>::radix_slots]) const {
+    constexpr int slots = pair_kernels<Real>::radix_slots;
+    if (outer.factor >= slots || inner.factor >= slots || inner.rest % 2 != 0) return nullptr;
+    return table[outer.factor][inner.factor];
+  }
+
+  void stage(int32_t j, Real* buffer, int32_t blocks) const {
+    const pf_factor& level = plan_.records[j];
+    const int32_t m = level.factor;
+    if (auto fixed = m < stage_kernels<Real>::radix_slots ? set_.stage[m] : nullptr) {
+      fixed(buffer, buffer, level.rest, blocks, level.twiddles);
+      return;
+    }
+    const int64_t size = int64_t{m} * level.rest;
+    for (int32_t b = 0; b < blocks; ++b)
+      set_.generic_stage(buffer + 2 * b * size, buffer + 2 * b * size, m, level.rest,
+                         level.direct_table, level.twiddles, plan_.scratch);
+  }
+
+  // Levels L down to `lowest`, each over its blocks, in place.
+  void stages(int32_t lowest, Real* buffer) const {
+    const pf_factor* records = plan_.records;
+    for (int32_t i = plan_.last; i >= lowest;) {
+      if (i > lowest)
+        if (pair_fn* both = pass(records[i - 1], records[i], pairs_.in_place)) {
+          both(buffer, buffer, records[i].rest, records[i - 1].blocks, records[i - 1].twiddles,
+               records[i].twiddles);
+          i -= 2;
+          continue;
+        }
+      stage(i, buffer, records[i].blocks);
+      --i;
+    }
+  }
+
+  // Breadth-first: the leaf, then levels L down to `lowest`.
+  void group(int64_t offset, Real* buffer, int32_t lowest) const {
+    ends_.leaf(plan_, offset, buffer, plan_.leaf_level().blocks);
+    stages(lowest, buffer);
+  }
+
+  // Levels `lowest` (d or d + 1) and below of one level-d sub-problem
+  // (d >= 1) into the first size_d elements of dst.
+  void step(int64_t offset, Real* dst, int32_t d, int32_t lowest) const {
+    const pf_factor* records = plan_.records;
+    if (d == plan_.last) {
+      ends_.leaf(plan_, offset, dst, 1);
+      if (lowest <= d) stage(d, dst, 1);
+      return;
+    }
+    if (records[d + 1].blocks > 1) {
+      group(offset, dst, lowest);
+      return;
+    }
+    const pf_factor& level = records[d];
+    pair_fn* both = lowest <= d ? pass(level, records[d + 1], pairs_.in_place) : nullptr;
+    for (int32_t i = 0; i < level.factor; ++i)
+      step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1,
+           both ? d + 2 : d + 1);
+    if (both) both(dst, dst, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);
+    else if (lowest <= d) stage(d, dst, 1);
+  }
+
+  plan_view plan_;
+  const stage_kernels<Real>& set_;
+  const pair_kernels<Real>& pairs_;
+  const complex_ends<Real>& ends_;
+  Real* dst_;
+};
+
+template <class Real>
+void run_complex_paired(const dft_spec<Real>& spec, const complex_kernels<Real>& set,
+                        const pair_kernels<Real>& pairs, const Real* src, Real* dst,
+                        uint8_t* work) {
+  const complex_buffers<Real> buffers(spec, src, dst, work);
+  const complex_ends<Real> ends(set, src, dst);
+  paired_staging<Real>(spec, set.stages, pairs, ends, buffers.scratch, dst).run(buffers.stages);
+}
+
+}  // namespace paired
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
