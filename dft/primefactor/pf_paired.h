@@ -142,15 +142,149 @@ void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const vo
   }
 }
 
+// Three levels at once, for a plan of three levels whose outermost pass
+// writes dst: the outer level (radix Po, rest ro = Pm rm), the middle one
+// (Pm, rm = Pi ri) and the inner one (Pi, ri). Column group c of the inner
+// level in each of the Po Pm inner blocks, then the middle butterflies of
+// the columns c + k ri in each of the Po middle blocks, then the outer
+// butterflies of the columns c + k ri + u rm, written interleaved. The
+// frame holds all Po Pm Pi points between the levels; every point sees
+// the one-level kernels' operations in their order.
+template <class S, int Po, int Pm, int Pi, bool Inverse, class V>
+[[gnu::always_inline]] inline void triple_group(const S* src, S* dst, const S* outer_tw,
+                                                const S* middle_tw, const S* inner_tw, ptrdiff_t ri,
+                                                ptrdiff_t c) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t rm = Pi * ri;
+  const ptrdiff_t ro = Pm * rm;
+  // Real, then imaginary vector: the inner twiddles of legs 1 ... Pi - 1,
+  // the middle twiddles of the columns c + k ri, and the points by outer
+  // block, middle block and inner leg.
+  alignas(32) S inner[Pi][2][L];
+  alignas(32) S middle[Pi][Pm][2][L];
+  alignas(32) S points[Po][Pm][Pi][2][L];
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(inner_tw + 2 * W * (c / W * (Pi - 1) + k - 1), 2 * W * (Pi - 1), wc, wd);
+    simd::store(inner[k][0], wc);
+    simd::store(inner[k][1], wd);
+  }
+  const ptrdiff_t middle_step = 2 * W * (ri / W * (Pm - 1));
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; ++k) {
+    const S* tw = middle_tw + 2 * W * (c / W * (Pm - 1)) + k * middle_step;
+#pragma GCC unroll 8
+    for (int u = 1; u < Pm; ++u) {
+      V wc, wd;
+      fixed::load_blocks(tw + 2 * W * (u - 1), 2 * W * (Pm - 1), wc, wd);
+      simd::store(middle[k][u][0], wc);
+      simd::store(middle[k][u][1], wd);
+    }
+  }
+#pragma GCC unroll 1
+  for (int v = 0; v < Po; ++v) {
+#pragma GCC unroll 1
+    for (int u = 0; u < Pm; ++u) {
+      reload_after(inner);
+      const S* in = src + 2 * (c + v * ro + u * rm);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
+#pragma GCC unroll 8
+      for (int k = 1; k < Pi; ++k)
+        split_stage::twiddle<Inverse>(xr[k], xi[k], simd::load<V>(inner[k][0]),
+                                      simd::load<V>(inner[k][1]));
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) {
+        simd::store(points[v][u][k][0], xr[k]);
+        simd::store(points[v][u][k][1], xi[k]);
+      }
+    }
+  }
+#pragma GCC unroll 1
+  for (int v = 0; v < Po; ++v) {
+#pragma GCC unroll 1
+    for (int k = 0; k < Pi; ++k) {
+      reload_after(points);
+      V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) {
+        xr[u] = simd::load<V>(points[v][u][k][0]);
+        xi[u] = simd::load<V>(points[v][u][k][1]);
+      }
+#pragma GCC unroll 8
+      for (int u = 1; u < Pm; ++u)
+        split_stage::twiddle<Inverse>(xr[u], xi[u], simd::load<V>(middle[k][u][0]),
+                                      simd::load<V>(middle[k][u][1]));
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) {
+        simd::store(points[v][u][k][0], xr[u]);
+        simd::store(points[v][u][k][1], xi[u]);
+      }
+    }
+  }
+  const ptrdiff_t outer_leg = 2 * W * (ri / W * (Po - 1));
+  const ptrdiff_t outer_block = 2 * W * (rm / W * (Po - 1));
+#pragma GCC unroll 1
+  for (int u = 0; u < Pm; ++u) {
+#pragma GCC unroll 1
+    for (int k = 0; k < Pi; ++k) {
+      reload_after(points);
+      const ptrdiff_t l = c + k * ri + u * rm;
+      const S* tw = outer_tw + 2 * W * (c / W * (Po - 1)) + k * outer_leg + u * outer_block;
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        xr[v] = simd::load<V>(points[v][u][k][0]);
+        xi[v] = simd::load<V>(points[v][u][k][1]);
+      }
+#pragma GCC unroll 8
+      for (int v = 1; v < Po; ++v) {
+        V oc, od;
+        fixed::load_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
+        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) fixed::store_complex(dst + 2 * (l + v * ro), xr[v], xi[v]);
+    }
+  }
+}
+
+// One outer block of Po Pm Pi ri elements, block-split in, interleaved out.
+template <class S, int Po, int Pm, int Pi, bool Inverse>
+void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twiddles,
+                const void* middle_twiddles, const void* inner_twiddles) {
+  constexpr int W = fixed::block_width<S>;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  ptrdiff_t c = 0;
+  for (; c + 2 * W <= ri; c += 2 * W)
+    triple_group<S, Po, Pm, Pi, Inverse, fixed::wide<S>>(src, dst, outer_tw, middle_tw, inner_tw,
+                                                         ri, c);
+  if (c < ri)
+    triple_group<S, Po, Pm, Pi, Inverse, fixed::half<S>>(src, dst, outer_tw, middle_tw, inner_tw,
+                                                         ri, c);
+}
+
 // The passes of one direction, by outer and inner radix; null where the
 // pair runs level by level.
 template <class S>
 struct pair_kernels {
   using pair_fn = void(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
                        const void* outer_twiddles, const void* inner_twiddles);
+  using triple_fn = void(const S* src, S* dst, int32_t inner_rest, const void* outer_twiddles,
+                         const void* middle_twiddles, const void* inner_twiddles);
   static constexpr int radix_slots = 6;
   pair_fn* in_place[radix_slots][radix_slots];
   pair_fn* outermost[radix_slots][radix_slots];
+  triple_fn* outermost3[radix_slots][radix_slots][radix_slots];
 };
 
 // Radices 3, 4 and 5 pair with each other: 9 to 25 points, which the
@@ -163,10 +297,18 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.in_place[Po][Pi] = pair_run<S, Po, Pi, Inverse, false>;
     set.outermost[Po][Pi] = pair_run<S, Po, Pi, Inverse, true>;
   };
-  auto row = [&fill]<int Po>() {
+  auto fill3 = [&set]<int Po, int Pm>() {
+    set.outermost3[Po][Pm][3] = triple_run<S, Po, Pm, 3, Inverse>;
+    set.outermost3[Po][Pm][4] = triple_run<S, Po, Pm, 4, Inverse>;
+    set.outermost3[Po][Pm][5] = triple_run<S, Po, Pm, 5, Inverse>;
+  };
+  auto row = [&fill, &fill3]<int Po>() {
     fill.template operator()<Po, 3>();
     fill.template operator()<Po, 4>();
     fill.template operator()<Po, 5>();
+    fill3.template operator()<Po, 3>();
+    fill3.template operator()<Po, 4>();
+    fill3.template operator()<Po, 5>();
   };
   row.template operator()<3>();
   row.template operator()<4>();
@@ -184,6 +326,7 @@ template <class Real>
 class paired_staging {
  public:
   using pair_fn = typename pair_kernels<Real>::pair_fn;
+  using triple_fn = typename pair_kernels<Real>::triple_fn;
 
   paired_staging(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
                  const pair_kernels<Real>& pairs, const complex_ends<Real>& ends, void* scratch,
@@ -196,8 +339,10 @@ class paired_staging {
 
   void run(Real* s) const {
     const pf_factor* records = plan_.records;
-    pair_fn* top = plan_.last >= 1 ? pass(records[0], records[1], pairs_.outermost) : nullptr;
-    const int32_t lowest = top ? 2 : 1;
+    triple_fn* top3 = plan_.last == 2 ? triple(records) : nullptr;
+    pair_fn* top =
+        plan_.last >= 1 && !top3 ? pass(records[0], records[1], pairs_.outermost) : nullptr;
+    const int32_t lowest = top3 ? 3 : top ? 2 : 1;
     if (plan_.last == 0) {
       ends_.leaf(plan_, 0, s, 1);
     } else if (records[1].blocks > 1) {
@@ -206,7 +351,9 @@ class paired_staging {
       for (int32_t i = 0; i < records[0].factor; ++i)
         step(int64_t{i} * records[0].stride, s + 2 * int64_t{i} * records[0].rest, 1, lowest);
     }
-    if (top) top(s, dst_, records[1].rest, 1, records[0].twiddles, records[1].twiddles);
+    if (top3)
+      top3(s, dst_, records[2].rest, records[0].twiddles, records[1].twiddles, records[2].twiddles);
+    else if (top) top(s, dst_, records[1].rest, 1, records[0].twiddles, records[1].twiddles);
     else ends_.outermost(plan_, s);
   }
 
@@ -217,6 +364,13 @@ class paired_staging {
     constexpr int slots = pair_kernels<Real>::radix_slots;
     if (outer.factor >= slots || inner.factor >= slots || inner.rest % 2 != 0) return nullptr;
     return table[outer.factor][inner.factor];
+  }
+
+  triple_fn* triple(const pf_factor* records) const {
+    constexpr int slots = pair_kernels<Real>::radix_slots;
+    const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
+    if (po >= slots || pm >= slots || pi >= slots || records[2].rest % 2 != 0) return nullptr;
+    return pairs_.outermost3[po][pm][pi];
   }
 
   void stage(int32_t j, Real* buffer, int32_t blocks) const {
@@ -254,8 +408,8 @@ class paired_staging {
     stages(lowest, buffer);
   }
 
-  // Levels `lowest` (d or d + 1) and below of one level-d sub-problem
-  // (d >= 1) into the first size_d elements of dst.
+  // Levels `lowest` (d or above, at most d + 2) and below of one level-d
+  // sub-problem (d >= 1) into the first size_d elements of dst.
   void step(int64_t offset, Real* dst, int32_t d, int32_t lowest) const {
     const pf_factor* records = plan_.records;
     if (d == plan_.last) {
@@ -269,9 +423,9 @@ class paired_staging {
     }
     const pf_factor& level = records[d];
     pair_fn* both = lowest <= d ? pass(level, records[d + 1], pairs_.in_place) : nullptr;
+    const int32_t below = both ? d + 2 : lowest > d + 1 ? lowest : d + 1;
     for (int32_t i = 0; i < level.factor; ++i)
-      step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1,
-           both ? d + 2 : d + 1);
+      step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
     if (both) both(dst, dst, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);
     else if (lowest <= d) stage(d, dst, 1);
   }
