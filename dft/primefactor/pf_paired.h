@@ -1,22 +1,23 @@
-// Two adjacent twiddled levels in one pass over block-split stage data,
-// for the 256-bit builds' interleaved double-precision driver.
+// Two or three adjacent twiddled levels in one pass over block-split
+// stage data, for the 256-bit builds' interleaved double-precision driver.
 //
 // Level j (the outer one, radix Po, rest ro = Pi ri) and level j + 1 (the
 // inner one, radix Pi, rest ri) of one level-j sub-problem touch the same
-// elements: the inner butterflies of column c in the Po inner blocks t
-// read and write t ro + c + k ri (k < Pi), and the outer butterflies of
+// elements: the inner butterflies of column c in the Po inner blocks v
+// read and write v ro + c + k ri (k < Pi), and the outer butterflies of
 // the columns c + k ri read and write exactly those. A pass that takes a
 // vector of columns c at a time through both levels therefore keeps the
 // Po Pi intermediate points as whole real and imaginary vectors instead of
 // storing them block-split and splitting them again for the next level;
 // the inner level's twiddles of column c, the same in every inner block,
-// are split once per pass instead of once per block.
+// are split once per pass instead of once per block. Three levels nest the
+// same way.
 //
 // Every point sees the operations of the one-level kernels
 // (pf_fixed_loops.h) in their order: the twiddle product of the inner
-// level, the inner butterfly, the outer twiddle product, the outer
-// butterfly, all on the same generated butterflies. The results are the
-// one-level path's bit for bit.
+// level, the inner butterfly, then those of the next level, all on the
+// same generated butterflies. The results are the one-level path's bit
+// for bit.
 //
 // The pass is written over the precision, but only the double engine runs
 // it: the float engine's quads of four columns would take it unchanged
@@ -42,12 +43,153 @@ namespace paired {
 
 using std::ptrdiff_t;
 
-// Makes the compiler take what it stored below p from memory again: the
-// points between the two levels go through a frame buffer as whole
-// vectors, the cheap trip the pass is for, rather than through a register
-// allocation of all Po Pi points, which spills far more.
+// A pair of levels runs each column group as one inlined step (pair_group
+// below). Three levels run it as three phases over a frame buffer, each
+// an out-of-line function of one radix, so that the 27 combinations share
+// them instead of compiling 27 bodies; a phase call costs little beside a
+// group of up to 125 points. In the frame, point (v, u, k) of outer block
+// v, middle block u and inner leg k sits at index (v Pm + u) Pi + k, its L
+// real parts, then its L imaginary parts. Each phase runs one butterfly
+// per iteration: the loops stay loops, since one butterfly's addresses fit
+// the registers and all of them do not.
+
+// Makes the compiler take what was stored below p from memory again
+// rather than keep it in registers, which would spill far more.
 [[gnu::always_inline]] inline void reload_after(const void* p) {
   asm volatile("" : : "r"(p) : "memory");
+}
+
+template <class S, class V>
+[[gnu::always_inline]] inline void frame_store(S* at, V re, V im) {
+  constexpr int L = simd::lanes_of<V>;
+  simd::store(at, re);
+  simd::store(at + L, im);
+}
+
+template <class S, class V>
+[[gnu::always_inline]] inline void frame_load(const S* at, V& re, V& im) {
+  constexpr int L = simd::lanes_of<V>;
+  re = simd::load<V>(at);
+  im = simd::load<V>(at + L);
+}
+
+// The inner level: columns c ... c + L - 1 of the inner blocks
+// src + v outer_step + u middle_step (v < outer, u < middle), legs ri
+// apart, block-split, into the frame. The twiddles of column c are the
+// same in every inner block and are split once.
+template <class S, int Pi, bool Inverse, class V>
+[[gnu::noinline]] void inner_phase(const S* src, S* frame, const S* inner_tw, ptrdiff_t ri,
+                                   ptrdiff_t c, int outer, ptrdiff_t outer_step, int middle,
+                                   ptrdiff_t middle_step) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  alignas(32) S twiddles[Pi][2 * L];
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(inner_tw + 2 * W * (c / W * (Pi - 1) + k - 1), 2 * W * (Pi - 1), wc, wd);
+    frame_store(twiddles[k], wc, wd);
+  }
+  S* out = frame;
+#pragma GCC unroll 1
+  for (int v = 0; v < outer; ++v) {
+#pragma GCC unroll 1
+    for (int u = 0; u < middle; ++u, out += 2 * L * Pi) {
+      reload_after(twiddles);
+      const S* in = src + 2 * (c + v * outer_step + u * middle_step);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
+#pragma GCC unroll 8
+      for (int k = 1; k < Pi; ++k) {
+        V wc, wd;
+        frame_load(twiddles[k], wc, wd);
+        split_stage::twiddle<Inverse>(xr[k], xi[k], wc, wd);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(out + 2 * L * k, xr[k], xi[k]);
+    }
+  }
+}
+
+// The middle level in the frame: for each inner leg k (column c + k ri of
+// the middle level) and outer block v, the Pm points (v, u, k).
+template <class S, int Pm, bool Inverse, class V>
+[[gnu::noinline]] void middle_phase(S* frame, const S* middle_tw, ptrdiff_t ri, ptrdiff_t c,
+                                    int outer, int legs) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  alignas(32) S twiddles[Pm][2 * L];
+  const ptrdiff_t point = 2 * L;
+  const ptrdiff_t block = point * legs;
+#pragma GCC unroll 1
+  for (int k = 0; k < legs; ++k) {
+    const S* tw = middle_tw + 2 * W * ((c + k * ri) / W * (Pm - 1));
+#pragma GCC unroll 8
+    for (int u = 1; u < Pm; ++u) {
+      V wc, wd;
+      fixed::load_blocks(tw + 2 * W * (u - 1), 2 * W * (Pm - 1), wc, wd);
+      frame_store(twiddles[u], wc, wd);
+    }
+#pragma GCC unroll 1
+    for (int v = 0; v < outer; ++v) {
+      reload_after(frame);
+      S* at = frame + (v * Pm * legs + k) * point;
+      V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_load(at + u * block, xr[u], xi[u]);
+#pragma GCC unroll 8
+      for (int u = 1; u < Pm; ++u) {
+        V wc, wd;
+        frame_load(twiddles[u], wc, wd);
+        split_stage::twiddle<Inverse>(xr[u], xi[u], wc, wd);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_store(at + u * block, xr[u], xi[u]);
+    }
+  }
+}
+
+// The outer level from the frame into dst: for each middle block u and
+// inner leg k, column l = c + k ri + u middle_step of the outer level, the
+// Po points (v, u, k), written block-split or, with Interleave,
+// interleaved at l + v ro.
+template <class S, int Po, bool Inverse, bool Interleave, class V>
+[[gnu::noinline]] void outer_phase(const S* frame, S* dst, const S* outer_tw, ptrdiff_t ri,
+                                   ptrdiff_t c, int middle, ptrdiff_t middle_step, int legs,
+                                   ptrdiff_t ro) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t point = 2 * L;
+  const ptrdiff_t block = point * legs * middle;
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int u = 0; u < middle; ++u) {
+#pragma GCC unroll 1
+    for (int k = 0; k < legs; ++k) {
+      const ptrdiff_t l = c + k * ri + u * middle_step;
+      const S* tw = outer_tw + 2 * W * (l / W * (Po - 1));
+      const S* at = frame + (u * legs + k) * point;
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) frame_load(at + v * block, xr[v], xi[v]);
+#pragma GCC unroll 8
+      for (int v = 1; v < Po; ++v) {
+        V oc, od;
+        fixed::load_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
+        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        S* out = dst + 2 * (l + v * ro);
+        if constexpr (Interleave) fixed::store_complex(out, xr[v], xi[v]);
+        else fixed::store_blocks(out, xr[v], xi[v]);
+      }
+    }
+  }
 }
 
 // Columns c ... c + L - 1 of the inner level in each of the Po inner
@@ -142,135 +284,30 @@ void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const vo
   }
 }
 
-// Three levels at once, for a plan of three levels whose outermost pass
-// writes dst: the outer level (radix Po, rest ro = Pm rm), the middle one
-// (Pm, rm = Pi ri) and the inner one (Pi, ri). Column group c of the inner
-// level in each of the Po Pm inner blocks, then the middle butterflies of
-// the columns c + k ri in each of the Po middle blocks, then the outer
-// butterflies of the columns c + k ri + u rm, written interleaved. The
-// frame holds all Po Pm Pi points between the levels; every point sees
-// the one-level kernels' operations in their order.
-template <class S, int Po, int Pm, int Pi, bool Inverse, class V>
-[[gnu::always_inline]] inline void triple_group(const S* src, S* dst, const S* outer_tw,
-                                                const S* middle_tw, const S* inner_tw, ptrdiff_t ri,
-                                                ptrdiff_t c) {
-  constexpr int W = fixed::block_width<S>;
-  constexpr int L = simd::lanes_of<V>;
-  const ptrdiff_t rm = Pi * ri;
-  const ptrdiff_t ro = Pm * rm;
-  // Real, then imaginary vector: the inner twiddles of legs 1 ... Pi - 1,
-  // the middle twiddles of the columns c + k ri, and the points by outer
-  // block, middle block and inner leg.
-  alignas(32) S inner[Pi][2][L];
-  alignas(32) S middle[Pi][Pm][2][L];
-  alignas(32) S points[Po][Pm][Pi][2][L];
-#pragma GCC unroll 8
-  for (int k = 1; k < Pi; ++k) {
-    V wc, wd;
-    fixed::load_blocks(inner_tw + 2 * W * (c / W * (Pi - 1) + k - 1), 2 * W * (Pi - 1), wc, wd);
-    simd::store(inner[k][0], wc);
-    simd::store(inner[k][1], wd);
-  }
-  const ptrdiff_t middle_step = 2 * W * (ri / W * (Pm - 1));
-#pragma GCC unroll 1
-  for (int k = 0; k < Pi; ++k) {
-    const S* tw = middle_tw + 2 * W * (c / W * (Pm - 1)) + k * middle_step;
-#pragma GCC unroll 8
-    for (int u = 1; u < Pm; ++u) {
-      V wc, wd;
-      fixed::load_blocks(tw + 2 * W * (u - 1), 2 * W * (Pm - 1), wc, wd);
-      simd::store(middle[k][u][0], wc);
-      simd::store(middle[k][u][1], wd);
-    }
-  }
-#pragma GCC unroll 1
-  for (int v = 0; v < Po; ++v) {
-#pragma GCC unroll 1
-    for (int u = 0; u < Pm; ++u) {
-      reload_after(inner);
-      const S* in = src + 2 * (c + v * ro + u * rm);
-      V xr[Pi], xi[Pi];
-#pragma GCC unroll 8
-      for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
-#pragma GCC unroll 8
-      for (int k = 1; k < Pi; ++k)
-        split_stage::twiddle<Inverse>(xr[k], xi[k], simd::load<V>(inner[k][0]),
-                                      simd::load<V>(inner[k][1]));
-      split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
-      for (int k = 0; k < Pi; ++k) {
-        simd::store(points[v][u][k][0], xr[k]);
-        simd::store(points[v][u][k][1], xi[k]);
-      }
-    }
-  }
-#pragma GCC unroll 1
-  for (int v = 0; v < Po; ++v) {
-#pragma GCC unroll 1
-    for (int k = 0; k < Pi; ++k) {
-      reload_after(points);
-      V xr[Pm], xi[Pm];
-#pragma GCC unroll 8
-      for (int u = 0; u < Pm; ++u) {
-        xr[u] = simd::load<V>(points[v][u][k][0]);
-        xi[u] = simd::load<V>(points[v][u][k][1]);
-      }
-#pragma GCC unroll 8
-      for (int u = 1; u < Pm; ++u)
-        split_stage::twiddle<Inverse>(xr[u], xi[u], simd::load<V>(middle[k][u][0]),
-                                      simd::load<V>(middle[k][u][1]));
-      split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
-      for (int u = 0; u < Pm; ++u) {
-        simd::store(points[v][u][k][0], xr[u]);
-        simd::store(points[v][u][k][1], xi[u]);
-      }
-    }
-  }
-  const ptrdiff_t outer_leg = 2 * W * (ri / W * (Po - 1));
-  const ptrdiff_t outer_block = 2 * W * (rm / W * (Po - 1));
-#pragma GCC unroll 1
-  for (int u = 0; u < Pm; ++u) {
-#pragma GCC unroll 1
-    for (int k = 0; k < Pi; ++k) {
-      reload_after(points);
-      const ptrdiff_t l = c + k * ri + u * rm;
-      const S* tw = outer_tw + 2 * W * (c / W * (Po - 1)) + k * outer_leg + u * outer_block;
-      V xr[Po], xi[Po];
-#pragma GCC unroll 8
-      for (int v = 0; v < Po; ++v) {
-        xr[v] = simd::load<V>(points[v][u][k][0]);
-        xi[v] = simd::load<V>(points[v][u][k][1]);
-      }
-#pragma GCC unroll 8
-      for (int v = 1; v < Po; ++v) {
-        V oc, od;
-        fixed::load_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
-        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
-      }
-      split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
-      for (int v = 0; v < Po; ++v) fixed::store_complex(dst + 2 * (l + v * ro), xr[v], xi[v]);
-    }
-  }
-}
-
-// One outer block of Po Pm Pi ri elements, block-split in, interleaved out.
+// Three levels at once, for a plan of three levels: one outer block of
+// Po Pm Pi ri elements, block-split in, interleaved out; the outer level
+// has radix Po and rest ro = Pm rm, the middle one Pm and rm = Pi ri.
 template <class S, int Po, int Pm, int Pi, bool Inverse>
 void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twiddles,
                 const void* middle_twiddles, const void* inner_twiddles) {
   constexpr int W = fixed::block_width<S>;
+  using wide = fixed::wide<S>;
+  using half = fixed::half<S>;
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   const ptrdiff_t ri = inner_rest;
+  const ptrdiff_t rm = Pi * ri;
+  const ptrdiff_t ro = Pm * rm;
+  alignas(32) S frame[Po * Pm * Pi * 2 * simd::lanes_of<wide>];
+  auto group = [&]<class V>(ptrdiff_t c) {
+    inner_phase<S, Pi, Inverse, V>(src, frame, inner_tw, ri, c, Po, ro, Pm, rm);
+    middle_phase<S, Pm, Inverse, V>(frame, middle_tw, ri, c, Po, Pi);
+    outer_phase<S, Po, Inverse, true, V>(frame, dst, outer_tw, ri, c, Pm, rm, Pi, ro);
+  };
   ptrdiff_t c = 0;
-  for (; c + 2 * W <= ri; c += 2 * W)
-    triple_group<S, Po, Pm, Pi, Inverse, fixed::wide<S>>(src, dst, outer_tw, middle_tw, inner_tw,
-                                                         ri, c);
-  if (c < ri)
-    triple_group<S, Po, Pm, Pi, Inverse, fixed::half<S>>(src, dst, outer_tw, middle_tw, inner_tw,
-                                                         ri, c);
+  for (; c + 2 * W <= ri; c += 2 * W) group.template operator()<wide>(c);
+  if (c < ri) group.template operator()<half>(c);
 }
 
 // The passes of one direction, by outer and inner radix; null where the
@@ -287,9 +324,9 @@ struct pair_kernels {
   triple_fn* outermost3[radix_slots][radix_slots][radix_slots];
 };
 
-// Radices 3, 4 and 5 pair with each other: 9 to 25 points, which the
-// registers and a few spills hold. Larger radices would spill most of
-// their points and keep their one-level kernels.
+// Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
+// three levels, in a frame of at most 8 KiB). Larger radices keep their
+// one-level kernels: a butterfly of 7 or more points already spills.
 template <class S, bool Inverse>
 constexpr pair_kernels<S> make_pair_kernels() {
   pair_kernels<S> set{};
