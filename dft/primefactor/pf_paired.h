@@ -198,9 +198,10 @@ template <class S, int Po, bool Inverse, bool Interleave, class V>
 // equal dst. The loops over the blocks and over the legs stay loops: one
 // butterfly's addresses at a time fit the registers, all Po Pi of them
 // do not.
-template <class S, int Po, int Pi, bool Inverse, bool Interleave, class V>
+template <class S, int Po, int Pi, bool Inverse, class V>
 [[gnu::always_inline]] inline void pair_group(const S* src, S* dst, const S* outer_tw,
-                                              const S* inner_tw, ptrdiff_t ri, ptrdiff_t c) {
+                                              const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
+                                              bool interleave) {
   constexpr int W = fixed::block_width<S>;
   constexpr int L = simd::lanes_of<V>;
   const ptrdiff_t ro = Pi * ri;
@@ -257,17 +258,20 @@ template <class S, int Po, int Pi, bool Inverse, bool Interleave, class V>
 #pragma GCC unroll 8
     for (int t = 0; t < Po; ++t) {
       S* at = out + 2 * t * ro;
-      if constexpr (Interleave) fixed::store_complex(at, xr[t], xi[t]);
+      if (interleave) fixed::store_complex(at, xr[t], xi[t]);
       else fixed::store_blocks(at, xr[t], xi[t]);
     }
   }
 }
 
 // `blocks` consecutive outer blocks of Po Pi ri elements, block-split in;
-// block-split out, or interleaved with Interleave.
-template <class S, int Po, int Pi, bool Inverse, bool Interleave>
-void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const void* outer_twiddles,
-              const void* inner_twiddles) {
+// block-split out, or interleaved (the outermost pass). One body serves
+// both outputs: the choice costs a predictable branch per leg, two bodies
+// would cost twice the compile.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void pair_body(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
+                                 const void* outer_twiddles, const void* inner_twiddles,
+                                 bool interleave) {
   constexpr int W = fixed::block_width<S>;
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
@@ -278,9 +282,104 @@ void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const vo
     S* d = dst + size * b;
     ptrdiff_t c = 0;
     for (; c + 2 * W <= ri; c += 2 * W)
-      pair_group<S, Po, Pi, Inverse, Interleave, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c);
+      pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
     if (c < ri)
-      pair_group<S, Po, Pi, Inverse, Interleave, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c);
+      pair_group<S, Po, Pi, Inverse, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
+  }
+}
+
+template <class S, int Po, int Pi, bool Inverse, bool Interleave>
+void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const void* outer_twiddles,
+              const void* inner_twiddles) {
+  pair_body<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
+                                Interleave);
+}
+
+// Odd rests (odd lengths): the stage data are interleaved and butterfly 0
+// of every block takes no twiddles, as in the one-level kernels, which run
+// it alone in one lane. Column 0 of the inner level here runs alone too:
+// its inner butterflies untwiddled, then the outer butterflies of the
+// columns k ri, the first of them (column 0) untwiddled. The other columns
+// run in groups of V's lanes, every butterfly twiddled.
+template <class S, int Po, int Pi, bool Inverse, class V>
+[[gnu::always_inline]] inline void odd_pair_group(const S* src, S* dst, const S* outer_tw,
+                                                  const S* inner_tw, ptrdiff_t ri, ptrdiff_t c) {
+  constexpr int L = simd::lanes_of<V>;
+  constexpr bool first = L == 1;
+  const ptrdiff_t ro = Pi * ri;
+  alignas(32) S twiddles[Pi][2 * L];
+  alignas(32) S middle[Pi][Po][2 * L];
+  if constexpr (!first) {
+#pragma GCC unroll 8
+    for (int k = 1; k < Pi; ++k) {
+      V wc, wd;
+      split_stage::interleaved_twiddles<S, Pi>(inner_tw, ri, c, k, wc, wd);
+      frame_store(twiddles[k], wc, wd);
+    }
+  }
+  const S* in = src + 2 * c;
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; ++t, in += 2 * ro) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) split_stage::load_complex<true>(in + 2 * k * ri, 1, xr[k], xi[k]);
+    if constexpr (!first) {
+#pragma GCC unroll 8
+      for (int k = 1; k < Pi; ++k) {
+        V wc, wd;
+        frame_load(twiddles[k], wc, wd);
+        split_stage::twiddle<Inverse>(xr[k], xi[k], wc, wd);
+      }
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_store(middle[k][t], xr[k], xi[k]);
+  }
+  reload_after(middle);
+  S* out = dst + 2 * c;
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; ++k, out += 2 * ri) {
+    const ptrdiff_t l = c + k * ri;
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) frame_load(middle[k][t], xr[t], xi[t]);
+    if (!first || k > 0) {
+#pragma GCC unroll 8
+      for (int t = 1; t < Po; ++t) {
+        V oc, od;
+        split_stage::interleaved_twiddles<S, Po>(outer_tw, ro, l, t, oc, od);
+        split_stage::twiddle<Inverse>(xr[t], xi[t], oc, od);
+      }
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) fixed::store_complex(out + 2 * t * ro, xr[t], xi[t]);
+  }
+}
+
+// `blocks` consecutive outer blocks of Po Pi ri elements, ri odd,
+// interleaved in and out; src may equal dst.
+template <class S, int Po, int Pi, bool Inverse>
+void odd_pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
+                  const void* outer_twiddles, const void* inner_twiddles) {
+  // The float engine's odd rests read a paired twiddle table and would
+  // need groups of eight, four and two.
+  static_assert(sizeof(S) == 8);
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    odd_pair_group<S, Po, Pi, Inverse, S>(s, d, outer_tw, inner_tw, ri, 0);
+    // ri - 1 columns are left, an even number: groups of the widest
+    // vector, then at most one of two.
+    ptrdiff_t c = 1;
+    for (; c + 4 <= ri; c += 4)
+      odd_pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c);
+    if (c < ri) odd_pair_group<S, Po, Pi, Inverse, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c);
   }
 }
 
@@ -321,6 +420,8 @@ struct pair_kernels {
   static constexpr int radix_slots = 6;
   pair_fn* in_place[radix_slots][radix_slots];
   pair_fn* outermost[radix_slots][radix_slots];
+  // Odd rests, in place and outermost alike.
+  pair_fn* odd[radix_slots][radix_slots];
   triple_fn* outermost3[radix_slots][radix_slots][radix_slots];
 };
 
@@ -339,6 +440,12 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.outermost3[Po][Pm][4] = triple_run<S, Po, Pm, 4, Inverse>;
     set.outermost3[Po][Pm][5] = triple_run<S, Po, Pm, 5, Inverse>;
   };
+  auto odd = [&set]<int Po>() {
+    set.odd[Po][3] = odd_pair_run<S, Po, 3, Inverse>;
+    set.odd[Po][5] = odd_pair_run<S, Po, 5, Inverse>;
+  };
+  odd.template operator()<3>();
+  odd.template operator()<5>();
   auto row = [&fill, &fill3]<int Po>() {
     fill.template operator()<Po, 3>();
     fill.template operator()<Po, 4>();
@@ -358,7 +465,8 @@ constexpr pair_kernels<S> make_pair_kernels() {
 // interleaved into dst) down. A depth-first step whose level pairs with
 // the next one leaves that level to the pass it runs after its
 // sub-problems; a breadth-first group pairs its levels from the leaf's
-// side. Only block-split stage data (an even length) is paired.
+// side. A plan of three levels of an even length runs all three in one
+// pass.
 template <class Real>
 class paired_staging {
  public:
@@ -399,8 +507,9 @@ class paired_staging {
                 pair_fn* const (&table)[pair_kernels<Real>::radix_slots]
                                        [pair_kernels<Real>::radix_slots]) const {
     constexpr int slots = pair_kernels<Real>::radix_slots;
-    if (outer.factor >= slots || inner.factor >= slots || inner.rest % 2 != 0) return nullptr;
-    return table[outer.factor][inner.factor];
+    if (outer.factor >= slots || inner.factor >= slots) return nullptr;
+    return inner.rest % 2 == 0 ? table[outer.factor][inner.factor]
+                               : pairs_.odd[outer.factor][inner.factor];
   }
 
   triple_fn* triple(const pf_factor* records) const {
