@@ -12,6 +12,7 @@
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
 
@@ -62,6 +63,24 @@ constexpr kernels64 make_inverse() {
 constexpr kernels64 forward_kernels = make_forward();
 constexpr kernels64 inverse_kernels = make_inverse();
 
+// The 256-bit builds run adjacent radix-3, 4 and 5 levels of an even
+// length in one pass (pf_paired.h); the SSE builds' vectors hold one
+// butterfly pair, whose layout splits cost nothing to save.
+constexpr bool pairs_levels = NXR_BUILD_VECTOR_BITS == 256;
+
+template <bool Inverse>
+void run(const void* spec, const double* src, double* dst, uint8_t* work) {
+  const auto& plan = *static_cast<const dft_spec<double>*>(spec);
+  const kernels64& set = Inverse ? inverse_kernels : forward_kernels;
+  if constexpr (pairs_levels) {
+    static constexpr paired::pair_kernels<double> pairs =
+        paired::make_pair_kernels<double, Inverse>();
+    paired::run_complex_paired(plan, set, pairs, src, dst, work);
+  } else {
+    run_complex(plan, set, src, dst, work);
+  }
+}
+
 }  // namespace
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS
@@ -72,13 +91,13 @@ extern "C" {
 
 int NXR_DFT(ownscDftFwd_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
                                         uint8_t* work) {
-  run_complex(*static_cast<const dft_spec<double>*>(spec), forward_kernels, src, dst, work);
+  run<false>(spec, src, dst, work);
   return 0;
 }
 
 int NXR_DFT(ownscDftInv_PrimeFact_64fc)(const void* spec, const double* src, double* dst,
                                         uint8_t* work) {
-  run_complex(*static_cast<const dft_spec<double>*>(spec), inverse_kernels, src, dst, work);
+  run<true>(spec, src, dst, work);
   return 0;
 }
 

@@ -82,6 +82,21 @@ const std::vector<TransformCase> transform_cases = {
     {{4, 7, 11, 13}, "4004: leaf 4, depth-first, radix 13 outermost"},
     {{13, 7, 11}, "1001: leaf 11, radix 13 outermost over an odd rest"},
     {{11, 3, 5}, "radix 11 outermost over an odd rest"},
+    // Adjacent radix-3, 4 and 5 levels of an even length, which the
+    // 256-bit builds run two (three, in a plan of three levels) at a time:
+    // pairs over several blocks, inner rests of 2 mod 4 (a last pair of
+    // columns), and every radix order. 360 and 1000 above run three.
+    {{4, 3, 3, 3, 3}, "324: radix-3 levels paired over nine blocks and outermost"},
+    {{6, 3, 4, 4, 5}, "1440: radix-4 levels paired over three blocks, rest 6"},
+    {{6, 4, 5, 3}, "360: radix 3 outermost over radix 4 of rest 30"},
+    {{6, 3, 4, 5, 5}, "1800: radix 4 over radix 5 of rest 6, three blocks"},
+    {{4, 5, 3, 5, 3}, "900: radix 3 over radix 5, five blocks and outermost"},
+    {{4, 5, 3, 4}, "240: three levels in one pass, inner rest 4"},
+    // Odd lengths pair their radix-3 and 5 levels over interleaved data,
+    // column 0 untwiddled (135, 405, 2187, 1155 above pair radix 3 with 3
+    // and 5).
+    {{5, 5, 3, 7}, "525: radix-5 levels paired over an odd rest of 21"},
+    {{5, 3, 3, 5}, "225: radix 5 over radix 3 of rest 15"},
 };
 
 int length_of(const TransformCase& c) {

@@ -1,0 +1,601 @@
+// Two or three adjacent twiddled levels in one pass over block-split
+// stage data, for the 256-bit builds' interleaved double-precision driver.
+//
+// Level j (the outer one, radix Po, rest ro = Pi ri) and level j + 1 (the
+// inner one, radix Pi, rest ri) of one level-j sub-problem touch the same
+// elements: the inner butterflies of column c in the Po inner blocks v
+// read and write v ro + c + k ri (k < Pi), and the outer butterflies of
+// the columns c + k ri read and write exactly those. A pass that takes a
+// vector of columns c at a time through both levels therefore keeps the
+// Po Pi intermediate points as whole real and imaginary vectors instead of
+// storing them block-split and splitting them again for the next level;
+// the inner level's twiddles of column c, the same in every inner block,
+// are split once per pass instead of once per block. Three levels nest the
+// same way.
+//
+// Every point sees the operations of the one-level kernels
+// (pf_fixed_loops.h) in their order: the twiddle product of the inner
+// level, the inner butterfly, then those of the next level, all on the
+// same generated butterflies. The results are the one-level path's bit
+// for bit.
+//
+// The pass is written over the precision, but only the double engine runs
+// it: the float engine's quads of four columns would take it unchanged
+// once its own driver asks for it.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
+#define NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_staging.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace paired {
+
+using std::ptrdiff_t;
+
+// A pair of levels runs each column group as one inlined step (pair_group
+// below). Three levels run it as three phases over a frame buffer, each
+// an out-of-line function of one radix, so that the 27 combinations share
+// them instead of compiling 27 bodies; a phase call costs little beside a
+// group of up to 125 points. In the frame, point (v, u, k) of outer block
+// v, middle block u and inner leg k sits at index (v Pm + u) Pi + k, its L
+// real parts, then its L imaginary parts. Each phase runs one butterfly
+// per iteration: the loops stay loops, since one butterfly's addresses fit
+// the registers and all of them do not.
+
+// Makes the compiler take what was stored below p from memory again
+// rather than keep it in registers, which would spill far more.
+[[gnu::always_inline]] inline void reload_after(const void* p) {
+  asm volatile("" : : "r"(p) : "memory");
+}
+
+template <class S, class V>
+[[gnu::always_inline]] inline void frame_store(S* at, V re, V im) {
+  constexpr int L = simd::lanes_of<V>;
+  simd::store(at, re);
+  simd::store(at + L, im);
+}
+
+template <class S, class V>
+[[gnu::always_inline]] inline void frame_load(const S* at, V& re, V& im) {
+  constexpr int L = simd::lanes_of<V>;
+  re = simd::load<V>(at);
+  im = simd::load<V>(at + L);
+}
+
+// The inner level: columns c ... c + L - 1 of the inner blocks
+// src + v outer_step + u middle_step (v < outer, u < middle), legs ri
+// apart, block-split, into the frame. The twiddles of column c are the
+// same in every inner block and are split once.
+template <class S, int Pi, bool Inverse, class V>
+[[gnu::noinline]] void inner_phase(const S* src, S* frame, const S* inner_tw, ptrdiff_t ri,
+                                   ptrdiff_t c, int outer, ptrdiff_t outer_step, int middle,
+                                   ptrdiff_t middle_step) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  alignas(32) S twiddles[Pi][2 * L];
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(inner_tw + 2 * W * (c / W * (Pi - 1) + k - 1), 2 * W * (Pi - 1), wc, wd);
+    frame_store(twiddles[k], wc, wd);
+  }
+  S* out = frame;
+#pragma GCC unroll 1
+  for (int v = 0; v < outer; ++v) {
+#pragma GCC unroll 1
+    for (int u = 0; u < middle; ++u, out += 2 * L * Pi) {
+      reload_after(twiddles);
+      const S* in = src + 2 * (c + v * outer_step + u * middle_step);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
+#pragma GCC unroll 8
+      for (int k = 1; k < Pi; ++k) {
+        V wc, wd;
+        frame_load(twiddles[k], wc, wd);
+        split_stage::twiddle<Inverse>(xr[k], xi[k], wc, wd);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(out + 2 * L * k, xr[k], xi[k]);
+    }
+  }
+}
+
+// The middle level in the frame: for each inner leg k (column c + k ri of
+// the middle level) and outer block v, the Pm points (v, u, k).
+template <class S, int Pm, bool Inverse, class V>
+[[gnu::noinline]] void middle_phase(S* frame, const S* middle_tw, ptrdiff_t ri, ptrdiff_t c,
+                                    int outer, int legs) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  alignas(32) S twiddles[Pm][2 * L];
+  const ptrdiff_t point = 2 * L;
+  const ptrdiff_t block = point * legs;
+#pragma GCC unroll 1
+  for (int k = 0; k < legs; ++k) {
+    const S* tw = middle_tw + 2 * W * ((c + k * ri) / W * (Pm - 1));
+#pragma GCC unroll 8
+    for (int u = 1; u < Pm; ++u) {
+      V wc, wd;
+      fixed::load_blocks(tw + 2 * W * (u - 1), 2 * W * (Pm - 1), wc, wd);
+      frame_store(twiddles[u], wc, wd);
+    }
+#pragma GCC unroll 1
+    for (int v = 0; v < outer; ++v) {
+      reload_after(frame);
+      S* at = frame + (v * Pm * legs + k) * point;
+      V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_load(at + u * block, xr[u], xi[u]);
+#pragma GCC unroll 8
+      for (int u = 1; u < Pm; ++u) {
+        V wc, wd;
+        frame_load(twiddles[u], wc, wd);
+        split_stage::twiddle<Inverse>(xr[u], xi[u], wc, wd);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_store(at + u * block, xr[u], xi[u]);
+    }
+  }
+}
+
+// The outer level from the frame into dst: for each middle block u and
+// inner leg k, column l = c + k ri + u middle_step of the outer level, the
+// Po points (v, u, k), written block-split or, with Interleave,
+// interleaved at l + v ro.
+template <class S, int Po, bool Inverse, bool Interleave, class V>
+[[gnu::noinline]] void outer_phase(const S* frame, S* dst, const S* outer_tw, ptrdiff_t ri,
+                                   ptrdiff_t c, int middle, ptrdiff_t middle_step, int legs,
+                                   ptrdiff_t ro) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t point = 2 * L;
+  const ptrdiff_t block = point * legs * middle;
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int u = 0; u < middle; ++u) {
+#pragma GCC unroll 1
+    for (int k = 0; k < legs; ++k) {
+      const ptrdiff_t l = c + k * ri + u * middle_step;
+      const S* tw = outer_tw + 2 * W * (l / W * (Po - 1));
+      const S* at = frame + (u * legs + k) * point;
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) frame_load(at + v * block, xr[v], xi[v]);
+#pragma GCC unroll 8
+      for (int v = 1; v < Po; ++v) {
+        V oc, od;
+        fixed::load_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
+        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        S* out = dst + 2 * (l + v * ro);
+        if constexpr (Interleave) fixed::store_complex(out, xr[v], xi[v]);
+        else fixed::store_blocks(out, xr[v], xi[v]);
+      }
+    }
+  }
+}
+
+// Columns c ... c + L - 1 of the inner level in each of the Po inner
+// blocks of one outer block, then the outer butterflies of the columns
+// c + k ri. All loads of a column come before its stores, so src may
+// equal dst. The loops over the blocks and over the legs stay loops: one
+// butterfly's addresses at a time fit the registers, all Po Pi of them
+// do not.
+template <class S, int Po, int Pi, bool Inverse, class V>
+[[gnu::always_inline]] inline void pair_group(const S* src, S* dst, const S* outer_tw,
+                                              const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
+                                              bool interleave) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t ro = Pi * ri;
+  // Real, then imaginary vector: the inner twiddles of legs 1 ... Pi - 1
+  // (the same in every inner block), and the inner results by leg and
+  // block.
+  alignas(32) S twiddles[Pi][2][L];
+  alignas(32) S middle[Pi][Po][2][L];
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(inner_tw + 2 * W * (c / W * (Pi - 1) + k - 1), 2 * W * (Pi - 1), wc, wd);
+    simd::store(twiddles[k][0], wc);
+    simd::store(twiddles[k][1], wd);
+  }
+  const S* in = src + 2 * c;
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; ++t, in += 2 * ro) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
+#pragma GCC unroll 8
+    for (int k = 1; k < Pi; ++k)
+      split_stage::twiddle<Inverse>(xr[k], xi[k], simd::load<V>(twiddles[k][0]),
+                                    simd::load<V>(twiddles[k][1]));
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) {
+      simd::store(middle[k][t][0], xr[k]);
+      simd::store(middle[k][t][1], xi[k]);
+    }
+  }
+  reload_after(middle);
+  S* out = dst + 2 * c;
+  // Leg k's outer twiddles start at butterfly pair (c + k ri) / W.
+  const S* tw = outer_tw + 2 * W * (c / W * (Po - 1));
+  const ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; ++k, out += 2 * ri, tw += tw_step) {
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) {
+      xr[t] = simd::load<V>(middle[k][t][0]);
+      xi[t] = simd::load<V>(middle[k][t][1]);
+    }
+#pragma GCC unroll 8
+    for (int t = 1; t < Po; ++t) {
+      V oc, od;
+      fixed::load_blocks(tw + 2 * W * (t - 1), 2 * W * (Po - 1), oc, od);
+      split_stage::twiddle<Inverse>(xr[t], xi[t], oc, od);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) {
+      S* at = out + 2 * t * ro;
+      if (interleave) fixed::store_complex(at, xr[t], xi[t]);
+      else fixed::store_blocks(at, xr[t], xi[t]);
+    }
+  }
+}
+
+// `blocks` consecutive outer blocks of Po Pi ri elements, block-split in;
+// block-split out, or interleaved (the outermost pass). One body serves
+// both outputs: the choice costs a predictable branch per leg, two bodies
+// would cost twice the compile.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void pair_body(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
+                                 const void* outer_twiddles, const void* inner_twiddles,
+                                 bool interleave) {
+  constexpr int W = fixed::block_width<S>;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    ptrdiff_t c = 0;
+    for (; c + 2 * W <= ri; c += 2 * W)
+      pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
+    if (c < ri)
+      pair_group<S, Po, Pi, Inverse, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
+  }
+}
+
+template <class S, int Po, int Pi, bool Inverse, bool Interleave>
+void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const void* outer_twiddles,
+              const void* inner_twiddles) {
+  pair_body<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
+                                Interleave);
+}
+
+// Odd rests (odd lengths): the stage data are interleaved and butterfly 0
+// of every block takes no twiddles, as in the one-level kernels, which run
+// it alone in one lane. Column 0 of the inner level here runs alone too:
+// its inner butterflies untwiddled, then the outer butterflies of the
+// columns k ri, the first of them (column 0) untwiddled. The other columns
+// run in groups of V's lanes, every butterfly twiddled.
+template <class S, int Po, int Pi, bool Inverse, class V>
+[[gnu::always_inline]] inline void odd_pair_group(const S* src, S* dst, const S* outer_tw,
+                                                  const S* inner_tw, ptrdiff_t ri, ptrdiff_t c) {
+  constexpr int L = simd::lanes_of<V>;
+  constexpr bool first = L == 1;
+  const ptrdiff_t ro = Pi * ri;
+  alignas(32) S twiddles[Pi][2 * L];
+  alignas(32) S middle[Pi][Po][2 * L];
+  if constexpr (!first) {
+#pragma GCC unroll 8
+    for (int k = 1; k < Pi; ++k) {
+      V wc, wd;
+      split_stage::interleaved_twiddles<S, Pi>(inner_tw, ri, c, k, wc, wd);
+      frame_store(twiddles[k], wc, wd);
+    }
+  }
+  const S* in = src + 2 * c;
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; ++t, in += 2 * ro) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) split_stage::load_complex<true>(in + 2 * k * ri, 1, xr[k], xi[k]);
+    if constexpr (!first) {
+#pragma GCC unroll 8
+      for (int k = 1; k < Pi; ++k) {
+        V wc, wd;
+        frame_load(twiddles[k], wc, wd);
+        split_stage::twiddle<Inverse>(xr[k], xi[k], wc, wd);
+      }
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_store(middle[k][t], xr[k], xi[k]);
+  }
+  reload_after(middle);
+  S* out = dst + 2 * c;
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; ++k, out += 2 * ri) {
+    const ptrdiff_t l = c + k * ri;
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) frame_load(middle[k][t], xr[t], xi[t]);
+    if (!first || k > 0) {
+#pragma GCC unroll 8
+      for (int t = 1; t < Po; ++t) {
+        V oc, od;
+        split_stage::interleaved_twiddles<S, Po>(outer_tw, ro, l, t, oc, od);
+        split_stage::twiddle<Inverse>(xr[t], xi[t], oc, od);
+      }
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) fixed::store_complex(out + 2 * t * ro, xr[t], xi[t]);
+  }
+}
+
+// `blocks` consecutive outer blocks of Po Pi ri elements, ri odd,
+// interleaved in and out; src may equal dst.
+template <class S, int Po, int Pi, bool Inverse>
+void odd_pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
+                  const void* outer_twiddles, const void* inner_twiddles) {
+  // The float engine's odd rests read a paired twiddle table and would
+  // need groups of eight, four and two.
+  static_assert(sizeof(S) == 8);
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    odd_pair_group<S, Po, Pi, Inverse, S>(s, d, outer_tw, inner_tw, ri, 0);
+    // ri - 1 columns are left, an even number: groups of the widest
+    // vector, then at most one of two.
+    ptrdiff_t c = 1;
+    for (; c + 4 <= ri; c += 4)
+      odd_pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c);
+    if (c < ri) odd_pair_group<S, Po, Pi, Inverse, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c);
+  }
+}
+
+// Three levels at once, for a plan of three levels: one outer block of
+// Po Pm Pi ri elements, block-split in, interleaved out; the outer level
+// has radix Po and rest ro = Pm rm, the middle one Pm and rm = Pi ri.
+template <class S, int Po, int Pm, int Pi, bool Inverse>
+void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twiddles,
+                const void* middle_twiddles, const void* inner_twiddles) {
+  constexpr int W = fixed::block_width<S>;
+  using wide = fixed::wide<S>;
+  using half = fixed::half<S>;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  const ptrdiff_t rm = Pi * ri;
+  const ptrdiff_t ro = Pm * rm;
+  alignas(32) S frame[Po * Pm * Pi * 2 * simd::lanes_of<wide>];
+  auto group = [&]<class V>(ptrdiff_t c) {
+    inner_phase<S, Pi, Inverse, V>(src, frame, inner_tw, ri, c, Po, ro, Pm, rm);
+    middle_phase<S, Pm, Inverse, V>(frame, middle_tw, ri, c, Po, Pi);
+    outer_phase<S, Po, Inverse, true, V>(frame, dst, outer_tw, ri, c, Pm, rm, Pi, ro);
+  };
+  ptrdiff_t c = 0;
+  for (; c + 2 * W <= ri; c += 2 * W) group.template operator()<wide>(c);
+  if (c < ri) group.template operator()<half>(c);
+}
+
+// The passes of one direction, by outer and inner radix; null where the
+// pair runs level by level.
+template <class S>
+struct pair_kernels {
+  using pair_fn = void(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
+                       const void* outer_twiddles, const void* inner_twiddles);
+  using triple_fn = void(const S* src, S* dst, int32_t inner_rest, const void* outer_twiddles,
+                         const void* middle_twiddles, const void* inner_twiddles);
+  static constexpr int radix_slots = 6;
+  pair_fn* in_place[radix_slots][radix_slots];
+  pair_fn* outermost[radix_slots][radix_slots];
+  // Odd rests, in place and outermost alike.
+  pair_fn* odd[radix_slots][radix_slots];
+  triple_fn* outermost3[radix_slots][radix_slots][radix_slots];
+};
+
+// Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
+// three levels, in a frame of at most 8 KiB). Larger radices keep their
+// one-level kernels: a butterfly of 7 or more points already spills.
+template <class S, bool Inverse>
+constexpr pair_kernels<S> make_pair_kernels() {
+  pair_kernels<S> set{};
+  auto fill = [&set]<int Po, int Pi>() {
+    set.in_place[Po][Pi] = pair_run<S, Po, Pi, Inverse, false>;
+    set.outermost[Po][Pi] = pair_run<S, Po, Pi, Inverse, true>;
+  };
+  auto fill3 = [&set]<int Po, int Pm>() {
+    set.outermost3[Po][Pm][3] = triple_run<S, Po, Pm, 3, Inverse>;
+    set.outermost3[Po][Pm][4] = triple_run<S, Po, Pm, 4, Inverse>;
+    set.outermost3[Po][Pm][5] = triple_run<S, Po, Pm, 5, Inverse>;
+  };
+  auto odd = [&set]<int Po>() {
+    set.odd[Po][3] = odd_pair_run<S, Po, 3, Inverse>;
+    set.odd[Po][5] = odd_pair_run<S, Po, 5, Inverse>;
+  };
+  odd.template operator()<3>();
+  odd.template operator()<5>();
+  auto row = [&fill, &fill3]<int Po>() {
+    fill.template operator()<Po, 3>();
+    fill.template operator()<Po, 4>();
+    fill.template operator()<Po, 5>();
+    fill3.template operator()<Po, 3>();
+    fill3.template operator()<Po, 4>();
+    fill3.template operator()<Po, 5>();
+  };
+  row.template operator()<3>();
+  row.template operator()<4>();
+  row.template operator()<5>();
+  return set;
+}
+
+// The staging of pf_staging.h with adjacent levels paired where a pass
+// exists for them: from the outermost pair (levels 1 and 0, written
+// interleaved into dst) down. A depth-first step whose level pairs with
+// the next one leaves that level to the pass it runs after its
+// sub-problems; a breadth-first group pairs its levels from the leaf's
+// side. A plan of three levels of an even length runs all three in one
+// pass.
+template <class Real>
+class paired_staging {
+ public:
+  using pair_fn = typename pair_kernels<Real>::pair_fn;
+  using triple_fn = typename pair_kernels<Real>::triple_fn;
+
+  paired_staging(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
+                 const pair_kernels<Real>& pairs, const complex_ends<Real>& ends, void* scratch,
+                 Real* dst)
+      : plan_{spec.factors, spec.last_factor_index, spec.index_table, scratch},
+        set_(set),
+        pairs_(pairs),
+        ends_(ends),
+        dst_(dst) {}
+
+  void run(Real* s) const {
+    const pf_factor* records = plan_.records;
+    triple_fn* top3 = plan_.last == 2 ? triple(records) : nullptr;
+    pair_fn* top =
+        plan_.last >= 1 && !top3 ? pass(records[0], records[1], pairs_.outermost) : nullptr;
+    const int32_t lowest = top3 ? 3 : top ? 2 : 1;
+    if (plan_.last == 0) {
+      ends_.leaf(plan_, 0, s, 1);
+    } else if (records[1].blocks > 1) {
+      group(0, s, lowest);
+    } else {
+      for (int32_t i = 0; i < records[0].factor; ++i)
+        step(int64_t{i} * records[0].stride, s + 2 * int64_t{i} * records[0].rest, 1, lowest);
+    }
+    if (top3)
+      top3(s, dst_, records[2].rest, records[0].twiddles, records[1].twiddles, records[2].twiddles);
+    else if (top) top(s, dst_, records[1].rest, 1, records[0].twiddles, records[1].twiddles);
+    else ends_.outermost(plan_, s);
+  }
+
+ private:
+  pair_fn* pass(const pf_factor& outer, const pf_factor& inner,
+                pair_fn* const (&table)[pair_kernels<Real>::radix_slots]
+                                       [pair_kernels<Real>::radix_slots]) const {
+    constexpr int slots = pair_kernels<Real>::radix_slots;
+    if (outer.factor >= slots || inner.factor >= slots) return nullptr;
+    return inner.rest % 2 == 0 ? table[outer.factor][inner.factor]
+                               : pairs_.odd[outer.factor][inner.factor];
+  }
+
+  triple_fn* triple(const pf_factor* records) const {
+    constexpr int slots = pair_kernels<Real>::radix_slots;
+    const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
+    if (po >= slots || pm >= slots || pi >= slots || records[2].rest % 2 != 0) return nullptr;
+    return pairs_.outermost3[po][pm][pi];
+  }
+
+  void stage(int32_t j, Real* buffer, int32_t blocks) const {
+    const pf_factor& level = plan_.records[j];
+    const int32_t m = level.factor;
+    if (auto fixed = m < stage_kernels<Real>::radix_slots ? set_.stage[m] : nullptr) {
+      fixed(buffer, buffer, level.rest, blocks, level.twiddles);
+      return;
+    }
+    const int64_t size = int64_t{m} * level.rest;
+    for (int32_t b = 0; b < blocks; ++b)
+      set_.generic_stage(buffer + 2 * b * size, buffer + 2 * b * size, m, level.rest,
+                         level.direct_table, level.twiddles, plan_.scratch);
+  }
+
+  // Levels L down to `lowest`, each over its blocks, in place.
+  void stages(int32_t lowest, Real* buffer) const {
+    const pf_factor* records = plan_.records;
+    for (int32_t i = plan_.last; i >= lowest;) {
+      if (i > lowest)
+        if (pair_fn* both = pass(records[i - 1], records[i], pairs_.in_place)) {
+          both(buffer, buffer, records[i].rest, records[i - 1].blocks, records[i - 1].twiddles,
+               records[i].twiddles);
+          i -= 2;
+          continue;
+        }
+      stage(i, buffer, records[i].blocks);
+      --i;
+    }
+  }
+
+  // Breadth-first: the leaf, then levels L down to `lowest`.
+  void group(int64_t offset, Real* buffer, int32_t lowest) const {
+    ends_.leaf(plan_, offset, buffer, plan_.leaf_level().blocks);
+    stages(lowest, buffer);
+  }
+
+  // Levels `lowest` (d or above, at most d + 2) and below of one level-d
+  // sub-problem (d >= 1) into the first size_d elements of dst.
+  void step(int64_t offset, Real* dst, int32_t d, int32_t lowest) const {
+    const pf_factor* records = plan_.records;
+    if (d == plan_.last) {
+      ends_.leaf(plan_, offset, dst, 1);
+      if (lowest <= d) stage(d, dst, 1);
+      return;
+    }
+    if (records[d + 1].blocks > 1) {
+      group(offset, dst, lowest);
+      return;
+    }
+    const pf_factor& level = records[d];
+    pair_fn* both = lowest <= d ? pass(level, records[d + 1], pairs_.in_place) : nullptr;
+    const int32_t below = both ? d + 2 : lowest > d + 1 ? lowest : d + 1;
+    for (int32_t i = 0; i < level.factor; ++i)
+      step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
+    if (both) both(dst, dst, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);
+    else if (lowest <= d) stage(d, dst, 1);
+  }
+
+  plan_view plan_;
+  const stage_kernels<Real>& set_;
+  const pair_kernels<Real>& pairs_;
+  const complex_ends<Real>& ends_;
+  Real* dst_;
+};
+
+template <class Real>
+void run_complex_paired(const dft_spec<Real>& spec, const complex_kernels<Real>& set,
+                        const pair_kernels<Real>& pairs, const Real* src, Real* dst,
+                        uint8_t* work) {
+  const complex_buffers<Real> buffers(spec, src, dst, work);
+  const complex_ends<Real> ends(set, src, dst);
+  paired_staging<Real>(spec, set.stages, pairs, ends, buffers.scratch, dst).run(buffers.stages);
+}
+
+}  // namespace paired
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
