@@ -520,16 +520,7 @@ class paired_staging {
   }
 
   void stage(int32_t j, Real* buffer, int32_t blocks) const {
-    const pf_factor& level = plan_.records[j];
-    const int32_t m = level.factor;
-    if (auto fixed = m < stage_kernels<Real>::radix_slots ? set_.stage[m] : nullptr) {
-      fixed(buffer, buffer, level.rest, blocks, level.twiddles);
-      return;
-    }
-    const int64_t size = int64_t{m} * level.rest;
-    for (int32_t b = 0; b < blocks; ++b)
-      set_.generic_stage(buffer + 2 * b * size, buffer + 2 * b * size, m, level.rest,
-                         level.direct_table, level.twiddles, plan_.scratch);
+    run_stage(plan_, set_, j, buffer, blocks);
   }
 
   // Levels L down to `lowest`, each over its blocks, in place.

@@ -46,6 +46,22 @@ struct plan_view {
   int32_t length() const { return records[0].factor * records[0].rest; }
 };
 
+// Level-j stage of a plan, in place, over `blocks` consecutive sub-problems.
+template <class Real>
+inline void run_stage(const plan_view& plan, const stage_kernels<Real>& set, int32_t j,
+                      Real* buffer, int32_t blocks) {
+  const pf_factor& level = plan.records[j];
+  const int32_t m = level.factor;
+  if (auto fixed = m < stage_kernels<Real>::radix_slots ? set.stage[m] : nullptr) {
+    fixed(buffer, buffer, level.rest, blocks, level.twiddles);
+    return;
+  }
+  const int64_t size = int64_t{m} * level.rest;
+  for (int32_t b = 0; b < blocks; ++b)
+    set.generic_stage(buffer + 2 * b * size, buffer + 2 * b * size, m, level.rest,
+                      level.direct_table, level.twiddles, plan.scratch);
+}
+
 template <class Real, class Ends>
 class staging {
  public:
@@ -70,18 +86,8 @@ class staging {
   }
 
  private:
-  // Level-j stage, in place, over `blocks` consecutive sub-problems.
   void stage(int32_t j, Real* buffer, int32_t blocks) const {
-    const pf_factor& level = plan_.records[j];
-    const int32_t m = level.factor;
-    if (auto fixed = m < stage_kernels<Real>::radix_slots ? set_.stage[m] : nullptr) {
-      fixed(buffer, buffer, level.rest, blocks, level.twiddles);
-      return;
-    }
-    const int64_t size = int64_t{m} * level.rest;
-    for (int32_t b = 0; b < blocks; ++b)
-      set_.generic_stage(buffer + 2 * b * size, buffer + 2 * b * size, m, level.rest,
-                         level.direct_table, level.twiddles, plan_.scratch);
+    run_stage(plan_, set_, j, buffer, blocks);
   }
 
   // Breadth-first over levels L..k of one level-k sub-problem whose input
