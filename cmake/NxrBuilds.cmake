@@ -142,15 +142,17 @@ function(nxr_build_object_target target tag)
   endif()
 endfunction()
 
-# nxr_localize_objects(<out_var> <target> <tag> <comment> <pattern>...): one
-# relocatable object of the target's objects in which only the names the
+# nxr_localize_objects(<out_var> <target> <tag> <comment> <pattern>...
+#                      [OBJECTS <object>...]): one relocatable object of the
+# target's objects (and the OBJECTS given) in which only the names the
 # patterns match stay global (tools/localize_build.sh); its path in <out_var>.
 function(nxr_localize_objects out_var target tag comment)
-  list(JOIN ARGN " " patterns)
+  cmake_parse_arguments(A "" "" "OBJECTS" ${ARGN})
+  list(JOIN A_UNPARSED_ARGUMENTS " " patterns)
   set(out "${CMAKE_BINARY_DIR}/builds/${target}.o")
   # A target with a precompiled header lists the header's .gch among its
   # objects; it is not one.
-  set(objects "$<FILTER:$<TARGET_OBJECTS:${target}>,EXCLUDE,\\.gch$>")
+  set(objects "$<FILTER:$<TARGET_OBJECTS:${target}>,EXCLUDE,\\.gch$>" ${A_OBJECTS})
   add_custom_command(
     OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/builds"
@@ -164,16 +166,21 @@ function(nxr_localize_objects out_var target tag comment)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# nxr_make_build_objects(<out_var> <prefix> <source>... [BUILDS <tag>... FILES <source>...]):
+# nxr_make_build_objects(<out_var> <prefix> <source>... [BUILDS <tag>... FILES <source>...]
+#                        [LIBRARY_UNITS <regex>] [EXPORTS <pattern>...]):
 # compiles the sources once per build as <prefix>_<tag> (each source only for
 # the builds it declares with nxr_build_sources) and returns the localised
 # relocatable objects in <out_var>. BUILDS limits the whole set to the builds
 # listed (a test library that only some builds use is compiled for those
-# only). When NXR_FLAGS_OVERRIDE_<prefix> is set, its flags are added to
+# only). LIBRARY_UNITS adds the library's own objects of each build whose
+# path matches the regex (nxr_objs_<tag>), linked as they are instead of
+# compiled again; EXPORTS replaces the names kept global (the build's tagged
+# names), so that such a copy does not offer the library's entry points a
+# second time. When NXR_FLAGS_OVERRIDE_<prefix> is set, its flags are added to
 # every build (only the instruction-set check's own test uses it, to plant a
 # mis-flagged build).
 function(nxr_make_build_objects out_var prefix)
-  cmake_parse_arguments(A "" "" "BUILDS;FILES" ${ARGN})
+  cmake_parse_arguments(A "" "LIBRARY_UNITS" "BUILDS;FILES;EXPORTS" ${ARGN})
   set(tags ${NXR_BUILD_TAGS})
   if(A_BUILDS)
     foreach(tag ${A_BUILDS})
@@ -212,9 +219,18 @@ function(nxr_make_build_objects out_var prefix)
     if(deps)
       add_dependencies(${target} ${deps})
     endif()
-    string(REPLACE "@TAG@" "${tag}" patterns "${NXR_EXPORT_PATTERNS}")
+    if(A_EXPORTS)
+      string(REPLACE "@TAG@" "${tag}" patterns "${A_EXPORTS}")
+    else()
+      string(REPLACE "@TAG@" "${tag}" patterns "${NXR_EXPORT_PATTERNS}")
+    endif()
+    set(units)
+    if(A_LIBRARY_UNITS)
+      set(units OBJECTS "$<FILTER:$<TARGET_OBJECTS:nxr_objs_${tag}>,INCLUDE,${A_LIBRARY_UNITS}>")
+      add_dependencies(${target} nxr_objs_${tag})
+    endif()
     nxr_localize_objects(out ${target} ${tag} "Localising processor build ${tag} of ${prefix}"
-                         ${patterns})
+                         ${patterns} ${units})
     list(APPEND result "${out}")
   endforeach()
   set_source_files_properties(${result} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
