@@ -166,21 +166,46 @@ function(nxr_localize_objects out_var target tag comment)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
+# nxr_library_units_regex(<out_var> <source>...): a regex matching the
+# objects of nxr_objs_<tag> that hold the library's per-build sources given:
+# each source's own object, or with NXR_UNIT_SOURCES above 1 the unit of its
+# group (which may hold more of the folder).
+function(nxr_library_units_regex out_var)
+  set(alternatives)
+  foreach(src ${ARGN})
+    get_filename_component(abs "${src}" ABSOLUTE)
+    if(NXR_UNIT_SOURCES GREATER 1)
+      get_source_file_property(group "${abs}" DIRECTORY ${PROJECT_SOURCE_DIR} UNITY_GROUP)
+      if(NOT group)
+        message(FATAL_ERROR "nxr_library_units_regex: ${src} is not a per-build source")
+      endif()
+      set(name "Unity/unity_${group}_cxx.cxx")
+    else()
+      file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${abs}")
+    endif()
+    string(REGEX REPLACE "([.+])" "\\\\\\1" name "${name}")
+    list(APPEND alternatives "/${name}\\.o$")
+  endforeach()
+  list(REMOVE_DUPLICATES alternatives)
+  list(JOIN alternatives "|" regex)
+  set(${out_var} "${regex}" PARENT_SCOPE)
+endfunction()
+
 # nxr_make_build_objects(<out_var> <prefix> <source>... [BUILDS <tag>... FILES <source>...]
-#                        [LIBRARY_UNITS <regex>] [EXPORTS <pattern>...]):
+#                        [LIBRARY_SOURCES <source>...] [EXPORTS <pattern>...]):
 # compiles the sources once per build as <prefix>_<tag> (each source only for
 # the builds it declares with nxr_build_sources) and returns the localised
 # relocatable objects in <out_var>. BUILDS limits the whole set to the builds
 # listed (a test library that only some builds use is compiled for those
-# only). LIBRARY_UNITS adds the library's own objects of each build whose
-# path matches the regex (nxr_objs_<tag>), linked as they are instead of
-# compiled again; EXPORTS replaces the names kept global (the build's tagged
+# only). LIBRARY_SOURCES adds the library's own objects of each build that
+# hold those sources (nxr_library_units_regex), linked as they are instead
+# of compiled again; EXPORTS replaces the names kept global (the build's tagged
 # names), so that such a copy does not offer the library's entry points a
 # second time. When NXR_FLAGS_OVERRIDE_<prefix> is set, its flags are added to
 # every build (only the instruction-set check's own test uses it, to plant a
 # mis-flagged build).
 function(nxr_make_build_objects out_var prefix)
-  cmake_parse_arguments(A "" "LIBRARY_UNITS" "BUILDS;FILES;EXPORTS" ${ARGN})
+  cmake_parse_arguments(A "" "" "BUILDS;FILES;LIBRARY_SOURCES;EXPORTS" ${ARGN})
   set(tags ${NXR_BUILD_TAGS})
   if(A_BUILDS)
     foreach(tag ${A_BUILDS})
@@ -196,6 +221,9 @@ function(nxr_make_build_objects out_var prefix)
     list(APPEND sources "${abs}")
   endforeach()
   list(REMOVE_DUPLICATES sources)
+  if(A_LIBRARY_SOURCES)
+    nxr_library_units_regex(library_units ${A_LIBRARY_SOURCES})
+  endif()
   get_property(deps GLOBAL PROPERTY NXR_BUILD_DEPENDS)
   nxr_unit_groups(${sources})
   set(result)
@@ -225,8 +253,8 @@ function(nxr_make_build_objects out_var prefix)
       string(REPLACE "@TAG@" "${tag}" patterns "${NXR_EXPORT_PATTERNS}")
     endif()
     set(units)
-    if(A_LIBRARY_UNITS)
-      set(units OBJECTS "$<FILTER:$<TARGET_OBJECTS:nxr_objs_${tag}>,INCLUDE,${A_LIBRARY_UNITS}>")
+    if(A_LIBRARY_SOURCES)
+      set(units OBJECTS "$<FILTER:$<TARGET_OBJECTS:nxr_objs_${tag}>,INCLUDE,${library_units}>")
       add_dependencies(${target} nxr_objs_${tag})
     endif()
     nxr_localize_objects(out ${target} ${tag} "Localising processor build ${tag} of ${prefix}"
