@@ -142,15 +142,17 @@ function(nxr_build_object_target target tag)
   endif()
 endfunction()
 
-# nxr_localize_objects(<out_var> <target> <tag> <comment> <pattern>...): one
-# relocatable object of the target's objects in which only the names the
+# nxr_localize_objects(<out_var> <target> <tag> <comment> <pattern>...
+#                      [OBJECTS <object>...]): one relocatable object of the
+# target's objects (and the OBJECTS given) in which only the names the
 # patterns match stay global (tools/localize_build.sh); its path in <out_var>.
 function(nxr_localize_objects out_var target tag comment)
-  list(JOIN ARGN " " patterns)
+  cmake_parse_arguments(A "" "" "OBJECTS" ${ARGN})
+  list(JOIN A_UNPARSED_ARGUMENTS " " patterns)
   set(out "${CMAKE_BINARY_DIR}/builds/${target}.o")
   # A target with a precompiled header lists the header's .gch among its
   # objects; it is not one.
-  set(objects "$<FILTER:$<TARGET_OBJECTS:${target}>,EXCLUDE,\\.gch$>")
+  set(objects "$<FILTER:$<TARGET_OBJECTS:${target}>,EXCLUDE,\\.gch$>" ${A_OBJECTS})
   add_custom_command(
     OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/builds"
@@ -164,16 +166,46 @@ function(nxr_localize_objects out_var target tag comment)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# nxr_make_build_objects(<out_var> <prefix> <source>... [BUILDS <tag>... FILES <source>...]):
+# nxr_library_units_regex(<out_var> <source>...): a regex matching the
+# objects of nxr_objs_<tag> that hold the library's per-build sources given:
+# each source's own object, or with NXR_UNIT_SOURCES above 1 the unit of its
+# group (which may hold more of the folder).
+function(nxr_library_units_regex out_var)
+  set(alternatives)
+  foreach(src ${ARGN})
+    get_filename_component(abs "${src}" ABSOLUTE)
+    if(NXR_UNIT_SOURCES GREATER 1)
+      get_source_file_property(group "${abs}" DIRECTORY ${PROJECT_SOURCE_DIR} UNITY_GROUP)
+      if(NOT group)
+        message(FATAL_ERROR "nxr_library_units_regex: ${src} is not a per-build source")
+      endif()
+      set(name "Unity/unity_${group}_cxx.cxx")
+    else()
+      file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${abs}")
+    endif()
+    string(REGEX REPLACE "([.+])" "\\\\\\1" name "${name}")
+    list(APPEND alternatives "/${name}\\.o$")
+  endforeach()
+  list(REMOVE_DUPLICATES alternatives)
+  list(JOIN alternatives "|" regex)
+  set(${out_var} "${regex}" PARENT_SCOPE)
+endfunction()
+
+# nxr_make_build_objects(<out_var> <prefix> <source>... [BUILDS <tag>... FILES <source>...]
+#                        [LIBRARY_SOURCES <source>...] [EXPORTS <pattern>...]):
 # compiles the sources once per build as <prefix>_<tag> (each source only for
 # the builds it declares with nxr_build_sources) and returns the localised
 # relocatable objects in <out_var>. BUILDS limits the whole set to the builds
 # listed (a test library that only some builds use is compiled for those
-# only). When NXR_FLAGS_OVERRIDE_<prefix> is set, its flags are added to
+# only). LIBRARY_SOURCES adds the library's own objects of each build that
+# hold those sources (nxr_library_units_regex), linked as they are instead
+# of compiled again; EXPORTS replaces the names kept global (the build's tagged
+# names), so that such a copy does not offer the library's entry points a
+# second time. When NXR_FLAGS_OVERRIDE_<prefix> is set, its flags are added to
 # every build (only the instruction-set check's own test uses it, to plant a
 # mis-flagged build).
 function(nxr_make_build_objects out_var prefix)
-  cmake_parse_arguments(A "" "" "BUILDS;FILES" ${ARGN})
+  cmake_parse_arguments(A "" "" "BUILDS;FILES;LIBRARY_SOURCES;EXPORTS" ${ARGN})
   set(tags ${NXR_BUILD_TAGS})
   if(A_BUILDS)
     foreach(tag ${A_BUILDS})
@@ -189,6 +221,9 @@ function(nxr_make_build_objects out_var prefix)
     list(APPEND sources "${abs}")
   endforeach()
   list(REMOVE_DUPLICATES sources)
+  if(A_LIBRARY_SOURCES)
+    nxr_library_units_regex(library_units ${A_LIBRARY_SOURCES})
+  endif()
   get_property(deps GLOBAL PROPERTY NXR_BUILD_DEPENDS)
   nxr_unit_groups(${sources})
   set(result)
@@ -212,9 +247,18 @@ function(nxr_make_build_objects out_var prefix)
     if(deps)
       add_dependencies(${target} ${deps})
     endif()
-    string(REPLACE "@TAG@" "${tag}" patterns "${NXR_EXPORT_PATTERNS}")
+    if(A_EXPORTS)
+      string(REPLACE "@TAG@" "${tag}" patterns "${A_EXPORTS}")
+    else()
+      string(REPLACE "@TAG@" "${tag}" patterns "${NXR_EXPORT_PATTERNS}")
+    endif()
+    set(units)
+    if(A_LIBRARY_SOURCES)
+      set(units OBJECTS "$<FILTER:$<TARGET_OBJECTS:nxr_objs_${tag}>,INCLUDE,${library_units}>")
+      add_dependencies(${target} nxr_objs_${tag})
+    endif()
     nxr_localize_objects(out ${target} ${tag} "Localising processor build ${tag} of ${prefix}"
-                         ${patterns})
+                         ${patterns} ${units})
     list(APPEND result "${out}")
   endforeach()
   set_source_files_properties(${result} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)

@@ -30,6 +30,7 @@
 #include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_reference.h"
 #include "dft/primefactor/wide_stage.h"
+#include "dft/primefactor/wide_tables.h"
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
@@ -37,15 +38,6 @@ namespace wide {
 
 using fixed_radices = std::integer_sequence<int32_t, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
                                             15, 16>;
-constexpr bool vector_leaf(int32_t m) {
-  return m == 3 || m == 5 || m == 6 || m == 7 || m == 8 || m == 9 || m == 11 || m == 12 ||
-         m == 13 || m == 14 || m == 16;
-}
-constexpr bool vector_split_leaf(int32_t m) {
-  return m == 3 || m == 5 || m == 7 || m == 11 || m == 13;
-}
-constexpr bool vector_split_outer(int32_t m) { return m == 2 || m == 4 || vector_split_leaf(m); }
-
 template <class Real>
 constexpr int32_t lanes = 64 / (2 * static_cast<int32_t>(sizeof(Real)));
 
@@ -105,6 +97,15 @@ template <class Real, bool Forward>
 inline constexpr complex_kernels<Real> complex_set = make_complex<Real, Forward>(fixed_radices{});
 template <class Real, bool Forward>
 inline constexpr split_kernels<Real> split_set = make_split<Real, Forward>(fixed_radices{});
+
+template <class Real, bool Forward>
+const complex_kernels<Real>& complex_table() {
+  return complex_set<Real, Forward>;
+}
+template <class Real, bool Forward>
+const split_kernels<Real>& split_table() {
+  return split_set<Real, Forward>;
+}
 
 // Depth-first transforms run the leaf stage of all sub-problems in one
 // call before the staging: the depth-first recursion lays its sub-problems'

@@ -8,6 +8,11 @@
 
 namespace wide_pf = NXR_BUILD_NS::prime_factor::wide;
 
+template const NXR_BUILD_NS::prime_factor::complex_kernels<float>&
+wide_pf::complex_table<float, false>();
+template const NXR_BUILD_NS::prime_factor::split_kernels<float>&
+wide_pf::split_table<float, false>();
+
 extern "C" {
 
 void NXR_DFT(ownscDftInv_PrimeFact_32fc)(const void* spec, const float* src, float* dst,

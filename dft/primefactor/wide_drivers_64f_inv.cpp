@@ -8,6 +8,11 @@
 
 namespace wide_pf = NXR_BUILD_NS::prime_factor::wide;
 
+template const NXR_BUILD_NS::prime_factor::complex_kernels<double>&
+wide_pf::complex_table<double, false>();
+template const NXR_BUILD_NS::prime_factor::split_kernels<double>&
+wide_pf::split_table<double, false>();
+
 extern "C" {
 
 int NXR_DFT(ownscDftInv_PrimeFact_64fc)(const void* spec, const double* src, double* dst,

@@ -6,20 +6,48 @@
 // kind 1 twiddled stage (src a, dst, r = n, blocks, twiddles),
 // kind 2 split leaf (re a, im b, stride n, dst, count, blocks, index table),
 // kind 3 split outermost stage (src a, dst re, dst2 im, r = n, twiddles).
-// The kernels of each precision and direction are compiled in a unit of
-// their own (probe_<precision>_<direction>.cpp).
+// The tables are the library's own: the probe links the build's driver
+// units (wide_drivers_<precision>_<direction>.cpp) rather than compiling
+// their kernels again, so each slot runs exactly what the engine runs there.
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "common/export.h"
-#include "probe.h"
+#include "dft/primefactor/wide_tables.h"
+
+namespace {
+
+template <class Real, bool Forward>
+int run_kernel(int kind, int radix, const void* a, const void* b, int32_t n, void* dst, void* dst2,
+               int32_t count, int32_t blocks, const void* table) {
+  namespace wide = NXR_BUILD_NS::prime_factor::wide;
+  if (radix < 2 || radix > 16) return 0;
+  const auto& complex = wide::complex_table<Real, Forward>();
+  const auto& split = wide::split_table<Real, Forward>();
+  const auto* x = static_cast<const Real*>(a);
+  auto* y = static_cast<Real*>(dst);
+  const auto* idx = static_cast<const int32_t*>(table);
+  // Slots a plan never reaches hold the plain kernels, which the tests
+  // use as their measure rather than test.
+  if ((kind == 0 && !wide::vector_leaf(radix)) || (kind == 2 && !wide::vector_split_leaf(radix)) ||
+      (kind == 3 && !wide::vector_split_outer(radix)))
+    return 0;
+  switch (kind) {
+    case 0: complex.leaf[radix](x, n, y, count, blocks, idx); break;
+    case 1: complex.stages.stage[radix](x, y, n, blocks, table); break;
+    case 2: split.leaf[radix](x, static_cast<const Real*>(b), n, y, count, blocks, idx); break;
+    default: split.outer[radix](x, y, static_cast<Real*>(dst2), n, table); break;
+  }
+  return 1;
+}
+
+}  // namespace
 
 extern "C" NXR_EXPORT int NXR_TAGGED(wkprobe, kernel)(int single, int forward, int kind, int radix,
                                                       const void* a, const void* b, int32_t n,
                                                       void* dst, void* dst2, int32_t count,
                                                       int32_t blocks, const void* table) {
-  namespace probe = NXR_BUILD_NS::wkprobe;
-  auto* run = single ? (forward ? probe::run_kernel<float, true> : probe::run_kernel<float, false>)
-                     : (forward ? probe::run_kernel<double, true> : probe::run_kernel<double, false>);
+  auto* run = single ? (forward ? run_kernel<float, true> : run_kernel<float, false>)
+                     : (forward ? run_kernel<double, true> : run_kernel<double, false>);
   return run(kind, radix, a, b, n, dst, dst2, count, blocks, table);
 }
