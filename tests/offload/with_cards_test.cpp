@@ -661,13 +661,11 @@ long double relative_distance(const std::vector<std::complex<T>>& got,
 
 // Contiguous: 1024 transforms of 16384 points. Column layout: the stride
 // must be at least the length, so 16384 transforms of 1024 points side by
-// side. Returns the transformed batch.
+// side. Returns the transformed batch (the input is taken by value: each
+// route transforms its own copy).
 template <class T>
-std::vector<std::complex<T>> run_big(bool column, int team) {
+std::vector<std::complex<T>> run_big(bool column, int team, std::vector<std::complex<T>> data) {
   const size_t n = column ? 1024 : 16384, count = column ? 16384 : 1024;
-  std::vector<std::complex<T>> data(n * count);
-  Random random(7);
-  random.fill(std::span<std::complex<T>>(data));
   dfti_descriptor* d = nullptr;
   // The one-dimensional kinds are the ones whose lists hold the backend.
   EXPECT_EQ(sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&d, DFTI_VAL_COMPLEX, long(n))
@@ -707,11 +705,11 @@ void check_routes(bool column, int cards) {
   std::vector<std::complex<T>> input(n * count);
   Random random(7);
   random.fill(std::span<std::complex<T>>(input));
-  const std::vector<std::complex<T>> alone = run_big<T>(column, 1);
+  const std::vector<std::complex<T>> alone = run_big<T>(column, 1, input);
   ASSERT_EQ(alone.size(), input.size());
   EXPECT_LE(batch_error(input, alone, n, count, column, -1), error_bound<T>(n))
       << (column ? "column" : "contiguous") << " team 1";
-  const std::vector<std::complex<T>> teamed = run_big<T>(column, cards + 1);
+  const std::vector<std::complex<T>> teamed = run_big<T>(column, cards + 1, input);
   ASSERT_EQ(teamed.size(), input.size());
   EXPECT_LE(relative_distance(teamed, alone), error_bound<T>(n))
       << (column ? "column" : "contiguous") << " team " << cards + 1;
