@@ -123,43 +123,146 @@ def encoding_of_hex(hexbytes):
     return "legacy"
 
 
-def check(path, max_report):
-    proc = subprocess.Popen(["objdump", "-d", "-w", "--insn-width=16", path],
-                            stdout=subprocess.PIPE, text=True)
-    current, build = None, "untagged"
-    bad = {}
-    functions = {}
-    checkers = {tag: checker(tag) for tag in ISA}
-    violations = checkers["untagged"]
-    for line in proc.stdout:
-        line = line.rstrip("\n")
-        # Instruction lines are "<address>:<tab><bytes><tab><text>"; labels
-        # are "<address> <name>:".
-        fields = line.split("\t")
-        if len(fields) < 3:
-            if line.endswith(">:") and " <" in line:
-                current = line[line.index(" <") + 2:-2]
-                build = build_of(current)
-                violations = checkers[build]
-                functions[build] = functions.get(build, 0) + 1
-            continue
-        if current is None:
-            continue
-        text = fields[2].strip()
-        if not text or text.startswith("(bad)"):
-            continue
-        parts = text.split(None, 1)
-        mnemonic = parts[0]
-        if mnemonic in SKIPPED_PREFIX_WORDS and len(parts) > 1:
-            parts = parts[1].split(None, 1)
+# Screens: per build, patterns of bytes of which one matches somewhere in a
+# function's disassembly whenever one of its lines breaks a rule of the
+# build. A function no screen matches cannot offend; only the rest is read
+# line by line, which keeps the check near objdump's own time (almost all
+# code passes, and the line-by-line reading cost more than objdump). Each
+# pattern opens with a literal, which the regular-expression engine scans
+# for quickly; one alternation of them all is several times slower.
+
+# The text column's mnemonic, maybe after one of the prefix words that the
+# line-by-line reading steps over.
+MNEMONIC_START = rb"\t *(?:(?:%s)\s+)?" % "|".join(SKIPPED_PREFIX_WORDS).encode()
+
+
+def byte_screen(first_bytes):
+    """Lines whose bytes column, at the start of the line (objdump's form
+    without addresses), opens with one of first_bytes after legacy
+    prefixes: what encoding_of_hex answers as VEX or EVEX."""
+    prefixes = b"|".join(sorted(h.encode() for h in LEGACY_PREFIX_HEX))
+    return rb"\n\t *(?:(?:%s) +)*(?:%s)(?=\s)" % (prefixes, b"|".join(first_bytes))
+
+
+def spelled(names):
+    """An alternation of names as a prefix tree: the engine then tries one
+    branch per character instead of every name in turn."""
+    heads = {}
+    for name in names:
+        if name:
+            heads.setdefault(name[0], set()).add(name[1:])
+    branches = [re.escape(head).encode() + spelled(rests) for head, rests in sorted(heads.items())]
+    if not branches:
+        return b""
+    tree = branches[0] if len(branches) == 1 else b"(?:" + b"|".join(branches) + b")"
+    return b"(?:" + tree + b")?" if "" in names else tree
+
+
+def screens(build):
+    isa = ISA[build]
+    legacy_only = "avx" not in isa
+    no_evex = "avx" in isa and "avx512f" not in isa
+    avx_only = "avx" in isa and "avx2" not in isa
+    patterns = [rb"v(?:exp2p|rcp28|rsqrt28|gatherpf|scatterpf)"]
+    if legacy_only:
+        patterns.append(byte_screen([b"c4", b"c5", b"62"]))
+    elif no_evex:
+        patterns.append(byte_screen([b"62"]))
+    names = set()
+    if "ssse3" not in isa:
+        names |= SSSE3
+    if "sse4.1" not in isa:
+        names |= SSE41
+    if "sse4.2" not in isa:
+        names |= SSE42
+    if names:
+        patterns.append(MNEMONIC_START + spelled(names))
+    if avx_only:
+        patterns += [rb"vfn?m(?:add|sub)", rb"gather",
+                     b"v" + spelled({"pbroadcast"} | {n[1:] for n in AVX2_ONLY}),
+                     MNEMONIC_START + rb"vp(?!ermil|test\s|erm2f128\s)[^\n]*?%ymm"]
+    return [re.compile(p) for p in patterns]
+
+
+class Scan:
+    def __init__(self):
+        self.current, self.build = None, "untagged"
+        self.bad = {}
+        self.functions = {}
+        self.checkers = {tag: checker(tag) for tag in ISA}
+        self.screens = {tag: screens(tag) for tag in ISA}
+        self.violations = self.checkers["untagged"]
+
+    def enter(self, name):
+        self.current = name
+        self.build = build_of(name)
+        self.violations = self.checkers[self.build]
+        self.functions[self.build] = self.functions.get(self.build, 0) + 1
+
+    def block(self, block):
+        """One stretch of output between blank lines: normally one function,
+        its label first."""
+        label, _, body = block.partition(b"\n")
+        if (label.startswith(b"<") and label.endswith(b">:") and b"\t" not in label
+                and b">:\n" not in body and not body.endswith(b">:")):
+            self.enter(label[1:-2].decode())
+            # Searched with the label, so that the first line too follows
+            # a line end.
+            if not any(pattern.search(block) for pattern in self.screens[self.build]):
+                return
+            block = body
+        self.lines(block.decode(errors="replace").split("\n"))
+
+    def lines(self, lines):
+        for line in lines:
+            # Instruction lines are "<tab><bytes><tab><text>"; labels are
+            # "<name>:".
+            fields = line.split("\t")
+            if len(fields) < 3:
+                if line.startswith("<") and line.endswith(">:"):
+                    self.enter(line[1:-2])
+                continue
+            if self.current is None:
+                continue
+            text = fields[2].strip()
+            if not text or text.startswith("(bad)"):
+                continue
+            parts = text.split(None, 1)
             mnemonic = parts[0]
-        operands = parts[1] if len(parts) > 1 else ""
-        for v in violations(mnemonic, operands, fields[1]):
-            key = (current, build)
-            bad.setdefault(key, set()).add("%s (%s)" % (v, mnemonic))
+            if mnemonic in SKIPPED_PREFIX_WORDS and len(parts) > 1:
+                parts = parts[1].split(None, 1)
+                mnemonic = parts[0]
+            operands = parts[1] if len(parts) > 1 else ""
+            for v in self.violations(mnemonic, operands, fields[1]):
+                key = (self.current, self.build)
+                self.bad.setdefault(key, set()).add("%s (%s)" % (v, mnemonic))
+
+
+def scan_output(stream, chunk=1 << 22):
+    """Reads objdump's output from a binary stream as it comes, a run of
+    whole blocks at a time."""
+    scan = Scan()
+    pending = b""
+    for data in iter(lambda: stream.read(chunk), b""):
+        pending += data
+        cut = pending.rfind(b"\n\n")
+        if cut < 0:
+            continue
+        for block in pending[:cut].split(b"\n\n"):
+            scan.block(block)
+        pending = pending[cut + 2:]
+    scan.block(pending)
+    return scan
+
+
+def check(path, max_report):
+    proc = subprocess.Popen(["objdump", "-d", "-w", "--insn-width=16", "--no-addresses", path],
+                            stdout=subprocess.PIPE)
+    scan = scan_output(proc.stdout)
     if proc.wait() != 0:
         print("objdump failed on %s" % path)
         return 2
+    bad, functions = scan.bad, scan.functions
     summary = ", ".join("%s: %d" % (b, n) for b, n in sorted(functions.items()))
     print("functions by build: " + summary)
     if bad:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/smoke_run.h"
 #include "nxr_dfti.h"
 
 namespace nxr::test {
@@ -175,7 +176,11 @@ Layout layout_of(const E2ECase& c, bool output_side) {
 template <class T>
 std::vector<LongComplex> oracle(const std::vector<std::complex<T>>& input, const Layout& layout,
                                 int sign, long double scale) {
-  if (layout.count() <= naive_limit) return naive_dft(input.data(), layout, sign, scale);
+  // Under emulation the naive sums of the 616- and 1001-point cases were
+  // most of the run (long-double arithmetic is emulated in software there);
+  // FFTW 3 long double answers as exactly, in n log n.
+  if (layout.count() <= naive_limit && !smoke_run())
+    return naive_dft(input.data(), layout, sign, scale);
   return fftwl_dft(input.data(), layout, sign, scale);
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "child_clock.h"
 #include "kit/backend_hook.h"
 #include "kit/kit.h"
 #include "kit/team_hooks.h"
@@ -77,6 +78,7 @@ int env_number(const char* name) { return std::atoi(std::getenv(name)); }
 
 TEST(Cards, ChildLayer) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   EXPECT_EQ(nxr_ueaa_get_device_count(), 4);
   EXPECT_EQ(nxr_ueaa_get_phy_device_count(), 4);
   aa_fw_context section;
@@ -300,6 +302,7 @@ TEST(Cards, WorkdivisionStore) { expect_child("Cards.ChildWorkdivisionStore", ca
 
 TEST(Cards, ChildThreadingRefused) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   aa_fw_context section;
   EXPECT_EQ(nxr_aa_fw_enter(&section, "refused", 0), -1);
   EXPECT_EQ(nxr_aa_fw_status, 4);
@@ -315,6 +318,7 @@ TEST(Cards, ThreadingRefused) {
 
 TEST(Cards, ChildWorkerMissing) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   aa_fw_context section;
   EXPECT_EQ(nxr_aa_fw_enter(&section, "missing", 1), -1);
   EXPECT_EQ(nxr_aa_fw_status, 4);
@@ -330,6 +334,7 @@ TEST(Cards, WorkerMissing) {
 
 TEST(Cards, ChildNoCardFallbackOff) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   aa_fw_context section;
   nxr_aa_fw_enter(&section, "DftiComputeForward", 0);
   ADD_FAILURE() << "the process should have ended";
@@ -344,6 +349,7 @@ TEST(Cards, NoCardFallbackOff) {
 
 TEST(Cards, ChildDefectiveRuntime) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   EXPECT_EQ(nxr_be_init(), -1);
   EXPECT_EQ(nxr_be_init(), -1);
   EXPECT_EQ(nxr_ueaa_get_device_count(), 1);
@@ -363,6 +369,7 @@ TEST(Cards, DefectiveRuntime) {
 
 TEST(Sections, ChildReport) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   aa_fw_context section;
   ASSERT_EQ(nxr_aa_fw_enter(&section, "report_test", 0), 0);
   // Work on both cards, so that each reports a positive time.
@@ -420,6 +427,7 @@ TEST(Sections, ReportLines) {
 // new blocks with the cards) must not wait for itself.
 TEST(Sections, ChildAllocationInside) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   aa_fw_context section;
   ASSERT_EQ(nxr_aa_fw_enter(&section, "outer", 0), 0);
   void* block = NXR_malloc(1 << 20, 64);
@@ -444,6 +452,7 @@ TEST(Sections, AllocationInsideReturns) {
 
 TEST(Sections, ChildBusy) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   aa_fw_context section;
   ASSERT_EQ(nxr_aa_fw_enter(&section, "holder", 0), 0);
   int answer = 0;
@@ -494,6 +503,7 @@ void remove_sharing_objects() {
 // writing its first reserved slot and count to READY_FILE.
 TEST(Sharing, ChildHolder) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   nxr_aa_fw_prv_set_sharing_key_path(std::getenv("KEY_FILE"));
   aa_fw_context section;
   const int entered = nxr_aa_fw_enter(&section, "holder", 0);
@@ -661,13 +671,11 @@ long double relative_distance(const std::vector<std::complex<T>>& got,
 
 // Contiguous: 1024 transforms of 16384 points. Column layout: the stride
 // must be at least the length, so 16384 transforms of 1024 points side by
-// side. Returns the transformed batch.
+// side. Returns the transformed batch (the input is taken by value: each
+// route transforms its own copy).
 template <class T>
-std::vector<std::complex<T>> run_big(bool column, int team) {
+std::vector<std::complex<T>> run_big(bool column, int team, std::vector<std::complex<T>> data) {
   const size_t n = column ? 1024 : 16384, count = column ? 16384 : 1024;
-  std::vector<std::complex<T>> data(n * count);
-  Random random(7);
-  random.fill(std::span<std::complex<T>>(data));
   dfti_descriptor* d = nullptr;
   // The one-dimensional kinds are the ones whose lists hold the backend.
   EXPECT_EQ(sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&d, DFTI_VAL_COMPLEX, long(n))
@@ -707,11 +715,11 @@ void check_routes(bool column, int cards) {
   std::vector<std::complex<T>> input(n * count);
   Random random(7);
   random.fill(std::span<std::complex<T>>(input));
-  const std::vector<std::complex<T>> alone = run_big<T>(column, 1);
+  const std::vector<std::complex<T>> alone = run_big<T>(column, 1, input);
   ASSERT_EQ(alone.size(), input.size());
   EXPECT_LE(batch_error(input, alone, n, count, column, -1), error_bound<T>(n))
       << (column ? "column" : "contiguous") << " team 1";
-  const std::vector<std::complex<T>> teamed = run_big<T>(column, cards + 1);
+  const std::vector<std::complex<T>> teamed = run_big<T>(column, cards + 1, input);
   ASSERT_EQ(teamed.size(), input.size());
   EXPECT_LE(relative_distance(teamed, alone), error_bound<T>(n))
       << (column ? "column" : "contiguous") << " team " << cards + 1;
@@ -719,6 +727,7 @@ void check_routes(bool column, int cards) {
 
 TEST(Backend, ChildRoutes) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   const bool column = env_number("COLUMN") == 1;
   const int cards = env_number("WEX_STANDIN_CARDS");
   // Freed oracle blocks stay with the process: the reference pages through
@@ -763,6 +772,7 @@ TEST(Backend, HostAndCardRoutesAgreeWithFftw) {
 
 TEST(Backend, ChildAcceptance) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   Configuration c;
   c.precision = DFTI_VAL_SINGLE;
   c.lengths = {16761};
@@ -818,6 +828,7 @@ TEST(Backend, Acceptance) {
 
 TEST(Backend, ChildDefective) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   Configuration c;
   c.precision = DFTI_VAL_SINGLE;
   c.lengths = {16761};
@@ -847,6 +858,7 @@ namespace {
 
 TEST(Sharing, ChildSplit) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   nxr_aa_fw_prv_set_sharing_key_path(std::getenv("KEY_FILE"));
   aa_fw_context section;
   ASSERT_EQ(nxr_aa_fw_enter(&section, "split", 0), 0);
@@ -894,6 +906,7 @@ TEST(Sharing, SplitOverCards) {
 
 TEST(Sections, ChildWholeCardReservation) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   using counter = long (*)(int);
   aa_fw_context section;
   ASSERT_EQ(nxr_aa_fw_enter(&section, "reserved", 0), 0);
@@ -930,6 +943,7 @@ struct plan_view {
 
 TEST(Backend, ChildChunkGeometry) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   Configuration c;
   c.precision = env_number("PRECISION");
   c.lengths = {1024};
@@ -997,6 +1011,7 @@ struct host_calls {
 
 TEST(Backend, ChildHostCalls) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   Configuration c;
   c.precision = env_number("PRECISION");
   const bool single_precision = c.precision == DFTI_VAL_SINGLE;

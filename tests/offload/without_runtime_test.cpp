@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "child_clock.h"
 #include "kit/backend_hook.h"
 #include "kit/kit.h"
 #include "nxr_dfti.h"
@@ -43,6 +44,7 @@ void expect_child(std::string_view name, const EnvironmentChanges& changes) {
 
 TEST(OffloadOff, ChildNotRequested) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   EXPECT_EQ(nxr_serv_vor_get_status(), 1);
   EXPECT_EQ(nxr_aa_fw_is_disabled(), 1);
   EXPECT_EQ(nxr_aa_fw_status_ok(), 1);
@@ -66,6 +68,7 @@ TEST(OffloadOff, NotRequested) {
 
 TEST(OffloadOff, ChildRequestedWithoutRuntime) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   EXPECT_EQ(nxr_aa_fw_is_disabled(), 0);
   aa_fw_context section;
   EXPECT_EQ(nxr_aa_fw_enter(&section, "DftiComputeForward", 0), -1);
@@ -96,6 +99,7 @@ TEST(OffloadOff, RequestedWithoutRuntime) {
 
 TEST(OffloadOff, ChildFallbackDisabled) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   aa_fw_context section;
   nxr_aa_fw_enter(&section, "DftiComputeForward", 0);
   ADD_FAILURE() << "the process should have ended";
@@ -112,6 +116,7 @@ TEST(OffloadOff, FallbackDisabledEndsTheProcess) {
 
 TEST(OffloadOff, ChildEnableSpellings) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   aa_fw_context section;
   nxr_aa_fw_enter(&section, "DftiComputeForward", 0);
   const bool expect_requested = std::getenv("EXPECT_REQUESTED")[0] == '1';
@@ -371,6 +376,7 @@ TEST(OffloadBackend, DeclinesWithoutOffload) {
 // to the plain avx backends, whose result is checked against FFTW 3.
 TEST(OffloadBackend, ChildRequestedWithoutRuntime) {
   if (!is_child()) GTEST_SKIP() << child_skip_reason;
+  calibrate_timer_near_the_second_turn();
   for (const Acceptance& a : acceptance_cases()) {
     SCOPED_TRACE(a.name);
     std::optional<RecordCommit> commit = commit_through(a.c, record_of(a.c.precision));

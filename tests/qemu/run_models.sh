@@ -20,6 +20,11 @@ qemu=$(command -v qemu-x86_64) || {
 
 # Detection must decide on its own: no forced build, no ceiling.
 unset NXR_DEBUG_CPU_TYPE NXR_TEST_BUILD NXR_ENABLE_INSTRUCTIONS NXR_CBWR
+# The programs' smoke form (kit/smoke_run.h): the same library calls and
+# checks, without the test side's costliest work (naive oracles, repeats of
+# the largest shapes). Every library instruction the whole programs reach
+# under emulation is reached by it too.
+export NXR_TEST_SMOKE=1
 
 # Every end-to-end case but the large ones (emulation is tens of times
 # slower, and the large cases add no route the smaller ones miss on these

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "kit/smoke_run.h"
+
 namespace nxr::test {
 namespace {
 
@@ -36,14 +38,17 @@ void append_reals(std::vector<LongComplex>& to, const std::vector<long double>& 
 
 template <class T>
 std::vector<LongComplex> oracle_forward(const T* reals, const Layout& layout, long double scale) {
-  if (layout.count() <= naive_limit) return naive_real_forward_md(reals, layout, scale);
+  // Under emulation FFTW 3 long double answers every case: the naive sums
+  // in emulated long-double arithmetic were most of the run.
+  if (layout.count() <= naive_limit && !smoke_run())
+    return naive_real_forward_md(reals, layout, scale);
   return fftwl_real_forward(reals, layout, scale);
 }
 
 std::vector<long double> oracle_backward(const std::vector<LongComplex>& halves,
                                          const RealCase& c, long double scale) {
   const std::vector<std::size_t> lengths = real_lengths(c);
-  if (real_points(c) > naive_limit)
+  if (real_points(c) > naive_limit || smoke_run())
     return fftwl_real_backward(halves.data(), dense_layout(half_lengths(lengths), std::size_t(c.count)),
                                lengths, scale);
   std::vector<long double> reals;

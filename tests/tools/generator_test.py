@@ -217,21 +217,26 @@ class WorkingPrecision(unittest.TestCase):
         import re
         import struct
         import gen_codelets
-        out = os.path.join(tempfile.mkdtemp(), "unit.cpp")
-        self.addCleanup(os.remove, out)
-        alone = generate("unit", "--family", "batchsingle", "--precision", "32f",
-                         "--unit", "short", "--out", out)
-        self.assertEqual(alone.returncode, 0, alone.stderr)
-        with open(out) as f:
-            text = f.read()
+        # The 5- and 7-point members are the cheapest that hold such
+        # constants (the whole short unit took most of this program's time).
         family = all_families()["batchsingle"]
-        command = text.splitlines()[1][len("// command: "):]
-        together = gen_codelets.compose(family, "32f", family.units("32f")["short"], command)
-        self.assertEqual(text, together)
         smallest_normal = struct.unpack("<f", bytes.fromhex("00008000"))[0]
-        for literal in re.findall(r"[-+]?\d+\.?\d*(?:e[-+]?\d+)?(?=f\b)", text):
-            value = abs(float(literal))
-            self.assertTrue(value == 0 or value >= smallest_normal, literal)
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        for size in (5, 7):
+            with self.subTest(size=size):
+                out = os.path.join(directory.name, "member_%d.cpp" % size)
+                alone = generate("batchsingle", "--precision", "32f", "--kind", "c",
+                                 "--size", str(size), "--out", out)
+                self.assertEqual(alone.returncode, 0, alone.stderr)
+                with open(out) as f:
+                    text = f.read()
+                command = text.splitlines()[1][len("// command: "):]
+                together = gen_codelets.compose(family, "32f", [("c", size)], command)
+                self.assertEqual(text, together)
+                for literal in re.findall(r"[-+]?\d+\.?\d*(?:e[-+]?\d+)?(?=f\b)", text):
+                    value = abs(float(literal))
+                    self.assertTrue(value == 0 or value >= smallest_normal, literal)
 
 
 class BatchLeafDesigns(unittest.TestCase):

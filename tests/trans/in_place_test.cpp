@@ -100,7 +100,10 @@ TYPED_TEST(InPlace, Squares) {
                                                            in_place_fn<T>* routine) {
     Random random;
     SCOPED_TRACE(random.describe());
-    for (std::uint64_t n : orders)
+    for (std::uint64_t n : orders) {
+      // A smoke run leaves out two large orders whose paths the others
+      // reach (the same library instructions run under emulation).
+      if (smoke_run() && (n == 132 || n == 182)) continue;
       for (std::uint64_t extra : {0, 2, 5})
         for (char trans : {'T', 'C', 'N', 'R', 't'})
           for (const T& alpha : alphas<T>()) {
@@ -108,6 +111,7 @@ TYPED_TEST(InPlace, Squares) {
             check_in_place<T>(routine, {'R', trans, n, n, ld, ld}, alpha, build_fuses(tag), random);
             if (::testing::Test::HasFailure()) return;
           }
+    }
   });
 }
 

@@ -45,7 +45,11 @@ TYPED_TEST(OutOfPlace, EveryOperationMatchesTheReference) {
     SCOPED_TRACE(random.describe());
     const bool fused = build_fuses(tag);
     const std::pair<std::uint64_t, std::uint64_t> strides[] = {{1, 1}, {2, 1}, {1, 3}};
-    for (const auto& [rows, cols] : shapes)
+    for (const auto& [rows, cols] : shapes) {
+      // A smoke run leaves out the largest shape, most of this test's
+      // work, whose paths the others reach (the same library instructions
+      // run under emulation).
+      if (smoke_run() && rows * cols > 10000) continue;
       for (char ordering : {'R', 'C'})
         for (char trans : {'N', 'T', 'R', 'C'})
           for (const T& alpha : alphas<T>())
@@ -59,6 +63,7 @@ TYPED_TEST(OutOfPlace, EveryOperationMatchesTheReference) {
                 check_two_stride<T>(routine, c, alpha, fused, random);
                 if (::testing::Test::HasFailure()) return;
               }
+    }
   });
 }
 

@@ -19,6 +19,7 @@
 
 #include "kit/builds.h"
 #include "kit/random_data.h"
+#include "kit/smoke_run.h"
 #include "trans/trans.h"
 
 namespace nxr::test::trans {
@@ -143,6 +144,10 @@ bool same_bits(const T& x, const T& y) {
 // differing positions.
 template <class T>
 ::testing::AssertionResult same_array(const T* got, const std::vector<T>& expected) {
+  // One comparison of the whole array first: element by element, the
+  // comparisons were a seventh of these programs' time.
+  if (expected.empty() || std::memcmp(got, expected.data(), expected.size() * sizeof(T)) == 0)
+    return ::testing::AssertionSuccess();
   std::ostringstream text;
   int shown = 0;
   std::size_t wrong = 0;

@@ -110,11 +110,15 @@ class SideData {
   }
   std::vector<double> snapshot() const { return {buffer_.begin(), buffer_.end()}; }
   // Positions whose bits differ from the snapshot, other than `allowed`.
+  // Bytes rather than bits for `allowed`, and one comparison of the whole
+  // side first: the bit-vector walk was a sixth of this program's time.
   int64_t changed_outside(const std::vector<double>& before,
-                          const std::vector<bool>& allowed) const {
+                          const std::vector<unsigned char>& allowed) const {
+    if (std::memcmp(before.data(), buffer_.data(), before.size() * sizeof(double)) == 0) return 0;
     int64_t changed = 0;
+    const bool everywhere = allowed.empty();
     for (std::size_t e = 0; e < before.size() / 2; ++e)
-      if (allowed.empty() || !allowed[e])
+      if (everywhere || allowed[e] == 0)
         changed += std::memcmp(&before[2 * e], buffer_.data() + 2 * e, 16) != 0;
     return changed;
   }
@@ -203,11 +207,11 @@ void check_case(const Case& c, const char* layout) {
   EXPECT_EQ(plan.arena_word(), word) << "the plan's arena word moved";
 
   std::vector<Complex> got;
-  std::vector<bool> outputs(target.elements(), false);
+  std::vector<unsigned char> outputs(target.elements(), 0);
   for (int64_t t = 0; t < c.howmany; ++t)
     for (int64_t k = 0; k < c.n; ++k) {
       got.push_back(target.at(position(out, t, k)));
-      outputs[static_cast<std::size_t>(target.index(position(out, t, k)))] = true;
+      outputs[static_cast<std::size_t>(target.index(position(out, t, k)))] = 1;
     }
   expect_within_bound<double>(name, got, ref.output, static_cast<std::size_t>(c.n));
   EXPECT_EQ(target.changed_outside(target_before, outputs), 0) << "positions outside the batch";

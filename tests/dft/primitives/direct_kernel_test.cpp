@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "kit/error_measure.h"
+#include "kit/fftw_oracle.h"
 #include "kit/naive_dft.h"
 #include "kit/packed_real.h"
 #include "kit/random_data.h"
+#include "kit/smoke_run.h"
 #include "primitive_calls.h"
 
 namespace nxr::test::primitives {
@@ -36,6 +38,18 @@ template <> struct names<double> {
   static constexpr const char* inverse_real = "ownsrDftInv_Dir_64f";
 };
 
+// The naive sum; FFTW 3 long double in a smoke run, where the sums in
+// emulated long-double arithmetic were most of the run.
+std::vector<LongComplex> oracle(const std::vector<LongComplex>& values, int sign) {
+  if (smoke_run()) return fftwl_dft(values, {values.size()}, sign);
+  return naive_dft(std::span<const LongComplex>(values), sign);
+}
+
+template <class T>
+std::vector<LongComplex> widened(const std::vector<T>& values) {
+  return std::vector<LongComplex>(values.begin(), values.end());
+}
+
 template <class T>
 void check_length(int32_t n) {
   using N = names<T>;
@@ -52,8 +66,11 @@ void check_length(int32_t n) {
                           std::string(build_tag());
   auto interleaved = call<void(const T*, T*, int32_t, int, const void*, void*)>(N::interleaved);
   auto split = call<void(const T*, const T*, T*, T*, int32_t, int, const void*, void*)>(N::split);
+  // Directions -1 and 0 both transform backward: one answer serves both.
+  const std::vector<LongComplex> forward_want = oracle(widened(input), -1);
+  const std::vector<LongComplex> backward_want = oracle(widened(input), 1);
   for (int dir : {1, -1, 0}) {
-    const auto want = naive_dft(input, dir == 1 ? -1 : 1);
+    const auto& want = dir == 1 ? forward_want : backward_want;
     auto got = input;  // in place
     interleaved(reinterpret_cast<T*>(got.data()), reinterpret_cast<T*>(got.data()), n, dir, table, work);
     expect_within_bound<T>("direct interleaved dir " + std::to_string(dir) + " " + tag, got, want, n);
@@ -66,10 +83,16 @@ void check_length(int32_t n) {
   const auto reals = random.reals<T>(n);
   std::vector<T> perm = reals;
   call<void(const T*, T*, int32_t, const void*, void*)>(N::forward_real)(perm.data(), perm.data(), n, table, work);
-  expect_within_bound<T>("direct real forward " + tag, perm, naive_real_forward(reals, PackedFormat::perm), n);
+  expect_within_bound<T>("direct real forward " + tag, perm,
+                         pack_spectrum(oracle(widened(reals), -1), n, PackedFormat::perm), n);
   std::vector<T> back(n);
   call<void(const T*, T*, int32_t, const void*, void*)>(N::inverse_real)(perm.data(), back.data(), n, table, work);
-  expect_within_bound<T>("direct real inverse " + tag, back, naive_real_backward(perm, n, PackedFormat::perm), n);
+  const std::vector<long double> packed(perm.begin(), perm.end());
+  const std::vector<LongComplex> full =
+      conjugate_even_extension(unpack_spectrum(packed, n, PackedFormat::perm), n);
+  std::vector<long double> real_want;
+  for (const LongComplex& value : oracle(full, 1)) real_want.push_back(value.real());
+  expect_within_bound<T>("direct real inverse " + tag, back, real_want, n);
 }
 
 TEST(DirectKernels, SingleLengthsOneTo90) {

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,17 +26,21 @@
 namespace nxr::test::pf {
 namespace {
 
-LongComplex root(long double numerator, long double denominator, int sign) {
-  const long double angle = 2 * std::numbers::pi_v<long double> * numerator / denominator;
-  return {std::cos(angle), sign * std::sin(angle)};
+// The kit's root, folded to the first octant: long-double sine and cosine
+// of an unreduced angle take the slow argument reduction, which was most
+// of this program's time.
+LongComplex root(std::int64_t numerator, std::int64_t denominator, int sign) {
+  return unit_root(numerator, denominator, sign);
 }
 
 // The p-point DFT of values, sign -1 forward.
 std::vector<LongComplex> small_dft(const std::vector<LongComplex>& x, int sign) {
   const int p = static_cast<int>(x.size());
+  std::vector<LongComplex> roots(x.size());
+  for (int m = 0; m < p; ++m) roots[m] = root(m, p, sign);
   std::vector<LongComplex> y(x.size());
   for (int k = 0; k < p; ++k)
-    for (int n = 0; n < p; ++n) y[k] += x[n] * root(static_cast<long double>(n * k % p), p, sign);
+    for (int n = 0; n < p; ++n) y[k] += x[n] * roots[n * k % p];
   return y;
 }
 
@@ -201,7 +204,7 @@ void check_stage_kernels() {
               std::vector<Real> table(2 * per * (r + 1));
               for (int j = 0; j < r; ++j)
                 for (int k = 1; k < p; ++k) {
-                  const LongComplex w = root(static_cast<long double>(j * k), p * r, -1);
+                  const LongComplex w = root(j * k, p * r, -1);
                   const Complex value = j == 0 && r % 2 == 1 ? Complex{3, 5} : Complex(w);
                   if (blocked)
                     put(table.data() + 2 * width * (j / width * per + k - 1), j % width, true,
@@ -239,7 +242,7 @@ void check_stage_kernels() {
                   std::vector<LongComplex> t(p);
                   for (int k = 0; k < p; ++k) {
                     const Complex v = values[static_cast<std::size_t>(b * p * r + j + k * r)];
-                    const LongComplex w = root(static_cast<long double>(j * k), p * r, sign);
+                    const LongComplex w = root(j * k, p * r, sign);
                     t[k] = LongComplex{v.real(), v.imag()} * w;
                   }
                   const auto y = small_dft(t, sign);
