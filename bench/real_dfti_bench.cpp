@@ -284,14 +284,16 @@ template <class T> void register_multi_dim(const char* prefix) {
 }  // namespace
 
 // Composite lengths of the prime-factor engines (the 512-bit builds' own
-// among them), forward, both precisions.
+// among them), both precisions; the short ones, where the recombination
+// pass and the call's fixed cost weigh most, in both directions.
 void register_prime_factor_lengths() {
-  for (const int n : {60, 360, 10000, 100000}) {
-    nxr::bench::register_pair<DescriptorReal<double>>("d_fwd_" + shape({n}, 1), std::vector<int>{n}, 1,
-                                                      true);
-    nxr::bench::register_pair<DescriptorReal<float>>("s_fwd_" + shape({n}, 1), std::vector<int>{n}, 1,
-                                                     true);
-  }
+  for (const bool forward : {true, false})
+    for (const int n : {60, 100, 360, 10000, 100000}) {
+      if (!forward && n > 360) continue;
+      const std::string name = std::string(forward ? "_fwd_" : "_bwd_") + shape({n}, 1);
+      nxr::bench::register_pair<DescriptorReal<double>>("d" + name, std::vector<int>{n}, 1, forward);
+      nxr::bench::register_pair<DescriptorReal<float>>("s" + name, std::vector<int>{n}, 1, forward);
+    }
 }
 
 // Odd lengths, whose real transforms run the prime-factor engine's real

@@ -269,10 +269,10 @@ template <family F, bool Forward, bool InPlace>
   return status;
 }
 
-// A direct kernel call on interleaved complex data whose node's spec wants
-// scratch (a codelet node keeps its spec's work size): the frame area or a
-// pool block, then the kernel, without the views and path choice of the
-// general path.
+// A direct kernel call whose node's spec wants scratch (a codelet node
+// keeps its spec's work size, a real node its half-length plan's): the
+// frame area or a pool block, then the kernel, without the views and path
+// choice of the general path.
 template <family F, bool Forward>
 [[gnu::noinline]] int direct_with_scratch(dfti_descriptor *d, void *input, void *output) {
   unsigned char frame_area[frame_area_bytes];
@@ -303,13 +303,15 @@ int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
     }
     return compute_general<F, Forward, InPlace>(d, p1, p2, p3, p4);
   }
-  if ((d->path_flags & dfti_path_direct) && d->scratch_size == 0) {
+  if (d->path_flags & dfti_path_direct) {
     views v;
     make_views(d, F, Forward, InPlace, p1, p2, p3, p4, v);
     // Conjugate-even storage in place with two different views: the
     // general path stages it.
-    if (complex_domain(F) || !InPlace || v.input == v.output)
+    if (complex_domain(F) || !InPlace || v.input == v.output) {
+      if (d->scratch_size > 0) return direct_with_scratch<F, Forward>(d, v.input, v.output);
       return node_kernel(d, F, Forward)(v.input, v.output, d, nullptr);
+    }
   }
   return compute_general<F, Forward, InPlace>(d, p1, p2, p3, p4);
 }

@@ -15,12 +15,7 @@ namespace dft_compute {
 
 using namespace nxr::primitives;
 
-work_buffer::work_buffer(int32_t work_bytes, uint8_t* caller) {
-  if (work_bytes <= 0) return;
-  if (caller != nullptr) {
-    pointer_ = align_64(caller);
-    return;
-  }
+void work_buffer::take_own(int32_t work_bytes) {
   if (work_bytes <= frame_bytes) {
     pointer_ = frame_;
     return;
@@ -30,7 +25,7 @@ work_buffer::work_buffer(int32_t work_bytes, uint8_t* caller) {
   failed_ = owned_ == nullptr;
 }
 
-work_buffer::~work_buffer() { NXR_DFT(kvqsFree)(owned_); }
+void work_buffer::release() { NXR_DFT(kvqsFree)(owned_); }
 
 template <class Real>
 int complex_route(const dft_spec<Real>* spec, int32_t length, bool forward, const Real* src,

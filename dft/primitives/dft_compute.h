@@ -19,8 +19,20 @@ namespace dft_compute {
 // this object; none when the transform spec needs none.
 class work_buffer {
  public:
-  explicit work_buffer(int32_t work_bytes, uint8_t* caller);
-  ~work_buffer();
+  // The caller's buffer and no buffer at all are taken inline: they are
+  // what every call of a descriptor's transform takes, and two calls into
+  // the allocator's layer cost a few percent of a short transform.
+  explicit work_buffer(int32_t work_bytes, uint8_t* caller) {
+    if (work_bytes <= 0) return;
+    if (caller != nullptr) {
+      pointer_ = nxr::primitives::align_64(caller);
+      return;
+    }
+    take_own(work_bytes);
+  }
+  ~work_buffer() {
+    if (owned_ != nullptr) release();
+  }
   work_buffer(const work_buffer&) = delete;
   work_buffer& operator=(const work_buffer&) = delete;
   bool failed() const { return failed_; }
@@ -29,6 +41,9 @@ class work_buffer {
   static constexpr int32_t frame_bytes = 4096;
 
  private:
+  void take_own(int32_t work_bytes);
+  void release();
+
   alignas(64) uint8_t frame_[frame_bytes];
   uint8_t* pointer_ = nullptr;
   uint8_t* owned_ = nullptr;

@@ -13,7 +13,7 @@
 #include "common/simd.h"
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/element_access.h"
-#include "dft/primitives/real_recombination_512.h"
+#include "dft/primitives/real_recombination_wide.h"
 
 namespace NXR_BUILD_NS {
 namespace {
@@ -78,8 +78,8 @@ void NXR_DFT(ownsrDftFwdRecombine_32f)(float* data, int32_t half, const void* ta
   write_element(data, z0_re + z0_im);
   write_element(data + 1, z0_re - z0_im);
   int32_t first = 1;
-#if NXR_BUILD_VECTOR_BITS == 512
-  first = recombination_512::forward(data, half, factors);
+#if NXR_BUILD_VECTOR_BITS >= 256
+  first = recombination_wide::forward(data, half, factors);
 #endif
   for (int32_t k = first; 2 * k <= half; ++k) {
     float* a = data + 2 * k;
@@ -108,8 +108,8 @@ void NXR_DFT(ownsrDftInvRecombine_32f)(const float* src, float* dst, int32_t hal
   write_element(dst, r0 + r_half);
   write_element(dst + 1, r0 - r_half);
   int32_t first = 1;
-#if NXR_BUILD_VECTOR_BITS == 512
-  first = recombination_512::inverse(src, dst, half, factors);
+#if NXR_BUILD_VECTOR_BITS >= 256
+  first = recombination_wide::inverse(src, dst, half, factors);
 #endif
   for (int32_t k = first; 2 * k <= half; ++k) {
     const float* a = src + 2 * k;

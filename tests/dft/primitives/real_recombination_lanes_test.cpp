@@ -1,10 +1,13 @@
-// The even-length real recombination passes of the 512-bit builds run whole
-// vectors of pairs where the other fused builds run one pair at a time; both
-// must give the same bits, forward and inverse, both precisions, in place
-// and not. The scalar builds' results are checked against the oracle by the
-// recombination and end-to-end tests, so equality with a fused scalar build
-// (avx2) carries that over. The data hold signed zeros and equal partners,
-// so that a negation written as a subtraction (-0 turned into +0) shows.
+// The even-length real recombination passes of the 256- and 512-bit builds
+// run whole vectors of pairs where the 128-bit builds run one pair at a
+// time; a vector build must give the bits of a build of its fusing policy
+// and another width, forward and inverse, both precisions, in place and
+// not: avx those of sv3 (neither fuses, sv3 runs the scalar pass), the
+// 512-bit builds those of avx2 (a different split between vector blocks
+// and the scalar pairs near the middle). The results themselves are
+// checked against the oracle by the recombination and end-to-end tests.
+// The data hold signed zeros and equal partners, so that a negation
+// written as a subtraction (-0 turned into +0) shows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -90,22 +93,29 @@ results<Real> run(const calls<Real>& c, int32_t n, const std::vector<Real>& base
   return r;
 }
 
+// The build whose bits a vector build must give: same fusing, other width.
+const char* reference_tag(const Build& build) {
+  if (build.vector_bits == 512) return "avx2";
+  if (build.vector_bits == 256 && !build.fused_multiply_add) return "sv3";
+  return nullptr;
+}
+
 template <class Real>
 void expect_same_bits(const char* precision) {
-  const std::optional<Build> reference = nxr::test::find_build("avx2");
-  ASSERT_TRUE(reference.has_value());
-  if (!nxr::test::can_run(*reference)) GTEST_SKIP() << "the avx2 build does not run here";
-  const calls<Real> scalar(*reference);
-  ASSERT_TRUE(scalar.complete());
   // Half lengths below one lane block, at its edges, every residue of the
-  // blocks of 4 and 8 pairs, odd and even (the middle element), and long.
+  // blocks of 2, 4 and 8 pairs, odd and even (the middle element), and long.
   std::vector<int32_t> lengths;
   for (int32_t half = 9; half <= 60; ++half) lengths.push_back(2 * half);
   for (int32_t n : {98, 100, 360, 1000, 1002, 3000, 6000}) lengths.push_back(n);
   int ran = 0;
   for (const Build& build : nxr::test::all_builds) {
-    if (build.vector_bits != 512 || !nxr::test::can_run(build)) continue;
-    const calls<Real> wide(build);
+    const char* tag = reference_tag(build);
+    if (tag == nullptr || !nxr::test::can_run(build)) continue;
+    const std::optional<Build> reference = nxr::test::find_build(tag);
+    ASSERT_TRUE(reference.has_value()) << tag;
+    if (!nxr::test::can_run(*reference)) continue;
+    const calls<Real> scalar(*reference), wide(build);
+    ASSERT_TRUE(scalar.complete());
     ASSERT_TRUE(wide.complete());
     ++ran;
     for (int32_t n : lengths) {
@@ -120,8 +130,8 @@ void expect_same_bits(const char* precision) {
       }
       const results<Real> want = run(scalar, n, base, data);
       const results<Real> got = run(wide, n, base, data);
-      const std::string name = std::string(precision) + " " + std::string(build.tag) + " N=" + std::to_string(n) +
-                               " " + random.describe();
+      const std::string name = std::string(precision) + " " + std::string(build.tag) + " against " + tag +
+                               " N=" + std::to_string(n) + " " + random.describe();
       const size_t bytes = sizeof(Real) * static_cast<size_t>(n);
       EXPECT_EQ(0, std::memcmp(got.forward.data(), want.forward.data(), bytes)) << name << " forward";
       EXPECT_EQ(0, std::memcmp(got.inverse.data(), want.inverse.data(), bytes)) << name << " inverse";
@@ -129,7 +139,7 @@ void expect_same_bits(const char* precision) {
           << name << " inverse in place";
     }
   }
-  if (ran == 0) GTEST_SKIP() << "no 512-bit build runs here";
+  if (ran == 0) GTEST_SKIP() << "no vector build runs here beside its reference";
 }
 
 TEST(RealRecombinationLanes, SingleMatchesScalarBitForBit) { expect_same_bits<float>("single"); }

@@ -1,12 +1,12 @@
-// The even-length real recombination passes of the 512-bit builds, both
-// precisions: the pairs (k, half - k) a whole vector of k at a time, the
-// mirrored side loaded and stored in reversed lane order. Every lane runs
-// the scalar pass's operations in the scalar pass's order, fused steps
+// The even-length real recombination passes of the 256- and 512-bit builds,
+// both precisions: the pairs (k, half - k) a whole vector of k at a time,
+// the mirrored side loaded and stored in reversed lane order. Every lane
+// runs the scalar pass's operations in the scalar pass's order, fused steps
 // included, so the vectors give its bits; the scalar loop finishes the
 // pairs from the returned k on (the blocks near the middle, where the two
-// sides would overlap).
-#ifndef NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_512_H
-#define NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_512_H
+// sides would overlap). Only the lane moves differ between the widths.
+#ifndef NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_WIDE_H
+#define NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_WIDE_H
 
 #include <climits>
 #include <cstdint>
@@ -15,13 +15,15 @@
 // The intrinsics come through simd.h, which quiets their headers' warnings.
 #include "common/simd.h"
 
-#if NXR_BUILD_VECTOR_BITS == 512
+#if NXR_BUILD_VECTOR_BITS >= 256
 
 namespace NXR_BUILD_NS {
-namespace recombination_512 {
+namespace recombination_wide {
 
 template <class Real>
 struct lanes;
+
+#if NXR_BUILD_VECTOR_BITS == 512
 
 template <>
 struct lanes<double> {
@@ -72,6 +74,56 @@ struct lanes<float> {
     p1 = _mm512_movehdup_ps(raw);
   }
 };
+
+#else
+
+// Two complex doubles or four complex floats per vector, with AVX moves
+// only (the avx build has no AVX2 permutes).
+template <>
+struct lanes<double> {
+  using V = simd::f64x4;
+  static constexpr int32_t count = 2;
+  static V reverse(V v) { return _mm256_permute2f128_pd(v, v, 0x01); }
+  static V swap(V v) { return _mm256_permute_pd(v, 0x5); }
+  // Real parts from re, imaginary parts from im.
+  static V real_imag(V re, V im) { return _mm256_blend_pd(re, im, 0xA); }
+  // Sign flips by exclusive-or: a subtraction from zero would turn -0 into +0.
+  static V negate_real(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0)); }
+  static V negate_imag(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0)); }
+  // p0 and p1 of entries j and j + 1, j even: one block of the table,
+  // (p0 p0' p1 p1'), each pair broadcast to both halves, then each entry
+  // to its own lane.
+  static void factors(const double* table, int64_t j, V& p0, V& p1) {
+    const auto* block = reinterpret_cast<const __m128d*>(table + 2 * j);
+    p0 = _mm256_permute_pd(_mm256_broadcast_pd(block), 0xC);
+    p1 = _mm256_permute_pd(_mm256_broadcast_pd(block + 1), 0xC);
+  }
+};
+
+template <>
+struct lanes<float> {
+  using V = simd::f32x8;
+  static constexpr int32_t count = 4;
+  static V reverse(V v) {
+    return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 0x01), _MM_SHUFFLE(1, 0, 3, 2));
+  }
+  static V swap(V v) { return _mm256_permute_ps(v, 0xB1); }
+  static V real_imag(V re, V im) { return _mm256_blend_ps(re, im, 0xAA); }
+  static V negate_real(V v) {
+    return _mm256_xor_ps(v, _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f));
+  }
+  static V negate_imag(V v) {
+    return _mm256_xor_ps(v, _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f));
+  }
+  // p0 and p1 of entries j .. j + 3: the table's pairs (p0 p1).
+  static void factors(const float* table, int64_t j, V& p0, V& p1) {
+    const V raw = _mm256_loadu_ps(table + 2 * j);
+    p0 = _mm256_moveldup_ps(raw);
+    p1 = _mm256_movehdup_ps(raw);
+  }
+};
+
+#endif
 
 // Whether the lane block from k and its mirror lie apart: the largest k of
 // the block stays below the smallest partner.
@@ -129,7 +181,7 @@ int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
   return static_cast<int32_t>(k);
 }
 
-}  // namespace recombination_512
+}  // namespace recombination_wide
 }  // namespace NXR_BUILD_NS
 
 #endif
