@@ -53,6 +53,47 @@ void dft_line(const LongComplex* input, LongComplex* output, std::size_t n,
   }
 }
 
+// Real input: only X[0..n/2] are wanted (the rest are their conjugates), and
+// each term is a real times a root, half the products of a complex line.
+void real_forward_line(const long double* input, LongComplex* output, std::size_t n,
+                       const std::vector<LongComplex>& roots, long double scale) {
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    CompensatedSum real, imaginary;
+    std::size_t position = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const LongComplex w = roots[position];
+      real.add(input[j] * w.real());
+      imaginary.add(input[j] * w.imag());
+      position += k;
+      if (position >= n) position -= n;
+    }
+    output[k] = LongComplex(real.value() * scale, imaginary.value() * scale);
+  }
+}
+
+// A conjugate-even spectrum given by its first n/2 + 1 values: the terms of
+// k and n - k are conjugates (the root table is bit-for-bit symmetric), so
+// each output sums twice the real part of the first half's terms.
+void hermitian_line(const LongComplex* half, long double* output, std::size_t n,
+                    const std::vector<LongComplex>& roots, long double scale) {
+  const bool even = n % 2 == 0;
+  const std::size_t paired_end = even ? n / 2 : n / 2 + 1;  // one past the last paired k
+  for (std::size_t j = 0; j < n; ++j) {
+    CompensatedSum sum;
+    sum.add(half[0].real());
+    if (even && n > 1) sum.add(j % 2 == 0 ? half[n / 2].real() : -half[n / 2].real());
+    std::size_t position = 0;
+    for (std::size_t k = 1; k < paired_end; ++k) {
+      position += j;
+      if (position >= n) position -= n;
+      const LongComplex w = roots[position];
+      sum.add(2 * (half[k].real() * w.real()));
+      sum.add(-2 * (half[k].imag() * w.imag()));
+    }
+    output[j] = sum.value() * scale;
+  }
+}
+
 }  // namespace
 
 LongComplex unit_root(std::int64_t m, std::int64_t n, int sign) {
@@ -82,6 +123,23 @@ std::vector<LongComplex> naive_dft(std::span<const LongComplex> input, int sign,
   std::vector<LongComplex> output(input.size());
   if (input.empty()) return output;
   dft_line(input.data(), output.data(), input.size(), root_table(input.size(), sign), scale);
+  return output;
+}
+
+std::vector<LongComplex> naive_real_dft(std::span<const long double> input, int sign,
+                                        long double scale) {
+  if (input.empty()) return {};
+  std::vector<LongComplex> output(input.size() / 2 + 1);
+  real_forward_line(input.data(), output.data(), input.size(), root_table(input.size(), sign), scale);
+  return output;
+}
+
+std::vector<long double> naive_hermitian_dft(std::span<const LongComplex> half, std::size_t n,
+                                             int sign, long double scale) {
+  if (half.size() < n / 2 + 1) throw std::invalid_argument("naive_hermitian_dft: half too short");
+  std::vector<long double> output(n);
+  if (n == 0) return output;
+  hermitian_line(half.data(), output.data(), n, root_table(n, sign), scale);
   return output;
 }
 

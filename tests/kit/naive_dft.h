@@ -25,6 +25,14 @@ LongComplex unit_root(std::int64_t m, std::int64_t n, int sign);
 std::vector<LongComplex> naive_dft(std::span<const LongComplex> input, int sign,
                                    long double scale = 1);
 
+// Real input: X[0..n/2] of its transform, the values the rest conjugate.
+std::vector<LongComplex> naive_real_dft(std::span<const long double> input, int sign,
+                                        long double scale = 1);
+// The real result of transforming the conjugate-even sequence whose first
+// n/2 + 1 values are `half` (its values 0 and n/2 taken as real).
+std::vector<long double> naive_hermitian_dft(std::span<const LongComplex> half, std::size_t n,
+                                             int sign, long double scale = 1);
+
 // Dense row-major multi-dimensional transform.
 std::vector<LongComplex> naive_dft_md(std::span<const LongComplex> input,
                                       const std::vector<std::size_t>& lengths, int sign,
