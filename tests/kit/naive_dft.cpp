@@ -142,6 +142,37 @@ std::vector<long double> naive_hermitian_dft(std::span<const LongComplex> half, 
   return output;
 }
 
+std::vector<LongComplex> other_direction(std::span<const LongComplex> spectrum,
+                                         long double scale) {
+  const std::size_t n = spectrum.size();
+  std::vector<LongComplex> result(n);
+  for (std::size_t k = 0; k < n; ++k) result[k] = spectrum[k == 0 ? 0 : n - k] * scale;
+  return result;
+}
+
+namespace {
+
+template <class Value>
+const std::vector<Value>& scaled_view_of(const std::vector<Value>& values, long double scale,
+                                         std::vector<Value>& storage) {
+  if (scale == 1.0L) return values;
+  storage = values;
+  for (Value& value : storage) value *= scale;
+  return storage;
+}
+
+}  // namespace
+
+const std::vector<LongComplex>& scaled_view(const std::vector<LongComplex>& values,
+                                            long double scale, std::vector<LongComplex>& storage) {
+  return scaled_view_of(values, scale, storage);
+}
+
+const std::vector<long double>& scaled_view(const std::vector<long double>& values,
+                                            long double scale, std::vector<long double>& storage) {
+  return scaled_view_of(values, scale, storage);
+}
+
 std::vector<LongComplex> naive_dft_md(std::span<const LongComplex> input,
                                       const std::vector<std::size_t>& lengths, int sign,
                                       long double scale) {

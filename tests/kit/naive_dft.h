@@ -62,6 +62,20 @@ template <class T>
 void naive_dft(const std::complex<T>* input, const Layout& input_layout, LongComplex* output,
                const Layout& output_layout, int sign, long double scale = 1);
 
+// A complex input's transform in the other direction, made from one
+// direction's: X'[k] = scale * X[(n - k) mod n]. Exact, so one oracle call
+// serves both directions.
+std::vector<LongComplex> other_direction(std::span<const LongComplex> spectrum,
+                                         long double scale = 1);
+
+// An oracle answer under a scale: the unscaled vector itself for a scale
+// of 1 (a copy of a large spectrum costs about as much as the check), else
+// a scaled copy kept in `storage`. One oracle call then serves every flag.
+const std::vector<LongComplex>& scaled_view(const std::vector<LongComplex>& values,
+                                            long double scale, std::vector<LongComplex>& storage);
+const std::vector<long double>& scaled_view(const std::vector<long double>& values,
+                                            long double scale, std::vector<long double>& storage);
+
 }  // namespace nxr::test
 
 #endif
