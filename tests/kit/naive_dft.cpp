@@ -20,10 +20,7 @@ std::vector<LongComplex> root_table(std::size_t n, int sign) {
 
 // Compensated sum (Knuth's two-sum): the error of the sum stays at a few
 // long double ulps whatever n, so the oracle's own error does not grow like
-// sqrt(n) eps and stays far below the bounds of double-precision tests. The
-// branch-free form, one term per part and step, keeps the x87 line free of
-// mispredicted branches and stack round trips: about twice as fast as a
-// branching sum of the four products.
+// sqrt(n) eps and stays far below the bounds of double-precision tests.
 struct CompensatedSum {
   long double sum = 0, compensation = 0;
   void add(long double term) {
@@ -35,17 +32,29 @@ struct CompensatedSum {
   long double value() const { return sum + compensation; }
 };
 
+// The lines below are written for the x87 unit that long double runs on:
+// a branch-free sum (a branching one mispredicts on a DFT's oscillating
+// partial sums), one term per product pair, and the real and imaginary
+// parts summed in two passes, so that each pass's sum, compensation and
+// operands fit the eight-register stack instead of going through memory on
+// every step. Together about twice as fast as four branching sums per term.
+//
+// j*k mod n is advanced incrementally: no overflow and no division per term.
 void dft_line(const LongComplex* input, LongComplex* output, std::size_t n,
               const std::vector<LongComplex>& roots, long double scale) {
   for (std::size_t k = 0; k < n; ++k) {
     CompensatedSum real, imaginary;
-    // j*k mod n advanced incrementally: no overflow and no division per term.
     std::size_t position = 0;
     for (std::size_t j = 0; j < n; ++j) {
       const LongComplex w = roots[position];
-      const long double x = input[j].real(), y = input[j].imag();
-      real.add(x * w.real() - y * w.imag());
-      imaginary.add(x * w.imag() + y * w.real());
+      real.add(input[j].real() * w.real() - input[j].imag() * w.imag());
+      position += k;
+      if (position >= n) position -= n;
+    }
+    position = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const LongComplex w = roots[position];
+      imaginary.add(input[j].real() * w.imag() + input[j].imag() * w.real());
       position += k;
       if (position >= n) position -= n;
     }
@@ -61,9 +70,13 @@ void real_forward_line(const long double* input, LongComplex* output, std::size_
     CompensatedSum real, imaginary;
     std::size_t position = 0;
     for (std::size_t j = 0; j < n; ++j) {
-      const LongComplex w = roots[position];
-      real.add(input[j] * w.real());
-      imaginary.add(input[j] * w.imag());
+      real.add(input[j] * roots[position].real());
+      position += k;
+      if (position >= n) position -= n;
+    }
+    position = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      imaginary.add(input[j] * roots[position].imag());
       position += k;
       if (position >= n) position -= n;
     }
