@@ -183,8 +183,12 @@ TEST_F(SingleEngineDescriptors, ColumnsRunThroughTheEngineAndMatchTheOracle) {
           ASSERT_EQ(compute(forward, data.data(), in_place ? nullptr : output.data()), 0);
           EXPECT_EQ(seen.ran, 1) << "the engine did not take the columns";
           EXPECT_EQ(seen.transforms, count);
-          const auto want =
-              naive_dft(input.data(), layout, forward ? forward_sign : backward_sign, 1.0L);
+          // The naive oracle for planes of up to 1024 points, FFTW 3 in long
+          // double for the larger ones (their naive lines were most of the
+          // program's time).
+          const int sign = forward ? forward_sign : backward_sign;
+          const auto want = layout.count() <= 1024 ? naive_dft(input.data(), layout, sign, 1.0L)
+                                                   : fftwl_dft(input.data(), layout, sign, 1.0L);
           expect_within_bound<float>(name, gather((in_place ? data : output).data(), layout), want,
                                      layout.count());
         }
