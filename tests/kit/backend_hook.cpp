@@ -38,6 +38,15 @@ bool naive_answers(const std::vector<std::size_t>& lengths, std::size_t points) 
 
 bool is_real(const Configuration& c) { return c.domain == DFTI_VAL_REAL; }
 
+// A real forward input is the real line's when it holds reals only (a
+// complex line would add imaginary parts a caller gave).
+bool real_line_answers(const Configuration& c, const std::vector<LongComplex>& values) {
+  if (!c.forward) return true;
+  for (const LongComplex& value : values)
+    if (value.imag() != 0) return false;
+  return true;
+}
+
 // Lengths of the call's input and output sides.
 std::vector<std::size_t> input_lengths(const Configuration& c) {
   return is_real(c) && !c.forward ? half_lengths(c.lengths) : c.lengths;
@@ -295,6 +304,20 @@ std::vector<LongComplex> oracle_transform(const Configuration& c,
   for (std::size_t b = 0; b < c.transforms; ++b) {
     std::vector<LongComplex> full(input.begin() + std::ptrdiff_t(b * in_count),
                                   input.begin() + std::ptrdiff_t((b + 1) * in_count));
+    if (is_real(c) && c.lengths.size() == 1 && naive_answers(c.lengths, points) &&
+        real_line_answers(c, full)) {
+      // The kit's real lines: a quarter of a complex line's work.
+      if (c.forward) {
+        std::vector<long double> reals(full.size());
+        for (std::size_t i = 0; i < full.size(); ++i) reals[i] = full[i].real();
+        const std::vector<LongComplex> half = naive_real_dft(reals, sign, scale);
+        output.insert(output.end(), half.begin(), half.end());
+      } else {
+        for (const long double value : naive_hermitian_dft(full, points, sign, scale))
+          output.push_back(value);
+      }
+      continue;
+    }
     if (is_real(c) && !c.forward) {
       // The whole spectrum from its conjugate-even half.
       const std::vector<std::size_t> half = input_lengths(c);
@@ -341,6 +364,18 @@ std::vector<LongComplex> oracle_transform(const Configuration& c,
   }
   return output;
 }
+
+template <class T>
+std::vector<LongComplex> oracle_dft(const std::vector<std::complex<T>>& input, int sign,
+                                    long double scale) {
+  if (naive_answers({input.size()}, input.size())) return naive_dft(input, sign, scale);
+  return fftwl_dft(input, {input.size()}, sign, scale);
+}
+
+template std::vector<LongComplex> oracle_dft<float>(const std::vector<std::complex<float>>&, int,
+                                                    long double);
+template std::vector<LongComplex> oracle_dft<double>(const std::vector<std::complex<double>>&, int,
+                                                     long double);
 
 std::vector<LongComplex> random_input(const Configuration& c, Random& random) {
   std::size_t count = c.transforms;

@@ -110,6 +110,10 @@ std::vector<RecordCommit> commit_through_each(const Configuration& configuration
 // double above.
 std::vector<LongComplex> oracle_transform(const Configuration& configuration,
                                           const std::vector<LongComplex>& input);
+// The same rule for one dense one-dimensional complex transform.
+template <class T>
+std::vector<LongComplex> oracle_dft(const std::vector<std::complex<T>>& input, int sign,
+                                    long double scale = 1);
 // Random dense input of the configuration's input side (a conjugate-even
 // half for a backward real transform).
 std::vector<LongComplex> random_input(const Configuration& configuration, Random& random);

@@ -18,6 +18,10 @@ template ErrorReport relative_l2_error<float, float>(std::span<const float>,
                                                      std::span<const float>);
 template ErrorReport relative_l2_error<double, double>(std::span<const double>,
                                                        std::span<const double>);
+template ErrorReport relative_l2_error<float, double>(std::span<const float>,
+                                                      std::span<const double>);
+template ErrorReport relative_l2_error<std::complex<float>, std::complex<double>>(
+    std::span<const std::complex<float>>, std::span<const std::complex<double>>);
 template ErrorReport relative_l2_error<std::complex<float>, std::complex<float>>(
     std::span<const std::complex<float>>, std::span<const std::complex<float>>);
 template ErrorReport relative_l2_error<std::complex<double>, std::complex<double>>(

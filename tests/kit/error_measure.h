@@ -41,6 +41,24 @@ template <Number V> std::complex<long double> widen(const V& value) {
     return {static_cast<long double>(value.real()), static_cast<long double>(value.imag())};
 }
 
+// A float result is measured in double: its squares and those of a float
+// or double reference fit double's range, and double's rounding is far
+// below float's bounds, while long double's x87 arithmetic made the measure
+// a fifth of the large float tests' time. Other results are measured in
+// long double.
+template <class A, class B>
+inline constexpr bool measured_in_double =
+    (std::same_as<A, float> || std::same_as<A, std::complex<float>>) &&
+    (std::same_as<B, float> || std::same_as<B, std::complex<float>> || std::same_as<B, double> ||
+     std::same_as<B, std::complex<double>>);
+
+template <class W, Number V> std::complex<W> widen_as(const V& value) {
+  if constexpr (std::floating_point<V>)
+    return {static_cast<W>(value), W(0)};
+  else
+    return {static_cast<W>(value.real()), static_cast<W>(value.imag())};
+}
+
 struct ErrorReport {
   long double error = 0;            // relative L2 error (absolute when the reference is 0)
   long double reference_norm = 0;
@@ -63,10 +81,11 @@ ErrorReport relative_l2_error(std::span<const A> got, std::span<const B> want) {
     report.error = std::numeric_limits<long double>::infinity();
     return report;
   }
-  long double difference_sum = 0, reference_sum = 0, worst_square = 0;
+  using W = std::conditional_t<measured_in_double<A, B>, double, long double>;
+  W difference_sum = 0, reference_sum = 0, worst_square = 0;
   for (std::size_t i = 0; i < got.size(); ++i) {
-    const std::complex<long double> a = widen(got[i]), b = widen(want[i]);
-    const long double real = a.real() - b.real(), imag = a.imag() - b.imag();
+    const std::complex<W> a = widen_as<W>(got[i]), b = widen_as<W>(want[i]);
+    const W real = a.real() - b.real(), imag = a.imag() - b.imag();
     if (!std::isfinite(real) || !std::isfinite(imag)) {
       if (!report.not_finite) {
         report.not_finite = true;
@@ -77,7 +96,7 @@ ErrorReport relative_l2_error(std::span<const A> got, std::span<const B> want) {
       }
       continue;
     }
-    const long double square = real * real + imag * imag;
+    const W square = real * real + imag * imag;
     difference_sum += square;
     reference_sum += b.real() * b.real() + b.imag() * b.imag();
     if (!report.not_finite && square > worst_square) {
@@ -87,9 +106,9 @@ ErrorReport relative_l2_error(std::span<const A> got, std::span<const B> want) {
       report.worst_want = b;
     }
   }
-  if (!report.not_finite) report.worst_difference = std::sqrt(worst_square);
-  report.reference_norm = std::sqrt(reference_sum);
-  const long double difference_norm = std::sqrt(difference_sum);
+  if (!report.not_finite) report.worst_difference = std::sqrt(static_cast<long double>(worst_square));
+  report.reference_norm = std::sqrt(static_cast<long double>(reference_sum));
+  const long double difference_norm = std::sqrt(static_cast<long double>(difference_sum));
   if (report.not_finite)
     report.error = std::numeric_limits<long double>::quiet_NaN();
   else
@@ -116,6 +135,10 @@ extern template ErrorReport relative_l2_error<float, float>(std::span<const floa
                                                             std::span<const float>);
 extern template ErrorReport relative_l2_error<double, double>(std::span<const double>,
                                                               std::span<const double>);
+extern template ErrorReport relative_l2_error<float, double>(std::span<const float>,
+                                                             std::span<const double>);
+extern template ErrorReport relative_l2_error<std::complex<float>, std::complex<double>>(
+    std::span<const std::complex<float>>, std::span<const std::complex<double>>);
 extern template ErrorReport relative_l2_error<std::complex<float>, std::complex<float>>(
     std::span<const std::complex<float>>, std::span<const std::complex<float>>);
 extern template ErrorReport relative_l2_error<std::complex<double>, std::complex<double>>(

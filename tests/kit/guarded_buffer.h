@@ -144,19 +144,27 @@ template <class T> class GuardedBuffer {
   static void fill_pattern(unsigned char* at, std::size_t bytes, bool guard) {
     if constexpr (std::is_same_v<Scalar, float>) {
       const std::uint32_t bits = guard ? guard_bits_float : marker_bits_float;
-      fill_repeated(at, bytes, &bits, sizeof bits);
+      fill_repeated<sizeof bits>(at, bytes, &bits);
     } else if constexpr (std::is_same_v<Scalar, double>) {
       const std::uint64_t bits = guard ? guard_bits_double : marker_bits_double;
-      fill_repeated(at, bytes, &bits, sizeof bits);
+      fill_repeated<sizeof bits>(at, bytes, &bits);
     } else {
       std::memset(at, guard ? guard_byte : marker_byte, bytes);
     }
   }
   // Fills a byte range with a repeated pattern aligned to the interior, so
   // that guard elements keep the layout of elements of T.
-  static void fill_repeated(unsigned char* at, std::size_t bytes, const void* pattern, std::size_t width) {
-    for (std::size_t i = 0; i < bytes; ++i)
-      at[i] = static_cast<const unsigned char*>(pattern)[(reinterpret_cast<std::uintptr_t>(at + i)) % width];
+  // Byte by byte only up to the first address on a pattern boundary and
+  // after the last: a division per byte made marking the interior of a large
+  // buffer cost as much as the transform under test.
+  template <std::size_t width>
+  static void fill_repeated(unsigned char* at, std::size_t bytes, const void* pattern) {
+    const auto* source = static_cast<const unsigned char*>(pattern);
+    std::size_t i = 0;
+    for (; i < bytes && reinterpret_cast<std::uintptr_t>(at + i) % width != 0; ++i)
+      at[i] = source[reinterpret_cast<std::uintptr_t>(at + i) % width];
+    for (; i + width <= bytes; i += width) std::memcpy(at + i, source, width);
+    for (; i < bytes; ++i) at[i] = source[reinterpret_cast<std::uintptr_t>(at + i) % width];
   }
   std::optional<std::pair<std::size_t, std::size_t>> changed_range(const unsigned char* at,
                                                                    std::size_t bytes) const {

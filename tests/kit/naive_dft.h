@@ -25,6 +25,14 @@ LongComplex unit_root(std::int64_t m, std::int64_t n, int sign);
 std::vector<LongComplex> naive_dft(std::span<const LongComplex> input, int sign,
                                    long double scale = 1);
 
+// Real input: X[0..n/2] of its transform, the values the rest conjugate.
+std::vector<LongComplex> naive_real_dft(std::span<const long double> input, int sign,
+                                        long double scale = 1);
+// The real result of transforming the conjugate-even sequence whose first
+// n/2 + 1 values are `half` (its values 0 and n/2 taken as real).
+std::vector<long double> naive_hermitian_dft(std::span<const LongComplex> half, std::size_t n,
+                                             int sign, long double scale = 1);
+
 // Dense row-major multi-dimensional transform.
 std::vector<LongComplex> naive_dft_md(std::span<const LongComplex> input,
                                       const std::vector<std::size_t>& lengths, int sign,
@@ -53,6 +61,20 @@ std::vector<LongComplex> naive_dft_split(const T* real, const T* imaginary, cons
 template <class T>
 void naive_dft(const std::complex<T>* input, const Layout& input_layout, LongComplex* output,
                const Layout& output_layout, int sign, long double scale = 1);
+
+// A complex input's transform in the other direction, made from one
+// direction's: X'[k] = scale * X[(n - k) mod n]. Exact, so one oracle call
+// serves both directions.
+std::vector<LongComplex> other_direction(std::span<const LongComplex> spectrum,
+                                         long double scale = 1);
+
+// An oracle answer under a scale: the unscaled vector itself for a scale
+// of 1 (a copy of a large spectrum costs about as much as the check), else
+// a scaled copy kept in `storage`. One oracle call then serves every flag.
+const std::vector<LongComplex>& scaled_view(const std::vector<LongComplex>& values,
+                                            long double scale, std::vector<LongComplex>& storage);
+const std::vector<long double>& scaled_view(const std::vector<long double>& values,
+                                            long double scale, std::vector<long double>& storage);
 
 }  // namespace nxr::test
 

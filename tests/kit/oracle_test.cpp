@@ -171,6 +171,29 @@ TEST(ErrorMeasure, ReportsErrorBoundAndWorstElement) {
   EXPECT_EQ(error_bound<float>(1024, 2), 2 * 10 * static_cast<long double>(FLT_EPSILON));
 }
 
+// Float results are measured in double: the same figures as in long double,
+// an error in the imaginary parts alone included.
+TEST(ErrorMeasure, FloatResultsInDoubleAgreeWithLongDouble) {
+  Random random;
+  std::vector<std::complex<float>> got(1000);
+  for (auto& value : got) value = {float(random.uniform()), float(random.uniform())};
+  std::vector<std::complex<double>> want(got.begin(), got.end());
+  want[7] += std::complex<double>(0, 1e-5);
+  const std::vector<LongComplex> wide(want.begin(), want.end());
+  const ErrorReport narrow = relative_l2_error(got, want), reference = relative_l2_error(got, wide);
+  EXPECT_EQ(narrow.worst_index, 7u);
+  EXPECT_GT(reference.error, 0);
+  EXPECT_NEAR(static_cast<double>(narrow.error / reference.error), 1.0, 1e-9);
+  std::vector<float> reals(got.size());
+  for (std::size_t i = 0; i < got.size(); ++i) reals[i] = got[i].real();
+  std::vector<double> real_want(reals.begin(), reals.end());
+  real_want[11] -= 3e-6;
+  const std::vector<long double> real_wide(real_want.begin(), real_want.end());
+  const ErrorReport real_narrow = relative_l2_error(reals, real_want);
+  EXPECT_EQ(real_narrow.worst_index, 11u);
+  EXPECT_NEAR(static_cast<double>(real_narrow.error / relative_l2_error(reals, real_wide).error), 1.0, 1e-9);
+}
+
 TEST(ErrorMeasure, NanAndSizeMismatchFail) {
   std::vector<std::complex<float>> want(4, {1, 1}), got = want;
   got[2] = {std::nanf(""), 0};

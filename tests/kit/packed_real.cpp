@@ -100,18 +100,17 @@ static std::vector<long double> real_parts(const std::vector<LongComplex>& value
 template <class T>
 std::vector<long double> naive_real_forward(std::span<const T> input, PackedFormat format,
                                             long double scale) {
-  std::vector<LongComplex> wide(input.begin(), input.end());
-  const std::vector<LongComplex> spectrum = naive_dft(std::span<const LongComplex>(wide), forward_sign, scale);
-  return pack_spectrum(spectrum, input.size(), format);
+  const std::vector<long double> wide(input.begin(), input.end());
+  const std::vector<LongComplex> half = naive_real_dft(std::span<const long double>(wide), forward_sign, scale);
+  return pack_spectrum(half, input.size(), format);
 }
 
 template <class T>
 std::vector<long double> naive_real_backward(std::span<const T> packed, std::size_t n,
                                              PackedFormat format, long double scale) {
   std::vector<long double> wide(packed.begin(), packed.end());
-  const std::vector<LongComplex> full =
-      conjugate_even_extension(unpack_spectrum(wide, n, format), n);
-  return real_parts(naive_dft(std::span<const LongComplex>(full), backward_sign, scale));
+  const std::vector<LongComplex> half = unpack_spectrum(wide, n, format);
+  return naive_hermitian_dft(std::span<const LongComplex>(half), n, backward_sign, scale);
 }
 
 template <class T>

@@ -264,7 +264,8 @@ struct Owner {
 };
 
 // In place transform of an interleaved batch through the public interface,
-// checked against the naive oracle.
+// checked against the oracle (naive up to its limit, FFTW 3 in long double
+// above: 4097 points naive took most of the program's time).
 template <class T>
 void check_public(dfti_descriptor* h, std::size_t n, std::size_t howmany, const std::string& what) {
   Random random;
@@ -277,7 +278,7 @@ void check_public(dfti_descriptor* h, std::size_t n, std::size_t howmany, const 
   for (std::size_t t = 0; t < howmany; ++t) {
     std::vector<std::complex<T>> column(n);
     for (std::size_t k = 0; k < n; ++k) column[k] = input[t + k * howmany];
-    const std::vector<LongComplex> spectrum = naive_dft(column, forward_sign);
+    const std::vector<LongComplex> spectrum = oracle_dft(column, forward_sign);
     for (std::size_t k = 0; k < n; ++k) {
       want.push_back(spectrum[k]);
       got.push_back(widen(data[t + k * howmany]));

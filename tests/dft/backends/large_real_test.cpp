@@ -15,6 +15,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -244,11 +245,13 @@ void check(const Case& c, Random& random) {
                                 : (c.in_place ? DftiComputeBackward(handle, first.data())
                                               : DftiComputeBackward(handle, first.data(), second.data()));
   ASSERT_EQ(status, 0);
-  const std::vector<long double> got(out.data() + out_start, out.data() + out_end);
+  // Measured where it lies: a long-double copy of every result cost as much
+  // as the measure.
+  const std::span<const T> got(out.data() + out_start, out_end - out_start);
   expect_within_bound<T>(name, got, want, n);
   if (c.forward && c.format != PackedFormat::perm) {
-    EXPECT_EQ(got[1], 0.0L) << "Im X[0]";
-    EXPECT_EQ(got[n + 1], 0.0L) << "Im X[N/2]";
+    EXPECT_EQ(got[1], T(0)) << "Im X[0]";
+    EXPECT_EQ(got[n + 1], T(0)) << "Im X[N/2]";
   }
   EXPECT_TRUE(first.guards_intact());
   EXPECT_TRUE(second.guards_intact());

@@ -43,6 +43,14 @@ Layout plane(int64_t rows, int64_t columns) {
   return layout;
 }
 
+// The naive oracle for planes of up to 1024 points, FFTW 3 in long double
+// for the larger ones (their naive lines were most of the program's time).
+std::vector<LongComplex> plane_oracle(const Complex* input, const Layout& layout, int sign,
+                                      long double scale) {
+  if (layout.count() <= 1024) return naive_dft(input, layout, sign, scale);
+  return fftwl_dft(input, layout, sign, scale);
+}
+
 class SingleEngineDescriptors : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -184,7 +192,7 @@ TEST_F(SingleEngineDescriptors, ColumnsRunThroughTheEngineAndMatchTheOracle) {
           EXPECT_EQ(seen.ran, 1) << "the engine did not take the columns";
           EXPECT_EQ(seen.transforms, count);
           const auto want =
-              naive_dft(input.data(), layout, forward ? forward_sign : backward_sign, 1.0L);
+              plane_oracle(input.data(), layout, forward ? forward_sign : backward_sign, 1.0L);
           expect_within_bound<float>(name, gather((in_place ? data : output).data(), layout), want,
                                      layout.count());
         }
@@ -220,7 +228,7 @@ TEST_F(SingleEngineDescriptors, ScalesReachEveryPoint) {
             EXPECT_EQ(finite, 0u) << "a NaN scale must reach every point";
           } else {
             const auto want =
-                naive_dft(input.data(), layout, forward ? forward_sign : backward_sign, scale);
+                plane_oracle(input.data(), layout, forward ? forward_sign : backward_sign, scale);
             expect_within_bound<float>(name, got, want, layout.count());
           }
         }
@@ -239,7 +247,7 @@ TEST_F(SingleEngineDescriptors, OtherColumnsKeepTheirKernels) {
     EXPECT_EQ(planned_node(), nullptr);
     const Layout layout = plane(shape[0], shape[1]);
     std::vector<Complex> data = random_points(layout.extent());
-    const auto want = naive_dft(data.data(), layout, forward_sign, 1.0L);
+    const auto want = plane_oracle(data.data(), layout, forward_sign, 1.0L);
     seen = {};
     ASSERT_EQ(DftiComputeForward(handle_, data.data()), 0);
     EXPECT_EQ(seen.calls, 0);
@@ -310,7 +318,7 @@ TEST_F(SingleEngineChunks, ChunkSequencesNeedExactlyTheirPlans) {
       ASSERT_EQ(bridge(data.data(), data.data(), node_, &c.count), 0);
       expect_within_bound<float>(
           name, gather(data.data(), layout),
-          naive_dft(input.data(), layout, forward ? forward_sign : backward_sign, 1.0L),
+          plane_oracle(input.data(), layout, forward ? forward_sign : backward_sign, 1.0L),
           std::size_t(c.rows));
       // The columns beyond the count are not touched.
       for (int64_t i = 0; i < c.rows; ++i)
@@ -362,7 +370,7 @@ TEST_F(SingleEngineChunks, RefusedBatchIsTransformedOnceByTheLoop) {
     EXPECT_EQ(seen.ran, 0);
     expect_within_bound<float>(
         "refused 100x64", gather(data.data(), layout),
-        naive_dft(input.data(), layout, forward ? forward_sign : backward_sign, 1.0L),
+        plane_oracle(input.data(), layout, forward ? forward_sign : backward_sign, 1.0L),
         layout.count());
     *table_ = saved_;
   }

@@ -13,6 +13,7 @@
 #include "dft/primitives/primitives.h"
 #include "kit/error_measure.h"
 #include "kit/guarded_buffer.h"
+#include "kit/naive_dft.h"
 #include "kit/random_data.h"
 #include "primitive_calls.h"
 #include "reference.h"
@@ -184,8 +185,12 @@ void check_complex_in_caller_memory(int32_t n, int flag) {
   Random random;
   SCOPED_TRACE(random.describe());
   const auto input = random.complexes<float>(n);
+  // One oracle call: the backward answer is the forward one read backwards.
+  const auto forward_unscaled = complex_reference(input, -1, 1.0L);
+  const auto backward_unscaled = other_direction(forward_unscaled);
   for (const bool forward : {true, false}) {
-    const auto want = complex_reference(input, forward ? -1 : 1, scale_of(flag, forward, n));
+    std::vector<LongComplex> storage;
+    const auto& want = scaled_view(forward ? forward_unscaled : backward_unscaled, scale_of(flag, forward, n), storage);
     auto transform = call<transform_fn>(forward ? "kvqsDFTFwd_CToC_32fc" : "kvqsDFTInv_CToC_32fc");
     for (const bool in_place : {false, true}) {
       std::vector<std::complex<float>> got(n);
@@ -206,8 +211,11 @@ void check_split(int32_t n, int flag) {
   Random random;
   SCOPED_TRACE(random.describe());
   const auto input = random.complexes<float>(n);
+  const auto forward_unscaled = complex_reference(input, -1, 1.0L);
+  const auto backward_unscaled = other_direction(forward_unscaled);
   for (const bool forward : {true, false}) {
-    const auto want = complex_reference(input, forward ? -1 : 1, scale_of(flag, forward, n));
+    std::vector<LongComplex> storage;
+    const auto& want = scaled_view(forward ? forward_unscaled : backward_unscaled, scale_of(flag, forward, n), storage);
     std::vector<float> re(n), im(n);
     for (int32_t i = 0; i < n; ++i) re[i] = input[i].real(), im[i] = input[i].imag();
     ASSERT_EQ(call<split_fn>(forward ? "kvqsDFTFwd_CToC_32f" : "kvqsDFTInv_CToC_32f")(re.data(), im.data(), re.data(),
@@ -237,9 +245,25 @@ void check_real(int32_t n, int flag) {
                            {PackedFormat::pack, "kvqsDFTFwd_RToPack_32f", "kvqsDFTInv_PackToR_32f"},
                            {PackedFormat::ccs, "kvqsDFTFwd_RToCCS_32f", "kvqsDFTInv_CCSToR_32f"}};
   uint8_t* work_pointer = work_bytes ? work.data() : nullptr;
+  // The forward oracle once, as CCS, every layout a repacking of it; every
+  // inverse starts from that spectrum rounded to float, so one backward
+  // oracle call serves every layout.
+  const auto forward_ccs = real_forward_reference(input, PackedFormat::ccs, 1.0L);
+  const std::vector<float> spectrum_ccs(forward_ccs.begin(), forward_ccs.end());
+  const auto backward = real_backward_reference(spectrum_ccs, n, PackedFormat::ccs, 1.0L);
+  std::vector<long double> back_storage;
+  const auto& want_back = scaled_view(backward, scale_of(flag, false, n), back_storage);
+  const std::vector<LongComplex> half = unpack_spectrum(forward_ccs, n, PackedFormat::ccs);
   for (const auto& layout : layouts) {
     const std::size_t packed = packed_count(layout.format, n);
-    const auto want = real_forward_reference(input, layout.format, scale_of(flag, true, n));
+    const auto unscaled_packed = pack_spectrum(half, n, layout.format);
+    std::vector<long double> want_storage;
+    const auto& want = scaled_view(unscaled_packed, scale_of(flag, true, n), want_storage);
+    std::vector<float> spectrum(unscaled_packed.begin(), unscaled_packed.end());
+    if (layout.format == PackedFormat::ccs) {  // slots that must be ignored
+      spectrum[1] = 55.0f;
+      if (n % 2 == 0) spectrum[n + 1] = -9.0f;
+    }
     for (const bool in_place : {false, true}) {
       GuardedBuffer<float> got(packed, GuardOptions{Interior::zero});
       if (in_place) std::copy(input.begin(), input.end(), got.data());
@@ -247,12 +271,6 @@ void check_real(int32_t n, int flag) {
                                                    work_pointer), 0);
       EXPECT_TRUE(got.guards_intact()) << layout.forward << " N=" << n;
       expect_within_bound<float>(case_name(layout.forward, n, flag, in_place), got.span(), want, n, bound_factor(n));
-      std::vector<float> spectrum(want.begin(), want.end());
-      if (layout.format == PackedFormat::ccs) {  // slots that must be ignored
-        spectrum[1] = 55.0f;
-        if (n % 2 == 0) spectrum[n + 1] = -9.0f;
-      }
-      const auto want_back = real_backward_reference(spectrum, n, layout.format, scale_of(flag, false, n));
       GuardedBuffer<float> back(in_place ? packed : n, GuardOptions{Interior::zero});
       if (in_place) std::copy(spectrum.begin(), spectrum.end(), back.data());
       ASSERT_EQ(call<transform_fn>(layout.inverse)(in_place ? back.data() : spectrum.data(), back.data(), memory.data(),

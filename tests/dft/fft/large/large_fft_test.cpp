@@ -17,6 +17,7 @@
 
 #include "kit/error_measure.h"
 #include "kit/fftw_oracle.h"
+#include "kit/naive_dft.h"
 #include "kit/random_data.h"
 #include "tests/dft/fft/large/large_support.h"
 
@@ -95,35 +96,34 @@ const GeometryCase geometries[] = {
      }},
 };
 
-// One input and its unscaled spectrum per direction, for the last order of
-// each precision: the long-double oracle at these orders costs more than the
-// transforms under test, and consecutive cases of one order differ only in
-// the path they run. Memory stays at two spectra per precision.
+// One input and its unscaled spectra in both directions, for the last order
+// of each precision: the long-double oracle at these orders costs more than
+// the transforms under test, and consecutive cases of one order differ only
+// in the path they run. The backward spectrum is the forward one read
+// backwards, so one oracle call serves both. Memory stays at two spectra
+// per precision.
 template <class T>
 struct Oracle {
   std::string seed;
   std::vector<std::complex<T>> input;
-  std::vector<LongComplex> spectrum;
+  std::vector<LongComplex> spectrum[2];  // forward, backward
 };
 
 template <class T>
-const Oracle<T>& oracle_for(int order, int sign) {
+const Oracle<T>& oracle_for(int order) {
   static int cached_order = -1;
-  static Oracle<T> cached[2];
+  static Oracle<T> cached;
   if (order != cached_order) {
-    cached[0] = {};
-    cached[1] = {};
+    cached = {};
     cached_order = order;
-  }
-  Oracle<T>& entry = cached[sign < 0 ? 0 : 1];
-  if (entry.input.empty()) {
     const std::size_t count = std::size_t{1} << order;
     Random random;
-    entry.seed = random.describe();
-    entry.input = random.complexes<T>(count);
-    entry.spectrum = fftwl_dft(entry.input, {count}, sign, 1.0L);
+    cached.seed = random.describe();
+    cached.input = random.complexes<T>(count);
+    cached.spectrum[0] = fftwl_dft(cached.input, {count}, -1, 1.0L);
+    cached.spectrum[1] = other_direction(cached.spectrum[0]);
   }
-  return entry;
+  return cached;
 }
 
 struct Case {
@@ -173,18 +173,15 @@ void check_case(const Build& build, const GeometryCase& geometry_case, const Cas
   // way round to show that each direction reads its own.
   LargeSpec<T> spec = make_spec<T>(build, order, c.inverse ? 1 - flag : flag, c.inverse ? flag : 1 - flag, factor,
                                    shape.geometry);
-  const Oracle<T>& oracle = oracle_for<T>(order, c.inverse ? +1 : -1);
+  const Oracle<T>& oracle = oracle_for<T>(order);
   SCOPED_TRACE(oracle.seed);
   const std::vector<std::complex<T>>& input = oracle.input;
+  const std::vector<LongComplex>& spectrum = oracle.spectrum[c.inverse ? 1 : 0];
   const long double scale = flag ? static_cast<long double>(factor) : 1.0L;
   // The oracle's spectrum itself for unscaled cases: a copy per case cost
   // about as much as the transform under test.
   std::vector<LongComplex> scaled_spectrum;
-  if (scale != 1.0L) {
-    scaled_spectrum = oracle.spectrum;
-    for (LongComplex& value : scaled_spectrum) value *= scale;
-  }
-  const std::vector<LongComplex>& want = scale != 1.0L ? scaled_spectrum : oracle.spectrum;
+  const std::vector<LongComplex>& want = scaled_view(spectrum, scale, scaled_spectrum);
   std::vector<std::complex<T>> got(count);
   const GuardOptions misaligned{.alignment = Alignment::misaligned};
   if (!c.split) {

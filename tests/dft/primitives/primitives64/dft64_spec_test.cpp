@@ -209,9 +209,25 @@ std::string case_name(const std::string& what, int32_t n, int flag, bool in_plac
          (in_place ? " in place" : " out of place") + " build " + std::string(build_tag());
 }
 
+// The oracle's answers of one input in both directions, unscaled: every
+// flag's expectation is a scaled view of them, and the backward answer is
+// the forward one read backwards, so one oracle call serves a whole length.
+struct ComplexWants {
+  std::vector<LongComplex> unscaled[2];
+  explicit ComplexWants(const std::vector<std::complex<double>>& input) {
+    unscaled[0] = complex_oracle(input, -1, 1.0L);
+    unscaled[1] = other_direction(unscaled[0]);
+  }
+  const std::vector<LongComplex>& under(int flag, bool forward, std::vector<LongComplex>& storage) const {
+    const std::size_t n = unscaled[0].size();
+    return scaled_view(unscaled[forward ? 0 : 1], scale_of(flag, forward, n), storage);
+  }
+};
+
 // Complex interleaved through a spec in caller memory, guard zones around
 // spec memory, init buffer and work buffer of exactly the reported sizes.
-void check_complex_in_caller_memory(int32_t n, int flag) {
+void check_complex_in_caller_memory(int32_t n, int flag, const std::vector<std::complex<double>>& input,
+                                    const ComplexWants& wants) {
   int32_t spec_bytes, init_bytes, work_bytes;
   ASSERT_EQ(call<dft_get_size_fn>("kvqsDFTGetSize_C_64fc")(n, flag, 0, &spec_bytes, &init_bytes,
                                                           &work_bytes), 0);
@@ -225,11 +241,9 @@ void check_complex_in_caller_memory(int32_t n, int flag) {
   int32_t buffer = -1;
   ASSERT_EQ(call<buf_size_fn>("kvqsDFTGetBufSize_C_64fc")(memory.data(), &buffer), 0);
   EXPECT_LE(buffer, work_bytes) << "N=" << n;
-  Random random;
-  SCOPED_TRACE(random.describe());
-  const auto input = random.complexes<double>(n);
   for (const bool forward : {true, false}) {
-    const auto want = complex_oracle(input, forward ? -1 : 1, scale_of(flag, forward, n));
+    std::vector<LongComplex> storage;
+    const auto& want = wants.under(flag, forward, storage);
     auto transform = call<transform64_fn>(forward ? "kvqsDFTFwd_CToC_64fc" : "kvqsDFTInv_CToC_64fc");
     for (const bool in_place : {false, true}) {
       std::vector<std::complex<double>> got(n);
@@ -244,18 +258,17 @@ void check_complex_in_caller_memory(int32_t n, int flag) {
   EXPECT_TRUE(work.guards_intact()) << "work buffer, N=" << n;
 }
 
-void check_split(int32_t n, int flag) {
+void check_split(int32_t n, int flag, const std::vector<std::complex<double>>& input,
+                 const ComplexWants& wants) {
   void* spec = nullptr;
   ASSERT_EQ(call<dft_init_alloc_fn>("kvqsDFTInitAlloc_C_64f")(&spec, n, flag, 0), 0);
   int32_t work_bytes = -1;
   ASSERT_EQ(call<buf_size_fn>("kvqsDFTGetBufSize_C_64f")(spec, &work_bytes), 0);
   GuardedBuffer<uint8_t> work(std::max(work_bytes, 1),
                               GuardOptions{Interior::zero, Alignment::misaligned, 0});
-  Random random;
-  SCOPED_TRACE(random.describe());
-  const auto input = random.complexes<double>(n);
   for (const bool forward : {true, false}) {
-    const auto want = complex_oracle(input, forward ? -1 : 1, scale_of(flag, forward, n));
+    std::vector<LongComplex> storage;
+    const auto& want = wants.under(flag, forward, storage);
     for (const bool in_place : {false, true}) {
       std::vector<double> re(n), im(n), out_re(n), out_im(n);
       for (int32_t i = 0; i < n; ++i) re[i] = input[i].real(), im[i] = input[i].imag();
@@ -274,7 +287,24 @@ void check_split(int32_t n, int flag) {
   ASSERT_EQ(call<free_fn>("kvqsDFTFree_C_64f")(spec), 0);
 }
 
-void check_real(int32_t n, int flag) {
+// The real oracle's answers of one input: the forward spectrum once (every
+// layout and flag a repacking or scaling of it) and the backward transform
+// of that spectrum rounded to double, which every inverse starts from
+// whatever the flag.
+struct RealWants {
+  std::vector<LongComplex> half;
+  std::vector<double> spectrum_ccs;
+  std::vector<long double> backward;
+  explicit RealWants(const std::vector<double>& input) {
+    const std::size_t n = input.size();
+    const auto forward_ccs = real_forward_oracle(input, PackedFormat::ccs, 1.0L);
+    half = unpack_spectrum(forward_ccs, n, PackedFormat::ccs);
+    spectrum_ccs.assign(forward_ccs.begin(), forward_ccs.end());
+    backward = real_backward_oracle(spectrum_ccs, n, PackedFormat::ccs, 1.0L);
+  }
+};
+
+void check_real(int32_t n, int flag, const std::vector<double>& input, const RealWants& wants) {
   int32_t spec_bytes, init_bytes, work_bytes;
   ASSERT_EQ(call<dft_get_size_fn>("kvqsDFTGetSize_R_64f")(n, flag, 0, &spec_bytes, &init_bytes,
                                                          &work_bytes), 0);
@@ -285,17 +315,23 @@ void check_real(int32_t n, int flag) {
                                                    init_bytes ? init.data() : nullptr), 0);
   EXPECT_TRUE(memory.guards_intact()) << "real spec memory, N=" << n;
   EXPECT_TRUE(init.guards_intact()) << "real init buffer, N=" << n;
-  Random random;
-  SCOPED_TRACE(random.describe());
-  const auto input = random.reals<double>(n);
   struct names { PackedFormat format; const char* forward; const char* inverse; };
   const names layouts[] = {{PackedFormat::perm, "kvqsDFTFwd_RToPerm_64f", "kvqsDFTInv_PermToR_64f"},
                            {PackedFormat::pack, "kvqsDFTFwd_RToPack_64f", "kvqsDFTInv_PackToR_64f"},
                            {PackedFormat::ccs, "kvqsDFTFwd_RToCCS_64f", "kvqsDFTInv_CCSToR_64f"}};
   uint8_t* work_pointer = work_bytes ? work.data() : nullptr;
+  std::vector<long double> back_storage;
+  const auto& want_back = scaled_view(wants.backward, scale_of(flag, false, n), back_storage);
   for (const auto& layout : layouts) {
     const std::size_t packed = packed_real_count(layout.format, n);
-    const auto want = real_forward_oracle(input, layout.format, scale_of(flag, true, n));
+    const auto unscaled_packed = pack_spectrum(wants.half, n, layout.format);
+    std::vector<long double> want_storage;
+    const auto& want = scaled_view(unscaled_packed, scale_of(flag, true, n), want_storage);
+    std::vector<double> spectrum(unscaled_packed.begin(), unscaled_packed.end());
+    if (layout.format == PackedFormat::ccs) {  // slots that must be ignored
+      spectrum[1] = 55.0;
+      if (n % 2 == 0) spectrum[n + 1] = -9.0;
+    }
     for (const bool in_place : {false, true}) {
       GuardedBuffer<double> got(packed, GuardOptions{Interior::zero});
       if (in_place) std::copy(input.begin(), input.end(), got.data());
@@ -304,12 +340,6 @@ void check_real(int32_t n, int flag) {
       EXPECT_TRUE(got.guards_intact()) << layout.forward << " N=" << n;
       expect_within_bound<double>(case_name(layout.forward, n, flag, in_place), got.span(), want,
                                   n, bound_factor(n));
-      std::vector<double> spectrum(want.begin(), want.end());
-      if (layout.format == PackedFormat::ccs) {  // slots that must be ignored
-        spectrum[1] = 55.0;
-        if (n % 2 == 0) spectrum[n + 1] = -9.0;
-      }
-      const auto want_back = real_backward_oracle(spectrum, n, layout.format, scale_of(flag, false, n));
       GuardedBuffer<double> back(in_place ? packed : n, GuardOptions{Interior::zero});
       if (in_place) std::copy(spectrum.begin(), spectrum.end(), back.data());
       ASSERT_EQ(call<transform64_fn>(layout.inverse)(in_place ? back.data() : spectrum.data(),
@@ -325,17 +355,30 @@ void check_real(int32_t n, int flag) {
 
 class Dft64Lengths : public ::testing::TestWithParam<int32_t> {};
 
+// One input and one oracle answer per length serve every flag.
 TEST_P(Dft64Lengths, ComplexInCallerMemory) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  for (const int flag : {8, 1, 2, 4}) check_complex_in_caller_memory(GetParam(), flag);
+  Random random;
+  SCOPED_TRACE(random.describe());
+  const auto input = random.complexes<double>(GetParam());
+  const ComplexWants wants(input);
+  for (const int flag : {8, 1, 2, 4}) check_complex_in_caller_memory(GetParam(), flag, input, wants);
 }
 TEST_P(Dft64Lengths, Split) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  for (const int flag : {8, 1, 2, 4}) check_split(GetParam(), flag);
+  Random random;
+  SCOPED_TRACE(random.describe());
+  const auto input = random.complexes<double>(GetParam());
+  const ComplexWants wants(input);
+  for (const int flag : {8, 1, 2, 4}) check_split(GetParam(), flag, input, wants);
 }
 TEST_P(Dft64Lengths, Real) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  for (const int flag : {8, 1, 2, 4}) check_real(GetParam(), flag);
+  Random random;
+  SCOPED_TRACE(random.describe());
+  const auto input = random.reals<double>(GetParam());
+  const RealWants wants(input);
+  for (const int flag : {8, 1, 2, 4}) check_real(GetParam(), flag, input, wants);
 }
 
 // 1 to 64 covers the small kernels, the powers of two and the direct
@@ -438,7 +481,7 @@ TEST(Dft64OutOfOrder, AgainstTheOracle) {
     SCOPED_TRACE(random.describe());
     const auto input = random.complexes<double>(n);
     const auto forward_want = complex_oracle(input, -1, 1.0L);
-    const auto inverse_want = complex_oracle(input, 1, 1.0L / n);
+    const auto inverse_want = other_direction(forward_want, 1.0L / n);
     std::vector<LongComplex> want(n);
     std::vector<std::complex<double>> scrambled(n);
     for (int32_t i = 0; i < n; ++i) {

@@ -278,22 +278,21 @@ TEST(Fft64Real, PackedLayoutsOfTinyLengths) {
 
 class Fft64Transforms : public ::testing::TestWithParam<int> {};
 
+// The scaling paths are order-independent: large orders run the unscaled
+// and the symmetric ones only.
+std::vector<int> flags_for(int order) {
+  if (order > 14) return {8, 4};
+  return {8, 1, 2, 4};
+}
+
 TEST_P(Fft64Transforms, ComplexAgainstOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  const int order = GetParam();
-  for (int flag : {8, 1, 2, 4}) {
-    if (order > 14 && (flag == 1 || flag == 2)) continue;  // scaling paths are order-independent
-    check_complex(order, flag);
-  }
+  check_complex(GetParam(), flags_for(GetParam()));
 }
 
 TEST_P(Fft64Transforms, RealAgainstOracle) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  const int order = GetParam();
-  for (int flag : {8, 1, 2, 4}) {
-    if (order > 14 && (flag == 1 || flag == 2)) continue;
-    check_real(order, flag);
-  }
+  check_real(GetParam(), flags_for(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, Fft64Transforms, ::testing::Range(0, 19));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/builds.h"
 
@@ -48,9 +49,12 @@ long double scale_of(int flag, bool forward, std::size_t n);
 
 // Complex interleaved and split, forward and inverse, out of place (caller
 // work buffer off a 64-byte boundary) and in place (_I, no work buffer).
+// Each of the flags runs on one input and one oracle answer.
+void check_complex(int order, const std::vector<int>& flags);
 void check_complex(int order, int flag);
 // Real forward into Perm, Pack and CCS and inverse from each, out of place
 // and in place.
+void check_real(int order, const std::vector<int>& flags);
 void check_real(int order, int flag);
 
 }  // namespace nxr::test::primitives64
