@@ -30,7 +30,10 @@ work_buffer::work_buffer(int32_t work_bytes, uint8_t* caller) {
   failed_ = owned_ == nullptr;
 }
 
-work_buffer::~work_buffer() { NXR_DFT(kvqsFree)(owned_); }
+// Most calls own nothing: they skip the two calls a release of nothing costs.
+work_buffer::~work_buffer() {
+  if (owned_ != nullptr) NXR_DFT(kvqsFree)(owned_);
+}
 
 template <class Real>
 int complex_route(const dft_spec<Real>* spec, int32_t length, bool forward, const Real* src,
@@ -73,6 +76,10 @@ template <class Real, bool Forward>
   using engine = dft_engine<Real>;
   const int32_t n = spec->length;
   const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
+  // A power of two with the caller's buffer hands that buffer on exactly
+  // as the work buffer below would, without setting up its frame.
+  if (spec->power_of_two && caller_work != nullptr && spec->work_bytes > 0)
+    return engine::template fft_complex<Forward>(src, dst, spec->fft, align_64(caller_work));
   work_buffer work(spec->work_bytes, caller_work);
   if (work.failed()) return kvq_no_memory;
   if (spec->power_of_two) return engine::template fft_complex<Forward>(src, dst, spec->fft, work.get());

@@ -36,7 +36,11 @@ class work_buffer {
       failed_ = owned_ == nullptr;
     }
   }
-  ~work_buffer() { NXR_DFT(kvqsFree)(owned_); }
+  // Most calls own nothing: they skip the two calls a release of nothing
+  // costs.
+  ~work_buffer() {
+    if (owned_ != nullptr) NXR_DFT(kvqsFree)(owned_);
+  }
   work_buffer(const work_buffer&) = delete;
   work_buffer& operator=(const work_buffer&) = delete;
   bool failed() const { return failed_; }
