@@ -76,10 +76,6 @@ template <class Real, bool Forward>
   using engine = dft_engine<Real>;
   const int32_t n = spec->length;
   const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
-  // A power of two with the caller's buffer hands that buffer on exactly
-  // as the work buffer below would, without setting up its frame.
-  if (spec->power_of_two && caller_work != nullptr && spec->work_bytes > 0)
-    return engine::template fft_complex<Forward>(src, dst, spec->fft, align_64(caller_work));
   work_buffer work(spec->work_bytes, caller_work);
   if (work.failed()) return kvq_no_memory;
   if (spec->power_of_two) return engine::template fft_complex<Forward>(src, dst, spec->fft, work.get());
@@ -104,6 +100,10 @@ int interleaved(const Real* src, Real* dst, const void* handle, uint8_t* caller_
     small_dft::complex<Real>(n, Forward, src, dst, scaled ? &spec->factor : nullptr);
     return kvq_ok;
   }
+  // A power of two with the caller's buffer hands that buffer on exactly
+  // as the work buffer of the large routes would, without their frame.
+  if (spec->power_of_two && caller_work != nullptr && spec->work_bytes > 0)
+    return engine::template fft_complex<Forward>(src, dst, spec->fft, align_64(caller_work));
   return interleaved_large<Real, Forward>(spec, src, dst, caller_work);
 }
 
