@@ -25,9 +25,9 @@ using f64_vector = simd::f64x2;
 #if NXR_BUILD_CORE_BITS == 256
 // The whole transform of one small order with everything inlined: the
 // plan, the spans and the trip counts become constants, so the passes
-// address their legs from fixed offsets and the calls between the driver
-// and the passes disappear, which at these orders cost as much as a pass.
-// The same passes run, so the results are the same bits.
+// address their legs from fixed offsets, and the driver's calls between
+// passes (about a tenth of a 128-point transform) disappear. The same
+// passes run, so the results are the same bits.
 template <bool Inverse, class V, int Order>
 [[gnu::flatten]] void fixed_order_norm(const scalar_of<V>* source, scalar_of<V>* area,
                                        const scalar_of<V>* twiddles, const std::int32_t* bitrev,
@@ -37,7 +37,7 @@ template <bool Inverse, class V, int Order>
 }
 
 // Orders 7 up to the largest one-block plan (1024 double, 2048 single
-// values); 0 for any other.
+// values); null for any other.
 template <class V>
 using fixed_order_entry = void (*)(const scalar_of<V>*, scalar_of<V>*, const scalar_of<V>*,
                                    const std::int32_t*, scalar_of<V>*);

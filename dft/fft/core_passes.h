@@ -103,14 +103,12 @@ struct SplitSink {
 
 #if NXR_BUILD_CORE_BITS == 256
 // One radix-8 butterfly of the general pass in the 256-bit builds, in an
-// order that needs few registers: the even legs are loaded, twiddled and
-// put through their 4-point DFT before the odd legs are loaded, so at most
-// half the butterfly's sixteen registers are live at once besides the
-// other half's results (sixteen registers in all: the compiler otherwise
-// kept every leg loaded first and spilled a third of the values, and the
-// spill stores, not the arithmetic, bounded the pass). The operations are
-// those of dft8, so the bits are the same; every leg is still loaded
-// before the first result is stored.
+// order that needs fewer registers: the even legs are loaded, twiddled and
+// put through their 4-point DFT before the odd legs are loaded. With every
+// leg loaded first the sixteen data registers and the constants did not
+// fit, and the compiler spilled 12 to 14 vectors per butterfly; this order
+// spills 6. The operations are those of dft8, so the bits are the same;
+// every leg is still loaded before the first result is stored.
 template <bool Inverse, class V, class Sink>
 [[gnu::always_inline]] inline void radix8_butterfly(const scalar_of<V>* area, std::int64_t k,
                                                     std::int64_t span,
