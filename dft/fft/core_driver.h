@@ -113,8 +113,11 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   }
   const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
   const int stages = in_block_stages<V>(plan, block);
-  for (std::int64_t begin = 0; begin < count; begin += block)
-    run_block_stages<Inverse, V>(plan, stages, area + 2 * begin, block, twiddles, paired);
+  // The small plans have no in-block stages: their one block would only
+  // cost a call.
+  if (stages > 0)
+    for (std::int64_t begin = 0; begin < count; begin += block)
+      run_block_stages<Inverse, V>(plan, stages, area + 2 * begin, block, twiddles, paired);
   run_global_stages<Inverse, V>(plan, stages, area, count, twiddles, sink);
 }
 

@@ -101,6 +101,47 @@ struct SplitSink {
 
 // ---- General pass (span of at least one register) ----------------------
 
+#if NXR_BUILD_CORE_BITS == 256
+// One radix-8 butterfly of the general pass in the 256-bit builds, in an
+// order that needs fewer registers: the even legs are loaded, twiddled and
+// put through their 4-point DFT before the odd legs are loaded. With every
+// leg loaded first the sixteen data registers and the constants did not
+// fit, and the compiler spilled 12 to 14 vectors per butterfly; this order
+// spills 6. The operations are those of dft8, so the bits are the same;
+// every leg is still loaded before the first result is stored.
+template <bool Inverse, class V, class Sink>
+[[gnu::always_inline]] inline void radix8_butterfly(const scalar_of<V>* area, std::int64_t k,
+                                                    std::int64_t span,
+                                                    const scalar_of<V>* table, Sink sink) {
+  constexpr int lanes = simd::lanes_of<V>;
+  auto leg = [&](int m, V& re, V& im) {
+    const scalar_of<V>* p = area + 2 * (k + reverse_bits(m, 3) * span);
+    re = simd::load_aligned<V>(p);
+    im = simd::load_aligned<V>(p + lanes);
+    if (m > 0) {
+      const scalar_of<V>* slot = table + 2 * lanes * (m - 1);
+      twiddle_product<Inverse>(re, im, simd::load_aligned<V>(slot),
+                               simd::load_aligned<V>(slot + lanes));
+    }
+  };
+  V er[4], ei[4];
+  #pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) leg(2 * j, er[j], ei[j]);
+  dft4<Inverse>(er, ei);
+  V odd_r[4], odd_i[4];
+  #pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) leg(2 * j + 1, odd_r[j], odd_i[j]);
+  dft4<Inverse>(odd_r, odd_i);
+  V rr[4], ri[4];
+  turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
+  #pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    sink.store(k + q * span, simd::add(er[q], rr[q]), simd::add(ei[q], ri[q]));
+    sink.store(k + (q + 4) * span, simd::sub(er[q], rr[q]), simd::sub(ei[q], ri[q]));
+  }
+}
+#endif
+
 // Runs over `count` values of the working area from `area`; results go to
 // the sink at the same positions (relative to `area`). Each register's
 // legs are all loaded before any result is stored, so the sink may write
@@ -114,6 +155,12 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
   for (std::int64_t group = 0; group < count; group += Radix * span) {
     const scalar_of<V>* table = twiddles;
     for (std::int64_t k = group; k < group + span; k += lanes, table += record) {
+#if NXR_BUILD_CORE_BITS == 256
+      if constexpr (Radix == 8 && build::vector_bits == 256) {
+        radix8_butterfly<Inverse, V>(area, k, span, table, sink);
+        continue;
+      }
+#endif
       V re[Radix], im[Radix];
       #pragma GCC unroll 16
       for (int m = 0; m < Radix; ++m) {

@@ -68,19 +68,13 @@ template <bool Inverse, class V>
   }
 }
 
-// In place: Y0..Y7 (natural order) -> their 8-point DFT, as two 4-point
-// DFTs over the even and odd inputs joined by a radix-2 step; W8 and W8^3
-// are sums and differences of the parts scaled by +-sqrt(1/2).
+// The odd half of the 8-point DFT below, turned by W8^q (q = 0..3): W8
+// and W8^3 are sums and differences of the parts scaled by +-sqrt(1/2).
 template <bool Inverse, class V>
-[[gnu::always_inline]] inline void dft8(V* re, V* im) {
-  V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
-  V odd_r[4] = {re[1], re[3], re[5], re[7]}, odd_i[4] = {im[1], im[3], im[5], im[7]};
-  dft4<Inverse>(er, ei);
-  dft4<Inverse>(odd_r, odd_i);
+[[gnu::always_inline]] inline void turn_odd_half(const V* odd_r, const V* odd_i, V* rr, V* ri) {
   using T = scalar_of<V>;
   const V plus = simd::splat<V>(radix8_root_half<T>());
   const V minus = simd::splat<V>(-radix8_root_half<T>());
-  V rr[4], ri[4];
   rr[0] = odd_r[0];
   ri[0] = odd_i[0];
   const V p1r = simd::mul(odd_r[1], plus), p1i = simd::mul(odd_i[1], plus);
@@ -100,6 +94,18 @@ template <bool Inverse, class V>
     rr[3] = simd::add(p3r, p3i);
     ri[3] = simd::sub(p3i, p3r);
   }
+}
+
+// In place: Y0..Y7 (natural order) -> their 8-point DFT, as two 4-point
+// DFTs over the even and odd inputs joined by a radix-2 step.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void dft8(V* re, V* im) {
+  V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
+  V odd_r[4] = {re[1], re[3], re[5], re[7]}, odd_i[4] = {im[1], im[3], im[5], im[7]};
+  dft4<Inverse>(er, ei);
+  dft4<Inverse>(odd_r, odd_i);
+  V rr[4], ri[4];
+  turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
   #pragma GCC unroll 16
   for (int q = 0; q < 4; ++q) {
     re[q] = simd::add(er[q], rr[q]);

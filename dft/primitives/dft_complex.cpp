@@ -92,6 +92,10 @@ int interleaved(const Real* src, Real* dst, const void* handle, uint8_t* caller_
     small_dft::complex<Real>(n, Forward, src, dst, scaled ? &spec->factor : nullptr);
     return kvq_ok;
   }
+  // A power of two with the caller's buffer hands that buffer on exactly
+  // as the work buffer of the large routes would, without their frame.
+  if (spec->power_of_two && caller_work != nullptr && spec->work_bytes > 0)
+    return engine::template fft_complex<Forward>(src, dst, spec->fft, align_64(caller_work));
   return interleaved_large<Real, Forward>(spec, src, dst, caller_work);
 }
 

@@ -36,7 +36,11 @@ class work_buffer {
       failed_ = owned_ == nullptr;
     }
   }
-  ~work_buffer() { NXR_DFT(kvqsFree)(owned_); }
+  // Most calls own nothing: they skip the two calls a release of nothing
+  // costs.
+  ~work_buffer() {
+    if (owned_ != nullptr) NXR_DFT(kvqsFree)(owned_);
+  }
   work_buffer(const work_buffer&) = delete;
   work_buffer& operator=(const work_buffer&) = delete;
   bool failed() const { return failed_; }
@@ -57,8 +61,9 @@ inline int check(const void* spec, int32_t id) {
 // Complex transform of 2^order values from src to dst (may coincide), as
 // the transform spec's scaling of this direction asks.
 template <class Real, bool Forward>
-void complex_transform(const fft_record<Real>* spec, int order, const Real* src, Real* dst,
-                       uint8_t* work, bool scaled) {
+[[gnu::always_inline]] inline void complex_transform(const fft_record<Real>* spec, int order,
+                                                     const Real* src, Real* dst, uint8_t* work,
+                                                     bool scaled) {
   using engine = fft_engine<Real>;
   const int64_t n = int64_t{1} << order;
   if (order <= fft_routing<Real>::complex_kernel_max) {
