@@ -192,7 +192,14 @@ struct gathered_points : point_parts<gathered_points<S, V>, V> {
     constexpr int L = simd::lanes_of<V>;
     const S* x = src + 2 * n * point_step;
     using D = typename complex_float_pairs<V>::type;
-    if constexpr (!std::is_void_v<D> && std::is_same_v<S, float>) {
+    if constexpr (false) {
+#if NXR_BUILD_VECTOR_BITS == 256
+    } else if constexpr (std::is_same_v<V, simd::f32x8>) {
+      const S* const lanes[8] = {x + offset[0], x + offset[1], x + offset[2], x + offset[3],
+                                 x + offset[4], x + offset[5], x + offset[6], x + offset[7]};
+      simd::load_complex_lanes(lanes, re, im);
+#endif
+    } else if constexpr (!std::is_void_v<D> && std::is_same_v<S, float>) {
       // Half the loads: whole complex values, split by one deinterleave.
       constexpr int H = L / 2;
       const V low = (V)gather_complex<D>(x, offset, std::make_index_sequence<H>());
