@@ -241,6 +241,35 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
     leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset},
                                       dst + 2 * P * i);
   }
+#if NXR_BUILD_VECTOR_BITS == 256
+  // Float: more transforms left than the narrower vector holds run as one
+  // group whose spare lanes repeat the last transform, into a stack copy of
+  // which only the real runs are kept; narrower groups and single lanes
+  // cost more per transform than the idle lanes.
+  if constexpr (std::is_same_v<S, float> && L > 1) {
+    const ptrdiff_t live = total - i;
+    if (live > L / 2) {
+      ptrdiff_t offset[L];
+#pragma GCC unroll 16
+      for (int l = 0; l < L; ++l) {
+        if (l < live) {
+          offset[l] = 2 * (idx[b] + t * step);
+          if (++t == count) {
+            t = 0;
+            ++b;
+          }
+        } else {
+          offset[l] = offset[l - 1];
+        }
+      }
+      alignas(32) S runs[2 * P * L];
+      leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, runs);
+      S* out = dst + 2 * P * i;
+      for (ptrdiff_t k = 0; k < 2 * P * live; ++k) out[k] = runs[k];
+      return;
+    }
+  }
+#endif
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)
     if (i < total)
@@ -441,6 +470,35 @@ inline void block_run(const S* src, S* dst, const S* tw, ptrdiff_t r) {
   for (; j < r; j += W) block_group<S, P, Inverse, Interleave, half<S>>(src, dst, tw, r, j);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Two float blocks of a rest of one quad (W butterflies), one block per
+// 128-bit half: a half-vector block alone would leave half of every
+// operation idle. Both halves take the same twiddles (every block reads the
+// table from its start); each lane's operations are those of the block
+// alone.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void block_pair(const S* src, S* dst, const S* tw, ptrdiff_t size) {
+  constexpr int W = block_width<S>;
+  using V = wide<S>;
+  static_assert(simd::lanes_of<V> == 2 * W);
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) load_blocks(src + 2 * W * k, size, re[k], im[k]);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    V c, d;
+    load_blocks(tw + 2 * W * (k - 1), 0, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    simd::store(dst + 2 * W * k, simd::low_halves(re[k], im[k]));
+    simd::store(dst + 2 * W * k + size, simd::high_halves(re[k], im[k]));
+  }
+}
+#endif
+
 template <class S, int P, bool Inverse>
 void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twiddles) {
   if (blocks < 0 || rest <= 0) return;
@@ -453,6 +511,16 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
     return;
   }
   const int32_t count = blocks == 0 ? 1 : blocks;
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(S) == 4) {
+    if (r == W && count >= 2) {
+      int32_t b = 0;
+      for (; b + 2 <= count; b += 2) block_pair<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
+      if (b < count) block_run<S, P, Inverse, false>(src + size * b, dst + size * b, tw, r);
+      return;
+    }
+  }
+#endif
   if constexpr (sizeof(S) == 4) {
     if (r % W != 0 && count >= 4) {
       interleaved_across<S, P, Inverse>(src, dst, tw, r, count);
