@@ -110,9 +110,11 @@ void check_leaf_kernels() {
   using Complex = std::complex<Real>;
   constexpr int width = Precision<Real>::width;
   // Two blocks, block 0 reading behind block 1 (output order follows the
-  // table; groups of lanes span the blocks), and one block at an offset
-  // (groups within the block, strided loads when the stride is not 1).
-  const std::vector<std::vector<std::int32_t>> tables = {{7, 0}, {5}};
+  // table; groups of lanes span the blocks), three blocks (an odd number of
+  // transforms for the last group of lanes, whose spare lanes must write
+  // nothing), and one block at an offset (groups within the block, strided
+  // loads when the stride is not 1).
+  const std::vector<std::vector<std::int32_t>> tables = {{7, 0}, {9, 0, 4}, {5}};
   Random random;
   for (const Engine& engine : engines())
     for (const auto& idx : tables)
@@ -129,7 +131,8 @@ void check_leaf_kernels() {
                                                          std::to_string(p) +
                                                          Precision<Real>::suffix);
               ASSERT_NE(leaf, nullptr) << where.str();
-              const std::size_t inputs = 7 + static_cast<std::size_t>(p * count * stride);
+              const std::size_t inputs = static_cast<std::size_t>(
+                  *std::max_element(idx.begin(), idx.end()) + p * count * stride);
               const auto input = random.complexes<Real>(inputs);
               const std::size_t outputs = idx.size() * count * p;
               GuardedBuffer<Real> out(2 * outputs);
