@@ -95,6 +95,16 @@ template <class S, int P, bool Inverse, class V, class Points>
       return;
     }
   }
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (std::is_same_v<S, float> && std::is_same_v<V, simd::f32x8>) {
+    using split_stage_32f::radix;
+    if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
+      if constexpr (Inverse) split_stage_32f::dft_inv<V>(radix<P>{}, in, writer);
+      else split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer);
+      return;
+    }
+  }
+#endif
 #endif
   V re[P], im[P];
 #pragma GCC unroll 32
