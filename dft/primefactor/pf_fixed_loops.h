@@ -529,6 +529,19 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
       if (b < count) block_run<S, P, Inverse, false>(src + size * b, dst + size * b, tw, r);
       return;
     }
+    if (r % W == 0) {
+      // Every block's groups in one loop: short rests (8, 12, 24) over many
+      // blocks spent a good part of their time entering a run per block.
+      for (int32_t b = 0; b < count; ++b) {
+        const S* s = src + size * b;
+        S* d = dst + size * b;
+        ptrdiff_t j = 0;
+        for (; j + 2 * W <= r; j += 2 * W)
+          block_group<S, P, Inverse, false, wide<S>>(s, d, tw, r, j);
+        if (j < r) block_group<S, P, Inverse, false, half<S>>(s, d, tw, r, j);
+      }
+      return;
+    }
   }
 #endif
   if constexpr (sizeof(S) == 4) {
