@@ -387,6 +387,48 @@ template <class S, int P, bool Inverse, bool Twiddled>
 // in single lanes (butterfly 0 of an odd rest, the last ones) four blocks
 // at a time across blocks; a short rest of 2 or 3 would otherwise run
 // entirely in single lanes. The blocks left over run them alone.
+#if NXR_BUILD_VECTOR_BITS == 256
+// Butterflies j ... j + 3 of two float blocks of an interleaved rest, `size`
+// scalars apart, one block per 128-bit half, both halves taking the same
+// twiddles (a four-lane group alone pays a call and its set-up for half a
+// vector's work). Each lane's operations are those of the four-lane group.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void interleaved_pair(const S* src, S* dst, const S* tw, ptrdiff_t r,
+                                                    ptrdiff_t size, ptrdiff_t j) {
+  using V = simd::f32x8;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 2 * (j + k * r);
+    simd::deinterleave(simd::load<V>(at), simd::load<V>(at + size), re[k], im[k]);
+  }
+  const ptrdiff_t start = r % 2;
+  const S* pairs = tw + 2 * start * (P - 1) + 4 * (P - 1) * ((j - start) / 2);
+  constexpr ptrdiff_t next = 4 * (P - 1);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    // The two pairs' 128 bits side by side, read as in a table group of
+    // eight lanes (the last leg from the load ending at it); deinterleaved
+    // with themselves they give the four twiddles in both halves.
+    const S* pair = pairs + 4 * (k - 1);
+    const V both = k + 1 < P ? simd::low_halves(simd::load<V>(pair), simd::load<V>(pair + next))
+                             : simd::high_halves(simd::load<V>(pair - 4), simd::load<V>(pair + next - 4));
+    V c, d;
+    simd::deinterleave(both, both, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 2 * (j + k * r);
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(at, low);
+    simd::store(at + size, high);
+  }
+}
+#endif
+
 template <class S, int P, bool Inverse>
 void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
   constexpr int L = 4;
@@ -394,6 +436,21 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   const ptrdiff_t start = r % 2;
   // Every vector of the chain holds a multiple of four lanes.
   const ptrdiff_t tail = start + (r - start) / L * L;
+#if NXR_BUILD_VECTOR_BITS == 256
+  // The chain's four-lane group, if any, runs two blocks at a time.
+  if (const ptrdiff_t quad = tail - 4; (tail - start) % 8 == 4) {
+    if (quad > start)
+      for (int32_t b = 0; b < count; ++b)
+        interleaved_groups<S, P, Inverse, wide<S>>(src + size * b, dst + size * b, tw, r, start,
+                                                   quad);
+    int32_t b = 0;
+    for (; b + 2 <= count; b += 2)
+      interleaved_pair<S, P, Inverse>(src + size * b, dst + size * b, tw, r, size, quad);
+    if (b < count)
+      interleaved_groups<S, P, Inverse, simd::f32x4>(src + size * b, dst + size * b, tw, r, quad,
+                                                     tail);
+  } else
+#endif
   for (int32_t b = 0; b < count; ++b)
     interleaved_groups<S, P, Inverse, wide<S>>(src + size * b, dst + size * b, tw, r, start, tail);
   int32_t b = 0;
@@ -545,7 +602,8 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
   }
 #endif
   if constexpr (sizeof(S) == 4) {
-    if (r % W != 0 && count >= 4) {
+    // (256-bit builds: from two blocks, which pair the four-lane groups.)
+    if (r % W != 0 && count >= (NXR_BUILD_VECTOR_BITS == 256 ? 2 : 4)) {
       interleaved_across<S, P, Inverse>(src, dst, tw, r, count);
       return;
     }

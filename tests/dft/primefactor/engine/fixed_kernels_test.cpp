@@ -172,9 +172,11 @@ TEST(PrimeFactorFixedKernels, SingleLeafKernelsComputeEveryTransformOfEveryBlock
 }
 
 // blocks -1 writes nothing; 0 is one block of a block-split rest written
-// interleaved; 1, 3 and 5 keep the layout of the rest (five blocks run a
+// interleaved; 1, 2, 3 and 5 keep the layout of the rest (five blocks run a
 // float rest's single-lane butterflies four blocks at a time, and one
-// alone).
+// alone; in the 256-bit builds two blocks share the vectors of a float
+// rest's four-lane groups and of a one-quad rest, and an odd count leaves
+// one block alone).
 template <class Real>
 void check_stage_kernels() {
   using Complex = std::complex<Real>;
@@ -184,7 +186,7 @@ void check_stage_kernels() {
     for (int p : {3, 4, 5, 7, 11, 13})
       for (int sign : {-1, 1})
         for (int r : Precision<Real>::rests())
-          for (int blocks : {-1, 0, 1, 3, 5})
+          for (int blocks : {-1, 0, 1, 2, 3, 5})
             for (bool in_place : {false, true}) {
               const bool blocked = r % width == 0;
               if (blocks == 0 && !blocked) continue;
