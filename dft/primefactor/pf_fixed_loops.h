@@ -538,6 +538,21 @@ inline void block_run(const S* src, S* dst, const S* tw, ptrdiff_t r) {
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
+// Every block's groups in one loop (float): short rests (8, 12, 24) over
+// many blocks spent a good part of their time entering a run per block.
+template <class S, int P, bool Inverse>
+void block_runs(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
+  constexpr int W = block_width<S>;
+  const ptrdiff_t size = ptrdiff_t{2} * P * r;
+  for (int32_t b = 0; b < count; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    ptrdiff_t j = 0;
+    for (; j + 2 * W <= r; j += 2 * W) block_group<S, P, Inverse, false, wide<S>>(s, d, tw, r, j);
+    if (j < r) block_group<S, P, Inverse, false, half<S>>(s, d, tw, r, j);
+  }
+}
+
 // Two float blocks of a rest of one quad (W butterflies), one block per
 // 128-bit half: a half-vector block alone would leave half of every
 // operation idle. Both halves take the same twiddles (every block reads the
@@ -580,26 +595,19 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
   const int32_t count = blocks == 0 ? 1 : blocks;
 #if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (sizeof(S) == 4) {
-    if (r == W && count >= 2) {
-      int32_t b = 0;
-      for (; b + 2 <= count; b += 2) block_pair<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
-      if (b < count) block_run<S, P, Inverse, false>(src + size * b, dst + size * b, tw, r);
-      return;
-    }
     if (r % W == 0) {
-      // Every block's groups in one loop: short rests (8, 12, 24) over many
-      // blocks spent a good part of their time entering a run per block.
-      for (int32_t b = 0; b < count; ++b) {
-        const S* s = src + size * b;
-        S* d = dst + size * b;
-        ptrdiff_t j = 0;
-        for (; j + 2 * W <= r; j += 2 * W)
-          block_group<S, P, Inverse, false, wide<S>>(s, d, tw, r, j);
-        if (j < r) block_group<S, P, Inverse, false, half<S>>(s, d, tw, r, j);
-      }
+      int32_t b = 0;
+      if (r == W)
+        for (; b + 2 <= count; b += 2)
+          block_pair<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
+      if (b < count) block_runs<S, P, Inverse>(src + size * b, dst + size * b, tw, r, count - b);
       return;
     }
   }
+  // Float block-split rests have returned above: no per-block run of them.
+  constexpr bool block_runs_apart = sizeof(S) == 4;
+#else
+  constexpr bool block_runs_apart = false;
 #endif
   if constexpr (sizeof(S) == 4) {
     // (256-bit builds: from two blocks, which pair the four-lane groups.)
@@ -612,7 +620,7 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
     const S* s = src + size * b;
     S* d = dst + size * b;
     if (r % W == 0) {
-      block_run<S, P, Inverse, false>(s, d, tw, r);
+      if constexpr (!block_runs_apart) block_run<S, P, Inverse, false>(s, d, tw, r);
     } else if (r % 2 == 1) {
       interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
       interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1, r);
