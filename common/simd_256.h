@@ -149,6 +149,20 @@ inline void load_complex_lanes(const double* p0, const double* p1, const double*
   im = _mm256_unpackhi_pd(even, odd);
 }
 
+// The complex floats at p[0] ... p[7] as real and imaginary vectors: one
+// 64-bit load per value, the values 0 1 4 5 and 2 3 6 7 sharing a vector
+// so that one shuffle within halves splits them (no exchange of halves).
+inline void load_complex_lanes(const float* const (&p)[8], f32x8& re, f32x8& im) {
+  auto pair = [](const float* low, const float* high) {
+    return _mm_castpd_ps(
+        _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(low)), reinterpret_cast<const double*>(high)));
+  };
+  const f32x8 even = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(p[0], p[1])), pair(p[4], p[5]), 1);
+  const f32x8 odd = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(p[2], p[3])), pair(p[6], p[7]), 1);
+  re = _mm256_shuffle_ps(even, odd, _MM_SHUFFLE(2, 0, 2, 0));
+  im = _mm256_shuffle_ps(even, odd, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 // 4 x 4 transpose of doubles: unpack pairs within 128-bit halves, then
 // exchange halves.
 inline void transpose(f64x4 (&v)[4]) {

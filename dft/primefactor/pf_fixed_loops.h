@@ -95,6 +95,16 @@ template <class S, int P, bool Inverse, class V, class Points>
       return;
     }
   }
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (std::is_same_v<S, float> && std::is_same_v<V, simd::f32x8>) {
+    using split_stage_32f::radix;
+    if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
+      if constexpr (Inverse) split_stage_32f::dft_inv<V>(radix<P>{}, in, writer);
+      else split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer);
+      return;
+    }
+  }
+#endif
 #endif
   V re[P], im[P];
 #pragma GCC unroll 32
@@ -192,7 +202,14 @@ struct gathered_points : point_parts<gathered_points<S, V>, V> {
     constexpr int L = simd::lanes_of<V>;
     const S* x = src + 2 * n * point_step;
     using D = typename complex_float_pairs<V>::type;
-    if constexpr (!std::is_void_v<D> && std::is_same_v<S, float>) {
+    if constexpr (false) {
+#if NXR_BUILD_VECTOR_BITS == 256
+    } else if constexpr (std::is_same_v<V, simd::f32x8>) {
+      const S* const lanes[8] = {x + offset[0], x + offset[1], x + offset[2], x + offset[3],
+                                 x + offset[4], x + offset[5], x + offset[6], x + offset[7]};
+      simd::load_complex_lanes(lanes, re, im);
+#endif
+    } else if constexpr (!std::is_void_v<D> && std::is_same_v<S, float>) {
       // Half the loads: whole complex values, split by one deinterleave.
       constexpr int H = L / 2;
       const V low = (V)gather_complex<D>(x, offset, std::make_index_sequence<H>());
@@ -234,6 +251,35 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
     leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset},
                                       dst + 2 * P * i);
   }
+#if NXR_BUILD_VECTOR_BITS == 256
+  // Float: more transforms left than the narrower vector holds run as one
+  // group whose spare lanes repeat the last transform, into a stack copy of
+  // which only the real runs are kept; narrower groups and single lanes
+  // cost more per transform than the idle lanes.
+  if constexpr (std::is_same_v<S, float> && L > 1) {
+    const ptrdiff_t live = total - i;
+    if (live > L / 2) {
+      ptrdiff_t offset[L];
+#pragma GCC unroll 16
+      for (int l = 0; l < L; ++l) {
+        if (l < live) {
+          offset[l] = 2 * (idx[b] + t * step);
+          if (++t == count) {
+            t = 0;
+            ++b;
+          }
+        } else {
+          offset[l] = offset[l - 1];
+        }
+      }
+      alignas(32) S runs[2 * P * L];
+      leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, runs);
+      S* out = dst + 2 * P * i;
+      for (ptrdiff_t k = 0; k < 2 * P * live; ++k) out[k] = runs[k];
+      return;
+    }
+  }
+#endif
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next>)
     if (i < total)
@@ -341,6 +387,48 @@ template <class S, int P, bool Inverse, bool Twiddled>
 // in single lanes (butterfly 0 of an odd rest, the last ones) four blocks
 // at a time across blocks; a short rest of 2 or 3 would otherwise run
 // entirely in single lanes. The blocks left over run them alone.
+#if NXR_BUILD_VECTOR_BITS == 256
+// Butterflies j ... j + 3 of two float blocks of an interleaved rest, `size`
+// scalars apart, one block per 128-bit half, both halves taking the same
+// twiddles (a four-lane group alone pays a call and its set-up for half a
+// vector's work). Each lane's operations are those of the four-lane group.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void interleaved_pair(const S* src, S* dst, const S* tw, ptrdiff_t r,
+                                                    ptrdiff_t size, ptrdiff_t j) {
+  using V = simd::f32x8;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 2 * (j + k * r);
+    simd::deinterleave(simd::load<V>(at), simd::load<V>(at + size), re[k], im[k]);
+  }
+  const ptrdiff_t start = r % 2;
+  const S* pairs = tw + 2 * start * (P - 1) + 4 * (P - 1) * ((j - start) / 2);
+  constexpr ptrdiff_t next = 4 * (P - 1);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    // The two pairs' 128 bits side by side, read as in a table group of
+    // eight lanes (the last leg from the load ending at it); deinterleaved
+    // with themselves they give the four twiddles in both halves.
+    const S* pair = pairs + 4 * (k - 1);
+    const V both = k + 1 < P ? simd::low_halves(simd::load<V>(pair), simd::load<V>(pair + next))
+                             : simd::high_halves(simd::load<V>(pair - 4), simd::load<V>(pair + next - 4));
+    V c, d;
+    simd::deinterleave(both, both, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 2 * (j + k * r);
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(at, low);
+    simd::store(at + size, high);
+  }
+}
+#endif
+
 template <class S, int P, bool Inverse>
 void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
   constexpr int L = 4;
@@ -348,6 +436,21 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   const ptrdiff_t start = r % 2;
   // Every vector of the chain holds a multiple of four lanes.
   const ptrdiff_t tail = start + (r - start) / L * L;
+#if NXR_BUILD_VECTOR_BITS == 256
+  // The chain's four-lane group, if any, runs two blocks at a time.
+  if (const ptrdiff_t quad = tail - 4; (tail - start) % 8 == 4) {
+    if (quad > start)
+      for (int32_t b = 0; b < count; ++b)
+        interleaved_groups<S, P, Inverse, wide<S>>(src + size * b, dst + size * b, tw, r, start,
+                                                   quad);
+    int32_t b = 0;
+    for (; b + 2 <= count; b += 2)
+      interleaved_pair<S, P, Inverse>(src + size * b, dst + size * b, tw, r, size, quad);
+    if (b < count)
+      interleaved_groups<S, P, Inverse, simd::f32x4>(src + size * b, dst + size * b, tw, r, quad,
+                                                     tail);
+  } else
+#endif
   for (int32_t b = 0; b < count; ++b)
     interleaved_groups<S, P, Inverse, wide<S>>(src + size * b, dst + size * b, tw, r, start, tail);
   int32_t b = 0;
@@ -434,6 +537,50 @@ inline void block_run(const S* src, S* dst, const S* tw, ptrdiff_t r) {
   for (; j < r; j += W) block_group<S, P, Inverse, Interleave, half<S>>(src, dst, tw, r, j);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Every block's groups in one loop (float): short rests (8, 12, 24) over
+// many blocks spent a good part of their time entering a run per block.
+template <class S, int P, bool Inverse>
+void block_runs(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
+  constexpr int W = block_width<S>;
+  const ptrdiff_t size = ptrdiff_t{2} * P * r;
+  for (int32_t b = 0; b < count; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    ptrdiff_t j = 0;
+    for (; j + 2 * W <= r; j += 2 * W) block_group<S, P, Inverse, false, wide<S>>(s, d, tw, r, j);
+    if (j < r) block_group<S, P, Inverse, false, half<S>>(s, d, tw, r, j);
+  }
+}
+
+// Two float blocks of a rest of one quad (W butterflies), one block per
+// 128-bit half: a half-vector block alone would leave half of every
+// operation idle. Both halves take the same twiddles (every block reads the
+// table from its start); each lane's operations are those of the block
+// alone.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void block_pair(const S* src, S* dst, const S* tw, ptrdiff_t size) {
+  constexpr int W = block_width<S>;
+  using V = wide<S>;
+  static_assert(simd::lanes_of<V> == 2 * W);
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) load_blocks(src + 2 * W * k, size, re[k], im[k]);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    V c, d;
+    load_blocks(tw + 2 * W * (k - 1), 0, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    simd::store(dst + 2 * W * k, simd::low_halves(re[k], im[k]));
+    simd::store(dst + 2 * W * k + size, simd::high_halves(re[k], im[k]));
+  }
+}
+#endif
+
 template <class S, int P, bool Inverse>
 void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twiddles) {
   if (blocks < 0 || rest <= 0) return;
@@ -446,8 +593,25 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
     return;
   }
   const int32_t count = blocks == 0 ? 1 : blocks;
+#if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (sizeof(S) == 4) {
-    if (r % W != 0 && count >= 4) {
+    if (r % W == 0) {
+      int32_t b = 0;
+      if (r == W)
+        for (; b + 2 <= count; b += 2)
+          block_pair<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
+      if (b < count) block_runs<S, P, Inverse>(src + size * b, dst + size * b, tw, r, count - b);
+      return;
+    }
+  }
+  // Float block-split rests have returned above: no per-block run of them.
+  constexpr bool block_runs_apart = sizeof(S) == 4;
+#else
+  constexpr bool block_runs_apart = false;
+#endif
+  if constexpr (sizeof(S) == 4) {
+    // (256-bit builds: from two blocks, which pair the four-lane groups.)
+    if (r % W != 0 && count >= (NXR_BUILD_VECTOR_BITS == 256 ? 2 : 4)) {
       interleaved_across<S, P, Inverse>(src, dst, tw, r, count);
       return;
     }
@@ -456,7 +620,7 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
     const S* s = src + size * b;
     S* d = dst + size * b;
     if (r % W == 0) {
-      block_run<S, P, Inverse, false>(s, d, tw, r);
+      if constexpr (!block_runs_apart) block_run<S, P, Inverse, false>(s, d, tw, r);
     } else if (r % 2 == 1) {
       interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
       interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1, r);

@@ -113,9 +113,11 @@ void check_leaf_kernels() {
   using Complex = std::complex<Real>;
   constexpr int width = Precision<Real>::width;
   // Two blocks, block 0 reading behind block 1 (output order follows the
-  // table; groups of lanes span the blocks), and one block at an offset
-  // (groups within the block, strided loads when the stride is not 1).
-  const std::vector<std::vector<std::int32_t>> tables = {{7, 0}, {5}};
+  // table; groups of lanes span the blocks), three blocks (an odd number of
+  // transforms for the last group of lanes, whose spare lanes must write
+  // nothing), and one block at an offset (groups within the block, strided
+  // loads when the stride is not 1).
+  const std::vector<std::vector<std::int32_t>> tables = {{7, 0}, {9, 0, 4}, {5}};
   Random random;
   for (const Engine& engine : engines())
     for (const auto& idx : tables)
@@ -132,7 +134,8 @@ void check_leaf_kernels() {
                                                          std::to_string(p) +
                                                          Precision<Real>::suffix);
               ASSERT_NE(leaf, nullptr) << where.str();
-              const std::size_t inputs = 7 + static_cast<std::size_t>(p * count * stride);
+              const std::size_t inputs = static_cast<std::size_t>(
+                  *std::max_element(idx.begin(), idx.end()) + p * count * stride);
               const auto input = random.complexes<Real>(inputs);
               const std::size_t outputs = idx.size() * count * p;
               GuardedBuffer<Real> out(2 * outputs);
@@ -172,9 +175,11 @@ TEST(PrimeFactorFixedKernels, SingleLeafKernelsComputeEveryTransformOfEveryBlock
 }
 
 // blocks -1 writes nothing; 0 is one block of a block-split rest written
-// interleaved; 1, 3 and 5 keep the layout of the rest (five blocks run a
+// interleaved; 1, 2, 3 and 5 keep the layout of the rest (five blocks run a
 // float rest's single-lane butterflies four blocks at a time, and one
-// alone).
+// alone; in the 256-bit builds two blocks share the vectors of a float
+// rest's four-lane groups and of a one-quad rest, and an odd count leaves
+// one block alone).
 template <class Real>
 void check_stage_kernels() {
   using Complex = std::complex<Real>;
@@ -184,7 +189,7 @@ void check_stage_kernels() {
     for (int p : {3, 4, 5, 7, 11, 13})
       for (int sign : {-1, 1})
         for (int r : Precision<Real>::rests())
-          for (int blocks : {-1, 0, 1, 3, 5})
+          for (int blocks : {-1, 0, 1, 2, 3, 5})
             for (bool in_place : {false, true}) {
               const bool blocked = r % width == 0;
               if (blocks == 0 && !blocked) continue;
