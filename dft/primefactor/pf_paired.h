@@ -152,6 +152,28 @@ template <class S, int Pm, bool Inverse, class V>
   }
 }
 
+// The outer butterfly of the Po points in xr, xi: legs 1 ... Po - 1
+// twiddled by the block-split pairs from tw, the results stored from out
+// at steps of ro elements, interleaved or block-split.
+template <class S, int Po, bool Inverse, class V>
+[[gnu::always_inline]] inline void outer_butterfly(V (&xr)[Po], V (&xi)[Po], const S* tw, S* out,
+                                                   ptrdiff_t ro, bool interleave) {
+  constexpr int W = fixed::block_width<S>;
+#pragma GCC unroll 8
+  for (int v = 1; v < Po; ++v) {
+    V oc, od;
+    fixed::load_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
+    split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+  }
+  split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+  for (int v = 0; v < Po; ++v) {
+    S* at = out + 2 * v * ro;
+    if (interleave) fixed::store_complex(at, xr[v], xi[v]);
+    else fixed::store_blocks(at, xr[v], xi[v]);
+  }
+}
+
 // The outer level from the frame into dst: for each middle block u and
 // inner leg k, column l = c + k ri + u middle_step of the outer level, the
 // Po points (v, u, k), written block-split or, with Interleave,
@@ -175,19 +197,7 @@ template <class S, int Po, bool Inverse, bool Interleave, class V>
       V xr[Po], xi[Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) frame_load(at + v * block, xr[v], xi[v]);
-#pragma GCC unroll 8
-      for (int v = 1; v < Po; ++v) {
-        V oc, od;
-        fixed::load_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
-        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
-      }
-      split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
-      for (int v = 0; v < Po; ++v) {
-        S* out = dst + 2 * (l + v * ro);
-        if constexpr (Interleave) fixed::store_complex(out, xr[v], xi[v]);
-        else fixed::store_blocks(out, xr[v], xi[v]);
-      }
+      outer_butterfly<S, Po, Inverse>(xr, xi, tw, dst + 2 * l, ro, Interleave);
     }
   }
 }
@@ -248,19 +258,7 @@ template <class S, int Po, int Pi, bool Inverse, class V>
       xr[t] = simd::load<V>(middle[k][t][0]);
       xi[t] = simd::load<V>(middle[k][t][1]);
     }
-#pragma GCC unroll 8
-    for (int t = 1; t < Po; ++t) {
-      V oc, od;
-      fixed::load_blocks(tw + 2 * W * (t - 1), 2 * W * (Po - 1), oc, od);
-      split_stage::twiddle<Inverse>(xr[t], xi[t], oc, od);
-    }
-    split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
-    for (int t = 0; t < Po; ++t) {
-      S* at = out + 2 * t * ro;
-      if (interleave) fixed::store_complex(at, xr[t], xi[t]);
-      else fixed::store_blocks(at, xr[t], xi[t]);
-    }
+    outer_butterfly<S, Po, Inverse>(xr, xi, tw, out, ro, interleave);
   }
 }
 
