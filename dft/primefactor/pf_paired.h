@@ -73,6 +73,36 @@ template <class S, class V>
   im = simd::load<V>(at + L);
 }
 
+// The twiddles of legs 1 ... P - 1 of one column group, block-split pairs
+// from tw (leg k's at tw + 2 W (k - 1), rows of P - 1 pairs), split once
+// into whole vectors stored leg by leg as frame points at `twiddles`.
+template <class S, int P, class V>
+[[gnu::always_inline]] inline void split_twiddles(const S* tw, S* twiddles) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+#pragma GCC unroll 8
+  for (int k = 1; k < P; ++k) {
+    V wc, wd;
+    fixed::load_blocks(tw + 2 * W * (k - 1), 2 * W * (P - 1), wc, wd);
+    frame_store(twiddles + 2 * L * k, wc, wd);
+  }
+}
+
+// Legs 1 ... P - 1 twiddled by the split twiddles at `twiddles`, then the
+// butterfly.
+template <class S, int P, bool Inverse, class V>
+[[gnu::always_inline]] inline void split_twiddled_butterfly(V (&xr)[P], V (&xi)[P],
+                                                            const S* twiddles) {
+  constexpr int L = simd::lanes_of<V>;
+#pragma GCC unroll 8
+  for (int k = 1; k < P; ++k) {
+    V wc, wd;
+    frame_load(twiddles + 2 * L * k, wc, wd);
+    split_stage::twiddle<Inverse>(xr[k], xi[k], wc, wd);
+  }
+  split_stage::butterfly<S, Inverse>(xr, xi);
+}
+
 // The inner level: columns c ... c + L - 1 of the inner blocks
 // src + v outer_step + u middle_step (v < outer, u < middle), legs ri
 // apart, block-split, into the frame. The twiddles of column c are the
@@ -83,13 +113,8 @@ template <class S, int Pi, bool Inverse, class V>
                                    ptrdiff_t middle_step) {
   constexpr int W = fixed::block_width<S>;
   constexpr int L = simd::lanes_of<V>;
-  alignas(32) S twiddles[Pi][2 * L];
-#pragma GCC unroll 8
-  for (int k = 1; k < Pi; ++k) {
-    V wc, wd;
-    fixed::load_blocks(inner_tw + 2 * W * (c / W * (Pi - 1) + k - 1), 2 * W * (Pi - 1), wc, wd);
-    frame_store(twiddles[k], wc, wd);
-  }
+  alignas(32) S twiddles[Pi * 2 * L];
+  split_twiddles<S, Pi, V>(inner_tw + 2 * W * (c / W * (Pi - 1)), twiddles);
   S* out = frame;
 #pragma GCC unroll 1
   for (int v = 0; v < outer; ++v) {
@@ -100,13 +125,7 @@ template <class S, int Pi, bool Inverse, class V>
       V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
       for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
-#pragma GCC unroll 8
-      for (int k = 1; k < Pi; ++k) {
-        V wc, wd;
-        frame_load(twiddles[k], wc, wd);
-        split_stage::twiddle<Inverse>(xr[k], xi[k], wc, wd);
-      }
-      split_stage::butterfly<S, Inverse>(xr, xi);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
       for (int k = 0; k < Pi; ++k) frame_store(out + 2 * L * k, xr[k], xi[k]);
     }
@@ -120,18 +139,12 @@ template <class S, int Pm, bool Inverse, class V>
                                     int outer, int legs) {
   constexpr int W = fixed::block_width<S>;
   constexpr int L = simd::lanes_of<V>;
-  alignas(32) S twiddles[Pm][2 * L];
+  alignas(32) S twiddles[Pm * 2 * L];
   const ptrdiff_t point = 2 * L;
   const ptrdiff_t block = point * legs;
 #pragma GCC unroll 1
   for (int k = 0; k < legs; ++k) {
-    const S* tw = middle_tw + 2 * W * ((c + k * ri) / W * (Pm - 1));
-#pragma GCC unroll 8
-    for (int u = 1; u < Pm; ++u) {
-      V wc, wd;
-      fixed::load_blocks(tw + 2 * W * (u - 1), 2 * W * (Pm - 1), wc, wd);
-      frame_store(twiddles[u], wc, wd);
-    }
+    split_twiddles<S, Pm, V>(middle_tw + 2 * W * ((c + k * ri) / W * (Pm - 1)), twiddles);
 #pragma GCC unroll 1
     for (int v = 0; v < outer; ++v) {
       reload_after(frame);
@@ -139,13 +152,7 @@ template <class S, int Pm, bool Inverse, class V>
       V xr[Pm], xi[Pm];
 #pragma GCC unroll 8
       for (int u = 0; u < Pm; ++u) frame_load(at + u * block, xr[u], xi[u]);
-#pragma GCC unroll 8
-      for (int u = 1; u < Pm; ++u) {
-        V wc, wd;
-        frame_load(twiddles[u], wc, wd);
-        split_stage::twiddle<Inverse>(xr[u], xi[u], wc, wd);
-      }
-      split_stage::butterfly<S, Inverse>(xr, xi);
+      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
       for (int u = 0; u < Pm; ++u) frame_store(at + u * block, xr[u], xi[u]);
     }
@@ -218,15 +225,9 @@ template <class S, int Po, int Pi, bool Inverse, class V>
   // Real, then imaginary vector: the inner twiddles of legs 1 ... Pi - 1
   // (the same in every inner block), and the inner results by leg and
   // block.
-  alignas(32) S twiddles[Pi][2][L];
+  alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
-#pragma GCC unroll 8
-  for (int k = 1; k < Pi; ++k) {
-    V wc, wd;
-    fixed::load_blocks(inner_tw + 2 * W * (c / W * (Pi - 1) + k - 1), 2 * W * (Pi - 1), wc, wd);
-    simd::store(twiddles[k][0], wc);
-    simd::store(twiddles[k][1], wd);
-  }
+  split_twiddles<S, Pi, V>(inner_tw + 2 * W * (c / W * (Pi - 1)), twiddles);
   const S* in = src + 2 * c;
 #pragma GCC unroll 1
   for (int t = 0; t < Po; ++t, in += 2 * ro) {
@@ -234,11 +235,7 @@ template <class S, int Po, int Pi, bool Inverse, class V>
     V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
-#pragma GCC unroll 8
-    for (int k = 1; k < Pi; ++k)
-      split_stage::twiddle<Inverse>(xr[k], xi[k], simd::load<V>(twiddles[k][0]),
-                                    simd::load<V>(twiddles[k][1]));
-    split_stage::butterfly<S, Inverse>(xr, xi);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) {
       simd::store(middle[k][t][0], xr[k]);
@@ -305,14 +302,14 @@ template <class S, int Po, int Pi, bool Inverse, class V>
   constexpr int L = simd::lanes_of<V>;
   constexpr bool first = L == 1;
   const ptrdiff_t ro = Pi * ri;
-  alignas(32) S twiddles[Pi][2 * L];
+  alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2 * L];
   if constexpr (!first) {
 #pragma GCC unroll 8
     for (int k = 1; k < Pi; ++k) {
       V wc, wd;
       split_stage::interleaved_twiddles<S, Pi>(inner_tw, ri, c, k, wc, wd);
-      frame_store(twiddles[k], wc, wd);
+      frame_store(twiddles + 2 * L * k, wc, wd);
     }
   }
   const S* in = src + 2 * c;
@@ -322,15 +319,10 @@ template <class S, int Po, int Pi, bool Inverse, class V>
     V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) split_stage::load_complex<true>(in + 2 * k * ri, 1, xr[k], xi[k]);
-    if constexpr (!first) {
-#pragma GCC unroll 8
-      for (int k = 1; k < Pi; ++k) {
-        V wc, wd;
-        frame_load(twiddles[k], wc, wd);
-        split_stage::twiddle<Inverse>(xr[k], xi[k], wc, wd);
-      }
-    }
-    split_stage::butterfly<S, Inverse>(xr, xi);
+    if constexpr (first)
+      split_stage::butterfly<S, Inverse>(xr, xi);
+    else
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) frame_store(middle[k][t], xr[k], xi[k]);
   }
