@@ -1,15 +1,12 @@
 // Chirp convolution DFT (the algorithm is chirp_convolution.h), both
-// precisions. What differs between them is the inner transform of length L,
-// built with no scaling and hint 0, which each precision's chirp_engine
-// names; the entry points are one list stamped per precision.
-#include <bit>
+// precisions: the inner transforms, vector primitives and entry points are
+// one list each, stamped per precision.
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "dft/primitives/chirp_convolution.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec.h"
-#include "dft/primitives/fft_spec.h"
 
 namespace NXR_BUILD_NS {
 
@@ -32,92 +29,50 @@ namespace NXR_BUILD_NS {
   static uint8_t* init_base(int32_t n, void* at) { return NXR_DFT(ownsInitTabDftBase_##P)(n, at); } \
   static Real* create_base(int32_t n) { return NXR_DFT(ownsCreateTabDftBase_##P)(n); }
 
+// The inner transform is the layer's own any-length complex DFT spec of a
+// tbl_len_conv length or a power of two, built with no scaling and hint 0.
+#define NXR_CHIRP_INNER(Real, PC)                                                                  \
+  static int inner_sizes(int32_t length, int32_t* spec, int32_t* init, int32_t* work) {            \
+    return NXR_DFT(kvqsDFTGetSize_C_##PC)(length, nxr::primitives::kvq_no_scaling, 0, spec, init,  \
+                                          work);                                                   \
+  }                                                                                                \
+  static int inner_init(int32_t length, uint8_t* memory, uint8_t* init_buffer) {                   \
+    return NXR_DFT(kvqsDFTInit_C_##PC)(length, nxr::primitives::kvq_no_scaling, 0, memory,         \
+                                       init_buffer);                                               \
+  }                                                                                                \
+  static int inner_init_allocated(int32_t length, void** inner) {                                  \
+    return NXR_DFT(kvqsDFTInitAlloc_C_##PC)(inner, length, nxr::primitives::kvq_no_scaling, 0);    \
+  }                                                                                                \
+  static int64_t inner_work_bytes(const void* inner) {                                             \
+    return static_cast<const nxr::primitives::dft_spec<Real>*>(inner)->work_bytes;                 \
+  }                                                                                                \
+  static int inner_buffer_size(const void* inner, int32_t* bytes) {                                \
+    return NXR_DFT(kvqsDFTGetBufSize_C_##PC)(inner, bytes);                                        \
+  }                                                                                                \
+  static int forward(Real* data, const void* inner, uint8_t* work) {                               \
+    return NXR_DFT(kvqsDFTFwd_CToC_##PC)(data, data, inner, work);                                 \
+  }                                                                                                \
+  static int inverse(Real* data, const void* inner, uint8_t* work) {                               \
+    return NXR_DFT(kvqsDFTInv_CToC_##PC)(data, data, inner, work);                                 \
+  }
+
+// Without the prime-factor engine only powers of two have inner specs that
+// do not come back to the convolution.
 template <>
 struct chirp_engine<float> {
-  // The inner transform is the layer's own any-length complex DFT spec.
-  //
-  // Without the prime-factor engine only powers of two have inner specs
-  // that do not come back to the convolution.
   static constexpr bool factored_lengths = dft_plan::bounds<float>.prime_factor;
-
-  static int inner_sizes(int32_t length, int32_t* spec, int32_t* init, int32_t* work) {
-    return NXR_DFT(kvqsDFTGetSize_C_32fc)(length, nxr::primitives::kvq_no_scaling, 0, spec, init,
-                                          work);
-  }
-  static int inner_init(int32_t length, uint8_t* memory, uint8_t* init_buffer) {
-    return NXR_DFT(kvqsDFTInit_C_32fc)(length, nxr::primitives::kvq_no_scaling, 0, memory,
-                                       init_buffer);
-  }
-  static int inner_init_allocated(int32_t length, void** inner) {
-    return NXR_DFT(kvqsDFTInitAlloc_C_32fc)(inner, length, nxr::primitives::kvq_no_scaling, 0);
-  }
-  static int64_t inner_work_bytes(const void* inner) {
-    return static_cast<const nxr::primitives::dft_spec<float>*>(inner)->work_bytes;
-  }
-  static int inner_buffer_size(const void* inner, int32_t* bytes) {
-    return NXR_DFT(kvqsDFTGetBufSize_C_32fc)(inner, bytes);
-  }
-  static int forward(float* data, const void* inner, uint8_t* work) {
-    return NXR_DFT(kvqsDFTFwd_CToC_32fc)(data, data, inner, work);
-  }
-  static int inverse(float* data, const void* inner, uint8_t* work) {
-    return NXR_DFT(kvqsDFTInv_CToC_32fc)(data, data, inner, work);
-  }
+  NXR_CHIRP_INNER(float, 32fc)
   NXR_CHIRP_VECTORS(float, 32f, 32fc)
 };
 
 template <>
 struct chirp_engine<double> {
-  // The 512-bit builds' inner transform is their any-length complex DFT
-  // spec over the factored lengths of tbl_len_conv, as in single precision.
-  // The other builds have no double any-length spec to serve yet: there the
-  // inner transform is the double power-of-two FFT spec, which the
-  // convolution spec object's child field holds, and whoever releases an
-  // allocated convolution state releases the child with kvqsFFTFree_C_64fc.
-  static constexpr bool factored_lengths = dft_plan::wide_build;
-
-  static int order_of(int32_t length) { return std::countr_zero(static_cast<uint32_t>(length)); }
-  static int inner_sizes(int32_t length, int32_t* spec, int32_t* init, int32_t* work) {
-    if constexpr (factored_lengths)
-      return NXR_DFT(kvqsDFTGetSize_C_64fc)(length, nxr::primitives::kvq_no_scaling, 0, spec, init,
-                                            work);
-    return NXR_DFT(kvqsFFTGetSize_C_64fc)(order_of(length), nxr::primitives::kvq_no_scaling, 0,
-                                          spec, init, work);
-  }
-  static int inner_init(int32_t length, uint8_t* memory, uint8_t* init_buffer) {
-    if constexpr (factored_lengths)
-      return NXR_DFT(kvqsDFTInit_C_64fc)(length, nxr::primitives::kvq_no_scaling, 0, memory,
-                                         init_buffer);
-    void* inner = nullptr;
-    return NXR_DFT(kvqsFFTInit_C_64fc)(&inner, order_of(length), nxr::primitives::kvq_no_scaling,
-                                       0, memory, init_buffer);
-  }
-  static int inner_init_allocated(int32_t length, void** inner) {
-    if constexpr (factored_lengths)
-      return NXR_DFT(kvqsDFTInitAlloc_C_64fc)(inner, length, nxr::primitives::kvq_no_scaling, 0);
-    return NXR_DFT(kvqsFFTInitAlloc_C_64fc)(inner, order_of(length),
-                                            nxr::primitives::kvq_no_scaling, 0);
-  }
-  static int64_t inner_work_bytes(const void* inner) {
-    if constexpr (factored_lengths)
-      return static_cast<const nxr::primitives::dft_spec<double>*>(inner)->work_bytes;
-    return static_cast<const nxr::primitives::fft_spec<double>*>(inner)->work_bytes;
-  }
-  static int inner_buffer_size(const void* inner, int32_t* bytes) {
-    if constexpr (factored_lengths) return NXR_DFT(kvqsDFTGetBufSize_C_64fc)(inner, bytes);
-    return NXR_DFT(kvqsFFTGetBufSize_C_64fc)(inner, bytes);
-  }
-  static int forward(double* data, const void* inner, uint8_t* work) {
-    if constexpr (factored_lengths) return NXR_DFT(kvqsDFTFwd_CToC_64fc)(data, data, inner, work);
-    return NXR_DFT(kvqsFFTFwd_CToC_64fc)(data, data, inner, work);
-  }
-  static int inverse(double* data, const void* inner, uint8_t* work) {
-    if constexpr (factored_lengths) return NXR_DFT(kvqsDFTInv_CToC_64fc)(data, data, inner, work);
-    return NXR_DFT(kvqsFFTInv_CToC_64fc)(data, data, inner, work);
-  }
+  static constexpr bool factored_lengths = dft_plan::bounds<double>.prime_factor;
+  NXR_CHIRP_INNER(double, 64fc)
   NXR_CHIRP_VECTORS(double, 64f, 64fc)
 };
 
+#undef NXR_CHIRP_INNER
 #undef NXR_CHIRP_VECTORS
 
 }  // namespace NXR_BUILD_NS

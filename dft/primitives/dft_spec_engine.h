@@ -217,14 +217,7 @@ struct dft_engine<double> {
   static constexpr int32_t real_kind = nxr::primitives::dft_kind_real_64f;
   static constexpr int32_t out_of_order_kind = nxr::primitives::dft_kind_out_of_order_64f;
   NXR_DFT_ENGINE_FACE(double, 64f, 64fc)
-  // The convolution's inner transform is a power-of-two FFT spec, or in the
-  // 512-bit builds a complex any-length DFT spec.
-  static void free_convolution_child(void* child) {
-    if constexpr (dft_plan::wide_build)
-      NXR_DFT(kvqsDFTFree_C_64fc)(child);
-    else
-      NXR_DFT(kvqsFFTFree_C_64fc)(child);
-  }
+  static void free_convolution_child(void* child) { NXR_DFT(kvqsDFTFree_C_64fc)(child); }
   NXR_DFT_PRIME_FACTOR_FACE(double, 64f, 64fc)
 };
 

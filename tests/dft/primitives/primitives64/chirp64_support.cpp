@@ -21,12 +21,6 @@ void bind(F*& function, const Build& build, const char* name) {
 
 int64_t rounded(int64_t bytes) { return (bytes + 63) / 64 * 64; }
 
-int order_of(int32_t length) {
-  int order = 0;
-  while ((int32_t{1} << order) < length) ++order;
-  return order;
-}
-
 // The convolution runs two transforms of length L >= 2N - 1 and three
 // products with the chirp, so its rounding error grows with log2 L, not
 // log2 N; the bound allows for that.
@@ -48,25 +42,34 @@ ChirpCalls::ChirpCalls(const Build& build) {
   bind(split, build, "ownscDft_Conv_64f");
   bind(real_forward, build, "ownsrDftFwd_Conv_64f");
   bind(real_inverse, build, "ownsrDftInv_Conv_64f");
-  bind(fft_size, build, "kvqsFFTGetSize_C_64fc");
-  bind(fft_buf_size, build, "kvqsFFTGetBufSize_C_64fc");
-  bind(fft_free, build, "kvqsFFTFree_C_64fc");
+  bind(inner_size, build, "kvqsDFTGetSize_C_64fc");
+  bind(inner_buf_size, build, "kvqsDFTGetBufSize_C_64fc");
+  bind(inner_free, build, "kvqsDFTFree_C_64fc");
   bind(release, build, "kvqsFree");
 }
 
 int32_t ChirpCalls::inner_work_bytes(const void* inner) {
-  return static_cast<const nxr::primitives::fft_spec<double>*>(inner)->work_bytes;
+  return static_cast<const nxr::primitives::dft_spec<double>*>(inner)->work_bytes;
 }
 
 int32_t convolution_length(int32_t n) {
-  int32_t length = 128;
-  while (length < 2 * int64_t{n} - 1) length *= 2;
-  return length;
+  const int64_t m = 2 * int64_t{n} - 1;
+  if (m > 8192) {
+    int32_t length = 8192;
+    while (length < m) length *= 2;
+    return length;
+  }
+  // 128 times 1, 9/8, 5/4, 3/2 and 25/16, doubled until one holds m.
+  int32_t best = 8192;
+  for (int32_t power = 128; power <= 4096; power *= 2)
+    for (const int32_t length : {power, power / 8 * 9, power / 4 * 5, power / 2 * 3, power / 16 * 25})
+      if (length >= m && length < best) best = length;
+  return best;
 }
 
 ChirpSizes expected_sizes(const ChirpCalls& calls, int32_t n, int32_t length, bool own_base) {
   int32_t s = 0, i = 0, w = 0;
-  EXPECT_EQ(calls.fft_size(order_of(length), 8, 0, &s, &i, &w), 0);
+  EXPECT_EQ(calls.inner_size(length, 8, 0, &s, &i, &w), 0);
   const int64_t m = 16 * int64_t{length} + rounded(w) + 64;
   ChirpSizes sizes;
   sizes.spec = rounded(16 * int64_t{n}) + rounded(16 * int64_t{length}) + rounded(s);
@@ -96,7 +99,7 @@ ChirpState::~ChirpState() {
   if (!allocated_) return;
   calls_.release(spec_.chirp_table);
   calls_.release(spec_.chirp_filter);
-  if (spec_.child != nullptr) calls_.fft_free(spec_.child);
+  if (spec_.child != nullptr) calls_.inner_free(spec_.child);
 }
 
 bool ChirpState::memory_intact() const {

@@ -26,15 +26,17 @@ struct ChirpCalls {
   int (*split)(const void*, const double*, const double*, double*, double*, int, uint8_t*);
   int (*real_forward)(const void*, const double*, double*, uint8_t*);
   int (*real_inverse)(const void*, const double*, double*, uint8_t*);
-  int (*fft_size)(int, int, int, int32_t*, int32_t*, int32_t*);
-  int (*fft_buf_size)(const void*, int32_t*);
-  int (*fft_free)(void*);
+  // The inner any-length DFT spec's size query, buffer size and release.
+  int (*inner_size)(int32_t, int, int, int32_t*, int32_t*, int32_t*);
+  int (*inner_buf_size)(const void*, int32_t*);
+  int (*inner_free)(void*);
   void (*release)(void*);
   // Work bytes stored in the inner transform spec.
   static int32_t inner_work_bytes(const void* inner);
 };
 
-// The smallest power of two >= 2N - 1, at least 128.
+// The convolution length of N: 128 up to 2N - 1 = 128, then the first
+// tbl_len_conv entry that holds 2N - 1 up to 8192, then a power of two.
 int32_t convolution_length(int32_t n);
 
 struct ChirpSizes {

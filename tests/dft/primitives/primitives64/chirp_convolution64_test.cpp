@@ -18,19 +18,14 @@
 namespace nxr::test::primitives64 {
 namespace {
 
-// The 512-bit builds' convolution runs over their any-length DFT spec of a
-// tbl_len_conv length (wide_dft_spec_test.cpp), not over a power-of-two
-// FFT spec.
-bool wide(const Build& build) { return build.vector_bits >= 512; }
-
 TEST(Chirp64, ConvolutionLengthsAndSizes) {
   for_each_build([](const Build& build) {
-    if (wide(build)) return;
     const ChirpCalls calls(build);
     const struct {
       int32_t n, length;
-    } cases[] = {{1, 128}, {2, 128}, {53, 128}, {64, 128}, {65, 256},
-                 {4096, 8192}, {4097, 16384}, {100003, 262144}};
+    } cases[] = {{1, 128},       {2, 128},       {53, 128},     {64, 128},   {65, 144},
+                 {73, 160},      {101, 256},     {1031, 2304},  {2049, 4608}, {4096, 8192},
+                 {4097, 16384},  {100003, 262144}};
     for (const auto& c : cases) {
       nxr::primitives::dft_spec<double> spec{};
       spec.length = c.n;
@@ -56,7 +51,6 @@ const int32_t lengths[] = {1, 2, 3, 53, 91, 97, 121, 128, 257, 1009, 2047, 4096,
 
 TEST(Chirp64, TransformsAgainstOracle) {
   for_each_build([](const Build& build) {
-    if (wide(build)) return;
     const ChirpCalls calls(build);
     for (const int32_t n : lengths) {
       for (const bool allocated : {false, true}) {
@@ -74,7 +68,6 @@ TEST(Chirp64, TransformsAgainstOracle) {
 // with the inner transform's own needs.
 TEST(Chirp64, WorkBytesAfterInitialisation) {
   for_each_build([](const Build& build) {
-    if (wide(build)) return;
     const ChirpCalls calls(build);
     for (const int32_t n : {53, 4097}) {
       ChirpState in_memory(calls, n, false), allocated(calls, n, true);
@@ -84,7 +77,7 @@ TEST(Chirp64, WorkBytesAfterInitialisation) {
       const int64_t inner_work = calls.inner_work_bytes(in_memory.spec().child);
       EXPECT_EQ(in_memory.spec().work_bytes, inner_work + 16 * length + 64);
       int32_t inner_buffer = 0;
-      ASSERT_EQ(calls.fft_buf_size(allocated.spec().child, &inner_buffer), 0);
+      ASSERT_EQ(calls.inner_buf_size(allocated.spec().child, &inner_buffer), 0);
       EXPECT_EQ(allocated.spec().work_bytes, inner_buffer + 16 * length + 64);
     }
   });
