@@ -11,6 +11,9 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+#include <immintrin.h>
+#endif
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/element_access.h"
 
@@ -47,9 +50,127 @@ struct roots_view {
 // on each addition and on the root-number lookup before it.
 constexpr int kBlock = 8;
 
+#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+// The same sums with the eight outputs of a block in vector lanes: the
+// roots of each step come in by gathers and the root numbers advance in
+// vector registers (adding k and subtracting n where the sum reaches n
+// names the same root as the wrap index), while every lane adds exactly
+// the scalar loop's terms in its order.
+// The masked form with a zero source: the plain gather leaves its source
+// undefined, which the compiler reports.
+inline __m256d gather(const double* base, __m128i index) {
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
+inline __m128i next_roots(__m128i r, __m128i step, __m128i last) {
+  const __m128i sum = _mm_add_epi32(r, step);
+  return _mm_sub_epi32(sum, _mm_and_si128(_mm_cmpgt_epi32(sum, last), _mm_add_epi32(last, _mm_set1_epi32(1))));
+}
+
+// Single precision: one vector per component. Lanes 0, 1, 4, 5 gather
+// through one index vector and 2, 3, 6, 7 through the other, so one in-half
+// shuffle of the two gathered (cosine, sine) pairs puts each part in lane
+// order.
+template <bool Paired, int C>
+inline void dot_lanes(int32_t n, int32_t m, const roots_view<float>& roots, const float* records,
+                      int32_t k0, float (&out)[C][kBlock]) {
+  const __m128i step_a = _mm_setr_epi32(k0 % n, (k0 + 1) % n, (k0 + 4) % n, (k0 + 5) % n);
+  const __m128i step_b = _mm_setr_epi32((k0 + 2) % n, (k0 + 3) % n, (k0 + 6) % n, (k0 + 7) % n);
+  const __m128i last = _mm_set1_epi32(n - 1);
+  __m128i r_a = step_a, r_b = step_b;
+  const double* pairs = reinterpret_cast<const double*>(roots.roots);
+  __m256 cosine, sine;
+  const auto fetch = [&] {
+    const __m256 a = _mm256_castpd_ps(gather(pairs, r_a));
+    const __m256 b = _mm256_castpd_ps(gather(pairs, r_b));
+    cosine = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    sine = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    r_a = next_roots(r_a, step_a, last);
+    r_b = next_roots(r_b, step_b, last);
+  };
+  __m256 odd[C], even[C];
+  for (int c = 0; c < C; ++c) {
+    odd[c] = _mm256_loadu_ps(out[c]);
+    even[c] = _mm256_setzero_ps();
+  }
+  // Walking the records two at a time keeps both partial sums in registers.
+  const auto accumulate = [&](__m256 (&sums)[C], int32_t j) {
+    fetch();
+    const float* record = records + C * (j - 1);
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c)
+      sums[c] = _mm256_add_ps(sums[c], _mm256_mul_ps(c < C / 2 ? cosine : sine, _mm256_broadcast_ss(record + c)));
+  };
+  if (Paired) {
+    for (int32_t j = 1; j + 1 <= m; j += 2) {
+      accumulate(odd, j);
+      accumulate(even, j + 1);
+    }
+    for (int c = 0; c < C; ++c) odd[c] = _mm256_add_ps(odd[c], even[c]);
+    if (m & 1) accumulate(odd, m);
+  } else {
+    for (int32_t j = 1; j <= m; ++j) accumulate(odd, j);
+  }
+  for (int c = 0; c < C; ++c) _mm256_storeu_ps(out[c], odd[c]);
+}
+
+// Double precision: two vectors per component, lanes 0-3 and 4-7; the wrap
+// index's form 2r is the cosine's position in doubles.
+template <bool Paired, int C>
+inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, const double* records,
+                      int32_t k0, double (&out)[C][kBlock]) {
+  const __m128i step_a = _mm_setr_epi32(k0 % n, (k0 + 1) % n, (k0 + 2) % n, (k0 + 3) % n);
+  const __m128i step_b = _mm_setr_epi32((k0 + 4) % n, (k0 + 5) % n, (k0 + 6) % n, (k0 + 7) % n);
+  const __m128i last = _mm_set1_epi32(n - 1);
+  __m128i r_a = step_a, r_b = step_b;
+  __m256d cosine[2], sine[2];
+  const auto fetch = [&] {
+    const __m128i at_a = _mm_add_epi32(r_a, r_a), at_b = _mm_add_epi32(r_b, r_b);
+    cosine[0] = gather(roots.roots, at_a);
+    sine[0] = gather(roots.roots + 1, at_a);
+    cosine[1] = gather(roots.roots, at_b);
+    sine[1] = gather(roots.roots + 1, at_b);
+    r_a = next_roots(r_a, step_a, last);
+    r_b = next_roots(r_b, step_b, last);
+  };
+  __m256d odd[C][2], even[C][2];
+  for (int c = 0; c < C; ++c)
+    for (int h = 0; h < 2; ++h) {
+      odd[c][h] = _mm256_loadu_pd(out[c] + 4 * h);
+      even[c][h] = _mm256_setzero_pd();
+    }
+  const auto accumulate = [&](__m256d (&sums)[C][2], int32_t j) {
+    fetch();
+    const double* record = records + C * (j - 1);
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c) {
+      const __m256d value = _mm256_broadcast_sd(record + c);
+      for (int h = 0; h < 2; ++h)
+        sums[c][h] = _mm256_add_pd(sums[c][h], _mm256_mul_pd(c < C / 2 ? cosine[h] : sine[h], value));
+    }
+  };
+  if (Paired) {
+    for (int32_t j = 1; j + 1 <= m; j += 2) {
+      accumulate(odd, j);
+      accumulate(even, j + 1);
+    }
+    for (int c = 0; c < C; ++c)
+      for (int h = 0; h < 2; ++h) odd[c][h] = _mm256_add_pd(odd[c][h], even[c][h]);
+    if (m & 1) accumulate(odd, m);
+  } else {
+    for (int32_t j = 1; j <= m; ++j) accumulate(odd, j);
+  }
+  for (int c = 0; c < C; ++c)
+    for (int h = 0; h < 2; ++h) _mm256_storeu_pd(out[c] + 4 * h, odd[c][h]);
+}
+#endif
+
 template <bool Paired, int C, class T>
 inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
                       T (&out)[C][kBlock]) {
+#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+  dot_lanes<Paired, C>(n, m, roots, records, k0, out);
+#else
   int32_t step[kBlock], r[kBlock];
   for (int i = 0; i < kBlock; ++i) {
     // Lanes past the last output still walk valid root numbers; their sums
@@ -87,6 +208,7 @@ inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T*
       for (int c = 0; c < C; ++c) out[c][i] = out[c][i] + root[c < C / 2 ? 0 : 1] * record[c];
     }
   }
+#endif
 }
 
 inline int32_t fold_count(int32_t n) { return n % 2 == 1 ? (n - 1) / 2 : n / 2 - 1; }
