@@ -349,6 +349,94 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
   }
 }
 
+#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+// The single-precision interleaved kernel with the fold and the outputs in
+// vector registers too: a pair's sum and difference and the running sums
+// take both components in one operation each, and a full block of eight
+// outputs k and n - k leaves as four stores. Every value is the scalar
+// kernel's, formed by the same operations in the same order.
+inline __m128 load_point(const float* at) {
+  return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
+}
+
+// Four complex values of a 256-bit vector in reverse order.
+inline __m256 reversed_points(__m256 v) {
+  const __m256d swapped = _mm256_permute2f128_pd(_mm256_castps_pd(v), _mm256_castps_pd(v), 1);
+  return _mm256_castpd_ps(_mm256_permute_pd(swapped, 0x5));
+}
+
+void interleaved_lanes(const float* src, float* dst, int32_t n, int dir, const void* table, void* work) {
+  const int32_t m = fold_count(n);
+  const bool even = n % 2 == 0;
+  const __m128 x0 = load_point(src);
+  const __m128 h = even ? load_point(src + n) : _mm_setzero_ps();
+  float* records = static_cast<float*>(work);
+  __m128 total = even ? _mm_add_ps(x0, h) : x0;
+  __m128 alternating = x0;
+  for (int32_t j = 1; j <= m; ++j) {
+    const __m128 a = load_point(src + 2 * j), b = load_point(src + 2 * (n - j));
+    const __m128 sum = _mm_add_ps(a, b), difference = _mm_sub_ps(a, b);
+    _mm_storeu_ps(records + 4 * (j - 1), _mm_movelh_ps(sum, difference));
+    total = _mm_add_ps(total, sum);
+    if (even) alternating = _mm_sub_ps(sum, alternating);
+  }
+  _mm_store_sd(reinterpret_cast<double*>(dst), _mm_castps_pd(total));
+  if (n == 1) return;
+  if (even) {
+    __m128 middle = _mm_sub_ps(alternating, h);
+    if (n % 4 == 0) middle = _mm_xor_ps(middle, _mm_set1_ps(-0.0f));
+    _mm_store_sd(reinterpret_cast<double*>(dst + n), _mm_castps_pd(middle));
+  }
+  // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
+  // x(0) + h in the odd lanes when n is even.
+  const __m128 low = _mm_sub_ps(x0, h), high = _mm_add_ps(x0, h);
+  const float re_low = even ? _mm_cvtss_f32(low) : _mm_cvtss_f32(x0);
+  const float re_high = even ? _mm_cvtss_f32(high) : _mm_cvtss_f32(x0);
+  const float im_low = even ? _mm_cvtss_f32(_mm_movehdup_ps(low)) : _mm_cvtss_f32(_mm_movehdup_ps(x0));
+  const float im_high = even ? _mm_cvtss_f32(_mm_movehdup_ps(high)) : _mm_cvtss_f32(_mm_movehdup_ps(x0));
+  const __m256 start_re = _mm256_setr_ps(re_low, re_high, re_low, re_high, re_low, re_high, re_low, re_high);
+  const __m256 start_im = _mm256_setr_ps(im_low, im_high, im_low, im_high, im_low, im_high, im_low, im_high);
+  const roots_view<float> roots(table, n);
+  for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+    alignas(32) float sums[4][kBlock];
+    _mm256_store_ps(sums[0], start_re);
+    _mm256_store_ps(sums[1], start_im);
+    _mm256_store_ps(sums[2], _mm256_setzero_ps());
+    _mm256_store_ps(sums[3], _mm256_setzero_ps());
+    dot_block<true>(n, m, roots, records, k0, sums);
+    const __m256 p_re = _mm256_load_ps(sums[0]), p_im = _mm256_load_ps(sums[1]);
+    const __m256 q_re = _mm256_load_ps(sums[2]), q_im = _mm256_load_ps(sums[3]);
+    // i*Q = (-Q.im, Q.re); forward X(k) = P + iQ, inverse P - iQ.
+    const __m256 plus_re = _mm256_sub_ps(p_re, q_im), plus_im = _mm256_add_ps(p_im, q_re);
+    const __m256 minus_re = _mm256_add_ps(p_re, q_im), minus_im = _mm256_sub_ps(p_im, q_re);
+    const bool forward = dir == 1;
+    const __m256 up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
+    const __m256 down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
+    if (k0 + kBlock - 1 <= m) {
+      const __m256 up_low = _mm256_unpacklo_ps(up_re, up_im), up_high = _mm256_unpackhi_ps(up_re, up_im);
+      const __m256 down_low = _mm256_unpacklo_ps(down_re, down_im), down_high = _mm256_unpackhi_ps(down_re, down_im);
+      _mm256_storeu_ps(dst + 2 * k0, _mm256_permute2f128_ps(up_low, up_high, 0x20));
+      _mm256_storeu_ps(dst + 2 * k0 + 8, _mm256_permute2f128_ps(up_low, up_high, 0x31));
+      _mm256_storeu_ps(dst + 2 * (n - k0 - 3), reversed_points(_mm256_permute2f128_ps(down_low, down_high, 0x20)));
+      _mm256_storeu_ps(dst + 2 * (n - k0 - 7), reversed_points(_mm256_permute2f128_ps(down_low, down_high, 0x31)));
+      continue;
+    }
+    alignas(32) float values[4][kBlock];
+    _mm256_store_ps(values[0], up_re);
+    _mm256_store_ps(values[1], up_im);
+    _mm256_store_ps(values[2], down_re);
+    _mm256_store_ps(values[3], down_im);
+    for (int i = 0; k0 + i <= m; ++i) {
+      const int32_t k = k0 + i;
+      write_element(dst + 2 * k, values[0][i]);
+      write_element(dst + 2 * k + 1, values[1][i]);
+      write_element(dst + 2 * (n - k), values[2][i]);
+      write_element(dst + 2 * (n - k) + 1, values[3][i]);
+    }
+  }
+}
+#endif
+
 template <class T, bool Paired>
 void interleaved(const T* src, T* dst, int32_t n, int dir, const void* table, void* work) {
   complex_direct<T, Paired>(
@@ -385,7 +473,11 @@ extern "C" {
 
 void NXR_DFT(ownscDft_Dir_32fc)(const float* src, float* dst, int32_t n, int dir, const void* table,
                                 void* work) {
+#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+  interleaved_lanes(src, dst, n, dir, table, work);
+#else
   interleaved<float, true>(src, dst, n, dir, table, work);
+#endif
 }
 void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int dir,
                                 const void* table, void* work) {
