@@ -302,6 +302,18 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
       sums[1][i] = T(0);
     }
     dot_block<true>(n, m, roots, records, k0, sums);
+#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (sizeof(T) == 4) {
+      // A full block's R(k), I(k) pairs are sixteen adjacent values.
+      if (k0 + kBlock - 1 <= m) {
+        const __m256 re = _mm256_loadu_ps(sums[0]), im = _mm256_loadu_ps(sums[1]);
+        const __m256 low = _mm256_unpacklo_ps(re, im), high = _mm256_unpackhi_ps(re, im);
+        _mm256_storeu_ps(dst + first + 2 * (k0 - 1), _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(dst + first + 2 * (k0 - 1) + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        continue;
+      }
+    }
+#endif
     for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
       const int32_t k = k0 + i;
       write_element(dst + first + 2 * (k - 1), sums[0][i]);
@@ -340,6 +352,19 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
       sums[1][i] = T(0);
     }
     dot_block<true>(n, m, roots, records, k0, sums);
+#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (sizeof(T) == 4) {
+      // A full block's x(k) are eight adjacent values and its x(n - k) the
+      // eight below them, in reverse order.
+      if (k0 + kBlock - 1 <= m) {
+        const __m256 a = _mm256_loadu_ps(sums[0]), b = _mm256_loadu_ps(sums[1]);
+        _mm256_storeu_ps(dst + k0, _mm256_add_ps(a, b));
+        _mm256_storeu_ps(dst + n - k0 - 7,
+                         _mm256_permutevar8x32_ps(_mm256_sub_ps(a, b), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)));
+        continue;
+      }
+    }
+#endif
     for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
       const int32_t k = k0 + i;
       const T a = sums[0][i], b = sums[1][i];
