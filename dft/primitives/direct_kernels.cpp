@@ -304,12 +304,24 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
     dot_block<true>(n, m, roots, records, k0, sums);
 #if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
     if constexpr (sizeof(T) == 4) {
-      // A full block's R(k), I(k) pairs are sixteen adjacent values.
+      // A full block's R(k), I(k) pairs are sixteen adjacent values (in
+      // double too, below).
       if (k0 + kBlock - 1 <= m) {
         const __m256 re = _mm256_loadu_ps(sums[0]), im = _mm256_loadu_ps(sums[1]);
         const __m256 low = _mm256_unpacklo_ps(re, im), high = _mm256_unpackhi_ps(re, im);
         _mm256_storeu_ps(dst + first + 2 * (k0 - 1), _mm256_permute2f128_ps(low, high, 0x20));
         _mm256_storeu_ps(dst + first + 2 * (k0 - 1) + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        continue;
+      }
+    } else {
+      if (k0 + kBlock - 1 <= m) {
+        for (int half = 0; half < 2; ++half) {
+          const __m256d re = _mm256_loadu_pd(sums[0] + 4 * half), im = _mm256_loadu_pd(sums[1] + 4 * half);
+          const __m256d low = _mm256_unpacklo_pd(re, im), high = _mm256_unpackhi_pd(re, im);
+          T* at = dst + first + 2 * (k0 - 1) + 8 * half;
+          _mm256_storeu_pd(at, _mm256_permute2f128_pd(low, high, 0x20));
+          _mm256_storeu_pd(at + 4, _mm256_permute2f128_pd(low, high, 0x31));
+        }
         continue;
       }
     }
@@ -361,6 +373,15 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
         _mm256_storeu_ps(dst + k0, _mm256_add_ps(a, b));
         _mm256_storeu_ps(dst + n - k0 - 7,
                          _mm256_permutevar8x32_ps(_mm256_sub_ps(a, b), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)));
+        continue;
+      }
+    } else {
+      if (k0 + kBlock - 1 <= m) {
+        for (int half = 0; half < 2; ++half) {
+          const __m256d a = _mm256_loadu_pd(sums[0] + 4 * half), b = _mm256_loadu_pd(sums[1] + 4 * half);
+          _mm256_storeu_pd(dst + k0 + 4 * half, _mm256_add_pd(a, b));
+          _mm256_storeu_pd(dst + n - k0 - 3 - 4 * half, _mm256_permute4x64_pd(_mm256_sub_pd(a, b), 0x1b));
+        }
         continue;
       }
     }
