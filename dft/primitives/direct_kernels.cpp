@@ -88,80 +88,87 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<float>& roots, cons
     r_a = next_roots(r_a, step_a, last);
     r_b = next_roots(r_b, step_b, last);
   };
-  __m256 odd[C], even[C];
+  // The sums pass by value so that they stay in registers; walking the
+  // records two at a time keeps both partial sums there.
+  struct sums_t {
+    __m256 v[C];
+  } odd, even;
+#pragma GCC unroll 4
   for (int c = 0; c < C; ++c) {
-    odd[c] = _mm256_loadu_ps(out[c]);
-    even[c] = _mm256_setzero_ps();
+    odd.v[c] = _mm256_loadu_ps(out[c]);
+    even.v[c] = _mm256_setzero_ps();
   }
-  // Walking the records two at a time keeps both partial sums in registers.
-  const auto accumulate = [&](__m256 (&sums)[C], int32_t j) {
+  const auto accumulate = [&](sums_t sums, int32_t j) {
     fetch();
     const float* record = records + C * (j - 1);
 #pragma GCC unroll 4
     for (int c = 0; c < C; ++c)
-      sums[c] = _mm256_add_ps(sums[c], _mm256_mul_ps(c < C / 2 ? cosine : sine, _mm256_broadcast_ss(record + c)));
+      sums.v[c] = _mm256_add_ps(sums.v[c], _mm256_mul_ps(c < C / 2 ? cosine : sine, _mm256_broadcast_ss(record + c)));
+    return sums;
   };
   if (Paired) {
     for (int32_t j = 1; j + 1 <= m; j += 2) {
-      accumulate(odd, j);
-      accumulate(even, j + 1);
+      odd = accumulate(odd, j);
+      even = accumulate(even, j + 1);
     }
-    for (int c = 0; c < C; ++c) odd[c] = _mm256_add_ps(odd[c], even[c]);
-    if (m & 1) accumulate(odd, m);
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c) odd.v[c] = _mm256_add_ps(odd.v[c], even.v[c]);
+    if (m & 1) odd = accumulate(odd, m);
   } else {
-    for (int32_t j = 1; j <= m; ++j) accumulate(odd, j);
+    for (int32_t j = 1; j <= m; ++j) odd = accumulate(odd, j);
   }
-  for (int c = 0; c < C; ++c) _mm256_storeu_ps(out[c], odd[c]);
+#pragma GCC unroll 4
+  for (int c = 0; c < C; ++c) _mm256_storeu_ps(out[c], odd.v[c]);
 }
 
-// Double precision: two vectors per component, lanes 0-3 and 4-7; the wrap
-// index's form 2r is the cosine's position in doubles.
+// Double precision: one vector per component for lanes 0-3, then again for
+// lanes 4-7 (both halves at once would hold twice the sums the registers
+// take); the wrap index's form 2r is the cosine's position in doubles.
 template <bool Paired, int C>
 inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, const double* records,
                       int32_t k0, double (&out)[C][kBlock]) {
-  const __m128i step_a = _mm_setr_epi32(k0 % n, (k0 + 1) % n, (k0 + 2) % n, (k0 + 3) % n);
-  const __m128i step_b = _mm_setr_epi32((k0 + 4) % n, (k0 + 5) % n, (k0 + 6) % n, (k0 + 7) % n);
   const __m128i last = _mm_set1_epi32(n - 1);
-  __m128i r_a = step_a, r_b = step_b;
-  __m256d cosine[2], sine[2];
-  const auto fetch = [&] {
-    const __m128i at_a = _mm_add_epi32(r_a, r_a), at_b = _mm_add_epi32(r_b, r_b);
-    cosine[0] = gather(roots.roots, at_a);
-    sine[0] = gather(roots.roots + 1, at_a);
-    cosine[1] = gather(roots.roots, at_b);
-    sine[1] = gather(roots.roots + 1, at_b);
-    r_a = next_roots(r_a, step_a, last);
-    r_b = next_roots(r_b, step_b, last);
-  };
-  __m256d odd[C][2], even[C][2];
-  for (int c = 0; c < C; ++c)
-    for (int h = 0; h < 2; ++h) {
-      odd[c][h] = _mm256_loadu_pd(out[c] + 4 * h);
-      even[c][h] = _mm256_setzero_pd();
-    }
-  const auto accumulate = [&](__m256d (&sums)[C][2], int32_t j) {
-    fetch();
-    const double* record = records + C * (j - 1);
+  for (int half = 0; half < 2; ++half) {
+    const int32_t k = k0 + 4 * half;
+    const __m128i step = _mm_setr_epi32(k % n, (k + 1) % n, (k + 2) % n, (k + 3) % n);
+    __m128i r = step;
+    __m256d cosine, sine;
+    const auto fetch = [&] {
+      const __m128i at = _mm_add_epi32(r, r);
+      cosine = gather(roots.roots, at);
+      sine = gather(roots.roots + 1, at);
+      r = next_roots(r, step, last);
+    };
+    struct sums_t {
+      __m256d v[C];
+    } odd, even;
 #pragma GCC unroll 4
     for (int c = 0; c < C; ++c) {
-      const __m256d value = _mm256_broadcast_sd(record + c);
-      for (int h = 0; h < 2; ++h)
-        sums[c][h] = _mm256_add_pd(sums[c][h], _mm256_mul_pd(c < C / 2 ? cosine[h] : sine[h], value));
+      odd.v[c] = _mm256_loadu_pd(out[c] + 4 * half);
+      even.v[c] = _mm256_setzero_pd();
     }
-  };
-  if (Paired) {
-    for (int32_t j = 1; j + 1 <= m; j += 2) {
-      accumulate(odd, j);
-      accumulate(even, j + 1);
+    const auto accumulate = [&](sums_t sums, int32_t j) {
+      fetch();
+      const double* record = records + C * (j - 1);
+#pragma GCC unroll 4
+      for (int c = 0; c < C; ++c)
+        sums.v[c] = _mm256_add_pd(sums.v[c], _mm256_mul_pd(c < C / 2 ? cosine : sine, _mm256_broadcast_sd(record + c)));
+      return sums;
+    };
+    if (Paired) {
+      for (int32_t j = 1; j + 1 <= m; j += 2) {
+        odd = accumulate(odd, j);
+        even = accumulate(even, j + 1);
+      }
+#pragma GCC unroll 4
+      for (int c = 0; c < C; ++c) odd.v[c] = _mm256_add_pd(odd.v[c], even.v[c]);
+      if (m & 1) odd = accumulate(odd, m);
+    } else {
+      for (int32_t j = 1; j <= m; ++j) odd = accumulate(odd, j);
     }
-    for (int c = 0; c < C; ++c)
-      for (int h = 0; h < 2; ++h) odd[c][h] = _mm256_add_pd(odd[c][h], even[c][h]);
-    if (m & 1) accumulate(odd, m);
-  } else {
-    for (int32_t j = 1; j <= m; ++j) accumulate(odd, j);
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c) _mm256_storeu_pd(out[c] + 4 * half, odd.v[c]);
   }
-  for (int c = 0; c < C; ++c)
-    for (int h = 0; h < 2; ++h) _mm256_storeu_pd(out[c] + 4 * h, odd[c][h]);
 }
 #endif
 
