@@ -488,6 +488,85 @@ void interleaved_lanes(const float* src, float* dst, int32_t n, int dir, const v
     }
   }
 }
+
+// The double interleaved kernel in the same way: a point is one 128-bit
+// vector, and a full block leaves as eight stores.
+void interleaved_lanes(const double* src, double* dst, int32_t n, int dir, const void* table, void* work) {
+  const int32_t m = fold_count(n);
+  const bool even = n % 2 == 0;
+  const __m128d x0 = _mm_loadu_pd(src);
+  const __m128d h = even ? _mm_loadu_pd(src + n) : _mm_setzero_pd();
+  double* records = static_cast<double*>(work);
+  __m128d total = even ? _mm_add_pd(x0, h) : x0;
+  __m128d alternating = x0;
+  for (int32_t j = 1; j <= m; ++j) {
+    const __m128d a = _mm_loadu_pd(src + 2 * j), b = _mm_loadu_pd(src + 2 * (n - j));
+    const __m128d sum = _mm_add_pd(a, b);
+    _mm_storeu_pd(records + 4 * (j - 1), sum);
+    _mm_storeu_pd(records + 4 * (j - 1) + 2, _mm_sub_pd(a, b));
+    total = _mm_add_pd(total, sum);
+    if (even) alternating = _mm_sub_pd(sum, alternating);
+  }
+  _mm_storeu_pd(dst, total);
+  if (n == 1) return;
+  if (even) {
+    __m128d middle = _mm_sub_pd(alternating, h);
+    if (n % 4 == 0) middle = _mm_xor_pd(middle, _mm_set1_pd(-0.0));
+    _mm_storeu_pd(dst + n, middle);
+  }
+  // Blocks start at odd k: x(0) - h in the even lanes, x(0) + h in the odd
+  // ones when n is even.
+  const __m128d low = even ? _mm_sub_pd(x0, h) : x0, high = even ? _mm_add_pd(x0, h) : x0;
+  const __m256d start_re = _mm256_setr_pd(_mm_cvtsd_f64(low), _mm_cvtsd_f64(high), _mm_cvtsd_f64(low), _mm_cvtsd_f64(high));
+  const __m256d start_im = _mm256_setr_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)),
+                                          _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+  const roots_view<double> roots(table, n);
+  const bool forward = dir == 1;
+  for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+    alignas(32) double sums[4][kBlock];
+    for (int half = 0; half < 2; ++half) {
+      _mm256_store_pd(sums[0] + 4 * half, start_re);
+      _mm256_store_pd(sums[1] + 4 * half, start_im);
+      _mm256_store_pd(sums[2] + 4 * half, _mm256_setzero_pd());
+      _mm256_store_pd(sums[3] + 4 * half, _mm256_setzero_pd());
+    }
+    dot_block<false>(n, m, roots, records, k0, sums);
+    const bool full = k0 + kBlock - 1 <= m;
+    for (int half = 0; half < 2; ++half) {
+      const __m256d p_re = _mm256_load_pd(sums[0] + 4 * half), p_im = _mm256_load_pd(sums[1] + 4 * half);
+      const __m256d q_re = _mm256_load_pd(sums[2] + 4 * half), q_im = _mm256_load_pd(sums[3] + 4 * half);
+      // i*Q = (-Q.im, Q.re); forward X(k) = P + iQ, inverse P - iQ.
+      const __m256d plus_re = _mm256_sub_pd(p_re, q_im), plus_im = _mm256_add_pd(p_im, q_re);
+      const __m256d minus_re = _mm256_add_pd(p_re, q_im), minus_im = _mm256_sub_pd(p_im, q_re);
+      const __m256d up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
+      const __m256d down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
+      const int32_t k = k0 + 4 * half;
+      if (full) {
+        const __m256d up_low = _mm256_unpacklo_pd(up_re, up_im), up_high = _mm256_unpackhi_pd(up_re, up_im);
+        const __m256d down_low = _mm256_unpacklo_pd(down_re, down_im), down_high = _mm256_unpackhi_pd(down_re, down_im);
+        _mm256_storeu_pd(dst + 2 * k, _mm256_permute2f128_pd(up_low, up_high, 0x20));
+        _mm256_storeu_pd(dst + 2 * k + 4, _mm256_permute2f128_pd(up_low, up_high, 0x31));
+        // Points k and k + 1 go to n - k and n - k - 1: each pair swaps.
+        const __m256d first = _mm256_permute2f128_pd(down_low, down_high, 0x20);
+        const __m256d second = _mm256_permute2f128_pd(down_low, down_high, 0x31);
+        _mm256_storeu_pd(dst + 2 * (n - k - 1), _mm256_permute2f128_pd(first, first, 1));
+        _mm256_storeu_pd(dst + 2 * (n - k - 3), _mm256_permute2f128_pd(second, second, 1));
+        continue;
+      }
+      alignas(32) double values[4][4];
+      _mm256_store_pd(values[0], up_re);
+      _mm256_store_pd(values[1], up_im);
+      _mm256_store_pd(values[2], down_re);
+      _mm256_store_pd(values[3], down_im);
+      for (int i = 0; i < 4 && k + i <= m; ++i) {
+        write_element(dst + 2 * (k + i), values[0][i]);
+        write_element(dst + 2 * (k + i) + 1, values[1][i]);
+        write_element(dst + 2 * (n - k - i), values[2][i]);
+        write_element(dst + 2 * (n - k - i) + 1, values[3][i]);
+      }
+    }
+  }
+}
 #endif
 
 template <class T, bool Paired>
@@ -534,7 +613,11 @@ void NXR_DFT(ownscDft_Dir_32fc)(const float* src, float* dst, int32_t n, int dir
 }
 void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int dir,
                                 const void* table, void* work) {
+#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+  interleaved_lanes(src, dst, n, dir, table, work);
+#else
   interleaved<double, false>(src, dst, n, dir, table, work);
+#endif
 }
 void NXR_DFT(ownscDft_Dir_32f)(const float* src_re, const float* src_im, float* dst_re,
                                float* dst_im, int32_t n, int dir, const void* table, void* work) {
