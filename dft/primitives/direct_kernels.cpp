@@ -121,38 +121,54 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<float>& roots, cons
   for (int c = 0; c < C; ++c) _mm256_storeu_ps(out[c], odd.v[c]);
 }
 
-// Double precision: one vector per component for lanes 0-3, then again for
-// lanes 4-7 (both halves at once would hold twice the sums the registers
-// take); the wrap index's form 2r is the cosine's position in doubles.
+// Double precision: W vectors of four lanes per component in one pass over
+// the records, two passes for the complex kernels' four components (all
+// eight lanes at once would hold more sums than the registers take), one
+// for the real kernels' two; the wrap index's form 2r is the cosine's
+// position in doubles.
 template <bool Paired, int C>
 inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, const double* records,
                       int32_t k0, double (&out)[C][kBlock]) {
+  constexpr int W = C >= 4 ? 1 : 2;
   const __m128i last = _mm_set1_epi32(n - 1);
-  for (int half = 0; half < 2; ++half) {
-    const int32_t k = k0 + 4 * half;
-    const __m128i step = _mm_setr_epi32(k % n, (k + 1) % n, (k + 2) % n, (k + 3) % n);
-    __m128i r = step;
-    __m256d cosine, sine;
+  for (int pass = 0; pass < 2 / W; ++pass) {
+    __m128i step[W], r[W];
+#pragma GCC unroll 2
+    for (int w = 0; w < W; ++w) {
+      const int32_t k = k0 + 4 * (pass * W + w);
+      step[w] = _mm_setr_epi32(k % n, (k + 1) % n, (k + 2) % n, (k + 3) % n);
+      r[w] = step[w];
+    }
+    __m256d cosine[W], sine[W];
     const auto fetch = [&] {
-      const __m128i at = _mm_add_epi32(r, r);
-      cosine = gather(roots.roots, at);
-      sine = gather(roots.roots + 1, at);
-      r = next_roots(r, step, last);
+#pragma GCC unroll 2
+      for (int w = 0; w < W; ++w) {
+        const __m128i at = _mm_add_epi32(r[w], r[w]);
+        cosine[w] = gather(roots.roots, at);
+        sine[w] = gather(roots.roots + 1, at);
+        r[w] = next_roots(r[w], step[w], last);
+      }
     };
     struct sums_t {
-      __m256d v[C];
+      __m256d v[C][W];
     } odd, even;
 #pragma GCC unroll 4
-    for (int c = 0; c < C; ++c) {
-      odd.v[c] = _mm256_loadu_pd(out[c] + 4 * half);
-      even.v[c] = _mm256_setzero_pd();
-    }
+    for (int c = 0; c < C; ++c)
+#pragma GCC unroll 2
+      for (int w = 0; w < W; ++w) {
+        odd.v[c][w] = _mm256_loadu_pd(out[c] + 4 * (pass * W + w));
+        even.v[c][w] = _mm256_setzero_pd();
+      }
     const auto accumulate = [&](sums_t sums, int32_t j) {
       fetch();
       const double* record = records + C * (j - 1);
 #pragma GCC unroll 4
-      for (int c = 0; c < C; ++c)
-        sums.v[c] = _mm256_add_pd(sums.v[c], _mm256_mul_pd(c < C / 2 ? cosine : sine, _mm256_broadcast_sd(record + c)));
+      for (int c = 0; c < C; ++c) {
+        const __m256d value = _mm256_broadcast_sd(record + c);
+#pragma GCC unroll 2
+        for (int w = 0; w < W; ++w)
+          sums.v[c][w] = _mm256_add_pd(sums.v[c][w], _mm256_mul_pd(c < C / 2 ? cosine[w] : sine[w], value));
+      }
       return sums;
     };
     if (Paired) {
@@ -161,13 +177,17 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, con
         even = accumulate(even, j + 1);
       }
 #pragma GCC unroll 4
-      for (int c = 0; c < C; ++c) odd.v[c] = _mm256_add_pd(odd.v[c], even.v[c]);
+      for (int c = 0; c < C; ++c)
+#pragma GCC unroll 2
+        for (int w = 0; w < W; ++w) odd.v[c][w] = _mm256_add_pd(odd.v[c][w], even.v[c][w]);
       if (m & 1) odd = accumulate(odd, m);
     } else {
       for (int32_t j = 1; j <= m; ++j) odd = accumulate(odd, j);
     }
 #pragma GCC unroll 4
-    for (int c = 0; c < C; ++c) _mm256_storeu_pd(out[c] + 4 * half, odd.v[c]);
+    for (int c = 0; c < C; ++c)
+#pragma GCC unroll 2
+      for (int w = 0; w < W; ++w) _mm256_storeu_pd(out[c] + 4 * (pass * W + w), odd.v[c][w]);
   }
 }
 #endif
