@@ -410,12 +410,21 @@ struct colbatch_backend {
       const lean_group g = *this;
       const int64_t stride = 2 * g.is * g.f2 * g.f3;
       const int64_t block = row * g.f1;  // the first pass's rows of one item
+      // Rows a page or more apart defeat the hardware's prefetchers, which
+      // stay within a page, and the first pass then waits on every row of
+      // a large column (1000 x 1000 in place: a thousand lines from the
+      // last-level cache or memory per group). The next group's columns
+      // are the next line of the same rows: fetching it into L2 with the
+      // rows the first pass reads keeps one group ahead.
+      const bool ahead = g.is * int64_t(2 * sizeof(Real)) >= 4096;
       for (int64_t j3 = 0; j3 < g.f3; ++j3) {
         Real* rows = work + row * j3 * g.f1 * g.f2;
         const Real* source = in + 2 * j3 * g.is;
         for (int64_t k2 = 0; k2 < g.f2; ++k2) {
           Real* o = rows + k2 * block;
           const Real* i = source + 2 * g.f3 * k2 * g.is;
+          if (ahead)
+            for (int64_t k1 = 0; k1 < g.f1; ++k1) __builtin_prefetch(i + row + k1 * stride, 0, 2);
           calls(width, [&](int64_t lane, int64_t count) {
             g.first(i + 2 * lane, o + 2 * lane, stride, row, count);
             if (g.scaled) scale_rows(o + 2 * lane, row, g.f1, count, g.scale);
