@@ -23,6 +23,7 @@
 #include <type_traits>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/backends/radix_search.h"
 #include "dft/backends/teams.h"
@@ -370,11 +371,127 @@ struct colbatch_backend {
     }
   };
 
+  // The sequential passes of the 256-bit builds: the calls, arguments and
+  // order of group_job::all, with the plan's fields and the codelets held
+  // in locals. Each codelet is an indirect call the compiler must assume
+  // may write memory, so group_job reloads the plan after every call and
+  // recomputes each address from its indices; a column pass of 100 x 100
+  // spent about a fifth of its instructions there. A whole group is two
+  // calls of full lanes.
+  static constexpr bool lean_passes = build::vector_bits == 256;
+
+  struct lean_group {
+    int64_t is, os, f1, f2, f3, passes;
+    first_fn first;
+    twiddled_fn second, third;
+    const Real* twiddle2;
+    const Real* twiddle3;
+    Real scale;
+    bool scaled;
+
+    lean_group(const plan_t& p, const direction& dir)
+        : is(p.is), os(p.os), f1(p.f1), f2(p.f2), f3(p.f3), passes(p.passes), first(dir.first),
+          second(dir.second), third(dir.third), twiddle2(p.twiddle2), twiddle3(p.twiddle3), scale(dir.scale),
+          scaled(dir.scale != Real(1)) {}
+
+    template <class Call>
+    [[gnu::always_inline]] static void calls(int64_t width, Call call) {
+      static_assert(group == 2 * lanes, "a whole group is two calls");
+      if (width == group) {
+        call(0, lanes);
+        call(lanes, lanes);
+        return;
+      }
+      for (int64_t lane = 0; lane < width; lane += lanes) call(lane, width - lane < lanes ? width - lane : lanes);
+    }
+
+    // Two or three passes (one pass runs without a work area, one_pass).
+    void all(const Real* in, Real* out, Real* work, int64_t width) const {
+      const lean_group g = *this;
+      const int64_t stride = 2 * g.is * g.f2 * g.f3;
+      const int64_t block = row * g.f1;  // the first pass's rows of one item
+      // Rows a page or more apart defeat the hardware's prefetchers, which
+      // stay within a page, and the first pass then waits on every row of
+      // a large column (1000 x 1000 in place: a thousand lines from the
+      // last-level cache or memory per group). The next group's columns
+      // are the next line of the same rows: fetching it into L2 with the
+      // rows the first pass reads keeps one group ahead.
+      const bool ahead = g.is * int64_t(2 * sizeof(Real)) >= 4096;
+      for (int64_t j3 = 0; j3 < g.f3; ++j3) {
+        Real* rows = work + row * j3 * g.f1 * g.f2;
+        const Real* source = in + 2 * j3 * g.is;
+        for (int64_t k2 = 0; k2 < g.f2; ++k2) {
+          Real* o = rows + k2 * block;
+          const Real* i = source + 2 * g.f3 * k2 * g.is;
+          if (ahead)
+            for (int64_t k1 = 0; k1 < g.f1; ++k1) __builtin_prefetch(i + row + k1 * stride, 0, 2);
+          calls(width, [&](int64_t lane, int64_t count) {
+            g.first(i + 2 * lane, o + 2 * lane, stride, row, count);
+            if (g.scaled) scale_rows(o + 2 * lane, row, g.f1, count, g.scale);
+          });
+        }
+        const Real* t = g.twiddle2;
+        if (g.passes == 2) {
+          for (int64_t m = 0; m < g.f1; ++m, t += 2 * (g.f2 - 1)) {
+            const Real* r = work + row * m;
+            Real* o = out + 2 * m * g.os;
+            calls(width, [&](int64_t lane, int64_t count) {
+              g.second(r + 2 * lane, o + 2 * lane, t, block, 2 * g.f1 * g.os, count);
+            });
+          }
+        } else {
+          for (int64_t m = 0; m < g.f1; ++m, t += 2 * (g.f2 - 1)) {
+            Real* r = rows + row * m;
+            calls(width, [&](int64_t lane, int64_t count) {
+              g.second(r + 2 * lane, r + 2 * lane, t, block, block, count);
+            });
+          }
+        }
+      }
+      if (g.passes != 3) return;
+      const int64_t span = g.f1 * g.f2;
+      const Real* t = g.twiddle3;
+      for (int64_t s = 0; s < span; ++s, t += 2 * (g.f3 - 1)) {
+        const Real* r = work + row * s;
+        Real* o = out + 2 * s * g.os;
+        calls(width, [&](int64_t lane, int64_t count) {
+          g.third(r + 2 * lane, o + 2 * lane, t, row * span, 2 * span * g.os, count);
+        });
+      }
+    }
+  };
+
+  // One pass over transforms [begin, begin + count), lean: the calls of
+  // group_job::one_pass in the same order.
+  [[gnu::noinline]] static void one_pass(const plan_t& p, const direction& dir, const Real* in, Real* out,
+                                         int64_t begin, int64_t count) {
+    const first_fn first = dir.first;
+    const int64_t in_stride = 2 * p.is, out_stride = 2 * p.os, f1 = p.f1;
+    const Real scale = dir.scale;
+    const bool scaled = scale != Real(1);
+    const int64_t end = begin + count;
+    for (int64_t t = begin; t < end; t += lanes) {
+      const int64_t lanes_here = end - t < lanes ? end - t : lanes;
+      Real* o = out + 2 * t;
+      first(in + 2 * t, o, in_stride, out_stride, lanes_here);
+      if (scaled) scale_rows(o, out_stride, f1, lanes_here, scale);
+    }
+  }
+
   // Transforms [begin, begin + count): whole groups, then the rest. A NULL
   // work area means the output's own rows.
   static void run(const plan_t& p, const direction& dir, const Real* in, Real* out, Real* work, int64_t begin,
                   int64_t count) {
     const int64_t end = begin + count;
+    if constexpr (lean_passes) {
+      const lean_group passes(p, dir);
+      for (int64_t t = begin; t < end; t += group) {
+        const int64_t width = end - t < group ? end - t : group;
+        Real* o = out + 2 * t;
+        passes.all(in + 2 * t, o, work != nullptr ? work : o, width);
+      }
+      return;
+    }
     for (int64_t t = begin; t < end; t += group) {
       const int64_t width = end - t < group ? end - t : group;
       Real* o = out + 2 * t;
@@ -417,6 +534,15 @@ struct colbatch_backend {
   // area of its own; nothing is touched when none can be had.
   static int alone(const plan_t& p, bool forward, const Real* in, Real* out, int64_t begin, int64_t count) {
     if (count <= 0) return 0;
+    if constexpr (lean_passes) {
+      // One pass needs no work area, nor the address set-up of the passes
+      // through one: the three-dimensional passes call it a group or two
+      // at a time.
+      if (p.passes == 1) {
+        one_pass(p, of(p, forward), in, out, begin, count);
+        return 0;
+      }
+    }
     work_area area;
     Real* work = nullptr;
     if (p.passes > 1) {

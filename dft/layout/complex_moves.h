@@ -161,6 +161,41 @@ inline void copy_strided(S* to, int64_t to_stride, const S* from, int64_t from_s
   if (i < n) move_element(to + 2 * i * to_stride, from + 2 * i * from_stride);
 }
 
+// to[j * to_pitch + i] = from[j * from_pitch + i] for m runs of one
+// 128-byte block each, four whole vectors of V a run.
+template <class V, class S>
+inline void copy_blocks_128_with(S* to, int64_t to_pitch, const S* from, int64_t from_pitch, int64_t m) {
+  constexpr int64_t step = simd::lanes_of<V>;  // scalars per vector
+  for (int64_t j = 0; j < m; ++j, to += 2 * to_pitch, from += 2 * from_pitch) {
+    const V a = simd::load<V>(from), b = simd::load<V>(from + step);
+    const V c = simd::load<V>(from + 2 * step), d = simd::load<V>(from + 3 * step);
+    simd::store(to, a);
+    simd::store(to + step, b);
+    simd::store(to + 2 * step, c);
+    simd::store(to + 3 * step, d);
+  }
+}
+
+// The same for m runs of n contiguous elements when a run is one 128-byte
+// block, in the 256-bit builds: the depth passes' groups of adjacent
+// columns (eight complex doubles or sixteen complex floats a run, one run
+// per depth element), where the general run copy's loop and tail tests
+// cost several times the moves. Answers whether it took the copy.
+template <class S>
+inline bool copy_blocks_128(S* to, int64_t to_pitch, const S* from, int64_t from_pitch, int64_t m, int64_t n) {
+#if NXR_BUILD_VECTOR_BITS == 256
+  if (n * 2 * int64_t(sizeof(S)) != 128) return false;
+  if constexpr (sizeof(S) == sizeof(double))
+    copy_blocks_128_with<simd::native_f64>(to, to_pitch, from, from_pitch, m);
+  else
+    copy_blocks_128_with<simd::native_f32>(to, to_pitch, from, from_pitch, m);
+  return true;
+#else
+  (void)to, (void)to_pitch, (void)from, (void)from_pitch, (void)m, (void)n;
+  return false;
+#endif
+}
+
 // work[j * ld + i] = source[i * stride + j * dist]
 template <class S>
 inline void gather(int64_t n, int64_t m, S* work, int64_t ld, const S* source, int64_t stride,
@@ -171,7 +206,7 @@ inline void gather(int64_t n, int64_t m, S* work, int64_t ld, const S* source, i
   } else if (dist == 1) {
     // Adjacent sequences: user row i holds element i of all m sequences.
     transpose_copy<strided_side::source>(n, m, source, stride, work, ld);
-  } else {
+  } else if (!(stride == 1 && copy_blocks_128(work, ld, source, dist, m, n))) {
     for (int64_t j = 0; j < m; ++j) copy_strided(work + 2 * j * ld, 1, source + 2 * j * dist, stride, n);
   }
 }
@@ -185,7 +220,7 @@ inline void scatter(int64_t n, int64_t m, const S* work, int64_t ld, S* destinat
     copy_strided(destination, stride, work, 1, n);
   } else if (dist == 1) {
     transpose_copy<strided_side::destination>(m, n, work, ld, destination, stride);
-  } else {
+  } else if (!(stride == 1 && copy_blocks_128(destination, dist, work, ld, m, n))) {
     for (int64_t j = 0; j < m; ++j)
       copy_strided(destination + 2 * j * dist, stride, work + 2 * j * ld, 1, n);
   }

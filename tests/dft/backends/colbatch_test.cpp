@@ -3,7 +3,7 @@
 // three-pass lengths against the oracle, both precisions and directions,
 // in and out of place, padded strides, offsets and scales; the output whose
 // rows are one group wide (it serves as the work area); the length whose
-// rows no longer fit the stack area; every length the radix search splits
+// rows no longer fit the stack area; rows a page or more apart; every length the radix search splits
 // committed; the declines, which leave the previous owner's plan or this
 // backend's own plan in place; the compute statuses; and the thread paths
 // on real teams (one team sharing the batch, several teams each sharing a
@@ -181,6 +181,17 @@ std::vector<Case> work_area_cases() {
       Configuration c = interleaved(precision, 256, 11, !in_place);
       c.in_place = in_place;
       all.push_back({record_of(precision) + "_pool_rows_n256_x11" + (in_place ? "_in_place" : ""), c});
+    }
+    // Rows 4 KiB or more apart, where the first pass fetches the next
+    // group's lines ahead: three passes in double, two in single, the last
+    // group partial.
+    {
+      const std::size_t n = precision == d ? 280 : 100, howmany = precision == d ? 259 : 517;
+      Configuration c = interleaved(precision, n, howmany, precision == s);
+      c.in_place = precision == d;
+      all.push_back({record_of(precision) + "_page_rows_n" + std::to_string(n) + "_x" + std::to_string(howmany) +
+                         (c.in_place ? "_in_place" : ""),
+                     c});
     }
   }
   return all;
