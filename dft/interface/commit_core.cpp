@@ -117,25 +117,26 @@ void bind_codelet(dfti_descriptor* node) {
 #endif
 }
 
-// The root's direct path runs the spec's transform itself where the
-// adaptor would add nothing to it: the kernels are the ordered adaptors (not
-// a codelet) and the direction's scale is exactly 1 (a NaN scale keeps the
-// adaptor, which applies it).
+// A node runs the spec's transform itself where the adaptor would add
+// nothing to it: its kernels are the ordered adaptors (not a codelet) and
+// the direction's scale is exactly 1 (a NaN scale keeps the adaptor, which
+// applies it). The root's direct path calls the bound transform without the
+// adaptor, and the adaptor calls it for every other caller of the kernel.
 template <class Kind>
-void bind_direct_transform(dfti_descriptor* root) {
-  root->bound_forward = nullptr;
-  root->bound_backward = nullptr;
-  root->bound_record = nullptr;
-  if (Kind::forward_slot(root) != Kind::forward || Kind::backward_slot(root) != Kind::backward)
+void bind_spec_transform(dfti_descriptor* node) {
+  node->bound_forward = nullptr;
+  node->bound_backward = nullptr;
+  node->bound_record = nullptr;
+  if (Kind::forward_slot(node) != Kind::forward || Kind::backward_slot(node) != Kind::backward)
     return;
   using namespace NXR_BUILD_NS::bound_transform;
-  const void* spec = Kind::ordered_spec(root);
+  const void* spec = Kind::ordered_spec(node);
   const complex_binding forward = bind_complex<typename Kind::real>(spec, true);
   const complex_binding backward = bind_complex<typename Kind::real>(spec, false);
   if (forward.run == nullptr || backward.run == nullptr) return;
-  root->bound_record = forward.record;
-  if (Kind::unit_forward_scale(root)) root->bound_forward = forward.run;
-  if (Kind::unit_backward_scale(root)) root->bound_backward = backward.run;
+  node->bound_record = forward.record;
+  if (Kind::unit_forward_scale(node)) node->bound_forward = forward.run;
+  if (Kind::unit_backward_scale(node)) node->bound_backward = backward.run;
 }
 
 template <class Kind>
@@ -180,7 +181,7 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
     bind_pair<Kind>(node, Kind::forward_out_of_order, Kind::backward_out_of_order);
   }
   if (const int status = Kind::build_spec(node, root); status != 0) return status;
-  if (node == root) bind_direct_transform<Kind>(root);
+  bind_spec_transform<Kind>(node);
   return 0;
 }
 

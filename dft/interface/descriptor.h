@@ -215,11 +215,12 @@ struct dfti_descriptor {
   void* four_step;
   dfti_operation four_step_release;
   int32_t dynamic;
-  // Bound by the complex commit cores on a root whose kernels are the
-  // ordered adaptors: the spec's transform of each direction whose node
-  // scale is exactly 1, which is all the adaptor would do, so the direct
-  // path calls it without the adaptor and the spec's handle checks. Null
-  // otherwise; cleared by every uncommit, with the spec they point into.
+  // Bound at commit on a node whose kernels are the ordered complex
+  // adaptors, and on a one-dimensional real root: the spec's transform of
+  // each direction whose node scale is exactly 1, which is all the adaptor
+  // would do, so the direct path and the adaptor call it without the
+  // adaptor's work and the spec's handle checks. Null otherwise; cleared by
+  // every uncommit, with the spec they point into.
   spec_transform_fn bound_forward;
   spec_transform_fn bound_backward;
   const void* bound_record;
