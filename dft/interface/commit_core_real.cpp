@@ -186,12 +186,12 @@ bool takes_codelets(const dfti_descriptor* node, const dfti_descriptor* root) {
 #endif
 }
 
-// The root's direct path runs the real spec's transform itself where the
-// adaptor would add nothing to the layout's primitive: a one-dimensional
-// root, a direction of scale exactly 1, and not the backward directions
-// that do more than the primitive (PACK's inverse, which this build may
-// route through PERM, and CCS in place, which clears the last imaginary
-// part).
+// A one-dimensional root runs the real spec's transform itself where the
+// adaptor would add nothing to the layout's primitive: a direction of scale
+// exactly 1, and not the backward directions that do more than the
+// primitive (PACK's inverse, which this build may route through PERM, and
+// CCS in place, which clears the last imaginary part). The direct path
+// calls it without the adaptor, the adaptor for the batch loops.
 template <class Kind>
 void bind_direct_transform(dfti_descriptor* root) {
   using namespace NXR_BUILD_NS::bound_transform;

@@ -21,9 +21,10 @@ using namespace dft_compute;
 
 enum class layout { perm, pack, ccs };
 
-// Perm in dst becomes Pack or CCS in place.
+// Perm in dst becomes Pack or CCS in place. Inline: every forward call ends
+// here, mostly with a layout known where it is called.
 template <class Real>
-void from_perm(Real* dst, int64_t n, layout target) {
+[[gnu::always_inline]] inline void from_perm(Real* dst, int64_t n, layout target) {
   const bool even = n % 2 == 0;
   if (target == layout::pack && even && n > 2) {
     const Real middle = read_element(dst + 1);
