@@ -131,8 +131,10 @@ struct single_transform_backend {
       prim::release(spec);
       return DFTI_STATUS_OUT_OF_MEMORY;
     }
-    const bound_transform::complex_binding forward = bound_transform::bind_complex<Real>(spec, true);
-    const bound_transform::complex_binding inverse = bound_transform::bind_complex<Real>(spec, false);
+    const bound_transform::complex_binding forward =
+        bound_transform::bind_complex<Real>(spec, true);
+    const bound_transform::complex_binding inverse =
+        bound_transform::bind_complex<Real>(spec, false);
     *plan = {spec, n, flag, forward.run, inverse.run, forward.record};
     take_over(d, record, earlier_plan::release);
     d->backend_block = plan;

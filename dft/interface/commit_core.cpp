@@ -54,8 +54,12 @@ struct single_complex {
   static dfti_routine& two_dimensional_slot(dfti_descriptor* root) { return root->dft2d_c; }
   using real = float;
   static const void* ordered_spec(const dfti_descriptor* node) { return node->spec_c; }
-  static bool unit_forward_scale(const dfti_descriptor* node) { return node->node_forward_scale_f == 1.0f; }
-  static bool unit_backward_scale(const dfti_descriptor* node) { return node->node_backward_scale_f == 1.0f; }
+  static bool unit_forward_scale(const dfti_descriptor* node) {
+    return node->node_forward_scale_f == 1.0f;
+  }
+  static bool unit_backward_scale(const dfti_descriptor* node) {
+    return node->node_backward_scale_f == 1.0f;
+  }
 };
 
 struct double_complex {
@@ -90,8 +94,12 @@ struct double_complex {
   static dfti_routine& two_dimensional_slot(dfti_descriptor* root) { return root->dft2d_z; }
   using real = double;
   static const void* ordered_spec(const dfti_descriptor* node) { return node->spec_z; }
-  static bool unit_forward_scale(const dfti_descriptor* node) { return node->node_forward_scale == 1.0; }
-  static bool unit_backward_scale(const dfti_descriptor* node) { return node->node_backward_scale == 1.0; }
+  static bool unit_forward_scale(const dfti_descriptor* node) {
+    return node->node_forward_scale == 1.0;
+  }
+  static bool unit_backward_scale(const dfti_descriptor* node) {
+    return node->node_backward_scale == 1.0;
+  }
 };
 
 template <class Kind>

@@ -78,8 +78,12 @@ struct single_real {
   }
   using real = float;
   static const void* real_spec(const dfti_descriptor* node) { return node->spec_s_real; }
-  static bool unit_forward_scale(const dfti_descriptor* node) { return node->node_forward_scale_f == 1.0f; }
-  static bool unit_backward_scale(const dfti_descriptor* node) { return node->node_backward_scale_f == 1.0f; }
+  static bool unit_forward_scale(const dfti_descriptor* node) {
+    return node->node_forward_scale_f == 1.0f;
+  }
+  static bool unit_backward_scale(const dfti_descriptor* node) {
+    return node->node_backward_scale_f == 1.0f;
+  }
 };
 
 struct double_real {
@@ -130,8 +134,12 @@ struct double_real {
   }
   using real = double;
   static const void* real_spec(const dfti_descriptor* node) { return node->spec_d_real; }
-  static bool unit_forward_scale(const dfti_descriptor* node) { return node->node_forward_scale == 1.0; }
-  static bool unit_backward_scale(const dfti_descriptor* node) { return node->node_backward_scale == 1.0; }
+  static bool unit_forward_scale(const dfti_descriptor* node) {
+    return node->node_forward_scale == 1.0;
+  }
+  static bool unit_backward_scale(const dfti_descriptor* node) {
+    return node->node_backward_scale == 1.0;
+  }
 };
 
 // In place with complex conjugate-even elements, one array holds reals
@@ -198,7 +206,7 @@ void bind_direct_transform(dfti_descriptor* root) {
   if (root->committed_rank != 1) return;
   const bool ccs = root->conjugate_even_storage == DFTI_VAL_COMPLEX_COMPLEX ||
                    root->packed_format == DFTI_VAL_CCS_FORMAT;
-  const real_layout layout = ccs                                          ? real_layout::ccs
+  const real_layout layout = ccs                                           ? real_layout::ccs
                              : root->packed_format == DFTI_VAL_PACK_FORMAT ? real_layout::pack
                                                                            : real_layout::perm;
   const void* spec = Kind::real_spec(root);

@@ -51,8 +51,7 @@ int large_routes(const dft_spec<Real>* spec, const Real* src, Real* dst, uint8_t
 // A call without a buffer of the caller's, apart: the work buffer's frame
 // would otherwise be set up and torn down on every call that brings one.
 template <class Real, bool Forward>
-[[gnu::noinline]] int interleaved_own_work(const dft_spec<Real>* spec, const Real* src,
-                                           Real* dst) {
+[[gnu::noinline]] int interleaved_own_work(const dft_spec<Real>* spec, const Real* src, Real* dst) {
   work_buffer work(spec->work_bytes, nullptr);
   if (work.failed()) return kvq_no_memory;
   return large_routes<Real, Forward>(spec, src, dst, work.get());

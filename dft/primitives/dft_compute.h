@@ -64,8 +64,8 @@ const nxr::primitives::dft_spec<Real>* find_record(const void* handle, bool roun
 // dst. The convolution's status, else 0. Inline: it is one test between
 // every short complex or even real transform and its engine.
 template <class Real>
-inline int complex_route(const nxr::primitives::dft_spec<Real>* spec, int32_t length,
-                         bool forward, const Real* src, Real* dst, uint8_t* work) {
+inline int complex_route(const nxr::primitives::dft_spec<Real>* spec, int32_t length, bool forward,
+                         const Real* src, Real* dst, uint8_t* work) {
   using engine = dft_engine<Real>;
   if constexpr (engine::bound.prime_factor) {
     // The drivers report nothing a valid spec can fail on.

@@ -169,7 +169,10 @@ std::vector<RealCase> cases() {
        .format = perm,
        .in_place = true,
        .forward_scale = 0.5},
-      {.name = "1d direct even CCS in place", .lengths = {60}, .format = ccs, .in_place = true,
+      {.name = "1d direct even CCS in place",
+       .lengths = {60},
+       .format = ccs,
+       .in_place = true,
        .backward_scale = 1.0 / 60},
       {.name = "1d direct even PACK out", .lengths = {60}, .format = pack},
       // Odd lengths of the prime-factor engine's real stages: leaf 11 behind
