@@ -9,6 +9,7 @@
 
 #include "common/build_tag.h"
 #include "dft/backends/backend_frame.h"
+#include "dft/primitives/bound_transform.h"
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/normalisation_flag.h"
 #include "dft/primitives/primitives.h"
@@ -31,6 +32,11 @@ struct bkd1_plan {
   void* spec;
   int32_t n;
   int32_t flag;
+  // The spec's transforms bound at commit: compute reaches the spec's route
+  // in one call, without the lookup and kind test of its handle.
+  bound_transform::complex_fn forward;
+  bound_transform::complex_fn inverse;
+  const void* record;
 };
 
 // The primitive family of one precision.
@@ -47,12 +53,6 @@ struct single_primitives<double> {
     return NXR_DFT(kvqsDFTGetBufSize_C_64fc)(spec, bytes);
   }
   static int release(void* spec) { return NXR_DFT(kvqsDFTFree_C_64fc)(spec); }
-  static int forward(const double* src, double* dst, const void* spec, uint8_t* work) {
-    return NXR_DFT(kvqsDFTFwd_CToC_64fc)(src, dst, spec, work);
-  }
-  static int inverse(const double* src, double* dst, const void* spec, uint8_t* work) {
-    return NXR_DFT(kvqsDFTInv_CToC_64fc)(src, dst, spec, work);
-  }
 };
 
 template <>
@@ -65,12 +65,6 @@ struct single_primitives<float> {
     return NXR_DFT(kvqsDFTGetBufSize_C_32fc)(spec, bytes);
   }
   static int release(void* spec) { return NXR_DFT(kvqsDFTFree_C_32fc)(spec); }
-  static int forward(const float* src, float* dst, const void* spec, uint8_t* work) {
-    return NXR_DFT(kvqsDFTFwd_CToC_32fc)(src, dst, spec, work);
-  }
-  static int inverse(const float* src, float* dst, const void* spec, uint8_t* work) {
-    return NXR_DFT(kvqsDFTInv_CToC_32fc)(src, dst, spec, work);
-  }
 };
 
 template <class Real>
@@ -108,10 +102,8 @@ struct single_transform_backend {
     alignas(64) uint8_t work[single_transform_work_bytes];
     const auto* plan = static_cast<const bkd1_plan*>(d->backend_block);
     if (plan == nullptr || plan->spec == nullptr) return DFTI_STATUS_INTERNAL_ERROR;
-    const Real* src = static_cast<const Real*>(p1);
-    Real* dst = static_cast<Real*>(in_place ? p1 : p2);
-    const int status = forward ? prim::forward(src, dst, plan->spec, work)
-                               : prim::inverse(src, dst, plan->spec, work);
+    const int status =
+        (forward ? plan->forward : plan->inverse)(plan->record, p1, in_place ? p1 : p2, work);
     return status == 0 ? 0 : NXR_DFT(transfer_kvq_nxr_error)(status);
   }
 
@@ -139,7 +131,11 @@ struct single_transform_backend {
       prim::release(spec);
       return DFTI_STATUS_OUT_OF_MEMORY;
     }
-    *plan = {spec, n, flag};
+    const bound_transform::complex_binding forward =
+        bound_transform::bind_complex<Real>(spec, true);
+    const bound_transform::complex_binding inverse =
+        bound_transform::bind_complex<Real>(spec, false);
+    *plan = {spec, n, flag, forward.run, inverse.run, forward.record};
     take_over(d, record, earlier_plan::release);
     d->backend_block = plan;
     if (d->placement == DFTI_VAL_INPLACE)

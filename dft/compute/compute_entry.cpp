@@ -284,6 +284,25 @@ template <family F, bool Forward>
   return status;
 }
 
+extern "C" int NXR_DFT(transfer_kvq_nxr_error)(int status);
+
+inline int descriptor_status(int primitive_status) {
+  return primitive_status == 0 ? 0 : NXR_DFT(transfer_kvq_nxr_error)(primitive_status);
+}
+
+// The spec transform that commit bound in place of the adaptor, with the
+// frame area or a pool block when its spec wants work.
+[[gnu::noinline]] int bound_with_scratch(dfti_descriptor *d, spec_transform_fn run, void *input,
+                                         void *output) {
+  unsigned char frame_area[frame_area_bytes];
+  bool from_pool = false;
+  void *const scratch = take_scratch(frame_area, d->scratch_size, from_pool);
+  if (scratch == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+  const int status = run(d->bound_record, input, output, static_cast<uint8_t *>(scratch));
+  if (from_pool) nxr_serv_deallocate(scratch);
+  return descriptor_status(status);
+}
+
 // A direct kernel call that needs no scratch on interleaved data, which is
 // what a small transform commits to, is decided before the frame area is
 // reserved and made as a tail call: this path runs on every call of the
@@ -298,6 +317,10 @@ int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
     if ((d->path_flags & dfti_path_direct) && d->complex_storage != DFTI_VAL_REAL_REAL) {
       void *const input = advance(p1, d->input_offset, complex_bytes(F));
       void *const output = InPlace ? input : advance(p2, d->output_offset, complex_bytes(F));
+      if (const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward) {
+        if (d->scratch_size > 0) return bound_with_scratch(d, run, input, output);
+        return descriptor_status(run(d->bound_record, input, output, nullptr));
+      }
       if (d->scratch_size > 0) return direct_with_scratch<F, Forward>(d, input, output);
       return node_kernel(d, F, Forward)(input, output, d, nullptr);
     }
@@ -309,6 +332,10 @@ int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
     // Conjugate-even storage in place with two different views: the
     // general path stages it.
     if (complex_domain(F) || !InPlace || v.input == v.output) {
+      if (const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward) {
+        if (d->scratch_size > 0) return bound_with_scratch(d, run, v.input, v.output);
+        return descriptor_status(run(d->bound_record, v.input, v.output, nullptr));
+      }
       if (d->scratch_size > 0) return direct_with_scratch<F, Forward>(d, v.input, v.output);
       return node_kernel(d, F, Forward)(v.input, v.output, d, nullptr);
     }

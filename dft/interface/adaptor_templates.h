@@ -94,6 +94,11 @@ int bind_inner_dimension(dfti_descriptor* node, dfti_descriptor* root) {
 
 template <class Traits, bool forward, bool out_of_order>
 int complex_adaptor(void* input, void* output, dfti_descriptor* node, void* work) {
+  if constexpr (!out_of_order) {
+    // The spec's own transform, bound at commit where the scale is 1.
+    if (const spec_transform_fn run = forward ? node->bound_forward : node->bound_backward)
+      return descriptor_status(run(node->bound_record, input, output, static_cast<uint8_t*>(work)));
+  }
   using Real = typename Traits::real;
   const auto* source = static_cast<const Real*>(input);
   auto* destination = static_cast<Real*>(output);
@@ -126,6 +131,9 @@ int split_adaptor(void* input, void* output, dfti_descriptor* node, void* work) 
 
 template <class Traits>
 int real_forward_adaptor(void* input, void* output, dfti_descriptor* node, void* work) {
+  // The layout's primitive, bound at commit where the scale is 1.
+  if (const spec_transform_fn run = node->bound_forward)
+    return descriptor_status(run(node->bound_record, input, output, static_cast<uint8_t*>(work)));
   using Real = typename Traits::real;
   auto* destination = static_cast<Real*>(output);
   const auto primitive = reinterpret_cast<typename Traits::real_primitive>(
@@ -142,6 +150,10 @@ int real_forward_adaptor(void* input, void* output, dfti_descriptor* node, void*
 
 template <class Traits>
 int real_backward_adaptor(void* input, void* output, dfti_descriptor* node, void* work) {
+  // Bound at commit only where this adaptor would run the layout's
+  // primitive alone.
+  if (const spec_transform_fn run = node->bound_backward)
+    return descriptor_status(run(node->bound_record, input, output, static_cast<uint8_t*>(work)));
   using Real = typename Traits::real;
   const auto* source = static_cast<const Real*>(input);
   auto* destination = static_cast<Real*>(output);

@@ -11,6 +11,7 @@
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/interface/primitive_adaptors.h"
+#include "dft/primitives/bound_transform.h"
 
 namespace NXR_BUILD_NS::dfti::core {
 namespace {
@@ -51,6 +52,14 @@ struct single_complex {
     node->kernel_c_par_backward = nullptr;
   }
   static dfti_routine& two_dimensional_slot(dfti_descriptor* root) { return root->dft2d_c; }
+  using real = float;
+  static const void* ordered_spec(const dfti_descriptor* node) { return node->spec_c; }
+  static bool unit_forward_scale(const dfti_descriptor* node) {
+    return node->node_forward_scale_f == 1.0f;
+  }
+  static bool unit_backward_scale(const dfti_descriptor* node) {
+    return node->node_backward_scale_f == 1.0f;
+  }
 };
 
 struct double_complex {
@@ -83,6 +92,14 @@ struct double_complex {
     node->kernel_z_par_backward = nullptr;
   }
   static dfti_routine& two_dimensional_slot(dfti_descriptor* root) { return root->dft2d_z; }
+  using real = double;
+  static const void* ordered_spec(const dfti_descriptor* node) { return node->spec_z; }
+  static bool unit_forward_scale(const dfti_descriptor* node) {
+    return node->node_forward_scale == 1.0;
+  }
+  static bool unit_backward_scale(const dfti_descriptor* node) {
+    return node->node_backward_scale == 1.0;
+  }
 };
 
 template <class Kind>
@@ -106,6 +123,28 @@ void bind_codelet(dfti_descriptor* node) {
 #else
   (void)node;
 #endif
+}
+
+// A node runs the spec's transform itself where the adaptor would add
+// nothing to it: its kernels are the ordered adaptors (not a codelet) and
+// the direction's scale is exactly 1 (a NaN scale keeps the adaptor, which
+// applies it). The root's direct path calls the bound transform without the
+// adaptor, and the adaptor calls it for every other caller of the kernel.
+template <class Kind>
+void bind_spec_transform(dfti_descriptor* node) {
+  node->bound_forward = nullptr;
+  node->bound_backward = nullptr;
+  node->bound_record = nullptr;
+  if (Kind::forward_slot(node) != Kind::forward || Kind::backward_slot(node) != Kind::backward)
+    return;
+  using namespace NXR_BUILD_NS::bound_transform;
+  const void* spec = Kind::ordered_spec(node);
+  const complex_binding forward = bind_complex<typename Kind::real>(spec, true);
+  const complex_binding backward = bind_complex<typename Kind::real>(spec, false);
+  if (forward.run == nullptr || backward.run == nullptr) return;
+  node->bound_record = forward.record;
+  if (Kind::unit_forward_scale(node)) node->bound_forward = forward.run;
+  if (Kind::unit_backward_scale(node)) node->bound_backward = backward.run;
 }
 
 template <class Kind>
@@ -149,7 +188,9 @@ int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
   } else {
     bind_pair<Kind>(node, Kind::forward_out_of_order, Kind::backward_out_of_order);
   }
-  return Kind::build_spec(node, root);
+  if (const int status = Kind::build_spec(node, root); status != 0) return status;
+  bind_spec_transform<Kind>(node);
+  return 0;
 }
 
 template <class Kind, bool several_dimensions>
@@ -162,6 +203,10 @@ int commit_complex(dfti_descriptor* root) {
     root->uncommit(root);
     return DFTI_STATUS_NOT_IMPLEMENTED;
   }
+  // Whatever this commit binds, it binds afresh.
+  root->bound_forward = nullptr;
+  root->bound_backward = nullptr;
+  root->bound_record = nullptr;
   const auto decision = several_dimensions ? Kind::thread_decision_md : Kind::thread_decision_1d;
   if (const int status = decision(root, root->dynamic); status != 0) return status;
 

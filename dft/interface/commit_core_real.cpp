@@ -8,6 +8,7 @@
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/interface/primitive_adaptors.h"
+#include "dft/primitives/bound_transform.h"
 #include "dft/primitives/dft_spec.h"
 
 namespace NXR_BUILD_NS::dfti::core {
@@ -75,6 +76,14 @@ struct single_real {
     node->real_prim_s_forward = pair.forward;
     node->real_prim_s_backward = pair.backward;
   }
+  using real = float;
+  static const void* real_spec(const dfti_descriptor* node) { return node->spec_s_real; }
+  static bool unit_forward_scale(const dfti_descriptor* node) {
+    return node->node_forward_scale_f == 1.0f;
+  }
+  static bool unit_backward_scale(const dfti_descriptor* node) {
+    return node->node_backward_scale_f == 1.0f;
+  }
 };
 
 struct double_real {
@@ -122,6 +131,14 @@ struct double_real {
     node->kernel_d_backward = backward;
     node->real_prim_d_forward = pair.forward;
     node->real_prim_d_backward = pair.backward;
+  }
+  using real = double;
+  static const void* real_spec(const dfti_descriptor* node) { return node->spec_d_real; }
+  static bool unit_forward_scale(const dfti_descriptor* node) {
+    return node->node_forward_scale == 1.0;
+  }
+  static bool unit_backward_scale(const dfti_descriptor* node) {
+    return node->node_backward_scale == 1.0;
   }
 };
 
@@ -177,8 +194,39 @@ bool takes_codelets(const dfti_descriptor* node, const dfti_descriptor* root) {
 #endif
 }
 
+// A one-dimensional root runs the real spec's transform itself where the
+// adaptor would add nothing to the layout's primitive: a direction of scale
+// exactly 1, and not the backward directions that do more than the
+// primitive (PACK's inverse, which this build may route through PERM, and
+// CCS in place, which clears the last imaginary part). The direct path
+// calls it without the adaptor, the adaptor for the batch loops.
+template <class Kind>
+void bind_direct_transform(dfti_descriptor* root) {
+  using namespace NXR_BUILD_NS::bound_transform;
+  if (root->committed_rank != 1) return;
+  const bool ccs = root->conjugate_even_storage == DFTI_VAL_COMPLEX_COMPLEX ||
+                   root->packed_format == DFTI_VAL_CCS_FORMAT;
+  const real_layout layout = ccs                                           ? real_layout::ccs
+                             : root->packed_format == DFTI_VAL_PACK_FORMAT ? real_layout::pack
+                                                                           : real_layout::perm;
+  const void* spec = Kind::real_spec(root);
+  const complex_binding forward = bind_real<typename Kind::real>(spec, true, layout);
+  if (forward.run == nullptr) return;
+  root->bound_record = forward.record;
+  if (Kind::unit_forward_scale(root)) root->bound_forward = forward.run;
+  const bool backward_is_primitive =
+      layout != real_layout::pack &&
+      !(root->packed_format == DFTI_VAL_CCS_FORMAT && root->placement == DFTI_VAL_INPLACE);
+  if (backward_is_primitive && Kind::unit_backward_scale(root))
+    root->bound_backward = bind_real<typename Kind::real>(spec, false, layout).run;
+}
+
 template <class Kind, bool several_dimensions>
 int commit_real(dfti_descriptor* root) {
+  // Whatever this commit binds, it binds afresh.
+  root->bound_forward = nullptr;
+  root->bound_backward = nullptr;
+  root->bound_record = nullptr;
   if (!in_place_layout_pairs(root)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   const auto decision = several_dimensions ? Kind::thread_decision_md : Kind::thread_decision_1d;
   if (const int status = decision(root, root->dynamic); status != 0) return status;
@@ -215,6 +263,7 @@ int commit_real(dfti_descriptor* root) {
     node->spec_path = 1;
     if (const int status = Kind::build_real_spec(node, root, int(index)); status != 0)
       return status;
+    if (node == root) bind_direct_transform<Kind>(root);
     note_scratch(root, node);
     node->commit_status = DFTI_VAL_COMMITTED;
   }

@@ -116,6 +116,11 @@ inline Hook hook_slot(const Hook& slot) {
   return __atomic_load_n(&slot, __ATOMIC_RELAXED);
 }
 
+// A node's ordered transform spec run directly: (spec record, source,
+// destination, work) -> the primitive layer's status.
+typedef int (*spec_transform_fn)(const void* record, const void* source, void* destination,
+                                 uint8_t* work);
+
 struct dfti_descriptor {
   compute_fn compute_forward;
   compute_fn compute_backward;
@@ -210,6 +215,15 @@ struct dfti_descriptor {
   void* four_step;
   dfti_operation four_step_release;
   int32_t dynamic;
+  // Bound at commit on a node whose kernels are the ordered complex
+  // adaptors, and on a one-dimensional real root: the spec's transform of
+  // each direction whose node scale is exactly 1, which is all the adaptor
+  // would do, so the direct path and the adaptor call it without the
+  // adaptor's work and the spec's handle checks. Null otherwise; cleared by
+  // every uncommit, with the spec they point into.
+  spec_transform_fn bound_forward;
+  spec_transform_fn bound_backward;
+  const void* bound_record;
 };
 
 namespace nxr::dft {

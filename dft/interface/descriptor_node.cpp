@@ -100,6 +100,9 @@ void static_uncommit(dfti_descriptor* d) {
   d->scratch_size = 0;
   d->work_size = 0;
   d->perm_rows = 0;
+  d->bound_forward = nullptr;
+  d->bound_backward = nullptr;
+  d->bound_record = nullptr;
   release_spec(d->spec_z, NXR_DFT(kvqsDFTFree_C_64fc));
   release_spec(d->spec_c, NXR_DFT(kvqsDFTFree_C_32fc));
   release_spec(d->spec_z_split, NXR_DFT(kvqsDFTFree_C_64f));

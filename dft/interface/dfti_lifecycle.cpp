@@ -1,19 +1,29 @@
 // Commit, compute and free. Each checks the handle before it follows any of
 // the descriptor's function pointers: a freed or foreign handle must never
 // steer an indirect call.
-#include <cstdarg>
-
+#include "common/export.h"
 #include "dft/interface/descriptor_handle.h"
 
-namespace {
+#if !defined(__x86_64__) || !defined(__linux__)
+#error "the compute entries read their data pointers as the x86-64 System V ABI passes them"
+#endif
 
-// Every call of a small transform pays for what happens here, so the one-
-// and two-pointer calls (in place and out of place interleaved) read their
-// pointers without a loop; the order of the checks and the statuses are the
-// same for every count.
+namespace nxr::dft::entries {
+
+// Every call of a small transform pays for what happens here. The public
+// declarations are variadic, but on x86-64 System V a variadic callee
+// receives its first six integer arguments in the very registers a fixed
+// one does (the caller only adds the count of vector registers in %al), so
+// the entries take the descriptor and up to four data pointers as fixed
+// parameters under the public names: va_start would store every argument
+// register and va_arg test its offset, which cost as much as the rest of
+// this function. A pointer beyond the descriptor's count is never read, as
+// va_arg would not read it. The order of the checks and the statuses are
+// the same for every count.
 template <compute_fn dfti_descriptor::*direction>
-[[gnu::always_inline]] inline long compute(dfti_descriptor* d, void* data1, va_list more) {
-  if (!nxr::dft::valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
+[[gnu::always_inline]] inline long compute(dfti_descriptor* d, void* data1, void* data2,
+                                           void* data3, void* data4) {
+  if (!valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
   if (!data1) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   const compute_fn run = d->*direction;
   // Before any further pointer is read: an uncommitted descriptor keeps the
@@ -21,20 +31,28 @@ template <compute_fn dfti_descriptor::*direction>
   if (!run) return DFTI_STATUS_INVALID_CONFIGURATION;
   const int count = d->data_pointer_count;
   if (count <= 1) return run(d, data1, nullptr, nullptr, nullptr);
-  void* const data2 = va_arg(more, void*);
   if (!data2) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   if (count == 2) return run(d, data1, data2, nullptr, nullptr);
-  void* const data3 = va_arg(more, void*);
   if (!data3) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
-  void* data4 = nullptr;
-  if (count >= 4) {
-    data4 = va_arg(more, void*);
-    if (!data4) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
-  }
+  if (count == 3) return run(d, data1, data2, data3, nullptr);
+  if (!data4) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   return run(d, data1, data2, data3, data4);
 }
 
-}  // namespace
+NXR_EXPORT long compute_forward(dfti_descriptor* d, void* data1, void* data2, void* data3,
+                                void* data4) __asm__("DftiComputeForward");
+NXR_EXPORT long compute_backward(dfti_descriptor* d, void* data1, void* data2, void* data3,
+                                 void* data4) __asm__("DftiComputeBackward");
+
+long compute_forward(dfti_descriptor* d, void* data1, void* data2, void* data3, void* data4) {
+  return compute<&dfti_descriptor::compute_forward>(d, data1, data2, data3, data4);
+}
+
+long compute_backward(dfti_descriptor* d, void* data1, void* data2, void* data3, void* data4) {
+  return compute<&dfti_descriptor::compute_backward>(d, data1, data2, data3, data4);
+}
+
+}  // namespace nxr::dft::entries
 
 extern "C" {
 
@@ -44,22 +62,6 @@ long DftiCommitDescriptor(dfti_descriptor* d) {
   const long status = d->methods->commit(d);
   // The line reports failed commits too.
   nxr_dft_dfti_verbose(d);
-  return status;
-}
-
-long DftiComputeForward(dfti_descriptor* d, void* data1, ...) {
-  va_list more;
-  va_start(more, data1);
-  const long status = compute<&dfti_descriptor::compute_forward>(d, data1, more);
-  va_end(more);
-  return status;
-}
-
-long DftiComputeBackward(dfti_descriptor* d, void* data1, ...) {
-  va_list more;
-  va_start(more, data1);
-  const long status = compute<&dfti_descriptor::compute_backward>(d, data1, more);
-  va_end(more);
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/primitives/bound_transform.h"
 #include "dft/primitives/dft_compute.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec_engine.h"
@@ -27,32 +28,6 @@ void work_buffer::take_own(int32_t work_bytes) {
 
 void work_buffer::release() { NXR_DFT(kvqsFree)(owned_); }
 
-template <class Real>
-int complex_route(const dft_spec<Real>* spec, int32_t length, bool forward, const Real* src,
-                  Real* dst, uint8_t* work) {
-  using engine = dft_engine<Real>;
-  if constexpr (engine::bound.prime_factor) {
-    // The drivers report nothing a valid spec can fail on.
-    if (spec->prime_factor_mode && spec->out_of_order_large) {
-      engine::prime_factor_out_of_order(spec, forward, src, dst, work);
-      return kvq_ok;
-    }
-    if (spec->prime_factor_mode) {
-      engine::prime_factor_complex(spec, forward, src, dst, work);
-      return kvq_ok;
-    }
-  }
-  if (length > engine::bound.direct)
-    return engine::convolution_complex(spec, src, dst, length, forward ? 1 : -1, work);
-  engine::direct_complex(src, dst, length, forward ? 1 : -1, spec->direct_table, work);
-  return kvq_ok;
-}
-
-template int complex_route<float>(const dft_spec<float>*, int32_t, bool, const float*, float*,
-                                  uint8_t*);
-template int complex_route<double>(const dft_spec<double>*, int32_t, bool, const double*,
-                                   double*, uint8_t*);
-
 }  // namespace dft_compute
 
 namespace {
@@ -60,28 +35,43 @@ namespace {
 using namespace nxr::primitives;
 using namespace dft_compute;
 
-// The routes past the small kernels, apart: their work buffer's frame would
-// otherwise be set up and torn down on every small call too.
+// The routes past the small kernels on a work area already found: the
+// caller's buffer from its 64-byte boundary, the frame's or an owned one.
 template <class Real, bool Forward>
-[[gnu::noinline]] int interleaved_large(const dft_spec<Real>* spec, const Real* src, Real* dst,
-                                        uint8_t* caller_work) {
+int large_routes(const dft_spec<Real>* spec, const Real* src, Real* dst, uint8_t* work) {
   using engine = dft_engine<Real>;
   const int32_t n = spec->length;
-  const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
-  work_buffer work(spec->work_bytes, caller_work);
-  if (work.failed()) return kvq_no_memory;
-  if (spec->power_of_two) return engine::template fft_complex<Forward>(src, dst, spec->fft, work.get());
-  const int status = complex_route(spec, n, Forward, src, dst, work.get());
+  if (spec->power_of_two) return engine::template fft_complex<Forward>(src, dst, spec->fft, work);
+  const int status = complex_route(spec, n, Forward, src, dst, work);
   if (status != kvq_ok) return status;
-  if (scaled) engine::scale(dst, 2 * n, spec->factor);
+  if (Forward ? spec->fwd_scaled : spec->inv_scaled) engine::scale(dst, 2 * n, spec->factor);
   return kvq_ok;
+}
+
+// A call without a buffer of the caller's, apart: the work buffer's frame
+// would otherwise be set up and torn down on every call that brings one.
+template <class Real, bool Forward>
+[[gnu::noinline]] int interleaved_own_work(const dft_spec<Real>* spec, const Real* src, Real* dst) {
+  work_buffer work(spec->work_bytes, nullptr);
+  if (work.failed()) return kvq_no_memory;
+  return large_routes<Real, Forward>(spec, src, dst, work.get());
+}
+
+// The work area of the large routes as work_buffer gives it: none when the
+// spec needs none, else the caller's buffer from its 64-byte boundary.
+template <class Real, bool Forward>
+inline int interleaved_large(const dft_spec<Real>* spec, const Real* src, Real* dst,
+                             uint8_t* caller_work) {
+  if (spec->work_bytes <= 0) return large_routes<Real, Forward>(spec, src, dst, nullptr);
+  if (caller_work != nullptr)
+    return large_routes<Real, Forward>(spec, src, dst, align_64(caller_work));
+  return interleaved_own_work<Real, Forward>(spec, src, dst);
 }
 
 template <class Real, bool Forward>
 int interleaved(const Real* src, Real* dst, const void* handle, uint8_t* caller_work,
                 int32_t kind) {
-  using engine = dft_engine<Real>;
-  const bool round = kind == engine::complex_kind;
+  const bool round = kind == dft_engine<Real>::complex_kind;
   const dft_spec<Real>* spec = find_record<Real>(handle, round);
   if (spec == nullptr) return kvq_null_pointer;
   if (spec->kind != kind) return kvq_kind_error;
@@ -92,11 +82,60 @@ int interleaved(const Real* src, Real* dst, const void* handle, uint8_t* caller_
     small_dft::complex<Real>(n, Forward, src, dst, scaled ? &spec->factor : nullptr);
     return kvq_ok;
   }
-  // A power of two with the caller's buffer hands that buffer on exactly
-  // as the work buffer of the large routes would, without their frame.
-  if (spec->power_of_two && caller_work != nullptr && spec->work_bytes > 0)
-    return engine::template fft_complex<Forward>(src, dst, spec->fft, align_64(caller_work));
   return interleaved_large<Real, Forward>(spec, src, dst, caller_work);
+}
+
+// Bound transforms: each is the tail of `interleaved` past its lookup and
+// kind test for one route, so a bound call computes what a call through the
+// handle computes, bit for bit. The pointer test stays: a view formed from
+// an offset can still be null.
+template <class Real>
+const dft_spec<Real>* bound_record(const void* record) {
+  return static_cast<const dft_spec<Real>*>(record);
+}
+
+template <class Real, bool Forward>
+int bound_small(const void* record, const void* src, void* dst, uint8_t*) {
+  const dft_spec<Real>* spec = bound_record<Real>(record);
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  const bool scaled = Forward ? spec->fwd_scaled : spec->inv_scaled;
+  small_dft::complex<Real>(spec->length, Forward, static_cast<const Real*>(src),
+                           static_cast<Real*>(dst), scaled ? &spec->factor : nullptr);
+  return kvq_ok;
+}
+
+template <class Real, bool Forward>
+int bound_prime_factor(const void* record, const void* src, void* dst, uint8_t* work) {
+  using engine = dft_engine<Real>;
+  const dft_spec<Real>* spec = bound_record<Real>(record);
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  const auto* source = static_cast<const Real*>(src);
+  auto* destination = static_cast<Real*>(dst);
+  if (spec->work_bytes > 0 && work == nullptr)
+    return interleaved_own_work<Real, Forward>(spec, source, destination);
+  if constexpr (engine::bound.prime_factor)
+    engine::prime_factor_complex(spec, Forward, source, destination,
+                                 spec->work_bytes > 0 ? align_64(work) : nullptr);
+  if (Forward ? spec->fwd_scaled : spec->inv_scaled)
+    engine::scale(destination, 2 * spec->length, spec->factor);
+  return kvq_ok;
+}
+
+template <class Real, bool Forward>
+int bound_large(const void* record, const void* src, void* dst, uint8_t* work) {
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  return interleaved_large<Real, Forward>(bound_record<Real>(record), static_cast<const Real*>(src),
+                                          static_cast<Real*>(dst), work);
+}
+
+template <class Real, bool Forward>
+bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
+  if (spec->length <= dft_plan::small_limit) return bound_small<Real, Forward>;
+  if constexpr (dft_engine<Real>::bound.prime_factor) {
+    if (!spec->power_of_two && spec->prime_factor_mode && !spec->out_of_order_large)
+      return bound_prime_factor<Real, Forward>;
+  }
+  return bound_large<Real, Forward>;
 }
 
 // The unscaled split transform of a spec that is neither small nor a
@@ -149,6 +188,21 @@ int split(const Real* src_re, const Real* src_im, Real* dst_re, Real* dst_im, co
 }
 
 }  // namespace
+
+namespace bound_transform {
+
+template <class Real>
+complex_binding bind_complex(const void* handle, bool forward) {
+  using namespace nxr::primitives;
+  const dft_spec<Real>* spec = dft_compute::find_record<Real>(handle, true);
+  if (handle == nullptr || spec->kind != dft_engine<Real>::complex_kind) return {nullptr, nullptr};
+  return {forward ? bound_route<Real, true>(spec) : bound_route<Real, false>(spec), spec};
+}
+
+template complex_binding bind_complex<float>(const void*, bool);
+template complex_binding bind_complex<double>(const void*, bool);
+
+}  // namespace bound_transform
 }  // namespace NXR_BUILD_NS
 
 using namespace NXR_BUILD_NS;

@@ -1,6 +1,6 @@
 // Shared steps of the any-length DFT transforms, either precision: the
-// work buffer of one call and the half-length complex route of even real
-// lengths. Internal to the folder.
+// work buffer of one call and the complex route that even real lengths
+// also take at half length. Internal to the folder.
 #ifndef NXR_DFT_PRIMITIVES_DFT_COMPUTE_H
 #define NXR_DFT_PRIMITIVES_DFT_COMPUTE_H
 
@@ -8,6 +8,7 @@
 
 #include "common/build_tag.h"
 #include "dft/primitives/dft_spec.h"
+#include "dft/primitives/dft_spec_engine.h"
 
 namespace NXR_BUILD_NS {
 namespace dft_compute {
@@ -60,10 +61,28 @@ const nxr::primitives::dft_spec<Real>* find_record(const void* handle, bool roun
 
 // Unscaled complex DFT of `length` values by the transform spec's non-power-of-two
 // route (prime-factor plan, direct kernel or convolution); src may equal
-// dst. The convolution's status, else 0.
+// dst. The convolution's status, else 0. Inline: it is one test between
+// every short complex or even real transform and its engine.
 template <class Real>
-int complex_route(const nxr::primitives::dft_spec<Real>* spec, int32_t length, bool forward,
-                  const Real* src, Real* dst, uint8_t* work);
+inline int complex_route(const nxr::primitives::dft_spec<Real>* spec, int32_t length, bool forward,
+                         const Real* src, Real* dst, uint8_t* work) {
+  using engine = dft_engine<Real>;
+  if constexpr (engine::bound.prime_factor) {
+    // The drivers report nothing a valid spec can fail on.
+    if (spec->prime_factor_mode && spec->out_of_order_large) {
+      engine::prime_factor_out_of_order(spec, forward, src, dst, work);
+      return nxr::primitives::kvq_ok;
+    }
+    if (spec->prime_factor_mode) {
+      engine::prime_factor_complex(spec, forward, src, dst, work);
+      return nxr::primitives::kvq_ok;
+    }
+  }
+  if (length > engine::bound.direct)
+    return engine::convolution_complex(spec, src, dst, length, forward ? 1 : -1, work);
+  engine::direct_complex(src, dst, length, forward ? 1 : -1, spec->direct_table, work);
+  return nxr::primitives::kvq_ok;
+}
 
 }  // namespace dft_compute
 }  // namespace NXR_BUILD_NS

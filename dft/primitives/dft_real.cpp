@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/primitives/bound_transform.h"
 #include "dft/primitives/dft_compute.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec_engine.h"
@@ -20,9 +21,10 @@ using namespace dft_compute;
 
 enum class layout { perm, pack, ccs };
 
-// Perm in dst becomes Pack or CCS in place.
+// Perm in dst becomes Pack or CCS in place. Inline: every forward call ends
+// here, mostly with a layout known where it is called.
 template <class Real>
-void from_perm(Real* dst, int64_t n, layout target) {
+[[gnu::always_inline]] inline void from_perm(Real* dst, int64_t n, layout target) {
   const bool even = n % 2 == 0;
   if (target == layout::pack && even && n > 2) {
     const Real middle = read_element(dst + 1);
@@ -90,48 +92,118 @@ bool odd_prime_factor(const dft_spec<Real>* spec, bool forward, const Real* src,
   return false;
 }
 
-template <class Real>
-int forward(const Real* src, Real* dst, const void* handle, uint8_t* caller_work, layout target) {
+// The routes past the small kernels on a work area already found.
+template <class Real, layout Target>
+int forward_large(const dft_spec<Real>* spec, const Real* src, Real* dst, uint8_t* work) {
   using engine = dft_engine<Real>;
-  int status;
-  const dft_spec<Real>* spec = checked(handle, src, dst, status);
-  if (status != kvq_ok) return status;
+  int status = kvq_ok;
   const int32_t n = spec->length;
-  if (n <= dft_plan::small_limit) {
-    small_dft::real_forward<Real>(n, src, dst, spec->fwd_scaled ? &spec->factor : nullptr);
-    from_perm(dst, n, target);
-    return kvq_ok;
-  }
-  work_buffer work(spec->work_bytes, caller_work);
-  if (work.failed()) return kvq_no_memory;
   if (spec->power_of_two) {
-    status = engine::fft_forward_perm(src, dst, spec->fft, work.get());
+    status = engine::fft_forward_perm(src, dst, spec->fft, work);
   } else if (n % 2 == 1) {
-    if (odd_prime_factor(spec, true, src, dst, work.get()))
+    if (odd_prime_factor(spec, true, src, dst, work))
       status = kvq_ok;
     else if (n > engine::bound.real_direct)
-      status = engine::convolution_real_forward(spec, src, dst, work.get());
+      status = engine::convolution_real_forward(spec, src, dst, work);
     else
-      engine::direct_real_forward(src, dst, n, spec->direct_table, work.get());
+      engine::direct_real_forward(src, dst, n, spec->direct_table, work);
     if (status == kvq_ok && spec->fwd_scaled) engine::scale(dst, n, spec->factor);
   } else {
     const int32_t half = n / 2;
     if (half <= dft_plan::small_limit)
       small_dft::complex<Real>(half, true, src, dst, nullptr);
     else
-      status = complex_route(spec, half, true, src, dst, work.get());
+      status = complex_route(spec, half, true, src, dst, work);
     if (status != kvq_ok) return status;
     engine::recombine_forward(dst, half, spec->forward_rec_table);
     if (spec->fwd_scaled) engine::scale(dst, n, spec->factor);
   }
   if (status != kvq_ok) return status;
-  from_perm(dst, n, target);
+  from_perm(dst, n, Target);
+  return kvq_ok;
+}
+
+// A call without a buffer of the caller's, apart: the work buffer's frame
+// would otherwise be set up and torn down on every call that brings one.
+template <class Real, layout Target>
+[[gnu::noinline]] int forward_own_work(const dft_spec<Real>* spec, const Real* src, Real* dst) {
+  work_buffer work(spec->work_bytes, nullptr);
+  if (work.failed()) return kvq_no_memory;
+  return forward_large<Real, Target>(spec, src, dst, work.get());
+}
+
+template <class Real, layout Target>
+int forward(const Real* src, Real* dst, const void* handle, uint8_t* caller_work) {
+  int status;
+  const dft_spec<Real>* spec = checked(handle, src, dst, status);
+  if (status != kvq_ok) return status;
+  const int32_t n = spec->length;
+  if (n <= dft_plan::small_limit) {
+    small_dft::real_forward<Real>(n, src, dst, spec->fwd_scaled ? &spec->factor : nullptr);
+    from_perm(dst, n, Target);
+    return kvq_ok;
+  }
+  // The work area as work_buffer gives it: none when the spec needs none,
+  // else the caller's buffer from its 64-byte boundary.
+  if (spec->work_bytes <= 0) return forward_large<Real, Target>(spec, src, dst, nullptr);
+  if (caller_work != nullptr)
+    return forward_large<Real, Target>(spec, src, dst, align_64(caller_work));
+  return forward_own_work<Real, Target>(spec, src, dst);
+}
+
+template <class Real>
+int inverse_large(const dft_spec<Real>* spec, const Real* src, Real* dst, uint8_t* work,
+                  layout source) {
+  using engine = dft_engine<Real>;
+  int status = kvq_ok;
+  const int32_t n = spec->length;
+  const Real* scale = spec->inv_scaled ? &spec->factor : nullptr;
+  const bool odd = n % 2 == 1;
+  const Real* input = src;
+  if (source == layout::pack || (source == layout::ccs && odd)) {
+    to_perm(src, dst, n, source);
+    input = dst;
+  }
+  if (spec->power_of_two) {
+    if (source == layout::ccs) return engine::fft_inverse_ccs(src, dst, spec->fft, work);
+    return engine::fft_inverse_perm(input, dst, spec->fft, work);
+  }
+  if (odd) {
+    if (odd_prime_factor(spec, false, input, dst, work))
+      status = kvq_ok;
+    else if (n > engine::bound.real_direct)
+      status = engine::convolution_real_inverse(spec, input, dst, work);
+    else
+      engine::direct_real_inverse(input, dst, n, spec->direct_table, work);
+  } else {
+    const int32_t half = n / 2;
+    // CCS keeps the zero imaginary part of X(0) where Perm keeps X(N/2):
+    // fold X(0) and X(N/2) from their CCS places, read before the pass.
+    const Real r0 = read_element(src);
+    const Real r_half = read_element(source == layout::ccs ? src + n : input + 1);
+    engine::recombine_inverse(input, dst, half, spec->inverse_rec_table);
+    write_element(dst, r0 + r_half);
+    write_element(dst + 1, r0 - r_half);
+    if (half <= dft_plan::small_limit)
+      small_dft::complex<Real>(half, false, dst, dst, nullptr);
+    else
+      status = complex_route(spec, half, false, dst, dst, work);
+  }
+  if (status != kvq_ok) return status;
+  if (scale != nullptr) engine::scale(dst, n, spec->factor);
   return kvq_ok;
 }
 
 template <class Real>
+[[gnu::noinline]] int inverse_own_work(const dft_spec<Real>* spec, const Real* src, Real* dst,
+                                       layout source) {
+  work_buffer work(spec->work_bytes, nullptr);
+  if (work.failed()) return kvq_no_memory;
+  return inverse_large(spec, src, dst, work.get(), source);
+}
+
+template <class Real>
 int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work, layout source) {
-  using engine = dft_engine<Real>;
   int status;
   const dft_spec<Real>* spec = checked(handle, src, dst, status);
   if (status != kvq_ok) return status;
@@ -146,45 +218,82 @@ int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
     small_dft::real_inverse<Real>(n, input, dst, scale);
     return kvq_ok;
   }
-  work_buffer work(spec->work_bytes, caller_work);
-  if (work.failed()) return kvq_no_memory;
-  const bool odd = n % 2 == 1;
-  const Real* input = src;
-  if (source == layout::pack || (source == layout::ccs && odd)) {
-    to_perm(src, dst, n, source);
-    input = dst;
+  if (spec->work_bytes <= 0) return inverse_large(spec, src, dst, nullptr, source);
+  if (caller_work != nullptr) return inverse_large(spec, src, dst, align_64(caller_work), source);
+  return inverse_own_work(spec, src, dst, source);
+}
+
+// Bound transforms: `forward` and `inverse` past their lookup and kind
+// test, for one layout, so that a bound call computes what a call through
+// the handle computes, bit for bit.
+template <class Real, layout Target>
+int bound_forward(const void* record, const void* source, void* destination, uint8_t* work) {
+  const auto* spec = static_cast<const dft_spec<Real>*>(record);
+  const auto* src = static_cast<const Real*>(source);
+  auto* dst = static_cast<Real*>(destination);
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  const int32_t n = spec->length;
+  if (n <= dft_plan::small_limit) {
+    small_dft::real_forward<Real>(n, src, dst, spec->fwd_scaled ? &spec->factor : nullptr);
+    from_perm(dst, n, Target);
+    return kvq_ok;
   }
-  if (spec->power_of_two) {
-    if (source == layout::ccs) return engine::fft_inverse_ccs(src, dst, spec->fft, work.get());
-    return engine::fft_inverse_perm(input, dst, spec->fft, work.get());
+  if (spec->work_bytes <= 0) return forward_large<Real, Target>(spec, src, dst, nullptr);
+  if (work != nullptr) return forward_large<Real, Target>(spec, src, dst, align_64(work));
+  return forward_own_work<Real, Target>(spec, src, dst);
+}
+
+template <class Real, layout Source>
+int bound_inverse(const void* record, const void* source, void* destination, uint8_t* work) {
+  const auto* spec = static_cast<const dft_spec<Real>*>(record);
+  const auto* src = static_cast<const Real*>(source);
+  auto* dst = static_cast<Real*>(destination);
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  const int32_t n = spec->length;
+  if (n <= dft_plan::small_limit) {
+    const Real* input = src;
+    if (Source != layout::perm) {
+      to_perm(src, dst, n, Source);
+      input = dst;
+    }
+    small_dft::real_inverse<Real>(n, input, dst, spec->inv_scaled ? &spec->factor : nullptr);
+    return kvq_ok;
   }
-  if (odd) {
-    if (odd_prime_factor(spec, false, input, dst, work.get()))
-      status = kvq_ok;
-    else if (n > engine::bound.real_direct)
-      status = engine::convolution_real_inverse(spec, input, dst, work.get());
-    else
-      engine::direct_real_inverse(input, dst, n, spec->direct_table, work.get());
+  if (spec->work_bytes <= 0) return inverse_large(spec, src, dst, nullptr, Source);
+  if (work != nullptr) return inverse_large(spec, src, dst, align_64(work), Source);
+  return inverse_own_work(spec, src, dst, Source);
+}
+
+template <class Real, bool Forward>
+bound_transform::complex_fn bound_real_route(bound_transform::real_layout target) {
+  using bound_transform::real_layout;
+  if constexpr (Forward) {
+    if (target == real_layout::pack) return bound_forward<Real, layout::pack>;
+    if (target == real_layout::ccs) return bound_forward<Real, layout::ccs>;
+    return bound_forward<Real, layout::perm>;
   } else {
-    const int32_t half = n / 2;
-    // CCS keeps the zero imaginary part of X(0) where Perm keeps X(N/2):
-    // fold X(0) and X(N/2) from their CCS places, read before the pass.
-    const Real r0 = read_element(src);
-    const Real r_half = read_element(source == layout::ccs ? src + n : input + 1);
-    engine::recombine_inverse(input, dst, half, spec->inverse_rec_table);
-    write_element(dst, r0 + r_half);
-    write_element(dst + 1, r0 - r_half);
-    if (half <= dft_plan::small_limit)
-      small_dft::complex<Real>(half, false, dst, dst, nullptr);
-    else
-      status = complex_route(spec, half, false, dst, dst, work.get());
+    if (target == real_layout::pack) return bound_inverse<Real, layout::pack>;
+    if (target == real_layout::ccs) return bound_inverse<Real, layout::ccs>;
+    return bound_inverse<Real, layout::perm>;
   }
-  if (status != kvq_ok) return status;
-  if (scale != nullptr) engine::scale(dst, n, spec->factor);
-  return kvq_ok;
 }
 
 }  // namespace
+
+namespace bound_transform {
+
+template <class Real>
+complex_binding bind_real(const void* handle, bool forward, real_layout target) {
+  const dft_spec<Real>* spec = find_record<Real>(handle, true);
+  if (handle == nullptr || spec->kind != dft_engine<Real>::real_kind) return {nullptr, nullptr};
+  return {forward ? bound_real_route<Real, true>(target) : bound_real_route<Real, false>(target),
+          spec};
+}
+
+template complex_binding bind_real<float>(const void*, bool, real_layout);
+template complex_binding bind_real<double>(const void*, bool, real_layout);
+
+}  // namespace bound_transform
 }  // namespace NXR_BUILD_NS
 
 using namespace NXR_BUILD_NS;
@@ -192,13 +301,13 @@ using namespace NXR_BUILD_NS;
 extern "C" {
 
 int NXR_DFT(kvqsDFTFwd_RToPerm_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return forward<float>(src, dst, spec, work, layout::perm);
+  return forward<float, layout::perm>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTFwd_RToPack_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return forward<float>(src, dst, spec, work, layout::pack);
+  return forward<float, layout::pack>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTFwd_RToCCS_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return forward<float>(src, dst, spec, work, layout::ccs);
+  return forward<float, layout::ccs>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTInv_PermToR_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
   return inverse<float>(src, dst, spec, work, layout::perm);
@@ -212,13 +321,13 @@ int NXR_DFT(kvqsDFTInv_CCSToR_32f)(const float* src, float* dst, const void* spe
 
 // Double precision.
 int NXR_DFT(kvqsDFTFwd_RToPerm_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
-  return forward<double>(src, dst, spec, work, layout::perm);
+  return forward<double, layout::perm>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTFwd_RToPack_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
-  return forward<double>(src, dst, spec, work, layout::pack);
+  return forward<double, layout::pack>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTFwd_RToCCS_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
-  return forward<double>(src, dst, spec, work, layout::ccs);
+  return forward<double, layout::ccs>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTInv_PermToR_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
   return inverse<double>(src, dst, spec, work, layout::perm);

@@ -10,7 +10,9 @@
 #include <cctype>
 #include <complex>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,23 @@ std::vector<E2ECase> cases() {
        .output_distance = 91,
        .in_place = false},
       {.name = "1d scales", .lengths = {36}, .forward_scale = 0.5, .backward_scale = 1.0 / 36},
+      // One transform of unit strides runs its spec directly, with offsets,
+      // and a scale of 1 on one side only: each direction takes its own path.
+      {.name = "1d direct offsets out",
+       .lengths = {100},
+       .input_strides = {7, 1},
+       .output_strides = {3, 1},
+       .in_place = false,
+       .backward_scale = 1.0 / 100},
+      {.name = "1d direct short offset in place",
+       .lengths = {13},
+       .input_strides = {5, 1},
+       .forward_scale = 2.0},
+      {.name = "1d direct pow2 offsets out",
+       .lengths = {128},
+       .input_strides = {1, 1},
+       .output_strides = {2, 1},
+       .in_place = false},
       {.name = "1d split in place", .lengths = {45}, .split = true},
       {.name = "1d split out offsets",
        .lengths = {64},
@@ -294,6 +313,66 @@ TEST_P(ComplexEndToEnd, MatchesOracle) {
     run_case<double>(GetParam(), forward);
     run_case<float>(GetParam(), forward);
   }
+}
+
+// A single transform of unit strides and unit scales computes exactly what
+// the build's own DFT spec of that length computes, bit for bit, on every
+// route of the spec: short, direct, prime-factor, power of two and
+// convolution. Double lengths below 64 that are not powers of two are left
+// out: the 128-bit builds run codelets for them.
+template <class T>
+void expect_spec_bits(const Build& build, long n) {
+  using Init = int(void**, std::int32_t, int, int);
+  using Size = int(const void*, std::int32_t*);
+  using Transform = int(const T*, T*, const void*, std::uint8_t*);
+  using Free = int(void*);
+  const std::string suffix = sizeof(T) == 4 ? "_32fc" : "_64fc";
+  auto* init = build_symbol<Init>("dft", build.tag, "kvqsDFTInitAlloc_C" + suffix);
+  auto* size = build_symbol<Size>("dft", build.tag, "kvqsDFTGetBufSize_C" + suffix);
+  auto* forward = build_symbol<Transform>("dft", build.tag, "kvqsDFTFwd_CToC" + suffix);
+  auto* inverse = build_symbol<Transform>("dft", build.tag, "kvqsDFTInv_CToC" + suffix);
+  auto* release = build_symbol<Free>("dft", build.tag, "kvqsDFTFree_C" + suffix);
+  ASSERT_TRUE(init && size && forward && inverse && release);
+  void* spec = nullptr;
+  ASSERT_EQ(init(&spec, std::int32_t(n), 8, 0), 0);  // 8: the spec does not scale
+  std::int32_t work_bytes = 0;
+  ASSERT_EQ(size(spec, &work_bytes), 0);
+  std::vector<std::uint8_t> work(std::size_t(work_bytes) + 64);
+
+  using Complex = std::complex<T>;
+  const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
+  dfti_descriptor* handle = nullptr;
+  ASSERT_EQ(DftiCreateDescriptor(&handle, precision, DFTI_VAL_COMPLEX, 1L, n), 0);
+  ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
+  ASSERT_EQ(DftiCommitDescriptor(handle), 0);
+  const std::size_t points = std::size_t(n);
+  std::vector<Complex> input(points), ours(points), theirs(points);
+  for (std::size_t i = 0; i < input.size(); ++i)
+    input[i] = {T(0.5 - double(i % 11) / 8), T(double(i % 5) / 4)};
+  for (const bool direction : {true, false}) {
+    const long status = direction ? DftiComputeForward(handle, input.data(), ours.data())
+                                  : DftiComputeBackward(handle, input.data(), ours.data());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ((direction ? forward : inverse)(reinterpret_cast<const T*>(input.data()),
+                                              reinterpret_cast<T*>(theirs.data()), spec,
+                                              work.data()),
+              0);
+    EXPECT_EQ(std::memcmp(ours.data(), theirs.data(), ours.size() * sizeof(Complex)), 0)
+        << "n " << n << (sizeof(T) == 4 ? " single" : " double")
+        << (direction ? " forward" : " backward") << " build " << build.tag;
+  }
+  DftiFreeDescriptor(&handle);
+  release(spec);
+}
+
+TEST(ComplexEndToEndDirect, SingleTransformIsTheSpecsOwn) {
+  const std::optional<Build> build = forced_build();
+  if (!build) GTEST_SKIP() << "runs in a run that forces a build";
+  for (const long n : {16L, 67L, 100L, 128L, 4099L}) {
+    expect_spec_bits<double>(*build, n);
+    expect_spec_bits<float>(*build, n);
+  }
+  expect_spec_bits<float>(*build, 13);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComplexEndToEnd, ::testing::ValuesIn(cases()),

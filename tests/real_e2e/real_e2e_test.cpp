@@ -157,6 +157,24 @@ std::vector<RealCase> cases() {
        .forward_scale = 2.0,
        .backward_scale = 1.0 / 18},
       {.name = "1d large PERM out", .lengths = {8192}, .format = perm},
+      // One transform of unit strides runs its spec directly, with offsets,
+      // and a scale of 1 on one side only: each direction takes its own path.
+      {.name = "1d direct offsets CCE out",
+       .lengths = {100},
+       .real_strides = {3, 1},
+       .spectrum_strides = {2, 1},
+       .backward_scale = 1.0 / 100},
+      {.name = "1d direct odd PERM in place",
+       .lengths = {45},
+       .format = perm,
+       .in_place = true,
+       .forward_scale = 0.5},
+      {.name = "1d direct even CCS in place",
+       .lengths = {60},
+       .format = ccs,
+       .in_place = true,
+       .backward_scale = 1.0 / 60},
+      {.name = "1d direct even PACK out", .lengths = {60}, .format = pack},
       // Odd lengths of the prime-factor engine's real stages: leaf 11 behind
       // radix-3 levels, leaf 5 behind 3, 3, 5 (breadth-first) and behind
       // 3, 3, 3, 5, 5 (depth-first).
@@ -458,6 +476,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealEndToEnd, ::testing::ValuesIn(cases()),
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+// In place in CCS the backward transform leaves 0 in the real just past its
+// n results, the slot of the spectrum's last imaginary part, whatever path
+// the transform takes; the table's check allows any value there, as the
+// input side is work space.
+template <class T>
+void expect_ccs_slot_cleared(long n, double backward_scale) {
+  const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
+  dfti_descriptor* handle = nullptr;
+  ASSERT_EQ(DftiCreateDescriptor(&handle, precision, DFTI_VAL_REAL, 1L, n), 0);
+  ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PACKED_FORMAT, DFTI_VAL_CCS_FORMAT), 0);
+  ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_BACKWARD_SCALE, backward_scale), 0);
+  ASSERT_EQ(DftiCommitDescriptor(handle), 0);
+  std::vector<T> data(std::size_t(n) + 2);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = T(0.25 + 0.125 * double(i % 7));
+  EXPECT_EQ(DftiComputeBackward(handle, data.data()), 0);
+  EXPECT_EQ(data[std::size_t(n)], T(0)) << "n " << n << " scale " << backward_scale;
+  DftiFreeDescriptor(&handle);
+}
+
+TEST(RealEndToEndInPlace, CcsBackwardClearsTheSlotPastTheResult) {
+  for (const long n : {15L, 30L, 100L})
+    for (const double scale : {1.0, 0.5}) {
+      expect_ccs_slot_cleared<double>(n, scale);
+      expect_ccs_slot_cleared<float>(n, scale);
+    }
+}
 
 }  // namespace
 }  // namespace nxr::test

@@ -1,0 +1,41 @@
+// A spec's transform bound once by a caller that keeps the spec for many
+// calls (a committed descriptor): the route the spec chose at its
+// initialisation, reached in one call without the handle's lookup and kind
+// test, which the binder made. What other folders may use.
+#ifndef NXR_DFT_PRIMITIVES_BOUND_TRANSFORM_H
+#define NXR_DFT_PRIMITIVES_BOUND_TRANSFORM_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+
+namespace NXR_BUILD_NS::bound_transform {
+
+// (record, source, destination, work) -> the primitive status, as the
+// spec's transform answers it; source may equal destination. work holds the
+// spec's work size (any alignment) or is null, as for the transform itself.
+typedef int (*complex_fn)(const void* record, const void* src, void* dst, uint8_t* work);
+
+struct complex_binding {
+  complex_fn run;  // null: the handle is no ordered interleaved spec of this precision
+  const void* record;
+};
+
+// The ordered interleaved complex transform of one direction (Real float or
+// double) of the spec behind handle.
+template <class Real>
+complex_binding bind_complex(const void* handle, bool forward);
+
+// The packed layouts of the real transforms' spectrum side.
+enum class real_layout { perm, pack, ccs };
+
+// The real transform of one direction (forward: n reals into the layout;
+// backward: the layout into n reals) of the real spec behind handle, as
+// the layout's forward or inverse primitive computes it; run null when the
+// handle is no real spec of this precision. The pointers are Real arrays.
+template <class Real>
+complex_binding bind_real(const void* handle, bool forward, real_layout layout);
+
+}  // namespace NXR_BUILD_NS::bound_transform
+
+#endif
