@@ -79,8 +79,47 @@ void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area
   }
 }
 
-// Whole transform from a natural-order source.
-template <bool Inverse, class V, class Source, class Sink>
+// Every stage over the whole area, two consecutive radix-4 stages whose
+// first has a span of at least a register as one pair pass
+// (core_passes.h); the last stage or pair writes through `sink`. Only the
+// whole-transform copies of the 256-bit builds' one-block orders run it
+// (core_interleaved.cpp): there every span is a constant and the pair's
+// sixteen legs sit at fixed offsets. With spans known only at run time the
+// compiler spilled three times as much, and the pair ran slower than the
+// two passes.
+#if NXR_BUILD_CORE_BITS == 256
+template <bool Inverse, class V, class Sink>
+void run_stages_paired(const CorePlan& plan, scalar_of<V>* area, std::int64_t count,
+                       const scalar_of<V>* twiddles, Sink sink, bool paired) {
+  const int end = plan.stage_count;
+  const scalar_of<V>* table = twiddles;
+  for (int s = 0; s < end;) {
+    const CoreStage& stage = plan.stages[s];
+    const bool pair = s + 1 < end && stage.radix == 4 && plan.stages[s + 1].radix == 4 &&
+                      stage.length / 4 >= simd::lanes_of<V>;
+    const int next = s + (pair ? 2 : 1);
+    const scalar_of<V>* after = table + section_scalars(stage);
+    if (pair) {
+      if (next == end)
+        radix4_pair_pass<Inverse, V>(area, count, stage.length / 4, table, after, sink);
+      else
+        radix4_pair_pass<Inverse, V>(area, count, stage.length / 4, table, after,
+                                     AreaSink<V>{area});
+      after += section_scalars(plan.stages[s + 1]);
+    } else if (next == end) {
+      run_stage<Inverse, V>(stage, area, count, table, sink, paired);
+    } else {
+      run_stage<Inverse, V>(stage, area, count, table, AreaSink<V>{area}, paired);
+    }
+    table = after;
+    s = next;
+  }
+}
+#endif
+
+// Whole transform from a natural-order source. `Pairs` (256-bit builds,
+// one-block transforms only) runs the stages through run_stages_paired.
+template <bool Inverse, class V, bool Pairs = false, class Source, class Sink>
 void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
               const scalar_of<V>* twiddles, const std::int32_t* bitrev, Sink sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
@@ -111,6 +150,12 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
     else
       first_pass_norm<8, Inverse, V>(source, area, count, bitrev);
   }
+#if NXR_BUILD_CORE_BITS == 256
+  if constexpr (Pairs) {
+    run_stages_paired<Inverse, V>(plan, area, count, twiddles, sink, paired);
+    return;
+  }
+#endif
   const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
   const int stages = in_block_stages<V>(plan, block);
   // The small plans have no in-block stages: their one block would only
