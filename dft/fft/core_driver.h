@@ -128,9 +128,10 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
 #if NXR_BUILD_CORE_BITS == 256
   // The 256-bit single-precision first pass is always radix 4, and the
   // span-4 stage always runs in the blocks, the first of them from 256
-  // points on.
+  // points on (from 128 in the 256-bit builds; the 512-bit builds keep the
+  // code they were measured with).
   if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
-    paired = count >= 256;
+    paired = count >= (build::vector_bits == 256 ? 128 : 256);
     if (paired)
       first_pass_norm_halves<Inverse, true>(source, area, count, bitrev);
     else
