@@ -34,7 +34,7 @@ template <bool Inverse, class V, int Order>
 [[gnu::flatten]] void fixed_order_norm(const scalar_of<V>* source, scalar_of<V>* area,
                                        const scalar_of<V>* twiddles, const std::int32_t* bitrev,
                                        scalar_of<V>* destination) {
-  run_norm<Inverse, V, true>(InterleavedSource<V>{source}, area, std::int64_t{1} << Order,
+  run_norm<Inverse, V, Order>(InterleavedSource<V>{source}, area, std::int64_t{1} << Order,
                              twiddles, bitrev, InterleavedSink<V>{destination});
 }
 
