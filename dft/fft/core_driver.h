@@ -129,10 +129,10 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   const CorePlan& plan = planned_core<scalar_of<V>>(order);
   bool first_done = false, paired = false;
 #if NXR_BUILD_CORE_BITS == 256
-  // The 256-bit single-precision first pass is always radix 4, and the
-  // span-4 stage always runs in the blocks, the first of them from 256
-  // points on (from 128 in the 256-bit builds; the 512-bit builds keep the
-  // code they were measured with).
+  // The 256-bit single-precision first pass is always radix 4. From 256
+  // points on (128 in the 256-bit builds; the 512-bit builds keep the code
+  // they were measured with) it writes the paired layout, which the span-4
+  // stage reads without permutes.
   if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
     paired = count >= (build::vector_bits == 256 ? 128 : 256);
     if (paired)

@@ -188,7 +188,9 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
 // butterflies (legs 4b + q, twiddle record qL + k) take them from there and
 // store. A separate pass between the two stages stored and reloaded every
 // value once more; the compiler spills some of the 32 registers instead,
-// which costs fewer accesses. Each value goes through the operations of
+// which costs fewer accesses where the spans are constants (the driver's
+// run_fixed_stages; with run-time spans it spilled far more and lost).
+// Each value goes through the operations of
 // the two passes in their order, so the results are the same bits; every
 // leg is loaded before the first store, so the sink may be the area.
 template <bool Inverse, class V, class Sink>
