@@ -79,19 +79,62 @@ void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area
   }
 }
 
-// Whole transform from a natural-order source.
-template <bool Inverse, class V, class Source, class Sink>
+// Every stage of a one-block transform of order Order over the whole
+// area, walked at compile time so that every radix, span and trip count
+// is a constant; two consecutive radix-4 stages whose first has a span of
+// at least a register run as one pair pass (core_passes.h). The last
+// stage or pair writes through `sink`. Only the whole-transform copies of
+// the 256-bit builds' small orders run it (core_interleaved.cpp): with
+// spans known only at run time the pair spilled three times as much and
+// ran slower than the two passes, and a stage loop the compiler does not
+// unroll keeps every pass form of the build in the copy.
+#if NXR_BUILD_CORE_BITS == 256
+template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
+[[gnu::always_inline]] inline void run_fixed_stages(scalar_of<V>* area,
+                                                    const scalar_of<V>* table, Sink sink,
+                                                    bool paired) {
+  constexpr CorePlan plan = kCorePlans<scalar_of<V>>.by_order[Order];
+  if constexpr (Stage < plan.stage_count) {
+    constexpr std::int64_t count = std::int64_t{1} << Order;
+    constexpr CoreStage stage = plan.stages[Stage];
+    constexpr bool pair = Stage + 1 < plan.stage_count && stage.radix == 4 &&
+                          plan.stages[Stage + 1].radix == 4 &&
+                          stage.length / 4 >= simd::lanes_of<V>;
+    constexpr int next = Stage + (pair ? 2 : 1);
+    const scalar_of<V>* after = table + section_scalars(stage);
+    if constexpr (pair) {
+      if constexpr (next == plan.stage_count)
+        radix4_pair_pass<Inverse, V>(area, count, stage.length / 4, table, after, sink);
+      else
+        radix4_pair_pass<Inverse, V>(area, count, stage.length / 4, table, after,
+                                     AreaSink<V>{area});
+      after += section_scalars(plan.stages[Stage + 1]);
+    } else if constexpr (next == plan.stage_count) {
+      run_stage<Inverse, V>(stage, area, count, table, sink, paired);
+    } else {
+      run_stage<Inverse, V>(stage, area, count, table, AreaSink<V>{area}, paired);
+    }
+    run_fixed_stages<Inverse, V, Order, next>(area, after, sink, paired);
+  }
+}
+#endif
+
+// Whole transform from a natural-order source. A nonzero FixedOrder (the
+// order of `count`, one-block orders of the 256-bit builds only) runs the
+// stages through run_fixed_stages.
+template <bool Inverse, class V, int FixedOrder = 0, class Source, class Sink>
 void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
               const scalar_of<V>* twiddles, const std::int32_t* bitrev, Sink sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
   const CorePlan& plan = planned_core<scalar_of<V>>(order);
   bool first_done = false, paired = false;
 #if NXR_BUILD_CORE_BITS == 256
-  // The 256-bit single-precision first pass is always radix 4, and the
-  // span-4 stage always runs in the blocks, the first of them from 256
-  // points on.
+  // The 256-bit single-precision first pass is always radix 4. From 256
+  // points on (128 in the 256-bit builds; the 512-bit builds keep the code
+  // they were measured with) it writes the paired layout, which the span-4
+  // stage reads without permutes.
   if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
-    paired = count >= 256;
+    paired = count >= (build::vector_bits == 256 ? 128 : 256);
     if (paired)
       first_pass_norm_halves<Inverse, true>(source, area, count, bitrev);
     else
@@ -111,6 +154,12 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
     else
       first_pass_norm<8, Inverse, V>(source, area, count, bitrev);
   }
+#if NXR_BUILD_CORE_BITS == 256
+  if constexpr (FixedOrder != 0) {
+    run_fixed_stages<Inverse, V, FixedOrder>(area, twiddles, sink, paired);
+    return;
+  }
+#endif
   const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
   const int stages = in_block_stages<V>(plan, block);
   // The small plans have no in-block stages: their one block would only

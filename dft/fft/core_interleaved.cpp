@@ -26,14 +26,16 @@ using f64_vector = simd::f64x2;
 // The whole transform of one small order with everything inlined: the
 // plan, the spans and the trip counts become constants, so the passes
 // address their legs from fixed offsets, and the driver's calls between
-// passes (about a tenth of a 128-point transform) disappear. The same
-// passes run, so the results are the same bits.
+// passes (about a tenth of a 128-point transform) disappear. Two radix-4
+// stages in a row run as one pair pass, which constant spans make
+// cheaper than two passes. The same operations run in the same order on
+// every value, so the results are the same bits.
 template <bool Inverse, class V, int Order>
 [[gnu::flatten]] void fixed_order_norm(const scalar_of<V>* source, scalar_of<V>* area,
                                        const scalar_of<V>* twiddles, const std::int32_t* bitrev,
                                        scalar_of<V>* destination) {
-  run_norm<Inverse, V>(InterleavedSource<V>{source}, area, std::int64_t{1} << Order, twiddles,
-                       bitrev, InterleavedSink<V>{destination});
+  run_norm<Inverse, V, Order>(InterleavedSource<V>{source}, area, std::int64_t{1} << Order,
+                             twiddles, bitrev, InterleavedSink<V>{destination});
 }
 
 // Orders 7 up to the largest one-block plan (1024 double, 2048 single

@@ -181,6 +181,69 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
 }
 
 #if NXR_BUILD_CORE_BITS == 256
+// Two consecutive radix-4 stages, of spans L and 4L, in one walk over the
+// working area: for each k of a 16L group the sixteen legs k + jL are
+// loaded once, the four first-stage butterflies (j = 4g + b, twiddle
+// record k) leave their results in registers, and the four second-stage
+// butterflies (legs 4b + q, twiddle record qL + k) take them from there and
+// store. A separate pass between the two stages stored and reloaded every
+// value once more; the compiler spills some of the 32 registers instead,
+// which costs fewer accesses where the spans are constants (the driver's
+// run_fixed_stages; with run-time spans it spilled far more and lost).
+// Each value goes through the operations of
+// the two passes in their order, so the results are the same bits; every
+// leg is loaded before the first store, so the sink may be the area.
+template <bool Inverse, class V, class Sink>
+void radix4_pair_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
+                      const scalar_of<V>* first_twiddles, const scalar_of<V>* second_twiddles,
+                      Sink sink) {
+  constexpr int lanes = simd::lanes_of<V>;
+  constexpr std::int64_t record = 2 * 3 * lanes;
+  auto butterfly = [](V (&re)[4], V (&im)[4], const scalar_of<V>* table) {
+    #pragma GCC unroll 4
+    for (int m = 1; m < 4; ++m) {
+      const scalar_of<V>* slot = table + 2 * lanes * (m - 1);
+      twiddle_product<Inverse>(re[m], im[m], simd::load_aligned<V>(slot),
+                               simd::load_aligned<V>(slot + lanes));
+    }
+    dft4<Inverse>(re, im);
+  };
+  for (std::int64_t group = 0; group < count; group += 16 * span) {
+    const scalar_of<V>* first = first_twiddles;
+    for (std::int64_t k = group; k < group + span; k += lanes, first += record) {
+      V mid_re[16], mid_im[16];
+      #pragma GCC unroll 4
+      for (int g = 0; g < 4; ++g) {
+        V re[4], im[4];
+        #pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) {
+          const scalar_of<V>* leg = area + 2 * (k + (4 * g + reverse_bits(m, 2)) * span);
+          re[m] = simd::load_aligned<V>(leg);
+          im[m] = simd::load_aligned<V>(leg + lanes);
+        }
+        butterfly(re, im, first);
+        #pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+          mid_re[4 * g + q] = re[q];
+          mid_im[4 * g + q] = im[q];
+        }
+      }
+      #pragma GCC unroll 4
+      for (int q = 0; q < 4; ++q) {
+        V re[4], im[4];
+        #pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) {
+          re[m] = mid_re[4 * reverse_bits(m, 2) + q];
+          im[m] = mid_im[4 * reverse_bits(m, 2) + q];
+        }
+        butterfly(re, im, second_twiddles + (k - group + q * span) / lanes * record);
+        #pragma GCC unroll 4
+        for (int b = 0; b < 4; ++b) sink.store(k + (4 * b + q) * span, re[b], im[b]);
+      }
+    }
+  }
+}
+
 // The span-4 passes write a 32-value group back as rows of eight: the low
 // halves of legs 0/1 and 2/3, then their high halves.
 inline void store_span4_legs(float* a, const simd::f32x8 (&re)[4], const simd::f32x8 (&im)[4]) {

@@ -110,7 +110,7 @@ inline const CorePlan& planned_core(int order) {
 
 // Scalars of one stage's twiddle section: (R - 1) complex values per
 // butterfly of the stage.
-inline std::int64_t section_scalars(const CoreStage& stage) {
+constexpr std::int64_t section_scalars(const CoreStage& stage) {
   return 2 * (stage.radix - 1) * (stage.length / stage.radix);
 }
 

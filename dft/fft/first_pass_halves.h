@@ -57,16 +57,22 @@ template <class Source>
 // row of c holds its four results in the low half and its partner's in the
 // high half, stored from P.
 // - Partner N/8 lands at P + 4: the rows are the usual eight-value groups.
-// - Partner N/32 (order 8 and up) lands at P + 16, in the same place of
+// - Partner N/32 (order 7 and up) lands at P + 16, in the same place of
 //   the next span of 16: each row is then one leg of two spans exactly as
 //   the span-4 pass takes it, and span4_pass_paired reads the legs with no
 //   permutes. P is 32 u + 4 b (b = 0 to 3), and the rows of the two spans
-//   at 32 u and 32 u + 16 fill their 32 values' place in leg order.
+//   at 32 u and 32 u + 16 fill their 32 values' place in leg order. At
+//   order 7 the partner bit N/32 = 4 is the one that tells the second set
+//   of four butterflies from the first, so that set is taken 8 further on
+//   (rev(c + 8) = rev(c) + 2, which lands it where the row formula below
+//   puts set 1).
 template <bool Inverse, bool Paired, class Source>
 void first_pass_norm_halves(Source source, float* area, std::int64_t count, const std::int32_t* bitrev) {
   using V = simd::f32x8;
   const std::int64_t leg = count / 4, part = count / 8;
   const std::int64_t partner = Paired ? count / 32 : count / 8;
+  // Order 7 pairs in the 256-bit builds only (core_driver.h).
+  const std::int64_t second_set = build::vector_bits == 256 && partner == 4 ? 8 : 4;
   const std::int64_t iterations = count / 64;
   for (std::int64_t t = 0; t < iterations; ++t) {
     // Iteration t writes its rows from 8 t (then N/8 apart), so the rows
@@ -82,7 +88,7 @@ void first_pass_norm_halves(Source source, float* area, std::int64_t count, cons
       V re[4], im[4];
       #pragma GCC unroll 4
       for (int m = 0; m < 4; ++m) {
-        const std::int64_t first = q + 4 * set + m * leg;
+        const std::int64_t first = q + second_set * set + m * leg;
         load_halves(source, first, first + partner, re[m], im[m]);
       }
       dft4<Inverse>(re, im);
