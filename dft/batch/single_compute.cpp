@@ -32,24 +32,32 @@ const kernels::Table& table() {
 // The twiddle pass of a split: for every row l, the r points l + k·m
 // times their table factors, then the radix-r butterfly. Reads through the
 // node's in_ steps from src and writes through its out_ steps to dst.
+// Where a block's factors start depends on the node alone, so a split
+// finds them once for all its transforms.
 template <Direction D>
-void twiddle_pass(const Node* node, Complex* dst, const Complex* src, int64_t in_offset,
-                  int64_t out_offset) {
-  const int64_t r = node->radix;
-  const RowLayout layout = row_layout<D>(node->ops->kind, r);
-  // A pass finds a block's slots from its first leg's entry, one after
-  // another: only those legs are handed over.
-  const float* legs[kernels::longest];
-  int64_t steps[kernels::longest];
-  for (int b = 0; b < layout.blocks; ++b) {
-    const PairList& part = layout.block[b];
-    const int k = part.slots[0][0];
-    legs[k] = node->table + block_offset(layout, b, node->rows) / 4;
-    steps[k] = part.pairs * 8;
+class TwiddlePass {
+ public:
+  explicit TwiddlePass(const Node* node) : node_(node) {
+    const RowLayout layout = row_layout<D>(node->ops->kind, node->radix);
+    // A pass finds a block's slots from its first leg's entry, one after
+    // another: only those legs are handed over.
+    for (int b = 0; b < layout.blocks; ++b) {
+      const PairList& part = layout.block[b];
+      const int k = part.slots[0][0];
+      legs_[k] = node->table + block_offset(layout, b, node->rows) / 4;
+      steps_[k] = part.pairs * 8;
+    }
   }
-  table<D>().pass[r](src + in_offset, node->in_leg, node->in_row, dst + out_offset,
-                     node->out_leg, node->out_row, node->rows, legs, steps);
-}
+  void operator()(Complex* dst, const Complex* src, int64_t in_offset, int64_t out_offset) const {
+    table<D>().pass[node_->radix](src + in_offset, node_->in_leg, node_->in_row, dst + out_offset,
+                                  node_->out_leg, node_->out_row, node_->rows, legs_, steps_);
+  }
+
+ private:
+  const Node* node_;
+  const float* legs_[kernels::longest];
+  int64_t steps_[kernels::longest];
+};
 
 struct SplitParts {
   const Node* twiddle;
@@ -77,13 +85,14 @@ Status general_out_compute(const Node* node, Complex* dst, const Complex* src, n
   }
   SplitParts parts;
   if (node->rule != 21 || !split_of(node, &parts)) return unsupported;
+  const TwiddlePass<D> pass(parts.twiddle);
   for (int64_t t = 0; t < count; ++t) {
     const int64_t in_at = in_offset + t * node->in_distance;
     const int64_t out_at = out_offset + t * node->out_distance;
     if (const Status status =
             general_out_compute<D>(parts.sub, dst, src, arena, in_at, parts.radix, out_at))
       return status;
-    twiddle_pass<D>(parts.twiddle, dst, dst, out_at, out_at);
+    pass(dst, dst, out_at, out_at);
   }
   return success;
 }
@@ -101,13 +110,14 @@ Status general_in_compute(const Node* node, Complex* data, nxrgArena* arena, int
   if (node->rule != 21 || !split_of(node, &parts)) return unsupported;
   const int64_t bytes = round_up(8 * node->in_span, block);
   const int64_t reach = std::min<int64_t>(0, (node->n - 1) * node->in_stride);
+  const TwiddlePass<D> pass(parts.twiddle);
   for (int64_t t = 0; t < count; ++t) {
     const int64_t at = offset + t * node->in_distance;
     const int64_t mirrored = at - (at + reach);
     auto* copy = static_cast<Complex*>(nxr_dft_sv3_nxrgArenaMalloc(arena, bytes));
     const Status status =
         general_out_compute<D>(parts.sub, copy, data, arena, at, parts.radix, mirrored);
-    if (status == success) twiddle_pass<D>(parts.twiddle, data, copy, mirrored, at);
+    if (status == success) pass(data, copy, mirrored, at);
     nxr_dft_sv3_nxrgArenaFree(arena, copy, bytes);
     if (status != success) return status;
   }
