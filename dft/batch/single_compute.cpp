@@ -49,8 +49,13 @@ class TwiddlePass {
     }
   }
   void operator()(Complex* dst, const Complex* src, int64_t in_offset, int64_t out_offset) const {
-    table<D>().pass[node_->radix](src + in_offset, node_->in_leg, node_->in_row, dst + out_offset,
-                                  node_->out_leg, node_->out_row, node_->rows, legs_, steps_);
+    from(dst, src + in_offset, node_->in_leg, node_->in_row, out_offset);
+  }
+  // The same rows read through other steps.
+  void from(Complex* dst, const Complex* src, int64_t in_leg, int64_t in_row,
+            int64_t out_offset) const {
+    table<D>().pass[node_->radix](src, in_leg, in_row, dst + out_offset, node_->out_leg,
+                                  node_->out_row, node_->rows, legs_, steps_);
   }
 
  private:
@@ -111,6 +116,27 @@ Status general_in_compute(const Node* node, Complex* data, nxrgArena* arena, int
   const int64_t bytes = round_up(8 * node->in_span, block);
   const int64_t reach = std::min<int64_t>(0, (node->n - 1) * node->in_stride);
   const TwiddlePass<D> pass(parts.twiddle);
+  // A sub-problem that is one kernel writes its r transforms into the
+  // block densely, transform j from j·m, and the pass reads them back
+  // through those steps, instead of mirroring the data's positions: with
+  // transforms points apart (adjacent layouts) a mirrored transform
+  // touched a line of the block per point, about 8 times the block's bytes,
+  // and its kernel stored each point alone. Only the block's positions
+  // change: the values, and so the bits, are the same.
+  const Node* sub = parts.sub;
+  const Node* twiddle = parts.twiddle;
+  if (sub->rule >= 1 && sub->rule <= 20 && twiddle->rows == sub->n &&
+      twiddle->in_row == sub->out_stride && twiddle->in_leg == sub->out_distance) {
+    auto* copy = static_cast<Complex*>(nxr_dft_sv3_nxrgArenaMalloc(arena, bytes));
+    for (int64_t t = 0; t < count; ++t) {
+      const int64_t at = offset + t * node->in_distance;
+      table<D>().kernel[sub->n](data + at, sub->in_stride, sub->in_distance, copy, 1, sub->n,
+                                parts.radix);
+      pass.from(data, copy, sub->n, 1, at);
+    }
+    nxr_dft_sv3_nxrgArenaFree(arena, copy, bytes);
+    return success;
+  }
   for (int64_t t = 0; t < count; ++t) {
     const int64_t at = offset + t * node->in_distance;
     const int64_t mirrored = at - (at + reach);
