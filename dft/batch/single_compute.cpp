@@ -15,7 +15,9 @@
 // of span elements: data position p of a transform whose lowest touched
 // position is b lives at p − b of the block. A span of at least one
 // transform's touched range, (n − 1)·|stride| + 1, therefore holds every
-// layout, negative strides and transforms that interleave included.
+// layout, negative strides and transforms that interleave included. Where
+// the sub-problem is a single kernel, the block holds its transforms
+// densely instead (n ≤ span elements), as general_in_compute explains.
 #include <algorithm>
 
 #include "dft/batch/single_kernels.h"
