@@ -1342,8 +1342,25 @@ def body(g, name, constants):
 
 LAMBDA = "[](const auto& io) __attribute__((always_inline)) { %s(io); }"
 
+# The contiguous codelets of 48 points and more, whose every address is a
+# constant offset, are compiled for size: GCC's size-tuned register
+# allocation keeps about a quarter fewer register copies and spills in
+# these long bodies (128 points: 3,650 instructions a transform down to
+# 3,150), which ran 0.82 to 0.96 of the time at 48, 60, 64 and 128 points
+# (over 1,000 transforms, in and out of place). Shorter bodies gained
+# nothing or lost (2 points 1.3 times the time), and the forms with
+# run-time steps, tuned for size, recompute their point offsets and ran
+# up to twice as long, so they keep -O2. Only the machine code differs:
+# the operations, and so the bits, stay those of the other forms.
+SIZE_TUNED = ("contiguous",)
+SIZE_TUNED_FROM = 48
 
-def backend(form, name):
+
+def tuning(form, n):
+    return '[[gnu::optimize("Os")]] ' if form in SIZE_TUNED and n >= SIZE_TUNED_FROM else ""
+
+
+def backend(form, name, n):
     """One leaf: the body through the form's addressing back end. The
     strided forms share one instance of the body; a base case out of place
     with unit output stride takes the gathering instance."""
@@ -1359,8 +1376,8 @@ def backend(form, name):
                 "  run_gathering(src, src_step, src_dist, dst, dst_dist, count, %s);" % call,
                 "}"]
     if form == "contiguous":
-        return ["Status contiguous_%s(void* node, Complex* dst, const Complex* src, nxrgArena*, "
-                "int64_t src_offset, int64_t count, int64_t dst_offset) {" % name,
+        return [tuning(form, n) + "Status contiguous_%s(void* node, Complex* dst, const Complex* src, "
+                "nxrgArena*, int64_t src_offset, int64_t count, int64_t dst_offset) {" % name,
                 "  return run_contiguous(node, dst, src, src_offset, count, dst_offset, %s);" % call,
                 "}"]
     if form == "in_place":
@@ -1463,7 +1480,7 @@ def member(precision, kind, n, address):
             lines += body(g, name, constants)
             instances = ("strided", "gathering") if "out_of_place" in members_of(n) else ("strided",)
             for form in instances + members_of(n):
-                lines += backend(form, name)
+                lines += backend(form, name, n)
             forms = members_of(n)
             designed = design(n, direction)
         lines.append("")
