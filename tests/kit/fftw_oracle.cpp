@@ -94,7 +94,7 @@ std::vector<std::complex<R>> complex_transform(std::vector<std::complex<R>> inpu
   describe<R>(layout, layout.lengths, dims, batch);
   // A dense input already lies where the dense answer goes: transformed in
   // place, the copy is the answer, and no second vector of the size of the
-  // batch is allocated, cleared and faulted in (a gigabyte at 2^24 points).
+  // batch is allocated, cleared and faulted in (512 MB at 2^24 points).
   const bool in_place = layout.offset == 0 && batch.is == batch.os &&
                         std::all_of(dims.begin(), dims.end(),
                                     [](const typename F::Dim& dim) { return dim.is == dim.os; });
