@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace nxr::test {
@@ -91,14 +92,22 @@ std::vector<std::complex<R>> complex_transform(std::vector<std::complex<R>> inpu
   std::vector<typename F::Dim> dims;
   typename F::Dim batch;
   describe<R>(layout, layout.lengths, dims, batch);
-  std::vector<std::complex<R>> output(layout.count() * layout.howmany);
+  // A dense input already lies where the dense answer goes: transformed in
+  // place, the copy is the answer, and no second vector of the size of the
+  // batch is allocated, cleared and faulted in (512 MB at 2^24 points).
+  const bool in_place = layout.offset == 0 && batch.is == batch.os &&
+                        std::all_of(dims.begin(), dims.end(),
+                                    [](const typename F::Dim& dim) { return dim.is == dim.os; });
+  std::vector<std::complex<R>> output;
+  if (!in_place) output.resize(layout.count() * layout.howmany);
+  std::vector<std::complex<R>>& result = in_place ? input : output;
   auto* in = reinterpret_cast<typename F::Complex*>(input.data() + layout.offset);
-  auto* out = reinterpret_cast<typename F::Complex*>(output.data());
+  auto* out = reinterpret_cast<typename F::Complex*>(result.data());
   PlanOwner<R> owner(F::dft(static_cast<int>(dims.size()), dims.data(), 1, &batch, in, out, sign));
   F::execute(owner.plan);
   if (scale != 1)
-    for (auto& value : output) value *= scale;
-  return output;
+    for (auto& value : result) value *= scale;
+  return std::move(result);
 }
 
 template <class R>
@@ -153,11 +162,7 @@ std::vector<R> real_backward(std::vector<std::complex<R>> input, const Layout& h
 template <class Value, class Out>
 std::vector<Out> copy_region(const Value* input, const Layout& layout) {
   std::vector<Out> buffer(layout.extent());
-  for (std::size_t b = 0; b < layout.howmany; ++b)
-    for (std::size_t i = 0; i < layout.count(); ++i) {
-      const std::ptrdiff_t at = layout.index(b, i);
-      buffer[at] = Out(input[at]);
-    }
+  for_each_position(layout, [&](std::size_t, std::ptrdiff_t at) { buffer[at] = Out(input[at]); });
   return buffer;
 }
 

@@ -39,11 +39,17 @@ std::ptrdiff_t Layout::effective_distance() const {
 }
 
 std::ptrdiff_t Layout::index(std::size_t batch, std::size_t flat) const {
-  const std::vector<std::ptrdiff_t> step = effective_strides();
+  if (!strides.empty() && strides.size() != lengths.size())
+    throw std::invalid_argument("layout: strides and lengths differ in rank");
+  // The dense strides are made on the way rather than asked of
+  // effective_strides(), whose vector cost an allocation per element.
   std::ptrdiff_t position = offset + static_cast<std::ptrdiff_t>(batch) * effective_distance();
+  std::ptrdiff_t dense_step = 1;
   for (std::size_t d = lengths.size(); d-- > 0;) {
-    position += static_cast<std::ptrdiff_t>(flat % lengths[d]) * step[d];
+    const std::ptrdiff_t step = strides.empty() ? dense_step : strides[d];
+    position += static_cast<std::ptrdiff_t>(flat % lengths[d]) * step;
     flat /= lengths[d];
+    dense_step *= static_cast<std::ptrdiff_t>(lengths[d]);
   }
   return position;
 }
@@ -101,10 +107,8 @@ std::vector<std::size_t> half_lengths(const std::vector<std::size_t>& real_lengt
 
 template <class Value, class Wide>
 static std::vector<Wide> gather_any(const Value* data, const Layout& layout) {
-  const std::size_t count = layout.count();
-  std::vector<Wide> dense(count * layout.howmany);
-  for (std::size_t b = 0; b < layout.howmany; ++b)
-    for (std::size_t i = 0; i < count; ++i) dense[b * count + i] = Wide(data[layout.index(b, i)]);
+  std::vector<Wide> dense(layout.count() * layout.howmany);
+  for_each_position(layout, [&](std::size_t i, std::ptrdiff_t at) { dense[i] = Wide(data[at]); });
   return dense;
 }
 
@@ -114,25 +118,19 @@ template <class T> std::vector<long double> gather(const T* data, const Layout& 
 
 template <class T>
 std::vector<LongComplex> gather(const std::complex<T>* data, const Layout& layout) {
-  const std::size_t count = layout.count();
-  std::vector<LongComplex> dense(count * layout.howmany);
-  for (std::size_t b = 0; b < layout.howmany; ++b)
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::complex<T> value = data[layout.index(b, i)];
-      dense[b * count + i] = LongComplex(value.real(), value.imag());
-    }
+  std::vector<LongComplex> dense(layout.count() * layout.howmany);
+  for_each_position(layout, [&](std::size_t i, std::ptrdiff_t at) {
+    dense[i] = LongComplex(data[at].real(), data[at].imag());
+  });
   return dense;
 }
 
 template <class T>
 std::vector<LongComplex> gather_split(const T* real, const T* imaginary, const Layout& layout) {
-  const std::size_t count = layout.count();
-  std::vector<LongComplex> dense(count * layout.howmany);
-  for (std::size_t b = 0; b < layout.howmany; ++b)
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::ptrdiff_t at = layout.index(b, i);
-      dense[b * count + i] = LongComplex(real[at], imaginary[at]);
-    }
+  std::vector<LongComplex> dense(layout.count() * layout.howmany);
+  for_each_position(layout, [&](std::size_t i, std::ptrdiff_t at) {
+    dense[i] = LongComplex(real[at], imaginary[at]);
+  });
   return dense;
 }
 
@@ -140,20 +138,16 @@ template <class T>
 void scatter(std::span<const long double> dense, T* data, const Layout& layout) {
   const std::size_t count = layout.count();
   if (dense.size() != count * layout.howmany) throw std::invalid_argument("scatter: size mismatch");
-  for (std::size_t b = 0; b < layout.howmany; ++b)
-    for (std::size_t i = 0; i < count; ++i) data[layout.index(b, i)] = static_cast<T>(dense[b * count + i]);
+  for_each_position(layout, [&](std::size_t i, std::ptrdiff_t at) { data[at] = static_cast<T>(dense[i]); });
 }
 
 template <class T>
 void scatter(std::span<const LongComplex> dense, std::complex<T>* data, const Layout& layout) {
   const std::size_t count = layout.count();
   if (dense.size() != count * layout.howmany) throw std::invalid_argument("scatter: size mismatch");
-  for (std::size_t b = 0; b < layout.howmany; ++b)
-    for (std::size_t i = 0; i < count; ++i) {
-      const LongComplex value = dense[b * count + i];
-      data[layout.index(b, i)] =
-          std::complex<T>(static_cast<T>(value.real()), static_cast<T>(value.imag()));
-    }
+  for_each_position(layout, [&](std::size_t i, std::ptrdiff_t at) {
+    data[at] = std::complex<T>(static_cast<T>(dense[i].real()), static_cast<T>(dense[i].imag()));
+  });
 }
 
 template <class T> SplitComplex<T> to_split(std::span<const std::complex<T>> values) {

@@ -48,6 +48,43 @@ struct Layout {
   std::string describe() const;
 };
 
+// Calls visit(dense, at) for every element, batch after batch in row-major
+// order: `dense` counts the elements so visited, `at` is the element's
+// buffer index. The indices advance like an odometer, which spares the
+// division per dimension and element of Layout::index over vectors of
+// millions.
+template <class Visit>
+void for_each_position(const Layout& layout, Visit&& visit) {
+  const std::size_t count = layout.count();
+  if (count == 0) return;
+  const std::ptrdiff_t distance = layout.effective_distance();
+  const std::size_t rank = layout.rank();
+  if (rank == 0) {
+    for (std::size_t b = 0; b < layout.howmany; ++b)
+      visit(b, layout.offset + static_cast<std::ptrdiff_t>(b) * distance);
+    return;
+  }
+  const std::vector<std::ptrdiff_t> step = layout.effective_strides();
+  const std::size_t line = layout.lengths[rank - 1];
+  const std::ptrdiff_t inner = step[rank - 1];
+  std::vector<std::size_t> digit(rank, 0);
+  std::size_t dense = 0;
+  for (std::size_t b = 0; b < layout.howmany; ++b) {
+    std::ptrdiff_t start = layout.offset + static_cast<std::ptrdiff_t>(b) * distance;
+    for (std::size_t done = 0; done < count; done += line) {
+      std::ptrdiff_t at = start;
+      for (std::size_t j = 0; j < line; ++j, at += inner) visit(dense++, at);
+      // The next line: carry through the outer dimensions.
+      for (std::size_t d = rank - 1; d-- > 0;) {
+        start += step[d];
+        if (++digit[d] < layout.lengths[d]) break;
+        start -= step[d] * static_cast<std::ptrdiff_t>(layout.lengths[d]);
+        digit[d] = 0;
+      }
+    }
+  }
+}
+
 // Dense row-major batch.
 Layout dense_layout(std::vector<std::size_t> lengths, std::size_t howmany = 1);
 // One-dimensional batch with element stride and distance.

@@ -1,5 +1,6 @@
 #include "kit/naive_dft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -18,9 +19,11 @@ std::vector<LongComplex> root_table(std::size_t n, int sign) {
   return table;
 }
 
-// Compensated sum (Knuth's two-sum): the error of the sum stays at a few
-// long double ulps whatever n, so the oracle's own error does not grow like
-// sqrt(n) eps and stays far below the bounds of double-precision tests.
+// Compensated sum (Knuth's two-sum) of block sums: the terms of a block of
+// `block_terms` are summed plainly, the block sums compensated, so that the
+// oracle's error stays at a few long double ulps whatever n (no sqrt(n) eps
+// growth) and far below the bounds of double-precision tests, at a quarter
+// of the cost of compensating every term.
 struct CompensatedSum {
   long double sum = 0, compensation = 0;
   void add(long double term) {
@@ -32,53 +35,89 @@ struct CompensatedSum {
   long double value() const { return sum + compensation; }
 };
 
+constexpr std::size_t block_terms = 32;
+
 // The lines below are written for the x87 unit that long double runs on:
-// a branch-free sum (a branching one mispredicts on a DFT's oscillating
-// partial sums), one term per product pair, and the real and imaginary
-// parts summed in two passes, so that each pass's sum, compensation and
-// operands fit the eight-register stack instead of going through memory on
-// every step. Together about twice as fast as four branching sums per term.
+// branch-free sums, and the real and imaginary parts summed in two passes,
+// so that each pass's sums and operands fit the eight-register stack
+// instead of going through memory on every step.
+//
+// A complex line makes X[k] and X[n - k] together: the root of j (n - k) is
+// the conjugate of the root of j k, bit for bit (unit_root folds both to one
+// angle), so the two outputs share every load and product, and each term is
+// the one a line of its own would form.
 //
 // j*k mod n is advanced incrementally: no overflow and no division per term.
 void dft_line(const LongComplex* input, LongComplex* output, std::size_t n,
               const std::vector<LongComplex>& roots, long double scale) {
-  for (std::size_t k = 0; k < n; ++k) {
-    CompensatedSum real, imaginary;
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    const std::size_t mirror = (n - k) % n;
+    CompensatedSum real, imaginary, mirror_real, mirror_imaginary;
     std::size_t position = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      const LongComplex w = roots[position];
-      real.add(input[j].real() * w.real() - input[j].imag() * w.imag());
-      position += k;
-      if (position >= n) position -= n;
+    for (std::size_t first = 0; first < n; first += block_terms) {
+      const std::size_t last = std::min(n, first + block_terms);
+      long double block = 0, mirror_block = 0;
+      for (std::size_t j = first; j < last; ++j) {
+        const LongComplex w = roots[position];
+        const long double ac = input[j].real() * w.real(), bs = input[j].imag() * w.imag();
+        block += ac - bs;
+        mirror_block += ac + bs;
+        position += k;
+        if (position >= n) position -= n;
+      }
+      real.add(block);
+      mirror_real.add(mirror_block);
     }
     position = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      const LongComplex w = roots[position];
-      imaginary.add(input[j].real() * w.imag() + input[j].imag() * w.real());
-      position += k;
-      if (position >= n) position -= n;
+    for (std::size_t first = 0; first < n; first += block_terms) {
+      const std::size_t last = std::min(n, first + block_terms);
+      long double block = 0, mirror_block = 0;
+      for (std::size_t j = first; j < last; ++j) {
+        const LongComplex w = roots[position];
+        const long double as = input[j].real() * w.imag(), bc = input[j].imag() * w.real();
+        block += as + bc;
+        mirror_block += bc - as;
+        position += k;
+        if (position >= n) position -= n;
+      }
+      imaginary.add(block);
+      mirror_imaginary.add(mirror_block);
     }
     output[k] = LongComplex(real.value() * scale, imaginary.value() * scale);
+    if (mirror != k)
+      output[mirror] = LongComplex(mirror_real.value() * scale, mirror_imaginary.value() * scale);
   }
 }
 
 // Real input: only X[0..n/2] are wanted (the rest are their conjugates), and
 // each term is a real times a root, half the products of a complex line.
+// The blocks and the order of the sums are the complex line's, so that the
+// values are bit for bit those of the complex line given the same input.
 void real_forward_line(const long double* input, LongComplex* output, std::size_t n,
                        const std::vector<LongComplex>& roots, long double scale) {
   for (std::size_t k = 0; k <= n / 2; ++k) {
     CompensatedSum real, imaginary;
     std::size_t position = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      real.add(input[j] * roots[position].real());
-      position += k;
-      if (position >= n) position -= n;
+    for (std::size_t first = 0; first < n; first += block_terms) {
+      const std::size_t last = std::min(n, first + block_terms);
+      long double block = 0;
+      for (std::size_t j = first; j < last; ++j) {
+        block += input[j] * roots[position].real();
+        position += k;
+        if (position >= n) position -= n;
+      }
+      real.add(block);
     }
     position = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      imaginary.add(input[j] * roots[position].imag());
-      position += k;
-      if (position >= n) position -= n;
+    for (std::size_t first = 0; first < n; first += block_terms) {
+      const std::size_t last = std::min(n, first + block_terms);
+      long double block = 0;
+      for (std::size_t j = first; j < last; ++j) {
+        block += input[j] * roots[position].imag();
+        position += k;
+        if (position >= n) position -= n;
+      }
+      imaginary.add(block);
     }
     output[k] = LongComplex(real.value() * scale, imaginary.value() * scale);
   }
@@ -86,23 +125,40 @@ void real_forward_line(const long double* input, LongComplex* output, std::size_
 
 // A conjugate-even spectrum given by its first n/2 + 1 values: the terms of
 // k and n - k are conjugates (the root table is bit-for-bit symmetric), so
-// each output sums twice the real part of the first half's terms.
+// each output sums twice the real part of the first half's terms. Outputs j
+// and n - j are made together, as X[k] and X[n - k] in the complex line.
 void hermitian_line(const LongComplex* half, long double* output, std::size_t n,
                     const std::vector<LongComplex>& roots, long double scale) {
   const bool even = n % 2 == 0;
   const std::size_t paired_end = even ? n / 2 : n / 2 + 1;  // one past the last paired k
-  for (std::size_t j = 0; j < n; ++j) {
-    CompensatedSum sum;
+  for (std::size_t j = 0; j <= n / 2; ++j) {
+    const std::size_t mirror = (n - j) % n;
+    CompensatedSum sum, mirror_sum;
     sum.add(half[0].real());
-    if (even && n > 1) sum.add(j % 2 == 0 ? half[n / 2].real() : -half[n / 2].real());
+    mirror_sum.add(half[0].real());
+    if (even && n > 1) {
+      // (-1)^j, and (-1)^(n - j) is the same for even n.
+      const long double middle = j % 2 == 0 ? half[n / 2].real() : -half[n / 2].real();
+      sum.add(middle);
+      mirror_sum.add(middle);
+    }
     std::size_t position = 0;
-    for (std::size_t k = 1; k < paired_end; ++k) {
-      position += j;
-      if (position >= n) position -= n;
-      const LongComplex w = roots[position];
-      sum.add(2 * (half[k].real() * w.real() - half[k].imag() * w.imag()));
+    for (std::size_t first = 1; first < paired_end; first += block_terms) {
+      const std::size_t last = std::min(paired_end, first + block_terms);
+      long double block = 0, mirror_block = 0;
+      for (std::size_t k = first; k < last; ++k) {
+        position += j;
+        if (position >= n) position -= n;
+        const LongComplex w = roots[position];
+        const long double ac = half[k].real() * w.real(), bs = half[k].imag() * w.imag();
+        block += 2 * (ac - bs);
+        mirror_block += 2 * (ac + bs);
+      }
+      sum.add(block);
+      mirror_sum.add(mirror_block);
     }
     output[j] = sum.value() * scale;
+    if (mirror != j) output[mirror] = mirror_sum.value() * scale;
   }
 }
 

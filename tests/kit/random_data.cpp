@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string_view>
 
 namespace nxr::test {
@@ -81,7 +83,12 @@ Random::Random(std::uint64_t stream)
     : stream_(stream), test_name_(current_test_name()) {
   (void)seed_reporter_registered;
   seed_ = mix(base_seed() ^ mix(hash_text(test_name_) ^ mix(stream)));
-  engine_.seed(seed_);
+  // The state from a splitmix64 sequence, which is never all zero.
+  std::uint64_t walk = seed_;
+  for (std::uint64_t& word : state_) {
+    walk += 0x9E3779B97F4A7C15ull;
+    word = mix(walk);
+  }
   SeedReporter::instance().note_use();
 }
 
@@ -90,17 +97,41 @@ std::string Random::describe() const {
          std::to_string(stream_) + " of " + (test_name_.empty() ? "no test" : test_name_) + ")";
 }
 
+std::uint64_t Random::next() {
+  const auto rotate = [](std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+  const std::uint64_t result = rotate(state_[1] * 5, 7) * 9;
+  const std::uint64_t shifted = state_[1] << 17;
+  state_[2] ^= state_[0];
+  state_[3] ^= state_[1];
+  state_[1] ^= state_[2];
+  state_[0] ^= state_[3];
+  state_[2] ^= shifted;
+  state_[3] = rotate(state_[3], 45);
+  return result;
+}
+
 double Random::uniform() {
-  return static_cast<double>(engine_() >> 11) * 0x1.0p-52 - 1.0;
+  // 52 random bits as the fraction of a double in [2, 4), less 3: one
+  // subtraction (exact) and no integer conversion, which emulated
+  // processors run in software.
+  const std::uint64_t bits = 0x4000000000000000ull | (next() >> 12);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value - 3.0;
 }
 
 std::uint64_t Random::below(std::uint64_t bound) {
   if (bound == 0) return 0;
-  // Rejection keeps the draw unbiased.
-  const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
-  std::uint64_t value;
-  do value = engine_(); while (value >= limit);
-  return value % bound;
+  // Lemire's multiply-and-shift: the high word of draw * bound, with the
+  // few low words below 2^64 mod bound rejected so that the draw stays
+  // unbiased; the division is only taken in that rare case.
+  unsigned __int128 product = static_cast<unsigned __int128>(next()) * bound;
+  if (static_cast<std::uint64_t>(product) < bound) {
+    const std::uint64_t threshold = (0 - bound) % bound;
+    while (static_cast<std::uint64_t>(product) < threshold)
+      product = static_cast<unsigned __int128>(next()) * bound;
+  }
+  return static_cast<std::uint64_t>(product >> 64);
 }
 
 }  // namespace nxr::test

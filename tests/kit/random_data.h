@@ -10,7 +10,6 @@
 
 #include <complex>
 #include <cstdint>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,9 +27,9 @@ class Random {
   // "random data: NXR_TEST_SEED=<base> (stream <n> of <test>)"
   std::string describe() const;
 
-  // Uniform in [-1, 1), from 53 random bits (the same on every platform).
+  // Uniform in [-1, 1), from 52 random bits (the same on every platform).
   double uniform();
-  // Uniform in [0, bound).
+  // Uniform in [0, bound), unbiased.
   std::uint64_t below(std::uint64_t bound);
 
   template <class T> void fill(std::span<T> values) {
@@ -57,7 +56,11 @@ class Random {
   std::uint64_t seed_;
   std::uint64_t stream_;
   std::string test_name_;
-  std::mt19937_64 engine_;
+  // xoshiro256** (Blackman and Vigna): several times cheaper per draw than
+  // a Mersenne twister, which matters under user-mode emulation, where the
+  // draws of the matrix tests were half of the run.
+  std::uint64_t state_[4];
+  std::uint64_t next();
 };
 
 }  // namespace nxr::test

@@ -123,7 +123,9 @@ std::vector<T> random_values(Random& random, std::size_t count, Specials special
   using S = scalar_t<T>;
   std::vector<T> values(count);
   for (std::size_t k = 0; k < count; ++k) {
-    S parts[2] = {S(random.uniform()), S(random.uniform())};
+    // A real element draws one value: the draws were most of these
+    // programs' time under emulation.
+    S parts[2] = {S(random.uniform()), is_complex<T> ? S(random.uniform()) : S(0)};
     if (specials != Specials::none && random.below(7) == 0) {
       const std::uint64_t which = random.below(specials == Specials::zeros ? 2 : 4);
       const std::size_t part = is_complex<T> ? random.below(2) : 0;

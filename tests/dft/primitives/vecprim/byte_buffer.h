@@ -5,6 +5,7 @@
 #ifndef NXR_TESTS_VECPRIM_BYTE_BUFFER_H
 #define NXR_TESTS_VECPRIM_BYTE_BUFFER_H
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +30,18 @@ class ByteBuffer {
 
   uint8_t* data() { return data_; }
   // Whether every byte outside [data, data + bytes) still holds the guard.
+  // Compared with a run of guard bytes by memcmp: byte loops compiled at
+  // the test units' level were a quarter of the multiply tests' time.
   bool guards_intact() const {
-    for (uint8_t* p = storage_; p < data_; ++p)
-      if (*p != guard_value) return false;
-    for (uint8_t* p = data_ + bytes_; p < storage_ + total_; ++p)
-      if (*p != guard_value) return false;
-    return true;
+    static const std::array<uint8_t, guard_ + 64> run = [] {
+      std::array<uint8_t, guard_ + 64> bytes;
+      bytes.fill(guard_value);
+      return bytes;
+    }();
+    const size_t before = static_cast<size_t>(data_ - storage_);
+    const size_t after = static_cast<size_t>(storage_ + total_ - (data_ + bytes_));
+    return std::memcmp(storage_, run.data(), before) == 0 &&
+           std::memcmp(data_ + bytes_, run.data(), after) == 0;
   }
 
  private:
