@@ -19,9 +19,9 @@
 // same generated butterflies. The results are the one-level path's bit
 // for bit.
 //
-// The pass is written over the precision, but only the double engine runs
-// it: the float engine's quads of four columns would take it unchanged
-// once its own driver asks for it.
+// The pass is written over the precision: the double engine's groups are
+// pairs of columns, the float engine's quads. The float engine pairs its
+// quad-split levels only; its interleaved rests keep the one-level kernels.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
 #define NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
 
@@ -434,8 +434,10 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.odd[Po][3] = odd_pair_run<S, Po, 3, Inverse>;
     set.odd[Po][5] = odd_pair_run<S, Po, 5, Inverse>;
   };
-  odd.template operator()<3>();
-  odd.template operator()<5>();
+  if constexpr (sizeof(S) == 8) {
+    odd.template operator()<3>();
+    odd.template operator()<5>();
+  }
   auto row = [&fill, &fill3]<int Po>() {
     fill.template operator()<Po, 3>();
     fill.template operator()<Po, 4>();
@@ -497,16 +499,25 @@ class paired_staging {
                 pair_fn* const (&table)[pair_kernels<Real>::radix_slots]
                                        [pair_kernels<Real>::radix_slots]) const {
     constexpr int slots = pair_kernels<Real>::radix_slots;
-    if (outer.factor >= slots || inner.factor >= slots) return nullptr;
-    return inner.rest % 2 == 0 ? table[outer.factor][inner.factor]
-                               : pairs_.odd[outer.factor][inner.factor];
+    if (outer.factor >= slots || inner.factor >= slots || !wide_enough(inner.rest)) return nullptr;
+    return inner.rest % fixed::block_width<Real> == 0 ? table[outer.factor][inner.factor]
+                                                      : pairs_.odd[outer.factor][inner.factor];
   }
 
   triple_fn* triple(const pf_factor* records) const {
     constexpr int slots = pair_kernels<Real>::radix_slots;
     const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
-    if (po >= slots || pm >= slots || pi >= slots || records[2].rest % 2 != 0) return nullptr;
+    const int32_t ri = records[2].rest;
+    if (po >= slots || pm >= slots || pi >= slots || ri % fixed::block_width<Real> != 0 ||
+        !wide_enough(ri))
+      return nullptr;
     return pairs_.outermost3[po][pm][pi];
+  }
+
+  // A float inner rest of one quad keeps the one-level kernels, which put
+  // two blocks in one vector where the pass would run half vectors.
+  static constexpr bool wide_enough(int32_t inner_rest) {
+    return sizeof(Real) == 8 || inner_rest > fixed::block_width<Real>;
   }
 
   void stage(int32_t j, Real* buffer, int32_t blocks) const {

@@ -285,6 +285,28 @@ const std::vector<TransformCase> interleaved_cases = {
     {{17, 17, 17}, "depth-first, leaf and level share a table"},
     {{17, 19, 23}, "depth-first, three tables"},
     {{17, 17, 19, 23}, "depth-first two levels deep"},
+    // Adjacent radix-3, 4 and 5 levels over quads, which the 256-bit builds
+    // run two (three, in a plan of three levels) at a time: inner rests of
+    // 4 mod 8 (a last half-vector group), pairs over several blocks, inside
+    // a depth-first step, and every radix order; inner rests of one quad
+    // stay one level at a time.
+    {{4, 3, 3, 3, 3}, "324: radix 3 over radix 3 of rest 36, rests of one quad below"},
+    {{4, 5, 3, 4}, "240: radix 4 over radix 5 of rest 12"},
+    {{4, 4, 3, 4}, "192: radix 4 over radix 3 of rest 16"},
+    {{4, 4, 4, 3}, "192: radix 3 over radix 4 of rest 16"},
+    {{4, 4, 4, 4}, "256: radix 4 over radix 4 of rest 16"},
+    {{4, 4, 4, 4, 3}, "768: three levels 3, 4, 4 in one pass"},
+    {{4, 5, 4, 3, 5}, "1200: radix 5 over radix 5 of rest 48"},
+    {{4, 4, 4, 3, 5, 5}, "4800: radix 5 over 4, radix 3 over 5 over four blocks"},
+    {{2, 4, 3, 5, 5, 3, 5}, "9000: radix 5 over 3 over fifteen blocks of rest 8"},
+    {{4, 4, 3, 3, 3, 5, 5}, "10800: radix 3 over 5 over three blocks, depth-first"},
+    {{2, 4, 3, 4, 5, 3, 5, 3}, "21600: a pair inside a depth-first step"},
+    {{4, 4, 5, 3, 3}, "720: three levels 3, 5, 3 in one pass"},
+    {{4, 4, 3, 5, 4}, "960: three levels 4, 3, 5 in one pass"},
+    {{4, 4, 4, 5, 3}, "960: three levels 3, 4, 5 in one pass"},
+    {{2, 4, 3, 3, 5}, "360: three levels 5, 3, 3 over a rest of 8"},
+    {{4, 5, 5}, "100: radix 5 over radix 5 of one quad"},
+    {{4, 3, 5, 5}, "300: radix 5 over radix 3 of rest 20, a level of one quad alone"},
 };
 
 // Split: any leaf with a split first stage, any outermost radix with a
