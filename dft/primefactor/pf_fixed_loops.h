@@ -278,6 +278,14 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
       for (ptrdiff_t k = 0; k < 2 * P * live; ++k) out[k] = runs[k];
       return;
     }
+    // One or two transforms left: the four-lane level would run no group
+    // and only pass them on to single lanes, at the cost of its set-up.
+    if constexpr (L == 8) {
+      if (live > 0 && live <= 2) {
+        leaf_spanning<S, P, Inverse, S>(src, step, point_step, dst, count, idx, i, total);
+        return;
+      }
+    }
   }
 #endif
   using next = typename narrower<V>::type;

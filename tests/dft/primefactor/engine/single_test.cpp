@@ -287,10 +287,16 @@ const std::vector<TransformCase> interleaved_cases = {
     {{17, 17, 19, 23}, "depth-first two levels deep"},
     // Adjacent radix-3, 4 and 5 levels over quads, which the 256-bit builds
     // run two (three, in a plan of three levels) at a time: inner rests of
-    // 4 mod 8 (a last half-vector group), pairs over several blocks, inside
-    // a depth-first step, and every radix order; inner rests of one quad
-    // stay one level at a time.
-    {{4, 3, 3, 3, 3}, "324: radix 3 over radix 3 of rest 36, rests of one quad below"},
+    // 4 mod 8 (a last half-vector group), of one quad (two blocks, then two
+    // legs per vector, odd counts of either), pairs over several blocks,
+    // inside a depth-first step, and every radix order; three levels over
+    // a rest of one quad stay apart.
+    {{4, 3, 3, 3, 3}, "324: radix 3 over radix 3 of rest 36, and of one quad over nine blocks"},
+    {{4, 3, 5}, "60: radix 5 over radix 3 of one quad"},
+    {{4, 5, 4}, "80: radix 4 over radix 5 of one quad"},
+    {{4, 3, 4}, "48: radix 4 over radix 3 of one quad"},
+    {{4, 3, 4, 7}, "336: radix 3 over radix 4 of one quad, seven blocks"},
+    {{4, 5, 3, 5, 3}, "900: radix 3 over 5 of one quad over fifteen blocks, 3 over 5 of rest 60"},
     {{4, 5, 3, 4}, "240: radix 4 over radix 5 of rest 12"},
     {{4, 4, 3, 4}, "192: radix 4 over radix 3 of rest 16"},
     {{4, 4, 4, 3}, "192: radix 3 over radix 4 of rest 16"},
@@ -306,6 +312,7 @@ const std::vector<TransformCase> interleaved_cases = {
     {{4, 4, 4, 5, 3}, "960: three levels 3, 4, 5 in one pass"},
     {{2, 4, 3, 3, 5}, "360: three levels 5, 3, 3 over a rest of 8"},
     {{4, 5, 5}, "100: radix 5 over radix 5 of one quad"},
+    {{4, 3, 3}, "36: radix 3 over radix 3 of one quad"},
     {{4, 3, 5, 5}, "300: radix 5 over radix 3 of rest 20, a level of one quad alone"},
 };
 
