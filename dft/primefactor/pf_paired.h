@@ -487,7 +487,9 @@ void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twid
   };
   ptrdiff_t c = 0;
   for (; c + 2 * W <= ri; c += 2 * W) group.template operator()<wide>(c);
-  if (c < ri) group.template operator()<half>(c);
+  // (The float passes take whole vectors only: see paired_staging::triple.)
+  if constexpr (sizeof(S) == 8)
+    if (c < ri) group.template operator()<half>(c);
 }
 
 // The passes of one direction, by outer and inner radix; null where the
@@ -600,16 +602,16 @@ class paired_staging {
     const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
     const int32_t ri = records[2].rest;
     if (po >= slots || pm >= slots || pi >= slots || ri % fixed::block_width<Real> != 0 ||
-        !wide_enough(ri))
+        !whole_vectors(ri))
       return nullptr;
     return pairs_.outermost3[po][pm][pi];
   }
 
-  // A float inner rest of one quad keeps the one-level kernels in a plan of
-  // three levels, which put two blocks in one vector where the three-level
-  // pass would run half vectors.
-  static constexpr bool wide_enough(int32_t inner_rest) {
-    return sizeof(Real) == 8 || inner_rest > fixed::block_width<Real>;
+  // The inner rest of a float plan of three levels is its leaf radix, 4, 8
+  // or 16: the three-level pass takes 8 and 16 in whole vectors, and 4
+  // keeps the one-level kernels, which put two blocks in one vector.
+  static constexpr bool whole_vectors(int32_t inner_rest) {
+    return sizeof(Real) == 8 || inner_rest % (2 * fixed::block_width<Real>) == 0;
   }
 
   void stage(int32_t j, Real* buffer, int32_t blocks) const {
