@@ -437,10 +437,69 @@ template <class S, int P, bool Inverse>
 }
 #endif
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Both butterflies of four float blocks of a rest of 2, `size` scalars
+// apart, in one vector: each block's two columns are adjacent lanes, and
+// every block takes the same twiddles, the two columns' pair of the table
+// in both halves (the last leg's from the load ending at it, as in
+// interleaved_pair). Each lane's operations are those of the four-lane
+// group across blocks of its column.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void across_pairs(const S* src, S* dst, const S* tw,
+                                                ptrdiff_t size) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  // A leg's two columns are 4 scalars; its neighbour leg's follow, and the
+  // last leg reads the 8 scalars that end at it.
+  auto two = [](int k, const S* first, const S* second) {
+    if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
+    return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+  };
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 4 * k;
+    simd::deinterleave(two(k, at, at + size), two(k, at + 2 * size, at + 3 * size), re[k], im[k]);
+  }
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    const V both = two(k, tw + 4 * (k - 1), tw + 4 * (k - 1));
+    V c, d;
+    simd::deinterleave(both, both, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 4 * k;
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store_halves(reinterpret_cast<double*>(at), reinterpret_cast<double*>(at + size), (D)low);
+    simd::store_halves(reinterpret_cast<double*>(at + 2 * size),
+                       reinterpret_cast<double*>(at + 3 * size), (D)high);
+  }
+}
+#endif
+
 template <class S, int P, bool Inverse>
 void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
   constexpr int L = 4;
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
+#if NXR_BUILD_VECTOR_BITS == 256
+  // A rest of 2 (lengths of 2 mod 4 over a leaf 2) would run each column
+  // of four blocks in half a vector.
+  if constexpr (sizeof(S) == 4) {
+    if (r == 2) {
+      const int32_t whole = count / 4 * 4;
+      for (int32_t b = 0; b < whole; b += 4)
+        across_pairs<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
+      if (whole == count) return;
+      src += size * whole;
+      dst += size * whole;
+      count -= whole;
+    }
+  }
+#endif
   const ptrdiff_t start = r % 2;
   // Every vector of the chain holds a multiple of four lanes.
   const ptrdiff_t tail = start + (r - start) / L * L;
