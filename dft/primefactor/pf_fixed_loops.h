@@ -338,6 +338,37 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
   for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The last two butterflies j, j + 1 of a float interleaved rest (one block
+// alone: the outermost stage of 50 = 5 5 2): a four-lane group ending at
+// them, whose first two lanes repeat butterflies already done and are not
+// stored (in place they read results; nothing of theirs is kept). Single
+// lanes cost twice as much. Each kept lane's operations are a single
+// lane's.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void interleaved_last_two(const S* src, S* dst, const S* tw,
+                                                        ptrdiff_t r, ptrdiff_t j) {
+  using V = simd::f32x4;
+  const ptrdiff_t first = j - 2;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) load_complex<true>(src + 2 * (first + k * r), 1, re[k], im[k]);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    V c, d;
+    interleaved_twiddles<S, P>(tw, r, first, k, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(dst + 2 * (j + k * r), high);
+  }
+}
+#endif
+
 // Butterflies j ... end - 1 of an interleaved rest. The rest leaves these
 // groups an even number of butterflies (r - 1 of an odd r, or an r that is
 // 2 mod 4), so the chain ends at two lanes: the double kernels carry no
@@ -347,6 +378,16 @@ inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, p
                                ptrdiff_t end) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= end; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
+#if NXR_BUILD_VECTOR_BITS == 256
+  // (The group ending at the last two must not reach back past the
+  // untwiddled butterfly 0 of an odd rest.)
+  if constexpr (std::is_same_v<S, float> && L == 4) {
+    if (end - j == 2 && j - 2 >= r % 2) {
+      interleaved_last_two<S, P, Inverse>(src, dst, tw, r, j);
+      return;
+    }
+  }
+#endif
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next> && L > 2)
     if (j < end) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j, end);

@@ -324,6 +324,12 @@ const std::vector<TransformCase> interleaved_cases = {
     {{2, 11, 3}, "66: radix 11 over a rest of 2, three blocks"},
     {{2, 3, 3, 3, 3, 3}, "486: radix 3 over a rest of 2, 243 blocks"},
     {{2, 5, 3, 3, 5}, "450: radix 3 over a rest of 2, 75 blocks"},
+    // One block of an interleaved rest whose last two butterflies run in a
+    // four-lane group ending at them, except where it would reach back past
+    // butterfly 0 of an odd rest.
+    {{2, 3, 3}, "18: radix 3 over a rest of 6"},
+    {{5, 7}, "35: radix 5 over a rest of 7"},
+    {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
 };
 
 // Split: any leaf with a split first stage, any outermost radix with a
