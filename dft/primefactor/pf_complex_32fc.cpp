@@ -9,11 +9,15 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/simd.h"
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
+
+#pragma GCC diagnostic ignored "-Wignored-attributes"
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
@@ -62,6 +66,24 @@ constexpr kernels32 make_inverse32() {
 constexpr kernels32 forward_kernels32 = make_forward32();
 constexpr kernels32 inverse_kernels32 = make_inverse32();
 
+// The 256-bit builds run adjacent radix-3, 4 and 5 levels over quads in
+// one pass (pf_paired.h); an SSE vector holds one quad, whose split costs
+// nothing to save.
+constexpr bool pairs_levels32 = NXR_BUILD_VECTOR_BITS == 256;
+
+template <bool Inverse>
+void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
+  const auto& plan = *static_cast<const dft_spec<float>*>(spec);
+  const kernels32& set = Inverse ? inverse_kernels32 : forward_kernels32;
+  if constexpr (pairs_levels32) {
+    static constexpr paired::pair_kernels<float> pairs =
+        paired::make_pair_kernels<float, Inverse>();
+    paired::run_complex_paired(plan, set, pairs, src, dst, work);
+  } else {
+    run_complex(plan, set, src, dst, work);
+  }
+}
+
 }  // namespace
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS
@@ -70,16 +92,12 @@ extern "C" {
 
 void NXR_DFT(ownscDftFwd_PrimeFact_32fc)(const void* spec, const float* src, float* dst,
                                          uint8_t* work) {
-  namespace pf = NXR_BUILD_NS::prime_factor;
-  pf::run_complex(*static_cast<const pf::dft_spec<float>*>(spec), pf::forward_kernels32, src, dst,
-                  work);
+  NXR_BUILD_NS::prime_factor::run32<false>(spec, src, dst, work);
 }
 
 void NXR_DFT(ownscDftInv_PrimeFact_32fc)(const void* spec, const float* src, float* dst,
                                          uint8_t* work) {
-  namespace pf = NXR_BUILD_NS::prime_factor;
-  pf::run_complex(*static_cast<const pf::dft_spec<float>*>(spec), pf::inverse_kernels32, src, dst,
-                  work);
+  NXR_BUILD_NS::prime_factor::run32<true>(spec, src, dst, work);
 }
 
 }  // extern "C"

@@ -278,6 +278,14 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
       for (ptrdiff_t k = 0; k < 2 * P * live; ++k) out[k] = runs[k];
       return;
     }
+    // One or two transforms left: the four-lane level would run no group
+    // and only pass them on to single lanes, at the cost of its set-up.
+    if constexpr (L == 8) {
+      if (live > 0 && live <= 2) {
+        leaf_spanning<S, P, Inverse, S>(src, step, point_step, dst, count, idx, i, total);
+        return;
+      }
+    }
   }
 #endif
   using next = typename narrower<V>::type;
@@ -330,6 +338,37 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
   for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The last two butterflies j, j + 1 of a float interleaved rest (one block
+// alone: the outermost stage of 50 = 5 5 2): a four-lane group ending at
+// them, whose first two lanes repeat butterflies already done and are not
+// stored (in place they read results; nothing of theirs is kept). Single
+// lanes cost twice as much. Each kept lane's operations are a single
+// lane's.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void interleaved_last_two(const S* src, S* dst, const S* tw,
+                                                        ptrdiff_t r, ptrdiff_t j) {
+  using V = simd::f32x4;
+  const ptrdiff_t first = j - 2;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) load_complex<true>(src + 2 * (first + k * r), 1, re[k], im[k]);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    V c, d;
+    interleaved_twiddles<S, P>(tw, r, first, k, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(dst + 2 * (j + k * r), high);
+  }
+}
+#endif
+
 // Butterflies j ... end - 1 of an interleaved rest. The rest leaves these
 // groups an even number of butterflies (r - 1 of an odd r, or an r that is
 // 2 mod 4), so the chain ends at two lanes: the double kernels carry no
@@ -339,6 +378,16 @@ inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, p
                                ptrdiff_t end) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= end; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
+#if NXR_BUILD_VECTOR_BITS == 256
+  // (The group ending at the last two must not reach back past the
+  // untwiddled butterfly 0 of an odd rest.)
+  if constexpr (std::is_same_v<S, float> && L == 4) {
+    if (end - j == 2 && j - 2 >= r % 2) {
+      interleaved_last_two<S, P, Inverse>(src, dst, tw, r, j);
+      return;
+    }
+  }
+#endif
   using next = typename narrower<V>::type;
   if constexpr (!std::is_void_v<next> && L > 2)
     if (j < end) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j, end);
@@ -429,10 +478,69 @@ template <class S, int P, bool Inverse>
 }
 #endif
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Both butterflies of four float blocks of a rest of 2, `size` scalars
+// apart, in one vector: each block's two columns are adjacent lanes, and
+// every block takes the same twiddles, the two columns' pair of the table
+// in both halves (the last leg's from the load ending at it, as in
+// interleaved_pair). Each lane's operations are those of the four-lane
+// group across blocks of its column.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void across_pairs(const S* src, S* dst, const S* tw,
+                                                ptrdiff_t size) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  // A leg's two columns are 4 scalars; its neighbour leg's follow, and the
+  // last leg reads the 8 scalars that end at it.
+  auto two = [](int k, const S* first, const S* second) {
+    if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
+    return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+  };
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 4 * k;
+    simd::deinterleave(two(k, at, at + size), two(k, at + 2 * size, at + 3 * size), re[k], im[k]);
+  }
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    const V both = two(k, tw + 4 * (k - 1), tw + 4 * (k - 1));
+    V c, d;
+    simd::deinterleave(both, both, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 4 * k;
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store_halves(reinterpret_cast<double*>(at), reinterpret_cast<double*>(at + size), (D)low);
+    simd::store_halves(reinterpret_cast<double*>(at + 2 * size),
+                       reinterpret_cast<double*>(at + 3 * size), (D)high);
+  }
+}
+#endif
+
 template <class S, int P, bool Inverse>
 void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
   constexpr int L = 4;
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
+#if NXR_BUILD_VECTOR_BITS == 256
+  // A rest of 2 (lengths of 2 mod 4 over a leaf 2) would run each column
+  // of four blocks in half a vector.
+  if constexpr (sizeof(S) == 4) {
+    if (r == 2) {
+      const int32_t whole = count / 4 * 4;
+      for (int32_t b = 0; b < whole; b += 4)
+        across_pairs<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
+      if (whole == count) return;
+      src += size * whole;
+      dst += size * whole;
+      count -= whole;
+    }
+  }
+#endif
   const ptrdiff_t start = r % 2;
   // Every vector of the chain holds a multiple of four lanes.
   const ptrdiff_t tail = start + (r - start) / L * L;

@@ -19,9 +19,9 @@
 // same generated butterflies. The results are the one-level path's bit
 // for bit.
 //
-// The pass is written over the precision, but only the double engine runs
-// it: the float engine's quads of four columns would take it unchanged
-// once its own driver asks for it.
+// The pass is written over the precision: the double engine's groups are
+// pairs of columns, the float engine's quads. The float engine pairs its
+// quad-split levels only; its interleaved rests keep the one-level kernels.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
 #define NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
 
@@ -259,6 +259,87 @@ template <class S, int Po, int Pi, bool Inverse, class V>
   }
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// A float inner rest of one quad (60 = 5 3 4, 100 = 5 5 4): a column
+// group would fill half a vector. The inner butterflies take two inner
+// blocks per vector instead (both halves the same twiddles, as the
+// one-level kernel's block pairs) and the outer ones two legs per vector
+// (adjacent quads of columns, as its wide groups); the 128-bit halves
+// change places on the way into the frame, where row t holds leg pairs
+// (k, k + 1) of inner block t, real then imaginary parts. An odd count of
+// blocks or legs leaves a last vector whose high half repeats the low one:
+// its stores stop at the low half. All loads come before the stores, so
+// src may equal dst.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::always_inline]] inline void quad_pair_group(const S* src, S* dst, const S* outer_tw,
+                                                   const S* inner_tw, bool interleave) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L == 2 * W);
+  constexpr ptrdiff_t ro = Pi * W;
+  constexpr int leg_pairs = (Pi + 1) / 2;
+  alignas(32) S twiddles[Pi * 2 * L];
+  alignas(32) S frame[Po + 1][leg_pairs][2][L];
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(inner_tw + 2 * W * (k - 1), 0, wc, wd);
+    frame_store(twiddles + 2 * L * k, wc, wd);
+  }
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; t += 2) {
+    reload_after(twiddles);
+    const ptrdiff_t next = t + 1 < Po ? 2 * ro : 0;
+    const S* in = src + 2 * t * ro;
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * W * k, next, xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; k += 2) {
+      const int partner = k + 1 < Pi ? k + 1 : k;
+      simd::store(frame[t][k / 2][0], simd::low_halves(xr[k], xr[partner]));
+      simd::store(frame[t][k / 2][1], simd::low_halves(xi[k], xi[partner]));
+      simd::store(frame[t + 1][k / 2][0], simd::high_halves(xr[k], xr[partner]));
+      simd::store(frame[t + 1][k / 2][1], simd::high_halves(xi[k], xi[partner]));
+    }
+  }
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; k += 2) {
+    const bool whole = k + 1 < Pi;
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) frame_load(frame[t][k / 2][0], xr[t], xi[t]);
+    // Leg k's columns are quad k of the outer level's rest.
+    const S* tw = outer_tw + 2 * W * (k * (Po - 1));
+    const ptrdiff_t tw_next = whole ? 2 * W * (Po - 1) : 0;
+#pragma GCC unroll 8
+    for (int v = 1; v < Po; ++v) {
+      V oc, od;
+      fixed::load_blocks(tw + 2 * W * (v - 1), tw_next, oc, od);
+      split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int v = 0; v < Po; ++v) {
+      S* at = dst + 2 * (k * W + v * ro);
+      if (whole) {
+        if (interleave) fixed::store_complex(at, xr[v], xi[v]);
+        else fixed::store_blocks(at, xr[v], xi[v]);
+      } else if (interleave) {
+        V low, high;
+        simd::interleave(xr[v], xi[v], low, high);
+        simd::store(at, low);
+      } else {
+        simd::store(at, simd::low_halves(xr[v], xi[v]));
+      }
+    }
+  }
+}
+#endif
+
 // `blocks` consecutive outer blocks of Po Pi ri elements, block-split in;
 // block-split out, or interleaved (the outermost pass). One body serves
 // both outputs: the choice costs a predictable branch per leg, two bodies
@@ -272,6 +353,16 @@ template <class S, int Po, int Pi, bool Inverse>
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   const ptrdiff_t ri = inner_rest;
   const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(S) == 4) {
+    if (ri == W) {
+      for (int32_t b = 0; b < blocks; ++b)
+        quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
+                                            interleave);
+      return;
+    }
+  }
+#endif
   for (int32_t b = 0; b < blocks; ++b) {
     const S* s = src + size * b;
     S* d = dst + size * b;
@@ -396,7 +487,9 @@ void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twid
   };
   ptrdiff_t c = 0;
   for (; c + 2 * W <= ri; c += 2 * W) group.template operator()<wide>(c);
-  if (c < ri) group.template operator()<half>(c);
+  // (The float passes take whole vectors only: see paired_staging::triple.)
+  if constexpr (sizeof(S) == 8)
+    if (c < ri) group.template operator()<half>(c);
 }
 
 // The passes of one direction, by outer and inner radix; null where the
@@ -434,8 +527,10 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.odd[Po][3] = odd_pair_run<S, Po, 3, Inverse>;
     set.odd[Po][5] = odd_pair_run<S, Po, 5, Inverse>;
   };
-  odd.template operator()<3>();
-  odd.template operator()<5>();
+  if constexpr (sizeof(S) == 8) {
+    odd.template operator()<3>();
+    odd.template operator()<5>();
+  }
   auto row = [&fill, &fill3]<int Po>() {
     fill.template operator()<Po, 3>();
     fill.template operator()<Po, 4>();
@@ -498,15 +593,25 @@ class paired_staging {
                                        [pair_kernels<Real>::radix_slots]) const {
     constexpr int slots = pair_kernels<Real>::radix_slots;
     if (outer.factor >= slots || inner.factor >= slots) return nullptr;
-    return inner.rest % 2 == 0 ? table[outer.factor][inner.factor]
-                               : pairs_.odd[outer.factor][inner.factor];
+    return inner.rest % fixed::block_width<Real> == 0 ? table[outer.factor][inner.factor]
+                                                      : pairs_.odd[outer.factor][inner.factor];
   }
 
   triple_fn* triple(const pf_factor* records) const {
     constexpr int slots = pair_kernels<Real>::radix_slots;
     const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
-    if (po >= slots || pm >= slots || pi >= slots || records[2].rest % 2 != 0) return nullptr;
+    const int32_t ri = records[2].rest;
+    if (po >= slots || pm >= slots || pi >= slots || ri % fixed::block_width<Real> != 0 ||
+        !whole_vectors(ri))
+      return nullptr;
     return pairs_.outermost3[po][pm][pi];
+  }
+
+  // The inner rest of a float plan of three levels is its leaf radix, 4, 8
+  // or 16: the three-level pass takes 8 and 16 in whole vectors, and 4
+  // keeps the one-level kernels, which put two blocks in one vector.
+  static constexpr bool whole_vectors(int32_t inner_rest) {
+    return sizeof(Real) == 8 || inner_rest % (2 * fixed::block_width<Real>) == 0;
   }
 
   void stage(int32_t j, Real* buffer, int32_t blocks) const {

@@ -285,6 +285,51 @@ const std::vector<TransformCase> interleaved_cases = {
     {{17, 17, 17}, "depth-first, leaf and level share a table"},
     {{17, 19, 23}, "depth-first, three tables"},
     {{17, 17, 19, 23}, "depth-first two levels deep"},
+    // Adjacent radix-3, 4 and 5 levels over quads, which the 256-bit builds
+    // run two (three, in a plan of three levels) at a time: inner rests of
+    // 4 mod 8 (a last half-vector group), of one quad (two blocks, then two
+    // legs per vector, odd counts of either), pairs over several blocks,
+    // inside a depth-first step, and every radix order; three levels over
+    // a rest of one quad stay apart.
+    {{4, 3, 3, 3, 3}, "324: radix 3 over radix 3 of rest 36, and of one quad over nine blocks"},
+    {{4, 3, 5}, "60: radix 5 over radix 3 of one quad"},
+    {{4, 5, 4}, "80: radix 4 over radix 5 of one quad"},
+    {{4, 3, 4}, "48: radix 4 over radix 3 of one quad"},
+    {{4, 3, 4, 7}, "336: radix 3 over radix 4 of one quad, seven blocks"},
+    {{4, 5, 3, 5, 3}, "900: radix 3 over 5 of one quad over fifteen blocks, 3 over 5 of rest 60"},
+    {{4, 5, 3, 4}, "240: radix 4 over radix 5 of rest 12"},
+    {{4, 4, 3, 4}, "192: radix 4 over radix 3 of rest 16"},
+    {{4, 4, 4, 3}, "192: radix 3 over radix 4 of rest 16"},
+    {{4, 4, 4, 4}, "256: radix 4 over radix 4 of rest 16"},
+    {{4, 4, 4, 4, 3}, "768: three levels 3, 4, 4 in one pass"},
+    {{4, 5, 4, 3, 5}, "1200: radix 5 over radix 5 of rest 48"},
+    {{4, 4, 4, 3, 5, 5}, "4800: radix 5 over 4, radix 3 over 5 over four blocks"},
+    {{2, 4, 3, 5, 5, 3, 5}, "9000: radix 5 over 3 over fifteen blocks of rest 8"},
+    {{4, 4, 3, 3, 3, 5, 5}, "10800: radix 3 over 5 over three blocks, depth-first"},
+    {{2, 4, 3, 4, 5, 3, 5, 3}, "21600: a pair inside a depth-first step"},
+    {{4, 4, 5, 3, 3}, "720: three levels 3, 5, 3 in one pass"},
+    {{4, 4, 3, 5, 4}, "960: three levels 4, 3, 5 in one pass"},
+    {{4, 4, 4, 5, 3}, "960: three levels 3, 4, 5 in one pass"},
+    {{2, 4, 3, 3, 5}, "360: three levels 5, 3, 3 over a rest of 8"},
+    {{4, 5, 5}, "100: radix 5 over radix 5 of one quad"},
+    {{4, 3, 3}, "36: radix 3 over radix 3 of one quad"},
+    {{4, 3, 5, 5}, "300: radix 5 over radix 3 of rest 20, a level of one quad alone"},
+    // Rests of 2 over several blocks, which the 256-bit builds run four
+    // blocks per vector: whole groups and one to three blocks left, each
+    // radix.
+    {{2, 5, 5}, "50: radix 5 over a rest of 2, five blocks"},
+    {{2, 7, 5}, "70: radix 7 over a rest of 2, five blocks"},
+    {{2, 3, 11}, "66: radix 3 over a rest of 2, eleven blocks"},
+    {{2, 11, 5}, "110: radix 11 over a rest of 2, five blocks"},
+    {{2, 11, 3}, "66: radix 11 over a rest of 2, three blocks"},
+    {{2, 3, 3, 3, 3, 3}, "486: radix 3 over a rest of 2, 243 blocks"},
+    {{2, 5, 3, 3, 5}, "450: radix 3 over a rest of 2, 75 blocks"},
+    // One block of an interleaved rest whose last two butterflies run in a
+    // four-lane group ending at them, except where it would reach back past
+    // butterfly 0 of an odd rest.
+    {{2, 3, 3}, "18: radix 3 over a rest of 6"},
+    {{5, 7}, "35: radix 5 over a rest of 7"},
+    {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
 };
 
 // Split: any leaf with a split first stage, any outermost radix with a
