@@ -483,8 +483,7 @@ class paired_staging {
     } else if (records[1].blocks > 1) {
       group(0, s, lowest);
     } else {
-      for (int32_t i = 0; i < records[0].factor; ++i)
-        step(int64_t{i} * records[0].stride, s + 2 * int64_t{i} * records[0].rest, 1, lowest);
+      step(0, s, 1, lowest);
     }
     if (top3)
       top3(s, dst_, records[2].rest, records[0].twiddles, records[1].twiddles, records[2].twiddles);
@@ -535,17 +534,28 @@ class paired_staging {
     stages(lowest, buffer);
   }
 
-  // Levels `lowest` (d or above, at most d + 2) and below of one level-d
-  // sub-problem (d >= 1) into the first size_d elements of dst.
+  // Levels `lowest` (d or above, at most d + 2) and below of the level-d
+  // sub-problems (d >= 1) that start `offset` elements into the input and
+  // at dst, one in each of the m_0 level-0 sub-problems: copy c reads from
+  // offset + c (stride_0 is 1) and writes from dst + c r_0. The copies run
+  // side by side rather than each level-0 sub-problem in turn, because the
+  // leaf inputs of neighbouring copies are neighbouring elements: each
+  // cache line of the input is read once, by consecutive leaf calls,
+  // instead of once per level-0 sub-problem with most of the input read
+  // in between.
   void step(int64_t offset, Real* dst, int32_t d, int32_t lowest) const {
     const pf_factor* records = plan_.records;
+    const int32_t copies = records[0].factor;
+    const int64_t copy_step = 2 * int64_t{records[0].rest};
     if (d == plan_.last) {
-      ends_.leaf(plan_, offset, dst, 1);
-      if (lowest <= d) stage(d, dst, 1);
+      for (int32_t c = 0; c < copies; ++c) {
+        ends_.leaf(plan_, offset + c, dst + c * copy_step, 1);
+        if (lowest <= d) stage(d, dst + c * copy_step, 1);
+      }
       return;
     }
     if (records[d + 1].blocks > 1) {
-      group(offset, dst, lowest);
+      for (int32_t c = 0; c < copies; ++c) group(offset + c, dst + c * copy_step, lowest);
       return;
     }
     const pf_factor& level = records[d];
@@ -553,8 +563,11 @@ class paired_staging {
     const int32_t below = both ? d + 2 : lowest > d + 1 ? lowest : d + 1;
     for (int32_t i = 0; i < level.factor; ++i)
       step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
-    if (both) both(dst, dst, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);
-    else if (lowest <= d) stage(d, dst, 1);
+    for (int32_t c = 0; c < copies; ++c) {
+      Real* copy = dst + c * copy_step;
+      if (both) both(copy, copy, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);
+      else if (lowest <= d) stage(d, copy, 1);
+    }
   }
 
   plan_view plan_;
