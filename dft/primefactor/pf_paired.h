@@ -32,6 +32,7 @@
 #include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_leaf_copies.h"
 #include "dft/primefactor/pf_staging.h"
 
 #pragma GCC diagnostic push
@@ -407,7 +408,12 @@ struct pair_kernels {
                        const void* outer_twiddles, const void* inner_twiddles);
   using triple_fn = void(const S* src, S* dst, int32_t inner_rest, const void* outer_twiddles,
                          const void* middle_twiddles, const void* inner_twiddles);
+  // The leaf of a depth-first step's copies (pf_leaf_copies.h), by radix.
+  using copies_fn = void(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
+                         const int32_t* idx, int32_t copies, int64_t copy_step);
   static constexpr int radix_slots = 6;
+  static constexpr int leaf_slots = 17;
+  copies_fn* leaf_copies[leaf_slots];
   pair_fn* in_place[radix_slots][radix_slots];
   pair_fn* outermost[radix_slots][radix_slots];
   // Odd rests, in place and outermost alike.
@@ -447,6 +453,17 @@ constexpr pair_kernels<S> make_pair_kernels() {
   row.template operator()<3>();
   row.template operator()<4>();
   row.template operator()<5>();
+#if NXR_BUILD_VECTOR_BITS == 256
+  // The leaves of even lengths, whose depth-first plans are the common
+  // ones; other leaves run copy by copy.
+  if constexpr (sizeof(S) == 8) {
+    set.leaf_copies[2] = leaf_copies<S, 2, Inverse>;
+    set.leaf_copies[4] = leaf_copies<S, 4, Inverse>;
+    set.leaf_copies[6] = leaf_copies<S, 6, Inverse>;
+    set.leaf_copies[8] = leaf_copies<S, 8, Inverse>;
+    set.leaf_copies[16] = leaf_copies<S, 16, Inverse>;
+  }
+#endif
   return set;
 }
 
@@ -465,11 +482,12 @@ class paired_staging {
 
   paired_staging(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
                  const pair_kernels<Real>& pairs, const complex_ends<Real>& ends, void* scratch,
-                 Real* dst)
+                 const Real* src, Real* dst)
       : plan_{spec.factors, spec.last_factor_index, spec.index_table, scratch},
         set_(set),
         pairs_(pairs),
         ends_(ends),
+        src_(src),
         dst_(dst) {}
 
   void run(Real* s) const {
@@ -547,7 +565,16 @@ class paired_staging {
     const pf_factor* records = plan_.records;
     const int32_t copies = records[0].factor;
     const int64_t copy_step = 2 * int64_t{records[0].rest};
+    const int32_t p = plan_.leaf_radix();
+    auto* leaf = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_copies[p] : nullptr;
     if (d == plan_.last) {
+      if (leaf) {
+        leaf(src_ + 2 * offset, plan_.leaf_level().stride, dst, plan_.leaf_level().factor, 1,
+             plan_.index, copies, copy_step);
+        if (lowest <= d)
+          for (int32_t c = 0; c < copies; ++c) stage(d, dst + c * copy_step, 1);
+        return;
+      }
       for (int32_t c = 0; c < copies; ++c) {
         ends_.leaf(plan_, offset + c, dst + c * copy_step, 1);
         if (lowest <= d) stage(d, dst + c * copy_step, 1);
@@ -555,6 +582,12 @@ class paired_staging {
       return;
     }
     if (records[d + 1].blocks > 1) {
+      if (leaf) {
+        leaf(src_ + 2 * offset, plan_.leaf_level().stride, dst, plan_.leaf_level().factor,
+             plan_.leaf_level().blocks, plan_.index, copies, copy_step);
+        for (int32_t c = 0; c < copies; ++c) stages(lowest, dst + c * copy_step);
+        return;
+      }
       for (int32_t c = 0; c < copies; ++c) group(offset + c, dst + c * copy_step, lowest);
       return;
     }
@@ -574,6 +607,7 @@ class paired_staging {
   const stage_kernels<Real>& set_;
   const pair_kernels<Real>& pairs_;
   const complex_ends<Real>& ends_;
+  const Real* src_;
   Real* dst_;
 };
 
@@ -583,7 +617,8 @@ void run_complex_paired(const dft_spec<Real>& spec, const complex_kernels<Real>&
                         uint8_t* work) {
   const complex_buffers<Real> buffers(spec, src, dst, work);
   const complex_ends<Real> ends(set, src, dst);
-  paired_staging<Real>(spec, set.stages, pairs, ends, buffers.scratch, dst).run(buffers.stages);
+  paired_staging<Real>(spec, set.stages, pairs, ends, buffers.scratch, src, dst)
+      .run(buffers.stages);
 }
 
 }  // namespace paired
