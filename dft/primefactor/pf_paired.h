@@ -531,7 +531,7 @@ class paired_staging {
   }
 
   // Levels L down to `lowest`, each over its blocks, in place.
-  void stages(int32_t lowest, Real* buffer) const {
+  [[gnu::always_inline]] void stages(int32_t lowest, Real* buffer) const {
     const pf_factor* records = plan_.records;
     for (int32_t i = plan_.last; i >= lowest;) {
       if (i > lowest)
@@ -547,7 +547,7 @@ class paired_staging {
   }
 
   // Breadth-first: the leaf, then levels L down to `lowest`.
-  void group(int64_t offset, Real* buffer, int32_t lowest) const {
+  [[gnu::always_inline]] void group(int64_t offset, Real* buffer, int32_t lowest) const {
     ends_.leaf(plan_, offset, buffer, plan_.leaf_level().blocks);
     stages(lowest, buffer);
   }
