@@ -32,6 +32,7 @@
 #include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_leaf_copies.h"
 #include "dft/primefactor/pf_staging.h"
 
 #pragma GCC diagnostic push
@@ -500,7 +501,12 @@ struct pair_kernels {
                        const void* outer_twiddles, const void* inner_twiddles);
   using triple_fn = void(const S* src, S* dst, int32_t inner_rest, const void* outer_twiddles,
                          const void* middle_twiddles, const void* inner_twiddles);
+  // The leaf of a depth-first step's copies (pf_leaf_copies.h), by radix.
+  using copies_fn = void(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
+                         const int32_t* idx, int32_t copies, int64_t copy_step);
   static constexpr int radix_slots = 6;
+  static constexpr int leaf_slots = 17;
+  copies_fn* leaf_copies[leaf_slots];
   pair_fn* in_place[radix_slots][radix_slots];
   pair_fn* outermost[radix_slots][radix_slots];
   // Odd rests, in place and outermost alike.
@@ -542,6 +548,17 @@ constexpr pair_kernels<S> make_pair_kernels() {
   row.template operator()<3>();
   row.template operator()<4>();
   row.template operator()<5>();
+#if NXR_BUILD_VECTOR_BITS == 256
+  // The leaves of even lengths, whose depth-first plans are the common
+  // ones; other leaves run copy by copy.
+  if constexpr (sizeof(S) == 8) {
+    set.leaf_copies[2] = leaf_copies<S, 2, Inverse>;
+    set.leaf_copies[4] = leaf_copies<S, 4, Inverse>;
+    set.leaf_copies[6] = leaf_copies<S, 6, Inverse>;
+    set.leaf_copies[8] = leaf_copies<S, 8, Inverse>;
+    set.leaf_copies[16] = leaf_copies<S, 16, Inverse>;
+  }
+#endif
   return set;
 }
 
@@ -560,11 +577,12 @@ class paired_staging {
 
   paired_staging(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
                  const pair_kernels<Real>& pairs, const complex_ends<Real>& ends, void* scratch,
-                 Real* dst)
+                 const Real* src, Real* dst)
       : plan_{spec.factors, spec.last_factor_index, spec.index_table, scratch},
         set_(set),
         pairs_(pairs),
         ends_(ends),
+        src_(src),
         dst_(dst) {}
 
   void run(Real* s) const {
@@ -578,8 +596,7 @@ class paired_staging {
     } else if (records[1].blocks > 1) {
       group(0, s, lowest);
     } else {
-      for (int32_t i = 0; i < records[0].factor; ++i)
-        step(int64_t{i} * records[0].stride, s + 2 * int64_t{i} * records[0].rest, 1, lowest);
+      step(0, s, 1, lowest);
     }
     if (top3)
       top3(s, dst_, records[2].rest, records[0].twiddles, records[1].twiddles, records[2].twiddles);
@@ -619,7 +636,7 @@ class paired_staging {
   }
 
   // Levels L down to `lowest`, each over its blocks, in place.
-  void stages(int32_t lowest, Real* buffer) const {
+  [[gnu::always_inline]] void stages(int32_t lowest, Real* buffer) const {
     const pf_factor* records = plan_.records;
     for (int32_t i = plan_.last; i >= lowest;) {
       if (i > lowest)
@@ -635,22 +652,48 @@ class paired_staging {
   }
 
   // Breadth-first: the leaf, then levels L down to `lowest`.
-  void group(int64_t offset, Real* buffer, int32_t lowest) const {
+  [[gnu::always_inline]] void group(int64_t offset, Real* buffer, int32_t lowest) const {
     ends_.leaf(plan_, offset, buffer, plan_.leaf_level().blocks);
     stages(lowest, buffer);
   }
 
-  // Levels `lowest` (d or above, at most d + 2) and below of one level-d
-  // sub-problem (d >= 1) into the first size_d elements of dst.
+  // Levels `lowest` (d or above, at most d + 2) and below of the level-d
+  // sub-problems (d >= 1) that start `offset` elements into the input and
+  // at dst, one in each of the m_0 level-0 sub-problems: copy c reads from
+  // offset + c (stride_0 is 1) and writes from dst + c r_0. The copies run
+  // side by side rather than each level-0 sub-problem in turn, because the
+  // leaf inputs of neighbouring copies are neighbouring elements: each
+  // cache line of the input is read once, by consecutive leaf calls,
+  // instead of once per level-0 sub-problem with most of the input read
+  // in between.
   void step(int64_t offset, Real* dst, int32_t d, int32_t lowest) const {
     const pf_factor* records = plan_.records;
+    const int32_t copies = records[0].factor;
+    const int64_t copy_step = 2 * int64_t{records[0].rest};
+    const int32_t p = plan_.leaf_radix();
+    auto* leaf = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_copies[p] : nullptr;
     if (d == plan_.last) {
-      ends_.leaf(plan_, offset, dst, 1);
-      if (lowest <= d) stage(d, dst, 1);
+      if (leaf) {
+        leaf(src_ + 2 * offset, plan_.leaf_level().stride, dst, plan_.leaf_level().factor, 1,
+             plan_.index, copies, copy_step);
+        if (lowest <= d)
+          for (int32_t c = 0; c < copies; ++c) stage(d, dst + c * copy_step, 1);
+        return;
+      }
+      for (int32_t c = 0; c < copies; ++c) {
+        ends_.leaf(plan_, offset + c, dst + c * copy_step, 1);
+        if (lowest <= d) stage(d, dst + c * copy_step, 1);
+      }
       return;
     }
     if (records[d + 1].blocks > 1) {
-      group(offset, dst, lowest);
+      if (leaf) {
+        leaf(src_ + 2 * offset, plan_.leaf_level().stride, dst, plan_.leaf_level().factor,
+             plan_.leaf_level().blocks, plan_.index, copies, copy_step);
+        for (int32_t c = 0; c < copies; ++c) stages(lowest, dst + c * copy_step);
+        return;
+      }
+      for (int32_t c = 0; c < copies; ++c) group(offset + c, dst + c * copy_step, lowest);
       return;
     }
     const pf_factor& level = records[d];
@@ -658,14 +701,18 @@ class paired_staging {
     const int32_t below = both ? d + 2 : lowest > d + 1 ? lowest : d + 1;
     for (int32_t i = 0; i < level.factor; ++i)
       step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
-    if (both) both(dst, dst, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);
-    else if (lowest <= d) stage(d, dst, 1);
+    for (int32_t c = 0; c < copies; ++c) {
+      Real* copy = dst + c * copy_step;
+      if (both) both(copy, copy, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);
+      else if (lowest <= d) stage(d, copy, 1);
+    }
   }
 
   plan_view plan_;
   const stage_kernels<Real>& set_;
   const pair_kernels<Real>& pairs_;
   const complex_ends<Real>& ends_;
+  const Real* src_;
   Real* dst_;
 };
 
@@ -675,7 +722,8 @@ void run_complex_paired(const dft_spec<Real>& spec, const complex_kernels<Real>&
                         uint8_t* work) {
   const complex_buffers<Real> buffers(spec, src, dst, work);
   const complex_ends<Real> ends(set, src, dst);
-  paired_staging<Real>(spec, set.stages, pairs, ends, buffers.scratch, dst).run(buffers.stages);
+  paired_staging<Real>(spec, set.stages, pairs, ends, buffers.scratch, src, dst)
+      .run(buffers.stages);
 }
 
 }  // namespace paired

@@ -97,6 +97,11 @@ const std::vector<TransformCase> transform_cases = {
     // and 5).
     {{5, 5, 3, 7}, "525: radix-5 levels paired over an odd rest of 21"},
     {{5, 3, 3, 5}, "225: radix 5 over radix 3 of rest 15"},
+    // The 256-bit builds run a depth-first step's leaf for all m_0 level-0
+    // sub-problems at once, one per lane (the depth-first lengths above
+    // with even leaves take it too).
+    {{4, 4, 3, 3, 3, 3}, "1296: leaf 16 over three level-0 copies, lanes across transforms"},
+    {{4, 4, 37, 41}, "24272: leaf 16 of 41 copies in the step at the last level"},
 };
 
 int length_of(const TransformCase& c) {

@@ -1,0 +1,155 @@
+// The leaf stage of the m_0 level-0 sub-problems' copies of one depth-first
+// step at once (the 256-bit builds' paired staging, double precision):
+// copy c reads from src + c and writes from dst + c copy_step.
+//
+// The copies' transforms run one per lane with the copy the fastest
+// index, so the lanes of one point read neighbouring elements: a vector
+// of four points touches one or two cache lines instead of four, far
+// apart, and every line of the input is read once, by consecutive groups.
+// The lanes write their runs wherever their copy and transform put them,
+// so a group may span transforms and blocks, and the last group, short of
+// lanes, repeats its last transform: the repeated lanes write the same
+// values to the same slots. Each lane sees the operations of the one-copy
+// leaf kernels (pf_fixed_loops.h) on the same generated butterflies: the
+// results are theirs bit for bit.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF_COPIES_H
+#define NXR_DFT_PRIMEFACTOR_PF_LEAF_COPIES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_fixed_loops.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace paired {
+
+#if NXR_BUILD_VECTOR_BITS == 256
+
+using std::ptrdiff_t;
+
+// BlockWriter (split_stage.h) with a run of its own for every lane.
+template <class S, int P, class V>
+struct lane_runs_writer {
+  S* const (&out)[simd::lanes_of<V>];
+
+  static constexpr int W = split_stage::kBlockWidth<S>;
+  static constexpr int L = simd::lanes_of<V>;
+  static_assert((2 * W) % L == 0);
+
+  [[gnu::always_inline]] void block(int b, const V (&re)[W], const V (&im)[W]) const {
+    constexpr bool split = P % W == 0;
+    const int start = split ? 2 * W * b : 2 * (W * b < P - W ? W * b : P - W);
+#pragma GCC unroll 8
+    for (int first = 0; first < 2 * W; first += L) {
+      V rows[L];
+#pragma GCC unroll 8
+      for (int i = 0; i < L; ++i) {
+        const int row = first + i;
+        if constexpr (split) rows[i] = row < W ? re[row] : im[row - W];
+        else rows[i] = row % 2 ? im[row / 2] : re[row / 2];
+      }
+      split_stage::transpose_lanes<V>(rows);
+#pragma GCC unroll 8
+      for (int l = 0; l < L; ++l) simd::store(out[l] + start + first, rows[l]);
+    }
+  }
+};
+
+// store_runs (split_stage.h) with a run of its own for every lane.
+template <class S, int P, class V>
+[[gnu::always_inline]] inline void store_lane_runs(const V (&re)[P], const V (&im)[P],
+                                                   S* const (&out)[simd::lanes_of<V>]) {
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L <= 2 * P);
+#pragma GCC unroll 32
+  for (int first = 0; first < 2 * P; first += L) {
+    const int start = first + L <= 2 * P ? first : 2 * P - L;
+    V rows[L];
+#pragma GCC unroll 32
+    for (int i = 0; i < L; ++i) rows[i] = split_stage::run_row<S, P>(re, im, start + i);
+    split_stage::transpose_lanes<V>(rows);
+#pragma GCC unroll 32
+    for (int l = 0; l < L; ++l) simd::store(out[l] + start, rows[l]);
+  }
+}
+
+// For c < copies, b < blocks, t < count: the DFT of the p points
+// src[c + idx[b] + t stride + k count stride] into
+// dst[c copy_step + (b count + t) P + k] (complex elements; copy_step in
+// scalars), in the stage layout of the one-copy kernels.
+template <class S, int P, bool Inverse>
+void leaf_copies(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
+                 const int32_t* idx, int32_t copies, int64_t copy_step) {
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L <= 2 * P);
+  const ptrdiff_t step = stride;
+  const ptrdiff_t point_step = step * count;
+  const ptrdiff_t total = ptrdiff_t{copies} * blocks * count;
+  // The next lane's copy, transform and block, the start of its points
+  // (in scalars) and of its run. A transform's copies are neighbours.
+  ptrdiff_t c = 0, t = 0, b = 0;
+  ptrdiff_t first = 2 * ptrdiff_t{idx[0]};
+  ptrdiff_t at = first;
+  S* run = dst;
+  S* run_at = dst;
+  ptrdiff_t offset[L];
+  S* out[L];
+  for (ptrdiff_t i = 0; i < total; i += L) {
+#pragma GCC unroll 8
+    for (int l = 0; l < L; ++l) {
+      if (l == 0 || i + l < total) {
+        offset[l] = at;
+        out[l] = run_at;
+        at += 2;
+        run_at += copy_step;
+        if (++c == copies) {
+          c = 0;
+          run += 2 * P;
+          if (++t == count) {
+            t = 0;
+            if (++b < blocks) first = 2 * ptrdiff_t{idx[b]};
+          } else {
+            first += 2 * step;
+          }
+          at = first;
+          run_at = run;
+        }
+      } else {
+        offset[l] = offset[l - 1];
+        out[l] = out[l - 1];
+      }
+    }
+    const fixed::gathered_points<S, V> in{{}, src, point_step, offset};
+    if constexpr (requires {
+                    split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
+                                                lane_runs_writer<S, P, V>{out});
+                  }) {
+      const lane_runs_writer<S, P, V> writer{out};
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
+      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
+    } else {
+      V re[P], im[P];
+#pragma GCC unroll 32
+      for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+      split_stage::butterfly<S, Inverse>(re, im);
+      store_lane_runs<S, P>(re, im, out);
+    }
+  }
+}
+
+#endif
+
+}  // namespace paired
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
