@@ -9,9 +9,10 @@
 // interleaved rest (see interleaved_twiddles).
 //
 // Leaf: the transforms of a block are consecutive lanes, `stride` elements
-// apart (one contiguous load pair when the stride is 1); the results go out
-// as runs of p slots through the same lane transpose the split first stages
-// use, block-split when W divides p.
+// apart (one contiguous load pair when the stride is 1 in a single block);
+// the results go out as runs of p slots through the same lane transpose the
+// split first stages use, block-split when W divides p. Every leaf group
+// runs at the widest vector through one call site of the network.
 //
 // Stage: the butterflies of a block are consecutive columns, so every load
 // and store is whole vectors. An interleaved rest runs butterfly 0 alone
@@ -149,16 +150,21 @@ template <class S, int P, bool Inverse, bool Contiguous, class V>
                                     out);
 }
 
-// Transforms j ... count - 1 of one block: groups of V's lanes, then narrower.
-template <class S, int P, bool Inverse, bool Contiguous, class V>
-inline void leaf_groups(const S* x, ptrdiff_t step, ptrdiff_t point_step, S* out, ptrdiff_t j,
-                        ptrdiff_t count) {
+// The transforms of one block of contiguous transforms (stride 1), at least
+// V's lanes of them, in groups of V's lanes. When L does not divide the
+// count the last group starts L transforms before the end and computes
+// again a few transforms that the group before it wrote, the same values
+// into the same slots: one call site of the network serves every group,
+// where narrower vectors would each inline another copy of it.
+template <class S, int P, bool Inverse, class V>
+void leaf_contiguous(const S* x, ptrdiff_t point_step, S* out, ptrdiff_t count) {
   constexpr int L = simd::lanes_of<V>;
-  for (; j + L <= count; j += L)
-    leaf_group<S, P, Inverse, Contiguous, V>(x + 2 * j * step, step, point_step, out + 2 * P * j);
-  using next = typename narrower<V>::type;
-  if constexpr (!std::is_void_v<next>)
-    if (j < count) leaf_groups<S, P, Inverse, Contiguous, next>(x, step, point_step, out, j, count);
+  for (ptrdiff_t j = 0;;) {
+    leaf_group<S, P, Inverse, true, V>(x + 2 * j, 1, point_step, out + 2 * P * j);
+    j += L;
+    if (j >= count) return;
+    if (j + L > count) j = count - L;
+  }
 }
 
 // The double-width vector with the bits of V, for moving complex floats as
@@ -227,21 +233,31 @@ struct gathered_points : point_parts<gathered_points<S, V>, V> {
   }
 };
 
-// Transforms i ... total - 1 of all blocks, transform t of block b being
-// number b count + t: a group of lanes may span blocks, so that a count
-// smaller than the vector (the radices above the leaf) still fills it.
-// Each lane reads at its own offset; the runs stay consecutive.
+// Every transform of all blocks, transform t of block b being number
+// b count + t: a group of lanes may span blocks, so that a count smaller
+// than the vector (the radices above the leaf) still fills it. Each lane
+// reads at its own offset; the runs stay consecutive. As in a contiguous
+// block, a last group that the lanes do not fill starts L transforms before
+// the end; fewer transforms than lanes run as one group whose spare lanes
+// repeat the last transform, into a stack copy of which only the real runs
+// are kept. One call site of the network serves every group.
 template <class S, int P, bool Inverse, class V>
-inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S* dst,
-                          ptrdiff_t count, const int32_t* idx, ptrdiff_t i, ptrdiff_t total) {
+void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S* dst, ptrdiff_t count,
+                   const int32_t* idx, ptrdiff_t total) {
   constexpr int L = simd::lanes_of<V>;
+  const bool short_run = total < L;
+  alignas(32) S runs[2 * P * L];
   // Block and transform of lane 0; the lanes step them on, so the next
   // group starts where this one ended (no division per group).
-  ptrdiff_t b = i / count, t = i % count;
-  for (; i + L <= total; i += L) {
+  ptrdiff_t i = 0, b = 0, t = 0;
+  for (;;) {
     ptrdiff_t offset[L];
 #pragma GCC unroll 16
     for (int l = 0; l < L; ++l) {
+      if (l > 0 && short_run && l >= total) {
+        offset[l] = offset[l - 1];
+        continue;
+      }
       offset[l] = 2 * (idx[b] + t * step);
       if (++t == count) {
         t = 0;
@@ -249,63 +265,35 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
       }
     }
     leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset},
-                                      dst + 2 * P * i);
-  }
-#if NXR_BUILD_VECTOR_BITS == 256
-  // Float: more transforms left than the narrower vector holds run as one
-  // group whose spare lanes repeat the last transform, into a stack copy of
-  // which only the real runs are kept; narrower groups and single lanes
-  // cost more per transform than the idle lanes.
-  if constexpr (std::is_same_v<S, float> && L > 1) {
-    const ptrdiff_t live = total - i;
-    if (live > L / 2) {
-      ptrdiff_t offset[L];
-#pragma GCC unroll 16
-      for (int l = 0; l < L; ++l) {
-        if (l < live) {
-          offset[l] = 2 * (idx[b] + t * step);
-          if (++t == count) {
-            t = 0;
-            ++b;
-          }
-        } else {
-          offset[l] = offset[l - 1];
-        }
-      }
-      alignas(32) S runs[2 * P * L];
-      leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, runs);
-      S* out = dst + 2 * P * i;
-      for (ptrdiff_t k = 0; k < 2 * P * live; ++k) out[k] = runs[k];
+                                      short_run ? runs : dst + 2 * P * i);
+    if (short_run) {
+      for (ptrdiff_t k = 0; k < 2 * P * total; ++k) dst[k] = runs[k];
       return;
     }
+    i += L;
+    if (i >= total) return;
+    if (i + L > total) {
+      i = total - L;
+      b = i / count;
+      t = i % count;
+    }
   }
-#endif
-  using next = typename narrower<V>::type;
-  if constexpr (!std::is_void_v<next>)
-    if (i < total)
-      leaf_spanning<S, P, Inverse, next>(src, step, point_step, dst, count, idx, i, total);
 }
 
 template <class S, int P, bool Inverse>
 void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
-  if (count <= 0) return;
+  if (count <= 0 || blocks <= 0) return;
   // The lane transpose of the runs needs no more lanes than a run has
   // scalars.
   using V = split_stage::first_vector<S, P>;
   const ptrdiff_t step = stride;
   const ptrdiff_t point_step = step * count;
-  const ptrdiff_t block_size = ptrdiff_t{2} * P * count;
-  if (blocks > 1) {
-    leaf_spanning<S, P, Inverse, V>(src, step, point_step, dst, count, idx, 0,
-                                    ptrdiff_t{blocks} * count);
+  if (blocks == 1 && stride == 1 && count >= simd::lanes_of<V>) {
+    leaf_contiguous<S, P, Inverse, V>(src + 2 * ptrdiff_t{idx[0]}, point_step, dst, count);
     return;
   }
-  for (int32_t b = 0; b < blocks; ++b) {
-    const S* x = src + 2 * ptrdiff_t{idx[b]};
-    S* out = dst + block_size * b;
-    if (stride == 1) leaf_groups<S, P, Inverse, true, V>(x, step, point_step, out, 0, count);
-    else leaf_groups<S, P, Inverse, false, V>(x, step, point_step, out, 0, count);
-  }
+  leaf_spanning<S, P, Inverse, V>(src, step, point_step, dst, count, idx,
+                                  ptrdiff_t{blocks} * count);
 }
 
 // ------------------------------------------------------------------ stage
