@@ -17,8 +17,8 @@
 // Stage: the butterflies of a block are consecutive columns, so every load
 // and store is whole vectors. An interleaved rest runs butterfly 0 alone
 // and untwiddled when it is odd, then the others in groups of the widest
-// vector and narrower ones (in single precision over four blocks or more,
-// what would run in single lanes runs one block per lane instead); a
+// vector and narrower ones (in single precision what would run in single
+// lanes runs one block per lane instead, at any count of blocks); a
 // block-split rest runs groups of 2W and a last block of W, whose loads
 // split into real and imaginary vectors with half-vector moves, as do the
 // twiddles of the block-layout table. Every count, rest and block is
@@ -150,23 +150,6 @@ template <class S, int P, bool Inverse, bool Contiguous, class V>
                                     out);
 }
 
-// The transforms of one block of contiguous transforms (stride 1), at least
-// V's lanes of them, in groups of V's lanes. When L does not divide the
-// count the last group starts L transforms before the end and computes
-// again a few transforms that the group before it wrote, the same values
-// into the same slots: one call site of the network serves every group,
-// where narrower vectors would each inline another copy of it.
-template <class S, int P, bool Inverse, class V>
-void leaf_contiguous(const S* x, ptrdiff_t point_step, S* out, ptrdiff_t count) {
-  constexpr int L = simd::lanes_of<V>;
-  for (ptrdiff_t j = 0;;) {
-    leaf_group<S, P, Inverse, true, V>(x + 2 * j, 1, point_step, out + 2 * P * j);
-    j += L;
-    if (j >= count) return;
-    if (j + L > count) j = count - L;
-  }
-}
-
 // The double-width vector with the bits of V, for moving complex floats as
 // one 8-byte scalar each.
 template <class V>
@@ -233,49 +216,117 @@ struct gathered_points : point_parts<gathered_points<S, V>, V> {
   }
 };
 
-// Every transform of all blocks, transform t of block b being number
-// b count + t: a group of lanes may span blocks, so that a count smaller
-// than the vector (the radices above the leaf) still fills it. Each lane
-// reads at its own offset; the runs stay consecutive. As in a contiguous
-// block, a last group that the lanes do not fill starts L transforms before
-// the end; fewer transforms than lanes run as one group whose spare lanes
-// repeat the last transform, into a stack copy of which only the real runs
-// are kept. One call site of the network serves every group.
-template <class S, int P, bool Inverse, class V>
-void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S* dst, ptrdiff_t count,
-                   const int32_t* idx, ptrdiff_t total) {
-  constexpr int L = simd::lanes_of<V>;
-  const bool short_run = total < L;
-  alignas(32) S runs[2 * P * L];
-  // Block and transform of lane 0; the lanes step them on, so the next
-  // group starts where this one ended (no division per group).
-  ptrdiff_t i = 0, b = 0, t = 0;
-  for (;;) {
-    ptrdiff_t offset[L];
+// Lane l of a group of transforms i ... i + L - 1 of all blocks, transform
+// t of block b being number b count + t, reads at src + offset[l] (in
+// reals). The walk steps the block and transform of lane 0 on, so that the
+// next group starts where this one ended (no division per group).
+struct lane_walk {
+  const int32_t* idx;
+  ptrdiff_t step;
+  ptrdiff_t count;
+  ptrdiff_t b = 0, t = 0;
+
+  void seek(ptrdiff_t i) {
+    b = i / count;
+    t = i % count;
+  }
+  template <int L>
+  [[gnu::always_inline]] void next(ptrdiff_t (&offset)[L]) {
 #pragma GCC unroll 16
     for (int l = 0; l < L; ++l) {
-      if (l > 0 && short_run && l >= total) {
-        offset[l] = offset[l - 1];
-        continue;
-      }
       offset[l] = 2 * (idx[b] + t * step);
       if (++t == count) {
         t = 0;
         ++b;
       }
     }
-    leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset},
-                                      short_run ? runs : dst + 2 * P * i);
-    if (short_run) {
-      for (ptrdiff_t k = 0; k < 2 * P * total; ++k) dst[k] = runs[k];
-      return;
+  }
+};
+
+template <class S, int P, bool Inverse, class V>
+[[gnu::always_inline]] inline void leaf_lanes(const S* src, ptrdiff_t point_step, lane_walk& walk,
+                                              S* out) {
+  ptrdiff_t offset[simd::lanes_of<V>];
+  walk.next(offset);
+  leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, out);
+}
+
+// Transforms i ... total - 1, fewer than V's lanes and at most half of them
+// unless i is 0: a last transform alone, groups of the narrower vector
+// (the last starting that vector's lanes before the end, see
+// leaf_spanning), or single transforms when there are fewer in all. Out of
+// line, once per kernel: it ends every loop of the kernel.
+template <class S, int P, bool Inverse, class V>
+[[gnu::noinline]] void leaf_tail(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk,
+                                 ptrdiff_t i, ptrdiff_t total) {
+  using N = typename narrower<V>::type;
+  constexpr int H = simd::lanes_of<N>;
+  walk.seek(i);
+  if (H == 1 || total - i == 1 || total < H) {
+    for (; i < total; ++i) leaf_lanes<S, P, Inverse, S>(src, point_step, walk, dst + 2 * P * i);
+    return;
+  }
+  if constexpr (H > 1) {
+    for (;;) {
+      if (i + H > total) {
+        i = total - H;
+        walk.seek(i);
+      }
+      leaf_lanes<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i);
+      i += H;
+      if (i >= total) return;
     }
+  }
+}
+
+// Every transform of all blocks, in groups of V's lanes that may span
+// blocks, so that a count smaller than the vector (the radices above the
+// leaf) still fills it; each lane reads at its own offset, the runs stay
+// consecutive. When more than half of a group's lanes are left at the end,
+// the last group starts L transforms before the end and computes again a
+// few transforms that the group before it wrote, the same values into the
+// same slots (dst never overlaps src): one call site of the network serves
+// every group. Fewer go to leaf_tail.
+template <class S, int P, bool Inverse, class V>
+void leaf_spanning(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk, ptrdiff_t total) {
+  constexpr int L = simd::lanes_of<V>;
+  if (total < L) {
+    leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, 0, total);
+    return;
+  }
+  for (ptrdiff_t i = 0;;) {
+    leaf_lanes<S, P, Inverse, V>(src, point_step, walk, dst + 2 * P * i);
     i += L;
     if (i >= total) return;
     if (i + L > total) {
+      if (2 * (total - i) <= L) {
+        leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, i, total);
+        return;
+      }
       i = total - L;
-      b = i / count;
-      t = i % count;
+      walk.seek(i);
+    }
+  }
+}
+
+// The transforms of one block of contiguous transforms (stride 1), at
+// least V's lanes of them, with whole-vector loads, ended as in
+// leaf_spanning.
+template <class S, int P, bool Inverse, class V>
+void leaf_contiguous(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk) {
+  constexpr int L = simd::lanes_of<V>;
+  const S* x = src + 2 * ptrdiff_t{walk.idx[0]};
+  const ptrdiff_t count = walk.count;
+  for (ptrdiff_t j = 0;;) {
+    leaf_group<S, P, Inverse, true, V>(x + 2 * j, 1, point_step, dst + 2 * P * j);
+    j += L;
+    if (j >= count) return;
+    if (j + L > count) {
+      if (2 * (count - j) <= L) {
+        leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, j, count);
+        return;
+      }
+      j = count - L;
     }
   }
 }
@@ -286,14 +337,13 @@ void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, c
   // The lane transpose of the runs needs no more lanes than a run has
   // scalars.
   using V = split_stage::first_vector<S, P>;
-  const ptrdiff_t step = stride;
-  const ptrdiff_t point_step = step * count;
+  const ptrdiff_t point_step = ptrdiff_t{stride} * count;
+  const lane_walk walk{idx, stride, count};
   if (blocks == 1 && stride == 1 && count >= simd::lanes_of<V>) {
-    leaf_contiguous<S, P, Inverse, V>(src + 2 * ptrdiff_t{idx[0]}, point_step, dst, count);
+    leaf_contiguous<S, P, Inverse, V>(src, point_step, dst, walk);
     return;
   }
-  leaf_spanning<S, P, Inverse, V>(src, step, point_step, dst, count, idx,
-                                  ptrdiff_t{blocks} * count);
+  leaf_spanning<S, P, Inverse, V>(src, point_step, dst, walk, ptrdiff_t{blocks} * count);
 }
 
 // ------------------------------------------------------------------ stage
@@ -327,8 +377,10 @@ inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, p
                                ptrdiff_t end) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= end; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
+  // Float rests run their groups between multiples of four columns only
+  // (interleaved_across), so their chain ends at four lanes.
   using next = typename narrower<V>::type;
-  if constexpr (!std::is_void_v<next> && L > 2)
+  if constexpr (!std::is_void_v<next> && L > (sizeof(S) == 4 ? 4 : 2))
     if (j < end) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j, end);
 }
 
@@ -337,7 +389,7 @@ inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, p
 // scalar, and every lane takes the same twiddles.
 template <class S, int P, bool Inverse, bool Twiddled>
 [[gnu::always_inline]] inline void across_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
-                                                ptrdiff_t size, ptrdiff_t j) {
+                                                const ptrdiff_t (&lane)[4], ptrdiff_t j) {
   static_assert(sizeof(S) == 4);
   using V = simd::f32x4;
   using D = simd::f64x2;
@@ -345,8 +397,8 @@ template <class S, int P, bool Inverse, bool Twiddled>
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
     const S* at = src + 2 * (j + k * r);
-    const D low = simd::load_high_half(simd::load_low_half(at), at + size);
-    const D high = simd::load_high_half(simd::load_low_half(at + 2 * size), at + 3 * size);
+    const D low = simd::load_high_half(simd::load_low_half(at + lane[0]), at + lane[1]);
+    const D high = simd::load_high_half(simd::load_low_half(at + lane[2]), at + lane[3]);
     simd::deinterleave((V)low, (V)high, re[k], im[k]);
   }
   if constexpr (Twiddled) {
@@ -363,10 +415,10 @@ template <class S, int P, bool Inverse, bool Twiddled>
     S* at = dst + 2 * (j + k * r);
     V low, high;
     simd::interleave(re[k], im[k], low, high);
-    simd::store_low_half(at, (D)low);
-    simd::store_high_half(at + size, (D)low);
-    simd::store_low_half(at + 2 * size, (D)high);
-    simd::store_high_half(at + 3 * size, (D)high);
+    simd::store_low_half(at + lane[0], (D)low);
+    simd::store_high_half(at + lane[1], (D)low);
+    simd::store_low_half(at + lane[2], (D)high);
+    simd::store_high_half(at + lane[3], (D)high);
   }
 }
 
@@ -374,7 +426,7 @@ template <class S, int P, bool Inverse, bool Twiddled>
 // lanes or more as in a block alone, then the butterflies that would run
 // in single lanes (butterfly 0 of an odd rest, the last ones) four blocks
 // at a time across blocks; a short rest of 2 or 3 would otherwise run
-// entirely in single lanes. The blocks left over run them alone.
+// entirely in single lanes.
 #if NXR_BUILD_VECTOR_BITS == 256
 // Butterflies j ... j + 3 of two float blocks of an interleaved rest, `size`
 // scalars apart, one block per 128-bit half, both halves taking the same
@@ -441,18 +493,18 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
 #endif
   for (int32_t b = 0; b < count; ++b)
     interleaved_groups<S, P, Inverse, wide<S>>(src + size * b, dst + size * b, tw, r, start, tail);
-  int32_t b = 0;
-  for (; b + L <= count; b += L) {
+  // The last blocks, fewer than four, repeat the last block in the spare
+  // lanes: each duplicate loads its butterfly before any lane stores and
+  // stores the same values to the same slots, so no single-lane copy of the
+  // butterfly is needed for them.
+  for (int32_t b = 0; b < count; b += L) {
     const S* s = src + size * b;
     S* d = dst + size * b;
-    if (start) across_group<S, P, Inverse, false>(s, d, tw, r, size, 0);
-    for (ptrdiff_t j = tail; j < r; ++j) across_group<S, P, Inverse, true>(s, d, tw, r, size, j);
-  }
-  for (; b < count; ++b) {
-    const S* s = src + size * b;
-    S* d = dst + size * b;
-    if (start) interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
-    for (ptrdiff_t j = tail; j < r; ++j) interleaved_group<S, P, Inverse, true, S>(s, d, tw, r, j);
+    ptrdiff_t lane[L];
+#pragma GCC unroll 4
+    for (int i = 0; i < L; ++i) lane[i] = size * (b + i < count ? i : count - 1 - b);
+    if (start) across_group<S, P, Inverse, false>(s, d, tw, r, lane, 0);
+    for (ptrdiff_t j = tail; j < r; ++j) across_group<S, P, Inverse, true>(s, d, tw, r, lane, j);
   }
 }
 
@@ -598,8 +650,7 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
   constexpr bool block_runs_apart = false;
 #endif
   if constexpr (sizeof(S) == 4) {
-    // (256-bit builds: from two blocks, which pair the four-lane groups.)
-    if (r % W != 0 && count >= (NXR_BUILD_VECTOR_BITS == 256 ? 2 : 4)) {
+    if (r % W != 0) {
       interleaved_across<S, P, Inverse>(src, dst, tw, r, count);
       return;
     }
@@ -609,11 +660,14 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
     S* d = dst + size * b;
     if (r % W == 0) {
       if constexpr (!block_runs_apart) block_run<S, P, Inverse, false>(s, d, tw, r);
-    } else if (r % 2 == 1) {
-      interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
-      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1, r);
-    } else {
-      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0, r);
+    } else if constexpr (sizeof(S) == 8) {
+      // (Float interleaved rests have returned above.)
+      if (r % 2 == 1) {
+        interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
+        interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1, r);
+      } else {
+        interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0, r);
+      }
     }
   }
 }
