@@ -219,16 +219,17 @@ struct gathered_points : point_parts<gathered_points<S, V>, V> {
 // Lane l of a group of transforms i ... i + L - 1 of all blocks, transform
 // t of block b being number b count + t, reads at src + offset[l] (in
 // reals). The walk steps the block and transform of lane 0 on, so that the
-// next group starts where this one ended (no division per group).
+// next group starts where this one ended, and steps back for a last group
+// that overlaps the one before: no division, whose latency alone was a few
+// per cent of a short transform.
 struct lane_walk {
   const int32_t* idx;
   ptrdiff_t step;
   ptrdiff_t count;
   ptrdiff_t b = 0, t = 0;
 
-  void seek(ptrdiff_t i) {
-    b = i / count;
-    t = i % count;
+  void back(ptrdiff_t d) {
+    for (t -= d; t < 0; t += count) --b;
   }
   template <int L>
   [[gnu::always_inline]] void next(ptrdiff_t (&offset)[L]) {
@@ -251,17 +252,17 @@ template <class S, int P, bool Inverse, class V>
   leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, out);
 }
 
-// Transforms i ... total - 1, fewer than V's lanes and at most half of them
-// unless i is 0: a last transform alone, groups of the narrower vector
-// (the last starting that vector's lanes before the end, see
-// leaf_spanning), or single transforms when there are fewer in all. Out of
-// line, once per kernel: it ends every loop of the kernel.
+// Transforms i ... total - 1 (the walk at transform i), fewer than V's
+// lanes and at most half of them unless i is 0: a last transform alone,
+// groups of the narrower vector (the last starting that vector's lanes
+// before the end, see leaf_spanning), or single transforms when there are
+// fewer in all. Out of line, once per kernel: it ends every loop of the
+// kernel.
 template <class S, int P, bool Inverse, class V>
 [[gnu::noinline]] void leaf_tail(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk,
                                  ptrdiff_t i, ptrdiff_t total) {
   using N = typename narrower<V>::type;
   constexpr int H = simd::lanes_of<N>;
-  walk.seek(i);
   if (H == 1 || total - i == 1 || total < H) {
     for (; i < total; ++i) leaf_lanes<S, P, Inverse, S>(src, point_step, walk, dst + 2 * P * i);
     return;
@@ -269,8 +270,8 @@ template <class S, int P, bool Inverse, class V>
   if constexpr (H > 1) {
     for (;;) {
       if (i + H > total) {
+        walk.back(i + H - total);
         i = total - H;
-        walk.seek(i);
       }
       leaf_lanes<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i);
       i += H;
@@ -303,8 +304,8 @@ void leaf_spanning(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk, p
         leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, i, total);
         return;
       }
+      walk.back(i + L - total);
       i = total - L;
-      walk.seek(i);
     }
   }
 }
@@ -323,6 +324,7 @@ void leaf_contiguous(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk)
     if (j >= count) return;
     if (j + L > count) {
       if (2 * (count - j) <= L) {
+        walk.t = j;
         leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, j, count);
         return;
       }
