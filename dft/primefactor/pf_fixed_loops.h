@@ -261,7 +261,10 @@ template <class S, int P, bool Inverse, class V>
 template <class S, int P, bool Inverse, class V>
 [[gnu::noinline]] void leaf_tail(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk,
                                  ptrdiff_t i, ptrdiff_t total) {
-  using N = typename narrower<V>::type;
+  // Double: the plans leave one transform (a whole vector takes three), or
+  // fewer than a vector in all only for lengths of two factors, so the
+  // narrower vector would be one more network for a path no plan takes.
+  using N = std::conditional_t<sizeof(S) == 4, typename narrower<V>::type, S>;
   constexpr int H = simd::lanes_of<N>;
   if (H == 1 || total - i == 1 || total < H) {
     for (; i < total; ++i) leaf_lanes<S, P, Inverse, S>(src, point_step, walk, dst + 2 * P * i);
