@@ -9,15 +9,16 @@
 // interleaved rest (see interleaved_twiddles).
 //
 // Leaf: the transforms of a block are consecutive lanes, `stride` elements
-// apart (one contiguous load pair when the stride is 1); the results go out
-// as runs of p slots through the same lane transpose the split first stages
-// use, block-split when W divides p.
+// apart (one contiguous load pair when the stride is 1 in a single block);
+// the results go out as runs of p slots through the same lane transpose the
+// split first stages use, block-split when W divides p. Every leaf group
+// runs at the widest vector through one call site of the network.
 //
 // Stage: the butterflies of a block are consecutive columns, so every load
 // and store is whole vectors. An interleaved rest runs butterfly 0 alone
 // and untwiddled when it is odd, then the others in groups of the widest
-// vector and narrower ones (in single precision over four blocks or more,
-// what would run in single lanes runs one block per lane instead); a
+// vector and narrower ones (in single precision what would run in single
+// lanes runs one block per lane instead, at any count of blocks); a
 // block-split rest runs groups of 2W and a last block of W, whose loads
 // split into real and imaginary vectors with half-vector moves, as do the
 // twiddles of the block-layout table. Every count, rest and block is
@@ -149,18 +150,6 @@ template <class S, int P, bool Inverse, bool Contiguous, class V>
                                     out);
 }
 
-// Transforms j ... count - 1 of one block: groups of V's lanes, then narrower.
-template <class S, int P, bool Inverse, bool Contiguous, class V>
-inline void leaf_groups(const S* x, ptrdiff_t step, ptrdiff_t point_step, S* out, ptrdiff_t j,
-                        ptrdiff_t count) {
-  constexpr int L = simd::lanes_of<V>;
-  for (; j + L <= count; j += L)
-    leaf_group<S, P, Inverse, Contiguous, V>(x + 2 * j * step, step, point_step, out + 2 * P * j);
-  using next = typename narrower<V>::type;
-  if constexpr (!std::is_void_v<next>)
-    if (j < count) leaf_groups<S, P, Inverse, Contiguous, next>(x, step, point_step, out, j, count);
-}
-
 // The double-width vector with the bits of V, for moving complex floats as
 // one 8-byte scalar each.
 template <class V>
@@ -227,19 +216,23 @@ struct gathered_points : point_parts<gathered_points<S, V>, V> {
   }
 };
 
-// Transforms i ... total - 1 of all blocks, transform t of block b being
-// number b count + t: a group of lanes may span blocks, so that a count
-// smaller than the vector (the radices above the leaf) still fills it.
-// Each lane reads at its own offset; the runs stay consecutive.
-template <class S, int P, bool Inverse, class V>
-inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S* dst,
-                          ptrdiff_t count, const int32_t* idx, ptrdiff_t i, ptrdiff_t total) {
-  constexpr int L = simd::lanes_of<V>;
-  // Block and transform of lane 0; the lanes step them on, so the next
-  // group starts where this one ended (no division per group).
-  ptrdiff_t b = i / count, t = i % count;
-  for (; i + L <= total; i += L) {
-    ptrdiff_t offset[L];
+// Lane l of a group of transforms i ... i + L - 1 of all blocks, transform
+// t of block b being number b count + t, reads at src + offset[l] (in
+// reals). The walk steps the block and transform of lane 0 on, so that the
+// next group starts where this one ended, and steps back for a last group
+// that overlaps the one before: no division, whose latency alone was a few
+// per cent of a short transform.
+struct lane_walk {
+  const int32_t* idx;
+  ptrdiff_t step;
+  ptrdiff_t count;
+  ptrdiff_t b = 0, t = 0;
+
+  void back(ptrdiff_t d) {
+    for (t -= d; t < 0; t += count) --b;
+  }
+  template <int L>
+  [[gnu::always_inline]] void next(ptrdiff_t (&offset)[L]) {
 #pragma GCC unroll 16
     for (int l = 0; l < L; ++l) {
       offset[l] = 2 * (idx[b] + t * step);
@@ -248,72 +241,114 @@ inline void leaf_spanning(const S* src, ptrdiff_t step, ptrdiff_t point_step, S*
         ++b;
       }
     }
-    leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset},
-                                      dst + 2 * P * i);
   }
-#if NXR_BUILD_VECTOR_BITS == 256
-  // Float: more transforms left than the narrower vector holds run as one
-  // group whose spare lanes repeat the last transform, into a stack copy of
-  // which only the real runs are kept; narrower groups and single lanes
-  // cost more per transform than the idle lanes.
-  if constexpr (std::is_same_v<S, float> && L > 1) {
-    const ptrdiff_t live = total - i;
-    if (live > L / 2) {
-      ptrdiff_t offset[L];
-#pragma GCC unroll 16
-      for (int l = 0; l < L; ++l) {
-        if (l < live) {
-          offset[l] = 2 * (idx[b] + t * step);
-          if (++t == count) {
-            t = 0;
-            ++b;
-          }
-        } else {
-          offset[l] = offset[l - 1];
-        }
+};
+
+template <class S, int P, bool Inverse, class V>
+[[gnu::always_inline]] inline void leaf_lanes(const S* src, ptrdiff_t point_step, lane_walk& walk,
+                                              S* out) {
+  ptrdiff_t offset[simd::lanes_of<V>];
+  walk.next(offset);
+  leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, out);
+}
+
+// Transforms i ... total - 1 (the walk at transform i), fewer than V's
+// lanes and at most half of them unless i is 0: a last transform alone,
+// groups of the narrower vector (the last starting that vector's lanes
+// before the end, see leaf_spanning), or single transforms when there are
+// fewer in all. Out of line, once per kernel: it ends every loop of the
+// kernel.
+template <class S, int P, bool Inverse, class V>
+[[gnu::noinline]] void leaf_tail(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk,
+                                 ptrdiff_t i, ptrdiff_t total) {
+  // Double: the plans leave one transform (a whole vector takes three), or
+  // fewer than a vector in all only for lengths of two factors, so the
+  // narrower vector would be one more network for a path no plan takes.
+  using N = std::conditional_t<sizeof(S) == 4, typename narrower<V>::type, S>;
+  constexpr int H = simd::lanes_of<N>;
+  if (H == 1 || total - i == 1 || total < H) {
+    for (; i < total; ++i) leaf_lanes<S, P, Inverse, S>(src, point_step, walk, dst + 2 * P * i);
+    return;
+  }
+  if constexpr (H > 1) {
+    for (;;) {
+      if (i + H > total) {
+        walk.back(i + H - total);
+        i = total - H;
       }
-      alignas(32) S runs[2 * P * L];
-      leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, runs);
-      S* out = dst + 2 * P * i;
-      for (ptrdiff_t k = 0; k < 2 * P * live; ++k) out[k] = runs[k];
-      return;
+      leaf_lanes<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i);
+      i += H;
+      if (i >= total) return;
     }
-    // One or two transforms left: the four-lane level would run no group
-    // and only pass them on to single lanes, at the cost of its set-up.
-    if constexpr (L == 8) {
-      if (live > 0 && live <= 2) {
-        leaf_spanning<S, P, Inverse, S>(src, step, point_step, dst, count, idx, i, total);
+  }
+}
+
+// Every transform of all blocks, in groups of V's lanes that may span
+// blocks, so that a count smaller than the vector (the radices above the
+// leaf) still fills it; each lane reads at its own offset, the runs stay
+// consecutive. When more than half of a group's lanes are left at the end,
+// the last group starts L transforms before the end and computes again a
+// few transforms that the group before it wrote, the same values into the
+// same slots (dst never overlaps src): one call site of the network serves
+// every group. Fewer go to leaf_tail.
+template <class S, int P, bool Inverse, class V>
+void leaf_spanning(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk, ptrdiff_t total) {
+  constexpr int L = simd::lanes_of<V>;
+  if (total < L) {
+    leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, 0, total);
+    return;
+  }
+  for (ptrdiff_t i = 0;;) {
+    leaf_lanes<S, P, Inverse, V>(src, point_step, walk, dst + 2 * P * i);
+    i += L;
+    if (i >= total) return;
+    if (i + L > total) {
+      if (2 * (total - i) <= L) {
+        leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, i, total);
         return;
       }
+      walk.back(i + L - total);
+      i = total - L;
     }
   }
-#endif
-  using next = typename narrower<V>::type;
-  if constexpr (!std::is_void_v<next>)
-    if (i < total)
-      leaf_spanning<S, P, Inverse, next>(src, step, point_step, dst, count, idx, i, total);
+}
+
+// The transforms of one block of contiguous transforms (stride 1), at
+// least V's lanes of them, with whole-vector loads, ended as in
+// leaf_spanning.
+template <class S, int P, bool Inverse, class V>
+void leaf_contiguous(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk) {
+  constexpr int L = simd::lanes_of<V>;
+  const S* x = src + 2 * ptrdiff_t{walk.idx[0]};
+  const ptrdiff_t count = walk.count;
+  for (ptrdiff_t j = 0;;) {
+    leaf_group<S, P, Inverse, true, V>(x + 2 * j, 1, point_step, dst + 2 * P * j);
+    j += L;
+    if (j >= count) return;
+    if (j + L > count) {
+      if (2 * (count - j) <= L) {
+        walk.t = j;
+        leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, j, count);
+        return;
+      }
+      j = count - L;
+    }
+  }
 }
 
 template <class S, int P, bool Inverse>
 void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
-  if (count <= 0) return;
+  if (count <= 0 || blocks <= 0) return;
   // The lane transpose of the runs needs no more lanes than a run has
   // scalars.
   using V = split_stage::first_vector<S, P>;
-  const ptrdiff_t step = stride;
-  const ptrdiff_t point_step = step * count;
-  const ptrdiff_t block_size = ptrdiff_t{2} * P * count;
-  if (blocks > 1) {
-    leaf_spanning<S, P, Inverse, V>(src, step, point_step, dst, count, idx, 0,
-                                    ptrdiff_t{blocks} * count);
+  const ptrdiff_t point_step = ptrdiff_t{stride} * count;
+  const lane_walk walk{idx, stride, count};
+  if (blocks == 1 && stride == 1 && count >= simd::lanes_of<V>) {
+    leaf_contiguous<S, P, Inverse, V>(src, point_step, dst, walk);
     return;
   }
-  for (int32_t b = 0; b < blocks; ++b) {
-    const S* x = src + 2 * ptrdiff_t{idx[b]};
-    S* out = dst + block_size * b;
-    if (stride == 1) leaf_groups<S, P, Inverse, true, V>(x, step, point_step, out, 0, count);
-    else leaf_groups<S, P, Inverse, false, V>(x, step, point_step, out, 0, count);
-  }
+  leaf_spanning<S, P, Inverse, V>(src, point_step, dst, walk, ptrdiff_t{blocks} * count);
 }
 
 // ------------------------------------------------------------------ stage
@@ -338,37 +373,6 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
   for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
 }
 
-#if NXR_BUILD_VECTOR_BITS == 256
-// The last two butterflies j, j + 1 of a float interleaved rest (one block
-// alone: the outermost stage of 50 = 5 5 2): a four-lane group ending at
-// them, whose first two lanes repeat butterflies already done and are not
-// stored (in place they read results; nothing of theirs is kept). Single
-// lanes cost twice as much. Each kept lane's operations are a single
-// lane's.
-template <class S, int P, bool Inverse>
-[[gnu::always_inline]] inline void interleaved_last_two(const S* src, S* dst, const S* tw,
-                                                        ptrdiff_t r, ptrdiff_t j) {
-  using V = simd::f32x4;
-  const ptrdiff_t first = j - 2;
-  V re[P], im[P];
-#pragma GCC unroll 32
-  for (int k = 0; k < P; ++k) load_complex<true>(src + 2 * (first + k * r), 1, re[k], im[k]);
-#pragma GCC unroll 32
-  for (int k = 1; k < P; ++k) {
-    V c, d;
-    interleaved_twiddles<S, P>(tw, r, first, k, c, d);
-    twiddle<Inverse>(re[k], im[k], c, d);
-  }
-  butterfly<S, Inverse>(re, im);
-#pragma GCC unroll 32
-  for (int k = 0; k < P; ++k) {
-    V low, high;
-    simd::interleave(re[k], im[k], low, high);
-    simd::store(dst + 2 * (j + k * r), high);
-  }
-}
-#endif
-
 // Butterflies j ... end - 1 of an interleaved rest. The rest leaves these
 // groups an even number of butterflies (r - 1 of an odd r, or an r that is
 // 2 mod 4), so the chain ends at two lanes: the double kernels carry no
@@ -378,18 +382,10 @@ inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, p
                                ptrdiff_t end) {
   constexpr int L = simd::lanes_of<V>;
   for (; j + L <= end; j += L) interleaved_group<S, P, Inverse, true, V>(src, dst, tw, r, j);
-#if NXR_BUILD_VECTOR_BITS == 256
-  // (The group ending at the last two must not reach back past the
-  // untwiddled butterfly 0 of an odd rest.)
-  if constexpr (std::is_same_v<S, float> && L == 4) {
-    if (end - j == 2 && j - 2 >= r % 2) {
-      interleaved_last_two<S, P, Inverse>(src, dst, tw, r, j);
-      return;
-    }
-  }
-#endif
+  // Float rests run their groups between multiples of four columns only
+  // (interleaved_across), so their chain ends at four lanes.
   using next = typename narrower<V>::type;
-  if constexpr (!std::is_void_v<next> && L > 2)
+  if constexpr (!std::is_void_v<next> && L > (sizeof(S) == 4 ? 4 : 2))
     if (j < end) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j, end);
 }
 
@@ -398,7 +394,7 @@ inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, p
 // scalar, and every lane takes the same twiddles.
 template <class S, int P, bool Inverse, bool Twiddled>
 [[gnu::always_inline]] inline void across_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
-                                                ptrdiff_t size, ptrdiff_t j) {
+                                                const ptrdiff_t (&lane)[4], ptrdiff_t j) {
   static_assert(sizeof(S) == 4);
   using V = simd::f32x4;
   using D = simd::f64x2;
@@ -406,8 +402,8 @@ template <class S, int P, bool Inverse, bool Twiddled>
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
     const S* at = src + 2 * (j + k * r);
-    const D low = simd::load_high_half(simd::load_low_half(at), at + size);
-    const D high = simd::load_high_half(simd::load_low_half(at + 2 * size), at + 3 * size);
+    const D low = simd::load_high_half(simd::load_low_half(at + lane[0]), at + lane[1]);
+    const D high = simd::load_high_half(simd::load_low_half(at + lane[2]), at + lane[3]);
     simd::deinterleave((V)low, (V)high, re[k], im[k]);
   }
   if constexpr (Twiddled) {
@@ -424,10 +420,10 @@ template <class S, int P, bool Inverse, bool Twiddled>
     S* at = dst + 2 * (j + k * r);
     V low, high;
     simd::interleave(re[k], im[k], low, high);
-    simd::store_low_half(at, (D)low);
-    simd::store_high_half(at + size, (D)low);
-    simd::store_low_half(at + 2 * size, (D)high);
-    simd::store_high_half(at + 3 * size, (D)high);
+    simd::store_low_half(at + lane[0], (D)low);
+    simd::store_high_half(at + lane[1], (D)low);
+    simd::store_low_half(at + lane[2], (D)high);
+    simd::store_high_half(at + lane[3], (D)high);
   }
 }
 
@@ -435,7 +431,7 @@ template <class S, int P, bool Inverse, bool Twiddled>
 // lanes or more as in a block alone, then the butterflies that would run
 // in single lanes (butterfly 0 of an odd rest, the last ones) four blocks
 // at a time across blocks; a short rest of 2 or 3 would otherwise run
-// entirely in single lanes. The blocks left over run them alone.
+// entirely in single lanes.
 #if NXR_BUILD_VECTOR_BITS == 256
 // Butterflies j ... j + 3 of two float blocks of an interleaved rest, `size`
 // scalars apart, one block per 128-bit half, both halves taking the same
@@ -561,18 +557,18 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
 #endif
   for (int32_t b = 0; b < count; ++b)
     interleaved_groups<S, P, Inverse, wide<S>>(src + size * b, dst + size * b, tw, r, start, tail);
-  int32_t b = 0;
-  for (; b + L <= count; b += L) {
+  // The last blocks, fewer than four, repeat the last block in the spare
+  // lanes: each duplicate loads its butterfly before any lane stores and
+  // stores the same values to the same slots, so no single-lane copy of the
+  // butterfly is needed for them.
+  for (int32_t b = 0; b < count; b += L) {
     const S* s = src + size * b;
     S* d = dst + size * b;
-    if (start) across_group<S, P, Inverse, false>(s, d, tw, r, size, 0);
-    for (ptrdiff_t j = tail; j < r; ++j) across_group<S, P, Inverse, true>(s, d, tw, r, size, j);
-  }
-  for (; b < count; ++b) {
-    const S* s = src + size * b;
-    S* d = dst + size * b;
-    if (start) interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
-    for (ptrdiff_t j = tail; j < r; ++j) interleaved_group<S, P, Inverse, true, S>(s, d, tw, r, j);
+    ptrdiff_t lane[L];
+#pragma GCC unroll 4
+    for (int i = 0; i < L; ++i) lane[i] = size * (b + i < count ? i : count - 1 - b);
+    if (start) across_group<S, P, Inverse, false>(s, d, tw, r, lane, 0);
+    for (ptrdiff_t j = tail; j < r; ++j) across_group<S, P, Inverse, true>(s, d, tw, r, lane, j);
   }
 }
 
@@ -718,8 +714,7 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
   constexpr bool block_runs_apart = false;
 #endif
   if constexpr (sizeof(S) == 4) {
-    // (256-bit builds: from two blocks, which pair the four-lane groups.)
-    if (r % W != 0 && count >= (NXR_BUILD_VECTOR_BITS == 256 ? 2 : 4)) {
+    if (r % W != 0) {
       interleaved_across<S, P, Inverse>(src, dst, tw, r, count);
       return;
     }
@@ -729,11 +724,14 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
     S* d = dst + size * b;
     if (r % W == 0) {
       if constexpr (!block_runs_apart) block_run<S, P, Inverse, false>(s, d, tw, r);
-    } else if (r % 2 == 1) {
-      interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
-      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1, r);
-    } else {
-      interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0, r);
+    } else if constexpr (sizeof(S) == 8) {
+      // (Float interleaved rests have returned above.)
+      if (r % 2 == 1) {
+        interleaved_group<S, P, Inverse, false, S>(s, d, tw, r, 0);
+        interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 1, r);
+      } else {
+        interleaved_groups<S, P, Inverse, wide<S>>(s, d, tw, r, 0, r);
+      }
     }
   }
 }

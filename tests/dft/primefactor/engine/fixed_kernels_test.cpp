@@ -116,14 +116,17 @@ void check_leaf_kernels() {
   // table; groups of lanes span the blocks), three blocks (an odd number of
   // transforms for the last group of lanes, whose spare lanes must write
   // nothing), and one block at an offset (groups within the block, strided
-  // loads when the stride is not 1).
+  // loads when the stride is not 1). Counts 11 and 13 in one block end a
+  // float vector's groups with three and five transforms left, which the
+  // kernels run in an overlapping narrower group and an overlapping whole
+  // one.
   const std::vector<std::vector<std::int32_t>> tables = {{7, 0}, {9, 0, 4}, {5}};
   Random random;
   for (const Engine& engine : engines())
     for (const auto& idx : tables)
       for (int p : {2, 3, 4, 5, 6, 7, 8, 11, 13, 16})
         for (int sign : {-1, 1})
-          for (int count : {1, 2, 3, 4, 5, 7, 9})
+          for (int count : {1, 2, 3, 4, 5, 7, 9, 11, 13})
             for (int stride : {1, 3}) {
               std::ostringstream where;
               where << "leaf " << p << Precision<Real>::suffix << " " << direction_name(sign)
