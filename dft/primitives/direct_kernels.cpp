@@ -9,6 +9,7 @@
 // Summation order is fixed (see dot_block below) so that results are
 // reproducible; products are rounded before they are added.
 #include <cstdint>
+#include <cstring>
 
 #include "common/build_tag.h"
 #if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
@@ -423,14 +424,56 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
 }
 
 #if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
-// The single-precision interleaved kernel with the fold and the outputs in
-// vector registers too: a pair's sum and difference and the running sums
-// take both components in one operation each, and a full block of eight
-// outputs k and n - k leaves as four stores. Every value is the scalar
-// kernel's, formed by the same operations in the same order.
-inline __m128 load_point(const float* at) {
-  return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
-}
+// The interleaved kernels with the fold and the outputs in vector registers
+// too: a pair's sum and difference and the running sums take both
+// components in one operation each, and a full block of eight outputs k and
+// n - k leaves as whole vectors. Every value is the scalar kernel's, formed
+// by the same operations in the same order.
+template <class T>
+struct point_ops;
+
+// A single-precision point is the low half of a 128-bit vector.
+template <>
+struct point_ops<float> {
+  using P = __m128;
+  static P load(const float* at) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at))); }
+  static void store(float* at, P p) { _mm_store_sd(reinterpret_cast<double*>(at), _mm_castps_pd(p)); }
+  static void store_record(float* at, P sum, P difference) { _mm_storeu_ps(at, _mm_movelh_ps(sum, difference)); }
+  static P add(P a, P b) { return _mm_add_ps(a, b); }
+  static P sub(P a, P b) { return _mm_sub_ps(a, b); }
+  static P negate(P a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+  static P zero() { return _mm_setzero_ps(); }
+  // The block's start values: `low` in the even lanes, `high` in the odd.
+  static void starts(P low, P high, float (&start)[2][kBlock]) {
+    const __m128 parts = _mm_unpacklo_ps(low, high);  // low.re, high.re, low.im, high.im
+    const __m256 both = _mm256_set_m128(parts, parts);
+    _mm256_store_ps(start[0], _mm256_permute_ps(both, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm256_store_ps(start[1], _mm256_permute_ps(both, _MM_SHUFFLE(3, 2, 3, 2)));
+  }
+};
+
+template <>
+struct point_ops<double> {
+  using P = __m128d;
+  static P load(const double* at) { return _mm_loadu_pd(at); }
+  static void store(double* at, P p) { _mm_storeu_pd(at, p); }
+  static void store_record(double* at, P sum, P difference) {
+    _mm_storeu_pd(at, sum);
+    _mm_storeu_pd(at + 2, difference);
+  }
+  static P add(P a, P b) { return _mm_add_pd(a, b); }
+  static P sub(P a, P b) { return _mm_sub_pd(a, b); }
+  static P negate(P a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+  static P zero() { return _mm_setzero_pd(); }
+  static void starts(P low, P high, double (&start)[2][kBlock]) {
+    const __m256d pair_re = _mm256_set_m128d(_mm_unpacklo_pd(low, high), _mm_unpacklo_pd(low, high));
+    const __m256d pair_im = _mm256_set_m128d(_mm_unpackhi_pd(low, high), _mm_unpackhi_pd(low, high));
+    _mm256_store_pd(start[0], pair_re);
+    _mm256_store_pd(start[0] + 4, pair_re);
+    _mm256_store_pd(start[1], pair_im);
+    _mm256_store_pd(start[1] + 4, pair_im);
+  }
+};
 
 // Four complex values of a 256-bit vector in reverse order.
 inline __m256 reversed_points(__m256 v) {
@@ -438,152 +481,96 @@ inline __m256 reversed_points(__m256 v) {
   return _mm256_castpd_ps(_mm256_permute_pd(swapped, 0x5));
 }
 
-void interleaved_lanes(const float* src, float* dst, int32_t n, int dir, const void* table, void* work) {
-  const int32_t m = fold_count(n);
-  const bool even = n % 2 == 0;
-  const __m128 x0 = load_point(src);
-  const __m128 h = even ? load_point(src + n) : _mm_setzero_ps();
-  float* records = static_cast<float*>(work);
-  __m128 total = even ? _mm_add_ps(x0, h) : x0;
-  __m128 alternating = x0;
-  for (int32_t j = 1; j <= m; ++j) {
-    const __m128 a = load_point(src + 2 * j), b = load_point(src + 2 * (n - j));
-    const __m128 sum = _mm_add_ps(a, b), difference = _mm_sub_ps(a, b);
-    _mm_storeu_ps(records + 4 * (j - 1), _mm_movelh_ps(sum, difference));
-    total = _mm_add_ps(total, sum);
-    if (even) alternating = _mm_sub_ps(sum, alternating);
-  }
-  _mm_store_sd(reinterpret_cast<double*>(dst), _mm_castps_pd(total));
-  if (n == 1) return;
-  if (even) {
-    __m128 middle = _mm_sub_ps(alternating, h);
-    if (n % 4 == 0) middle = _mm_xor_ps(middle, _mm_set1_ps(-0.0f));
-    _mm_store_sd(reinterpret_cast<double*>(dst + n), _mm_castps_pd(middle));
-  }
-  // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
-  // x(0) + h in the odd lanes when n is even.
-  const __m128 low = _mm_sub_ps(x0, h), high = _mm_add_ps(x0, h);
-  const float re_low = even ? _mm_cvtss_f32(low) : _mm_cvtss_f32(x0);
-  const float re_high = even ? _mm_cvtss_f32(high) : _mm_cvtss_f32(x0);
-  const float im_low = even ? _mm_cvtss_f32(_mm_movehdup_ps(low)) : _mm_cvtss_f32(_mm_movehdup_ps(x0));
-  const float im_high = even ? _mm_cvtss_f32(_mm_movehdup_ps(high)) : _mm_cvtss_f32(_mm_movehdup_ps(x0));
-  const __m256 start_re = _mm256_setr_ps(re_low, re_high, re_low, re_high, re_low, re_high, re_low, re_high);
-  const __m256 start_im = _mm256_setr_ps(im_low, im_high, im_low, im_high, im_low, im_high, im_low, im_high);
-  const roots_view<float> roots(table, n);
-  for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
-    alignas(32) float sums[4][kBlock];
-    _mm256_store_ps(sums[0], start_re);
-    _mm256_store_ps(sums[1], start_im);
-    _mm256_store_ps(sums[2], _mm256_setzero_ps());
-    _mm256_store_ps(sums[3], _mm256_setzero_ps());
-    dot_block<true>(n, m, roots, records, k0, sums);
-    const __m256 p_re = _mm256_load_ps(sums[0]), p_im = _mm256_load_ps(sums[1]);
-    const __m256 q_re = _mm256_load_ps(sums[2]), q_im = _mm256_load_ps(sums[3]);
-    // i*Q = (-Q.im, Q.re); forward X(k) = P + iQ, inverse P - iQ.
-    const __m256 plus_re = _mm256_sub_ps(p_re, q_im), plus_im = _mm256_add_ps(p_im, q_re);
-    const __m256 minus_re = _mm256_add_ps(p_re, q_im), minus_im = _mm256_sub_ps(p_im, q_re);
-    const bool forward = dir == 1;
-    const __m256 up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
-    const __m256 down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
-    if (k0 + kBlock - 1 <= m) {
-      const __m256 up_low = _mm256_unpacklo_ps(up_re, up_im), up_high = _mm256_unpackhi_ps(up_re, up_im);
-      const __m256 down_low = _mm256_unpacklo_ps(down_re, down_im), down_high = _mm256_unpackhi_ps(down_re, down_im);
-      _mm256_storeu_ps(dst + 2 * k0, _mm256_permute2f128_ps(up_low, up_high, 0x20));
-      _mm256_storeu_ps(dst + 2 * k0 + 8, _mm256_permute2f128_ps(up_low, up_high, 0x31));
-      _mm256_storeu_ps(dst + 2 * (n - k0 - 3), reversed_points(_mm256_permute2f128_ps(down_low, down_high, 0x20)));
-      _mm256_storeu_ps(dst + 2 * (n - k0 - 7), reversed_points(_mm256_permute2f128_ps(down_low, down_high, 0x31)));
-      continue;
-    }
-    alignas(32) float values[4][kBlock];
-    _mm256_store_ps(values[0], up_re);
-    _mm256_store_ps(values[1], up_im);
-    _mm256_store_ps(values[2], down_re);
-    _mm256_store_ps(values[3], down_im);
-    for (int i = 0; k0 + i <= m; ++i) {
-      const int32_t k = k0 + i;
-      write_element(dst + 2 * k, values[0][i]);
-      write_element(dst + 2 * k + 1, values[1][i]);
-      write_element(dst + 2 * (n - k), values[2][i]);
-      write_element(dst + 2 * (n - k) + 1, values[3][i]);
-    }
+// The outputs of a full block: X(k0 + i) = P + iQ and X(n - k0 - i) = P - iQ
+// forward (i*Q = (-Q.im, Q.re)), the other way round inverse, as whole
+// vectors.
+inline void store_block(float* dst, int32_t n, int32_t k0, const float (&sums)[4][kBlock], bool forward) {
+  const __m256 p_re = _mm256_load_ps(sums[0]), p_im = _mm256_load_ps(sums[1]);
+  const __m256 q_re = _mm256_load_ps(sums[2]), q_im = _mm256_load_ps(sums[3]);
+  const __m256 plus_re = _mm256_sub_ps(p_re, q_im), plus_im = _mm256_add_ps(p_im, q_re);
+  const __m256 minus_re = _mm256_add_ps(p_re, q_im), minus_im = _mm256_sub_ps(p_im, q_re);
+  const __m256 up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
+  const __m256 down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
+  const __m256 up_low = _mm256_unpacklo_ps(up_re, up_im), up_high = _mm256_unpackhi_ps(up_re, up_im);
+  const __m256 down_low = _mm256_unpacklo_ps(down_re, down_im), down_high = _mm256_unpackhi_ps(down_re, down_im);
+  _mm256_storeu_ps(dst + 2 * k0, _mm256_permute2f128_ps(up_low, up_high, 0x20));
+  _mm256_storeu_ps(dst + 2 * k0 + 8, _mm256_permute2f128_ps(up_low, up_high, 0x31));
+  _mm256_storeu_ps(dst + 2 * (n - k0 - 3), reversed_points(_mm256_permute2f128_ps(down_low, down_high, 0x20)));
+  _mm256_storeu_ps(dst + 2 * (n - k0 - 7), reversed_points(_mm256_permute2f128_ps(down_low, down_high, 0x31)));
+}
+
+inline void store_block(double* dst, int32_t n, int32_t k0, const double (&sums)[4][kBlock], bool forward) {
+  for (int half = 0; half < 2; ++half) {
+    const int32_t k = k0 + 4 * half;
+    const __m256d p_re = _mm256_load_pd(sums[0] + 4 * half), p_im = _mm256_load_pd(sums[1] + 4 * half);
+    const __m256d q_re = _mm256_load_pd(sums[2] + 4 * half), q_im = _mm256_load_pd(sums[3] + 4 * half);
+    const __m256d plus_re = _mm256_sub_pd(p_re, q_im), plus_im = _mm256_add_pd(p_im, q_re);
+    const __m256d minus_re = _mm256_add_pd(p_re, q_im), minus_im = _mm256_sub_pd(p_im, q_re);
+    const __m256d up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
+    const __m256d down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
+    const __m256d up_low = _mm256_unpacklo_pd(up_re, up_im), up_high = _mm256_unpackhi_pd(up_re, up_im);
+    const __m256d down_low = _mm256_unpacklo_pd(down_re, down_im), down_high = _mm256_unpackhi_pd(down_re, down_im);
+    _mm256_storeu_pd(dst + 2 * k, _mm256_permute2f128_pd(up_low, up_high, 0x20));
+    _mm256_storeu_pd(dst + 2 * k + 4, _mm256_permute2f128_pd(up_low, up_high, 0x31));
+    // Points k and k + 1 go to n - k and n - k - 1: each pair swaps.
+    const __m256d first = _mm256_permute2f128_pd(down_low, down_high, 0x20);
+    const __m256d second = _mm256_permute2f128_pd(down_low, down_high, 0x31);
+    _mm256_storeu_pd(dst + 2 * (n - k - 1), _mm256_permute2f128_pd(first, first, 1));
+    _mm256_storeu_pd(dst + 2 * (n - k - 3), _mm256_permute2f128_pd(second, second, 1));
   }
 }
 
-// The double interleaved kernel in the same way: a point is one 128-bit
-// vector, and a full block leaves as eight stores.
-void interleaved_lanes(const double* src, double* dst, int32_t n, int dir, const void* table, void* work) {
+template <class T>
+void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* table, void* work) {
+  using ops = point_ops<T>;
+  using P = typename ops::P;
+  constexpr bool paired = sizeof(T) == 4;
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
-  const __m128d x0 = _mm_loadu_pd(src);
-  const __m128d h = even ? _mm_loadu_pd(src + n) : _mm_setzero_pd();
-  double* records = static_cast<double*>(work);
-  __m128d total = even ? _mm_add_pd(x0, h) : x0;
-  __m128d alternating = x0;
+  const P x0 = ops::load(src);
+  const P h = even ? ops::load(src + n) : ops::zero();
+  T* records = static_cast<T*>(work);
+  P total = even ? ops::add(x0, h) : x0;
+  P alternating = x0;
   for (int32_t j = 1; j <= m; ++j) {
-    const __m128d a = _mm_loadu_pd(src + 2 * j), b = _mm_loadu_pd(src + 2 * (n - j));
-    const __m128d sum = _mm_add_pd(a, b);
-    _mm_storeu_pd(records + 4 * (j - 1), sum);
-    _mm_storeu_pd(records + 4 * (j - 1) + 2, _mm_sub_pd(a, b));
-    total = _mm_add_pd(total, sum);
-    if (even) alternating = _mm_sub_pd(sum, alternating);
+    const P a = ops::load(src + 2 * j), b = ops::load(src + 2 * (n - j));
+    const P sum = ops::add(a, b);
+    ops::store_record(records + 4 * (j - 1), sum, ops::sub(a, b));
+    total = ops::add(total, sum);
+    if (even) alternating = ops::sub(sum, alternating);
   }
-  _mm_storeu_pd(dst, total);
+  ops::store(dst, total);
   if (n == 1) return;
   if (even) {
-    __m128d middle = _mm_sub_pd(alternating, h);
-    if (n % 4 == 0) middle = _mm_xor_pd(middle, _mm_set1_pd(-0.0));
-    _mm_storeu_pd(dst + n, middle);
+    P middle = ops::sub(alternating, h);
+    if (n % 4 == 0) middle = ops::negate(middle);
+    ops::store(dst + n, middle);
   }
-  // Blocks start at odd k: x(0) - h in the even lanes, x(0) + h in the odd
-  // ones when n is even.
-  const __m128d low = even ? _mm_sub_pd(x0, h) : x0, high = even ? _mm_add_pd(x0, h) : x0;
-  const __m256d start_re = _mm256_setr_pd(_mm_cvtsd_f64(low), _mm_cvtsd_f64(high), _mm_cvtsd_f64(low), _mm_cvtsd_f64(high));
-  const __m256d start_im = _mm256_setr_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)),
-                                          _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
-  const roots_view<double> roots(table, n);
+  // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
+  // x(0) + h in the odd lanes when n is even.
+  const P low = even ? ops::sub(x0, h) : x0, high = even ? ops::add(x0, h) : x0;
+  alignas(32) T start[2][kBlock];
+  ops::starts(low, high, start);
+  const roots_view<T> roots(table, n);
   const bool forward = dir == 1;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
-    alignas(32) double sums[4][kBlock];
-    for (int half = 0; half < 2; ++half) {
-      _mm256_store_pd(sums[0] + 4 * half, start_re);
-      _mm256_store_pd(sums[1] + 4 * half, start_im);
-      _mm256_store_pd(sums[2] + 4 * half, _mm256_setzero_pd());
-      _mm256_store_pd(sums[3] + 4 * half, _mm256_setzero_pd());
+    alignas(32) T sums[4][kBlock];
+    std::memcpy(sums, start, sizeof start);
+    std::memset(sums[2], 0, sizeof start);
+    dot_block<paired>(n, m, roots, records, k0, sums);
+    if (k0 + kBlock - 1 <= m) {
+      store_block(dst, n, k0, sums, forward);
+      continue;
     }
-    dot_block<false>(n, m, roots, records, k0, sums);
-    const bool full = k0 + kBlock - 1 <= m;
-    for (int half = 0; half < 2; ++half) {
-      const __m256d p_re = _mm256_load_pd(sums[0] + 4 * half), p_im = _mm256_load_pd(sums[1] + 4 * half);
-      const __m256d q_re = _mm256_load_pd(sums[2] + 4 * half), q_im = _mm256_load_pd(sums[3] + 4 * half);
-      // i*Q = (-Q.im, Q.re); forward X(k) = P + iQ, inverse P - iQ.
-      const __m256d plus_re = _mm256_sub_pd(p_re, q_im), plus_im = _mm256_add_pd(p_im, q_re);
-      const __m256d minus_re = _mm256_add_pd(p_re, q_im), minus_im = _mm256_sub_pd(p_im, q_re);
-      const __m256d up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
-      const __m256d down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
-      const int32_t k = k0 + 4 * half;
-      if (full) {
-        const __m256d up_low = _mm256_unpacklo_pd(up_re, up_im), up_high = _mm256_unpackhi_pd(up_re, up_im);
-        const __m256d down_low = _mm256_unpacklo_pd(down_re, down_im), down_high = _mm256_unpackhi_pd(down_re, down_im);
-        _mm256_storeu_pd(dst + 2 * k, _mm256_permute2f128_pd(up_low, up_high, 0x20));
-        _mm256_storeu_pd(dst + 2 * k + 4, _mm256_permute2f128_pd(up_low, up_high, 0x31));
-        // Points k and k + 1 go to n - k and n - k - 1: each pair swaps.
-        const __m256d first = _mm256_permute2f128_pd(down_low, down_high, 0x20);
-        const __m256d second = _mm256_permute2f128_pd(down_low, down_high, 0x31);
-        _mm256_storeu_pd(dst + 2 * (n - k - 1), _mm256_permute2f128_pd(first, first, 1));
-        _mm256_storeu_pd(dst + 2 * (n - k - 3), _mm256_permute2f128_pd(second, second, 1));
-        continue;
-      }
-      alignas(32) double values[4][4];
-      _mm256_store_pd(values[0], up_re);
-      _mm256_store_pd(values[1], up_im);
-      _mm256_store_pd(values[2], down_re);
-      _mm256_store_pd(values[3], down_im);
-      for (int i = 0; i < 4 && k + i <= m; ++i) {
-        write_element(dst + 2 * (k + i), values[0][i]);
-        write_element(dst + 2 * (k + i) + 1, values[1][i]);
-        write_element(dst + 2 * (n - k - i), values[2][i]);
-        write_element(dst + 2 * (n - k - i) + 1, values[3][i]);
-      }
+    for (int i = 0; k0 + i <= m; ++i) {
+      const int32_t k = k0 + i;
+      const T p_re = sums[0][i], p_im = sums[1][i], q_re = sums[2][i], q_im = sums[3][i];
+      const cplx<T> plus{p_re - q_im, p_im + q_re}, minus{p_re + q_im, p_im - q_re};
+      const cplx<T> up = forward ? plus : minus, down = forward ? minus : plus;
+      write_element(dst + 2 * k, up.re);
+      write_element(dst + 2 * k + 1, up.im);
+      write_element(dst + 2 * (n - k), down.re);
+      write_element(dst + 2 * (n - k) + 1, down.im);
     }
   }
 }
