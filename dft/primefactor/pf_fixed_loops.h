@@ -273,6 +273,12 @@ template <class S, int P, bool Inverse, class V>
   if constexpr (H > 1) {
     for (;;) {
       if (i + H > total) {
+        // One transform left runs alone: a narrower group reaching back
+        // over it would cost more.
+        if (total - i == 1) {
+          leaf_lanes<S, P, Inverse, S>(src, point_step, walk, dst + 2 * P * i);
+          return;
+        }
         walk.back(i + H - total);
         i = total - H;
       }
@@ -372,6 +378,37 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
 }
+
+#if NXR_BUILD_VECTOR_BITS == 256
+// The last two butterflies j, j + 1 of a float interleaved rest of one
+// block alone (the outermost stage of 30 = 6 5 or 50 = 5 5 2): a four-lane
+// group ending at them, whose first two lanes repeat butterflies already
+// done and are not stored (in place they read results; nothing of theirs
+// is kept). Across blocks they would take two groups of four equal lanes.
+// Each kept lane's operations are a single lane's.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void interleaved_last_two(const S* src, S* dst, const S* tw,
+                                                        ptrdiff_t r, ptrdiff_t j) {
+  using V = simd::f32x4;
+  const ptrdiff_t first = j - 2;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) load_complex<true>(src + 2 * (first + k * r), 1, re[k], im[k]);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    V c, d;
+    interleaved_twiddles<S, P>(tw, r, first, k, c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(dst + 2 * (j + k * r), high);
+  }
+}
+#endif
 
 // Butterflies j ... end - 1 of an interleaved rest. The rest leaves these
 // groups an even number of butterflies (r - 1 of an odd r, or an r that is
@@ -561,6 +598,15 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   // lanes: each duplicate loads its butterfly before any lane stores and
   // stores the same values to the same slots, so no single-lane copy of the
   // butterfly is needed for them.
+#if NXR_BUILD_VECTOR_BITS == 256
+  // (The group ending at the last two must not reach back past the
+  // untwiddled butterfly 0 of an odd rest.)
+  if (count == 1 && r - tail == 2 && tail - 2 >= start) {
+    if (start) across_group<S, P, Inverse, false>(src, dst, tw, r, {0, 0, 0, 0}, 0);
+    interleaved_last_two<S, P, Inverse>(src, dst, tw, r, tail);
+    return;
+  }
+#endif
   for (int32_t b = 0; b < count; b += L) {
     const S* s = src + size * b;
     S* d = dst + size * b;
