@@ -359,8 +359,12 @@ void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, c
 
 // ------------------------------------------------------------------ stage
 
-// Interleaved rest: butterflies j ... j + L - 1 of one block.
-template <class S, int P, bool Inverse, bool Twiddled, class V>
+// Interleaved rest: butterflies j ... j + L - 1 of one block; with
+// `LastTwo` (float, four lanes) only the last two are stored, so that a
+// lone block's two last butterflies take one group reaching back over two
+// done already (in place the repeated lanes read results; nothing of
+// theirs is kept), not two groups of four equal lanes across blocks.
+template <class S, int P, bool Inverse, bool Twiddled, class V, bool LastTwo = false>
 [[gnu::always_inline]] inline void interleaved_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
                                                      ptrdiff_t j) {
   V re[P], im[P];
@@ -376,39 +380,16 @@ template <class S, int P, bool Inverse, bool Twiddled, class V>
   }
   butterfly<S, Inverse>(re, im);
 #pragma GCC unroll 32
-  for (int k = 0; k < P; ++k) store_complex(dst + 2 * (j + k * r), re[k], im[k]);
-}
-
-#if NXR_BUILD_VECTOR_BITS == 256
-// The last two butterflies j, j + 1 of a float interleaved rest of one
-// block alone (the outermost stage of 30 = 6 5 or 50 = 5 5 2): a four-lane
-// group ending at them, whose first two lanes repeat butterflies already
-// done and are not stored (in place they read results; nothing of theirs
-// is kept). Across blocks they would take two groups of four equal lanes.
-// Each kept lane's operations are a single lane's.
-template <class S, int P, bool Inverse>
-[[gnu::always_inline]] inline void interleaved_last_two(const S* src, S* dst, const S* tw,
-                                                        ptrdiff_t r, ptrdiff_t j) {
-  using V = simd::f32x4;
-  const ptrdiff_t first = j - 2;
-  V re[P], im[P];
-#pragma GCC unroll 32
-  for (int k = 0; k < P; ++k) load_complex<true>(src + 2 * (first + k * r), 1, re[k], im[k]);
-#pragma GCC unroll 32
-  for (int k = 1; k < P; ++k) {
-    V c, d;
-    interleaved_twiddles<S, P>(tw, r, first, k, c, d);
-    twiddle<Inverse>(re[k], im[k], c, d);
-  }
-  butterfly<S, Inverse>(re, im);
-#pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
-    V low, high;
-    simd::interleave(re[k], im[k], low, high);
-    simd::store(dst + 2 * (j + k * r), high);
+    if constexpr (LastTwo) {
+      V low, high;
+      simd::interleave(re[k], im[k], low, high);
+      simd::store(dst + 2 * (j + 2 + k * r), high);
+    } else {
+      store_complex(dst + 2 * (j + k * r), re[k], im[k]);
+    }
   }
 }
-#endif
 
 // Butterflies j ... end - 1 of an interleaved rest. The rest leaves these
 // groups an even number of butterflies (r - 1 of an odd r, or an r that is
@@ -603,7 +584,7 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   // untwiddled butterfly 0 of an odd rest.)
   if (count == 1 && r - tail == 2 && tail - 2 >= start) {
     if (start) across_group<S, P, Inverse, false>(src, dst, tw, r, {0, 0, 0, 0}, 0);
-    interleaved_last_two<S, P, Inverse>(src, dst, tw, r, tail);
+    interleaved_group<S, P, Inverse, true, simd::f32x4, true>(src, dst, tw, r, tail - 2);
     return;
   }
 #endif

@@ -33,51 +33,15 @@ namespace paired {
 
 using std::ptrdiff_t;
 
-// BlockWriter (split_stage.h) with a run of its own for every lane.
-template <class S, int P, class V>
-struct lane_runs_writer {
+// A run of its own for every lane.
+template <class S, class V>
+struct lane_runs {
   S* const (&out)[simd::lanes_of<V>];
-
-  static constexpr int W = split_stage::kBlockWidth<S>;
-  static constexpr int L = simd::lanes_of<V>;
-  static_assert((2 * W) % L == 0);
-
-  [[gnu::always_inline]] void block(int b, const V (&re)[W], const V (&im)[W]) const {
-    constexpr bool split = P % W == 0;
-    const int start = split ? 2 * W * b : 2 * (W * b < P - W ? W * b : P - W);
-#pragma GCC unroll 8
-    for (int first = 0; first < 2 * W; first += L) {
-      V rows[L];
-#pragma GCC unroll 8
-      for (int i = 0; i < L; ++i) {
-        const int row = first + i;
-        if constexpr (split) rows[i] = row < W ? re[row] : im[row - W];
-        else rows[i] = row % 2 ? im[row / 2] : re[row / 2];
-      }
-      split_stage::transpose_lanes<V>(rows);
-#pragma GCC unroll 8
-      for (int l = 0; l < L; ++l) simd::store(out[l] + start + first, rows[l]);
-    }
-  }
+  [[gnu::always_inline]] S* operator()(int l) const { return out[l]; }
 };
 
-// store_runs (split_stage.h) with a run of its own for every lane.
 template <class S, int P, class V>
-[[gnu::always_inline]] inline void store_lane_runs(const V (&re)[P], const V (&im)[P],
-                                                   S* const (&out)[simd::lanes_of<V>]) {
-  constexpr int L = simd::lanes_of<V>;
-  static_assert(L <= 2 * P);
-#pragma GCC unroll 32
-  for (int first = 0; first < 2 * P; first += L) {
-    const int start = first + L <= 2 * P ? first : 2 * P - L;
-    V rows[L];
-#pragma GCC unroll 32
-    for (int i = 0; i < L; ++i) rows[i] = split_stage::run_row<S, P>(re, im, start + i);
-    split_stage::transpose_lanes<V>(rows);
-#pragma GCC unroll 32
-    for (int l = 0; l < L; ++l) simd::store(out[l] + start, rows[l]);
-  }
-}
+using lane_runs_writer = split_stage::BlockWriter<S, P, V, lane_runs<S, V>>;
 
 // For c < copies, b < blocks, t < count: the DFT of the p points
 // src[c + idx[b] + t stride + k count stride] into
@@ -139,7 +103,7 @@ void leaf_copies(const S* src, int32_t stride, S* dst, int32_t count, int32_t bl
 #pragma GCC unroll 32
       for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
       split_stage::butterfly<S, Inverse>(re, im);
-      store_lane_runs<S, P>(re, im, out);
+      split_stage::store_runs_at<S, P>(re, im, lane_runs<S, V>{out});
     }
   }
 }

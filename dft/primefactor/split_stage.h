@@ -137,11 +137,19 @@ template <class S, int P, class V>
   }
 }
 
-// Writes the runs of the L DFTs in the lanes, run l at out + 2p l. Rows are
-// transposed L at a time; when L does not divide 2p the last group overlaps
-// the one before it and writes some scalars twice with the same values.
-template <class S, int P, class V>
-[[gnu::always_inline]] inline void store_runs(const V (&re)[P], const V (&im)[P], S* out) {
+// Where run l of V's DFTs starts when the runs lie 2p scalars apart.
+template <class S, int P>
+struct adjacent_runs {
+  S* out;
+  [[gnu::always_inline]] S* operator()(int l) const { return out + 2 * P * l; }
+};
+
+// Writes the runs of the L DFTs in the lanes, run l at runs(l) (out + 2p l
+// for store_runs). Rows are transposed L at a time; when L does not divide
+// 2p the last group overlaps the one before it and writes some scalars
+// twice with the same values.
+template <class S, int P, class V, class Runs>
+[[gnu::always_inline]] inline void store_runs_at(const V (&re)[P], const V (&im)[P], Runs runs) {
   constexpr int L = simd::lanes_of<V>;
   static_assert(L <= 2 * P);
 #pragma GCC unroll 32
@@ -152,8 +160,13 @@ template <class S, int P, class V>
     for (int i = 0; i < L; ++i) rows[i] = run_row<S, P>(re, im, start + i);
     transpose_lanes<V>(rows);
 #pragma GCC unroll 32
-    for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + start, rows[l]);
+    for (int l = 0; l < L; ++l) simd::store(runs(l) + start, rows[l]);
   }
+}
+
+template <class S, int P, class V>
+[[gnu::always_inline]] inline void store_runs(const V (&re)[P], const V (&im)[P], S* out) {
+  store_runs_at<S, P>(re, im, adjacent_runs<S, P>{out});
 }
 
 // The points of V's DFTs, one per lane, for the streaming butterflies.
@@ -200,9 +213,9 @@ struct LanePointLoader {
 // W imaginary parts); otherwise results k ... k + W - 1, k = min(W b,
 // p - W), as pairs of rows (the last block rewrites some results of the
 // one before it with the same values).
-template <class S, int P, class V>
+template <class S, int P, class V, class Runs = adjacent_runs<S, P>>
 struct BlockWriter {
-  S* out;
+  Runs runs;
 
   static constexpr int W = kBlockWidth<S>;
   static constexpr int L = simd::lanes_of<V>;
@@ -222,7 +235,7 @@ struct BlockWriter {
       }
       transpose_lanes<V>(rows);
 #pragma GCC unroll 8
-      for (int l = 0; l < L; ++l) simd::store(out + 2 * P * l + start + first, rows[l]);
+      for (int l = 0; l < L; ++l) simd::store(runs(l) + start + first, rows[l]);
     }
   }
 };
