@@ -32,8 +32,8 @@ struct bkd1_plan {
   void* spec;
   int32_t n;
   int32_t flag;
-  // The spec's transforms bound at commit: compute reaches the spec's route
-  // in one call, without the lookup and kind test of its handle.
+  // The transform object's routes bound at commit: compute reaches the
+  // chosen route in one call, without the lookup and kind test of its handle.
   bound_transform::complex_fn forward;
   bound_transform::complex_fn inverse;
   const void* record;

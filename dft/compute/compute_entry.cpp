@@ -269,8 +269,8 @@ template <family F, bool Forward, bool InPlace>
   return status;
 }
 
-// A direct kernel call whose node's spec wants scratch (a codelet node
-// keeps its spec's work size, a real node its half-length plan's): the
+// A direct kernel call whose node's transform wants scratch (a codelet node
+// keeps its transform object's work size, a real node its half-length plan's): the
 // frame area or a pool block, then the kernel, without the views and path
 // choice of the general path.
 template <family F, bool Forward>
@@ -290,8 +290,8 @@ inline int descriptor_status(int primitive_status) {
   return primitive_status == 0 ? 0 : NXR_DFT(transfer_kvq_nxr_error)(primitive_status);
 }
 
-// The spec transform that commit bound in place of the adaptor, with the
-// frame area or a pool block when its spec wants work.
+// The primitive transform that commit bound in place of the adaptor, with
+// the frame area or a pool block when that transform wants work.
 [[gnu::noinline]] int bound_with_scratch(dfti_descriptor *d, spec_transform_fn run, void *input,
                                          void *output) {
   unsigned char frame_area[frame_area_bytes];

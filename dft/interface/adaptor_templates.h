@@ -95,7 +95,7 @@ int bind_inner_dimension(dfti_descriptor* node, dfti_descriptor* root) {
 template <class Traits, bool forward, bool out_of_order>
 int complex_adaptor(void* input, void* output, dfti_descriptor* node, void* work) {
   if constexpr (!out_of_order) {
-    // The spec's own transform, bound at commit where the scale is 1.
+    // The primitive transform itself, bound at commit where the scale is 1.
     if (const spec_transform_fn run = forward ? node->bound_forward : node->bound_backward)
       return descriptor_status(run(node->bound_record, input, output, static_cast<uint8_t*>(work)));
   }

@@ -125,7 +125,7 @@ void bind_codelet(dfti_descriptor* node) {
 #endif
 }
 
-// A node runs the spec's transform itself where the adaptor would add
+// A node runs its primitive transform itself where the adaptor would add
 // nothing to it: its kernels are the ordered adaptors (not a codelet) and
 // the direction's scale is exactly 1 (a NaN scale keeps the adaptor, which
 // applies it). The root's direct path calls the bound transform without the

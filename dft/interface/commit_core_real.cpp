@@ -194,7 +194,7 @@ bool takes_codelets(const dfti_descriptor* node, const dfti_descriptor* root) {
 #endif
 }
 
-// A one-dimensional root runs the real spec's transform itself where the
+// A one-dimensional root runs its real primitive transform itself where the
 // adaptor would add nothing to the layout's primitive: a direction of scale
 // exactly 1, and not the backward directions that do more than the
 // primitive (PACK's inverse, which this build may route through PERM, and

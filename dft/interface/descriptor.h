@@ -116,7 +116,7 @@ inline Hook hook_slot(const Hook& slot) {
   return __atomic_load_n(&slot, __ATOMIC_RELAXED);
 }
 
-// A node's ordered transform spec run directly: (spec record, source,
+// A node's ordered primitive transform run directly: (transform record, source,
 // destination, work) -> the primitive layer's status.
 typedef int (*spec_transform_fn)(const void* record, const void* source, void* destination,
                                  uint8_t* work);
@@ -216,11 +216,11 @@ struct dfti_descriptor {
   dfti_operation four_step_release;
   int32_t dynamic;
   // Bound at commit on a node whose kernels are the ordered complex
-  // adaptors, and on a one-dimensional real root: the spec's transform of
+  // adaptors, and on a one-dimensional real root: the primitive transform of
   // each direction whose node scale is exactly 1, which is all the adaptor
   // would do, so the direct path and the adaptor call it without the
-  // adaptor's work and the spec's handle checks. Null otherwise; cleared by
-  // every uncommit, with the spec they point into.
+  // adaptor's work and the transform object's handle checks. Null otherwise;
+  // cleared by every uncommit, with the transform object they point into.
   spec_transform_fn bound_forward;
   spec_transform_fn bound_backward;
   const void* bound_record;

@@ -1,5 +1,5 @@
-// A spec's transform bound once by a caller that keeps the spec for many
-// calls (a committed descriptor): the route the spec chose at its
+// A transform object's transform bound once by a caller that keeps the
+// object for many calls (a committed descriptor): the route it chose at its
 // initialisation, reached in one call without the handle's lookup and kind
 // test, which the binder made. What other folders may use.
 #ifndef NXR_DFT_PRIMITIVES_BOUND_TRANSFORM_H
@@ -12,17 +12,18 @@
 namespace NXR_BUILD_NS::bound_transform {
 
 // (record, source, destination, work) -> the primitive status, as the
-// spec's transform answers it; source may equal destination. work holds the
-// spec's work size (any alignment) or is null, as for the transform itself.
+// object's transform answers it; source may equal destination. work holds
+// the object's work size (any alignment) or is null, as for the transform
+// itself.
 typedef int (*complex_fn)(const void* record, const void* src, void* dst, uint8_t* work);
 
 struct complex_binding {
-  complex_fn run;  // null: the handle is no ordered interleaved spec of this precision
+  complex_fn run;  // null: the handle is no ordered interleaved transform of this precision
   const void* record;
 };
 
 // The ordered interleaved complex transform of one direction (Real float or
-// double) of the spec behind handle.
+// double) of the transform object behind handle.
 template <class Real>
 complex_binding bind_complex(const void* handle, bool forward);
 
@@ -30,9 +31,9 @@ complex_binding bind_complex(const void* handle, bool forward);
 enum class real_layout { perm, pack, ccs };
 
 // The real transform of one direction (forward: n reals into the layout;
-// backward: the layout into n reals) of the real spec behind handle, as
+// backward: the layout into n reals) of the real transform object behind handle, as
 // the layout's forward or inverse primitive computes it; run null when the
-// handle is no real spec of this precision. The pointers are Real arrays.
+// handle is no real transform object of this precision. The pointers are Real arrays.
 template <class Real>
 complex_binding bind_real(const void* handle, bool forward, real_layout layout);
 

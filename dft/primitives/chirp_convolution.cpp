@@ -29,7 +29,7 @@ namespace NXR_BUILD_NS {
   static uint8_t* init_base(int32_t n, void* at) { return NXR_DFT(ownsInitTabDftBase_##P)(n, at); } \
   static Real* create_base(int32_t n) { return NXR_DFT(ownsCreateTabDftBase_##P)(n); }
 
-// The inner transform is the layer's own any-length complex DFT spec of a
+// The inner transform is the layer's own any-length complex DFT of a
 // tbl_len_conv length or a power of two, built with no scaling and hint 0.
 #define NXR_CHIRP_INNER(Real, PC)                                                                  \
   static int inner_sizes(int32_t length, int32_t* spec, int32_t* init, int32_t* work) {            \
@@ -56,8 +56,8 @@ namespace NXR_BUILD_NS {
     return NXR_DFT(kvqsDFTInv_CToC_##PC)(data, data, inner, work);                                 \
   }
 
-// Without the prime-factor engine only powers of two have inner specs that
-// do not come back to the convolution.
+// Without the prime-factor engine only powers of two have inner transforms
+// that do not come back to the convolution.
 template <>
 struct chirp_engine<float> {
   static constexpr bool factored_lengths = dft_plan::bounds<float>.prime_factor;

@@ -58,7 +58,7 @@ template <class Real, bool Forward>
 }
 
 // The work area of the large routes as work_buffer gives it: none when the
-// spec needs none, else the caller's buffer from its 64-byte boundary.
+// transform object needs none, else the caller's buffer from its 64-byte boundary.
 template <class Real, bool Forward>
 inline int interleaved_large(const dft_spec<Real>* spec, const Real* src, Real* dst,
                              uint8_t* caller_work) {

@@ -68,7 +68,7 @@ inline int complex_route(const nxr::primitives::dft_spec<Real>* spec, int32_t le
                          const Real* src, Real* dst, uint8_t* work) {
   using engine = dft_engine<Real>;
   if constexpr (engine::bound.prime_factor) {
-    // The drivers report nothing a valid spec can fail on.
+    // The drivers report nothing a valid transform object can fail on.
     if (spec->prime_factor_mode && spec->out_of_order_large) {
       engine::prime_factor_out_of_order(spec, forward, src, dst, work);
       return nxr::primitives::kvq_ok;

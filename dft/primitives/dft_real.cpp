@@ -143,7 +143,7 @@ int forward(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
     from_perm(dst, n, Target);
     return kvq_ok;
   }
-  // The work area as work_buffer gives it: none when the spec needs none,
+  // The work area as work_buffer gives it: none when the object needs none,
   // else the caller's buffer from its 64-byte boundary.
   if (spec->work_bytes <= 0) return forward_large<Real, Target>(spec, src, dst, nullptr);
   if (caller_work != nullptr)

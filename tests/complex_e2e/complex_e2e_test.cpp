@@ -79,7 +79,7 @@ std::vector<E2ECase> cases() {
        .output_distance = 91,
        .in_place = false},
       {.name = "1d scales", .lengths = {36}, .forward_scale = 0.5, .backward_scale = 1.0 / 36},
-      // One transform of unit strides runs its spec directly, with offsets,
+      // One transform of unit strides runs its primitive transform directly, with offsets,
       // and a scale of 1 on one side only: each direction takes its own path.
       {.name = "1d direct offsets out",
        .lengths = {100},
@@ -316,8 +316,8 @@ TEST_P(ComplexEndToEnd, MatchesOracle) {
 }
 
 // A single transform of unit strides and unit scales computes exactly what
-// the build's own DFT spec of that length computes, bit for bit, on every
-// route of the spec: short, direct, prime-factor, power of two and
+// the build's own primitive DFT of that length computes, bit for bit, on every
+// route it takes: short, direct, prime-factor, power of two and
 // convolution. Double lengths below 64 that are not powers of two are left
 // out: the 128-bit builds run codelets for them.
 template <class T>
@@ -334,7 +334,7 @@ void expect_spec_bits(const Build& build, long n) {
   auto* release = build_symbol<Free>("dft", build.tag, "kvqsDFTFree_C" + suffix);
   ASSERT_TRUE(init && size && forward && inverse && release);
   void* spec = nullptr;
-  ASSERT_EQ(init(&spec, std::int32_t(n), 8, 0), 0);  // 8: the spec does not scale
+  ASSERT_EQ(init(&spec, std::int32_t(n), 8, 0), 0);  // 8: no scaling
   std::int32_t work_bytes = 0;
   ASSERT_EQ(size(spec, &work_bytes), 0);
   std::vector<std::uint8_t> work(std::size_t(work_bytes) + 64);

@@ -157,7 +157,7 @@ std::vector<RealCase> cases() {
        .forward_scale = 2.0,
        .backward_scale = 1.0 / 18},
       {.name = "1d large PERM out", .lengths = {8192}, .format = perm},
-      // One transform of unit strides runs its spec directly, with offsets,
+      // One transform of unit strides runs its primitive transform directly, with offsets,
       // and a scale of 1 on one side only: each direction takes its own path.
       {.name = "1d direct offsets CCE out",
        .lengths = {100},

@@ -26,7 +26,7 @@ struct ChirpCalls {
   int (*split)(const void*, const double*, const double*, double*, double*, int, uint8_t*);
   int (*real_forward)(const void*, const double*, double*, uint8_t*);
   int (*real_inverse)(const void*, const double*, double*, uint8_t*);
-  // The inner any-length DFT spec's size query, buffer size and release.
+  // The inner any-length DFT's size query, buffer size and release.
   int (*inner_size)(int32_t, int, int, int32_t*, int32_t*, int32_t*);
   int (*inner_buf_size)(const void*, int32_t*);
   int (*inner_free)(void*);
