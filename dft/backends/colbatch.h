@@ -383,12 +383,14 @@ struct colbatch_backend {
 
   // Whether `rows` rows `stride_bytes` apart crowd the first-level cache
   // (64 sets of 8 lines, a set per 64 bytes of a 4 KiB period): they share
-  // 4096 / gcd(stride, 4096) sets, and more rows than half those sets'
-  // lines evict one another between the two calls of a group, which read
-  // the two halves of each row's line, and again before the output goes
-  // to the same lines. A power-of-two column stride of a plane or cube
+  // 4096 / gcd(stride, 4096) sets, and more rows than those sets' lines
+  // evict one another between the two calls of a group, which read the
+  // two halves of each row's line, and again before the output goes to
+  // the same lines. A power-of-two column stride of a plane or cube
   // (64 x 64: 64 rows of a kilobyte, four sets) took 2.7 times as long per
-  // transform as a stride of 72 elements.
+  // transform as a stride of 72 elements; at 512 bytes (eight sets, as
+  // many lines as rows) the rows still fit, and staging them only added
+  // its copies.
   static bool crowded(int64_t stride_bytes, int64_t rows) {
     uint64_t period = uint64_t(stride_bytes < 0 ? -stride_bytes : stride_bytes) % 4096;
     uint64_t gcd = 4096;
@@ -398,7 +400,7 @@ struct colbatch_backend {
       period = rest;
     }
     const int64_t sets = 4096 / int64_t(gcd < 64 ? 64 : gcd);
-    return rows > 4 * sets && rows <= max_staged;
+    return rows > 8 * sets && rows <= max_staged;
   }
   // The most rows a pass stages: the first pass's largest radix.
   static constexpr int64_t max_staged = 64;
