@@ -392,7 +392,7 @@ struct colbatch_backend {
   // many lines as rows) the rows still fit, and staging them only added
   // its copies.
   static bool crowded(int64_t stride_bytes, int64_t rows) {
-    uint64_t period = uint64_t(stride_bytes < 0 ? -stride_bytes : stride_bytes) % 4096;
+    uint64_t period = (stride_bytes < 0 ? 0 - uint64_t(stride_bytes) : uint64_t(stride_bytes)) % 4096;
     uint64_t gcd = 4096;
     while (period != 0) {
       const uint64_t rest = gcd % period;
