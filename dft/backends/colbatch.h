@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "common/build_tag.h"
@@ -380,6 +381,42 @@ struct colbatch_backend {
   // calls of full lanes.
   static constexpr bool lean_passes = build::vector_bits == 256;
 
+  // Whether `rows` rows `stride_bytes` apart crowd the first-level cache
+  // (64 sets of 8 lines, a set per 64 bytes of a 4 KiB period): they share
+  // 4096 / gcd(stride, 4096) sets, and more rows than those sets' lines
+  // evict one another between the two calls of a group, which read the
+  // two halves of each row's line, and again before the output goes to
+  // the same lines. A power-of-two column stride of a plane or cube
+  // (64 x 64: 64 rows of a kilobyte, four sets) took 2.7 times as long per
+  // transform as a stride of 72 elements; at 512 bytes (eight sets, as
+  // many lines as rows) the rows still fit, and staging them only added
+  // its copies.
+  static bool crowded(int64_t stride_bytes, int64_t rows) {
+    uint64_t period = (stride_bytes < 0 ? 0 - uint64_t(stride_bytes) : uint64_t(stride_bytes)) % 4096;
+    uint64_t gcd = 4096;
+    while (period != 0) {
+      const uint64_t rest = gcd % period;
+      gcd = period;
+      period = rest;
+    }
+    const int64_t sets = 4096 / int64_t(gcd < 64 ? 64 : gcd);
+    return rows > 8 * sets && rows <= max_staged;
+  }
+  // The most rows a pass stages: the first pass's largest radix.
+  static constexpr int64_t max_staged = 64;
+
+  // A crowded pass runs through rows of 64 bytes on the stack: the group's
+  // line of each input row is read once, whole, before the two calls, and
+  // the results leave as whole lines after them. Same calls on the same
+  // values, so the same bits; only a whole group is staged, so no byte
+  // outside the transforms is read or written.
+  static void stage_in(Real* rows_out, const Real* from, int64_t stride, int64_t rows) {
+    for (int64_t k = 0; k < rows; ++k) std::memcpy(rows_out + k * row, from + k * stride, 64);
+  }
+  static void stage_out(Real* to, int64_t stride, const Real* rows_in, int64_t rows) {
+    for (int64_t k = 0; k < rows; ++k) std::memcpy(to + k * stride, rows_in + k * row, 64);
+  }
+
   struct lean_group {
     int64_t is, os, f1, f2, f3, passes;
     first_fn first;
@@ -417,6 +454,9 @@ struct colbatch_backend {
       // are the next line of the same rows: fetching it into L2 with the
       // rows the first pass reads keeps one group ahead.
       const bool ahead = g.is * int64_t(2 * sizeof(Real)) >= 4096;
+      const bool whole = width == group;
+      const bool staged_in = whole && crowded(stride * int64_t(sizeof(Real)), g.f1);
+      alignas(64) Real staged[max_staged * row];
       for (int64_t j3 = 0; j3 < g.f3; ++j3) {
         Real* rows = work + row * j3 * g.f1 * g.f2;
         const Real* source = in + 2 * j3 * g.is;
@@ -425,6 +465,14 @@ struct colbatch_backend {
           const Real* i = source + 2 * g.f3 * k2 * g.is;
           if (ahead)
             for (int64_t k1 = 0; k1 < g.f1; ++k1) __builtin_prefetch(i + row + k1 * stride, 0, 2);
+          if (staged_in) {
+            stage_in(staged, i, stride, g.f1);
+            calls(width, [&](int64_t lane, int64_t count) {
+              g.first(staged + 2 * lane, o + 2 * lane, row, row, count);
+            });
+            if (g.scaled) scale_rows(o, row, g.f1, width, g.scale);
+            continue;
+          }
           calls(width, [&](int64_t lane, int64_t count) {
             g.first(i + 2 * lane, o + 2 * lane, stride, row, count);
             if (g.scaled) scale_rows(o + 2 * lane, row, g.f1, count, g.scale);
@@ -432,11 +480,20 @@ struct colbatch_backend {
         }
         const Real* t = g.twiddle2;
         if (g.passes == 2) {
+          const int64_t out_stride = 2 * g.f1 * g.os;
+          const bool staged_out = whole && crowded(out_stride * int64_t(sizeof(Real)), g.f2);
           for (int64_t m = 0; m < g.f1; ++m, t += 2 * (g.f2 - 1)) {
             const Real* r = work + row * m;
             Real* o = out + 2 * m * g.os;
+            if (staged_out) {
+              calls(width, [&](int64_t lane, int64_t count) {
+                g.second(r + 2 * lane, staged + 2 * lane, t, block, row, count);
+              });
+              stage_out(o, out_stride, staged, g.f2);
+              continue;
+            }
             calls(width, [&](int64_t lane, int64_t count) {
-              g.second(r + 2 * lane, o + 2 * lane, t, block, 2 * g.f1 * g.os, count);
+              g.second(r + 2 * lane, o + 2 * lane, t, block, out_stride, count);
             });
           }
         } else {
@@ -450,12 +507,21 @@ struct colbatch_backend {
       }
       if (g.passes != 3) return;
       const int64_t span = g.f1 * g.f2;
+      const int64_t out_stride = 2 * span * g.os;
+      const bool staged_out = whole && crowded(out_stride * int64_t(sizeof(Real)), g.f3);
       const Real* t = g.twiddle3;
       for (int64_t s = 0; s < span; ++s, t += 2 * (g.f3 - 1)) {
         const Real* r = work + row * s;
         Real* o = out + 2 * s * g.os;
+        if (staged_out) {
+          calls(width, [&](int64_t lane, int64_t count) {
+            g.third(r + 2 * lane, staged + 2 * lane, t, row * span, row, count);
+          });
+          stage_out(o, out_stride, staged, g.f3);
+          continue;
+        }
         calls(width, [&](int64_t lane, int64_t count) {
-          g.third(r + 2 * lane, o + 2 * lane, t, row * span, 2 * span * g.os, count);
+          g.third(r + 2 * lane, o + 2 * lane, t, row * span, out_stride, count);
         });
       }
     }
@@ -470,7 +536,18 @@ struct colbatch_backend {
     const Real scale = dir.scale;
     const bool scaled = scale != Real(1);
     const int64_t end = begin + count;
-    for (int64_t t = begin; t < end; t += lanes) {
+    int64_t t = begin;
+    if (crowded(in_stride * int64_t(sizeof(Real)), f1) || crowded(out_stride * int64_t(sizeof(Real)), f1)) {
+      alignas(64) Real staged[max_staged * row];
+      for (; t + group <= end; t += group) {
+        stage_in(staged, in + 2 * t, in_stride, f1);
+        first(staged, staged, row, row, lanes);
+        first(staged + 2 * lanes, staged + 2 * lanes, row, row, lanes);
+        if (scaled) scale_rows(staged, row, f1, group, scale);
+        stage_out(out + 2 * t, out_stride, staged, f1);
+      }
+    }
+    for (; t < end; t += lanes) {
       const int64_t lanes_here = end - t < lanes ? end - t : lanes;
       Real* o = out + 2 * t;
       first(in + 2 * t, o, in_stride, out_stride, lanes_here);

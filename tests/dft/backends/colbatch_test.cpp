@@ -193,6 +193,34 @@ std::vector<Case> work_area_cases() {
                          (c.in_place ? "_in_place" : ""),
                      c});
     }
+    // Power-of-two strides, whose rows share few cache sets: the passes
+    // stage whole groups through rows on the stack and leave the last,
+    // partial group to the codelets' own strides. One pass (64), two
+    // (100) and three (1000), in place and out of place with an output
+    // stride of its own, one scaled, one reading its rows backwards.
+    struct Crowded {
+      std::size_t n, howmany;
+      std::ptrdiff_t in_stride, out_stride;
+      bool in_place;
+      double scale;
+    };
+    const Crowded crowded[] = {{64, 13, 64, 64, true, 1.0},     {64, 13, 128, 72, false, 0.5},
+                               {64, 13, -128, 64, false, 1.0},  {100, 13, 256, 256, true, 1.0},
+                               {100, 9, 72, 512, false, 0.25},  {1000, 9, 256, 256, true, 2.0},
+                               {1000, 11, 256, 136, false, 1.0}};
+    for (const Crowded& k : crowded) {
+      Configuration c = interleaved(precision, k.n, k.howmany, k.howmany % 2 == 1);
+      c.input_strides = {k.in_stride};
+      c.output_strides = {k.in_place ? k.in_stride : k.out_stride};
+      c.in_place = k.in_place;
+      c.scale = k.scale;
+      if (k.in_stride < 0) c.input_offset = -k.in_stride * std::ptrdiff_t(k.n - 1);
+      all.push_back({record_of(precision) + "_crowded_n" + std::to_string(k.n) + "_x" + std::to_string(k.howmany) +
+                         "_is" + (k.in_stride < 0 ? "_minus" + std::to_string(-k.in_stride) : std::to_string(k.in_stride)) +
+                         (k.in_place ? "_in_place" : "_os" + std::to_string(k.out_stride)) +
+                         (k.scale != 1.0 ? "_scaled" : ""),
+                     c});
+    }
   }
   return all;
 }
