@@ -292,7 +292,17 @@ struct records {
   }
 
   // Zeroes the padding columns of `rows` work rows of w complex values.
+  // The 256-bit builds store one vector of zeros over the last L values
+  // of each row: the area holds nothing yet, and a row's padding is less
+  // than a vector (a scalar loop was a tenth of a single 8^3 real cube).
   static void zero_padding(int64_t rows, int64_t columns, int64_t w, Real* work) {
+    if constexpr (whole_real_columns) {
+      using V = typename batch::native<Real>::type;
+      if (columns == w) return;
+      const V zero = simd::splat<V>(Real(0));
+      for (int64_t r = 0; r < rows; ++r) simd::store(work + 2 * (r * w + w - L), zero);
+      return;
+    }
     for (int64_t r = 0; r < rows; ++r)
       for (int64_t c = 2 * columns; c < 2 * w; ++c) work[2 * r * w + c] = Real(0);
   }
@@ -444,8 +454,8 @@ struct records {
     if constexpr (narrow_fixed<fixed>) {
       if (!same) {
         launder(work);
-        copy_rows<fixed>(n, h + 1, src, p.is1, work, L);
         zero_padding(n, h + 1, L, work);
+        copy_rows<fixed>(n, h + 1, src, p.is1, work, L);
         whole_in_place(n, false, L, work, L);
         return backward_rows(n, K::real_row(n, false), work, L, dst, p.os1);
       }
@@ -513,9 +523,9 @@ struct records {
 
   // ---- Tasks and compute -----------------------------------------------------
 
-  // The 256-bit builds run the 4 x 4 planes and 4 x 4 x 4 real cubes with n
-  // known to the compiler: so small a transform spent as many instructions
-  // in the drivers' loops, lookups and moves as in its kernels.
+  // The 256-bit builds run the 4 x 4 planes and the 4^3 and 8^3 real cubes
+  // with n known to the compiler: so small a transform spent as many
+  // instructions in the drivers' loops, lookups and moves as in its kernels.
   static constexpr bool fixed_four = build::vector_bits == 256;
 
   template <bool forward>
@@ -556,13 +566,15 @@ struct records {
           cube = area.get(2 * p.n * p.n * w1);
           if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
           if constexpr (whole_real_columns) {
-            if (fixed_four && p.n == 4) zero_padding(16, 3, work_row(3), cube);
-            else zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
+            zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
           }
         }
         if (fixed_four && p.n == 4) {
           if constexpr (forward) r2c<4>(p, src, dst, cube);
           else c2r<4>(p, src, dst, cube);
+        } else if (fixed_four && p.n == 8) {
+          if constexpr (forward) r2c<8>(p, src, dst, cube);
+          else c2r<8>(p, src, dst, cube);
         } else {
           if constexpr (forward) r2c(p, src, dst, cube);
           else c2r(p, src, dst, cube);
