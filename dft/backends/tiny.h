@@ -336,8 +336,9 @@ struct records {
     for (; c < n; ++c) batch(dst + 2 * c, p.os1, dst + 2 * c, p.os1, 1);
   }
 
+  template <int64_t fixed = 0>
   static void complex_3d(const plan_3d& p, bool forward, const Real* src, Real* dst) {
-    const int64_t n = p.n;
+    const int64_t n = fixed != 0 ? fixed : p.n;
     const auto row = K::complex_row(n, forward);
     for (int64_t k = 0; k < n; ++k)
       for (int64_t j = 0; j < n; ++j)
@@ -523,9 +524,10 @@ struct records {
 
   // ---- Tasks and compute -----------------------------------------------------
 
-  // The 256-bit builds run the 4 x 4 planes and the 4^3 and 8^3 real cubes
-  // with n known to the compiler: so small a transform spent as many
-  // instructions in the drivers' loops, lookups and moves as in its kernels.
+  // The 256-bit builds run the 4 x 4 and complex 8 x 8 planes, the 4^3
+  // cubes and the 8^3 real cubes with n known to the compiler: so small a
+  // transform spent as many instructions in the drivers' loops, lookups and
+  // moves as in its kernels.
   static constexpr bool fixed_four = build::vector_bits == 256;
 
   template <bool forward>
@@ -549,9 +551,12 @@ struct records {
       if constexpr (!real_data) {
         if constexpr (rank == 2) {
           if (fixed_four && p.n == 4) complex_2d<4>(p, forward, src, dst);
+          else if (fixed_four && p.n == 8) complex_2d<8>(p, forward, src, dst);
           else complex_2d(p, forward, src, dst);
+        } else {
+          if (fixed_four && p.n == 4) complex_3d<4>(p, forward, src, dst);
+          else complex_3d(p, forward, src, dst);
         }
-        else complex_3d(p, forward, src, dst);
       } else if constexpr (rank == 2) {
         if (fixed_four && p.n == 4) {
           if constexpr (forward) real_2d_forward<4>(p, src, dst);
