@@ -247,8 +247,9 @@ struct records {
   }
 
   // Moves `rows` rows of `columns` complex values between strides, value by
-  // value (a few per row: a library call per row would cost more).
-  // With n fixed, a row is one move of a size the compiler knows.
+  // value (a few per row: a library call per row would cost more). With n
+  // fixed (columns is then h + 1), a row is one move of a size the compiler
+  // knows.
   template <int64_t fixed = 0>
   static void copy_rows(int64_t rows, int64_t columns, const Real* src, int64_t src_stride, Real* dst,
                         int64_t dst_stride) {
@@ -528,7 +529,7 @@ struct records {
   // cubes and the 8^3 real cubes with n known to the compiler: so small a
   // transform spent as many instructions in the drivers' loops, lookups and
   // moves as in its kernels.
-  static constexpr bool fixed_four = build::vector_bits == 256;
+  static constexpr bool fixed_lengths = build::vector_bits == 256;
 
   template <bool forward>
   static int task(int ithr, int nthr, void* context, void*, void*, void*) {
@@ -550,15 +551,15 @@ struct records {
       Real* dst = out0 + t * p.odist * out_unit;
       if constexpr (!real_data) {
         if constexpr (rank == 2) {
-          if (fixed_four && p.n == 4) complex_2d<4>(p, forward, src, dst);
-          else if (fixed_four && p.n == 8) complex_2d<8>(p, forward, src, dst);
+          if (fixed_lengths && p.n == 4) complex_2d<4>(p, forward, src, dst);
+          else if (fixed_lengths && p.n == 8) complex_2d<8>(p, forward, src, dst);
           else complex_2d(p, forward, src, dst);
         } else {
-          if (fixed_four && p.n == 4) complex_3d<4>(p, forward, src, dst);
+          if (fixed_lengths && p.n == 4) complex_3d<4>(p, forward, src, dst);
           else complex_3d(p, forward, src, dst);
         }
       } else if constexpr (rank == 2) {
-        if (fixed_four && p.n == 4) {
+        if (fixed_lengths && p.n == 4) {
           if constexpr (forward) real_2d_forward<4>(p, src, dst);
           else real_2d_backward<4>(p, src, dst);
         } else {
@@ -570,14 +571,12 @@ struct records {
           const int64_t w1 = work_row(p.n / 2 + 1);
           cube = area.get(2 * p.n * p.n * w1);
           if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
-          if constexpr (whole_real_columns) {
-            zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
-          }
+          if constexpr (whole_real_columns) zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
         }
-        if (fixed_four && p.n == 4) {
+        if (fixed_lengths && p.n == 4) {
           if constexpr (forward) r2c<4>(p, src, dst, cube);
           else c2r<4>(p, src, dst, cube);
-        } else if (fixed_four && p.n == 8) {
+        } else if (fixed_lengths && p.n == 8) {
           if constexpr (forward) r2c<8>(p, src, dst, cube);
           else c2r<8>(p, src, dst, cube);
         } else {
