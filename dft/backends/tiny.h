@@ -247,9 +247,17 @@ struct records {
   }
 
   // Moves `rows` rows of `columns` complex values between strides, value by
-  // value (a few per row: a library call per row would cost more).
+  // value (a few per row: a library call per row would cost more). With n
+  // fixed (columns is then h + 1), a row is one move of a size the compiler
+  // knows.
+  template <int64_t fixed = 0>
   static void copy_rows(int64_t rows, int64_t columns, const Real* src, int64_t src_stride, Real* dst,
                         int64_t dst_stride) {
+    if constexpr (fixed != 0) {
+      for (int64_t r = 0; r < rows; ++r)
+        std::memcpy(dst + 2 * r * dst_stride, src + 2 * r * src_stride, 2 * (fixed / 2 + 1) * sizeof(Real));
+      return;
+    }
     for (int64_t r = 0; r < rows; ++r)
       for (int64_t c = 0; c < columns; ++c)
         std::memcpy(dst + 2 * (r * dst_stride + c), src + 2 * (r * src_stride + c), 2 * sizeof(Real));
@@ -285,14 +293,43 @@ struct records {
   }
 
   // Zeroes the padding columns of `rows` work rows of w complex values.
+  // The 256-bit builds store one vector of zeros over the last L values
+  // of each row: the area holds nothing yet, and a row's padding is less
+  // than a vector (a scalar loop was a tenth of a single 8^3 real cube).
   static void zero_padding(int64_t rows, int64_t columns, int64_t w, Real* work) {
+    if constexpr (whole_real_columns) {
+      using V = typename batch::native<Real>::type;
+      if (columns == w) return;
+      const V zero = simd::splat<V>(Real(0));
+      for (int64_t r = 0; r < rows; ++r) simd::store(work + 2 * (r * w + w - L), zero);
+      return;
+    }
     for (int64_t r = 0; r < rows; ++r)
       for (int64_t c = 2 * columns; c < 2 * w; ++c) work[2 * r * w + c] = Real(0);
   }
 
+  // The 4 x 4 plane of the 256-bit builds runs its columns first, from the
+  // input, and then its rows in place: the scalar 4-point row kernel stores
+  // one real at a time, and every whole-vector load of the column codelet
+  // after it waited for four of those stores to leave (about a tenth of a
+  // batch of 4 x 4). Larger n keep rows first, where the order made no
+  // difference or cost (12 x 12). The same sums in the other order: the
+  // result rounds differently, within the same bound.
+  template <int64_t fixed>
+  static constexpr bool columns_first = build::vector_bits == 256 && fixed == 4;
+
+  template <int64_t fixed = 0>
   static void complex_2d(const plan_2d& p, bool forward, const Real* src, Real* dst) {
-    const int64_t n = p.n;
+    const int64_t n = fixed != 0 ? fixed : p.n;
     const auto row = K::complex_row(n, forward);
+    if constexpr (columns_first<fixed>) {
+      const auto batch = K::batch(n, forward);
+      int64_t c = 0;
+      for (; c + L <= n; c += L) batch(src + 2 * c, p.is1, dst + 2 * c, p.os1, L);
+      for (; c < n; ++c) batch(src + 2 * c, p.is1, dst + 2 * c, p.os1, 1);
+      for (int64_t j = 0; j < n; ++j) row(dst + 2 * j * p.os1, dst + 2 * j * p.os1);
+      return;
+    }
     for (int64_t j = 0; j < n; ++j) row(src + 2 * j * p.is1, dst + 2 * j * p.os1);
     const auto batch = K::batch(n, forward);
     int64_t c = 0;
@@ -300,8 +337,9 @@ struct records {
     for (; c < n; ++c) batch(dst + 2 * c, p.os1, dst + 2 * c, p.os1, 1);
   }
 
+  template <int64_t fixed = 0>
   static void complex_3d(const plan_3d& p, bool forward, const Real* src, Real* dst) {
-    const int64_t n = p.n;
+    const int64_t n = fixed != 0 ? fixed : p.n;
     const auto row = K::complex_row(n, forward);
     for (int64_t k = 0; k < n; ++k)
       for (int64_t j = 0; j < n; ++j)
@@ -371,12 +409,35 @@ struct records {
   // The reverse: the Perm order of the row starts (n mod 2) reals in.
   static void half_to_perm(int64_t n, Real* row) { write_element(row + 1, read_element(row + (n % 2 == 0 ? n : 0))); }
 
+  // A plane of a fixed n whose h + 1 columns are fewer than a vector (single
+  // 4 x 4) runs its columns in whole vectors over rows padded to one vector
+  // in the work area, then moves the h + 1 columns: the masked accesses of a
+  // counted call cost these processors more than the moves, once the loops
+  // are unrolled.
+  template <int64_t fixed>
+  static constexpr bool narrow_fixed = whole_real_columns && fixed != 0 && fixed / 2 + 1 < L;
+
+  // Hides that the work pointer is a local array: the row kernels write it
+  // through pointers the compiler cannot follow, and it would warn that the
+  // codelets read it uninitialised.
+  static void launder(Real*& work) { asm("" : "+r"(work)); }
+
   // Real forward, one 2-D transform: src reals, dst complex values.
+  template <int64_t fixed = 0>
   static void real_2d_forward(const plan_2d& p, const Real* src, Real* dst) {
-    const int64_t n = p.n, h = n / 2;
+    const int64_t n = fixed != 0 ? fixed : p.n, h = n / 2;
     alignas(64) Real stack[2 * 32 * 17];
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : stack;
+    if constexpr (narrow_fixed<fixed>) {
+      if (!same) {
+        launder(work);
+        zero_padding(n, h + 1, L, work);
+        forward_rows(n, K::real_row(n, true), src, p.is1, work, L);
+        whole_in_place(n, true, L, work, L);
+        return copy_rows<fixed>(n, h + 1, work, L, dst, p.os1);
+      }
+    }
     const int64_t w = same ? p.os1 : h + 1;
     forward_rows(n, K::real_row(n, true), src, p.is1, work, w);
     // Fewer columns than a vector (single n <= 5) keep the counted call: a
@@ -386,11 +447,21 @@ struct records {
   }
 
   // Real backward, one 2-D transform: src complex values, dst reals.
+  template <int64_t fixed = 0>
   static void real_2d_backward(const plan_2d& p, const Real* src, Real* dst) {
-    const int64_t n = p.n, h = n / 2;
+    const int64_t n = fixed != 0 ? fixed : p.n, h = n / 2;
     alignas(64) Real stack[2 * 32 * 17];
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : stack;
+    if constexpr (narrow_fixed<fixed>) {
+      if (!same) {
+        launder(work);
+        zero_padding(n, h + 1, L, work);
+        copy_rows<fixed>(n, h + 1, src, p.is1, work, L);
+        whole_in_place(n, false, L, work, L);
+        return backward_rows(n, K::real_row(n, false), work, L, dst, p.os1);
+      }
+    }
     const int64_t w = same ? p.os1 / 2 : h + 1;
     if (whole_real_columns && !same && h + 1 >= L) whole_apart(n, false, h + 1, src, p.is1, work, w);
     else grouped_2d(n, false, h + 1, src, p.is1, work, w);
@@ -399,8 +470,9 @@ struct records {
 
   // The real cube drivers. `cube` is the work area of an out-of-place
   // transform (n x n rows of work_row(h + 1) complex values).
+  template <int64_t fixed = 0>
   static void r2c(const plan_3d& p, const Real* src, Real* dst, Real* cube) {
-    const int64_t n = p.n, h = n / 2;
+    const int64_t n = fixed != 0 ? fixed : p.n, h = n / 2;
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : cube;
     const bool whole = whole_real_columns && !same;
@@ -416,7 +488,7 @@ struct records {
     if (whole && h + 1 < L) {
       // Fewer columns than a vector: the last pass in place too, then out.
       for (int64_t j = 0; j < n; ++j) whole_in_place(n, true, w1, work + 2 * j * w1, w2);
-      for (int64_t k = 0; k < n; ++k) copy_rows(n, h + 1, work + 2 * k * w2, w1, dst + 2 * k * p.os2, p.os1);
+      for (int64_t k = 0; k < n; ++k) copy_rows<fixed>(n, h + 1, work + 2 * k * w2, w1, dst + 2 * k * p.os2, p.os1);
       return;
     }
     for (int64_t j = 0; j < n; ++j) {
@@ -425,15 +497,16 @@ struct records {
     }
   }
 
+  template <int64_t fixed = 0>
   static void c2r(const plan_3d& p, const Real* src, Real* dst, Real* cube) {
-    const int64_t n = p.n, h = n / 2;
+    const int64_t n = fixed != 0 ? fixed : p.n, h = n / 2;
     const bool same = static_cast<const void*>(src) == static_cast<const void*>(dst);
     Real* work = same ? dst : cube;
     const bool whole = whole_real_columns && !same;
     const int64_t w1 = same ? p.os1 / 2 : work_row(h + 1);
     const int64_t w2 = same ? p.os2 / 2 : n * w1;
     if (whole && h + 1 < L) {
-      for (int64_t k = 0; k < n; ++k) copy_rows(n, h + 1, src + 2 * k * p.is2, p.is1, work + 2 * k * w2, w1);
+      for (int64_t k = 0; k < n; ++k) copy_rows<fixed>(n, h + 1, src + 2 * k * p.is2, p.is1, work + 2 * k * w2, w1);
       for (int64_t j = 0; j < n; ++j) whole_in_place(n, false, w1, work + 2 * j * w1, w2);
     } else {
       for (int64_t j = 0; j < n; ++j) {
@@ -451,6 +524,12 @@ struct records {
   }
 
   // ---- Tasks and compute -----------------------------------------------------
+
+  // The 256-bit builds run the 4 x 4 and complex 8 x 8 planes, the 4^3
+  // cubes and the 8^3 real cubes with n known to the compiler: so small a
+  // transform spent as many instructions in the drivers' loops, lookups and
+  // moves as in its kernels.
+  static constexpr bool fixed_lengths = build::vector_bits == 256;
 
   template <bool forward>
   static int task(int ithr, int nthr, void* context, void*, void*, void*) {
@@ -471,11 +550,22 @@ struct records {
       const Real* src = in0 + t * p.idist * in_unit;
       Real* dst = out0 + t * p.odist * out_unit;
       if constexpr (!real_data) {
-        if constexpr (rank == 2) complex_2d(p, forward, src, dst);
-        else complex_3d(p, forward, src, dst);
+        if constexpr (rank == 2) {
+          if (fixed_lengths && p.n == 4) complex_2d<4>(p, forward, src, dst);
+          else if (fixed_lengths && p.n == 8) complex_2d<8>(p, forward, src, dst);
+          else complex_2d(p, forward, src, dst);
+        } else {
+          if (fixed_lengths && p.n == 4) complex_3d<4>(p, forward, src, dst);
+          else complex_3d(p, forward, src, dst);
+        }
       } else if constexpr (rank == 2) {
-        if constexpr (forward) real_2d_forward(p, src, dst);
-        else real_2d_backward(p, src, dst);
+        if (fixed_lengths && p.n == 4) {
+          if constexpr (forward) real_2d_forward<4>(p, src, dst);
+          else real_2d_backward<4>(p, src, dst);
+        } else {
+          if constexpr (forward) real_2d_forward(p, src, dst);
+          else real_2d_backward(p, src, dst);
+        }
       } else {
         if (cube == nullptr && static_cast<const void*>(src) != static_cast<const void*>(dst)) {
           const int64_t w1 = work_row(p.n / 2 + 1);
@@ -483,8 +573,16 @@ struct records {
           if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
           if constexpr (whole_real_columns) zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
         }
-        if constexpr (forward) r2c(p, src, dst, cube);
-        else c2r(p, src, dst, cube);
+        if (fixed_lengths && p.n == 4) {
+          if constexpr (forward) r2c<4>(p, src, dst, cube);
+          else c2r<4>(p, src, dst, cube);
+        } else if (fixed_lengths && p.n == 8) {
+          if constexpr (forward) r2c<8>(p, src, dst, cube);
+          else c2r<8>(p, src, dst, cube);
+        } else {
+          if constexpr (forward) r2c(p, src, dst, cube);
+          else c2r(p, src, dst, cube);
+        }
       }
     }
     return 0;
