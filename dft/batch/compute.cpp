@@ -306,12 +306,64 @@ Status in_place_split20(void* object, Complex* data, nxrgArena* scratch, int64_t
   return success;
 }
 
+// Pass by pass over groups of transforms, for a long run whose transforms
+// lie between one another's points (adjacent layouts) and whose
+// sub-problem is a base case. Mirrored, the copy of such a run spans the
+// whole run's positions (10,000 × 100 adjacent: 16 MB streamed out and
+// back); a group of transforms held one after another, intermediate q of
+// transform g at g·n + q, stays in the second-level cache and lets the base
+// case store with unit stride. The sub-problem and the pass run through
+// copies of their nodes with the copy's steps; the values, and so the
+// bits, are those of the mirrored copy. Groups of fewer than 64 transforms
+// read too little of each point's lines at a time (4096 × 100 ran 1.2
+// times as long), and runs whose mirrored copy stays within 4 MB lose
+// nothing to it, so those keep the whole-run form.
+constexpr int64_t group_points = 65536;
+constexpr int64_t fewest_in_group = 64;
+
+int64_t group_of(int64_t n) { return group_points / n / 4 * 4; }
+
+bool groups_apply(const InPlaceNode* node, const OutOfPlaceNode* sub, int64_t count) {
+  const int64_t group = group_of(node->n);
+  return sub->rule >= 1 && sub->rule <= 19 && group >= fewest_in_group && count > 2 * group &&
+         count * node->n >= 4 * group_points && node->dist != 0 &&
+         std::abs(node->stride) >= count * std::abs(node->dist);
+}
+
+Status in_place_groups21(const InPlaceNode* node, Complex* data, nxrgArena* scratch,
+                         int64_t offset, int64_t count) {
+  OutOfPlaceNode sub = *static_cast<const OutOfPlaceNode*>(sub_of(node));
+  CopyingTwiddleNode twiddle = *static_cast<const CopyingTwiddleNode*>(twiddle_of(node));
+  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(&sub);
+  const auto run_twiddle = compute_of<CopyingRunCompute, CopyingTwiddleNode>(&twiddle);
+  const int64_t n = node->n, radix = node->radix21, rows = n / radix, s = node->stride;
+  const int64_t group = group_of(n);
+  sub.out_stride = 1;
+  sub.out_dist = n;
+  twiddle.col_step = rows;
+  twiddle.step = n;
+  const ScratchCopy copy(scratch, std::min(group, count) * n);
+  for (int64_t first = 0; first < count; first += group) {
+    const int64_t at = offset + first * node->dist, many = std::min(group, count - first);
+    for (int64_t j = 0; j < radix; ++j)
+      if (const Status status = run_sub(&sub, copy.data(), data, scratch, at + j * s, many, j * rows))
+        return status;
+    for (int64_t k = 0; k < rows; ++k)
+      if (const Status status =
+              run_twiddle(&twiddle, data, copy.data(), scratch, k, many, at + k * s, k))
+        return status;
+  }
+  return success;
+}
+
 Status in_place_split21(void* object, Complex* data, nxrgArena* scratch, int64_t offset,
                         int64_t count) {
   const auto* node = static_cast<const InPlaceNode*>(object);
   if (count <= 0) return success;
   void* sub = sub_of(node);
   void* twiddle = twiddle_of(node);
+  if (groups_apply(node, static_cast<const OutOfPlaceNode*>(sub), count))
+    return in_place_groups21(node, data, scratch, offset, count);
   const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(sub);
   const auto run_twiddle = compute_of<CopyingRunCompute, CopyingTwiddleNode>(twiddle);
   const ScratchCopy copy(scratch, node->extent);
