@@ -317,13 +317,14 @@ TEST(BatchCompute, LongSplitsAgreeWithTheLongDoubleDft) {
       }
 }
 
-// Long runs of adjacent transforms in place, whose whole-run copy would
-// not stay in cache, go through the scratch a group of transforms at a
-// time (a whole group and a short last one each time): against the oracle,
-// and bit for bit against out of place, which takes the whole-run form.
-// Backward steps, gaps between transforms, data at 8 mod 16, and a
-// threaded call whose chunks are too short to be grouped.
-TEST(BatchCompute, LongAdjacentRunsInPlaceAgreeWithOutOfPlaceBitForBit) {
+// Runs of adjacent transforms in place whose copy holds transforms one
+// after another: long runs a group of transforms at a time (a whole group
+// and a short last one each time), lengths of 512 to 2048 one transform at
+// a time. Against the oracle, and bit for bit against out of place, which
+// keeps the output's own layout. Backward steps, gaps between transforms,
+// data at 8 mod 16, and a threaded call whose chunks are too short to be
+// grouped.
+TEST(BatchCompute, AdjacentRunsInPlaceAgreeWithOutOfPlaceBitForBit) {
   struct Row {
     int64_t n, howmany, gap, distance_sign, stride_sign;
     bool misaligned;
@@ -331,24 +332,27 @@ TEST(BatchCompute, LongAdjacentRunsInPlaceAgreeWithOutOfPlaceBitForBit) {
   const Row rows[] = {{100, 2700, 0, 1, 1, false},
                       {128, 2100, 0, -1, -1, true},
                       {1024, 260, 3, 1, 1, true},
-                      {80, 3300, 0, -1, 1, false}};
+                      {80, 3300, 0, -1, 1, false},
+                      {1024, 100, 0, 1, 1, false},
+                      {2048, 100, 1, -1, -1, true},
+                      {512, 30, 0, -1, 1, true}};
   for (Direction direction : both_directions)
     for (const Row& row : rows) {
       const Side side{row.distance_sign, row.stride_sign * (row.howmany + row.gap)};
       std::vector<Complex> in_place_values, out_of_place_values;
       check_case({Flavour::batch_i, row.n, row.howmany, side, side, row.misaligned, 1, 1,
                   direction},
-                 "long adjacent", &in_place_values);
+                 "adjacent run", &in_place_values);
       check_case({Flavour::batch, row.n, row.howmany, side, side, row.misaligned, 1, 1,
                   direction},
-                 "long adjacent", &out_of_place_values);
+                 "adjacent run", &out_of_place_values);
       EXPECT_EQ(std::memcmp(in_place_values.data(), out_of_place_values.data(),
                             in_place_values.size() * sizeof(Complex)),
                 0)
           << "n=" << row.n << " howmany=" << row.howmany;
     }
   check_case({Flavour::batch_it, 100, 2700, {1, 2700}, {1, 2700}, false, 4, 4, inverse},
-             "long adjacent");
+             "adjacent run");
 }
 
 // A thread count other than the plan's nparts still covers the batch: the
