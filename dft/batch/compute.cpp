@@ -306,12 +306,123 @@ Status in_place_split20(void* object, Complex* data, nxrgArena* scratch, int64_t
   return success;
 }
 
+// Runs whose transforms lie between one another's points (adjacent
+// layouts) and whose sub-problem is a base case need not mirror the whole
+// run in the copy, which then spans every position of the run (100 × 1024
+// adjacent: 1.6 MB, 10,000 × 100: 16 MB, streamed out and back). Two
+// forms hold transforms one after another instead, intermediate q of
+// transform g at g·n + q, so the base case stores with unit stride and
+// the copy stays in the second-level cache:
+//  - a long run goes pass by pass over groups of transforms. Groups of
+//    fewer than 64 transforms read too little of each point's lines at a
+//    time (4096 × 100 ran 1.2 times as long), and runs whose mirrored copy
+//    stays within 4 MB lose nothing to it, so those keep the other forms;
+//  - otherwise lengths of 512 to 2048 go transform by transform, the
+//    sub-problem's r transforms in one call and the pass's rows in
+//    another, as a rule-20 split would (1024 points 0.87 to 0.92 of the
+//    time, 2048 0.78 to 0.90); shorter transforms pay too much per call
+//    (100 points up to 1.3 times), longer ones no longer keep their lines
+//    in cache (4096 up to 1.18).
+// The sub-problem and the pass run through copies of their nodes with the
+// copy's steps; the values, and so the bits, are those of the mirrored
+// copy.
+constexpr int64_t group_points = 65536;
+constexpr int64_t fewest_in_group = 64;
+constexpr int64_t shortest_dense = 512, longest_dense = 2048;
+
+int64_t group_of(int64_t n) { return group_points / n / 4 * 4; }
+
+bool between_points(const InPlaceNode* node, const OutOfPlaceNode* sub, int64_t count) {
+  return sub->rule >= 1 && sub->rule <= 19 && node->dist != 0 &&
+         std::abs(node->stride) >= count * std::abs(node->dist);
+}
+
+bool groups_apply(const InPlaceNode* node, const OutOfPlaceNode* sub, int64_t count) {
+  const int64_t group = group_of(node->n);
+  return group >= fewest_in_group && count > 2 * group && count * node->n >= 4 * group_points &&
+         between_points(node, sub, count);
+}
+
+bool dense_apply(const InPlaceNode* node, const OutOfPlaceNode* sub, int64_t count) {
+  return node->n >= shortest_dense && node->n <= longest_dense && between_points(node, sub, count);
+}
+
+Status in_place_groups21(const InPlaceNode* node, Complex* data, nxrgArena* scratch,
+                         int64_t offset, int64_t count) {
+  OutOfPlaceNode sub = *static_cast<const OutOfPlaceNode*>(sub_of(node));
+  CopyingTwiddleNode twiddle = *static_cast<const CopyingTwiddleNode*>(twiddle_of(node));
+  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(&sub);
+  const auto run_twiddle = compute_of<CopyingRunCompute, CopyingTwiddleNode>(&twiddle);
+  const int64_t n = node->n, radix = node->radix21, rows = n / radix, s = node->stride;
+  const int64_t group = group_of(n);
+  sub.out_stride = 1;
+  sub.out_dist = n;
+  twiddle.col_step = rows;
+  twiddle.step = n;
+  const ScratchCopy copy(scratch, std::min(group, count) * n);
+  for (int64_t first = 0; first < count; first += group) {
+    const int64_t at = offset + first * node->dist, many = std::min(group, count - first);
+    for (int64_t j = 0; j < radix; ++j)
+      if (const Status status = run_sub(&sub, copy.data(), data, scratch, at + j * s, many, j * rows))
+        return status;
+    for (int64_t k = 0; k < rows; ++k)
+      if (const Status status =
+              run_twiddle(&twiddle, data, copy.data(), scratch, k, many, at + k * s, k))
+        return status;
+  }
+  return success;
+}
+
+// The pass over every row of one transform of the same radix and tree as a
+// rule-21 pass node: both read row k's entries at k·4(r − 1) of the table.
+template <Direction D>
+AnyCompute rows_compute_of(const CopyingTwiddleNode* node) {
+  for (const Tree tree : {Tree::misaligned, Tree::aligned})
+    if (node->ops == &Kinds<D>::copying21[static_cast<int>(tree)])
+      return Computes<D>::copying20(node->rule, tree);
+  return nullptr;
+}
+
+AnyCompute rows_compute_of(const CopyingTwiddleNode* node) {
+  const AnyCompute inverse = rows_compute_of<Direction::inverse>(node);
+  return inverse ? inverse : rows_compute_of<Direction::forward>(node);
+}
+
+Status in_place_dense21(const InPlaceNode* node, Complex* data, nxrgArena* scratch,
+                        int64_t offset, int64_t count, AnyCompute rows_compute) {
+  OutOfPlaceNode sub = *static_cast<const OutOfPlaceNode*>(sub_of(node));
+  CopyingTwiddleNode twiddle = *static_cast<const CopyingTwiddleNode*>(twiddle_of(node));
+  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(&sub);
+  const auto run_rows = reinterpret_cast<CopyingRowsCompute>(rows_compute);
+  const int64_t n = node->n, radix = node->radix21, rows = n / radix, s = node->stride;
+  sub.in_dist = s;
+  sub.out_stride = 1;
+  sub.out_dist = rows;
+  twiddle.col_step = rows;
+  twiddle.step = 1;
+  twiddle.out_col_step = rows * s;
+  twiddle.out_step = s;
+  const ScratchCopy copy(scratch, n);
+  for (int64_t t = 0; t < count; ++t) {
+    const int64_t at = offset + t * node->dist;
+    if (const Status status = run_sub(&sub, copy.data(), data, scratch, at, radix, 0)) return status;
+    if (const Status status = run_rows(&twiddle, data, copy.data(), scratch, 0, at)) return status;
+  }
+  return success;
+}
+
 Status in_place_split21(void* object, Complex* data, nxrgArena* scratch, int64_t offset,
                         int64_t count) {
   const auto* node = static_cast<const InPlaceNode*>(object);
   if (count <= 0) return success;
   void* sub = sub_of(node);
   void* twiddle = twiddle_of(node);
+  const auto* base_sub = static_cast<const OutOfPlaceNode*>(sub);
+  if (groups_apply(node, base_sub, count))
+    return in_place_groups21(node, data, scratch, offset, count);
+  if (dense_apply(node, base_sub, count))
+    if (const AnyCompute rows = rows_compute_of(static_cast<const CopyingTwiddleNode*>(twiddle)))
+      return in_place_dense21(node, data, scratch, offset, count, rows);
   const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(sub);
   const auto run_twiddle = compute_of<CopyingRunCompute, CopyingTwiddleNode>(twiddle);
   const ScratchCopy copy(scratch, node->extent);

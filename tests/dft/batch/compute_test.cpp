@@ -173,7 +173,7 @@ std::vector<Status> run_threads(const Case& c, nxrgDFTBatchSpec spec, int64_t th
   return statuses;
 }
 
-void check_case(const Case& c, const char* layout) {
+void check_case(const Case& c, const char* layout, std::vector<Complex>* values = nullptr) {
   const std::string name = name_of(c, layout);
   SCOPED_TRACE(name);
   const Reference& ref = reference(c.n, c.howmany, c.direction);
@@ -214,6 +214,7 @@ void check_case(const Case& c, const char* layout) {
       outputs[static_cast<std::size_t>(target.index(position(out, t, k)))] = 1;
     }
   expect_within_bound<double>(name, got, ref.output, static_cast<std::size_t>(c.n));
+  if (values != nullptr) *values = got;
   EXPECT_EQ(target.changed_outside(target_before, outputs), 0) << "positions outside the batch";
   EXPECT_TRUE(source.guards_intact());
   if (!place) {
@@ -314,6 +315,44 @@ TEST(BatchCompute, LongSplitsAgreeWithTheLongDoubleDft) {
                 layout.name);
           }
       }
+}
+
+// Runs of adjacent transforms in place whose copy holds transforms one
+// after another: long runs a group of transforms at a time (a whole group
+// and a short last one each time), lengths of 512 to 2048 one transform at
+// a time. Against the oracle, and bit for bit against out of place, which
+// keeps the output's own layout. Backward steps, gaps between transforms,
+// data at 8 mod 16, and a threaded call whose chunks are too short to be
+// grouped.
+TEST(BatchCompute, AdjacentRunsInPlaceAgreeWithOutOfPlaceBitForBit) {
+  struct Row {
+    int64_t n, howmany, gap, distance_sign, stride_sign;
+    bool misaligned;
+  };
+  const Row rows[] = {{100, 2700, 0, 1, 1, false},
+                      {128, 2100, 0, -1, -1, true},
+                      {1024, 260, 3, 1, 1, true},
+                      {80, 3300, 0, -1, 1, false},
+                      {1024, 100, 0, 1, 1, false},
+                      {2048, 100, 1, -1, -1, true},
+                      {512, 30, 0, -1, 1, true}};
+  for (Direction direction : both_directions)
+    for (const Row& row : rows) {
+      const Side side{row.distance_sign, row.stride_sign * (row.howmany + row.gap)};
+      std::vector<Complex> in_place_values, out_of_place_values;
+      check_case({Flavour::batch_i, row.n, row.howmany, side, side, row.misaligned, 1, 1,
+                  direction},
+                 "adjacent run", &in_place_values);
+      check_case({Flavour::batch, row.n, row.howmany, side, side, row.misaligned, 1, 1,
+                  direction},
+                 "adjacent run", &out_of_place_values);
+      EXPECT_EQ(std::memcmp(in_place_values.data(), out_of_place_values.data(),
+                            in_place_values.size() * sizeof(Complex)),
+                0)
+          << "n=" << row.n << " howmany=" << row.howmany;
+    }
+  check_case({Flavour::batch_it, 100, 2700, {1, 2700}, {1, 2700}, false, 4, 4, inverse},
+             "adjacent run");
 }
 
 // A thread count other than the plan's nparts still covers the batch: the
