@@ -68,6 +68,9 @@ foreach(_column IN LISTS NXR_BUILD_TRAITS)
   endforeach()
 endforeach()
 
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-mtune-ctrl=sse_packed_single_insn_optimal NXR_CXX_SINGLE_FORM_MOVES)
+
 # Each build's whole instruction set: its own extensions and every earlier
 # row's. The first row's set is the x86-64 baseline, which -march gives.
 set(_nxr_set)
@@ -87,6 +90,14 @@ foreach(_tag IN LISTS NXR_BUILD_TAGS)
       list(APPEND NXR_BUILD_FLAGS_${_tag} -m${_extension})
     endif()
   endforeach()
+  # Without VEX, GCC's generic tuning writes moves and bitwise operations of
+  # double vectors in their packed-double forms, a byte longer than the
+  # packed-single ones that do the same; long straight-line kernels are
+  # bound by fetching their code (the 128-bit builds' 128-point double
+  # kernel ran 8-10 % faster with the shorter forms, nothing else changed).
+  if(NXR_BUILD_vector_bits_${_tag} EQUAL 128 AND NXR_CXX_SINGLE_FORM_MOVES)
+    list(APPEND NXR_BUILD_FLAGS_${_tag} -mtune-ctrl=sse_packed_single_insn_optimal)
+  endif()
   # The compiler's generic tuning keeps to 256-bit vectors unless told.
   if(NXR_BUILD_vector_bits_${_tag} EQUAL 512)
     list(APPEND NXR_BUILD_FLAGS_${_tag} -mprefer-vector-width=512)

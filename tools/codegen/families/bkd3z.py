@@ -95,6 +95,24 @@ def sin128(t):
     return cos128(32 - t)
 
 
+class StepGraph(Graph):
+    """A graph that remembers which step of the recipe made each node (the
+    step current when the node was first made), so that the issue order can
+    follow the recipe's steps rather than its construction order."""
+
+    def __init__(self, width):
+        super().__init__(width)
+        self.step = None
+        self.steps = {}
+
+    def _make(self, op, args=(), payload=None):
+        made = len(self.nodes)
+        i = super()._make(op, args, payload)
+        if i == made:
+            self.steps[i] = self.step
+        return i
+
+
 class Z:
     """Complex values as (node, negated) over a two-lane graph; sigma -1
     forward, +1 backward."""
@@ -309,18 +327,31 @@ def transform64(z, x):
     return out
 
 
-def sums8(z, y):
+def sums8(z, y, steps=None):
     """Cosine and sine sums of eight values, radix 2: y_m with y_(m+4),
     then the results two apart, then one apart; sqrt(1/2) times the
     difference and the sum of the odd differences. Returns (D[0], D[4],
-    Dc[1..3], Ds[1..3]) with Dc, Ds as lists indexed 1..3."""
+    Dc[1..3], Ds[1..3]) with Dc, Ds as lists indexed 1..3.
+
+    With `steps` = (sums, differences) given, the half from the y_m +
+    y_(m+4) (D[0], D[4], Dc[2], Ds[2]) is made under the first step of the
+    graph and the half from the differences under the second."""
+    def mark(half):
+        if steps is not None:
+            z.g.step = steps[0 if half == "sums" else 1]
+    mark("sums")
     a = [z.add(y[m], y[m + 4]) for m in range(4)]
+    mark("differences")
     b = [z.sub(y[m], y[m + 4]) for m in range(4)]
+    mark("sums")
     a0, a2 = z.add(a[0], a[2]), z.sub(a[0], a[2])
     a1, a3 = z.add(a[1], a[3]), z.sub(a[1], a[3])
+    mark("differences")
     ce = z.scale(z.sub(b[1], b[3]), (1, 16))
     cf = z.scale(z.add(b[1], b[3]), (1, 16))
+    mark("sums")
     d0, d4 = z.add(a0, a1), z.sub(a0, a1)
+    mark("differences")
     dc = [None, z.add(b[0], ce), a2, z.sub(b[0], ce)]
     ds = [None, z.add(b[2], cf), a3, z.sub(cf, b[2])]
     return d0, d4, dc, ds
@@ -332,17 +363,25 @@ def transform128(z, x):
     C = [[None] * 16 for _ in range(4)]
     S = [[None] * 16 for _ in range(4)]
     D0 = [[None] * 4 for _ in range(4)]
+    # Steps of the issue order (see issue_order) are tuples sorted as they
+    # run: per residue the four blocks' sums halves, the columns 2 and 4
+    # made of them alone, then the differences halves and the columns 1
+    # and 3; pass 2 one column k at a time.
     for r in range(4):
-        blocks = [sums8(z, [x[r + 4 * j + 16 * m] for m in range(8)]) for j in range(4)]
+        blocks = [sums8(z, [x[r + 4 * j + 16 * m] for m in range(8)],
+                        ((0, r, 0, j), (0, r, 2, j))) for j in range(4)]
         for j in range(4):
             D0[r][j] = blocks[j][0]
         for k in (1, 2, 3):
+            z.g.step = (0, r, 1 if k == 2 else 3, k)
             t = [blocks[0][2][k]]
             u = [blocks[0][3][k]]
             for j in (1, 2, 3):
+                z.g.step = (0, r, 0 if k == 2 else 2, j)
                 p, q = z.rotate(blocks[j][2][k], blocks[j][3][k], 4 * j * k)
                 t.append(p)
                 u.append(q)
+            z.g.step = (0, r, 1 if k == 2 else 3, k)
             # The column 8 - k takes the same products: its terms are
             # (t0, u1, -t2, -u3) and (-u0, t1, u2, -t3).
             for kk, T, U in ((k, t, u),
@@ -352,12 +391,14 @@ def transform128(z, x):
                 u02, u13 = z.add(U[0], U[2]), z.add(U[1], U[3])
                 C[r][kk], C[r][16 - kk] = z.add(t02, t13), z.sub(t02, t13)
                 S[r][kk], S[r][16 - kk] = z.add(u02, u13), z.sub(u13, u02)
+        z.g.step = (0, r, 1, 4)
         d4 = [blocks[j][1] for j in range(4)]
         c1, c3 = z.scale(d4[1], (1, 16)), z.scale(d4[3], (1, 16))
         m, p = z.sub(c1, c3), z.add(c1, c3)
         C[r][4], C[r][12] = z.add(d4[0], m), z.sub(d4[0], m)
         S[r][4], S[r][12] = z.add(d4[2], p), z.sub(p, d4[2])
     # Pass 2.
+    z.g.step = (1, -1)
     e0 = [None] * 8
     e8 = [None] * 8
     for r in range(4):
@@ -369,11 +410,13 @@ def transform128(z, x):
     def write(m, c, s):
         out[m], out[128 - m] = z.plus_rot(c, s), z.minus_rot(c, s)
 
+    z.g.step = (1, 0)
     d0, d4, dc, ds = sums8(z, e0)
     out[0], out[64] = d0, d4
     for v in (1, 2, 3):
         write(16 * v, dc[v], ds[v])
     for k in range(1, 16):
+        z.g.step = (1, k)
         if k == 8:
             _column8(z, e8, write)
             continue
@@ -418,7 +461,7 @@ TRANSFORMS = {8: butterfly8, 16: transform16, 32: transform32, 64: transform64,
 
 
 def build(n, direction):
-    g = Graph(2)
+    g = StepGraph(2)
     z = Z(g, -1 if direction == "fwd" else 1)
     x = [z.load(k) for k in range(n)]
     out = TRANSFORMS[n](z, x)
@@ -429,6 +472,28 @@ def build(n, direction):
     assert (counts["add"], counts["mul"]) == COUNTS[n], (n, counts)
     assert counts["fma"] == 0
     return g
+
+
+def issue_order(g, n):
+    """The issue order of the n-point body. Up to 32 points the scheduler's
+    choice; at 64 its greedy order of pieces of up to 256 operations. At 128
+    the recipe's steps one after the other, each ordered greedily: a pass-1
+    residue holds its block sums in two halves of 16 values (the sums
+    halves, each block's rotations made with it, and the columns 2 and 4,
+    then the differences halves and the columns 1 and 3), where the
+    scheduler's cut kept whole blocks alive and spilled about 350 values
+    besides the 128 handed to pass 2 (sv3 forward: 3,188 instructions, 613
+    stack accesses -> 3,073 and 375; 9-12 % faster, timed alternately with
+    the former order in one process)."""
+    if n <= 32:
+        return schedule.order(g)
+    if n == 64:
+        return schedule.arranged(g, 256)
+    pieces = {}
+    for i in g.live():
+        if g.op(i) not in ("load", "const"):
+            pieces.setdefault(g.steps[i], []).append(i)
+    return schedule.arranged(g, pieces=[pieces[step] for step in sorted(pieces)])
 
 
 def reordered(g, order):
@@ -518,13 +583,12 @@ def member(precision, kind, n, address):
     for direction in ("fwd", "inv"):
         g = build(n, direction)
         check.check(g, contract.INTERLEAVED, n, direction, False, precision)
-        # Written in an issue order of the scheduler, each input read where
-        # it is first used: the order of the recipes above keeps whole
-        # stages alive across the next one. Timed alone (sv3, best of
-        # rounds), the whole-body greedy order was the faster up to 32
-        # points (32: 44 -> 41 ns), pieces of up to 256 operations at 64
-        # and 128 (64: 103 -> 92 ns, 128: 392 -> 322 ns).
-        order = schedule.order(g) if n <= 32 else schedule.arranged(g, 256)
+        # Written in an issue order, each input read where it is first
+        # used: the order of the recipes above keeps whole stages alive
+        # across the next one. Timed alone (sv3, best of rounds), the
+        # whole-body greedy order was the faster up to 32 points (32: 44 ->
+        # 41 ns), pieces of up to 256 operations at 64 (103 -> 92 ns).
+        order = issue_order(g, n)
         lines = emit_cpp.body(reordered(g, order), precision, address, early_stores=True)
         letter = "f" if direction == "fwd" else "b"
         body += _functions(n, letter, lines)
