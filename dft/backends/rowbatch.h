@@ -94,6 +94,24 @@ struct sizes<float> {
 
 constexpr int64_t longest = 2048;
 
+// Reals from one row of the work buffer to the next. The twiddled pass
+// reads a column group's n2 legs one row apart, and the next group reads the
+// other half of the same lines. Rows of a power-of-two byte length that
+// together fill the first-level data cache (double 2048: 32 rows of 1 KiB)
+// put all the legs of a group in four sets of eight lines, so any other
+// line landing there (the table, the output rows, which are 1 KiB apart as
+// well) pushed out a leg the next group needed, and the scratch was read
+// from the second level twice. One line more per row spreads the legs over
+// the sets. The 512-bit build keeps its dense rows (its codelets and cache
+// behaviour were measured with them). The compact twiddle members carry a
+// fixed copy of the padded call (tools/codegen/families/compact_twid.py).
+template <class T>
+constexpr int64_t work_stride(int64_t n1, int64_t n2) {
+  const int64_t dense = 2 * n1;
+  if (NXR_BUILD_VECTOR_BITS != 256 || dense * n2 * int64_t(sizeof(T)) < 32768) return dense;
+  return dense + 64 / int64_t(sizeof(T));
+}
+
 template <class T>
 struct backend {
   using plan_t = plan<T>;
@@ -191,11 +209,12 @@ struct backend {
   // Transforms first .. end - 1, each through the thread's own buffer.
   template <bool forward>
   static void run(const plan_t& p, const T* in, T* out, int64_t first, int64_t end) {
-    alignas(4096) T work[2 * longest];
+    alignas(4096) T work[work_stride<T>(longest / 32, 32) * 32];
     const first_pass<T> pass1 = forward ? p.first_forward : p.first_backward;
     const twiddled_pass<T> pass2 = forward ? p.twiddled_forward : p.twiddled_backward;
     const int64_t n1 = p.n1, n2 = p.n2;
 #if NXR_BUILD_VECTOR_BITS == 256
+    const int64_t row = work_stride<T>(n1, n2);
     // A batch that does not fit in the second-level cache comes from further
     // out, and the first pass reads its columns in an order the processor
     // does not predict: the next transform's input and output are fetched
@@ -208,9 +227,9 @@ struct backend {
       T* y = out + 2 * t * p.output_distance;
       const bool next = ahead && t + 1 < end;
       if (next) fetch_ahead(x + 2 * p.input_distance, y + 2 * p.output_distance, 0, half);
-      pass1(x, work, 2 * n2, n2, 2 * n1);
+      pass1(x, work, 2 * n2, n2, row);
       if (next) fetch_ahead(x + 2 * p.input_distance, y + 2 * p.output_distance, half, bytes);
-      pass2(work, y, p.twiddles, 2 * n1, 2 * n1, 0, n1);
+      pass2(work, y, p.twiddles, row, 2 * n1, 0, n1);
     }
 #else
     for (int64_t t = first; t < end; ++t) {

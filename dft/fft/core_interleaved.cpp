@@ -58,6 +58,19 @@ fixed_order_entry<V> fixed_order_for(std::int64_t count) {
 }
 #endif
 
+#if NXR_BUILD_CORE_BITS == 256
+// The orders past one block, apart: inlined into the entry, their driver's
+// register saves ran before the test that sends most short calls to the
+// whole-order transforms.
+template <bool Inverse, class V>
+[[gnu::noinline]] void several_blocks_norm(const scalar_of<V>* source, scalar_of<V>* area,
+                                           std::int64_t count, const scalar_of<V>* twiddles,
+                                           const std::int32_t* bitrev, scalar_of<V>* destination) {
+  run_norm<Inverse, V>(InterleavedSource<V>{source}, area, count, twiddles, bitrev,
+                       InterleavedSink<V>{destination});
+}
+#endif
+
 template <bool Inverse, class V>
 void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t count,
                       const scalar_of<V>* twiddles, const std::int32_t* bitrev,
@@ -69,6 +82,8 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
       fixed(source, area, twiddles, bitrev, destination);
       return;
     }
+    several_blocks_norm<Inverse, V>(source, area, count, twiddles, bitrev, destination);
+    return;
   }
 #endif
   run_norm<Inverse, V>(InterleavedSource<V>{source}, area, count, twiddles, bitrev,

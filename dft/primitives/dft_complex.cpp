@@ -9,6 +9,8 @@
 #include "dft/primitives/dft_compute.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec_engine.h"
+#include "dft/primitives/fft_engine.h"
+#include "dft/primitives/fft_routing.h"
 #include "dft/primitives/small_dft.h"
 
 namespace NXR_BUILD_NS {
@@ -128,9 +130,41 @@ int bound_large(const void* record, const void* src, void* dst, uint8_t* work) {
                                           static_cast<Real*>(dst), work);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// An unscaled power of two of the in-cache core's orders: the FFT spec's
+// route for its order, taken here with the same work area, so the call
+// reaches the core without the two specs' entries between. A call without
+// the work area the FFT spec wants takes the general route, which finds one.
+template <class Real, bool Forward>
+int bound_in_cache(const void* record, const void* src, void* dst, uint8_t* work) {
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  const dft_spec<Real>* spec = bound_record<Real>(record);
+  const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
+  uint8_t* area = nullptr;
+  if (child->work_bytes > 0) {
+    if (spec->work_bytes <= 0 || work == nullptr)
+      return bound_large<Real, Forward>(record, src, dst, work);
+    area = align_64(work);
+  }
+  fft_engine<Real>::template core<Forward>(static_cast<const Real*>(src), static_cast<Real*>(dst),
+                                           int64_t{1} << child->order, child->twiddle_table,
+                                           child->bitrev_table, area);
+  return kvq_ok;
+}
+#endif
+
 template <class Real, bool Forward>
 bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
   if (spec->length <= dft_plan::small_limit) return bound_small<Real, Forward>;
+#if NXR_BUILD_VECTOR_BITS == 256
+  if (spec->power_of_two) {
+    const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
+    const bool in_core = child->order > fft_routing<Real>::complex_kernel_max &&
+                         child->order <= fft_routing<Real>::complex_in_cache_max;
+    if (in_core && !(Forward ? child->fwd_scaled : child->inv_scaled))
+      return bound_in_cache<Real, Forward>;
+  }
+#endif
   if constexpr (dft_engine<Real>::bound.prime_factor) {
     if (!spec->power_of_two && spec->prime_factor_mode && !spec->out_of_order_large)
       return bound_prime_factor<Real, Forward>;

@@ -7,13 +7,15 @@
 // place, interleaved and split storage, scales, and both precisions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <complex>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/kit.h"
@@ -319,9 +321,11 @@ TEST_P(ComplexEndToEnd, MatchesOracle) {
 // the build's own primitive DFT of that length computes, bit for bit, on every
 // route it takes: short, direct, prime-factor, power of two and
 // convolution. Double lengths below 64 that are not powers of two are left
-// out: the 128-bit builds run codelets for them.
+// out: the 128-bit builds run codelets for them. In place, or into a
+// destination that is not 32-byte aligned, the power-of-two core works in
+// the caller's buffer instead of the destination.
 template <class T>
-void expect_spec_bits(const Build& build, long n) {
+void expect_spec_bits(const Build& build, long n, bool in_place = false, bool misaligned = false) {
   using Init = int(void**, std::int32_t, int, int);
   using Size = int(const void*, std::int32_t*);
   using Transform = int(const T*, T*, const void*, std::uint8_t*);
@@ -343,23 +347,28 @@ void expect_spec_bits(const Build& build, long n) {
   const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
   dfti_descriptor* handle = nullptr;
   ASSERT_EQ(DftiCreateDescriptor(&handle, precision, DFTI_VAL_COMPLEX, 1L, n), 0);
-  ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
+  if (!in_place) ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
   ASSERT_EQ(DftiCommitDescriptor(handle), 0);
   const std::size_t points = std::size_t(n);
-  std::vector<Complex> input(points), ours(points), theirs(points);
+  std::vector<Complex> input(points), kept(points + 1), theirs(points);
   for (std::size_t i = 0; i < input.size(); ++i)
     input[i] = {T(0.5 - double(i % 11) / 8), T(double(i % 5) / 4)};
+  const bool aligned = reinterpret_cast<std::uintptr_t>(kept.data()) % 32 == 0;
+  Complex* const ours = kept.data() + (misaligned && aligned ? 1 : 0);
   for (const bool direction : {true, false}) {
-    const long status = direction ? DftiComputeForward(handle, input.data(), ours.data())
-                                  : DftiComputeBackward(handle, input.data(), ours.data());
+    if (in_place) std::copy(input.begin(), input.end(), ours);
+    Complex* const source = in_place ? ours : input.data();
+    const long status = direction ? DftiComputeForward(handle, source, ours)
+                                  : DftiComputeBackward(handle, source, ours);
     EXPECT_EQ(status, 0);
     EXPECT_EQ((direction ? forward : inverse)(reinterpret_cast<const T*>(input.data()),
                                               reinterpret_cast<T*>(theirs.data()), spec,
                                               work.data()),
               0);
-    EXPECT_EQ(std::memcmp(ours.data(), theirs.data(), ours.size() * sizeof(Complex)), 0)
+    EXPECT_EQ(std::memcmp(ours, theirs.data(), points * sizeof(Complex)), 0)
         << "n " << n << (sizeof(T) == 4 ? " single" : " double")
-        << (direction ? " forward" : " backward") << " build " << build.tag;
+        << (direction ? " forward" : " backward") << (in_place ? " in place" : "")
+        << (misaligned ? " misaligned" : "") << " build " << build.tag;
   }
   DftiFreeDescriptor(&handle);
   release(spec);
@@ -373,6 +382,11 @@ TEST(ComplexEndToEndDirect, SingleTransformIsTheSpecsOwn) {
     expect_spec_bits<float>(*build, n);
   }
   expect_spec_bits<float>(*build, 13);
+  for (const long n : {128L, 2048L, 8192L})
+    for (const auto& [in_place, misaligned] : {std::pair{true, false}, std::pair{false, true}}) {
+      expect_spec_bits<double>(*build, n, in_place, misaligned);
+      expect_spec_bits<float>(*build, n, in_place, misaligned);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComplexEndToEnd, ::testing::ValuesIn(cases()),

@@ -262,8 +262,8 @@ TEST(CompactTwidCodelets, EmptyRangeTouchesNothing) {
 // at stride 2 columns), its pointers advanced to column first, into out.
 template <class T>
 void call_range(Codelet<T> f, const std::vector<T>& in, std::vector<T>& out, const std::vector<T>& table,
-                std::int64_t stride, std::int64_t first, std::int64_t end) {
-  f(in.data() + 2 * first, out.data() + 2 * first, table.data(), stride, stride, first, end);
+                std::int64_t in_stride, std::int64_t out_stride, std::int64_t first, std::int64_t end) {
+  f(in.data() + 2 * first, out.data() + 2 * first, table.data(), in_stride, out_stride, first, end);
 }
 
 template <class T>
@@ -279,34 +279,38 @@ std::vector<T> random_reals(std::size_t count, unsigned seed) {
 // in the 256-bit builds and of the single ones in the 512-bit build, the
 // 168-point call of radix 14) give the general loop's bits: one
 // call over the whole range against calls over its halves (which the copies
-// do not take), and the argument sets next to them.
+// do not take), and the argument sets next to them. Double 2048 reads work
+// rows padded by a cache line, so its set has an input stride of its own.
 template <class T>
 void fixed_copies(const Build& build) {
   struct Set {
     int radix;
     std::int64_t columns;
-    std::int64_t stride;
+    std::int64_t in_stride;
+    std::int64_t out_stride;
   };
   const std::vector<int> radices = radices_of(build);
-  for (Set s : {Set{16, 16, 32}, Set{32, 32, 64}, Set{32, 16, 32}, Set{16, 8, 16}, Set{32, 64, 128},
-                Set{14, 12, 24}}) {
+  for (Set s : {Set{16, 16, 32, 32}, Set{32, 32, 64, 64}, Set{32, 16, 32, 32}, Set{16, 8, 16, 16},
+                Set{32, 64, 128, 128}, Set{32, 64, 136, 128}, Set{14, 12, 24, 24}}) {
     if (lanes_of<T>(build) > s.columns / 2) continue;
     if (std::find(radices.begin(), radices.end(), s.radix) == radices.end()) continue;
     for (bool forward : {true, false}) {
       const Codelet<T> f = member<T>(build, s.radix, forward);
       ASSERT_NE(f, nullptr);
       const std::vector<T> table = table_for<T>(s.radix * s.columns, s.radix, s.columns, lanes_of<T>(build));
-      const std::vector<T> in = random_reals<T>(std::size_t(s.radix * s.stride), unsigned(s.columns));
-      std::vector<T> whole(in.size()), halves(in.size()), narrow(in.size());
-      call_range(f, in, whole, table, s.stride, 0, s.columns);
-      call_range(f, in, halves, table, s.stride, 0, s.columns / 2);
-      call_range(f, in, halves, table, s.stride, s.columns / 2, s.columns);
+      const std::vector<T> in = random_reals<T>(std::size_t(s.radix * s.in_stride), unsigned(s.columns));
+      const std::size_t out_reals = std::size_t(s.radix * s.out_stride);
+      std::vector<T> whole(out_reals), halves(out_reals), narrow(out_reals);
+      call_range(f, in, whole, table, s.in_stride, s.out_stride, 0, s.columns);
+      call_range(f, in, halves, table, s.in_stride, s.out_stride, 0, s.columns / 2);
+      call_range(f, in, halves, table, s.in_stride, s.out_stride, s.columns / 2, s.columns);
       // Columns [0, columns - 4) at the same strides: not a fixed set.
-      call_range(f, in, narrow, table, s.stride, 0, s.columns - 4);
-      for (std::size_t i = 0; i < in.size(); ++i) {
+      call_range(f, in, narrow, table, s.in_stride, s.out_stride, 0, s.columns - 4);
+      for (std::size_t i = 0; i < out_reals; ++i) {
         ASSERT_EQ(std::memcmp(&whole[i], &halves[i], sizeof(T)), 0)
-            << build.tag << " N=" << s.radix << letter<T>() << " columns " << s.columns << " real " << i;
-        if (std::int64_t(i) % s.stride < 2 * (s.columns - 4))
+            << build.tag << " N=" << s.radix << letter<T>() << " columns " << s.columns << " strides "
+            << s.in_stride << "/" << s.out_stride << " real " << i;
+        if (std::int64_t(i) % s.out_stride < 2 * (s.columns - 4))
           ASSERT_EQ(std::memcmp(&whole[i], &narrow[i], sizeof(T)), 0) << build.tag << " real " << i;
         else
           ASSERT_EQ(narrow[i], T(0)) << build.tag << " real " << i;
@@ -378,8 +382,8 @@ void wide_matches_avx2(const Build& wide, const Build& avx2, int radix) {
   for (bool forward : {true, false})
     for (Range r : {Range{0, 24}, Range{3, 21}}) {
       std::vector<T> a(in.size()), b(in.size());
-      call_range(member<T>(wide, radix, forward), in, a, wide_table, stride, r.first, r.end);
-      call_range(member<T>(avx2, radix, forward), in, b, narrow_table, stride, r.first, r.end);
+      call_range(member<T>(wide, radix, forward), in, a, wide_table, stride, stride, r.first, r.end);
+      call_range(member<T>(avx2, radix, forward), in, b, narrow_table, stride, stride, r.first, r.end);
       for (std::size_t i = 0; i < a.size(); ++i)
         ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(T)), 0)
             << wide.tag << " N=" << radix << letter<T>() << (forward ? " fwd" : " bwd") << " real " << i;

@@ -37,9 +37,13 @@ FIXED.update({(p, 14, d): ((24, 24, 12),) for p in ("64f", "32f") for d in ("fwd
 # The row-batch calls of the other members get copies of their own in the
 # 256-bit builds: the general loop holds the addresses of all N legs and N
 # outputs, more than the integer registers, and reloads them every step.
-ROWBATCH_CALLS = {16: ((16, 16, 8), (32, 32, 16)), 32: ((32, 32, 16), (64, 64, 32), (128, 128, 64))}
+# Double 2048 reads its work rows one cache line apart from the dense 128
+# reals (work_stride in dft/backends/rowbatch.h).
+ROWBATCH_CALLS = {(p, 16): ((16, 16, 8), (32, 32, 16)) for p in ("64f", "32f")}
+ROWBATCH_CALLS[("64f", 32)] = ((32, 32, 16), (64, 64, 32), (136, 128, 64))
+ROWBATCH_CALLS[("32f", 32)] = ((32, 32, 16), (64, 64, 32), (128, 128, 64))
 FIXED_256 = {(p, n, d): tuple(f for f in calls if f not in FIXED.get((p, n, d), ()))
-             for p in ("64f", "32f") for n, calls in ROWBATCH_CALLS.items() for d in ("fwd", "bwd")}
+             for (p, n), calls in ROWBATCH_CALLS.items() for d in ("fwd", "bwd")}
 SUFFIX = {"64f": "d", "32f": "s"}
 MEMBERS = {p: tuple(("c", n) for n in RADICES) for p in ("64f", "32f")}
 
