@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/primitives/bound_transform.h"
 #include "dft/primitives/dft_compute.h"
 #include "dft/primitives/dft_plan.h"
@@ -130,7 +131,15 @@ int bound_large(const void* record, const void* src, void* dst, uint8_t* work) {
 
 template <class Real, bool Forward>
 bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
-  if (spec->length <= dft_plan::small_limit) return bound_small<Real, Forward>;
+  if (spec->length <= dft_plan::small_limit) {
+    // The 512-bit builds keep the dispatching route.
+    if constexpr (build::vector_bits != 512) {
+      if (const bound_transform::complex_fn route = small_dft::bound_complex<Real>(
+              spec->length, Forward, Forward ? spec->fwd_scaled != 0 : spec->inv_scaled != 0))
+        return route;
+    }
+    return bound_small<Real, Forward>;
+  }
   if constexpr (dft_engine<Real>::bound.prime_factor) {
     if (!spec->power_of_two && spec->prime_factor_mode && !spec->out_of_order_large)
       return bound_prime_factor<Real, Forward>;

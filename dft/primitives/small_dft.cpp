@@ -3,6 +3,9 @@
 // (complex, split and real), so src may equal dst.
 #include "dft/primitives/small_dft.h"
 
+#include <utility>
+
+#include "dft/primitives/primitives.h"
 #include "dft/primitives/small_fft.h"
 #include "primitives/small_dft_32f.h"
 #include "primitives/small_dft_64f.h"
@@ -47,7 +50,40 @@ struct kernel_tables<double> {
   static constexpr auto& r_inv_scaled = small_real_dft_64f::tbl_rDFTinv_small_scale;
 };
 
+// One length's kernel as a bound route: a committed descriptor calls it on
+// every compute, where the length dispatch of complex() and its extra call
+// cost as much as a 4-point kernel. The pointer test stays, as on every
+// bound route.
+template <class Real, bool Forward, bool Scaled, int N>
+int bound_length(const void* record, const void* src, void* dst, uint8_t*) {
+  using kernels = kernel_tables<Real>;
+  if (src == nullptr || dst == nullptr) return nxr::primitives::kvq_null_pointer;
+  const auto* source = static_cast<const Real*>(src);
+  auto* destination = static_cast<Real*>(dst);
+  if constexpr (Scaled)
+    (Forward ? kernels::c_fwd_scaled : kernels::c_inv_scaled)[N - 1](
+        source, destination, static_cast<const nxr::primitives::dft_spec<Real>*>(record)->factor);
+  else
+    (Forward ? kernels::c_fwd : kernels::c_inv)[N - 1](source, destination);
+  return nxr::primitives::kvq_ok;
+}
+
+template <class Real, bool Forward, bool Scaled, int... Lengths>
+constexpr bound_transform::complex_fn bound_row(int32_t n, std::integer_sequence<int, Lengths...>) {
+  constexpr bound_transform::complex_fn routes[] = {bound_length<Real, Forward, Scaled, Lengths + 1>...};
+  return routes[n - 1];
+}
+
 }  // namespace
+
+template <class Real>
+bound_transform::complex_fn bound_complex(int32_t n, bool forward, bool scaled) {
+  if (n < 1 || n > largest) return nullptr;
+  const auto lengths = std::make_integer_sequence<int, largest>();
+  if (forward)
+    return scaled ? bound_row<Real, true, true>(n, lengths) : bound_row<Real, true, false>(n, lengths);
+  return scaled ? bound_row<Real, false, true>(n, lengths) : bound_row<Real, false, false>(n, lengths);
+}
 
 template <class Real>
 void complex(int32_t n, bool forward, const Real* src, Real* dst, const Real* scale) {
@@ -98,6 +134,8 @@ template void real_forward<float>(int32_t, const float*, float*, const float*);
 template void real_forward<double>(int32_t, const double*, double*, const double*);
 template void real_inverse<float>(int32_t, const float*, float*, const float*);
 template void real_inverse<double>(int32_t, const double*, double*, const double*);
+template bound_transform::complex_fn bound_complex<float>(int32_t, bool, bool);
+template bound_transform::complex_fn bound_complex<double>(int32_t, bool, bool);
 
 }  // namespace small_dft
 }  // namespace NXR_BUILD_NS
