@@ -323,8 +323,14 @@ template <family F, bool Forward, bool InPlace>
     // stores cost as much as a 3-point kernel.
     if (__builtin_expect((d->path_flags & dfti_path_direct) != 0, 1) &&
         __builtin_expect(d->complex_storage != DFTI_VAL_REAL_REAL, 1)) {
-      void *const input = advance(p1, d->input_offset, complex_bytes(F));
-      void *const output = InPlace ? input : advance(p2, d->output_offset, complex_bytes(F));
+      // Offsets are nearly always zero: one test of both then spares the
+      // null-keeping address arithmetic of each view.
+      void *input = p1;
+      void *output = InPlace ? p1 : p2;
+      if (__builtin_expect((d->input_offset | (InPlace ? 0 : d->output_offset)) != 0, 0)) {
+        input = advance(p1, d->input_offset, complex_bytes(F));
+        output = InPlace ? input : advance(p2, d->output_offset, complex_bytes(F));
+      }
       const int64_t scratch_size = d->scratch_size;
       if (const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
           __builtin_expect(run != nullptr, 0)) {
