@@ -9,7 +9,9 @@ Vector choice per build width: the complex kernels run the lane-parallel
 two-stage form on the widest vector whose lane count L divides both factors
 of the length's split; split kernels do the same on real lanes, or, when the
 interleaved form allows a wider vector, interleave on load and separate on
-store. Lengths too short for any vector and all real kernels are scalar.
+store. Lengths too short for any vector and all real kernels are scalar,
+except the double complex 2 and 4 points of the 256-bit builds, which hold
+one complex value per two-lane vector with the scalar kernel's operations.
 """
 import algorithms
 import check
