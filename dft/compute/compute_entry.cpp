@@ -4,8 +4,11 @@
 // and picks the path: the node kernel, the two-dimensional routine, this
 // build's driver, or a forwarder.
 #include <cstdint>
+#include <type_traits>
 
+#include "common/build_traits.h"
 #include "dft/compute/compute.h"
+#include "dft/primitives/bound_transform.h"
 #include "service/memory.h"
 
 namespace NXR_BUILD_NS {
@@ -334,6 +337,19 @@ template <family F, bool Forward, bool InPlace>
       const int64_t scratch_size = d->scratch_size;
       if (const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
           __builtin_expect(run != nullptr, 0)) {
+        if constexpr (build::vector_bits != 512) {
+          // A short transform's kernel, called here rather than through its
+          // route, which would only test the pointers and call it.
+          using Real = std::conditional_t<F == family::z, double, float>;
+          if (__builtin_expect(run == &bound_transform::short_route<Real, Forward>, 1) &&
+              input != nullptr && output != nullptr) {
+            const auto *kernels =
+                static_cast<const bound_transform::short_kernels<Real> *>(d->bound_record);
+            (Forward ? kernels->forward : kernels->inverse)(static_cast<const Real *>(input),
+                                                            static_cast<Real *>(output));
+            return 0;
+          }
+        }
         if (scratch_size > 0) return bound_with_scratch(d, run, input, output);
         return descriptor_status(run(d->bound_record, input, output, nullptr));
       }

@@ -205,6 +205,15 @@ complex_binding bind_complex(const void* handle, bool forward) {
   using namespace nxr::primitives;
   const dft_spec<Real>* spec = dft_compute::find_record<Real>(handle, true);
   if (handle == nullptr || spec->kind != dft_engine<Real>::complex_kind) return {nullptr, nullptr};
+  if constexpr (build::vector_bits != 512) {
+    // Callers keep one record for both directions, so only a spec unscaled
+    // in both takes the record of kernels.
+    if (spec->length <= dft_plan::small_limit && !spec->fwd_scaled && !spec->inv_scaled) {
+      if (const complex_binding route = small_dft::bound_unscaled<Real>(spec->length, forward);
+          route.run != nullptr)
+        return route;
+    }
+  }
   return {forward ? bound_route<Real, true>(spec) : bound_route<Real, false>(spec), spec};
 }
 

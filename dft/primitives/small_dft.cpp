@@ -74,7 +74,30 @@ constexpr bound_transform::complex_fn bound_row(int32_t n, std::integer_sequence
   return routes[n - 1];
 }
 
+// Every length's kernels of both directions, as the short routes' records;
+// made at the first commit that binds one.
+template <class Real>
+const bound_transform::short_kernels<Real>* short_kernel_table() {
+  using kernels = kernel_tables<Real>;
+  struct table {
+    bound_transform::short_kernels<Real> rows[largest];
+  };
+  static const table made = [] {
+    table t{};
+    for (int32_t k = 0; k < largest; ++k) t.rows[k] = {kernels::c_fwd[k], kernels::c_inv[k]};
+    return t;
+  }();
+  return made.rows;
+}
+
 }  // namespace
+
+template <class Real>
+bound_transform::complex_binding bound_unscaled(int32_t n, bool forward) {
+  if (n < 1 || n > largest) return {nullptr, nullptr};
+  return {forward ? bound_transform::short_route<Real, true> : bound_transform::short_route<Real, false>,
+          short_kernel_table<Real>() + (n - 1)};
+}
 
 template <class Real>
 bound_transform::complex_fn bound_complex(int32_t n, bool forward, bool scaled) {
@@ -136,6 +159,25 @@ template void real_inverse<float>(int32_t, const float*, float*, const float*);
 template void real_inverse<double>(int32_t, const double*, double*, const double*);
 template bound_transform::complex_fn bound_complex<float>(int32_t, bool, bool);
 template bound_transform::complex_fn bound_complex<double>(int32_t, bool, bool);
+template bound_transform::complex_binding bound_unscaled<float>(int32_t, bool);
+template bound_transform::complex_binding bound_unscaled<double>(int32_t, bool);
 
 }  // namespace small_dft
+
+namespace bound_transform {
+
+template <class Real, bool Forward>
+int short_route(const void* record, const void* src, void* dst, uint8_t*) {
+  if (src == nullptr || dst == nullptr) return nxr::primitives::kvq_null_pointer;
+  const auto* kernels = static_cast<const short_kernels<Real>*>(record);
+  (Forward ? kernels->forward : kernels->inverse)(static_cast<const Real*>(src), static_cast<Real*>(dst));
+  return nxr::primitives::kvq_ok;
+}
+
+template int short_route<float, true>(const void*, const void*, void*, uint8_t*);
+template int short_route<float, false>(const void*, const void*, void*, uint8_t*);
+template int short_route<double, true>(const void*, const void*, void*, uint8_t*);
+template int short_route<double, false>(const void*, const void*, void*, uint8_t*);
+
+}  // namespace bound_transform
 }  // namespace NXR_BUILD_NS

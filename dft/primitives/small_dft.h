@@ -33,6 +33,9 @@ void real_inverse(int32_t n, const Real* src, Real* dst, const Real* scale);
 // spec's factor.
 template <class Real>
 bound_transform::complex_fn bound_complex(int32_t n, bool forward, bool scaled);
+// The same kernel of an unscaled spec as a short route with its record.
+template <class Real>
+bound_transform::complex_binding bound_unscaled(int32_t n, bool forward);
 
 }  // namespace small_dft
 }  // namespace NXR_BUILD_NS
