@@ -4,8 +4,11 @@
 // and picks the path: the node kernel, the two-dimensional routine, this
 // build's driver, or a forwarder.
 #include <cstdint>
+#include <type_traits>
 
+#include "common/build_traits.h"
 #include "dft/compute/compute.h"
+#include "dft/primitives/bound_transform.h"
 #include "service/memory.h"
 
 namespace NXR_BUILD_NS {
@@ -308,20 +311,49 @@ inline int descriptor_status(int primitive_status) {
 // reserved and made as a tail call: this path runs on every call of the
 // shortest transforms, where the layers above the kernel cost as much as
 // the kernel. Every other call takes the general path.
+//
+// Each taken branch of this path costs about a cycle of its own on these
+// processors, which on a 3-point transform is a tenth of the call: the path
+// is inlined into the exported entry (no jump to an outlined part) and laid
+// out so that a codelet node falls through to its kernel, a bound node
+// taking one branch.
 template <family F, bool Forward, bool InPlace>
-int compute(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
+[[gnu::always_inline]] inline int compute(dfti_descriptor *d, void *p1, void *p2, void *p3,
+                                          void *p4) {
   if constexpr (complex_domain(F)) {
     // Interleaved complex: the views are the two pointers past their
     // offsets, formed here rather than through make_views, whose call and
     // stores cost as much as a 3-point kernel.
-    if ((d->path_flags & dfti_path_direct) && d->complex_storage != DFTI_VAL_REAL_REAL) {
-      void *const input = advance(p1, d->input_offset, complex_bytes(F));
-      void *const output = InPlace ? input : advance(p2, d->output_offset, complex_bytes(F));
-      if (const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward) {
-        if (d->scratch_size > 0) return bound_with_scratch(d, run, input, output);
+    if (__builtin_expect((d->path_flags & dfti_path_direct) != 0, 1) &&
+        __builtin_expect(d->complex_storage != DFTI_VAL_REAL_REAL, 1)) {
+      // Offsets are nearly always zero: one test of both then spares the
+      // null-keeping address arithmetic of each view.
+      void *input = p1;
+      void *output = InPlace ? p1 : p2;
+      if (__builtin_expect((d->input_offset | (InPlace ? 0 : d->output_offset)) != 0, 0)) {
+        input = advance(p1, d->input_offset, complex_bytes(F));
+        output = InPlace ? input : advance(p2, d->output_offset, complex_bytes(F));
+      }
+      const int64_t scratch_size = d->scratch_size;
+      if (const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
+          __builtin_expect(run != nullptr, 0)) {
+        if constexpr (build::vector_bits != 512) {
+          // A short transform's kernel, called here rather than through its
+          // route, which would only test the pointers and call it.
+          using Real = std::conditional_t<F == family::z, double, float>;
+          if (__builtin_expect(run == &bound_transform::short_route<Real, Forward>, 1) &&
+              input != nullptr && output != nullptr) {
+            const auto *kernels =
+                static_cast<const bound_transform::short_kernels<Real> *>(d->bound_record);
+            (Forward ? kernels->forward : kernels->inverse)(static_cast<const Real *>(input),
+                                                            static_cast<Real *>(output));
+            return 0;
+          }
+        }
+        if (scratch_size > 0) return bound_with_scratch(d, run, input, output);
         return descriptor_status(run(d->bound_record, input, output, nullptr));
       }
-      if (d->scratch_size > 0) return direct_with_scratch<F, Forward>(d, input, output);
+      if (__builtin_expect(scratch_size > 0, 0)) return direct_with_scratch<F, Forward>(d, input, output);
       return node_kernel(d, F, Forward)(input, output, d, nullptr);
     }
     return compute_general<F, Forward, InPlace>(d, p1, p2, p3, p4);

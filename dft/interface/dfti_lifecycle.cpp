@@ -1,6 +1,8 @@
 // Commit, compute and free. Each checks the handle before it follows any of
 // the descriptor's function pointers: a freed or foreign handle must never
 // steer an indirect call.
+#include <cstdint>
+
 #include "common/export.h"
 #include "dft/interface/descriptor_handle.h"
 
@@ -23,16 +25,26 @@ namespace nxr::dft::entries {
 template <compute_fn dfti_descriptor::*direction>
 [[gnu::always_inline]] inline long compute(dfti_descriptor* d, void* data1, void* data2,
                                            void* data3, void* data4) {
-  if (!valid_descriptor(d)) return DFTI_STATUS_BAD_DESCRIPTOR;
-  if (!data1) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
+  if (__builtin_expect(!valid_descriptor(d), 0)) return DFTI_STATUS_BAD_DESCRIPTOR;
+  if (__builtin_expect(!data1, 0)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   const compute_fn run = d->*direction;
   // Before any further pointer is read: an uncommitted descriptor keeps the
   // pointer count of its last commit, which need not match this call.
-  if (!run) return DFTI_STATUS_INVALID_CONFIGURATION;
+  if (__builtin_expect(!run, 0)) return DFTI_STATUS_INVALID_CONFIGURATION;
   const int count = d->data_pointer_count;
-  if (count <= 1) return run(d, data1, nullptr, nullptr, nullptr);
+  // One or two pointers (in or out of place) share one call on a path
+  // without taken branches: each costs about a cycle of a short
+  // transform's call.
+  if (__builtin_expect(count <= 2, 1)) {
+    // The second pointer as a mask (the compiler turns a condition into
+    // branches); with one pointer it is null and data1, not null, passes.
+    const uintptr_t two = uintptr_t(0) - uintptr_t(count == 2);
+    const uintptr_t second = reinterpret_cast<uintptr_t>(data2) & two;
+    if (__builtin_expect((second | (reinterpret_cast<uintptr_t>(data1) & ~two)) == 0, 0))
+      return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
+    return run(d, data1, reinterpret_cast<void*>(second), nullptr, nullptr);
+  }
   if (!data2) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
-  if (count == 2) return run(d, data1, data2, nullptr, nullptr);
   if (!data3) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   if (count == 3) return run(d, data1, data2, data3, nullptr);
   if (!data4) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;

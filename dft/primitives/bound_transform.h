@@ -27,6 +27,19 @@ struct complex_binding {
 template <class Real>
 complex_binding bind_complex(const void* handle, bool forward);
 
+// The record of an unscaled transform object of at most 16 points, outside
+// the 512-bit builds: its length's kernels, one per direction. Its route is
+// short_route; a caller that finds that route may call the kernel itself
+// (source and destination not null), which is all the route does.
+template <class Real>
+struct short_kernels {
+  void (*forward)(const Real* src, Real* dst);
+  void (*inverse)(const Real* src, Real* dst);
+};
+
+template <class Real, bool Forward>
+int short_route(const void* record, const void* src, void* dst, uint8_t* work);
+
 // The packed layouts of the real transforms' spectrum side.
 enum class real_layout { perm, pack, ccs };
 

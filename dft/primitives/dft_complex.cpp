@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/primitives/bound_transform.h"
 #include "dft/primitives/dft_compute.h"
 #include "dft/primitives/dft_plan.h"
@@ -155,7 +156,15 @@ int bound_in_cache(const void* record, const void* src, void* dst, uint8_t* work
 
 template <class Real, bool Forward>
 bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
-  if (spec->length <= dft_plan::small_limit) return bound_small<Real, Forward>;
+  if (spec->length <= dft_plan::small_limit) {
+    // The 512-bit builds keep the dispatching route.
+    if constexpr (build::vector_bits != 512) {
+      if (const bound_transform::complex_fn route = small_dft::bound_complex<Real>(
+              spec->length, Forward, Forward ? spec->fwd_scaled != 0 : spec->inv_scaled != 0))
+        return route;
+    }
+    return bound_small<Real, Forward>;
+  }
 #if NXR_BUILD_VECTOR_BITS == 256
   if (spec->power_of_two) {
     const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
@@ -230,6 +239,15 @@ complex_binding bind_complex(const void* handle, bool forward) {
   using namespace nxr::primitives;
   const dft_spec<Real>* spec = dft_compute::find_record<Real>(handle, true);
   if (handle == nullptr || spec->kind != dft_engine<Real>::complex_kind) return {nullptr, nullptr};
+  if constexpr (build::vector_bits != 512) {
+    // Callers keep one record for both directions, so only a spec unscaled
+    // in both takes the record of kernels.
+    if (spec->length <= dft_plan::small_limit && !spec->fwd_scaled && !spec->inv_scaled) {
+      if (const complex_binding route = small_dft::bound_unscaled<Real>(spec->length, forward);
+          route.run != nullptr)
+        return route;
+    }
+  }
   return {forward ? bound_route<Real, true>(spec) : bound_route<Real, false>(spec), spec};
 }
 

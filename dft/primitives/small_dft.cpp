@@ -3,6 +3,9 @@
 // (complex, split and real), so src may equal dst.
 #include "dft/primitives/small_dft.h"
 
+#include <utility>
+
+#include "dft/primitives/primitives.h"
 #include "dft/primitives/small_fft.h"
 #include "primitives/small_dft_32f.h"
 #include "primitives/small_dft_64f.h"
@@ -47,7 +50,63 @@ struct kernel_tables<double> {
   static constexpr auto& r_inv_scaled = small_real_dft_64f::tbl_rDFTinv_small_scale;
 };
 
+// One length's kernel as a bound route: a committed descriptor calls it on
+// every compute, where the length dispatch of complex() and its extra call
+// cost as much as a 4-point kernel. The pointer test stays, as on every
+// bound route.
+template <class Real, bool Forward, bool Scaled, int N>
+int bound_length(const void* record, const void* src, void* dst, uint8_t*) {
+  using kernels = kernel_tables<Real>;
+  if (src == nullptr || dst == nullptr) return nxr::primitives::kvq_null_pointer;
+  const auto* source = static_cast<const Real*>(src);
+  auto* destination = static_cast<Real*>(dst);
+  if constexpr (Scaled)
+    (Forward ? kernels::c_fwd_scaled : kernels::c_inv_scaled)[N - 1](
+        source, destination, static_cast<const nxr::primitives::dft_spec<Real>*>(record)->factor);
+  else
+    (Forward ? kernels::c_fwd : kernels::c_inv)[N - 1](source, destination);
+  return nxr::primitives::kvq_ok;
+}
+
+template <class Real, bool Forward, bool Scaled, int... Lengths>
+constexpr bound_transform::complex_fn bound_row(int32_t n, std::integer_sequence<int, Lengths...>) {
+  constexpr bound_transform::complex_fn routes[] = {bound_length<Real, Forward, Scaled, Lengths + 1>...};
+  return routes[n - 1];
+}
+
+// Every length's kernels of both directions, as the short routes' records;
+// made at the first commit that binds one.
+template <class Real>
+const bound_transform::short_kernels<Real>* short_kernel_table() {
+  using kernels = kernel_tables<Real>;
+  struct table {
+    bound_transform::short_kernels<Real> rows[largest];
+  };
+  static const table made = [] {
+    table t{};
+    for (int32_t k = 0; k < largest; ++k) t.rows[k] = {kernels::c_fwd[k], kernels::c_inv[k]};
+    return t;
+  }();
+  return made.rows;
+}
+
 }  // namespace
+
+template <class Real>
+bound_transform::complex_binding bound_unscaled(int32_t n, bool forward) {
+  if (n < 1 || n > largest) return {nullptr, nullptr};
+  return {forward ? bound_transform::short_route<Real, true> : bound_transform::short_route<Real, false>,
+          short_kernel_table<Real>() + (n - 1)};
+}
+
+template <class Real>
+bound_transform::complex_fn bound_complex(int32_t n, bool forward, bool scaled) {
+  if (n < 1 || n > largest) return nullptr;
+  const auto lengths = std::make_integer_sequence<int, largest>();
+  if (forward)
+    return scaled ? bound_row<Real, true, true>(n, lengths) : bound_row<Real, true, false>(n, lengths);
+  return scaled ? bound_row<Real, false, true>(n, lengths) : bound_row<Real, false, false>(n, lengths);
+}
 
 template <class Real>
 void complex(int32_t n, bool forward, const Real* src, Real* dst, const Real* scale) {
@@ -98,6 +157,27 @@ template void real_forward<float>(int32_t, const float*, float*, const float*);
 template void real_forward<double>(int32_t, const double*, double*, const double*);
 template void real_inverse<float>(int32_t, const float*, float*, const float*);
 template void real_inverse<double>(int32_t, const double*, double*, const double*);
+template bound_transform::complex_fn bound_complex<float>(int32_t, bool, bool);
+template bound_transform::complex_fn bound_complex<double>(int32_t, bool, bool);
+template bound_transform::complex_binding bound_unscaled<float>(int32_t, bool);
+template bound_transform::complex_binding bound_unscaled<double>(int32_t, bool);
 
 }  // namespace small_dft
+
+namespace bound_transform {
+
+template <class Real, bool Forward>
+int short_route(const void* record, const void* src, void* dst, uint8_t*) {
+  if (src == nullptr || dst == nullptr) return nxr::primitives::kvq_null_pointer;
+  const auto* kernels = static_cast<const short_kernels<Real>*>(record);
+  (Forward ? kernels->forward : kernels->inverse)(static_cast<const Real*>(src), static_cast<Real*>(dst));
+  return nxr::primitives::kvq_ok;
+}
+
+template int short_route<float, true>(const void*, const void*, void*, uint8_t*);
+template int short_route<float, false>(const void*, const void*, void*, uint8_t*);
+template int short_route<double, true>(const void*, const void*, void*, uint8_t*);
+template int short_route<double, false>(const void*, const void*, void*, uint8_t*);
+
+}  // namespace bound_transform
 }  // namespace NXR_BUILD_NS

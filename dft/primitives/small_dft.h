@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "dft/primitives/bound_transform.h"
 
 namespace NXR_BUILD_NS {
 namespace small_dft {
@@ -25,6 +26,16 @@ template <class Real>
 void real_forward(int32_t n, const Real* src, Real* dst, const Real* scale);
 template <class Real>
 void real_inverse(int32_t n, const Real* src, Real* dst, const Real* scale);
+
+// The interleaved kernel of length n (1 to largest) as a bound route of the
+// any-length spec that is its record: what complex() computes for that
+// spec, reached without the length dispatch. scaled: the route applies the
+// spec's factor.
+template <class Real>
+bound_transform::complex_fn bound_complex(int32_t n, bool forward, bool scaled);
+// The same kernel of an unscaled spec as a short route with its record.
+template <class Real>
+bound_transform::complex_binding bound_unscaled(int32_t n, bool forward);
 
 }  // namespace small_dft
 }  // namespace NXR_BUILD_NS

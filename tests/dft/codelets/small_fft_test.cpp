@@ -162,6 +162,45 @@ TEST_P(SmallFft, Double) {
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, SmallFft, testing::ValuesIn(all_cases()), case_label);
 
+// Up to 4 points the builds that do not fuse run the same operations in the
+// same order, whatever vectors carry them (the 256-bit builds hold one
+// complex value per two-lane vector at 2 and 4 points, double), so their
+// results agree bit for bit. Longer interleaved kernels split their length
+// by the build's vector width and round differently.
+template <class T>
+void check_unfused_agree(const Case& c) {
+  constexpr bool single = sizeof(T) == 4;
+  if (c.n > 4) return;
+  nxr::test::Random random(100 + c.n);
+  SCOPED_TRACE(random.describe());
+  const std::vector<T> input = random.reals<T>(c.kind == Kind::real ? c.n : 2 * c.n);
+  const T factor = static_cast<T>(0.75 + 0.5 * random.uniform());
+  for (bool scaled : {false, true}) {
+    const std::string name = kernel_name(c.kind, c.n, c.direction, scaled, single);
+    std::vector<T> first;
+    std::string first_tag;
+    for (const Build& build : nxr::test::all_builds) {
+      if (build.fused_multiply_add || !nxr::test::can_run(build)) continue;
+      void* kernel = nxr::test::find_build_symbol("dft", build.tag, name);
+      if (kernel == nullptr) continue;
+      const auto got = run(kernel, c.kind, c.n, input, scaled, scaled ? factor : T(1), false,
+                           Alignment::aligned, name);
+      if (first.empty()) {
+        first = got;
+        first_tag = build.tag;
+        continue;
+      }
+      EXPECT_EQ(0, std::memcmp(got.data(), first.data(), got.size() * sizeof(T)))
+          << name << ": " << build.tag << " differs from " << first_tag;
+    }
+  }
+}
+
+TEST_P(SmallFft, UnfusedBuildsAgree) {
+  check_unfused_agree<float>(GetParam());
+  check_unfused_agree<double>(GetParam());
+}
+
 // Fixed points named by the kernels' contract: the 4-point real pair, and
 // 2 points giving the sum and difference in both directions.
 TEST(SmallFftEdges, RealFourPointPair) {

@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <string>
 
 #include "dft/compute/driver_harness.h"
 #include "dft/compute/forwarders.h"
@@ -67,24 +68,33 @@ TEST(ComputeEntry, ScratchFromFrameOrPool) {
   });
 }
 
+// Either offset alone must move its view (the direct path tests both at once).
 TEST(ComputeEntry, OffsetsMoveTheViews) {
-  for_each_build([](const Build& build) {
-    FakeChain chain({4}, FakePrecision::single_precision);
-    dfti_descriptor* d = chain.root();
-    d->path_flags = dfti_path_direct;
-    d->input_offset = 3;
-    d->output_offset = 5;
-    std::vector<std::complex<float>> in(8), out(10);
-    ASSERT_EQ(
-        entry(build.tag, "compute_fwd_s_c2c_md_o")(d, in.data(), out.data(), nullptr, nullptr), 0);
-    EXPECT_EQ(chain.call_log(0).back().input, in.data() + 3);
-    EXPECT_EQ(chain.call_log(0).back().output, out.data() + 5);
-    // In place, the output offset is not used.
-    ASSERT_EQ(entry(build.tag, "compute_bwd_s_c2c_1d_i")(d, in.data(), nullptr, nullptr, nullptr),
-              0);
-    EXPECT_EQ(chain.call_log(0).back().input, in.data() + 3);
-    EXPECT_EQ(chain.call_log(0).back().output, in.data() + 3);
-  });
+  struct Offsets {
+    int64_t input, output;
+  };
+  for (const Offsets offsets : {Offsets{3, 5}, Offsets{0, 5}, Offsets{3, 0}, Offsets{0, 0}}) {
+    for_each_build([&](const Build& build) {
+      SCOPED_TRACE(std::string(build.tag) + " offsets " + std::to_string(offsets.input) + ", " +
+                   std::to_string(offsets.output));
+      FakeChain chain({4}, FakePrecision::single_precision);
+      dfti_descriptor* d = chain.root();
+      d->path_flags = dfti_path_direct;
+      d->input_offset = offsets.input;
+      d->output_offset = offsets.output;
+      std::vector<std::complex<float>> in(8), out(10);
+      ASSERT_EQ(
+          entry(build.tag, "compute_fwd_s_c2c_md_o")(d, in.data(), out.data(), nullptr, nullptr),
+          0);
+      EXPECT_EQ(chain.call_log(0).back().input, in.data() + offsets.input);
+      EXPECT_EQ(chain.call_log(0).back().output, out.data() + offsets.output);
+      // In place, the output offset is not used.
+      ASSERT_EQ(
+          entry(build.tag, "compute_bwd_s_c2c_1d_i")(d, in.data(), nullptr, nullptr, nullptr), 0);
+      EXPECT_EQ(chain.call_log(0).back().input, in.data() + offsets.input);
+      EXPECT_EQ(chain.call_log(0).back().output, in.data() + offsets.input);
+    });
+  }
 }
 
 TEST(ComputeEntry, SplitHalvesMoveByTheSameOffset) {

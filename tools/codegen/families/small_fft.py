@@ -9,7 +9,9 @@ Vector choice per build width: the complex kernels run the lane-parallel
 two-stage form on the widest vector whose lane count L divides both factors
 of the length's split; split kernels do the same on real lanes, or, when the
 interleaved form allows a wider vector, interleave on load and separate on
-store. Lengths too short for any vector and all real kernels are scalar.
+store. Lengths too short for any vector and all real kernels are scalar,
+except the double complex 2 and 4 points of the 256-bit builds, which hold
+one complex value per two-lane vector with the scalar kernel's operations.
 """
 import algorithms
 import check
@@ -93,6 +95,8 @@ def build(precision, kind, n, direction, scaled, bits):
     sign = -1 if direction == "fwd" else 1
     if kind == "r":
         return _real(precision, n, direction, scaled)
+    if kind == "c" and precision == "64f" and n in (2, 4) and bits == 256:
+        return _one_complex_lanes(n, sign, scaled)
     split = algorithms.POWER_OF_TWO_SPLITS.get(n)
     if split and n >= 8:
         r1, r2 = split
@@ -140,6 +144,30 @@ def _scalar_complex(precision, kind, n, sign, scaled):
         else:
             g.store("dstRe", k, re)
             g.store("dstIm", k, im)
+    return g
+
+
+def _one_complex_lanes(n, sign, scaled):
+    """Double 2 and 4 points of the 256-bit builds on two-lane vectors, one
+    complex value each: every lane runs the scalar kernel's operation of its
+    part, and +-i is a lane exchange with a sign flip that the next addition
+    or subtraction absorbs, so the results are the scalar kernel's bit for
+    bit at a third of its instructions (these lengths run on every call of
+    a short descriptor transform)."""
+    import bkd3z
+    g = Graph(2)
+    z = bkd3z.Z(g, sign)
+    x = [z.load(k) for k in range(n)]
+    if n == 2:
+        out = [z.add(x[0], x[1]), z.sub(x[0], x[1])]
+    else:
+        s0, d0 = z.add(x[0], x[2]), z.sub(x[0], x[2])
+        s1, d1 = z.add(x[1], x[3]), z.sub(x[1], x[3])
+        out = [z.add(s0, s1), z.plus_rot(d0, d1), z.sub(s0, s1), z.minus_rot(d0, d1)]
+    factor = g.param("factor") if scaled else None
+    for k, (node, negated) in enumerate(out):
+        assert not negated, "an output left negated"
+        g.store("dst", 2 * k, g.mul(node, factor) if scaled else node)
     return g
 
 

@@ -84,6 +84,52 @@ TEST(CodeletBinding, OneTransformOfEveryLength) {
   }
 }
 
+// Powers of two up to 16 with unit scales run their spec's kernel straight
+// from the compute entry (the entry recognises the route and skips it): both
+// precisions, both directions, in and out of place, and a null output
+// handed to the fallback's entry itself must still be refused, not written
+// through.
+template <class T>
+void check_short_unit_scale(long n, bool in_place) {
+  Settings settings;
+  settings.precision = sizeof(T) == 8 ? DFTI_VAL_DOUBLE : DFTI_VAL_SINGLE;
+  settings.lengths = {n};
+  settings.forward_scale = 1.0;
+  settings.backward_scale = 1.0;
+  if (!in_place) settings.placement = DFTI_VAL_NOT_INPLACE;
+  FallbackDescriptor d(settings);
+  const std::string what = label(sizeof(T) == 8 ? "double" : "single", n) +
+                           (in_place ? " in place" : " out of place");
+  ASSERT_EQ(d.commit(), 0) << what;
+  Random random(n);
+  SCOPED_TRACE(random.describe());
+  const std::vector<std::complex<T>> input = random.complexes<T>(n);
+  for (bool forward : {true, false}) {
+    std::vector<std::complex<T>> data = input;
+    std::vector<std::complex<T>> output(static_cast<size_t>(n));
+    auto* const compute = forward ? DftiComputeForward : DftiComputeBackward;
+    ASSERT_EQ(in_place ? compute(d.get(), data.data()) : compute(d.get(), data.data(), output.data()),
+              0)
+        << what;
+    expect_within_bound<T>(what + (forward ? " forward" : " backward"), in_place ? data : output,
+                           naive_dft(input, forward ? -1 : 1, 1.0L), n);
+    // Only the fallback's entry, which a bound route shows, answers a null
+    // output itself; the backends leave that to the public entry points.
+    if (!in_place && (forward ? d->bound_forward : d->bound_backward) != nullptr) {
+      const compute_fn entry = forward ? d->compute_forward : d->compute_backward;
+      EXPECT_NE(entry(d.get(), data.data(), nullptr, nullptr, nullptr), 0) << what << " null output";
+    }
+  }
+}
+
+TEST(CodeletBinding, ShortPowersOfTwoWithUnitScales) {
+  for (long n : {1L, 2L, 4L, 8L, 16L})
+    for (bool in_place : {true, false}) {
+      check_short_unit_scale<double>(n, in_place);
+      check_short_unit_scale<float>(n, in_place);
+    }
+}
+
 TEST(CodeletBinding, BatchOfEveryLengthOutOfPlace) {
   const long count = 5;
   for (long n = 2; n <= 64; ++n) {
