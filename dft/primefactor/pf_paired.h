@@ -261,11 +261,12 @@ template <class S, int Po, int Pi, bool Inverse, class V>
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
-// A float inner rest of one quad (60 = 5 3 4, 100 = 5 5 4): a column
-// group would fill half a vector. The inner butterflies take two inner
+// An inner rest of one block (float 60 = 5 3 4 and 100 = 5 5 4, double
+// 50 = 5 5 2, the inside of real 100): a column group would fill half a
+// vector. The inner butterflies take two inner
 // blocks per vector instead (both halves the same twiddles, as the
 // one-level kernel's block pairs) and the outer ones two legs per vector
-// (adjacent quads of columns, as its wide groups); the 128-bit halves
+// (adjacent blocks of columns, as its wide groups); the 128-bit halves
 // change places on the way into the frame, where row t holds leg pairs
 // (k, k + 1) of inner block t, real then imaginary parts. An odd count of
 // blocks or legs leaves a last vector whose high half repeats the low one:
@@ -355,13 +356,11 @@ template <class S, int Po, int Pi, bool Inverse>
   const ptrdiff_t ri = inner_rest;
   const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
 #if NXR_BUILD_VECTOR_BITS == 256
-  if constexpr (sizeof(S) == 4) {
-    if (ri == W) {
-      for (int32_t b = 0; b < blocks; ++b)
-        quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
-                                            interleave);
-      return;
-    }
+  if (ri == W) {
+    for (int32_t b = 0; b < blocks; ++b)
+      quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
+                                          interleave);
+    return;
   }
 #endif
   for (int32_t b = 0; b < blocks; ++b) {

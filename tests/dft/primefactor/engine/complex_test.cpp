@@ -92,6 +92,8 @@ const std::vector<TransformCase> transform_cases = {
     {{6, 3, 4, 5, 5}, "1800: radix 4 over radix 5 of rest 6, three blocks"},
     {{4, 5, 3, 5, 3}, "900: radix 3 over radix 5, five blocks and outermost"},
     {{4, 5, 3, 4}, "240: three levels in one pass, inner rest 4"},
+    {{2, 5, 5}, "50: radix-5 pair over an inner rest of one pair, outermost"},
+    {{2, 3, 5, 7}, "210: radix 3 over radix 5 of rest 2, in place over seven blocks"},
     // Odd lengths pair their radix-3 and 5 levels over interleaved data,
     // column 0 untwiddled (135, 405, 2187, 1155 above pair radix 3 with 3
     // and 5).
