@@ -210,6 +210,133 @@ template <class S, int Po, bool Inverse, bool Interleave, class V>
   }
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The last block of columns of a double three-level pass whose inner rest
+// is 2 mod 4 (360 = 5 4 3 6): two columns would fill half a vector in
+// each phase. Instead the inner and middle phases put two outer blocks in
+// one vector (v in the low half, v + 1 in the high half: both take the
+// same inner and middle twiddles, which depend on the column alone), and
+// the outer phase, whose butterflies run over v, regroups the halves so
+// that a vector holds middle blocks u and u + 1 (the same outer leg of two
+// columns, each half its own twiddles). In the frame, point (v / 2, u, k)
+// sits at index ((v / 2) Pm + u) Pi + k. An odd count of outer or middle
+// blocks leaves a last vector whose high half repeats the low one; its
+// stores stop at the low half. Each lane sees the operations of the
+// half-vector phases: their results bit for bit.
+template <class S, int Pi, bool Inverse>
+[[gnu::noinline]] void inner_block_pairs(const S* src, S* frame, const S* inner_tw, ptrdiff_t ri,
+                                         ptrdiff_t c, int outer, ptrdiff_t outer_step, int middle,
+                                         ptrdiff_t middle_step) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  alignas(32) S twiddles[Pi * 2 * L];
+  const S* tw = inner_tw + 2 * W * (c / W * (Pi - 1));
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
+    frame_store(twiddles + 2 * L * k, wc, wd);
+  }
+  S* out = frame;
+#pragma GCC unroll 1
+  for (int v = 0; v < outer; v += 2) {
+    const ptrdiff_t next = v + 1 < outer ? 2 * outer_step : 0;
+#pragma GCC unroll 1
+    for (int u = 0; u < middle; ++u, out += 2 * L * Pi) {
+      reload_after(twiddles);
+      const S* in = src + 2 * (c + v * outer_step + u * middle_step);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, next, xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(out + 2 * L * k, xr[k], xi[k]);
+    }
+  }
+}
+
+template <class S, int Pm, bool Inverse>
+[[gnu::noinline]] void middle_block_pairs(S* frame, const S* middle_tw, ptrdiff_t ri, ptrdiff_t c,
+                                          int outer_pairs, int legs) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  alignas(32) S twiddles[Pm * 2 * L];
+  const ptrdiff_t point = 2 * L;
+  const ptrdiff_t block = point * legs;
+#pragma GCC unroll 1
+  for (int k = 0; k < legs; ++k) {
+    const S* tw = middle_tw + 2 * W * ((c + k * ri) / W * (Pm - 1));
+#pragma GCC unroll 8
+    for (int u = 1; u < Pm; ++u) {
+      V wc, wd;
+      fixed::load_blocks(tw + 2 * W * (u - 1), 0, wc, wd);
+      frame_store(twiddles + 2 * L * u, wc, wd);
+    }
+#pragma GCC unroll 1
+    for (int v = 0; v < outer_pairs; ++v) {
+      reload_after(frame);
+      S* at = frame + (v * Pm * legs + k) * point;
+      V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_load(at + u * block, xr[u], xi[u]);
+      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_store(at + u * block, xr[u], xi[u]);
+    }
+  }
+}
+
+template <class S, int Po, bool Inverse>
+[[gnu::noinline]] void outer_block_pairs(const S* frame, S* dst, const S* outer_tw, ptrdiff_t ri,
+                                         ptrdiff_t c, int middle, ptrdiff_t middle_step, int legs,
+                                         ptrdiff_t ro) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t point = 2 * L;
+  const ptrdiff_t block = point * legs * middle;
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int u = 0; u < middle; u += 2) {
+    const bool whole = u + 1 < middle;
+    const ptrdiff_t partner = whole ? point * legs : 0;
+    const ptrdiff_t tw_next = whole ? 2 * W * (middle_step / W * (Po - 1)) : 0;
+#pragma GCC unroll 1
+    for (int k = 0; k < legs; ++k) {
+      const ptrdiff_t l = c + k * ri + u * middle_step;
+      const S* tw = outer_tw + 2 * W * (l / W * (Po - 1));
+      const S* at = frame + (u * legs + k) * point;
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        V ar, ai, br, bi;
+        frame_load(at + v / 2 * block, ar, ai);
+        frame_load(at + v / 2 * block + partner, br, bi);
+        xr[v] = v % 2 ? simd::high_halves(ar, br) : simd::low_halves(ar, br);
+        xi[v] = v % 2 ? simd::high_halves(ai, bi) : simd::low_halves(ai, bi);
+      }
+#pragma GCC unroll 8
+      for (int v = 1; v < Po; ++v) {
+        V oc, od;
+        fixed::load_blocks(tw + 2 * W * (v - 1), tw_next, oc, od);
+        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        S* out = dst + 2 * (l + v * ro);
+        V low, high;
+        simd::interleave(xr[v], xi[v], low, high);
+        simd::store(out, low);
+        if (whole) simd::store(out + 2 * middle_step, high);
+      }
+    }
+  }
+}
+#endif
+
 // Columns c ... c + L - 1 of the inner level in each of the Po inner
 // blocks of one outer block, then the outer butterflies of the columns
 // c + k ri. All loads of a column come before its stores, so src may
@@ -472,7 +599,6 @@ void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twid
                 const void* middle_twiddles, const void* inner_twiddles) {
   constexpr int W = fixed::block_width<S>;
   using wide = fixed::wide<S>;
-  using half = fixed::half<S>;
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
@@ -488,8 +614,17 @@ void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twid
   ptrdiff_t c = 0;
   for (; c + 2 * W <= ri; c += 2 * W) group.template operator()<wide>(c);
   // (The float passes take whole vectors only: see paired_staging::triple.)
-  if constexpr (sizeof(S) == 8)
-    if (c < ri) group.template operator()<half>(c);
+  if constexpr (sizeof(S) == 8) {
+    if (c < ri) {
+#if NXR_BUILD_VECTOR_BITS == 256
+      inner_block_pairs<S, Pi, Inverse>(src, frame, inner_tw, ri, c, Po, ro, Pm, rm);
+      middle_block_pairs<S, Pm, Inverse>(frame, middle_tw, ri, c, (Po + 1) / 2, Pi);
+      outer_block_pairs<S, Po, Inverse>(frame, dst, outer_tw, ri, c, Pm, rm, Pi, ro);
+#else
+      group.template operator()<fixed::half<S>>(c);
+#endif
+    }
+  }
 }
 
 // The passes of one direction, by outer and inner radix; null where the
@@ -503,9 +638,12 @@ struct pair_kernels {
   // The leaf of a depth-first step's copies (pf_leaf_copies.h), by radix.
   using copies_fn = void(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
                          const int32_t* idx, int32_t copies, int64_t copy_step);
+  // The leaf of a one-group plan of one level above it, by radix.
+  using transposed_fn = void(const S* src, S* dst, int32_t count, int32_t blocks);
   static constexpr int radix_slots = 6;
   static constexpr int leaf_slots = 17;
   copies_fn* leaf_copies[leaf_slots];
+  transposed_fn* leaf_transposed[leaf_slots];
   pair_fn* in_place[radix_slots][radix_slots];
   pair_fn* outermost[radix_slots][radix_slots];
   // Odd rests, in place and outermost alike.
@@ -556,6 +694,9 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_copies[6] = leaf_copies<S, 6, Inverse>;
     set.leaf_copies[8] = leaf_copies<S, 8, Inverse>;
     set.leaf_copies[16] = leaf_copies<S, 16, Inverse>;
+    set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
+    set.leaf_transposed[6] = leaf_transposed<S, 6, Inverse>;
+    set.leaf_transposed[8] = leaf_transposed<S, 8, Inverse>;
   }
 #endif
   return set;
@@ -593,7 +734,16 @@ class paired_staging {
     if (plan_.last == 0) {
       ends_.leaf(plan_, 0, s, 1);
     } else if (records[1].blocks > 1) {
-      group(0, s, lowest);
+      const int32_t p = plan_.leaf_radix();
+      auto* transposed = plan_.last == 1 && p < pair_kernels<Real>::leaf_slots
+                             ? pairs_.leaf_transposed[p]
+                             : nullptr;
+      if (transposed) {
+        transposed(src_, s, records[1].factor, records[1].blocks);
+        stages(lowest, s);
+      } else {
+        group(0, s, lowest);
+      }
     } else {
       step(0, s, 1, lowest);
     }
