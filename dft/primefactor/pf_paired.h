@@ -638,17 +638,17 @@ struct pair_kernels {
   // The leaf of a depth-first step's copies (pf_leaf_copies.h), by radix.
   using copies_fn = void(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
                          const int32_t* idx, int32_t copies, int64_t copy_step);
-  // The leaf of a one-group plan of one level above it, by radix.
-  using transposed_fn = void(const S* src, S* dst, int32_t count, int32_t blocks);
   static constexpr int radix_slots = 6;
   static constexpr int leaf_slots = 17;
   copies_fn* leaf_copies[leaf_slots];
-  transposed_fn* leaf_transposed[leaf_slots];
   pair_fn* in_place[radix_slots][radix_slots];
   pair_fn* outermost[radix_slots][radix_slots];
   // Odd rests, in place and outermost alike.
   pair_fn* odd[radix_slots][radix_slots];
   triple_fn* outermost3[radix_slots][radix_slots][radix_slots];
+  // The leaf of a one-group plan of one level above it, by radix (double).
+  using transposed_fn = void(const S* src, S* dst, int32_t count, int32_t blocks);
+  transposed_fn* leaf_transposed[leaf_slots];
 };
 
 // Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
@@ -735,7 +735,8 @@ class paired_staging {
       ends_.leaf(plan_, 0, s, 1);
     } else if (records[1].blocks > 1) {
       const int32_t p = plan_.leaf_radix();
-      auto* transposed = plan_.last == 1 && p < pair_kernels<Real>::leaf_slots
+      auto* transposed = sizeof(Real) == 8 && plan_.last == 1 &&
+                                 p < pair_kernels<Real>::leaf_slots
                              ? pairs_.leaf_transposed[p]
                              : nullptr;
       if (transposed) {
