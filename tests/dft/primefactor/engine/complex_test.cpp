@@ -94,6 +94,12 @@ const std::vector<TransformCase> transform_cases = {
     {{4, 5, 3, 4}, "240: three levels in one pass, inner rest 4"},
     {{2, 5, 5}, "50: radix-5 pair over an inner rest of one pair, outermost"},
     {{2, 3, 5, 7}, "210: radix 3 over radix 5 of rest 2, in place over seven blocks"},
+    // Pairs over an inner rest of 2 mod 4 above one pair: the last two
+    // columns run two inner blocks, then two legs, per vector (120 =
+    // {6, 4, 5} above pairs radix 5 over radix 4 of rest 6).
+    {{6, 3, 5}, "90: radix 5 over radix 3 of rest 6, outermost"},
+    {{6, 4, 3}, "72: radix 3 over radix 4 of rest 6, outermost"},
+    {{6, 5, 3, 7}, "630: radix 5 over radix 3 of rest 6, in place over seven blocks"},
     // Three levels over an inner rest of 2 mod 4: the last two columns
     // run two outer blocks, then two middle blocks, per vector.
     {{6, 3, 4, 5}, "360: three levels, inner radix 4 of rest 6, odd middle radix"},
