@@ -483,7 +483,7 @@ template <class S, int Po, int Pi, bool Inverse>
 // come before the stores, so src may equal dst. Each lane sees the
 // operations of the half-vector group: its results bit for bit.
 template <class S, int Po, int Pi, bool Inverse>
-[[gnu::always_inline]] inline void last_pair_group(const S* src, S* dst, const S* outer_tw,
+[[gnu::noinline]] void last_pair_group(const S* src, S* dst, const S* outer_tw,
                                                    const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
                                                    bool interleave) {
   constexpr int W = fixed::block_width<S>;
@@ -552,6 +552,18 @@ template <class S, int Po, int Pi, bool Inverse>
     }
   }
 }
+
+// The double blocks of a rest of one pair, out of line: inlined beside
+// the whole-vector groups they changed how pair_body keeps its registers
+// (a tenth more instructions in some wide pairs).
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void one_pair_blocks(const S* src, S* dst, int32_t blocks, const S* outer_tw,
+                                       const S* inner_tw, bool interleave) {
+  constexpr ptrdiff_t size = ptrdiff_t{2} * Po * Pi * fixed::block_width<S>;
+  for (int32_t b = 0; b < blocks; ++b)
+    quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
+                                        interleave);
+}
 #endif
 
 // `blocks` consecutive outer blocks of Po Pi ri elements, block-split in;
@@ -569,9 +581,13 @@ template <class S, int Po, int Pi, bool Inverse>
   const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
 #if NXR_BUILD_VECTOR_BITS == 256
   if (ri == W) {
-    for (int32_t b = 0; b < blocks; ++b)
-      quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
-                                          interleave);
+    if constexpr (sizeof(S) == 8) {
+      one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, interleave);
+    } else {
+      for (int32_t b = 0; b < blocks; ++b)
+        quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
+                                            interleave);
+    }
     return;
   }
 #endif
