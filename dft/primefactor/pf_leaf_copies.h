@@ -117,8 +117,10 @@ void leaf_copies(const S* src, int32_t stride, S* dst, int32_t count, int32_t bl
 // (b, t), at dst + (b count + t) P: consecutive m lie count runs apart, and
 // the next t starts again from run t. The last group, short of lanes,
 // starts a vector's lanes before the end (the repeated lanes write the
-// same values to the same slots; dst never overlaps src). Each lane sees
-// the one-copy kernel's operations: its results bit for bit.
+// same values to the same slots; dst never overlaps src); a one-group
+// plan has two blocks of two transforms at least, never fewer than a
+// vector's lanes. Each lane sees the one-copy kernel's operations: its
+// results bit for bit.
 template <class S, int P, bool Inverse>
 void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
   using V = fixed::wide<S>;
