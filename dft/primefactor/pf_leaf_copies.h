@@ -108,6 +108,66 @@ void leaf_copies(const S* src, int32_t stride, S* dst, int32_t count, int32_t bl
   }
 }
 
+// The leaf of a plan of one twiddled level above it in one group (60 =
+// 5 3 4, 100 = 5 5 4): transform t of block b reads the points
+// src[b + t blocks + k blocks count], so the transforms m = b + t blocks
+// cover the input's first blocks count elements in order. Their lanes
+// take consecutive m, every point one contiguous load pair instead of a
+// gather, and write their runs where the one-copy kernel puts transform
+// (b, t), at dst + (b count + t) P: consecutive m lie count runs apart, and
+// the next t starts again from run t. The last group, short of lanes,
+// starts a vector's lanes before the end (the repeated lanes write the
+// same values to the same slots; dst never overlaps src); a one-group
+// plan has two blocks of two transforms at least, never fewer than a
+// vector's lanes. Each lane sees the one-copy kernel's operations: its
+// results bit for bit.
+template <class S, int P, bool Inverse>
+void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L <= 2 * P);
+  const ptrdiff_t total = ptrdiff_t{blocks} * count;
+  const ptrdiff_t run_step = 2 * P * ptrdiff_t{count};
+  // Block and run of the next lane's transform.
+  ptrdiff_t b = 0, t = 0;
+  S* run = dst;
+  for (ptrdiff_t m = 0;;) {
+    S* out[L];
+#pragma GCC unroll 8
+    for (int l = 0; l < L; ++l) {
+      out[l] = run;
+      run += run_step;
+      if (++b == blocks) {
+        b = 0;
+        run = dst + 2 * P * ++t;
+      }
+    }
+    const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
+    if constexpr (requires {
+                    split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
+                                                lane_runs_writer<S, P, V>{out});
+                  }) {
+      const lane_runs_writer<S, P, V> writer{out};
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
+      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
+    } else {
+      V re[P], im[P];
+#pragma GCC unroll 32
+      for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+      split_stage::butterfly<S, Inverse>(re, im);
+      split_stage::store_runs_at<S, P>(re, im, lane_runs<S, V>{out});
+    }
+    m += L;
+    if (m >= total) return;
+    if (m + L > total) {
+      // Back to transform total - L.
+      for (b -= m + L - total; b < 0; b += blocks) --t;
+      m = total - L;
+      run = dst + 2 * P * (b * ptrdiff_t{count} + t);
+    }
+  }
+}
+
 #endif
 
 }  // namespace paired

@@ -210,6 +210,133 @@ template <class S, int Po, bool Inverse, bool Interleave, class V>
   }
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The last block of columns of a double three-level pass whose inner rest
+// is 2 mod 4 (360 = 5 4 3 6): two columns would fill half a vector in
+// each phase. Instead the inner and middle phases put two outer blocks in
+// one vector (v in the low half, v + 1 in the high half: both take the
+// same inner and middle twiddles, which depend on the column alone), and
+// the outer phase, whose butterflies run over v, regroups the halves so
+// that a vector holds middle blocks u and u + 1 (the same outer leg of two
+// columns, each half its own twiddles). In the frame, point (v / 2, u, k)
+// sits at index ((v / 2) Pm + u) Pi + k. An odd count of outer or middle
+// blocks leaves a last vector whose high half repeats the low one; its
+// stores stop at the low half. Each lane sees the operations of the
+// half-vector phases: their results bit for bit.
+template <class S, int Pi, bool Inverse>
+[[gnu::noinline]] void inner_block_pairs(const S* src, S* frame, const S* inner_tw, ptrdiff_t ri,
+                                         ptrdiff_t c, int outer, ptrdiff_t outer_step, int middle,
+                                         ptrdiff_t middle_step) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  alignas(32) S twiddles[Pi * 2 * L];
+  const S* tw = inner_tw + 2 * W * (c / W * (Pi - 1));
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
+    frame_store(twiddles + 2 * L * k, wc, wd);
+  }
+  S* out = frame;
+#pragma GCC unroll 1
+  for (int v = 0; v < outer; v += 2) {
+    const ptrdiff_t next = v + 1 < outer ? 2 * outer_step : 0;
+#pragma GCC unroll 1
+    for (int u = 0; u < middle; ++u, out += 2 * L * Pi) {
+      reload_after(twiddles);
+      const S* in = src + 2 * (c + v * outer_step + u * middle_step);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, next, xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(out + 2 * L * k, xr[k], xi[k]);
+    }
+  }
+}
+
+template <class S, int Pm, bool Inverse>
+[[gnu::noinline]] void middle_block_pairs(S* frame, const S* middle_tw, ptrdiff_t ri, ptrdiff_t c,
+                                          int outer_pairs, int legs) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  alignas(32) S twiddles[Pm * 2 * L];
+  const ptrdiff_t point = 2 * L;
+  const ptrdiff_t block = point * legs;
+#pragma GCC unroll 1
+  for (int k = 0; k < legs; ++k) {
+    const S* tw = middle_tw + 2 * W * ((c + k * ri) / W * (Pm - 1));
+#pragma GCC unroll 8
+    for (int u = 1; u < Pm; ++u) {
+      V wc, wd;
+      fixed::load_blocks(tw + 2 * W * (u - 1), 0, wc, wd);
+      frame_store(twiddles + 2 * L * u, wc, wd);
+    }
+#pragma GCC unroll 1
+    for (int v = 0; v < outer_pairs; ++v) {
+      reload_after(frame);
+      S* at = frame + (v * Pm * legs + k) * point;
+      V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_load(at + u * block, xr[u], xi[u]);
+      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_store(at + u * block, xr[u], xi[u]);
+    }
+  }
+}
+
+template <class S, int Po, bool Inverse>
+[[gnu::noinline]] void outer_block_pairs(const S* frame, S* dst, const S* outer_tw, ptrdiff_t ri,
+                                         ptrdiff_t c, int middle, ptrdiff_t middle_step, int legs,
+                                         ptrdiff_t ro) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  const ptrdiff_t point = 2 * L;
+  const ptrdiff_t block = point * legs * middle;
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int u = 0; u < middle; u += 2) {
+    const bool whole = u + 1 < middle;
+    const ptrdiff_t partner = whole ? point * legs : 0;
+    const ptrdiff_t tw_next = whole ? 2 * W * (middle_step / W * (Po - 1)) : 0;
+#pragma GCC unroll 1
+    for (int k = 0; k < legs; ++k) {
+      const ptrdiff_t l = c + k * ri + u * middle_step;
+      const S* tw = outer_tw + 2 * W * (l / W * (Po - 1));
+      const S* at = frame + (u * legs + k) * point;
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        V ar, ai, br, bi;
+        frame_load(at + v / 2 * block, ar, ai);
+        frame_load(at + v / 2 * block + partner, br, bi);
+        xr[v] = v % 2 ? simd::high_halves(ar, br) : simd::low_halves(ar, br);
+        xi[v] = v % 2 ? simd::high_halves(ai, bi) : simd::low_halves(ai, bi);
+      }
+#pragma GCC unroll 8
+      for (int v = 1; v < Po; ++v) {
+        V oc, od;
+        fixed::load_blocks(tw + 2 * W * (v - 1), tw_next, oc, od);
+        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        S* out = dst + 2 * (l + v * ro);
+        V low, high;
+        simd::interleave(xr[v], xi[v], low, high);
+        simd::store(out, low);
+        if (whole) simd::store(out + 2 * middle_step, high);
+      }
+    }
+  }
+}
+#endif
+
 // Columns c ... c + L - 1 of the inner level in each of the Po inner
 // blocks of one outer block, then the outer butterflies of the columns
 // c + k ri. All loads of a column come before its stores, so src may
@@ -261,11 +388,12 @@ template <class S, int Po, int Pi, bool Inverse, class V>
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
-// A float inner rest of one quad (60 = 5 3 4, 100 = 5 5 4): a column
-// group would fill half a vector. The inner butterflies take two inner
-// blocks per vector instead (both halves the same twiddles, as the
-// one-level kernel's block pairs) and the outer ones two legs per vector
-// (adjacent quads of columns, as its wide groups); the 128-bit halves
+// An inner rest of one block (float 60 = 5 3 4 and 100 = 5 5 4, double
+// 50 = 5 5 2, the inside of real 100): a column group would fill half a
+// vector. The inner butterflies take two inner blocks per vector instead
+// (both halves the same twiddles, as the one-level kernel's block pairs)
+// and the outer ones two legs per vector (adjacent blocks of columns, as
+// its wide groups); the 128-bit halves
 // change places on the way into the frame, where row t holds leg pairs
 // (k, k + 1) of inner block t, real then imaginary parts. An odd count of
 // blocks or legs leaves a last vector whose high half repeats the low one:
@@ -341,6 +469,103 @@ template <class S, int Po, int Pi, bool Inverse>
 }
 #endif
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The last block of columns c = ri - W of a double inner rest of 2 mod 4
+// above one block (90 = 5 3 6, 150 = 5 5 6): a column group would fill
+// half a vector. As in the group over one block above (whose constant
+// rest keeps it the faster there), the inner butterflies
+// take two inner blocks per vector (t in the low half, t + 1 in the high
+// half, the same twiddles in both) and the outer ones two legs per vector
+// (k and k + 1, each half its own twiddles), the halves regrouped on the
+// way into the frame, where row t holds leg pairs (k, k + 1) of inner
+// block t. An odd count of blocks or legs leaves a last vector whose high
+// half repeats the low one: its stores stop at the low half. All loads
+// come before the stores, so src may equal dst. Each lane sees the
+// operations of the half-vector group: its results bit for bit.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void last_pair_group(const S* src, S* dst, const S* outer_tw,
+                                                   const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
+                                                   bool interleave) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L == 2 * W);
+  const ptrdiff_t ro = Pi * ri;
+  constexpr int leg_pairs = (Pi + 1) / 2;
+  alignas(32) S twiddles[Pi * 2 * L];
+  alignas(32) S frame[Po + 1][leg_pairs][2][L];
+  const S* tw = inner_tw + 2 * W * (c / W * (Pi - 1));
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
+    frame_store(twiddles + 2 * L * k, wc, wd);
+  }
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; t += 2) {
+    reload_after(twiddles);
+    const ptrdiff_t next = t + 1 < Po ? 2 * ro : 0;
+    const S* in = src + 2 * (c + t * ro);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, next, xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; k += 2) {
+      const int partner = k + 1 < Pi ? k + 1 : k;
+      simd::store(frame[t][k / 2][0], simd::low_halves(xr[k], xr[partner]));
+      simd::store(frame[t][k / 2][1], simd::low_halves(xi[k], xi[partner]));
+      simd::store(frame[t + 1][k / 2][0], simd::high_halves(xr[k], xr[partner]));
+      simd::store(frame[t + 1][k / 2][1], simd::high_halves(xi[k], xi[partner]));
+    }
+  }
+  reload_after(frame);
+  const S* otw = outer_tw + 2 * W * (c / W * (Po - 1));
+  const ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+  S* out = dst + 2 * c;
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; k += 2, otw += 2 * tw_step, out += 4 * ri) {
+    const bool whole = k + 1 < Pi;
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) frame_load(frame[t][k / 2][0], xr[t], xi[t]);
+    const ptrdiff_t tw_next = whole ? tw_step : 0;
+#pragma GCC unroll 8
+    for (int v = 1; v < Po; ++v) {
+      V oc, od;
+      fixed::load_blocks(otw + 2 * W * (v - 1), tw_next, oc, od);
+      split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int v = 0; v < Po; ++v) {
+      S* at = out + 2 * v * ro;
+      V low, high;
+      if (interleave) {
+        simd::interleave(xr[v], xi[v], low, high);
+      } else {
+        low = simd::low_halves(xr[v], xi[v]);
+        high = simd::high_halves(xr[v], xi[v]);
+      }
+      simd::store(at, low);
+      if (whole) simd::store(at + 2 * ri, high);
+    }
+  }
+}
+
+// The double blocks of a rest of one pair, out of line: inlined beside
+// the whole-vector groups they changed how pair_body keeps its registers
+// (a tenth more instructions in some wide pairs).
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void one_pair_blocks(const S* src, S* dst, int32_t blocks, const S* outer_tw,
+                                       const S* inner_tw, bool interleave) {
+  constexpr ptrdiff_t size = ptrdiff_t{2} * Po * Pi * fixed::block_width<S>;
+  for (int32_t b = 0; b < blocks; ++b)
+    quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
+                                        interleave);
+}
+#endif
+
 // `blocks` consecutive outer blocks of Po Pi ri elements, block-split in;
 // block-split out, or interleaved (the outermost pass). One body serves
 // both outputs: the choice costs a predictable branch per leg, two bodies
@@ -355,13 +580,15 @@ template <class S, int Po, int Pi, bool Inverse>
   const ptrdiff_t ri = inner_rest;
   const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
 #if NXR_BUILD_VECTOR_BITS == 256
-  if constexpr (sizeof(S) == 4) {
-    if (ri == W) {
+  if (ri == W) {
+    if constexpr (sizeof(S) == 8) {
+      one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, interleave);
+    } else {
       for (int32_t b = 0; b < blocks; ++b)
         quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
                                             interleave);
-      return;
     }
+    return;
   }
 #endif
   for (int32_t b = 0; b < blocks; ++b) {
@@ -370,8 +597,15 @@ template <class S, int Po, int Pi, bool Inverse>
     ptrdiff_t c = 0;
     for (; c + 2 * W <= ri; c += 2 * W)
       pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
-    if (c < ri)
-      pair_group<S, Po, Pi, Inverse, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
+    if (c < ri) {
+#if NXR_BUILD_VECTOR_BITS == 256
+      if constexpr (sizeof(S) == 8)
+        last_pair_group<S, Po, Pi, Inverse>(s, d, outer_tw, inner_tw, ri, c, interleave);
+      else
+#endif
+        pair_group<S, Po, Pi, Inverse, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c,
+                                                       interleave);
+    }
   }
 }
 
@@ -473,7 +707,6 @@ void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twid
                 const void* middle_twiddles, const void* inner_twiddles) {
   constexpr int W = fixed::block_width<S>;
   using wide = fixed::wide<S>;
-  using half = fixed::half<S>;
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
@@ -489,8 +722,17 @@ void triple_run(const S* src, S* dst, int32_t inner_rest, const void* outer_twid
   ptrdiff_t c = 0;
   for (; c + 2 * W <= ri; c += 2 * W) group.template operator()<wide>(c);
   // (The float passes take whole vectors only: see paired_staging::triple.)
-  if constexpr (sizeof(S) == 8)
-    if (c < ri) group.template operator()<half>(c);
+  if constexpr (sizeof(S) == 8) {
+    if (c < ri) {
+#if NXR_BUILD_VECTOR_BITS == 256
+      inner_block_pairs<S, Pi, Inverse>(src, frame, inner_tw, ri, c, Po, ro, Pm, rm);
+      middle_block_pairs<S, Pm, Inverse>(frame, middle_tw, ri, c, (Po + 1) / 2, Pi);
+      outer_block_pairs<S, Po, Inverse>(frame, dst, outer_tw, ri, c, Pm, rm, Pi, ro);
+#else
+      group.template operator()<fixed::half<S>>(c);
+#endif
+    }
+  }
 }
 
 // The passes of one direction, by outer and inner radix; null where the
@@ -512,6 +754,9 @@ struct pair_kernels {
   // Odd rests, in place and outermost alike.
   pair_fn* odd[radix_slots][radix_slots];
   triple_fn* outermost3[radix_slots][radix_slots][radix_slots];
+  // The leaf of a one-group plan of one level above it, by radix (double).
+  using transposed_fn = void(const S* src, S* dst, int32_t count, int32_t blocks);
+  transposed_fn* leaf_transposed[leaf_slots];
 };
 
 // Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
@@ -557,6 +802,9 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_copies[6] = leaf_copies<S, 6, Inverse>;
     set.leaf_copies[8] = leaf_copies<S, 8, Inverse>;
     set.leaf_copies[16] = leaf_copies<S, 16, Inverse>;
+    set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
+    set.leaf_transposed[6] = leaf_transposed<S, 6, Inverse>;
+    set.leaf_transposed[8] = leaf_transposed<S, 8, Inverse>;
   }
 #endif
   return set;
@@ -594,7 +842,17 @@ class paired_staging {
     if (plan_.last == 0) {
       ends_.leaf(plan_, 0, s, 1);
     } else if (records[1].blocks > 1) {
-      group(0, s, lowest);
+      const int32_t p = plan_.leaf_radix();
+      auto* transposed = sizeof(Real) == 8 && plan_.last == 1 &&
+                                 p < pair_kernels<Real>::leaf_slots
+                             ? pairs_.leaf_transposed[p]
+                             : nullptr;
+      if (transposed) {
+        transposed(src_, s, records[1].factor, records[1].blocks);
+        stages(lowest, s);
+      } else {
+        group(0, s, lowest);
+      }
     } else {
       step(0, s, 1, lowest);
     }

@@ -92,6 +92,19 @@ const std::vector<TransformCase> transform_cases = {
     {{6, 3, 4, 5, 5}, "1800: radix 4 over radix 5 of rest 6, three blocks"},
     {{4, 5, 3, 5, 3}, "900: radix 3 over radix 5, five blocks and outermost"},
     {{4, 5, 3, 4}, "240: three levels in one pass, inner rest 4"},
+    {{2, 5, 5}, "50: radix-5 pair over an inner rest of one pair, outermost"},
+    {{2, 3, 5, 7}, "210: radix 3 over radix 5 of rest 2, in place over seven blocks"},
+    // Pairs over an inner rest of 2 mod 4 above one pair: the last two
+    // columns run two inner blocks, then two legs, per vector (120 =
+    // {6, 4, 5} above pairs radix 5 over radix 4 of rest 6).
+    {{6, 3, 5}, "90: radix 5 over radix 3 of rest 6, outermost"},
+    {{6, 4, 3}, "72: radix 3 over radix 4 of rest 6, outermost"},
+    {{6, 5, 3, 7}, "630: radix 5 over radix 3 of rest 6, in place over seven blocks"},
+    // Three levels over an inner rest of 2 mod 4: the last two columns
+    // run two outer blocks, then two middle blocks, per vector.
+    {{6, 3, 4, 5}, "360: three levels, inner radix 4 of rest 6, odd middle radix"},
+    {{2, 3, 5, 4}, "120: three levels over a rest of one pair, even outer radix"},
+    {{2, 5, 3, 3}, "90: three levels over a rest of one pair, odd radices"},
     // Odd lengths pair their radix-3 and 5 levels over interleaved data,
     // column 0 untwiddled (135, 405, 2187, 1155 above pair radix 3 with 3
     // and 5).
@@ -102,6 +115,11 @@ const std::vector<TransformCase> transform_cases = {
     // with even leaves take it too).
     {{4, 4, 3, 3, 3, 3}, "1296: leaf 16 over three level-0 copies, lanes across transforms"},
     {{4, 4, 37, 41}, "24272: leaf 16 of 41 copies in the step at the last level"},
+    // One level above the leaf in one group: the leaf's transforms read the
+    // input in order, its runs go out transposed (60, 100 and 308 above
+    // end on a group reaching back, 120 = {6, 4, 5} takes leaf 6).
+    {{4, 3, 4}, "48: leaf 4 of twelve transforms in whole vectors"},
+    {{8, 3, 5}, "120: leaf 8 of fifteen transforms, streaming butterfly"},
 };
 
 int length_of(const TransformCase& c) {
