@@ -493,15 +493,15 @@ template <class S, int P, bool Inverse>
 #endif
 
 #if NXR_BUILD_VECTOR_BITS == 256
-// Both butterflies of four float blocks of a rest of 2, `size` scalars
-// apart, in one vector: each block's two columns are adjacent lanes, and
-// every block takes the same twiddles, the two columns' pair of the table
-// in both halves (the last leg's from the load ending at it, as in
-// interleaved_pair). Each lane's operations are those of the four-lane
+// Both butterflies of four float blocks of a rest of 2, block q at
+// lane[q] scalars, in one vector: each block's two columns are adjacent
+// lanes, and every block takes the same twiddles, the two columns' pair of
+// the table in both halves (the last leg's from the load ending at it, as
+// in interleaved_pair). Each lane's operations are those of the four-lane
 // group across blocks of its column.
 template <class S, int P, bool Inverse>
 [[gnu::always_inline]] inline void across_pairs(const S* src, S* dst, const S* tw,
-                                                ptrdiff_t size) {
+                                                const ptrdiff_t (&lane)[4]) {
   using V = simd::f32x8;
   using D = simd::f64x4;
   // A leg's two columns are 4 scalars; its neighbour leg's follow, and the
@@ -514,7 +514,8 @@ template <class S, int P, bool Inverse>
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
     const S* at = src + 4 * k;
-    simd::deinterleave(two(k, at, at + size), two(k, at + 2 * size, at + 3 * size), re[k], im[k]);
+    simd::deinterleave(two(k, at + lane[0], at + lane[1]), two(k, at + lane[2], at + lane[3]),
+                       re[k], im[k]);
   }
 #pragma GCC unroll 32
   for (int k = 1; k < P; ++k) {
@@ -529,9 +530,10 @@ template <class S, int P, bool Inverse>
     S* at = dst + 4 * k;
     V low, high;
     simd::interleave(re[k], im[k], low, high);
-    simd::store_halves(reinterpret_cast<double*>(at), reinterpret_cast<double*>(at + size), (D)low);
-    simd::store_halves(reinterpret_cast<double*>(at + 2 * size),
-                       reinterpret_cast<double*>(at + 3 * size), (D)high);
+    simd::store_halves(reinterpret_cast<double*>(at + lane[0]),
+                       reinterpret_cast<double*>(at + lane[1]), (D)low);
+    simd::store_halves(reinterpret_cast<double*>(at + lane[2]),
+                       reinterpret_cast<double*>(at + lane[3]), (D)high);
   }
 }
 #endif
@@ -542,16 +544,22 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
 #if NXR_BUILD_VECTOR_BITS == 256
   // A rest of 2 (lengths of 2 mod 4 over a leaf 2) would run each column
-  // of four blocks in half a vector.
+  // of four blocks in half a vector. The last blocks, fewer than four,
+  // repeat the last block in the spare lanes, as below: one vector for
+  // both columns, not a four-equal-lane group per column.
   if constexpr (sizeof(S) == 4) {
     if (r == 2) {
-      const int32_t whole = count / 4 * 4;
-      for (int32_t b = 0; b < whole; b += 4)
-        across_pairs<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
-      if (whole == count) return;
-      src += size * whole;
-      dst += size * whole;
-      count -= whole;
+      const ptrdiff_t quad[4] = {0, size, 2 * size, 3 * size};
+      int32_t b = 0;
+      for (; b + 4 <= count; b += 4)
+        across_pairs<S, P, Inverse>(src + size * b, dst + size * b, tw, quad);
+      if (b < count) {
+        const int32_t last = count - 1 - b;
+        const ptrdiff_t lane[4] = {0, size * (last < 1 ? last : 1), size * (last < 2 ? last : 2),
+                                   size * last};
+        across_pairs<S, P, Inverse>(src + size * b, dst + size * b, tw, lane);
+      }
+      return;
     }
   }
 #endif
