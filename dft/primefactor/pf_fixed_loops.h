@@ -242,13 +242,31 @@ struct lane_walk {
       }
     }
   }
+  // The same offsets with one multiplication a group: each lane adds the
+  // step to the one before, and a new block starts from its index (never
+  // read after the last lane, whose block may be past the table's end).
+  template <int L>
+  [[gnu::always_inline]] void next_stepped(ptrdiff_t (&offset)[L]) {
+    ptrdiff_t at = 2 * (idx[b] + t * step);
+#pragma GCC unroll 16
+    for (int l = 0; l < L; ++l) {
+      offset[l] = at;
+      at += 2 * step;
+      if (++t == count) {
+        t = 0;
+        ++b;
+        if (l + 1 < L) at = 2 * ptrdiff_t{idx[b]};
+      }
+    }
+  }
 };
 
 template <class S, int P, bool Inverse, class V>
 [[gnu::always_inline]] inline void leaf_lanes(const S* src, ptrdiff_t point_step, lane_walk& walk,
                                               S* out) {
   ptrdiff_t offset[simd::lanes_of<V>];
-  walk.next(offset);
+  if constexpr (sizeof(S) == 4 && NXR_BUILD_VECTOR_BITS == 256) walk.next_stepped(offset);
+  else walk.next(offset);
   leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, out);
 }
 
