@@ -556,6 +556,51 @@ template <class S, int P, bool Inverse>
 }
 #endif
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The last six butterflies r - 6 ... r - 1 of one float block of an even
+// rest, in one vector whose two spare lanes repeat the last two and are
+// never stored: a four-lane group and a four-lane group ending at the last
+// two would take the network twice. Nothing outside a leg or the table is
+// read: the last two columns come from the load ending at them, their
+// twiddles from their own pair twice. Each lane's operations are those of
+// the four-lane group of its column.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void last_six(const S* src, S* dst, const S* tw, ptrdiff_t r) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  const ptrdiff_t j = r - 6;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 2 * (j + k * r);
+    const V last = simd::load<V>(at + 4);
+    simd::deinterleave(simd::load<V>(at), simd::high_halves(last, last), re[k], im[k]);
+  }
+  const S* pairs = tw + 4 * (P - 1) * (j / 2);
+  constexpr ptrdiff_t next = 4 * (P - 1);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    const S* pair = pairs + 4 * (k - 1);
+    auto two = [k](const S* first, const S* second) {
+      if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
+      return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+    };
+    V c, d;
+    simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 2 * next), c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 2 * (j + k * r);
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(at, low);
+    simd::store_low(reinterpret_cast<double*>(at + 8), (D)high);
+  }
+}
+#endif
+
 template <class S, int P, bool Inverse>
 void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
   constexpr int L = 4;
@@ -579,6 +624,13 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
       }
       return;
     }
+  }
+#endif
+#if NXR_BUILD_VECTOR_BITS == 256
+  if (count == 1 && r % 8 == 6) {
+    if (r > 6) interleaved_groups<S, P, Inverse, wide<S>>(src, dst, tw, r, 0, r - 6);
+    last_six<S, P, Inverse>(src, dst, tw, r);
+    return;
   }
 #endif
   const ptrdiff_t start = r % 2;

@@ -329,6 +329,10 @@ const std::vector<TransformCase> interleaved_cases = {
     // four-lane group ending at them, except where it would reach back past
     // butterfly 0 of an odd rest.
     {{2, 3, 3}, "18: radix 3 over a rest of 6"},
+    // One block of a rest of 6 mod 8 (the inside of real 60; the outermost
+    // levels of 66, 70 and 110 above have rests of 6, 14 and 22): the last
+    // six butterflies in one vector.
+    {{2, 3, 5}, "30: radix 5 over a rest of 6"},
     {{5, 7}, "35: radix 5 over a rest of 7"},
     {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
 };
