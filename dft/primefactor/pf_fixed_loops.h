@@ -267,6 +267,28 @@ template <class S, int P, bool Inverse, class V>
   ptrdiff_t offset[simd::lanes_of<V>];
   if constexpr (sizeof(S) == 4 && NXR_BUILD_VECTOR_BITS == 256) walk.next_stepped(offset);
   else walk.next(offset);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (std::is_same_v<S, float> && P == 2 && std::is_same_v<V, simd::f32x4>) {
+    // The 2-point network treats real and imaginary parts alike, so the
+    // four transforms' points stay whole complex values, one vector per
+    // point, and their runs leave by one interleave: no split and no lane
+    // transpose. Same operations per part, same bits.
+    using D = simd::f64x4;
+    using W = simd::f32x8;
+    W x[2], same[2];
+#pragma GCC unroll 2
+    for (int n = 0; n < 2; ++n) {
+      x[n] = (W)gather_complex<D>(src + 2 * n * point_step, offset, std::make_index_sequence<4>());
+      same[n] = x[n];
+    }
+    butterfly<S, Inverse>(x, same);
+    D low, high;
+    simd::interleave((D)x[0], (D)x[1], low, high);
+    simd::store(reinterpret_cast<double*>(out), low);
+    simd::store(reinterpret_cast<double*>(out) + 4, high);
+    return;
+  }
+#endif
   leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, out);
 }
 
