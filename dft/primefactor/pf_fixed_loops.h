@@ -647,8 +647,7 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
       return;
     }
   }
-#endif
-#if NXR_BUILD_VECTOR_BITS == 256
+  // One block whose rest is 6 mod 8 ends in the six-lane group.
   if (count == 1 && r % 8 == 6) {
     if (r > 6) interleaved_groups<S, P, Inverse, wide<S>>(src, dst, tw, r, 0, r - 6);
     last_six<S, P, Inverse>(src, dst, tw, r);
