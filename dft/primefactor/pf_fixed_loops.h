@@ -242,13 +242,53 @@ struct lane_walk {
       }
     }
   }
+  // The same offsets with one multiplication a group: each lane adds the
+  // step to the one before, and a new block starts from its index (never
+  // read after the last lane, whose block may be past the table's end).
+  template <int L>
+  [[gnu::always_inline]] void next_stepped(ptrdiff_t (&offset)[L]) {
+    ptrdiff_t at = 2 * (idx[b] + t * step);
+#pragma GCC unroll 16
+    for (int l = 0; l < L; ++l) {
+      offset[l] = at;
+      at += 2 * step;
+      if (++t == count) {
+        t = 0;
+        ++b;
+        if (l + 1 < L) at = 2 * ptrdiff_t{idx[b]};
+      }
+    }
+  }
 };
 
 template <class S, int P, bool Inverse, class V>
 [[gnu::always_inline]] inline void leaf_lanes(const S* src, ptrdiff_t point_step, lane_walk& walk,
                                               S* out) {
   ptrdiff_t offset[simd::lanes_of<V>];
-  walk.next(offset);
+  if constexpr (sizeof(S) == 4 && NXR_BUILD_VECTOR_BITS == 256) walk.next_stepped(offset);
+  else walk.next(offset);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (std::is_same_v<S, float> && P == 2 && std::is_same_v<V, simd::f32x4>) {
+    // The 2-point network treats real and imaginary parts alike, so the
+    // four transforms' points stay whole complex values, one vector per
+    // point, and their runs leave by one interleave: no split and no lane
+    // transpose. Same operations per part, same bits.
+    using D = simd::f64x4;
+    using W = simd::f32x8;
+    W x[2], same[2];
+#pragma GCC unroll 2
+    for (int n = 0; n < 2; ++n) {
+      x[n] = (W)gather_complex<D>(src + 2 * n * point_step, offset, std::make_index_sequence<4>());
+      same[n] = x[n];
+    }
+    butterfly<S, Inverse>(x, same);
+    D low, high;
+    simd::interleave((D)x[0], (D)x[1], low, high);
+    simd::store(reinterpret_cast<double*>(out), low);
+    simd::store(reinterpret_cast<double*>(out) + 4, high);
+    return;
+  }
+#endif
   leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, out);
 }
 
@@ -493,15 +533,15 @@ template <class S, int P, bool Inverse>
 #endif
 
 #if NXR_BUILD_VECTOR_BITS == 256
-// Both butterflies of four float blocks of a rest of 2, `size` scalars
-// apart, in one vector: each block's two columns are adjacent lanes, and
-// every block takes the same twiddles, the two columns' pair of the table
-// in both halves (the last leg's from the load ending at it, as in
-// interleaved_pair). Each lane's operations are those of the four-lane
+// Both butterflies of four float blocks of a rest of 2, block q at
+// lane[q] scalars, in one vector: each block's two columns are adjacent
+// lanes, and every block takes the same twiddles, the two columns' pair of
+// the table in both halves (the last leg's from the load ending at it, as
+// in interleaved_pair). Each lane's operations are those of the four-lane
 // group across blocks of its column.
 template <class S, int P, bool Inverse>
 [[gnu::always_inline]] inline void across_pairs(const S* src, S* dst, const S* tw,
-                                                ptrdiff_t size) {
+                                                const ptrdiff_t (&lane)[4]) {
   using V = simd::f32x8;
   using D = simd::f64x4;
   // A leg's two columns are 4 scalars; its neighbour leg's follow, and the
@@ -514,7 +554,8 @@ template <class S, int P, bool Inverse>
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
     const S* at = src + 4 * k;
-    simd::deinterleave(two(k, at, at + size), two(k, at + 2 * size, at + 3 * size), re[k], im[k]);
+    simd::deinterleave(two(k, at + lane[0], at + lane[1]), two(k, at + lane[2], at + lane[3]),
+                       re[k], im[k]);
   }
 #pragma GCC unroll 32
   for (int k = 1; k < P; ++k) {
@@ -529,9 +570,55 @@ template <class S, int P, bool Inverse>
     S* at = dst + 4 * k;
     V low, high;
     simd::interleave(re[k], im[k], low, high);
-    simd::store_halves(reinterpret_cast<double*>(at), reinterpret_cast<double*>(at + size), (D)low);
-    simd::store_halves(reinterpret_cast<double*>(at + 2 * size),
-                       reinterpret_cast<double*>(at + 3 * size), (D)high);
+    simd::store_halves(reinterpret_cast<double*>(at + lane[0]),
+                       reinterpret_cast<double*>(at + lane[1]), (D)low);
+    simd::store_halves(reinterpret_cast<double*>(at + lane[2]),
+                       reinterpret_cast<double*>(at + lane[3]), (D)high);
+  }
+}
+#endif
+
+#if NXR_BUILD_VECTOR_BITS == 256
+// The last six butterflies r - 6 ... r - 1 of one float block of an even
+// rest, in one vector whose two spare lanes repeat the last two and are
+// never stored: a four-lane group and a four-lane group ending at the last
+// two would take the network twice. Nothing outside a leg or the table is
+// read: the last two columns come from the load ending at them, their
+// twiddles from their own pair twice. Each lane's operations are those of
+// the four-lane group of its column.
+template <class S, int P, bool Inverse>
+[[gnu::always_inline]] inline void last_six(const S* src, S* dst, const S* tw, ptrdiff_t r) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  const ptrdiff_t j = r - 6;
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    const S* at = src + 2 * (j + k * r);
+    const V last = simd::load<V>(at + 4);
+    simd::deinterleave(simd::load<V>(at), simd::high_halves(last, last), re[k], im[k]);
+  }
+  const S* pairs = tw + 4 * (P - 1) * (j / 2);
+  constexpr ptrdiff_t next = 4 * (P - 1);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    const S* pair = pairs + 4 * (k - 1);
+    auto two = [k](const S* first, const S* second) {
+      if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
+      return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+    };
+    V c, d;
+    simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 2 * next), c, d);
+    twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    S* at = dst + 2 * (j + k * r);
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(at, low);
+    simd::store_low(reinterpret_cast<double*>(at + 8), (D)high);
   }
 }
 #endif
@@ -542,17 +629,29 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
 #if NXR_BUILD_VECTOR_BITS == 256
   // A rest of 2 (lengths of 2 mod 4 over a leaf 2) would run each column
-  // of four blocks in half a vector.
+  // of four blocks in half a vector. The last blocks, fewer than four,
+  // repeat the last block in the spare lanes, as below: one vector for
+  // both columns, not a four-equal-lane group per column.
   if constexpr (sizeof(S) == 4) {
     if (r == 2) {
-      const int32_t whole = count / 4 * 4;
-      for (int32_t b = 0; b < whole; b += 4)
-        across_pairs<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
-      if (whole == count) return;
-      src += size * whole;
-      dst += size * whole;
-      count -= whole;
+      const ptrdiff_t quad[4] = {0, size, 2 * size, 3 * size};
+      int32_t b = 0;
+      for (; b + 4 <= count; b += 4)
+        across_pairs<S, P, Inverse>(src + size * b, dst + size * b, tw, quad);
+      if (b < count) {
+        const int32_t last = count - 1 - b;
+        const ptrdiff_t lane[4] = {0, size * (last < 1 ? last : 1), size * (last < 2 ? last : 2),
+                                   size * last};
+        across_pairs<S, P, Inverse>(src + size * b, dst + size * b, tw, lane);
+      }
+      return;
     }
+  }
+  // One block whose rest is 6 mod 8 ends in the six-lane group.
+  if (count == 1 && r % 8 == 6) {
+    if (r > 6) interleaved_groups<S, P, Inverse, wide<S>>(src, dst, tw, r, 0, r - 6);
+    last_six<S, P, Inverse>(src, dst, tw, r);
+    return;
   }
 #endif
   const ptrdiff_t start = r % 2;

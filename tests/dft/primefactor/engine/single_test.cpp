@@ -315,8 +315,8 @@ const std::vector<TransformCase> interleaved_cases = {
     {{4, 3, 3}, "36: radix 3 over radix 3 of one quad"},
     {{4, 3, 5, 5}, "300: radix 5 over radix 3 of rest 20, a level of one quad alone"},
     // Rests of 2 over several blocks, which the 256-bit builds run four
-    // blocks per vector: whole groups and one to three blocks left, each
-    // radix.
+    // blocks per vector: whole groups and one to three blocks left (one
+    // vector, the last block repeated in the spare lanes), each radix.
     {{2, 5, 5}, "50: radix 5 over a rest of 2, five blocks"},
     {{2, 7, 5}, "70: radix 7 over a rest of 2, five blocks"},
     {{2, 3, 11}, "66: radix 3 over a rest of 2, eleven blocks"},
@@ -324,10 +324,15 @@ const std::vector<TransformCase> interleaved_cases = {
     {{2, 11, 3}, "66: radix 11 over a rest of 2, three blocks"},
     {{2, 3, 3, 3, 3, 3}, "486: radix 3 over a rest of 2, 243 blocks"},
     {{2, 5, 3, 3, 5}, "450: radix 3 over a rest of 2, 75 blocks"},
+    {{2, 3, 5, 2}, "60: radix 3 over a rest of 2, ten blocks"},
     // One block of an interleaved rest whose last two butterflies run in a
     // four-lane group ending at them, except where it would reach back past
     // butterfly 0 of an odd rest.
     {{2, 3, 3}, "18: radix 3 over a rest of 6"},
+    // One block of a rest of 6 mod 8 (the inside of real 60; the outermost
+    // levels of 66, 70 and 110 above have rests of 6, 14 and 22): the last
+    // six butterflies in one vector.
+    {{2, 3, 5}, "30: radix 5 over a rest of 6"},
     {{5, 7}, "35: radix 5 over a rest of 7"},
     {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
 };
