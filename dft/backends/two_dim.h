@@ -14,6 +14,8 @@
 #include "dft/backends/backend_frame.h"
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
+#include "primitives/small_fft_32f.h"
+#include "primitives/small_fft_64f.h"
 #include "service/memory.h"
 
 namespace NXR_BUILD_NS::backend::two_dim {
@@ -132,6 +134,29 @@ struct records {
     return backend::detach(record, d, release);
   }
 
+  using row_kernel = void (*)(const Real*, Real*);
+
+  // Rows of 16 points that the general fallback took on one thread run
+  // the straight-line kernel the fallback itself ends in, called from
+  // here: the same kernel on the same rows, bit for bit, without the
+  // fallback's driver, node adapter and spec call around every row (a
+  // third of the instructions of a 16 x 16 double transform). NULL
+  // elsewhere, and always in the 512-bit builds, which keep the
+  // sub-descriptor.
+  static row_kernel direct_rows(const dfti_descriptor* d, const plan& p, bool forward) {
+    if constexpr (NXR_BUILD_CODE == 4 || NXR_BUILD_CODE == 5) {
+      // The fallback takes a descriptor without leaving a record active.
+      if (d->committed_lengths.items[0].n != 16 || p.rows->active_backend != nullptr ||
+          p.rows->thread_count > 1)
+        return nullptr;
+      if constexpr (sizeof(Real) == 8)
+        return forward ? NXR_DFT(kvqs_cFFTfwd_16_64fc) : NXR_DFT(kvqs_cFFTinv_16_64fc);
+      else
+        return forward ? NXR_DFT(kvqs_cFFTfwd_16_32fc) : NXR_DFT(kvqs_cFFTinv_16_32fc);
+    }
+    return nullptr;
+  }
+
   // Transforms [first, end) of the batch; a row pass that fails skips its
   // transform's column pass, the others still run. The first non-zero
   // status is the answer.
@@ -140,11 +165,21 @@ struct records {
     const plan& p = *static_cast<const plan*>(d->backend_block);
     const compute_fn row = slot_of(p.rows, ctx.forward);
     const compute_fn column = slot_of(p.columns, ctx.forward);
+    const row_kernel direct = direct_rows(d, p, ctx.forward);
+    const iotensor_item& rows = d->committed_lengths.items[1];
     first_status status;
     for (int64_t i = first; i < end; ++i) {
       uint8_t* in = ctx.input + i * d->input_distance * element;
       uint8_t* out = ctx.output + i * d->output_distance * element;
-      const int r = row(p.rows, in, out, nullptr, nullptr);
+      int r;
+      if (direct != nullptr && in != nullptr && out != nullptr) {
+        for (int64_t k = 0; k < rows.n; ++k)
+          direct(reinterpret_cast<const Real*>(in + k * rows.is * element),
+                 reinterpret_cast<Real*>(out + k * rows.os * element));
+        r = 0;
+      } else {
+        r = row(p.rows, in, out, nullptr, nullptr);
+      }
       status.keep(r);
       if (r == 0) status.keep(column(p.columns, out, out, nullptr, nullptr));
     }

@@ -114,6 +114,20 @@ std::vector<Case> two_dim_cases() {
       scaled_batch.scale = 0.25;
       all.push_back({stem + "16x40_scaled_batch_4", record, scaled_batch,
                      Answer::taken_but_avx_declines_batches});
+      // Rows of 16 points: padded row distances, batch distances, in place.
+      Configuration rows16 = plane(precision, 24, 16, forward);
+      rows16.transforms = 3;
+      rows16.input_strides = {20, 1};
+      rows16.output_strides = {18, 1};
+      rows16.input_distance = 20 * 24 + 5;
+      rows16.output_distance = 18 * 24 + 1;
+      all.push_back({stem + "24x16_padded_batch_3", record, rows16, Answer::taken_but_avx_declines_batches});
+      Configuration rows16_in_place = plane(precision, 24, 16, forward);
+      rows16_in_place.in_place = true;
+      rows16_in_place.input_strides = {20, 1};
+      rows16_in_place.output_strides = {20, 1};
+      rows16_in_place.input_offset = 3;
+      all.push_back({stem + "24x16_in_place_row_distance_20", record, rows16_in_place, Answer::taken});
       // One length may be 4096 or more.
       all.push_back({stem + "16x4096", record, plane(precision, 16, 4096, forward), Answer::taken});
       all.push_back({stem + "4100x16", record, plane(precision, 4100, 16, forward), Answer::taken});
