@@ -506,7 +506,7 @@ struct two_dimensions {
     }
     // The L transforms from in to out, a vector of complex lanes a call.
     void run(const Real* in, Real* out) const {
-      constexpr int64_t step = colbatch::lanes<Real>;
+      constexpr int64_t step = NXR_BUILD_NS::colbatch::lanes<Real>;
       for (int64_t j = 0; j < L; j += step) codelet(in + 2 * j, out + 2 * j, in_stride, out_stride, step);
     }
   };

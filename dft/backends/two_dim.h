@@ -14,9 +14,18 @@
 #include "dft/backends/backend_frame.h"
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
+#include "dft/codelets/colbatch.h"
+#include "dft/interface/backend_records.h"
 #include "primitives/small_fft_32f.h"
 #include "primitives/small_fft_64f.h"
 #include "service/memory.h"
+
+extern "C" {
+int64_t NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_d)(const double*, double*, int64_t, int64_t, int64_t);
+int64_t NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_d)(const double*, double*, int64_t, int64_t, int64_t);
+int64_t NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_s)(const float*, float*, int64_t, int64_t, int64_t);
+int64_t NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_s)(const float*, float*, int64_t, int64_t, int64_t);
+}
 
 namespace NXR_BUILD_NS::backend::two_dim {
 
@@ -157,6 +166,29 @@ struct records {
     return nullptr;
   }
 
+  // Columns of 16 points that the column-batch backend took unscaled on one
+  // thread run the radix-16 codelet of its one pass from here, lane group
+  // after lane group as it does (the last group partial): the same calls on
+  // the same values without its entry, stride test and pass set-up.
+  // Row distances of whole pages stay with it, as it stages those columns.
+  // NULL elsewhere, and always in the 512-bit builds.
+  using column_codelet = int64_t (*)(const Real*, Real*, int64_t, int64_t, int64_t);
+  static column_codelet direct_columns(const dfti_descriptor* d, const plan& p, bool forward) {
+    if constexpr (NXR_BUILD_CODE == 4 || NXR_BUILD_CODE == 5) {
+      const bkd_record* colbatch = sizeof(Real) == 8 ? &NXR_DFT(bkd_z1d_colbatch) : &NXR_DFT(bkd_c1d_colbatch);
+      const dfti_descriptor* c = p.columns;
+      const iotensor_item& rows = d->committed_lengths.items[1];
+      if (rows.n != 16 || c->active_backend != colbatch || c->thread_count != 1 ||
+          (forward ? c->forward_scale : c->backward_scale) != 1.0 || (rows.os * element) % 4096 == 0)
+        return nullptr;
+      if constexpr (sizeof(Real) == 8)
+        return forward ? NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_d) : NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_d);
+      else
+        return forward ? NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_s) : NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_s);
+    }
+    return nullptr;
+  }
+
   // Transforms [first, end) of the batch; a row pass that fails skips its
   // transform's column pass, the others still run. The first non-zero
   // status is the answer.
@@ -166,6 +198,7 @@ struct records {
     const compute_fn row = slot_of(p.rows, ctx.forward);
     const compute_fn column = slot_of(p.columns, ctx.forward);
     const row_kernel direct = direct_rows(d, p, ctx.forward);
+    const column_codelet lanes = direct_columns(d, p, ctx.forward);
     const iotensor_item& rows = d->committed_lengths.items[1];
     first_status status;
     for (int64_t i = first; i < end; ++i) {
@@ -181,7 +214,16 @@ struct records {
         r = row(p.rows, in, out, nullptr, nullptr);
       }
       status.keep(r);
-      if (r == 0) status.keep(column(p.columns, out, out, nullptr, nullptr));
+      if (r != 0) continue;
+      if (lanes != nullptr && out != nullptr) {
+        constexpr int64_t step = NXR_BUILD_NS::colbatch::lanes<Real>;
+        const int64_t n0 = d->committed_lengths.items[0].n, stride = 2 * rows.os;
+        auto* o = reinterpret_cast<Real*>(out);
+        for (int64_t t = 0; t < n0; t += step)
+          lanes(o + 2 * t, o + 2 * t, stride, stride, n0 - t < step ? n0 - t : step);
+      } else {
+        status.keep(column(p.columns, out, out, nullptr, nullptr));
+      }
     }
     return status.value;
   }

@@ -128,6 +128,13 @@ std::vector<Case> two_dim_cases() {
       rows16_in_place.output_strides = {20, 1};
       rows16_in_place.input_offset = 3;
       all.push_back({stem + "24x16_in_place_row_distance_20", record, rows16_in_place, Answer::taken});
+      // Columns of 16 points: a partial last lane group, a padded row
+      // distance, in place.
+      all.push_back({stem + "16x17", record, plane(precision, 16, 17, forward), Answer::taken});
+      Configuration columns16 = plane(precision, 16, 24, forward);
+      columns16.input_strides = {26, 1};
+      columns16.output_strides = {30, 1};
+      all.push_back({stem + "16x24_row_distances_26_30", record, columns16, Answer::taken});
       // One length may be 4096 or more.
       all.push_back({stem + "16x4096", record, plane(precision, 16, 4096, forward), Answer::taken});
       all.push_back({stem + "4100x16", record, plane(precision, 4100, 16, forward), Answer::taken});
