@@ -189,10 +189,8 @@ struct records {
     return nullptr;
   }
 
-  // Transforms [first, end) of the batch; a row pass that fails skips its
-  // transform's column pass, the others still run. The first non-zero
-  // status is the answer.
-  static int transforms(const task_context& ctx, int64_t first, int64_t end) {
+  // transforms() in the avx and avx2 builds, with the direct passes above.
+  static int direct_transforms(const task_context& ctx, int64_t first, int64_t end) {
     const dfti_descriptor* d = ctx.descriptor;
     const plan& p = *static_cast<const plan*>(d->backend_block);
     const compute_fn row = slot_of(p.rows, ctx.forward);
@@ -224,6 +222,26 @@ struct records {
       } else {
         status.keep(column(p.columns, out, out, nullptr, nullptr));
       }
+    }
+    return status.value;
+  }
+
+  // Transforms [first, end) of the batch; a row pass that fails skips its
+  // transform's column pass, the others still run. The first non-zero
+  // status is the answer.
+  static int transforms(const task_context& ctx, int64_t first, int64_t end) {
+    if constexpr (NXR_BUILD_CODE == 4 || NXR_BUILD_CODE == 5) return direct_transforms(ctx, first, end);
+    const dfti_descriptor* d = ctx.descriptor;
+    const plan& p = *static_cast<const plan*>(d->backend_block);
+    const compute_fn row = slot_of(p.rows, ctx.forward);
+    const compute_fn column = slot_of(p.columns, ctx.forward);
+    first_status status;
+    for (int64_t i = first; i < end; ++i) {
+      uint8_t* in = ctx.input + i * d->input_distance * element;
+      uint8_t* out = ctx.output + i * d->output_distance * element;
+      const int r = row(p.rows, in, out, nullptr, nullptr);
+      status.keep(r);
+      if (r == 0) status.keep(column(p.columns, out, out, nullptr, nullptr));
     }
     return status.value;
   }
