@@ -326,6 +326,19 @@ std::vector<Case> rect_cases() {
     padded.input_strides = {32, 1};
     padded.output_strides = {40, 1};
     all.push_back({stem + "16x24_row_distances_32_40", record, padded, Answer::taken});
+    // Row distances other than the row length, in place, an output offset,
+    // and spec rows above short columns.
+    Configuration short_in_place = plane(s, 8, 24, forward);
+    short_in_place.in_place = true;
+    short_in_place.input_strides = {32, 1};
+    short_in_place.output_strides = {32, 1};
+    all.push_back({stem + "8x24_in_place_row_distance_32", record, short_in_place, Answer::taken});
+    Configuration short_padded = plane(s, 16, 64, forward);
+    short_padded.input_strides = {80, 1};
+    short_padded.output_strides = {72, 1};
+    short_padded.output_offset = 3;
+    all.push_back({stem + "16x64_row_distances_80_72", record, short_padded, Answer::taken});
+    all.push_back({stem + "16x72", record, plane(s, 16, 72, forward), Answer::taken});
     // Declines.
     all.push_back({stem + "12x8", record, plane(s, 12, 8, forward), Answer::declined});
     all.push_back({stem + "8x20", record, plane(s, 8, 20, forward), Answer::declined});
