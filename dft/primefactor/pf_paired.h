@@ -388,102 +388,22 @@ template <class S, int Po, int Pi, bool Inverse, class V>
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
-// An inner rest of one block (float 60 = 5 3 4 and 100 = 5 5 4, double
-// 50 = 5 5 2, the inside of real 100): a column group would fill half a
-// vector. The inner butterflies take two inner blocks per vector instead
-// (both halves the same twiddles, as the one-level kernel's block pairs)
-// and the outer ones two legs per vector (adjacent blocks of columns, as
-// its wide groups); the 128-bit halves
-// change places on the way into the frame, where row t holds leg pairs
-// (k, k + 1) of inner block t, real then imaginary parts. An odd count of
-// blocks or legs leaves a last vector whose high half repeats the low one:
-// its stores stop at the low half. All loads come before the stores, so
-// src may equal dst.
+// The block of columns c of an inner rest ri where a column group would
+// fill half a vector: a rest of one block (float 60 = 5 3 4 and
+// 100 = 5 5 4, double 50 = 5 5 2, the inside of real 100), or the last
+// block of a double rest of 2 mod 4 above one block (90 = 5 3 6,
+// 150 = 5 5 6). The inner butterflies take two inner blocks per vector
+// (t in the low half, t + 1 in the high half, the same twiddles in both,
+// as the one-level kernel's block pairs) and the outer ones two legs per
+// vector (k and k + 1, each half its own twiddles, as its wide groups);
+// the 128-bit halves change places on the way into the frame, where row t
+// holds leg pairs (k, k + 1) of inner block t, real then imaginary parts.
+// An odd count of blocks or legs leaves a last vector whose high half
+// repeats the low one: its stores stop at the low half. All loads come
+// before the stores, so src may equal dst. Each lane sees the operations
+// of the half-vector group: its results bit for bit.
 template <class S, int Po, int Pi, bool Inverse>
-[[gnu::always_inline]] inline void quad_pair_group(const S* src, S* dst, const S* outer_tw,
-                                                   const S* inner_tw, bool interleave) {
-  constexpr int W = fixed::block_width<S>;
-  using V = fixed::wide<S>;
-  constexpr int L = simd::lanes_of<V>;
-  static_assert(L == 2 * W);
-  constexpr ptrdiff_t ro = Pi * W;
-  constexpr int leg_pairs = (Pi + 1) / 2;
-  alignas(32) S twiddles[Pi * 2 * L];
-  alignas(32) S frame[Po + 1][leg_pairs][2][L];
-#pragma GCC unroll 8
-  for (int k = 1; k < Pi; ++k) {
-    V wc, wd;
-    fixed::load_blocks(inner_tw + 2 * W * (k - 1), 0, wc, wd);
-    frame_store(twiddles + 2 * L * k, wc, wd);
-  }
-#pragma GCC unroll 1
-  for (int t = 0; t < Po; t += 2) {
-    reload_after(twiddles);
-    const ptrdiff_t next = t + 1 < Po ? 2 * ro : 0;
-    const S* in = src + 2 * t * ro;
-    V xr[Pi], xi[Pi];
-#pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * W * k, next, xr[k], xi[k]);
-    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
-#pragma GCC unroll 8
-    for (int k = 0; k < Pi; k += 2) {
-      const int partner = k + 1 < Pi ? k + 1 : k;
-      simd::store(frame[t][k / 2][0], simd::low_halves(xr[k], xr[partner]));
-      simd::store(frame[t][k / 2][1], simd::low_halves(xi[k], xi[partner]));
-      simd::store(frame[t + 1][k / 2][0], simd::high_halves(xr[k], xr[partner]));
-      simd::store(frame[t + 1][k / 2][1], simd::high_halves(xi[k], xi[partner]));
-    }
-  }
-  reload_after(frame);
-#pragma GCC unroll 1
-  for (int k = 0; k < Pi; k += 2) {
-    const bool whole = k + 1 < Pi;
-    V xr[Po], xi[Po];
-#pragma GCC unroll 8
-    for (int t = 0; t < Po; ++t) frame_load(frame[t][k / 2][0], xr[t], xi[t]);
-    // Leg k's columns are quad k of the outer level's rest.
-    const S* tw = outer_tw + 2 * W * (k * (Po - 1));
-    const ptrdiff_t tw_next = whole ? 2 * W * (Po - 1) : 0;
-#pragma GCC unroll 8
-    for (int v = 1; v < Po; ++v) {
-      V oc, od;
-      fixed::load_blocks(tw + 2 * W * (v - 1), tw_next, oc, od);
-      split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
-    }
-    split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
-    for (int v = 0; v < Po; ++v) {
-      S* at = dst + 2 * (k * W + v * ro);
-      if (whole) {
-        if (interleave) fixed::store_complex(at, xr[v], xi[v]);
-        else fixed::store_blocks(at, xr[v], xi[v]);
-      } else if (interleave) {
-        V low, high;
-        simd::interleave(xr[v], xi[v], low, high);
-        simd::store(at, low);
-      } else {
-        simd::store(at, simd::low_halves(xr[v], xi[v]));
-      }
-    }
-  }
-}
-#endif
-
-#if NXR_BUILD_VECTOR_BITS == 256
-// The last block of columns c = ri - W of a double inner rest of 2 mod 4
-// above one block (90 = 5 3 6, 150 = 5 5 6): a column group would fill
-// half a vector. As in the group over one block above (whose constant
-// rest keeps it the faster there), the inner butterflies
-// take two inner blocks per vector (t in the low half, t + 1 in the high
-// half, the same twiddles in both) and the outer ones two legs per vector
-// (k and k + 1, each half its own twiddles), the halves regrouped on the
-// way into the frame, where row t holds leg pairs (k, k + 1) of inner
-// block t. An odd count of blocks or legs leaves a last vector whose high
-// half repeats the low one: its stores stop at the low half. All loads
-// come before the stores, so src may equal dst. Each lane sees the
-// operations of the half-vector group: its results bit for bit.
-template <class S, int Po, int Pi, bool Inverse>
-[[gnu::noinline]] void last_pair_group(const S* src, S* dst, const S* outer_tw,
+[[gnu::always_inline]] inline void two_block_group(const S* src, S* dst, const S* outer_tw,
                                                    const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
                                                    bool interleave) {
   constexpr int W = fixed::block_width<S>;
@@ -551,6 +471,22 @@ template <class S, int Po, int Pi, bool Inverse>
       if (whole) simd::store(at + 2 * ri, high);
     }
   }
+}
+
+// The rest of one block itself (c = 0, ri = W), inlined: constant offsets.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::always_inline]] inline void quad_pair_group(const S* src, S* dst, const S* outer_tw,
+                                                   const S* inner_tw, bool interleave) {
+  constexpr ptrdiff_t W = fixed::block_width<S>;
+  two_block_group<S, Po, Pi, Inverse>(src, dst, outer_tw, inner_tw, W, 0, interleave);
+}
+
+// The last block of a longer double rest, out of line.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void last_pair_group(const S* src, S* dst, const S* outer_tw,
+                                       const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
+                                       bool interleave) {
+  two_block_group<S, Po, Pi, Inverse>(src, dst, outer_tw, inner_tw, ri, c, interleave);
 }
 
 // The double blocks of a rest of one pair, out of line: inlined beside
