@@ -43,6 +43,28 @@ struct lane_runs {
 template <class S, int P, class V>
 using lane_runs_writer = split_stage::BlockWriter<S, P, V, lane_runs<S, V>>;
 
+// One vector of transforms: lane l's P points from `in` into the run at
+// out[l], through the generated streaming network where the radix has
+// one, else the loaded points through the generic butterfly.
+template <class S, int P, bool Inverse, class V, class Points>
+[[gnu::always_inline]] inline void lanes_into_runs(const Points& in,
+                                                   S* const (&out)[simd::lanes_of<V>]) {
+  if constexpr (requires {
+                  split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
+                                              lane_runs_writer<S, P, V>{out});
+                }) {
+    const lane_runs_writer<S, P, V> writer{out};
+    if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
+    else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
+  } else {
+    V re[P], im[P];
+#pragma GCC unroll 32
+    for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+    split_stage::butterfly<S, Inverse>(re, im);
+    split_stage::store_runs_at<S, P>(re, im, lane_runs<S, V>{out});
+  }
+}
+
 // For c < copies, b < blocks, t < count: the DFT of the p points
 // src[c + idx[b] + t stride + k count stride] into
 // dst[c copy_step + (b count + t) P + k] (complex elements; copy_step in
@@ -91,20 +113,7 @@ void leaf_copies(const S* src, int32_t stride, S* dst, int32_t count, int32_t bl
       }
     }
     const fixed::gathered_points<S, V> in{{}, src, point_step, offset};
-    if constexpr (requires {
-                    split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
-                                                lane_runs_writer<S, P, V>{out});
-                  }) {
-      const lane_runs_writer<S, P, V> writer{out};
-      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
-      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
-    } else {
-      V re[P], im[P];
-#pragma GCC unroll 32
-      for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
-      split_stage::butterfly<S, Inverse>(re, im);
-      split_stage::store_runs_at<S, P>(re, im, lane_runs<S, V>{out});
-    }
+    lanes_into_runs<S, P, Inverse, V>(in, out);
   }
 }
 
@@ -143,20 +152,7 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
       }
     }
     const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
-    if constexpr (requires {
-                    split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
-                                                lane_runs_writer<S, P, V>{out});
-                  }) {
-      const lane_runs_writer<S, P, V> writer{out};
-      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
-      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
-    } else {
-      V re[P], im[P];
-#pragma GCC unroll 32
-      for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
-      split_stage::butterfly<S, Inverse>(re, im);
-      split_stage::store_runs_at<S, P>(re, im, lane_runs<S, V>{out});
-    }
+    lanes_into_runs<S, P, Inverse, V>(in, out);
     m += L;
     if (m >= total) return;
     if (m + L > total) {
