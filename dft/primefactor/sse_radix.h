@@ -126,6 +126,18 @@ template <class S, class V>
   else simd::store(p, v);
 }
 
+// The leg stride made opaque to the optimiser at every step. A p-leg step
+// addresses up to 3p arrays at multiples of one stride; left visible, the
+// compiler hoists each multiple into a pointer of its own, far more than
+// the integer registers hold, and reloads the spilled pointers from the
+// stack at every access (radix 13: 940 instructions a step, 120 of them
+// stack traffic). Hidden, it forms the multiples with a few shifts and
+// adds per step, inside the addressing modes.
+[[gnu::always_inline]] inline ptrdiff_t per_step(ptrdiff_t stride) {
+  asm("" : "+r"(stride));
+  return stride;
+}
+
 inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 // ------------------------------------------------------------- butterflies
@@ -385,9 +397,10 @@ template <int P, bool Inverse, bool Aligned>
 inline void quad_outer_32(const float* src, float* re, float* im, int32_t m, const float* tw) {
   const ptrdiff_t r = m;
   for (ptrdiff_t k = 0; k < r; k += 4) {
-    split_parts<float, f32x4> out{re + k, im + k, r, Aligned};
-    split_step<float, P, Inverse, f32x4>(src + 2 * k, r, tw + 2 * 4 * (P - 1) * (k / 4), false,
-                                         out);
+    const ptrdiff_t stride = per_step(r);
+    split_parts<float, f32x4> out{re + k, im + k, stride, Aligned};
+    split_step<float, P, Inverse, f32x4>(src + 2 * k, stride, tw + 2 * 4 * (P - 1) * (k / 4),
+                                         false, out);
   }
 }
 
@@ -396,13 +409,15 @@ inline void pair_outer_32(const float* src, float* re, float* im, int32_t m, con
   const ptrdiff_t r = m;
   const ptrdiff_t first = r % 2;
   const float* pairs = tw + 2 * first * (P - 1);
-  auto parts = [=](ptrdiff_t k) {
-    return [=](int q, auto y) { store_parts(re + q * r + k, im + q * r + k, y); };
+  auto parts = [=](ptrdiff_t k, ptrdiff_t stride) {
+    return [=](int q, auto y) { store_parts(re + q * stride + k, im + q * stride + k, y); };
   };
-  if (first) interleaved_step<float, P, Inverse, f32x2>(src, r, nullptr, false, parts(0));
-  for (ptrdiff_t k = first; k < r - 1; k += 2)
+  if (first) interleaved_step<float, P, Inverse, f32x2>(src, r, nullptr, false, parts(0, r));
+  for (ptrdiff_t k = first; k < r - 1; k += 2) {
+    const ptrdiff_t stride = per_step(r);
     interleaved_step<float, P, Inverse, f32x4>(
-        src + 2 * k, r, pairs + 4 * (P - 1) * ((k - first) / 2), false, parts(k));
+        src + 2 * k, stride, pairs + 4 * (P - 1) * ((k - first) / 2), false, parts(k, stride));
+  }
 }
 
 // ------------------------------------------------ double-precision stages
@@ -456,8 +471,9 @@ template <int P, bool Inverse, bool Aligned>
 inline void pair_outer_64(const double* src, double* re, double* im, int32_t m, const double* tw) {
   const ptrdiff_t r = m;
   for (ptrdiff_t k = 0; k < r; k += 2) {
-    split_parts<double, f64x2> out{re + k, im + k, r, Aligned};
-    split_step<double, P, Inverse, f64x2>(src + 2 * k, r, tw + 2 * 2 * (P - 1) * (k / 2), false,
+    const ptrdiff_t stride = per_step(r);
+    split_parts<double, f64x2> out{re + k, im + k, stride, Aligned};
+    split_step<double, P, Inverse, f64x2>(src + 2 * k, stride, tw + 2 * 2 * (P - 1) * (k / 2), false,
                                           out);
   }
 }
@@ -466,10 +482,12 @@ template <int P, bool Inverse>
 inline void element_outer_64(const double* src, double* re, double* im, int32_t m,
                              const double* tw) {
   const ptrdiff_t r = m;
-  for (ptrdiff_t k = 0; k < r; ++k)
+  for (ptrdiff_t k = 0; k < r; ++k) {
+    const ptrdiff_t stride = per_step(r);
     interleaved_step<double, P, Inverse, f64x2>(
-        src + 2 * k, r, k == 0 ? nullptr : tw + 2 * (P - 1) * k, false,
-        [=](int q, f64x2 y) { store_parts(re + q * r + k, im + q * r + k, y); });
+        src + 2 * k, stride, k == 0 ? nullptr : tw + 2 * (P - 1) * k, false,
+        [=](int q, f64x2 y) { store_parts(re + q * stride + k, im + q * stride + k, y); });
+  }
 }
 
 // Untwiddled first stage: for b < blocks, c < count the transform of the
