@@ -354,7 +354,7 @@ inline void quad_stage_32(const float* src, float* dst, int32_t m, int32_t block
   const ptrdiff_t size = 2 * P * r;
   if (blocks == 0) {
     for (ptrdiff_t k = 0; k < r; k += 4)
-      split_group<float, P, Inverse, f32x4, true>(src + 2 * k, dst + 2 * k, r,
+      split_group<float, P, Inverse, f32x4, true>(src + 2 * k, dst + 2 * k, per_step(r),
                                                   tw + 2 * 4 * (P - 1) * (k / 4), Aligned);
     return;
   }
@@ -362,7 +362,7 @@ inline void quad_stage_32(const float* src, float* dst, int32_t m, int32_t block
     const float* s = src + size * b;
     float* d = dst + size * b;
     for (ptrdiff_t k = 0; k < r; k += 4)
-      split_group<float, P, Inverse, f32x4, false>(s + 2 * k, d + 2 * k, r,
+      split_group<float, P, Inverse, f32x4, false>(s + 2 * k, d + 2 * k, per_step(r),
                                                    tw + 2 * 4 * (P - 1) * (k / 4), Aligned);
   }
 }
@@ -383,10 +383,13 @@ inline void pair_stage_32(const float* src, float* dst, int32_t m, int32_t block
     if (first)
       interleaved_step<float, P, Inverse, f32x2>(s, r, nullptr, false,
                                                  interleaved_store(d, r, false));
-    for (ptrdiff_t k = first; k < r - 1; k += 2)
-      interleaved_step<float, P, Inverse, f32x4>(s + 2 * k, r,
+    for (ptrdiff_t k = first; k < r - 1; k += 2) {
+      // Radix 11 comes out shorter with its stride left visible.
+      const ptrdiff_t stride = P == 13 ? per_step(r) : r;
+      interleaved_step<float, P, Inverse, f32x4>(s + 2 * k, stride,
                                                  pairs + 4 * (P - 1) * ((k - first) / 2), Aligned,
-                                                 interleaved_store(d + 2 * k, r, Aligned));
+                                                 interleaved_store(d + 2 * k, stride, Aligned));
+    }
   }
 }
 
