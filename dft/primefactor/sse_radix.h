@@ -441,9 +441,14 @@ inline void element_block_64(const double* s, double* d, ptrdiff_t r, const doub
 // them: a radix-13 step touches 13 legs.
 template <int P, bool Inverse, bool Aligned, bool Interleave, bool InPlace>
 inline void pair_block_64(const double* src, double* d, ptrdiff_t r, const double* tw) {
+  // Radix 7, and the shared pair-split legs in place, fit the registers as
+  // they are.
+  auto leg_stride = [](ptrdiff_t stride) {
+    return P == 7 || (InPlace && !Interleave) ? stride : per_step(stride);
+  };
   const double* s = InPlace ? d : src;
   for (ptrdiff_t k = 0; k < r; k += 2)
-    split_group<double, P, Inverse, f64x2, Interleave>(s + 2 * k, d + 2 * k, r,
+    split_group<double, P, Inverse, f64x2, Interleave>(s + 2 * k, d + 2 * k, leg_stride(r),
                                                        tw + 2 * 2 * (P - 1) * (k / 2), Aligned);
 }
 
