@@ -130,9 +130,10 @@ template <class S, class V>
 // addresses up to 3p arrays at multiples of one stride; left visible, the
 // compiler hoists each multiple into a pointer of its own, far more than
 // the integer registers hold, and reloads the spilled pointers from the
-// stack at every access (radix 13: 940 instructions a step, 120 of them
-// stack traffic). Hidden, it forms the multiples with a few shifts and
-// adds per step, inside the addressing modes.
+// stack at every access (the double radix-13 split outermost loop: 940
+// instructions, 218 of them touching the stack; hidden, 808 and 98).
+// Hidden, it forms the multiples with a few shifts and adds per step,
+// mostly inside the addressing modes.
 [[gnu::always_inline]] inline ptrdiff_t per_step(ptrdiff_t stride) {
   asm("" : "+r"(stride));
   return stride;
@@ -402,8 +403,8 @@ inline void quad_outer_32(const float* src, float* re, float* im, int32_t m, con
   for (ptrdiff_t k = 0; k < r; k += 4) {
     const ptrdiff_t stride = per_step(r);
     split_parts<float, f32x4> out{re + k, im + k, stride, Aligned};
-    split_step<float, P, Inverse, f32x4>(src + 2 * k, stride, tw + 2 * 4 * (P - 1) * (k / 4),
-                                         false, out);
+    split_step<float, P, Inverse, f32x4>(src + 2 * k, stride, tw + 2 * 4 * (P - 1) * (k / 4), false,
+                                         out);
   }
 }
 
@@ -481,8 +482,8 @@ inline void pair_outer_64(const double* src, double* re, double* im, int32_t m, 
   for (ptrdiff_t k = 0; k < r; k += 2) {
     const ptrdiff_t stride = per_step(r);
     split_parts<double, f64x2> out{re + k, im + k, stride, Aligned};
-    split_step<double, P, Inverse, f64x2>(src + 2 * k, stride, tw + 2 * 2 * (P - 1) * (k / 2), false,
-                                          out);
+    split_step<double, P, Inverse, f64x2>(src + 2 * k, stride, tw + 2 * 2 * (P - 1) * (k / 2),
+                                          false, out);
   }
 }
 
