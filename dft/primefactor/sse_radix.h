@@ -355,7 +355,7 @@ inline void quad_stage_32(const float* src, float* dst, int32_t m, int32_t block
   const ptrdiff_t size = 2 * P * r;
   if (blocks == 0) {
     for (ptrdiff_t k = 0; k < r; k += 4)
-      split_group<float, P, Inverse, f32x4, true>(src + 2 * k, dst + 2 * k, per_step(r),
+      split_group<float, P, Inverse, f32x4, true>(src + 2 * k, dst + 2 * k, r,
                                                   tw + 2 * 4 * (P - 1) * (k / 4), Aligned);
     return;
   }
@@ -363,7 +363,7 @@ inline void quad_stage_32(const float* src, float* dst, int32_t m, int32_t block
     const float* s = src + size * b;
     float* d = dst + size * b;
     for (ptrdiff_t k = 0; k < r; k += 4)
-      split_group<float, P, Inverse, f32x4, false>(s + 2 * k, d + 2 * k, per_step(r),
+      split_group<float, P, Inverse, f32x4, false>(s + 2 * k, d + 2 * k, r,
                                                    tw + 2 * 4 * (P - 1) * (k / 4), Aligned);
   }
 }
@@ -442,11 +442,9 @@ inline void element_block_64(const double* s, double* d, ptrdiff_t r, const doub
 // them: a radix-13 step touches 13 legs.
 template <int P, bool Inverse, bool Aligned, bool Interleave, bool InPlace>
 inline void pair_block_64(const double* src, double* d, ptrdiff_t r, const double* tw) {
-  // Radix 7, and the shared pair-split legs in place, fit the registers as
-  // they are.
-  auto leg_stride = [](ptrdiff_t stride) {
-    return P == 7 || (InPlace && !Interleave) ? stride : per_step(stride);
-  };
+  // Radix 7, and the shared leg addresses in place, fit the registers as
+  // they are (hiding the stride there only adds instructions).
+  auto leg_stride = [](ptrdiff_t stride) { return P == 7 || InPlace ? stride : per_step(stride); };
   const double* s = InPlace ? d : src;
   for (ptrdiff_t k = 0; k < r; k += 2)
     split_group<double, P, Inverse, f64x2, Interleave>(s + 2 * k, d + 2 * k, leg_stride(r),
