@@ -441,7 +441,8 @@ inline void element_block_64(const double* s, double* d, ptrdiff_t r, const doub
 // share their leg addresses, which leaves the integer registers enough for
 // them: a radix-13 step touches 13 legs.
 template <int P, bool Inverse, bool Aligned, bool Interleave, bool InPlace>
-inline void pair_block_64(const double* src, double* d, ptrdiff_t r, const double* tw) {
+[[gnu::aligned(64)]] inline void pair_block_64(const double* src, double* d, ptrdiff_t r,
+                                               const double* tw) {
   // Radix 7, and the shared leg addresses in place, fit the registers as
   // they are (hiding the stride there only adds instructions).
   auto leg_stride = [](ptrdiff_t stride) { return P == 7 || InPlace ? stride : per_step(stride); };
