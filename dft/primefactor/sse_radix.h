@@ -126,6 +126,19 @@ template <class S, class V>
   else simd::store(p, v);
 }
 
+// The leg stride made opaque to the optimiser at every step. A p-leg step
+// addresses up to 3p arrays at multiples of one stride; left visible, the
+// compiler hoists each multiple into a pointer of its own, far more than
+// the integer registers hold, and reloads the spilled pointers from the
+// stack at every access (the double radix-13 split outermost loop: 940
+// instructions, 218 of them touching the stack; hidden, 808 and 98).
+// Hidden, it forms the multiples with a few shifts and adds per step,
+// mostly inside the addressing modes.
+[[gnu::always_inline]] inline ptrdiff_t per_step(ptrdiff_t stride) {
+  asm("" : "+r"(stride));
+  return stride;
+}
+
 inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 // ------------------------------------------------------------- butterflies
@@ -371,10 +384,13 @@ inline void pair_stage_32(const float* src, float* dst, int32_t m, int32_t block
     if (first)
       interleaved_step<float, P, Inverse, f32x2>(s, r, nullptr, false,
                                                  interleaved_store(d, r, false));
-    for (ptrdiff_t k = first; k < r - 1; k += 2)
-      interleaved_step<float, P, Inverse, f32x4>(s + 2 * k, r,
+    for (ptrdiff_t k = first; k < r - 1; k += 2) {
+      // Radix 11 comes out shorter with its stride left visible.
+      const ptrdiff_t stride = P == 13 ? per_step(r) : r;
+      interleaved_step<float, P, Inverse, f32x4>(s + 2 * k, stride,
                                                  pairs + 4 * (P - 1) * ((k - first) / 2), Aligned,
-                                                 interleaved_store(d + 2 * k, r, Aligned));
+                                                 interleaved_store(d + 2 * k, stride, Aligned));
+    }
   }
 }
 
@@ -385,8 +401,9 @@ template <int P, bool Inverse, bool Aligned>
 inline void quad_outer_32(const float* src, float* re, float* im, int32_t m, const float* tw) {
   const ptrdiff_t r = m;
   for (ptrdiff_t k = 0; k < r; k += 4) {
-    split_parts<float, f32x4> out{re + k, im + k, r, Aligned};
-    split_step<float, P, Inverse, f32x4>(src + 2 * k, r, tw + 2 * 4 * (P - 1) * (k / 4), false,
+    const ptrdiff_t stride = per_step(r);
+    split_parts<float, f32x4> out{re + k, im + k, stride, Aligned};
+    split_step<float, P, Inverse, f32x4>(src + 2 * k, stride, tw + 2 * 4 * (P - 1) * (k / 4), false,
                                          out);
   }
 }
@@ -396,13 +413,15 @@ inline void pair_outer_32(const float* src, float* re, float* im, int32_t m, con
   const ptrdiff_t r = m;
   const ptrdiff_t first = r % 2;
   const float* pairs = tw + 2 * first * (P - 1);
-  auto parts = [=](ptrdiff_t k) {
-    return [=](int q, auto y) { store_parts(re + q * r + k, im + q * r + k, y); };
+  auto parts = [=](ptrdiff_t k, ptrdiff_t stride) {
+    return [=](int q, auto y) { store_parts(re + q * stride + k, im + q * stride + k, y); };
   };
-  if (first) interleaved_step<float, P, Inverse, f32x2>(src, r, nullptr, false, parts(0));
-  for (ptrdiff_t k = first; k < r - 1; k += 2)
+  if (first) interleaved_step<float, P, Inverse, f32x2>(src, r, nullptr, false, parts(0, r));
+  for (ptrdiff_t k = first; k < r - 1; k += 2) {
+    const ptrdiff_t stride = per_step(r);
     interleaved_step<float, P, Inverse, f32x4>(
-        src + 2 * k, r, pairs + 4 * (P - 1) * ((k - first) / 2), false, parts(k));
+        src + 2 * k, stride, pairs + 4 * (P - 1) * ((k - first) / 2), false, parts(k, stride));
+  }
 }
 
 // ------------------------------------------------ double-precision stages
@@ -422,10 +441,14 @@ inline void element_block_64(const double* s, double* d, ptrdiff_t r, const doub
 // share their leg addresses, which leaves the integer registers enough for
 // them: a radix-13 step touches 13 legs.
 template <int P, bool Inverse, bool Aligned, bool Interleave, bool InPlace>
-inline void pair_block_64(const double* src, double* d, ptrdiff_t r, const double* tw) {
+[[gnu::aligned(64)]] inline void pair_block_64(const double* src, double* d, ptrdiff_t r,
+                                               const double* tw) {
+  // Radix 7, and the shared leg addresses in place, fit the registers as
+  // they are (hiding the stride there only adds instructions).
+  auto leg_stride = [](ptrdiff_t stride) { return P == 7 || InPlace ? stride : per_step(stride); };
   const double* s = InPlace ? d : src;
   for (ptrdiff_t k = 0; k < r; k += 2)
-    split_group<double, P, Inverse, f64x2, Interleave>(s + 2 * k, d + 2 * k, r,
+    split_group<double, P, Inverse, f64x2, Interleave>(s + 2 * k, d + 2 * k, leg_stride(r),
                                                        tw + 2 * 2 * (P - 1) * (k / 2), Aligned);
 }
 
@@ -456,9 +479,10 @@ template <int P, bool Inverse, bool Aligned>
 inline void pair_outer_64(const double* src, double* re, double* im, int32_t m, const double* tw) {
   const ptrdiff_t r = m;
   for (ptrdiff_t k = 0; k < r; k += 2) {
-    split_parts<double, f64x2> out{re + k, im + k, r, Aligned};
-    split_step<double, P, Inverse, f64x2>(src + 2 * k, r, tw + 2 * 2 * (P - 1) * (k / 2), false,
-                                          out);
+    const ptrdiff_t stride = per_step(r);
+    split_parts<double, f64x2> out{re + k, im + k, stride, Aligned};
+    split_step<double, P, Inverse, f64x2>(src + 2 * k, stride, tw + 2 * 2 * (P - 1) * (k / 2),
+                                          false, out);
   }
 }
 
@@ -466,10 +490,12 @@ template <int P, bool Inverse>
 inline void element_outer_64(const double* src, double* re, double* im, int32_t m,
                              const double* tw) {
   const ptrdiff_t r = m;
-  for (ptrdiff_t k = 0; k < r; ++k)
+  for (ptrdiff_t k = 0; k < r; ++k) {
+    const ptrdiff_t stride = per_step(r);
     interleaved_step<double, P, Inverse, f64x2>(
-        src + 2 * k, r, k == 0 ? nullptr : tw + 2 * (P - 1) * k, false,
-        [=](int q, f64x2 y) { store_parts(re + q * r + k, im + q * r + k, y); });
+        src + 2 * k, stride, k == 0 ? nullptr : tw + 2 * (P - 1) * k, false,
+        [=](int q, f64x2 y) { store_parts(re + q * stride + k, im + q * stride + k, y); });
+  }
 }
 
 // Untwiddled first stage: for b < blocks, c < count the transform of the
