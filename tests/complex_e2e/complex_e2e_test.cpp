@@ -347,7 +347,9 @@ void expect_spec_bits(const Build& build, long n, bool in_place = false, bool mi
   const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
   dfti_descriptor* handle = nullptr;
   ASSERT_EQ(DftiCreateDescriptor(&handle, precision, DFTI_VAL_COMPLEX, 1L, n), 0);
-  if (!in_place) ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
+  if (!in_place) {
+    ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
+  }
   ASSERT_EQ(DftiCommitDescriptor(handle), 0);
   const std::size_t points = std::size_t(n);
   std::vector<Complex> input(points), kept(points + 1), theirs(points);
