@@ -26,18 +26,9 @@
 #include "common/simd.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/codelets/batch.h"
-#include "dft/codelets/colbatch.h"
-#include "dft/interface/backend_records.h"
 #include "dft/interface/build_interface.h"
 #include "service/machine.h"
 #include "service/memory.h"
-
-extern "C" {
-int64_t NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_d)(const double*, double*, int64_t, int64_t, int64_t);
-int64_t NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_d)(const double*, double*, int64_t, int64_t, int64_t);
-int64_t NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_s)(const float*, float*, int64_t, int64_t, int64_t);
-int64_t NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_s)(const float*, float*, int64_t, int64_t, int64_t);
-}
 
 namespace NXR_BUILD_NS::backend::small_batch {
 
@@ -477,40 +468,6 @@ struct two_dimensions {
     }
   };
 
-  // Columns of 16 points that the column-batch backend took run its
-  // radix-16 codelet from here, the one pass that backend makes of them:
-  // the same calls on the same values without its compute entry and pass
-  // set-up around each (double 16 x 16, H = 64 backward: an eighth of the
-  // instructions). Strides of whole pages stay with the backend, which
-  // stages such columns through the stack. The 256-bit builds only.
-  using column_codelet = int64_t (*)(const Real*, Real*, int64_t, int64_t, int64_t);
-  struct direct_columns {
-    column_codelet codelet = nullptr;
-    int64_t in_stride = 0, out_stride = 0;  // reals
-    direct_columns(const dfti_descriptor* columns, int64_t n, int64_t in_stride_c, int64_t out_stride_c,
-                   bool forward) {
-      if constexpr (rows_then_columns) {
-        const bkd_record* colbatch =
-            sizeof(Real) == 8 ? &NXR_DFT(bkd_z1d_colbatch) : &NXR_DFT(bkd_c1d_colbatch);
-        const int64_t page = 4096 / int64_t(2 * sizeof(Real));
-        if (n != 16 || columns->active_backend != colbatch || in_stride_c % page == 0 ||
-            out_stride_c % page == 0)
-          return;
-        if constexpr (sizeof(Real) == 8)
-          codelet = forward ? NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_d) : NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_d);
-        else
-          codelet = forward ? NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_s) : NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_s);
-        in_stride = 2 * in_stride_c;
-        out_stride = 2 * out_stride_c;
-      }
-    }
-    // The L transforms from in to out, a vector of complex lanes a call.
-    void run(const Real* in, Real* out) const {
-      constexpr int64_t step = NXR_BUILD_NS::colbatch::lanes<Real>;
-      for (int64_t j = 0; j < L; j += step) codelet(in + 2 * j, out + 2 * j, in_stride, out_stride, step);
-    }
-  };
-
   static void destroy(dfti_descriptor*& sub) {
     if (sub != nullptr) sub->destroy(sub);
     sub = nullptr;
@@ -621,13 +578,9 @@ struct two_dimensions {
             if (direct.plan != nullptr) Row::forward_block(*direct.plan, in, out, direct.a);
             else keep(rows->compute_forward(rows, in, out, nullptr, nullptr));
           }
-        const direct_columns lanes(columns, p.n1, p.os1, p.os1, true);
         for (int64_t k = 0; k <= h; ++k)
-          for (int64_t t = mine.first; t + L <= mine.end; t += L) {
-            Real* at = out0 + 2 * (t + k * p.os0);
-            if (lanes.codelet != nullptr) lanes.run(at, at);
-            else keep(columns->compute_forward(columns, at, nullptr, nullptr, nullptr));
-          }
+          for (int64_t t = mine.first; t + L <= mine.end; t += L)
+            keep(columns->compute_forward(columns, out0 + 2 * (t + k * p.os0), nullptr, nullptr, nullptr));
       } else {
         for (int64_t t = mine.first; t + L <= mine.end; t += L) {
           Real* in = in0 + t;
@@ -647,18 +600,12 @@ struct two_dimensions {
       [[maybe_unused]] std::conditional_t<rows_then_columns, direct_rows, char> direct;
       if constexpr (rows_then_columns)
         if (!direct.take(rows, false)) return DFTI_STATUS_OUT_OF_MEMORY;
-      const direct_columns lanes(columns, p.n1, p.is1, p.row_length, false);
       for (int64_t t = mine.first; t + L <= mine.end; t += L) {
         Real* in = in0 + 2 * t;
         Real* out = out0 + t;
-        for (int64_t k = 0; k <= h; ++k) {
-          if (lanes.codelet != nullptr) {
-            lanes.run(in + 2 * k * p.is0, work + 2 * k * L);
-            continue;
-          }
+        for (int64_t k = 0; k <= h; ++k)
           keep(columns->compute_backward(columns, in + 2 * k * p.is0, work + 2 * k * L, nullptr,
                                          nullptr));
-        }
         for (int64_t r = 0; r < p.n1; ++r) {
           Real* row = work + 2 * r * p.row_length;
           if constexpr (rows_then_columns) {

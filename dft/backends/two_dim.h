@@ -14,18 +14,7 @@
 #include "dft/backends/backend_frame.h"
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
-#include "dft/codelets/colbatch.h"
-#include "dft/interface/backend_records.h"
-#include "primitives/small_fft_32f.h"
-#include "primitives/small_fft_64f.h"
 #include "service/memory.h"
-
-extern "C" {
-int64_t NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_d)(const double*, double*, int64_t, int64_t, int64_t);
-int64_t NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_d)(const double*, double*, int64_t, int64_t, int64_t);
-int64_t NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_s)(const float*, float*, int64_t, int64_t, int64_t);
-int64_t NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_s)(const float*, float*, int64_t, int64_t, int64_t);
-}
 
 namespace NXR_BUILD_NS::backend::two_dim {
 
@@ -143,94 +132,10 @@ struct records {
     return backend::detach(record, d, release);
   }
 
-  using row_kernel = void (*)(const Real*, Real*);
-
-  // Rows of 16 points that the general fallback took on one thread run
-  // the straight-line kernel the fallback itself ends in, called from
-  // here: the same kernel on the same rows, bit for bit, without the
-  // fallback's driver, node adapter and spec call around every row (a
-  // third of the instructions of a 16 x 16 double transform). NULL
-  // elsewhere, and always in the 512-bit builds, which keep the
-  // sub-descriptor.
-  static row_kernel direct_rows(const dfti_descriptor* d, const plan& p, bool forward) {
-    if constexpr (NXR_BUILD_CODE == 4 || NXR_BUILD_CODE == 5) {
-      // The fallback takes a descriptor without leaving a record active.
-      if (d->committed_lengths.items[0].n != 16 || p.rows->active_backend != nullptr ||
-          p.rows->thread_count > 1)
-        return nullptr;
-      if constexpr (sizeof(Real) == 8)
-        return forward ? NXR_DFT(kvqs_cFFTfwd_16_64fc) : NXR_DFT(kvqs_cFFTinv_16_64fc);
-      else
-        return forward ? NXR_DFT(kvqs_cFFTfwd_16_32fc) : NXR_DFT(kvqs_cFFTinv_16_32fc);
-    }
-    return nullptr;
-  }
-
-  // Columns of 16 points that the column-batch backend took unscaled on one
-  // thread run the radix-16 codelet of its one pass from here, lane group
-  // after lane group as it does (the last group partial): the same calls on
-  // the same values without its entry, stride test and pass set-up.
-  // Row distances of whole pages stay with it, as it stages those columns.
-  // NULL elsewhere, and always in the 512-bit builds.
-  using column_codelet = int64_t (*)(const Real*, Real*, int64_t, int64_t, int64_t);
-  static column_codelet direct_columns(const dfti_descriptor* d, const plan& p, bool forward) {
-    if constexpr (NXR_BUILD_CODE == 4 || NXR_BUILD_CODE == 5) {
-      const bkd_record* colbatch = sizeof(Real) == 8 ? &NXR_DFT(bkd_z1d_colbatch) : &NXR_DFT(bkd_c1d_colbatch);
-      const dfti_descriptor* c = p.columns;
-      const iotensor_item& rows = d->committed_lengths.items[1];
-      if (rows.n != 16 || c->active_backend != colbatch || c->thread_count != 1 ||
-          (forward ? c->forward_scale : c->backward_scale) != 1.0 || (rows.os * element) % 4096 == 0)
-        return nullptr;
-      if constexpr (sizeof(Real) == 8)
-        return forward ? NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_d) : NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_d);
-      else
-        return forward ? NXR_DFT(coDFTColBatch_Compact_Fwd_v_16_s) : NXR_DFT(coDFTColBatch_Compact_Bwd_v_16_s);
-    }
-    return nullptr;
-  }
-
-  // transforms() in the avx and avx2 builds, with the direct passes above.
-  static int direct_transforms(const task_context& ctx, int64_t first, int64_t end) {
-    const dfti_descriptor* d = ctx.descriptor;
-    const plan& p = *static_cast<const plan*>(d->backend_block);
-    const compute_fn row = slot_of(p.rows, ctx.forward);
-    const compute_fn column = slot_of(p.columns, ctx.forward);
-    const row_kernel direct = direct_rows(d, p, ctx.forward);
-    const column_codelet lanes = direct_columns(d, p, ctx.forward);
-    const iotensor_item& rows = d->committed_lengths.items[1];
-    first_status status;
-    for (int64_t i = first; i < end; ++i) {
-      uint8_t* in = ctx.input + i * d->input_distance * element;
-      uint8_t* out = ctx.output + i * d->output_distance * element;
-      int r;
-      if (direct != nullptr && in != nullptr && out != nullptr) {
-        for (int64_t k = 0; k < rows.n; ++k)
-          direct(reinterpret_cast<const Real*>(in + k * rows.is * element),
-                 reinterpret_cast<Real*>(out + k * rows.os * element));
-        r = 0;
-      } else {
-        r = row(p.rows, in, out, nullptr, nullptr);
-      }
-      status.keep(r);
-      if (r != 0) continue;
-      if (lanes != nullptr && out != nullptr) {
-        constexpr int64_t step = NXR_BUILD_NS::colbatch::lanes<Real>;
-        const int64_t n0 = d->committed_lengths.items[0].n, stride = 2 * rows.os;
-        auto* o = reinterpret_cast<Real*>(out);
-        for (int64_t t = 0; t < n0; t += step)
-          lanes(o + 2 * t, o + 2 * t, stride, stride, n0 - t < step ? n0 - t : step);
-      } else {
-        status.keep(column(p.columns, out, out, nullptr, nullptr));
-      }
-    }
-    return status.value;
-  }
-
   // Transforms [first, end) of the batch; a row pass that fails skips its
   // transform's column pass, the others still run. The first non-zero
   // status is the answer.
   static int transforms(const task_context& ctx, int64_t first, int64_t end) {
-    if constexpr (NXR_BUILD_CODE == 4 || NXR_BUILD_CODE == 5) return direct_transforms(ctx, first, end);
     const dfti_descriptor* d = ctx.descriptor;
     const plan& p = *static_cast<const plan*>(d->backend_block);
     const compute_fn row = slot_of(p.rows, ctx.forward);
