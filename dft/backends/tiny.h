@@ -531,6 +531,16 @@ struct records {
   // moves as in its kernels.
   static constexpr bool fixed_lengths = build::vector_bits == 256;
 
+  // run(std::integral_constant<int64_t, N>) for n among the Fixed lengths
+  // in those builds, else run(std::integral_constant<int64_t, 0>), n then
+  // read from the plan.
+  template <int64_t... Fixed, class Run>
+  [[gnu::always_inline]] static void with_length(int64_t n, Run&& run) {
+    if constexpr (fixed_lengths)
+      if (((n == Fixed && (run(std::integral_constant<int64_t, Fixed>{}), true)) || ...)) return;
+    run(std::integral_constant<int64_t, 0>{});
+  }
+
   template <bool forward>
   static int task(int ithr, int nthr, void* context, void*, void*, void*) {
     const auto& ctx = *static_cast<const task_context*>(context);
@@ -550,22 +560,15 @@ struct records {
       const Real* src = in0 + t * p.idist * in_unit;
       Real* dst = out0 + t * p.odist * out_unit;
       if constexpr (!real_data) {
-        if constexpr (rank == 2) {
-          if (fixed_lengths && p.n == 4) complex_2d<4>(p, forward, src, dst);
-          else if (fixed_lengths && p.n == 8) complex_2d<8>(p, forward, src, dst);
-          else complex_2d(p, forward, src, dst);
-        } else {
-          if (fixed_lengths && p.n == 4) complex_3d<4>(p, forward, src, dst);
-          else complex_3d(p, forward, src, dst);
-        }
+        if constexpr (rank == 2)
+          with_length<4, 8>(p.n, [&](auto n) { complex_2d<decltype(n)::value>(p, forward, src, dst); });
+        else
+          with_length<4>(p.n, [&](auto n) { complex_3d<decltype(n)::value>(p, forward, src, dst); });
       } else if constexpr (rank == 2) {
-        if (fixed_lengths && p.n == 4) {
-          if constexpr (forward) real_2d_forward<4>(p, src, dst);
-          else real_2d_backward<4>(p, src, dst);
-        } else {
-          if constexpr (forward) real_2d_forward(p, src, dst);
-          else real_2d_backward(p, src, dst);
-        }
+        with_length<4>(p.n, [&](auto n) {
+          if constexpr (forward) real_2d_forward<decltype(n)::value>(p, src, dst);
+          else real_2d_backward<decltype(n)::value>(p, src, dst);
+        });
       } else {
         if (cube == nullptr && static_cast<const void*>(src) != static_cast<const void*>(dst)) {
           const int64_t w1 = work_row(p.n / 2 + 1);
@@ -573,16 +576,10 @@ struct records {
           if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
           if constexpr (whole_real_columns) zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
         }
-        if (fixed_lengths && p.n == 4) {
-          if constexpr (forward) r2c<4>(p, src, dst, cube);
-          else c2r<4>(p, src, dst, cube);
-        } else if (fixed_lengths && p.n == 8) {
-          if constexpr (forward) r2c<8>(p, src, dst, cube);
-          else c2r<8>(p, src, dst, cube);
-        } else {
-          if constexpr (forward) r2c(p, src, dst, cube);
-          else c2r(p, src, dst, cube);
-        }
+        with_length<4, 8>(p.n, [&](auto n) {
+          if constexpr (forward) r2c<decltype(n)::value>(p, src, dst, cube);
+          else c2r<decltype(n)::value>(p, src, dst, cube);
+        });
       }
     }
     return 0;
