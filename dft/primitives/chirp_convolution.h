@@ -94,12 +94,15 @@ inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
 }
 
 // The chirp and filter products run as passes of this file rather than as
-// calls of the vector primitives: the general multiply tests its operand
-// steps in every iteration, and the inverse's reversal and the split
-// path's change of storage ride along with the products here instead of
-// costing passes of their own. The 512-bit builds keep the primitive calls
+// calls of the vector primitives where that saves work: the 256-bit
+// builds' general multiply tests its operand steps in every iteration,
+// and the inverse's reversal and the split path's change of storage ride
+// along with the products here instead of costing passes of their own.
+// The SSE builds' interleaved multiplies are loops of their own, as short
+// as these passes, and stay. The 512-bit builds keep the primitive calls
 // and scalar loops they were measured with.
-inline constexpr bool own_product_passes = build::vector_bits < 512;
+inline constexpr bool own_interleaved_passes = build::vector_bits == 256;
+inline constexpr bool own_split_passes = build::vector_bits < 512;
 
 // Vector types as template arguments lose their alignment attributes; the
 // passes only need their lane counts.
@@ -212,7 +215,7 @@ int convolve(const dft_spec<Real>* spec, Real* w, uint8_t* inner_work) {
   int status = chirp_engine<Real>::forward(w, spec->child, inner_work);
   if (status != kvq_ok) return status;
   const auto filter = static_cast<const Real*>(spec->chirp_filter);
-  if constexpr (own_product_passes)
+  if constexpr (own_interleaved_passes)
     complex_products(filter, w, w, spec->convolution_length);
   else
     chirp_engine<Real>::multiply_in_place(filter, w, spec->convolution_length);
@@ -334,14 +337,14 @@ int complex_transform(const void* spec_pointer, const Real* src, Real* dst, int3
   const int32_t length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  if constexpr (own_product_passes)
+  if constexpr (own_interleaved_passes)
     complex_products(src, chirp, w, n);
   else
     engine::multiply(chirp, src, w, n);
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
-  if constexpr (own_product_passes) {
+  if constexpr (own_interleaved_passes) {
     chirp_out(chirp, w, dst, n, dir);
     return kvq_ok;
   }
@@ -363,7 +366,7 @@ int split_transform(const void* spec_pointer, const Real* src_re, const Real* sr
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  if constexpr (own_product_passes) {
+  if constexpr (own_split_passes) {
     split_chirp_in(chirp, src_re, src_im, w, n);
   } else {
     for (int64_t k = 0; k < n; ++k)
@@ -373,7 +376,7 @@ int split_transform(const void* spec_pointer, const Real* src_re, const Real* sr
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
-  if constexpr (own_product_passes) {
+  if constexpr (own_split_passes) {
     split_chirp_out(chirp, w, dst_re, dst_im, n, dir);
     return kvq_ok;
   }
