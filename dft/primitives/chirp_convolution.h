@@ -19,6 +19,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primitives/element_access.h"
+#include "dft/primitives/float_multiply.h"
 #include "dft/primitives/primitives.h"
 
 namespace NXR_BUILD_NS {
@@ -85,22 +86,140 @@ int transform_filter(dft_spec<Real>* spec, uint8_t* work) {
   return kvq_ok;
 }
 
+// c * (a + i b) in the fused form the split and real paths use.
+template <class Real>
+inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
+  re = simd::mul_add(c[0], a, -(c[1] * b));
+  im = simd::mul_add(c[1], a, b * c[0]);
+}
+
+// The chirp and filter products run as passes of this file rather than as
+// calls of the vector primitives where that saves work: the 256-bit
+// builds' general multiply tests its operand steps in every iteration,
+// and the inverse's reversal and the split path's change of storage ride
+// along with the products here instead of costing passes of their own.
+// The SSE builds' interleaved multiplies are loops of their own, as short
+// as these passes, and stay. The 512-bit builds keep the primitive calls
+// and scalar loops they were measured with.
+inline constexpr bool own_interleaved_passes = build::vector_bits == 256;
+inline constexpr bool own_split_passes = build::vector_bits < 512;
+
+// Vector types as template arguments lose their alignment attributes; the
+// passes only need their lane counts.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+// out[k] = p[k] q[k] for k < count, each value what the primitives'
+// complex multiply gives with p as its first factor (floating::complex_product),
+// so the passes give the primitives' bits. out may be q.
+template <class Real>
+void complex_products(const Real* p, const Real* q, Real* out, int64_t count) {
+  using V = floating::native<Real>;
+  constexpr int64_t step = simd::lanes_of<V> / 2;
+  int64_t k = 0;
+  for (; k + step <= count; k += step)
+    simd::store(out + 2 * k,
+                floating::complex_product(simd::load<V>(p + 2 * k), simd::load<V>(q + 2 * k)));
+  for (; k < count; ++k) floating::complex_product(p + 2 * k, q + 2 * k, out + 2 * k);
+}
+
+// dst[k] = w[k] c[k] for the forward transform; the inverse writes output
+// k at n - k (k >= 1), the reversal that turns the forward algorithm's
+// result into the inverse transform.
+template <class Real>
+void chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n, int dir) {
+  if (dir >= 0) return complex_products(w, chirp, dst, n);
+  using V = floating::native<Real>;
+  constexpr int64_t step = simd::lanes_of<V> / 2;
+  floating::complex_product(w, chirp, dst);
+  int64_t k = 1;
+  Real block[2 * step];
+  for (; k + step <= n; k += step) {
+    simd::store(block, floating::complex_product(simd::load<V>(w + 2 * k), simd::load<V>(chirp + 2 * k)));
+    for (int64_t j = 0; j < step; ++j) {
+      simd::store(dst + 2 * (n - k - j), block[2 * j]);
+      simd::store(dst + 2 * (n - k - j) + 1, block[2 * j + 1]);
+    }
+  }
+  for (; k < n; ++k) floating::complex_product(w + 2 * k, chirp + 2 * k, dst + 2 * (n - k));
+}
+
+// The split path's products c (a + i b), fused as chirp_product fuses them,
+// a vector of real parts and one of imaginary parts at a time.
+template <class V>
+inline void split_products(V c_re, V c_im, V a, V b, V& re, V& im) {
+  re = simd::mul_add(c_re, a, simd::neg(simd::mul(c_im, b)));
+  im = simd::mul_add(c_im, a, simd::mul(b, c_re));
+}
+
+// w[k] = c[k] (re[k] + i im[k]) for k < n, interleaved.
+template <class Real>
+void split_chirp_in(const Real* chirp, const Real* src_re, const Real* src_im, Real* w, int32_t n) {
+  using V = floating::native<Real>;
+  constexpr int64_t lanes = simd::lanes_of<V>;
+  int64_t k = 0;
+  for (; k + lanes <= n; k += lanes) {
+    V c_re, c_im, re, im, low, high;
+    simd::deinterleave(simd::load<V>(chirp + 2 * k), simd::load<V>(chirp + 2 * k + lanes), c_re, c_im);
+    split_products(c_re, c_im, simd::load<V>(src_re + k), simd::load<V>(src_im + k), re, im);
+    simd::interleave(re, im, low, high);
+    simd::store(w + 2 * k, low);
+    simd::store(w + 2 * k + lanes, high);
+  }
+  for (; k < n; ++k)
+    chirp_product(chirp + 2 * k, read_element(src_re + k), read_element(src_im + k), w[2 * k],
+                  w[2 * k + 1]);
+}
+
+// The split outputs c[k] w[k], output k at n - k (k >= 1) for the inverse.
+template <class Real>
+void split_chirp_out(const Real* chirp, const Real* w, Real* dst_re, Real* dst_im, int32_t n, int dir) {
+  using V = floating::native<Real>;
+  constexpr int64_t lanes = simd::lanes_of<V>;
+  const auto one = [&](int64_t k) {
+    Real re, im;
+    chirp_product(chirp + 2 * k, w[2 * k], w[2 * k + 1], re, im);
+    const int64_t at = dir < 0 && k > 0 ? n - k : k;
+    write_element(dst_re + at, re);
+    write_element(dst_im + at, im);
+  };
+  int64_t k = 0;
+  if (dir < 0) one(k++);
+  Real block_re[lanes], block_im[lanes];
+  for (; k + lanes <= n; k += lanes) {
+    V c_re, c_im, w_re, w_im, re, im;
+    simd::deinterleave(simd::load<V>(chirp + 2 * k), simd::load<V>(chirp + 2 * k + lanes), c_re, c_im);
+    simd::deinterleave(simd::load<V>(w + 2 * k), simd::load<V>(w + 2 * k + lanes), w_re, w_im);
+    split_products(c_re, c_im, w_re, w_im, re, im);
+    if (dir >= 0) {
+      simd::store(dst_re + k, re);
+      simd::store(dst_im + k, im);
+      continue;
+    }
+    simd::store(block_re, re);
+    simd::store(block_im, im);
+    for (int64_t j = 0; j < lanes; ++j) {
+      write_element(dst_re + n - k - j, block_re[j]);
+      write_element(dst_im + n - k - j, block_im[j]);
+    }
+  }
+  for (; k < n; ++k) one(k);
+}
+
+#pragma GCC diagnostic pop
+
 // The convolution of the L values at w (already multiplied by the chirp
 // and zero-padded) with the filter, in place.
 template <class Real>
 int convolve(const dft_spec<Real>* spec, Real* w, uint8_t* inner_work) {
   int status = chirp_engine<Real>::forward(w, spec->child, inner_work);
   if (status != kvq_ok) return status;
-  chirp_engine<Real>::multiply_in_place(static_cast<const Real*>(spec->chirp_filter), w,
-                                        spec->convolution_length);
+  const auto filter = static_cast<const Real*>(spec->chirp_filter);
+  if constexpr (own_interleaved_passes)
+    complex_products(filter, w, w, spec->convolution_length);
+  else
+    chirp_engine<Real>::multiply_in_place(filter, w, spec->convolution_length);
   return chirp_engine<Real>::inverse(w, spec->child, inner_work);
-}
-
-// c * (a + i b) in the fused form the split and real paths use.
-template <class Real>
-inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
-  re = simd::mul_add(c[0], a, -(c[1] * b));
-  im = simd::mul_add(c[1], a, b * c[0]);
 }
 
 template <class Real>
@@ -218,10 +337,17 @@ int complex_transform(const void* spec_pointer, const Real* src, Real* dst, int3
   const int32_t length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  engine::multiply(chirp, src, w, n);
+  if constexpr (own_interleaved_passes)
+    complex_products(src, chirp, w, n);
+  else
+    engine::multiply(chirp, src, w, n);
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
+  if constexpr (own_interleaved_passes) {
+    chirp_out(chirp, w, dst, n, dir);
+    return kvq_ok;
+  }
   engine::multiply(chirp, w, dst, n);
   if (dir < 0)
     for (int64_t k = 1; k < n - k; ++k)
@@ -240,12 +366,20 @@ int split_transform(const void* spec_pointer, const Real* src_re, const Real* sr
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  for (int64_t k = 0; k < n; ++k)
-    chirp_product(chirp + 2 * k, read_element(src_re + k), read_element(src_im + k), w[2 * k],
-                  w[2 * k + 1]);
+  if constexpr (own_split_passes) {
+    split_chirp_in(chirp, src_re, src_im, w, n);
+  } else {
+    for (int64_t k = 0; k < n; ++k)
+      chirp_product(chirp + 2 * k, read_element(src_re + k), read_element(src_im + k), w[2 * k],
+                    w[2 * k + 1]);
+  }
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
+  if constexpr (own_split_passes) {
+    split_chirp_out(chirp, w, dst_re, dst_im, n, dir);
+    return kvq_ok;
+  }
   // The inverse reads its results mirrored (k and n - k exchanged).
   for (int64_t k = 0; k < n; ++k) {
     Real re, im;
