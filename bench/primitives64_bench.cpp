@@ -27,7 +27,7 @@ NXR_BENCH_DECLARE(avx512)
 int nxr_dft_avx2_ownsInitAllocDftConv_64f(void*, std::int32_t, const double*, std::int32_t);
 int nxr_dft_avx2_ownscDft_Conv_64fc(const void*, const double*, double*, std::int32_t, int,
                                     std::uint8_t*);
-int nxr_dft_avx2_kvqsFFTFree_C_64fc(void*);
+int nxr_dft_avx2_kvqsDFTFree_C_64fc(void*);
 void nxr_dft_avx2_kvqsFree(void*);
 }
 
@@ -122,7 +122,8 @@ class ChirpPrime {
   ~ChirpPrime() {
     nxr_dft_avx2_kvqsFree(record_.chirp_table);
     nxr_dft_avx2_kvqsFree(record_.chirp_filter);
-    nxr_dft_avx2_kvqsFFTFree_C_64fc(record_.child);
+    // The convolution's inner transform is an any-length spec.
+    nxr_dft_avx2_kvqsDFTFree_C_64fc(record_.child);
   }
   void ours() {
     auto* work = reinterpret_cast<std::uint8_t*>(
