@@ -1348,16 +1348,24 @@ LAMBDA = "[](const auto& io) __attribute__((always_inline)) { %s(io); }"
 # these long bodies (128 points: 3,650 instructions a transform down to
 # 3,150), which ran 0.82 to 0.96 of the time at 48, 60, 64 and 128 points
 # (over 1,000 transforms, in and out of place). Shorter bodies gained
-# nothing or lost (2 points 1.3 times the time), and the forms with
-# run-time steps, tuned for size, recompute their point offsets and ran
-# up to twice as long, so they keep -O2. Only the machine code differs:
-# the operations, and so the bits, stay those of the other forms.
-SIZE_TUNED = ("contiguous",)
-SIZE_TUNED_FROM = 48
+# nothing or lost (2 points 1.3 times the time). The forms with run-time
+# steps gain at 64 points only, and only with their accesses inlined
+# (flatten; size-tuned alone, GCC calls the access policy once per point
+# and they ran up to twice as long): the inverse's 1,542 instructions a
+# transform down to 1,373, 0.85 to 0.90 of the time over 1,000 adjacent
+# transforms; at 48 to 63 points they ran the same, at 128 one to two
+# hundredths slower. Only the machine code differs: the operations, and
+# so the bits, stay those of the other forms.
+SIZE_TUNED = {"contiguous": (lambda n: n >= 48, '[[gnu::optimize("Os")]] '),
+              "strided": (lambda n: n == 64, '[[gnu::optimize("Os"), gnu::flatten]] '),
+              "gathering": (lambda n: n == 64, '[[gnu::optimize("Os"), gnu::flatten]] ')}
 
 
 def tuning(form, n):
-    return '[[gnu::optimize("Os")]] ' if form in SIZE_TUNED and n >= SIZE_TUNED_FROM else ""
+    if form not in SIZE_TUNED:
+        return ""
+    applies, attribute = SIZE_TUNED[form]
+    return attribute if applies(n) else ""
 
 
 def backend(form, name, n):
@@ -1366,13 +1374,13 @@ def backend(form, name, n):
     with unit output stride takes the gathering instance."""
     call = LAMBDA % name
     if form == "strided":
-        return ["void strided_%s(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst, "
-                "int64_t dst_step, int64_t dst_dist, int64_t count) {" % name,
+        return [tuning(form, n) + "void strided_%s(const Complex* src, int64_t src_step, "
+                "int64_t src_dist, Complex* dst, int64_t dst_step, int64_t dst_dist, int64_t count) {" % name,
                 "  run_strided(src, src_step, src_dist, dst, dst_step, dst_dist, count, %s);" % call,
                 "}"]
     if form == "gathering":
-        return ["void gathering_%s(const Complex* src, int64_t src_step, int64_t src_dist, Complex* dst, "
-                "int64_t dst_dist, int64_t count) {" % name,
+        return [tuning(form, n) + "void gathering_%s(const Complex* src, int64_t src_step, "
+                "int64_t src_dist, Complex* dst, int64_t dst_dist, int64_t count) {" % name,
                 "  run_gathering(src, src_step, src_dist, dst, dst_dist, count, %s);" % call,
                 "}"]
     if form == "contiguous":
