@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/interface/build_interface.h"
 
@@ -81,6 +82,21 @@ inline void destroy_sub(dfti_descriptor*& sub) {
 
 inline compute_fn slot_of(const dfti_descriptor* sub, bool forward) {
   return forward ? sub->compute_forward : sub->compute_backward;
+}
+
+// One call of a sub-descriptor: the whole-batch pass its backend bound at
+// commit when it has one (the compute slot's work without its entry, team
+// and set-up, on every call of a parent's row or column loop), else the
+// compute slot. A missing array takes the slot, which answers for it.
+// The 512-bit builds bind no such pass and keep the slot alone.
+inline int run_sub(dfti_descriptor* sub, bool forward, void* input, void* output) {
+  if constexpr (build::vector_bits != 512) {
+    const batch_pass_fn pass = forward ? sub->pass_forward : sub->pass_backward;
+    if (pass != nullptr && input != nullptr &&
+        (output != nullptr || sub->placement == DFTI_VAL_INPLACE))
+      return pass(sub, input, sub->placement == DFTI_VAL_INPLACE ? input : output);
+  }
+  return slot_of(sub, forward)(sub, input, output, nullptr, nullptr);
 }
 
 inline int node_forward(void* input, void* output, dfti_descriptor* node, void*) {

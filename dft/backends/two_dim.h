@@ -138,15 +138,13 @@ struct records {
   static int transforms(const task_context& ctx, int64_t first, int64_t end) {
     const dfti_descriptor* d = ctx.descriptor;
     const plan& p = *static_cast<const plan*>(d->backend_block);
-    const compute_fn row = slot_of(p.rows, ctx.forward);
-    const compute_fn column = slot_of(p.columns, ctx.forward);
     first_status status;
     for (int64_t i = first; i < end; ++i) {
       uint8_t* in = ctx.input + i * d->input_distance * element;
       uint8_t* out = ctx.output + i * d->output_distance * element;
-      const int r = row(p.rows, in, out, nullptr, nullptr);
+      const int r = run_sub(p.rows, ctx.forward, in, out);
       status.keep(r);
-      if (r == 0) status.keep(column(p.columns, out, out, nullptr, nullptr));
+      if (r == 0) status.keep(run_sub(p.columns, ctx.forward, out, out));
     }
     return status.value;
   }
