@@ -255,6 +255,22 @@ struct colbatch_backend {
     decide_threads(d, *p);
     install(d, compute<true>, compute<false>);
     install_node_kernels<Real>(d, node_forward, node_backward);
+    if constexpr (lean_passes) {
+      if (p->passes == 1 && d->thread_count == 1 && p->n != 0 && p->howmany != 0 &&
+          d->input_offset == 0 && d->output_offset == 0) {
+        d->pass_forward = whole_pass<true>;
+        d->pass_backward = whole_pass<false>;
+      }
+    }
+    return 0;
+  }
+
+  // What compute does after its checks for a one-pass plan on one thread,
+  // bound so that a parent calling this descriptor row after row skips them.
+  template <bool forward>
+  static int whole_pass(dfti_descriptor* d, void* input, void* output) {
+    const plan_t& p = *static_cast<const plan_t*>(d->backend_block);
+    one_pass(p, of(p, forward), static_cast<const Real*>(input), static_cast<Real*>(output), 0, p.howmany);
     return 0;
   }
 

@@ -25,6 +25,7 @@
 #include "common/build_traits.h"
 #include "common/simd.h"
 #include "dft/backends/backend_frame.h"
+#include "dft/backends/sub_descriptors.h"
 #include "dft/codelets/batch.h"
 #include "dft/interface/build_interface.h"
 #include "service/machine.h"
@@ -576,19 +577,19 @@ struct two_dimensions {
             Real* in = in0 + t + r * p.is1;
             Real* out = out0 + 2 * (t + r * p.os1);
             if (direct.plan != nullptr) Row::forward_block(*direct.plan, in, out, direct.a);
-            else keep(rows->compute_forward(rows, in, out, nullptr, nullptr));
+            else keep(run_sub(rows, true, in, out));
           }
         for (int64_t k = 0; k <= h; ++k)
           for (int64_t t = mine.first; t + L <= mine.end; t += L)
-            keep(columns->compute_forward(columns, out0 + 2 * (t + k * p.os0), nullptr, nullptr, nullptr));
+            keep(run_sub(columns, true, out0 + 2 * (t + k * p.os0), nullptr));
       } else {
         for (int64_t t = mine.first; t + L <= mine.end; t += L) {
           Real* in = in0 + t;
           Real* out = out0 + 2 * t;
           for (int64_t r = 0; r < p.n1; ++r)
-            keep(rows->compute_forward(rows, in + r * p.is1, out + 2 * r * p.os1, nullptr, nullptr));
+            keep(run_sub(rows, true, in + r * p.is1, out + 2 * r * p.os1));
           for (int64_t k = 0; k <= h; ++k)
-            keep(columns->compute_forward(columns, out + 2 * k * p.os0, nullptr, nullptr, nullptr));
+            keep(run_sub(columns, true, out + 2 * k * p.os0, nullptr));
         }
       }
     } else {
@@ -604,8 +605,7 @@ struct two_dimensions {
         Real* in = in0 + 2 * t;
         Real* out = out0 + t;
         for (int64_t k = 0; k <= h; ++k)
-          keep(columns->compute_backward(columns, in + 2 * k * p.is0, work + 2 * k * L, nullptr,
-                                         nullptr));
+          keep(run_sub(columns, false, in + 2 * k * p.is0, work + 2 * k * L));
         for (int64_t r = 0; r < p.n1; ++r) {
           Real* row = work + 2 * r * p.row_length;
           if constexpr (rows_then_columns) {
@@ -614,7 +614,7 @@ struct two_dimensions {
               continue;
             }
           }
-          keep(rows->compute_backward(rows, row, out + r * p.os1, nullptr, nullptr));
+          keep(run_sub(rows, false, row, out + r * p.os1));
         }
       }
     }

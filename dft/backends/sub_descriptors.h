@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/interface/build_interface.h"
 
@@ -81,6 +82,38 @@ inline void destroy_sub(dfti_descriptor*& sub) {
 
 inline compute_fn slot_of(const dfti_descriptor* sub, bool forward) {
   return forward ? sub->compute_forward : sub->compute_backward;
+}
+
+// Calls of one sub-descriptor in one direction: the whole-batch pass its
+// backend bound at commit when it has one (the compute slot's work without
+// its entry, team and set-up, on every call of a parent's row or column
+// loop), else the compute slot. A missing array takes the slot, which
+// answers for it. The 512-bit builds bind no such pass and keep the slot
+// alone.
+struct sub_call {
+  dfti_descriptor* sub;
+  compute_fn slot;
+  batch_pass_fn pass;
+  sub_call(dfti_descriptor* s, bool forward)
+      : sub(s),
+        slot(slot_of(s, forward)),
+        pass(build::vector_bits != 512 ? (forward ? s->pass_forward : s->pass_backward) : nullptr) {}
+  int operator()(void* input, void* output) const {
+    if constexpr (build::vector_bits != 512) {
+      const bool in_place = sub->placement == DFTI_VAL_INPLACE;
+      if (pass != nullptr && input != nullptr && (output != nullptr || in_place))
+        return pass(sub, input, in_place ? input : output);
+    }
+    return slot(sub, input, output, nullptr, nullptr);
+  }
+};
+
+// One such call where the parent does not keep the sub_call.
+inline int run_sub(dfti_descriptor* sub, bool forward, void* input, void* output) {
+  if constexpr (build::vector_bits == 512)
+    return slot_of(sub, forward)(sub, input, output, nullptr, nullptr);
+  else
+    return sub_call(sub, forward)(input, output);
 }
 
 inline int node_forward(void* input, void* output, dfti_descriptor* node, void*) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
@@ -138,15 +139,28 @@ struct records {
   static int transforms(const task_context& ctx, int64_t first, int64_t end) {
     const dfti_descriptor* d = ctx.descriptor;
     const plan& p = *static_cast<const plan*>(d->backend_block);
-    const compute_fn row = slot_of(p.rows, ctx.forward);
-    const compute_fn column = slot_of(p.columns, ctx.forward);
     first_status status;
+    if constexpr (build::vector_bits == 512) {
+      // These builds bind no whole-batch pass: the slots alone, as before.
+      const compute_fn row = slot_of(p.rows, ctx.forward);
+      const compute_fn column = slot_of(p.columns, ctx.forward);
+      for (int64_t i = first; i < end; ++i) {
+        uint8_t* in = ctx.input + i * d->input_distance * element;
+        uint8_t* out = ctx.output + i * d->output_distance * element;
+        const int r = row(p.rows, in, out, nullptr, nullptr);
+        status.keep(r);
+        if (r == 0) status.keep(column(p.columns, out, out, nullptr, nullptr));
+      }
+      return status.value;
+    }
+    const sub_call row(p.rows, ctx.forward);
+    const sub_call column(p.columns, ctx.forward);
     for (int64_t i = first; i < end; ++i) {
       uint8_t* in = ctx.input + i * d->input_distance * element;
       uint8_t* out = ctx.output + i * d->output_distance * element;
-      const int r = row(p.rows, in, out, nullptr, nullptr);
+      const int r = row(in, out);
       status.keep(r);
-      if (r == 0) status.keep(column(p.columns, out, out, nullptr, nullptr));
+      if (r == 0) status.keep(column(out, out));
     }
     return status.value;
   }

@@ -13,6 +13,8 @@
 #include "dft/interface/primitive_adaptors.h"
 #include "dft/primitives/bound_transform.h"
 
+extern "C" int NXR_DFT(transfer_kvq_nxr_error)(int status);
+
 namespace NXR_BUILD_NS::dfti::core {
 namespace {
 
@@ -147,6 +149,64 @@ void bind_spec_transform(dfti_descriptor* node) {
   if (Kind::unit_backward_scale(node)) node->bound_backward = backward.run;
 }
 
+#if NXR_BUILD_VECTOR_BITS != 512
+// The batch of a one-dimensional root whose driver, on one thread without
+// scratch, calls the node kernel once per unit-stride row: those calls
+// alone, with the bound transform in place of the adaptor that would only
+// call it, and a short transform's kernel in place of its route.
+template <class Real, bool Forward>
+int node_rows(dfti_descriptor* root, void* input, void* output) {
+  const bool in_place = root->placement == DFTI_VAL_INPLACE;
+  const int64_t in_step = 2 * root->input_distance;
+  const int64_t out_step = 2 * (in_place ? root->input_distance : root->output_distance);
+  const int64_t count = root->number_of_transforms;
+  auto* in = static_cast<Real*>(input);
+  auto* out = static_cast<Real*>(output);
+  const spec_transform_fn run = Forward ? root->bound_forward : root->bound_backward;
+  if (run == &NXR_BUILD_NS::bound_transform::short_route<Real, Forward>) {
+    const auto* kernels =
+        static_cast<const NXR_BUILD_NS::bound_transform::short_kernels<Real>*>(root->bound_record);
+    const auto kernel = Forward ? kernels->forward : kernels->inverse;
+    for (int64_t t = 0; t < count; ++t) kernel(in + t * in_step, out + t * out_step);
+    return 0;
+  }
+  if (run != nullptr) {
+    for (int64_t t = 0; t < count; ++t)
+      if (const int status = run(root->bound_record, in + t * in_step, out + t * out_step, nullptr))
+        return NXR_DFT(transfer_kvq_nxr_error)(status);
+    return 0;
+  }
+  const node_kernel_fn kernel = sizeof(Real) == 8
+                                    ? (Forward ? root->kernel_z_forward : root->kernel_z_backward)
+                                    : (Forward ? root->kernel_c_forward : root->kernel_c_backward);
+  for (int64_t t = 0; t < count; ++t)
+    if (const int status = kernel(in + t * in_step, out + t * out_step, root, nullptr)) return status;
+  return 0;
+}
+#endif
+
+// Exposes the root's batch as node_rows where the driver would do just
+// that: rank 1, interleaved, ordered, unit strides, no offsets, one thread,
+// no scratch, and distances that keep the driver on its row loop.
+template <class Kind>
+void bind_batch_pass(dfti_descriptor* root) {
+  root->pass_forward = nullptr;
+  root->pass_backward = nullptr;
+#if NXR_BUILD_VECTOR_BITS != 512
+  const bool in_place = root->placement == DFTI_VAL_INPLACE;
+  if (root->committed_rank != 1 || root->next != nullptr || root->four_step != nullptr) return;
+  if (root->complex_storage != DFTI_VAL_COMPLEX_COMPLEX || root->ordering != DFTI_VAL_ORDERED) return;
+  if (root->thread_count != 1 || root->scratch_size != 0) return;
+  if (root->input_offset != 0 || root->output_offset != 0) return;
+  if (root->input_stride != 1 || (!in_place && root->output_stride != 1)) return;
+  if (root->length != 1 && root->input_distance == 1 && (in_place || root->output_distance == 1))
+    return;
+  using Real = typename Kind::real;
+  root->pass_forward = node_rows<Real, true>;
+  root->pass_backward = node_rows<Real, false>;
+#endif
+}
+
 template <class Kind>
 int bind_node(dfti_descriptor* node, dfti_descriptor* root) {
   if (root->complex_storage == DFTI_VAL_REAL_REAL) {
@@ -230,6 +290,7 @@ int commit_complex(dfti_descriptor* root) {
     }
   }
 
+  bind_batch_pass<Kind>(root);
   const compute_pair& compute = Kind::compute[several_dimensions && rank != 1][in_place ? 0 : 1];
   root->compute_forward = compute.forward;
   root->compute_backward = compute.backward;

@@ -121,6 +121,10 @@ inline Hook hook_slot(const Hook& slot) {
 typedef int (*spec_transform_fn)(const void* record, const void* source, void* destination,
                                  uint8_t* work);
 
+// A committed descriptor's whole batch in one call: (descriptor, input,
+// output) -> the compute slot's status; both arrays past their offsets.
+typedef int (*batch_pass_fn)(dfti_descriptor* descriptor, void* input, void* output);
+
 struct dfti_descriptor {
   compute_fn compute_forward;
   compute_fn compute_backward;
@@ -224,6 +228,14 @@ struct dfti_descriptor {
   spec_transform_fn bound_forward;
   spec_transform_fn bound_backward;
   const void* bound_record;
+  // Bound at commit by whoever runs this descriptor's whole batch as one
+  // pass that takes nothing of a call but its two arrays (one thread, no
+  // scratch, no offsets): that pass of each direction, which a backend
+  // holding the descriptor as a sub-descriptor calls in place of the compute
+  // slot, with the same results and status, when both arrays are there (in
+  // place the first is both). Null otherwise; cleared by every uncommit.
+  batch_pass_fn pass_forward;
+  batch_pass_fn pass_backward;
 };
 
 namespace nxr::dft {

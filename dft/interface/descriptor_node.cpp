@@ -103,6 +103,8 @@ void static_uncommit(dfti_descriptor* d) {
   d->bound_forward = nullptr;
   d->bound_backward = nullptr;
   d->bound_record = nullptr;
+  d->pass_forward = nullptr;
+  d->pass_backward = nullptr;
   release_spec(d->spec_z, NXR_DFT(kvqsDFTFree_C_64fc));
   release_spec(d->spec_c, NXR_DFT(kvqsDFTFree_C_32fc));
   release_spec(d->spec_z_split, NXR_DFT(kvqsDFTFree_C_64f));
