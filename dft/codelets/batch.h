@@ -157,6 +157,20 @@ struct Rows {
   }
 };
 
+// Networks with more live values than the 16 vector registers of the
+// 256-bit builds keep some of them on a stack array of their own (the
+// generator's stash_order) instead of leaving the spills to the compiler.
+// The 512-bit builds have 32 registers; in the 128-bit builds, whose
+// two-operand forms copy more, the order cost instructions.
+inline constexpr bool stash_exchanged = NXR_BUILD_VECTOR_BITS == 256;
+
+// The stores into the array happen and what follows reads it again: the
+// compiler would otherwise keep the values in registers, as before.
+template <class V, int N>
+[[gnu::always_inline]] inline void keep_in_memory(V (&values)[N]) {
+  __asm__("" : "+m"(values));
+}
+
 // The narrow counts out of line: inlined beside the whole-vector body, the
 // compiler computes every row address once for both bodies before the
 // branch and keeps them on the stack, which costs the full count (the walk
