@@ -38,6 +38,7 @@ MEMBERS = {p: tuple(("c", n) for n in SIZES) + tuple(("cr", n) for n in SIZES)
 POWERS = (1, 2, 4, 8, 16, 32)
 # Interleaved lengths whose bodies also have the order of stash_order.
 STASH = (13,)
+ALIGNED = "[[gnu::aligned(batch::member_alignment)]] "
 
 
 def scalar(precision):
@@ -298,14 +299,14 @@ def interleaved_member(precision, n):
             lines += body(graphs["vl"], body_names["vl"], "vl", stash=n in STASH)
         if direction in directions:
             name = member_name("c", n, direction)
-            lines += ["void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride,"
+            lines += [ALIGNED + "void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride,"
                       " std::int64_t count) {" % (name, s, s),
                       "  batch::by_count(in, in_stride, out, out_stride, count,"
                       " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["c"],
                       "}"]
             rows.append(row(precision, "c", n, "both" if n <= 2 else direction, name, graphs["c"], BUILDS))
         name = member_name("vl", n, direction)
-        lines += ["void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride) {"
+        lines += [ALIGNED + "void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride) {"
                   % (name, s, s),
                   "  batch::whole(in, in_stride, out, out_stride,"
                   " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["vl"],
@@ -326,7 +327,7 @@ def split_member(precision, n):
         args = ("const %s* in_re, const %s* in_im, std::int64_t in_stride, %s* out_re, %s* out_im,"
                 " std::int64_t out_stride, std::int64_t count" % (s, s, s, s))
         flag = "split_out" if direction == "fwd" else "1"
-        lines += ["void %s(%s%s) {" % (name, args, ", int split_out" if direction == "fwd" else ""),
+        lines += [ALIGNED + "void %s(%s%s) {" % (name, args, ", int split_out" if direction == "fwd" else ""),
                   "  batch::by_split_count(in_re, in_im, in_stride, out_re, out_im, out_stride, count, %s,"
                   % flag,
                   "                        [](const auto& io) __attribute__((always_inline)) { %s(io); });"
