@@ -157,6 +157,26 @@ struct Rows {
   }
 };
 
+// Networks with more live values than the 16 vector registers of the
+// 256-bit builds keep some of them on a stack array of their own (the
+// generator's stash_order) instead of leaving the spills to the compiler.
+// The 512-bit builds have 32 registers; in the 128-bit builds, whose
+// two-operand forms copy more, the order cost instructions.
+inline constexpr bool stash_exchanged = NXR_BUILD_VECTOR_BITS == 256;
+
+// Each member starts on a cache line in the 256-bit builds: a walk over a
+// batch calls the shortest members, a few instructions each, once per
+// vector, and the 1-point member straddling two lines took a fifth longer.
+// An alignment below the default changes nothing.
+inline constexpr int member_alignment = NXR_BUILD_VECTOR_BITS == 256 ? 64 : 1;
+
+// The stores into the array happen and what follows reads it again: the
+// compiler would otherwise keep the values in registers, as before.
+template <class V, int N>
+[[gnu::always_inline]] inline void keep_in_memory(V (&values)[N]) {
+  __asm__("" : "+m"(values));
+}
+
 // The narrow counts out of line: inlined beside the whole-vector body, the
 // compiler computes every row address once for both bodies before the
 // branch and keeps them on the stack, which costs the full count (the walk
@@ -177,6 +197,14 @@ template <class S, class Body>
   if constexpr (sequences == 1) {
     (void)count;
     body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+  } else if constexpr (NXR_BUILD_VECTOR_BITS < 512) {
+    // The full count tested first, alone: a walk over a batch passes it on
+    // every call, and the two tests of the other order were a sixth of the
+    // shortest members' instructions.
+    if (__builtin_expect(count >= sequences, 1))
+      body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+    else if (count > 0)
+      narrow(Rows<V, false>{in, 2 * in_stride, out, 2 * out_stride, int(2 * count)}, body);
   } else {
     if (count <= 0) return;
     if (count >= sequences) body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});

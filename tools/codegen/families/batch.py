@@ -36,6 +36,9 @@ SPLIT_BUILDS = tuple(b.tag for b in nxr_builds.BUILDS if b.tag in BUILDS and b.v
 MEMBERS = {p: tuple(("c", n) for n in SIZES) + tuple(("cr", n) for n in SIZES)
            for p in ("64f", "32f")}
 POWERS = (1, 2, 4, 8, 16, 32)
+# Interleaved lengths whose bodies also have the order of stash_order.
+STASH = (13,)
+ALIGNED = "[[gnu::aligned(batch::member_alignment)]] "
 
 
 def scalar(precision):
@@ -100,7 +103,7 @@ CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "mul_add": "mul
          "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
 
 
-def body(g, name, form, store_entries=None):
+def body(g, name, form, store_entries=None, stash=False):
     """The network as an inline function template over an access policy.
     A load comes right before its first use, so that a row is taken as the
     operand of the first operation on it rather than held in a register
@@ -109,10 +112,77 @@ def body(g, name, form, store_entries=None):
     follows the definition of its value once all inputs are loaded, which
     bounds the live values of the longer networks. store_entries, when
     given, turns the graph's stores into (last node, line) pairs of the
-    caller's own (several values in one statement)."""
+    caller's own (several values in one statement). stash: the body also
+    has the order of stash_order, which the 256-bit builds take."""
     lines = ["template <class IO>",
              "[[gnu::always_inline]] inline void %s(const IO& io) {" % name,
              "  using V = typename IO::vector;"]
+    if not stash:
+        lines += _statements(g, form, store_entries, "  ")
+    else:
+        lines += ["  if constexpr (batch::stash_exchanged) {"]
+        lines += _statements(g, form, store_entries, "    ", stash_order(g))
+        lines += ["  } else {"]
+        lines += _statements(g, form, store_entries, "    ")
+        lines += ["  }"]
+    lines.append("}")
+    return lines
+
+
+def stash_order(g):
+    """Three phases of a symmetric-pair network: the pair sums and the
+    exchanged pair differences, each exchanged difference put on a stack
+    array at once; the cosine sums and whatever else does not hang on the
+    exchanged differences; then the sine sums over the differences read
+    back from the array and the output pairs. At length 13 the six pair
+    sums, six exchanged differences, x_0 and the accumulators are more
+    values than sixteen registers hold, and the compiler spilled some fifty
+    times a call; stashed, six stores and six loads remain (re-reading the
+    input rows instead lost in layouts whose rows share a cache set). The
+    operations, and so the bits, are the same. Returns (early, middle,
+    late, exchanges) as lists of nodes in the graph's order."""
+    live = g.live()
+    swaps = [i for i in live if g.op(i) == "swap"]
+    below = set()
+    for i in live:
+        if any(a in below or g.op(a) == "swap" for a in g.args(i)):
+            below.add(i)
+    cone, stack = set(), list(swaps)
+    while stack:
+        i = stack.pop()
+        if i not in cone:
+            cone.add(i)
+            stack.extend(g.args(i))
+    early = [i for i in live if i in cone or (i not in below and g.args(i)
+                                              and all(g.op(a) == "load" for a in g.args(i)))]
+    taken = set(early)
+    # Each pair's sum and exchanged difference right after its two loads,
+    # so that the loads die at once.
+    done, eager, rest = set(), [], [i for i in early if g.op(i) != "load"]
+    while rest:
+        i = rest.pop(0)
+        eager.append(i)
+        done.add(i)
+        done.update(a for a in g.args(i) if g.op(a) == "load")
+        moved = True
+        while moved:
+            moved = False
+            for j in list(rest):
+                if all(a in done for a in g.args(j)):
+                    rest.remove(j)
+                    eager.append(j)
+                    done.add(j)
+                    moved = True
+    early = eager
+    middle = [i for i in live if i not in below and i not in taken]
+    late = [i for i in live if i in below]
+    return early, middle, late, swaps
+
+
+def _statements(g, form, store_entries, indent, phases=None):
+    """The body's statements, in the graph's order or in the phases of
+    stash_order."""
+    lines = []
     live = g.live()
     loads = [i for i in live if g.op(i) == "load"]
     if store_entries is not None:
@@ -121,11 +191,16 @@ def body(g, name, form, store_entries=None):
         parts = {}
         for array, offset, node in g.stores:
             parts.setdefault(offset, {})[array] = node
-        stores = [(max(pair["dstRe"], pair["dstIm"]), "  io.store(%d, t%d, t%d);"
+        stores = [(max(pair["dstRe"], pair["dstIm"]), "io.store(%d, t%d, t%d);"
                    % (offset, pair["dstRe"], pair["dstIm"])) for offset, pair in sorted(parts.items())]
     else:
-        stores = [(node, "  io.store(%d, t%d);" % (offset // 2, node)) for _, offset, node in g.stores]
+        stores = [(node, "io.store(%d, t%d);" % (offset // 2, node)) for _, offset, node in g.stores]
     emitted = set()
+    names = {}
+    slots = {} if phases is None else {s: k for k, s in enumerate(phases[3])}
+
+    def name(i):
+        return names.get(i, "t%d" % i)
 
     def emit(i):
         op, args, payload = g.nodes[i]
@@ -138,33 +213,48 @@ def body(g, name, form, store_entries=None):
             expr = ("simd::load_aligned<V>(%s)" % text if text[:3] in ("CC_", "SS_")
                     else "simd::splat<V>(%s)" % text)
         elif op in CALLS:
-            expr = "simd::%s(%s)" % (CALLS[op], ", ".join("t%d" % a for a in args))
+            expr = "simd::%s(%s)" % (CALLS[op], ", ".join(name(a) for a in args))
         else:
             raise ValueError(op)
-        lines.append("  const V t%d = %s;" % (i, expr))
+        lines.append("%sconst V %s = %s;" % (indent, name(i), expr))
         emitted.add(i)
+        if i in slots:
+            lines.append("%sstash[%d] = %s;" % (indent, slots[i], name(i)))
 
     def flush():
         if not all(i in emitted for i in loads):
             return
-        for entry in [e for e in stores if all(n in emitted for n in (e[0],))]:
-            lines.append(entry[1])
+        for entry in [e for e in stores if e[0] in emitted]:
+            lines.append(indent + entry[1].strip())
             stores.remove(entry)
 
-    for i in live:
-        if g.op(i) == "load":
-            continue
-        for a in g.args(i):
-            if g.op(a) == "load" and a not in emitted:
-                emit(a)
-        emit(i)
-        flush()
+    def run(order, late=False):
+        for i in order:
+            if g.op(i) == "load":
+                continue
+            for a in g.args(i):
+                if g.op(a) == "load" and a not in emitted:
+                    emit(a)
+                elif late and a in slots and a not in names:
+                    names[a] = "t%ds" % a
+                    lines.append("%sconst V %s = stash[%d];" % (indent, names[a], slots[a]))
+            emit(i)
+            flush()
+
+    if phases is None:
+        run(live)
+    else:
+        early, middle, late, swaps = phases
+        lines.append("%sV stash[%d];" % (indent, len(swaps)))
+        run(early)
+        lines.append("%sbatch::keep_in_memory(stash);" % indent)
+        run(middle)
+        run(late, late=True)
     for i in loads:
         if i not in emitted:
             emit(i)
     flush()
     assert not stores
-    lines.append("}")
     return lines
 
 
@@ -204,19 +294,19 @@ def interleaved_member(precision, n):
         shared = graphs["c"].nodes == graphs["vl"].nodes and graphs["c"].stores == graphs["vl"].stores
         body_names = {"c": "net_c_%s_%d" % (direction, n),
                       "vl": "net_c_%s_%d" % (direction, n) if shared else "net_vl_%s_%d" % (direction, n)}
-        lines += body(graphs["c"], body_names["c"], "c")
+        lines += body(graphs["c"], body_names["c"], "c", stash=n in STASH)
         if not shared:
-            lines += body(graphs["vl"], body_names["vl"], "vl")
+            lines += body(graphs["vl"], body_names["vl"], "vl", stash=n in STASH)
         if direction in directions:
             name = member_name("c", n, direction)
-            lines += ["void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride,"
+            lines += [ALIGNED + "void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride,"
                       " std::int64_t count) {" % (name, s, s),
                       "  batch::by_count(in, in_stride, out, out_stride, count,"
                       " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["c"],
                       "}"]
             rows.append(row(precision, "c", n, "both" if n <= 2 else direction, name, graphs["c"], BUILDS))
         name = member_name("vl", n, direction)
-        lines += ["void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride) {"
+        lines += [ALIGNED + "void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride) {"
                   % (name, s, s),
                   "  batch::whole(in, in_stride, out, out_stride,"
                   " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["vl"],
@@ -237,7 +327,7 @@ def split_member(precision, n):
         args = ("const %s* in_re, const %s* in_im, std::int64_t in_stride, %s* out_re, %s* out_im,"
                 " std::int64_t out_stride, std::int64_t count" % (s, s, s, s))
         flag = "split_out" if direction == "fwd" else "1"
-        lines += ["void %s(%s%s) {" % (name, args, ", int split_out" if direction == "fwd" else ""),
+        lines += [ALIGNED + "void %s(%s%s) {" % (name, args, ", int split_out" if direction == "fwd" else ""),
                   "  batch::by_split_count(in_re, in_im, in_stride, out_re, out_im, out_stride, count, %s,"
                   % flag,
                   "                        [](const auto& io) __attribute__((always_inline)) { %s(io); });"
