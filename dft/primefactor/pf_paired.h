@@ -690,7 +690,7 @@ struct pair_kernels {
   // Odd rests, in place and outermost alike.
   pair_fn* odd[radix_slots][radix_slots];
   triple_fn* outermost3[radix_slots][radix_slots][radix_slots];
-  // The leaf of a one-group plan of one level above it, by radix (double).
+  // The leaf of a one-group plan of one level above it, by radix.
   using transposed_fn = void(const S* src, S* dst, int32_t count, int32_t blocks);
   transposed_fn* leaf_transposed[leaf_slots];
 };
@@ -741,6 +741,9 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
     set.leaf_transposed[6] = leaf_transposed<S, 6, Inverse>;
     set.leaf_transposed[8] = leaf_transposed<S, 8, Inverse>;
+  } else {
+    set.leaf_transposed[2] = leaf_transposed<S, 2, Inverse>;
+    set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
   }
 #endif
   return set;
@@ -779,8 +782,10 @@ class paired_staging {
       ends_.leaf(plan_, 0, s, 1);
     } else if (records[1].blocks > 1) {
       const int32_t p = plan_.leaf_radix();
-      auto* transposed = sizeof(Real) == 8 && plan_.last == 1 &&
-                                 p < pair_kernels<Real>::leaf_slots
+      // A float vector's eight lanes need as many transforms.
+      const bool lanes_filled =
+          sizeof(Real) == 8 || int64_t{records[1].factor} * records[1].blocks >= 8;
+      auto* transposed = lanes_filled && plan_.last == 1 && p < pair_kernels<Real>::leaf_slots
                              ? pairs_.leaf_transposed[p]
                              : nullptr;
       if (transposed) {
