@@ -29,6 +29,10 @@ namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace paired {
 
+// The most blocks of a one-group plan's leaf: the group limit (2000) over
+// the least leaf and level (2 each).
+inline constexpr int32_t in_order_blocks = 500;
+
 #if NXR_BUILD_VECTOR_BITS == 256
 
 using std::ptrdiff_t;
@@ -176,6 +180,47 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
       for (b -= m + L - total; b < 0; b += blocks) --t;
       m = total - L;
       run = dst + 2 * P * (b * ptrdiff_t{count} + t);
+    }
+  }
+}
+
+// The leaf of a one-group plan of two twiddled levels or more above it
+// (float): transform t of block b reads the points
+// src[idx[b] + t blocks + k blocks count], and idx is a permutation of the
+// blocks, so the transforms again cover the input's first blocks count
+// elements in order; input m = r + t blocks belongs to the block b with
+// idx[b] = r, whose runs start at b count P. A table made once per call
+// gives each residue r that start: one load a lane, no division. Ended
+// as leaf_transposed, whose walk (r = b there) costs a little less a lane.
+template <class S, int P, bool Inverse>
+void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L <= 2 * P);
+  ptrdiff_t run_of[in_order_blocks];
+  for (int32_t b = 0; b < blocks; ++b) run_of[idx[b]] = 2 * P * ptrdiff_t{b} * count;
+  const ptrdiff_t total = ptrdiff_t{blocks} * count;
+  // Residue and run row of the next lane's transform.
+  ptrdiff_t r = 0, t = 0;
+  S* row = dst;
+  for (ptrdiff_t m = 0;;) {
+    S* out[L];
+#pragma GCC unroll 8
+    for (int l = 0; l < L; ++l) {
+      out[l] = row + run_of[r];
+      if (++r == blocks) {
+        r = 0;
+        row = dst + 2 * P * ++t;
+      }
+    }
+    const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
+    lanes_into_runs<S, P, Inverse, V>(in, out);
+    m += L;
+    if (m >= total) return;
+    if (m + L > total) {
+      for (r -= m + L - total; r < 0; r += blocks) --t;
+      m = total - L;
+      row = dst + 2 * P * t;
     }
   }
 }
