@@ -64,9 +64,9 @@ template <class S, int P, bool Inverse, class V, class Points>
       return;
     }
   } else if constexpr (requires {
-                  split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
-                                              lane_runs_writer<S, P, V>{out});
-                }) {
+                         split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
+                                                     lane_runs_writer<S, P, V>{out});
+                       }) {
     const lane_runs_writer<S, P, V> writer{out};
     if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
     else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);

@@ -693,9 +693,9 @@ struct pair_kernels {
   // The leaf of a one-group plan of one level above it, by radix (double).
   using transposed_fn = void(const S* src, S* dst, int32_t count, int32_t blocks);
   transposed_fn* leaf_transposed[leaf_slots];
-  // The leaf of a one-group plan of any depth, by radix (float).
-  using in_order_fn = void(const S* src, S* dst, int32_t count, int32_t blocks,
-                           const int32_t* idx);
+  // The leaf of a one-group plan of two twiddled levels or more above it,
+  // by radix (float).
+  using in_order_fn = void(const S* src, S* dst, int32_t count, int32_t blocks, const int32_t* idx);
   in_order_fn* leaf_in_order[leaf_slots];
 };
 
