@@ -292,6 +292,32 @@ template <class S, int P, bool Inverse, class V>
   leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, out);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Eight float 2-point transforms whose points are contiguous: transform l
+// takes the complex values x[l] and x[l + point_step] (in complex
+// elements) and writes its run of two complex values at out[l]. The
+// points stay whole complex values, as in leaf_lanes: the same operations
+// per part, the same bits.
+template <bool Inverse>
+[[gnu::always_inline]] inline void two_point_runs(const float* x, ptrdiff_t point_step,
+                                                  float* const (&out)[8]) {
+  using W = simd::f32x8;
+  using D = simd::f64x4;
+#pragma GCC unroll 2
+  for (int h = 0; h < 2; ++h) {
+    W p[2] = {simd::load<W>(x + 8 * h), simd::load<W>(x + 2 * point_step + 8 * h)};
+    W same[2] = {p[0], p[1]};
+    butterfly<float, Inverse>(p, same);
+    D low, high;
+    simd::interleave((D)p[0], (D)p[1], low, high);
+    simd::store_halves(reinterpret_cast<double*>(out[4 * h]),
+                       reinterpret_cast<double*>(out[4 * h + 1]), low);
+    simd::store_halves(reinterpret_cast<double*>(out[4 * h + 2]),
+                       reinterpret_cast<double*>(out[4 * h + 3]), high);
+  }
+}
+#endif
+
 // Transforms i ... total - 1 (the walk at transform i), fewer than V's
 // lanes and at most half of them unless i is 0: a last transform alone,
 // groups of the narrower vector (the last starting that vector's lanes

@@ -29,6 +29,10 @@ namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace paired {
 
+// The most blocks of a one-group plan's leaf: the group limit (2000) over
+// the least leaf and level (2 each).
+inline constexpr int32_t in_order_blocks = 500;
+
 #if NXR_BUILD_VECTOR_BITS == 256
 
 using std::ptrdiff_t;
@@ -49,20 +53,30 @@ using lane_runs_writer = split_stage::BlockWriter<S, P, V, lane_runs<S, V>>;
 template <class S, int P, bool Inverse, class V, class Points>
 [[gnu::always_inline]] inline void lanes_into_runs(const Points& in,
                                                    S* const (&out)[simd::lanes_of<V>]) {
-  if constexpr (requires {
-                  split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
-                                              lane_runs_writer<S, P, V>{out});
-                }) {
+  // Float takes its own family's streaming radices, as its one-copy leaf.
+  if constexpr (std::is_same_v<S, float>) {
+    const lane_runs_writer<S, P, V> writer{out};
+    if constexpr (requires {
+                    split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
+                  }) {
+      if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
+      else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
+      return;
+    }
+  } else if constexpr (requires {
+                         split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in,
+                                                     lane_runs_writer<S, P, V>{out});
+                       }) {
     const lane_runs_writer<S, P, V> writer{out};
     if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
     else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
-  } else {
-    V re[P], im[P];
-#pragma GCC unroll 32
-    for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
-    split_stage::butterfly<S, Inverse>(re, im);
-    split_stage::store_runs_at<S, P>(re, im, lane_runs<S, V>{out});
+    return;
   }
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+  split_stage::butterfly<S, Inverse>(re, im);
+  split_stage::store_runs_at<S, P>(re, im, lane_runs<S, V>{out});
 }
 
 // For c < copies, b < blocks, t < count: the DFT of the p points
@@ -128,13 +142,15 @@ void leaf_copies(const S* src, int32_t stride, S* dst, int32_t count, int32_t bl
 // starts a vector's lanes before the end (the repeated lanes write the
 // same values to the same slots; dst never overlaps src); a one-group
 // plan has two blocks of two transforms at least, never fewer than a
-// vector's lanes. Each lane sees the one-copy kernel's operations: its
+// double vector's lanes (the float staging takes this leaf only when the
+// plan has eight). Each lane sees the one-copy kernel's operations: its
 // results bit for bit.
 template <class S, int P, bool Inverse>
 void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
   using V = fixed::wide<S>;
   constexpr int L = simd::lanes_of<V>;
-  static_assert(L <= 2 * P);
+  // (Float 2-point transforms keep whole complex values, two vectors.)
+  static_assert(L <= 2 * P || (sizeof(S) == 4 && P == 2));
   const ptrdiff_t total = ptrdiff_t{blocks} * count;
   const ptrdiff_t run_step = 2 * P * ptrdiff_t{count};
   // Block and run of the next lane's transform.
@@ -151,8 +167,12 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
         run = dst + 2 * P * ++t;
       }
     }
-    const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
-    lanes_into_runs<S, P, Inverse, V>(in, out);
+    if constexpr (sizeof(S) == 4 && P == 2) {
+      fixed::two_point_runs<Inverse>(src + 2 * m, total, out);
+    } else {
+      const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
+      lanes_into_runs<S, P, Inverse, V>(in, out);
+    }
     m += L;
     if (m >= total) return;
     if (m + L > total) {
@@ -160,6 +180,47 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
       for (b -= m + L - total; b < 0; b += blocks) --t;
       m = total - L;
       run = dst + 2 * P * (b * ptrdiff_t{count} + t);
+    }
+  }
+}
+
+// The leaf of a one-group plan of two twiddled levels or more above it
+// (float): transform t of block b reads the points
+// src[idx[b] + t blocks + k blocks count], and idx is a permutation of the
+// blocks, so the transforms again cover the input's first blocks count
+// elements in order; input m = r + t blocks belongs to the block b with
+// idx[b] = r, whose runs start at b count P. A table made once per call
+// gives each residue r that start: one load a lane, no division. Ended
+// as leaf_transposed, whose walk (r = b there) costs a little less a lane.
+template <class S, int P, bool Inverse>
+void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L <= 2 * P);
+  ptrdiff_t run_of[in_order_blocks];
+  for (int32_t b = 0; b < blocks; ++b) run_of[idx[b]] = 2 * P * ptrdiff_t{b} * count;
+  const ptrdiff_t total = ptrdiff_t{blocks} * count;
+  // Residue and run row of the next lane's transform.
+  ptrdiff_t r = 0, t = 0;
+  S* row = dst;
+  for (ptrdiff_t m = 0;;) {
+    S* out[L];
+#pragma GCC unroll 8
+    for (int l = 0; l < L; ++l) {
+      out[l] = row + run_of[r];
+      if (++r == blocks) {
+        r = 0;
+        row = dst + 2 * P * ++t;
+      }
+    }
+    const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
+    lanes_into_runs<S, P, Inverse, V>(in, out);
+    m += L;
+    if (m >= total) return;
+    if (m + L > total) {
+      for (r -= m + L - total; r < 0; r += blocks) --t;
+      m = total - L;
+      row = dst + 2 * P * t;
     }
   }
 }

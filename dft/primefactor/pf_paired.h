@@ -693,6 +693,10 @@ struct pair_kernels {
   // The leaf of a one-group plan of one level above it, by radix (double).
   using transposed_fn = void(const S* src, S* dst, int32_t count, int32_t blocks);
   transposed_fn* leaf_transposed[leaf_slots];
+  // The leaf of a one-group plan of two twiddled levels or more above it,
+  // by radix (float).
+  using in_order_fn = void(const S* src, S* dst, int32_t count, int32_t blocks, const int32_t* idx);
+  in_order_fn* leaf_in_order[leaf_slots];
 };
 
 // Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
@@ -741,6 +745,13 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
     set.leaf_transposed[6] = leaf_transposed<S, 6, Inverse>;
     set.leaf_transposed[8] = leaf_transposed<S, 8, Inverse>;
+  } else {
+    // The in-order leaf's lookup of the block costs a little more a lane:
+    // one twiddled level above the leaf keeps the transposed walk.
+    set.leaf_transposed[2] = leaf_transposed<S, 2, Inverse>;
+    set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
+    set.leaf_in_order[4] = leaf_in_input_order<S, 4, Inverse>;
+    set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
   }
 #endif
   return set;
@@ -779,13 +790,23 @@ class paired_staging {
       ends_.leaf(plan_, 0, s, 1);
     } else if (records[1].blocks > 1) {
       const int32_t p = plan_.leaf_radix();
-      auto* transposed = sizeof(Real) == 8 && plan_.last == 1 &&
-                                 p < pair_kernels<Real>::leaf_slots
+      // A float vector's eight lanes need as many transforms.
+      const bool lanes_filled =
+          sizeof(Real) == 8 || int64_t{records[1].factor} * records[1].blocks >= 8;
+      auto* transposed = lanes_filled && plan_.last == 1 && p < pair_kernels<Real>::leaf_slots
                              ? pairs_.leaf_transposed[p]
                              : nullptr;
       if (transposed) {
         transposed(src_, s, records[1].factor, records[1].blocks);
         stages(lowest, s);
+      } else if constexpr (sizeof(Real) == 4) {
+        if (auto* in_order = leaf_in_order(p)) {
+          const pf_factor& leaf = plan_.leaf_level();
+          in_order(src_, s, leaf.factor, leaf.blocks, plan_.index);
+          stages(lowest, s);
+        } else {
+          group(0, s, lowest);
+        }
       } else {
         group(0, s, lowest);
       }
@@ -806,6 +827,15 @@ class paired_staging {
     if (outer.factor >= slots || inner.factor >= slots) return nullptr;
     return inner.rest % fixed::block_width<Real> == 0 ? table[outer.factor][inner.factor]
                                                       : pairs_.odd[outer.factor][inner.factor];
+  }
+
+  // The float leaf of a one-group plan deeper than one level above it.
+  typename pair_kernels<Real>::in_order_fn* leaf_in_order(int32_t p) const {
+    const pf_factor& leaf = plan_.leaf_level();
+    if (p >= pair_kernels<Real>::leaf_slots || int64_t{leaf.factor} * leaf.blocks < 8 ||
+        leaf.blocks > in_order_blocks)
+      return nullptr;
+    return pairs_.leaf_in_order[p];
   }
 
   triple_fn* triple(const pf_factor* records) const {

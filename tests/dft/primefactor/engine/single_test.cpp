@@ -335,6 +335,14 @@ const std::vector<TransformCase> interleaved_cases = {
     {{2, 3, 5}, "30: radix 5 over a rest of 6"},
     {{5, 7}, "35: radix 5 over a rest of 7"},
     {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
+    // One group of two levels over the leaf, whose transforms the 256-bit
+    // builds read in input order, eight to a vector (the last vector
+    // reaching back): leaf 2 (18, 50 above) and leaf 4 (36, 60, 100
+    // above); fewer than eight transforms keep the spanning leaf. Deeper
+    // one-group plans above (96, 240, 300, 324, 336, 360, 900, 1200) read
+    // theirs in input order through the plan's block index.
+    {{2, 3, 3}, "18: leaf 2 under radix 3 over radix 3, nine transforms"},
+    {{4, 3, 2}, "24: leaf 4 under two levels, six transforms"},
 };
 
 // Split: any leaf with a split first stage, any outermost radix with a
