@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 #include "dft/backends/backend_frame.h"
 #include "dft/layout/real_layout.h"
 #include "dft/primitives/dft_spec.h"
@@ -248,8 +249,10 @@ struct split_1d {
 
   // Work of up to this many bytes lives in the task's frame: for short
   // transforms a trip through the memory manager on every call cost about
-  // as much as the transform.
-  static constexpr int32_t frame_work_bytes = 8192;
+  // as much as the transform, and at 512 and 1024 points still about 300
+  // instructions. The in-cache core's area of 1024 double values and its
+  // alignment fit.
+  static constexpr int32_t frame_work_bytes = 16384 + 128;
 
   static int worker(int ithr, int nthr, void* context, void*, void*, void*) {
     const task& t = *static_cast<const task*>(context);
@@ -325,10 +328,33 @@ struct split_1d {
     return 0;
   }
 
+  // One unit-stride transform whose work fits the frame, the commonest
+  // call: the worker's team, range and group walk cost about a tenth of a
+  // 256-point transform. The same transform and scaling as the worker's.
+  static bool single_call(const plan_t& p) {
+    return p.transforms == 1 && p.ld == 1 && p.is == 1 && p.work_bytes <= frame_work_bytes;
+  }
+
+  [[gnu::noinline]] static int single(const task& t) {
+    const plan_t& p = *t.plan;
+    alignas(64) uint8_t frame_work[frame_work_bytes];
+    const bool in_place = t.out_re == nullptr;
+    Real* re = in_place ? t.in_re : t.out_re;
+    Real* im = in_place ? t.in_im : t.out_im;
+    const int status =
+        t.transform(t.in_re, t.in_im, re, im, p.spec, p.work_bytes > 0 ? frame_work : nullptr);
+    if (status != 0) return translated(status);
+    scale_row(re, im, p.spec_length, t.factor);
+    return 0;
+  }
+
   static int run(dfti_descriptor* d, task& t) {
     const auto* p = static_cast<const plan_t*>(d->backend_block);
     if (p == nullptr || p->spec == nullptr) return DFTI_STATUS_INTERNAL_ERROR;
     t.plan = p;
+    // The 512-bit builds keep the team path they were measured with.
+    if constexpr (build::vector_bits != 512)
+      if (single_call(*p)) return single(t);
     int64_t team = p->team < d->thread_count ? p->team : d->thread_count;
     if (team < 1) team = 1;
     return run_team(d, int(team), worker, &t);

@@ -84,7 +84,7 @@ void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area
 // is a constant; two consecutive radix-4 stages whose first has a span of
 // at least a register run as one pair pass (core_passes.h). The last
 // stage or pair writes through `sink`. Only the whole-transform copies of
-// the 256-bit builds' small orders run it (core_interleaved.cpp): with
+// the 256-bit builds' small orders run it (fixed_order_norm below): with
 // spans known only at run time the pair spilled three times as much and
 // ran slower than the two passes, and a stage loop the compiler does not
 // unroll keeps every pass form of the build in the copy.
@@ -169,6 +169,49 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
       run_block_stages<Inverse, V>(plan, stages, area + 2 * begin, block, twiddles, paired);
   run_global_stages<Inverse, V>(plan, stages, area, count, twiddles, sink);
 }
+
+#if NXR_BUILD_CORE_BITS == 256
+// The whole transform of one small order with everything inlined: the
+// plan, the spans and the trip counts become constants, so the passes
+// address their legs from fixed offsets, and the driver's calls between
+// passes (about a tenth of a 128-point transform) disappear. Two radix-4
+// stages in a row run as one pair pass, which constant spans make
+// cheaper than two passes. The same operations run in the same order on
+// every value, so the results are the same bits. Interleaved and split
+// data take the same copies, each with its own source and sink.
+template <bool Inverse, class V, int Order, class Source, class Sink>
+[[gnu::flatten]] void fixed_order_norm(Source source, scalar_of<V>* area,
+                                       const scalar_of<V>* twiddles, const std::int32_t* bitrev,
+                                       Sink sink) {
+  run_norm<Inverse, V, Order>(source, area, std::int64_t{1} << Order, twiddles, bitrev, sink);
+}
+
+// Orders 7 up to the largest one-block plan (1024 double, 2048 single
+// values); null for any other.
+template <class V, class Source, class Sink>
+using fixed_order_entry = void (*)(Source, scalar_of<V>*, const scalar_of<V>*,
+                                   const std::int32_t*, Sink);
+template <bool Inverse, class V, class Source, class Sink, int MaxOrder = 11>
+fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
+  switch (count) {
+    case 128: return fixed_order_norm<Inverse, V, 7, Source, Sink>;
+    case 256:
+      if constexpr (MaxOrder >= 8) return fixed_order_norm<Inverse, V, 8, Source, Sink>;
+      return nullptr;
+    case 512:
+      if constexpr (MaxOrder >= 9) return fixed_order_norm<Inverse, V, 9, Source, Sink>;
+      return nullptr;
+    case 1024:
+      if constexpr (MaxOrder >= 10) return fixed_order_norm<Inverse, V, 10, Source, Sink>;
+      return nullptr;
+    case 2048:
+      if constexpr (MaxOrder >= 11 && kBlockValues<scalar_of<V>> >= 2048)
+        return fixed_order_norm<Inverse, V, 11, Source, Sink>;
+      return nullptr;
+    default: return nullptr;
+  }
+}
+#endif
 
 // Whole transform from a bit-reversed source: the first pass runs block
 // by block, each block going on through its in-block stages while it is

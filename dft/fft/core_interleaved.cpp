@@ -22,41 +22,6 @@ using f32_vector = simd::f32x4;
 using f64_vector = simd::f64x2;
 #endif
 
-#if NXR_BUILD_CORE_BITS == 256
-// The whole transform of one small order with everything inlined: the
-// plan, the spans and the trip counts become constants, so the passes
-// address their legs from fixed offsets, and the driver's calls between
-// passes (about a tenth of a 128-point transform) disappear. Two radix-4
-// stages in a row run as one pair pass, which constant spans make
-// cheaper than two passes. The same operations run in the same order on
-// every value, so the results are the same bits.
-template <bool Inverse, class V, int Order>
-[[gnu::flatten]] void fixed_order_norm(const scalar_of<V>* source, scalar_of<V>* area,
-                                       const scalar_of<V>* twiddles, const std::int32_t* bitrev,
-                                       scalar_of<V>* destination) {
-  run_norm<Inverse, V, Order>(InterleavedSource<V>{source}, area, std::int64_t{1} << Order,
-                             twiddles, bitrev, InterleavedSink<V>{destination});
-}
-
-// Orders 7 up to the largest one-block plan (1024 double, 2048 single
-// values); null for any other.
-template <class V>
-using fixed_order_entry = void (*)(const scalar_of<V>*, scalar_of<V>*, const scalar_of<V>*,
-                                   const std::int32_t*, scalar_of<V>*);
-template <bool Inverse, class V>
-fixed_order_entry<V> fixed_order_for(std::int64_t count) {
-  switch (count) {
-    case 128: return fixed_order_norm<Inverse, V, 7>;
-    case 256: return fixed_order_norm<Inverse, V, 8>;
-    case 512: return fixed_order_norm<Inverse, V, 9>;
-    case 1024: return fixed_order_norm<Inverse, V, 10>;
-    case 2048:
-      if constexpr (kBlockValues<scalar_of<V>> >= 2048) return fixed_order_norm<Inverse, V, 11>;
-      return nullptr;
-    default: return nullptr;
-  }
-}
-#endif
 
 #if NXR_BUILD_CORE_BITS == 256
 // The orders past one block, apart: inlined into the entry, their driver's
@@ -78,8 +43,9 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
   scalar_of<V>* area = (source != destination && aligned32<V>(destination)) ? destination : work;
 #if NXR_BUILD_CORE_BITS == 256
   if constexpr (build::vector_bits == 256) {
-    if (const auto fixed = fixed_order_for<Inverse, V>(count)) {
-      fixed(source, area, twiddles, bitrev, destination);
+    if (const auto fixed =
+            fixed_order_for<Inverse, V, InterleavedSource<V>, InterleavedSink<V>>(count)) {
+      fixed(InterleavedSource<V>{source}, area, twiddles, bitrev, InterleavedSink<V>{destination});
       return;
     }
     several_blocks_norm<Inverse, V>(source, area, count, twiddles, bitrev, destination);

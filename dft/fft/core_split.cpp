@@ -22,8 +22,23 @@ template <bool Inverse, class V>
 void split_norm(const scalar_of<V>* source_re, const scalar_of<V>* source_im,
                 scalar_of<V>* destination_re, scalar_of<V>* destination_im, std::int64_t count,
                 const scalar_of<V>* twiddles, const std::int32_t* bitrev, scalar_of<V>* work) {
-  run_norm<Inverse, V>(SplitSource<V>{source_re, source_im}, work, count, twiddles, bitrev,
-                       SplitSink<V>{destination_re, destination_im});
+  const SplitSource<V> source{source_re, source_im};
+  const SplitSink<V> sink{destination_re, destination_im};
+#if NXR_BUILD_CORE_BITS == 256
+  // The 512-bit builds keep the general driver they were measured with.
+  // Split data take the whole-order copies up to 256 points only: each
+  // further order's pair of copies costs about 1.5 CPU-s of compile per
+  // build for about 12 % fewer instructions at that order.
+  if constexpr (build::vector_bits == 256) {
+    constexpr int max_order = 8;
+    if (const auto fixed =
+            fixed_order_for<Inverse, V, SplitSource<V>, SplitSink<V>, max_order>(count)) {
+      fixed(source, work, twiddles, bitrev, sink);
+      return;
+    }
+  }
+#endif
+  run_norm<Inverse, V>(source, work, count, twiddles, bitrev, sink);
 }
 
 template <bool Inverse, class V>

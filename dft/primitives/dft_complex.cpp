@@ -218,9 +218,25 @@ int split(const Real* src_re, const Real* src_im, Real* dst_re, Real* dst_im, co
   }
   work_buffer work(spec->work_bytes, caller_work);
   if (work.failed()) return kvq_no_memory;
-  if (spec->power_of_two)
+  if (spec->power_of_two) {
+#if NXR_BUILD_VECTOR_BITS == 256
+    // An unscaled power of two of the in-cache core's orders: the route of
+    // the FFT transform object for its order, taken here with the same work
+    // area (its entry would only check again what was checked above).
+    const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
+    const bool in_core = child->order > fft_routing<Real>::complex_kernel_max &&
+                         child->order <= fft_routing<Real>::complex_in_cache_max;
+    if (in_core && !(Forward ? child->fwd_scaled : child->inv_scaled) &&
+        (child->work_bytes <= 0 || work.get() != nullptr)) {
+      fft_engine<Real>::template split_core<Forward>(
+          src_re, src_im, dst_re, dst_im, int32_t{1} << child->order, child->twiddle_table,
+          child->bitrev_table, child->work_bytes > 0 ? work.get() : nullptr);
+      return kvq_ok;
+    }
+#endif
     return engine::template fft_split<Forward>(src_re, src_im, dst_re, dst_im, spec->fft,
                                                work.get());
+  }
   const int status = split_route(spec, Forward, src_re, src_im, dst_re, dst_im, work.get());
   if (status != kvq_ok) return status;
   if (scaled) {

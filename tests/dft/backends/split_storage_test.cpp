@@ -145,6 +145,20 @@ std::vector<SplitCase> cases() {
   // Work that fits the task's frame, and work that has to be allocated.
   add("s1_work_on_frame", make(s, {256}, true, false, 2));
   add("d1_work_allocated", make(d, {4096}, false, false));
+  // One transform of the in-cache core's orders: the core called straight
+  // from the transform object, unscaled, scaled by the object or after it.
+  add("d1_core_single_out", make(d, {256}, true, false));
+  add("s1_core_single_in_place", make(s, {128}, false, true));
+  {
+    Configuration c = make(d, {128}, true, true);
+    c.scale = 1.0 / 128;  // applied by the spec
+    add("d1_core_spec_scales", c);
+  }
+  {
+    Configuration c = make(s, {256}, false, false);
+    c.scale = 0.5;
+    add("s1_core_factor_half", c);
+  }
   {
     Configuration c = make(d, {33}, true, false, 5);
     c.input_strides = {3};

@@ -4,6 +4,7 @@
 // that choose a different working area: an aligned distinct destination
 // (which must leave the work buffer alone - none is passed), a misaligned
 // destination, in place, and a misaligned source. Every array is guarded.
+// The split forms agree bit for bit with the interleaved forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +105,20 @@ void check_split(const Build& build, int order, int sign, bool in_place, bool mi
   std::vector<std::complex<T>> got(count);
   for (std::size_t i = 0; i < count; ++i) got[i] = {out_re[i], out_im[i]};
   expect_within_bound<T>(label, got, reference.output, count);
+  // The split form runs the interleaved form's operations on every value
+  // (its whole-order copies included): the two agree bit for bit.
+  {
+    using Interleaved = void(const T*, T*, std::int64_t, const T*, const std::int32_t*, T*);
+    Interleaved* interleaved = entry<Interleaved>(
+        build, std::string("kvqs_cRadix4") + (sign < 0 ? "Fwd" : "Inv") + "Norm_" + suffix<T>() + "c");
+    ASSERT_NE(interleaved, nullptr);
+    GuardedBuffer<std::complex<T>> natural(count, {Interior::never_written});
+    interleaved(reinterpret_cast<const T*>(reference.input.data()),
+                reinterpret_cast<T*>(natural.data()), static_cast<std::int64_t>(count),
+                tables.twiddles.data(), tables.bitrev.data(), nullptr);
+    EXPECT_EQ(std::memcmp(natural.data(), got.data(), count * sizeof(std::complex<T>)), 0)
+        << "split and interleaved results differ";
+  }
   for (auto* buffer : {&source_re, &source_im, &destination_re, &destination_im, &work})
     EXPECT_TRUE(buffer->guards_intact());
   EXPECT_TRUE(tables.twiddles.guards_intact());
