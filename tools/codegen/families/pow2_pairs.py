@@ -1,5 +1,6 @@
 """The real split-radix flow graphs of pow2_scalar on two-lane vectors, for
-the real codelets of 16 to 64 points (xsradix, xdradix).
+the real codelets of 16 to 64 points (xsradix, xdradix), and the closed
+forms of the short backward members.
 
 Split radix takes the length-N transform from the transform E of the even
 samples and the transforms Z1, Z3 of the samples 4m + 1 and 4m + 3. Z1 and
@@ -403,7 +404,8 @@ def backward_closed(P, n):
     R_0 - R_2) and V = (2 R_1, -2 I_1), (x_0, x_1) = T + V and (x_2, x_3)
     = T - V. Adding a negated value is subtracting it and subtracting one
     is adding it, so every lane rounds as the scalar closed form does,
-    zeros included, in a third fewer instructions."""
+    zeros included; R_0 and R_(N/2) are each read once into both lanes
+    and the results leave in one or two whole stores."""
     L = P.scalar
     r0 = P.g._make("load_lanes", (), (0, 0))
     nyquist = P.op("conj", P.g._make("load_lanes", (), (1, 1)))
