@@ -359,6 +359,21 @@ template <family F, bool Forward, bool InPlace>
     return compute_general<F, Forward, InPlace>(d, p1, p2, p3, p4);
   }
   if (d->path_flags & dfti_path_direct) {
+    if constexpr (!complex_domain(F) && build::vector_bits == 128) {
+      // A real codelet of 2 to 64 points costs about as much as the
+      // views' null-keeping offset arithmetic; with both offsets zero the
+      // views are the pointers themselves, the same ones in place (where a
+      // real transform's output offset still moves its output view).
+      if (__builtin_expect((d->input_offset | d->output_offset) == 0, 1)) {
+        void *const output = InPlace ? p1 : p2;
+        if (const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward) {
+          if (d->scratch_size > 0) return bound_with_scratch(d, run, p1, output);
+          return descriptor_status(run(d->bound_record, p1, output, nullptr));
+        }
+        if (d->scratch_size > 0) return direct_with_scratch<F, Forward>(d, p1, output);
+        return node_kernel(d, F, Forward)(p1, output, d, nullptr);
+      }
+    }
     views v;
     make_views(d, F, Forward, InPlace, p1, p2, p3, p4, v);
     // Conjugate-even storage in place with two different views: the

@@ -32,18 +32,14 @@ template <compute_fn dfti_descriptor::*direction>
   // pointer count of its last commit, which need not match this call.
   if (__builtin_expect(!run, 0)) return DFTI_STATUS_INVALID_CONFIGURATION;
   const int count = d->data_pointer_count;
-  // One or two pointers (in or out of place) share one call on a path
-  // without taken branches: each costs about a cycle of a short
-  // transform's call.
-  if (__builtin_expect(count <= 2, 1)) {
-    // The second pointer as a mask (the compiler turns a condition into
-    // branches); with one pointer it is null and data1, not null, passes.
-    const uintptr_t two = uintptr_t(0) - uintptr_t(count == 2);
-    const uintptr_t second = reinterpret_cast<uintptr_t>(data2) & two;
-    if (__builtin_expect((second | (reinterpret_cast<uintptr_t>(data1) & ~two)) == 0, 0))
-      return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
-    return run(d, data1, reinterpret_cast<void*>(second), nullptr, nullptr);
+  // Out of place (two pointers) first: a short transform's call is a few
+  // nanoseconds, and predicted branches here cost less than forming the
+  // second pointer as a mask (timed: real 2 points about 1 ns a call).
+  if (__builtin_expect(count == 2, 1)) {
+    if (__builtin_expect(!data2, 0)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
+    return run(d, data1, data2, nullptr, nullptr);
   }
+  if (count < 2) return run(d, data1, nullptr, nullptr, nullptr);
   if (!data2) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   if (!data3) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   if (count == 3) return run(d, data1, data2, data3, nullptr);

@@ -8,6 +8,7 @@
 // bit alike, in place like out of place, at any element alignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <limits>
@@ -698,6 +699,104 @@ TEST(Pow2Backends, RealCodeletTransformsThroughTheFallback) {
         expect_within_bound<float>(name, commit->run(input), oracle_transform(c, input), points);
     }
   }
+}
+
+// A one-dimensional real transform of codelet length through the public
+// entries, CCE, with offsets: the direct call must see each view moved by
+// its own offset (reals on the real side, complex elements on the other),
+// in place the output offset as well; results against the long-double DFT,
+// and in place bit for bit as out of place.
+template <class T>
+void real_offsets_case(long n, bool forward, bool in_place, long input_offset, long output_offset) {
+  const std::string name = std::string(sizeof(T) == 4 ? "single" : "double") + " real " +
+                           std::to_string(n) + (forward ? " forward" : " backward") +
+                           (in_place ? " in place" : " out of place") + " offsets " +
+                           std::to_string(input_offset) + ", " + std::to_string(output_offset);
+  dfti_descriptor* handle = nullptr;
+  ASSERT_EQ(DftiCreateDescriptor(&handle, sizeof(T) == 4 ? s : d, DFTI_VAL_REAL, 1, n), 0) << name;
+  ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_CONJUGATE_EVEN_STORAGE, int(DFTI_VAL_COMPLEX_COMPLEX)), 0);
+  ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT,
+                         int(in_place ? DFTI_VAL_INPLACE : DFTI_VAL_NOT_INPLACE)),
+            0);
+  long in_strides[2] = {input_offset, 1}, out_strides[2] = {output_offset, 1};
+  ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_INPUT_STRIDES, in_strides), 0) << name;
+  ASSERT_EQ(DftiSetValue(handle, DFTI_CFG_OUTPUT_STRIDES, out_strides), 0) << name;
+  ASSERT_EQ(DftiCommitDescriptor(handle), 0) << name;
+  // Units of each side: reals, or complex elements (two reals).
+  const long in_unit = forward ? 1 : 2, out_unit = forward ? 2 : 1;
+  const long half = n / 2 + 1, size = 2 * half + 2 * (input_offset + output_offset) + 8;
+  const T guard = T(-777.25);
+  std::vector<T> a(std::size_t(size), guard), b(std::size_t(size), guard);
+  T* const in = a.data() + input_offset * in_unit;
+  T* const out = (in_place ? a.data() : b.data()) + output_offset * out_unit;
+  std::vector<std::complex<long double>> spectrum(static_cast<std::size_t>(half));
+  std::vector<long double> reals(static_cast<std::size_t>(n));
+  for (long j = 0; j < n; ++j) reals[std::size_t(j)] = 0.25L + 0.5L * j - 0.125L * j * j;
+  for (long k = 0; k < half; ++k) spectrum[std::size_t(k)] = {0.5L - k, k == 0 || 2 * k == n ? 0 : 0.75L * k};
+  if (forward) {
+    for (long j = 0; j < n; ++j) in[j] = T(reals[std::size_t(j)]);
+  } else {
+    for (long k = 0; k < half; ++k) {
+      in[2 * k] = T(spectrum[std::size_t(k)].real());
+      in[2 * k + 1] = T(spectrum[std::size_t(k)].imag());
+    }
+  }
+  const long double pi = 3.141592653589793238462643383279502884L;
+  std::vector<LongComplex> want, got;
+  if (forward) {
+    for (long k = 0; k < half; ++k) {
+      std::complex<long double> sum = 0;
+      for (long j = 0; j < n; ++j)
+        sum += (long double)T(reals[std::size_t(j)]) * std::polar(1.0L, -2 * pi * j * k / n);
+      want.push_back(sum);
+    }
+  } else {
+    for (long j = 0; j < n; ++j) {
+      long double sum = 0;
+      for (long k = 0; k < n; ++k) {
+        const long m = k < half ? k : n - k;
+        std::complex<long double> v(T(spectrum[std::size_t(m)].real()), T(spectrum[std::size_t(m)].imag()));
+        if (k >= half) v = std::conj(v);
+        sum += (v * std::polar(1.0L, 2 * pi * j * k / n)).real();
+      }
+      want.push_back(sum);
+    }
+  }
+  ASSERT_EQ(forward ? DftiComputeForward(handle, a.data(), b.data())
+                    : DftiComputeBackward(handle, a.data(), b.data()),
+            0)
+      << name;
+  if (forward) {
+    for (long k = 0; k < half; ++k) got.push_back({(long double)out[2 * k], (long double)out[2 * k + 1]});
+  } else {
+    for (long j = 0; j < n; ++j) got.push_back((long double)out[j]);
+  }
+  expect_within_bound<T>(name, got, want, std::size_t(n));
+  // Nothing before the views is touched.
+  const long in_start = input_offset * in_unit, out_start = output_offset * out_unit;
+  for (long i = 0; i < (in_place ? std::min(in_start, out_start) : in_start); ++i)
+    EXPECT_EQ(a[std::size_t(i)], guard) << name;
+  for (long i = 0; !in_place && i < out_start; ++i) EXPECT_EQ(b[std::size_t(i)], guard) << name;
+  DftiFreeDescriptor(&handle);
+}
+
+TEST(Pow2Backends, RealCodeletsThroughTheEntriesWithOffsets) {
+  struct Place {
+    bool in_place;
+    long input_offset, output_offset;
+  };
+  // In place both views must start at one address: the offsets count
+  // reals and complex elements, (2, 1) forward and (1, 2) backward.
+  const Place places[] = {{false, 0, 0}, {false, 0, 3}, {false, 2, 0}, {false, 1, 3},
+                          {true, 0, 0},  {true, 2, 1},  {true, 4, 2}};
+  for (const Place& p : places)
+    for (const long n : {2L, 8L})
+      for (const bool forward : {true, false}) {
+        const long in = p.in_place && !forward ? p.output_offset : p.input_offset;
+        const long out = p.in_place && !forward ? p.input_offset : p.output_offset;
+        real_offsets_case<double>(n, forward, p.in_place, in, out);
+        real_offsets_case<float>(n, forward, p.in_place, in, out);
+      }
 }
 
 }  // namespace

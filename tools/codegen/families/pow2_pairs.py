@@ -1,5 +1,6 @@
 """The real split-radix flow graphs of pow2_scalar on two-lane vectors, for
-the real codelets of 16 to 64 points (xsradix, xdradix).
+the real codelets of 16 to 64 points (xsradix, xdradix), and the closed
+forms of the short backward members.
 
 Split radix takes the length-N transform from the transform E of the even
 samples and the transforms Z1, Z3 of the samples 4m + 1 and 4m + 3. Z1 and
@@ -27,10 +28,11 @@ import schedule
 from graph import Graph
 
 # The (precision, length, direction) of the members written here; the
-# others stay scalar. (The single backward member of 16 points came out
-# longer on vectors: a float lane interleave takes two instructions.)
+# others stay scalar. (The single backward members of 2 and 16 points came
+# out longer on vectors: a float lane interleave takes two instructions.)
 MEMBERS = {(precision, n, direction) for precision in ("32f", "64f") for n in (16, 32, 64)
-           for direction in ("fwd", "inv")} - {("32f", 16, "inv")}
+           for direction in ("fwd", "inv")} - {("32f", 16, "inv")} | {
+               ("64f", 2, "inv"), ("64f", 4, "inv"), ("32f", 4, "inv")}
 
 
 class Pairs:
@@ -396,8 +398,33 @@ def backward(P, rb, bins, positions):
         P.lane_stores += [(positions[4 * m + 1], node, 0), (positions[4 * m + 3], node, 1)]
 
 
+def backward_closed(P, n):
+    """The whole 2- or 4-point backward member as lane operations. N = 2:
+    (x_0, x_1) = (R_0, R_0) + (R_1, -R_1). N = 4: with T = (R_0 + R_2,
+    R_0 - R_2) and V = (2 R_1, -2 I_1), (x_0, x_1) = T + V and (x_2, x_3)
+    = T - V. Adding a negated value is subtracting it and subtracting one
+    is adding it, so every lane rounds as the scalar closed form does,
+    zeros included; R_0 and R_(N/2) are each read once into both lanes
+    and the results leave in one or two whole stores."""
+    L = P.scalar
+    r0 = P.g._make("load_lanes", (), (0, 0))
+    nyquist = P.op("conj", P.g._make("load_lanes", (), (1, 1)))
+    first = L.add(r0, nyquist)
+    if n == 2:
+        P.lane_stores.append((0, first, None))
+        return
+    bin1 = P.g.load("src", 2)
+    twice = P.op("conj", L.add(bin1, bin1))
+    P.lane_stores += [(0, L.add(first, twice), None), (2, L.sub(first, twice), None)]
+
+
 def backward_graph(n, precision):
     P = Pairs(precision)
+    if n <= 4:
+        backward_closed(P, n)
+        for position, node, lane in P.lane_stores:
+            P.g.store("dst", position, node)
+        return P
     rb = P.g._make("load_lanes", (), (0, 1))
     bins = {k: P.g.load("src", 2 * k) for k in range(1, n // 2)}
     backward(P, rb, bins, list(range(n)))
@@ -422,13 +449,20 @@ def backward_lines(prefix, n, precision):
              "  const int nyquist_at = format == DFTI_VAL_PACK_FORMAT ? %d"
              " : format == DFTI_VAL_PERM_FORMAT ? 1 : %d;" % (n - 1, n),
              "  const %s* const from_r1 = src + (format == DFTI_VAL_PACK_FORMAT ? 1 : 2);" % ctype]
+    if n == 2:
+        # No R_k lies between R_0 and R_1, and PACK and PERM are one layout.
+        lines[-2:] = ["  const int nyquist_at = format == DFTI_VAL_PACK_FORMAT || "
+                      "format == DFTI_VAL_PERM_FORMAT ? 1 : 2;"]
 
     def read(op, payload):
         if op == "load_lanes":
-            return "load_lanes(src, src + nyquist_at)"
+            at = {0: "src", 1: "src + nyquist_at"}
+            return "load_lanes(%s, %s)" % (at[payload[0]], at[payload[1]])
         return "load<%s>(from_r1 + %d)" % (vtype, payload[1] - 2)
 
     def store(position, lane, name):
+        if lane is None:
+            return "  store(dst + %d, %s);" % (position, name)
         return "  store_%s_lane(dst + %d, %s);" % ("low" if lane == 0 else "high", position, name)
 
     statements, names = body(P, vtype, ctype, issue_order(P.g, n, "inv"), read, store)
