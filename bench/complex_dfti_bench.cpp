@@ -317,3 +317,70 @@ const bool engine_columns_registered = [] {
 }();
 
 }  // namespace
+
+// ---- 96- and 168-point batches, both directions and placements ------------------
+// The 1d_96 and 1d_168 shapes of the table above (forward, out of place) in
+// the other three combinations: "<z|c>_<fwd|bwd>_<oop|ip>_1d_<shape>".
+namespace {
+
+template <class T>
+class DirectedBatch {
+ public:
+  DirectedBatch(int n, int howmany, bool forward, bool in_place)
+      : forward_(forward), in_place_(in_place), howmany_(howmany),
+        rival_({n}, howmany, forward ? FFTW_FORWARD : FFTW_BACKWARD, in_place), points_(std::size_t(n)),
+        mine_(std::size_t(n) * std::size_t(howmany)) {
+    long status = sizeof(T) == 4 ? DftiCreateDescriptor_s_1d(&handle_, DFTI_VAL_COMPLEX, long(n))
+                                 : DftiCreateDescriptor_d_1d(&handle_, DFTI_VAL_COMPLEX, long(n));
+    if (status == 0 && !in_place) status = DftiSetValue(handle_, DFTI_CFG_PLACEMENT, int(DFTI_VAL_NOT_INPLACE));
+    if (status == 0 && howmany > 1) {
+      status = DftiSetValue(handle_, DFTI_CFG_NUMBER_OF_TRANSFORMS, long(howmany));
+      if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_INPUT_DISTANCE, long(n));
+      if (status == 0) status = DftiSetValue(handle_, DFTI_CFG_OUTPUT_DISTANCE, long(n));
+    }
+    if (status == 0) status = DftiCommitDescriptor(handle_);
+    if (status != 0) throw std::runtime_error("descriptor not committed: " + std::to_string(status));
+    // In place both sides transform their own array over and over: the
+    // values grow to infinities and NaNs, which cost the vector units
+    // nothing extra, and both sides see the same values.
+    if (in_place) std::copy(rival_.input(), rival_.input() + rival_.elements(), mine_.data());
+  }
+  ~DirectedBatch() { DftiFreeDescriptor(&handle_); }
+  DirectedBatch(const DirectedBatch&) = delete;
+  DirectedBatch& operator=(const DirectedBatch&) = delete;
+
+  void ours() {
+    if (in_place_)
+      forward_ ? DftiComputeForward(handle_, mine_.data()) : DftiComputeBackward(handle_, mine_.data());
+    else if (forward_)
+      DftiComputeForward(handle_, rival_.input(), mine_.data());
+    else
+      DftiComputeBackward(handle_, rival_.input(), mine_.data());
+  }
+  void fftw() { rival_.execute(); }
+  double flops() const { return nxr::bench::complex_flops(double(points_)) * howmany_; }
+
+ private:
+  bool forward_, in_place_;
+  int howmany_;
+  FftwComplex<T> rival_;
+  std::size_t points_;
+  dfti_descriptor* handle_ = nullptr;
+  nxr::bench::FftwArray<std::complex<T>, T> mine_;
+};
+
+const bool directed_batches_registered = [] {
+  const std::pair<int, int> batches[] = {{96, 100}, {96, 1000}, {168, 1}, {168, 100}};
+  for (const auto& [n, howmany] : batches)
+    for (const bool forward : {true, false})
+      for (const bool in_place : {false, true}) {
+        if (forward && !in_place) continue;
+        const std::string name = std::string(forward ? "fwd" : "bwd") + (in_place ? "_ip_1d_" : "_oop_1d_") +
+                                 shape({n}, howmany);
+        nxr::bench::register_pair<DirectedBatch<double>>("z_" + name, n, howmany, forward, in_place);
+        nxr::bench::register_pair<DirectedBatch<float>>("c_" + name, n, howmany, forward, in_place);
+      }
+  return true;
+}();
+
+}  // namespace
