@@ -468,15 +468,15 @@ struct records {
     backward_rows(n, K::real_row(n, false), work, w, dst, p.os1);
   }
 
-  // The cubes of a fixed n (4^3, 8^3: a work area of 1 or 6 KiB in double,
-  // in the first-level cache throughout) run the rows of every plane before
-  // the first plane's columns, and backward every plane's columns before the
-  // first plane's rows: a plane's column codelet straight after its rows
-  // waited on the rows' single-real stores under its whole-vector loads
-  // (a fifth of a double 4^3 forward cube). Planes do not overlap, so the
-  // order changes no value.
+  // The forward 4^3 cube of the 256-bit builds runs the rows of every
+  // plane before the first plane's columns: a plane's column codelet
+  // straight after its rows waited on the rows' single-real stores under
+  // its whole-vector loads (about a fifth of a double 4^3 cube). Planes do
+  // not overlap, so the order changes no value. The 8^3 cube (double ran
+  // a tenth slower) and the backward cubes (no clear gain) keep the
+  // plane-by-plane order.
   template <int64_t fixed>
-  static constexpr bool all_rows_apart = whole_real_columns && fixed != 0;
+  static constexpr bool all_rows_first = whole_real_columns && fixed == 4;
 
   // The real cube drivers. `cube` is the work area of an out-of-place
   // transform (n x n rows of work_row(h + 1) complex values).
@@ -489,7 +489,7 @@ struct records {
     const int64_t w1 = same ? p.os1 : work_row(h + 1);
     const int64_t w2 = same ? p.os2 : n * w1;
     const auto row = K::real_row(n, true);
-    if constexpr (all_rows_apart<fixed>) {
+    if constexpr (all_rows_first<fixed>) {
       if (whole) {
         for (int64_t k = 0; k < n; ++k) forward_rows(n, row, src + k * p.is2, p.is1, work + 2 * k * w2, w1);
         for (int64_t k = 0; k < n; ++k) whole_in_place(n, true, w1, work + 2 * k * w2, w1);
@@ -538,13 +538,6 @@ struct records {
       }
     }
     const auto row = K::real_row(n, false);
-    if constexpr (all_rows_apart<fixed>) {
-      if (whole) {
-        for (int64_t k = 0; k < n; ++k) whole_in_place(n, false, w1, work + 2 * k * w2, w1);
-        for (int64_t k = 0; k < n; ++k) backward_rows(n, row, work + 2 * k * w2, w1, dst + k * p.os2, p.os1);
-        return;
-      }
-    }
     for (int64_t k = 0; k < n; ++k) {
       Real* plane = work + 2 * k * w2;
       if (whole) whole_in_place(n, false, w1, plane, w1);
