@@ -468,6 +468,16 @@ struct records {
     backward_rows(n, K::real_row(n, false), work, w, dst, p.os1);
   }
 
+  // The forward 4^3 cube of the 256-bit builds runs the rows of every
+  // plane before the first plane's columns: a plane's column codelet
+  // straight after its rows waited on the rows' single-real stores under
+  // its whole-vector loads (about a fifth of a double 4^3 cube). Planes do
+  // not overlap, so the order changes no value. The 8^3 cube (double ran
+  // a tenth slower) and the backward cubes (no clear gain) keep the
+  // plane-by-plane order.
+  template <int64_t fixed>
+  static constexpr bool all_rows_first = whole_real_columns && fixed == 4;
+
   // The real cube drivers. `cube` is the work area of an out-of-place
   // transform (n x n rows of work_row(h + 1) complex values).
   template <int64_t fixed = 0>
@@ -479,11 +489,24 @@ struct records {
     const int64_t w1 = same ? p.os1 : work_row(h + 1);
     const int64_t w2 = same ? p.os2 : n * w1;
     const auto row = K::real_row(n, true);
-    for (int64_t k = 0; k < n; ++k) {
-      Real* plane = work + 2 * k * w2;
-      forward_rows(n, row, src + k * p.is2, p.is1, plane, w1);
-      if (whole) whole_in_place(n, true, w1, plane, w1);
-      else grouped(n, true, h + 1, plane, w1, plane, w1);
+    if constexpr (all_rows_first<fixed>) {
+      if (whole) {
+        for (int64_t k = 0; k < n; ++k) forward_rows(n, row, src + k * p.is2, p.is1, work + 2 * k * w2, w1);
+        for (int64_t k = 0; k < n; ++k) whole_in_place(n, true, w1, work + 2 * k * w2, w1);
+      } else {
+        for (int64_t k = 0; k < n; ++k) {
+          Real* plane = work + 2 * k * w2;
+          forward_rows(n, row, src + k * p.is2, p.is1, plane, w1);
+          grouped(n, true, h + 1, plane, w1, plane, w1);
+        }
+      }
+    } else {
+      for (int64_t k = 0; k < n; ++k) {
+        Real* plane = work + 2 * k * w2;
+        forward_rows(n, row, src + k * p.is2, p.is1, plane, w1);
+        if (whole) whole_in_place(n, true, w1, plane, w1);
+        else grouped(n, true, h + 1, plane, w1, plane, w1);
+      }
     }
     if (whole && h + 1 < L) {
       // Fewer columns than a vector: the last pass in place too, then out.
