@@ -39,11 +39,25 @@ struct plan {
   int64_t depth_batch;
 };
 
+// How a task calls a sub-descriptor: through its bound whole-batch pass
+// where it has one; the 512-bit builds bind none and call the slots.
+#if NXR_BUILD_VECTOR_BITS == 512
+using sub_caller = compute_fn;
+inline int call(compute_fn slot, dfti_descriptor* sub, void* input, void* output) {
+  return slot(sub, input, output, nullptr, nullptr);
+}
+#else
+using sub_caller = sub_call;
+inline int call(const sub_call& through, dfti_descriptor*, void* input, void* output) {
+  return through(input, output);
+}
+#endif
+
 struct task_context {
   dfti_descriptor* descriptor;
   uint8_t* input;
   uint8_t* output;
-  compute_fn rows, column, column_group, depth, depth_group;
+  sub_caller rows, column, column_group, depth, depth_group;
   team_sync* planes;  // one sync block per plane sub-team
   int failed;         // a member's depth buffer could not be had
 };
@@ -138,16 +152,16 @@ struct records {
     first_status status;
     const range rows = chunk_of(x[1].n, ithr, nthr);
     for (int64_t j = rows.first; j < rows.end; ++j)
-      status.keep(ctx.rows(p.rows, const_cast<uint8_t*>(in) + j * x[1].is * element,
-                           out + j * x[1].os * element, nullptr, nullptr));
+      status.keep(call(ctx.rows, p.rows, const_cast<uint8_t*>(in) + j * x[1].is * element,
+                       out + j * x[1].os * element));
     team_barrier(sync, ithr, nthr);
     if (status.value != 0) return status.value;
     const range columns = column_groups(x[0].n, B1, ithr, nthr, chunk_of);
     int64_t c = columns.first;
     for (; c + B1 <= columns.end; c += B1)
-      status.keep(ctx.column_group(p.column_group, out + c * x[0].os * element, nullptr, nullptr, nullptr));
+      status.keep(call(ctx.column_group, p.column_group, out + c * x[0].os * element, nullptr));
     for (; c < columns.end; ++c)
-      status.keep(ctx.column(p.column, out + c * x[0].os * element, nullptr, nullptr, nullptr));
+      status.keep(call(ctx.column, p.column, out + c * x[0].os * element, nullptr));
     return status.value;
   }
 
@@ -165,12 +179,12 @@ struct records {
       uint8_t* source = base + c * os0 * element;
       if (p.depth_group != nullptr) {
         gather(B2, n2, buffer, B2, source, os0, os2);
-        status.keep(ctx.depth_group(p.depth_group, buffer, nullptr, nullptr, nullptr));
+        status.keep(call(ctx.depth_group, p.depth_group, buffer, nullptr));
         scatter(B2, n2, buffer, B2, source, os0, os2);
       } else {
         gather(n2, B2, buffer, row, source, os2, os0);
         for (int64_t j = 0; j < B2; ++j)
-          status.keep(ctx.depth(p.depth, buffer + 2 * j * row, nullptr, nullptr, nullptr));
+          status.keep(call(ctx.depth, p.depth, buffer + 2 * j * row, nullptr));
         scatter(n2, B2, buffer, row, source, os2, os0);
       }
     }
@@ -179,7 +193,7 @@ struct records {
       uint8_t* source = base + c * os0 * element;
       gather(n2, m, buffer, row, source, os2, os0);
       for (int64_t j = 0; j < m; ++j)
-        status.keep(ctx.depth(p.depth, buffer + 2 * j * row, nullptr, nullptr, nullptr));
+        status.keep(call(ctx.depth, p.depth, buffer + 2 * j * row, nullptr));
       scatter(n2, m, buffer, row, source, os2, os0);
     }
     return status.value;
@@ -289,6 +303,7 @@ struct records {
       area = pooled;
     }
     std::memset(area, 0, bytes);
+#if NXR_BUILD_VECTOR_BITS == 512
     task_context ctx{d,
                      in,
                      out,
@@ -299,6 +314,14 @@ struct records {
                      p->depth_group != nullptr ? slot_of(p->depth_group, forward) : nullptr,
                      static_cast<team_sync*>(area),
                      0};
+#else
+    task_context ctx{d, in, out, sub_call(p->rows, forward), sub_call(p->column, forward),
+                     sub_call(p->column_group, forward), sub_call(p->depth, forward),
+                     // Never called without a batched depth pass: the lone
+                     // depth row's call stands in for it there.
+                     sub_call(p->depth_group != nullptr ? p->depth_group : p->depth, forward),
+                     static_cast<team_sync*>(area), 0};
+#endif
     const int status = run_syncable_dynamic_team(d, int(t), task, &ctx);
     if (pooled != nullptr) nxr_serv_deallocate(pooled);
     return status;

@@ -4,7 +4,9 @@
 // guard zones; depth lengths with a column-batch factorisation (64) and
 // without (17, 20), remainders of the column groups; the declines; and the
 // team paths on real thread teams: planes shared out, plane sub-teams with
-// their own barrier, rows of depth columns split among threads.
+// their own barrier, rows of depth columns split among threads; and the
+// sub-descriptors' bound whole-batch passes, which the phases call in
+// place of the compute slots, bit for bit against the slots.
 #include <gtest/gtest.h>
 
 #include <complex>
@@ -120,6 +122,105 @@ TEST_P(ThreeDim, AgainstOracle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThreeDim, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- Sub-descriptor passes ---------------------------------------------------------
+
+// The head of the backend's plan: its sub-descriptors in the order of the
+// phases' calls.
+enum Sub { rows_sub, column_sub, column_group_sub, depth_sub, depth_group_sub, subs };
+const char* const sub_names[subs] = {"rows", "column", "column group", "depth", "depth group"};
+struct plan_head {
+  dfti_descriptor* sub[subs];
+};
+
+struct PassCase {
+  std::string name;
+  Configuration c;
+  // Whether the columns' and the batched depth's sub-descriptors bind a
+  // pass where the build has the column-batch backend and, for the depth,
+  // the batched depth pass. The rows and the lone depth rows go to the
+  // single-transform backend, which binds none.
+  bool columns, depth_group;
+};
+void PrintTo(const PassCase& test, std::ostream* os) { *os << test.name; }
+
+std::vector<PassCase> pass_cases() {
+  std::vector<PassCase> all;
+  for (const int precision : {s, d})
+    for (const bool forward : {true, false}) {
+      const std::string stem = record_of(precision) + (forward ? "_fwd_" : "_bwd_");
+      // Remainders of both column groups (N0 = 18), batched depth of 32.
+      all.push_back({stem + "32x16x18", cube(precision, 32, 16, 18, forward), true, true});
+      // Depth 17 is never batched: the lone depth calls alone.
+      Configuration lone = cube(precision, 17, 32, 20, forward);
+      lone.in_place = true;
+      all.push_back({stem + "17x32x20_in_place", lone, true, false});
+      // Columns of 100 take two column-batch passes and bind none.
+      Configuration padded = cube(precision, 16, 100, 24, forward);
+      padded.input_strides = {100 * 26, 26, 1};
+      padded.output_strides = {100 * 25 + 3, 25, 1};
+      all.push_back({stem + "16x100x24_padded", padded, false, true});
+    }
+  return all;
+}
+
+class ThreeDimPasses : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(ThreeDimPasses, BoundPassesMatchTheSlots) {
+  const PassCase& test = GetParam();
+  const Configuration& c = test.c;
+  const std::string name = record_of(c.precision);
+  std::optional<RecordCommit> commit = commit_through(c, name);
+  if (!commit.has_value())
+    GTEST_SKIP() << "build " << build_under_test().tag << " lists no " << name;
+  const std::string what =
+      name + " build " + std::string(build_under_test().tag) + ": " + c.describe();
+  ASSERT_TRUE(commit->accepted()) << what << " status " << commit->status();
+  const auto& head = *static_cast<const plan_head*>(commit->descriptor()->backend_block);
+  const bool passes = build_under_test().vector_bits != 512;
+  const bool column_batch =
+      passes && record(c.precision == d ? "bkd_z1d_colbatch" : "bkd_c1d_colbatch");
+  bool expected[subs] = {};
+  expected[column_sub] = expected[column_group_sub] = column_batch && test.columns;
+  expected[depth_group_sub] =
+      column_batch && test.depth_group && head.sub[depth_group_sub] != nullptr;
+  batch_pass_fn saved[subs][2] = {};
+  for (int k = 0; k < subs; ++k) {
+    dfti_descriptor* sub = head.sub[k];
+    if (sub == nullptr) continue;
+    if (!passes) {
+      EXPECT_EQ(sub->pass_forward, nullptr) << what << ": " << sub_names[k];
+    }
+    if (expected[k]) {
+      EXPECT_NE(c.forward ? sub->pass_forward : sub->pass_backward, nullptr)
+          << what << ": " << sub_names[k];
+    }
+    saved[k][0] = sub->pass_forward;
+    saved[k][1] = sub->pass_backward;
+  }
+  Random random;
+  SCOPED_TRACE(random.describe());
+  const std::vector<LongComplex> input = random_input(c, random);
+  const std::vector<LongComplex> through_passes = commit->run(input);
+  for (int k = 0; k < subs; ++k)
+    if (head.sub[k] != nullptr) head.sub[k]->pass_forward = head.sub[k]->pass_backward = nullptr;
+  const std::vector<LongComplex> through_slots = commit->run(input);
+  for (int k = 0; k < subs; ++k)
+    if (head.sub[k] != nullptr) {
+      head.sub[k]->pass_forward = saved[k][0];
+      head.sub[k]->pass_backward = saved[k][1];
+    }
+  if (c.precision == d)
+    expect_within_bound<double>(what, through_passes, oracle_transform(c, input), points(c));
+  else expect_within_bound<float>(what, through_passes, oracle_transform(c, input), points(c));
+  ASSERT_EQ(through_passes.size(), through_slots.size()) << what;
+  for (std::size_t k = 0; k < through_passes.size(); ++k)
+    ASSERT_EQ(through_passes[k], through_slots[k])
+        << what << " element " << k << " differs from the slots'";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThreeDimPasses, ::testing::ValuesIn(pass_cases()),
                          [](const auto& info) { return info.param.name; });
 
 // ---- Real thread teams -------------------------------------------------------------
