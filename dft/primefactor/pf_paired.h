@@ -568,37 +568,37 @@ template <class S, int Po, int Pi, bool Inverse>
 }
 
 // `blocks` double blocks of Po Pi ri elements, `step` scalars apart
-// (consecutive, or the copies of a depth-first step): the whole-vector
-// groups of every block, then the last block of columns of a rest of
-// 2 mod 4 two blocks at a time, a lone last one as before. The columns of
-// a block are independent of one another, so the order changes no result.
+// (consecutive, or the copies of a depth-first step), block-split in;
+// block-split out, or interleaved (the outermost pass, one block). The
+// last block of columns of a rest of 2 mod 4 runs two blocks at a time,
+// at the second of each pair, a lone last one as before: the columns of a
+// block are independent of one another, so the order changes no result.
 template <class S, int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void pair_blocks(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
-                                   ptrdiff_t step, const S* outer_tw, const S* inner_tw,
-                                   bool interleave) {
+                                   ptrdiff_t step, const void* outer_twiddles,
+                                   const void* inner_twiddles, bool interleave) {
   constexpr int W = fixed::block_width<S>;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   const ptrdiff_t ri = inner_rest;
-  const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
-  if (ri == W && step == size) {
+  if (ri == W && step == ptrdiff_t{2} * Po * Pi * ri) {
     one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, interleave);
     return;
   }
-  const ptrdiff_t last = ri - ri % (2 * W);
-  for (int32_t b = 0; b < blocks; ++b)
-    for (ptrdiff_t c = 0; c < last; c += 2 * W)
-      pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(src + step * b, dst + step * b, outer_tw,
-                                                     inner_tw, ri, c, interleave);
-  if (last == ri) return;
-  int32_t b = 0;
-  // Two blocks share a vector only in the block-split layout; an
-  // interleaved output (the outermost pass) is one block.
-  if (!interleave)
-    for (; b + 1 < blocks; b += 2)
-      block_pair_group<S, Po, Pi, Inverse>(src + step * b, dst + step * b, step, outer_tw,
-                                           inner_tw, ri, last);
-  for (; b < blocks; ++b)
-    last_pair_group<S, Po, Pi, Inverse>(src + step * b, dst + step * b, outer_tw, inner_tw, ri,
-                                        last, interleave);
+  for (int32_t b = 0; b < blocks; ++b) {
+    const S* s = src + step * b;
+    S* d = dst + step * b;
+    ptrdiff_t c = 0;
+    for (; c + 2 * W <= ri; c += 2 * W)
+      pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
+    if (c < ri) {
+      // Two blocks share a vector only in the block-split layout.
+      if (b % 2 == 1 && !interleave)
+        block_pair_group<S, Po, Pi, Inverse>(s - step, d - step, step, outer_tw, inner_tw, ri, c);
+      else if (b + 1 == blocks || interleave)
+        last_pair_group<S, Po, Pi, Inverse>(s, d, outer_tw, inner_tw, ri, c, interleave);
+    }
+  }
 }
 #endif
 
@@ -616,13 +616,6 @@ template <class S, int Po, int Pi, bool Inverse>
   const ptrdiff_t ri = inner_rest;
   const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
 #if NXR_BUILD_VECTOR_BITS == 256
-  if constexpr (sizeof(S) == 8) {
-    if (blocks > 1 && ri % (2 * W) != 0 && ri != W) {
-      pair_blocks<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, size, outer_tw, inner_tw,
-                                      interleave);
-      return;
-    }
-  }
   if (ri == W) {
     if constexpr (sizeof(S) == 8) {
       one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, interleave);
@@ -655,8 +648,15 @@ template <class S, int Po, int Pi, bool Inverse>
 template <class S, int Po, int Pi, bool Inverse, bool Interleave>
 void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const void* outer_twiddles,
               const void* inner_twiddles) {
-  pair_body<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
-                                Interleave);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(S) == 8)
+    pair_blocks<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks,
+                                    ptrdiff_t{2} * Po * Pi * inner_rest, outer_twiddles,
+                                    inner_twiddles, Interleave);
+  else
+#endif
+    pair_body<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
+                                  Interleave);
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
@@ -664,9 +664,8 @@ void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const vo
 template <class S, int Po, int Pi, bool Inverse>
 void pair_copies_run(S* data, int32_t inner_rest, int32_t copies, int64_t copy_step,
                      const void* outer_twiddles, const void* inner_twiddles) {
-  pair_blocks<S, Po, Pi, Inverse>(data, data, inner_rest, copies, copy_step,
-                                  static_cast<const S*>(outer_twiddles),
-                                  static_cast<const S*>(inner_twiddles), false);
+  pair_blocks<S, Po, Pi, Inverse>(data, data, inner_rest, copies, copy_step, outer_twiddles,
+                                  inner_twiddles, false);
 }
 #endif
 
