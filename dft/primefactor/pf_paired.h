@@ -568,20 +568,22 @@ template <class S, int Po, int Pi, bool Inverse>
 }
 
 // `blocks` double blocks of Po Pi ri elements, `step` scalars apart
-// (consecutive, or the copies of a depth-first step), block-split in;
-// block-split out, or interleaved (the outermost pass, one block). The
+// (consecutive, or the copies of a depth-first step), block-split in and
+// out; a step of 0 is the outermost pass, one block written interleaved
+// (one argument fewer keeps the table's entries tail calls). The
 // last block of columns of a rest of 2 mod 4 runs two blocks at a time,
 // at the second of each pair, a lone last one as before: the columns of a
 // block are independent of one another, so the order changes no result.
 template <class S, int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void pair_blocks(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
-                                   ptrdiff_t step, const void* outer_twiddles,
-                                   const void* inner_twiddles, bool interleave) {
+                                   const void* outer_twiddles, const void* inner_twiddles,
+                                   ptrdiff_t step) {
   constexpr int W = fixed::block_width<S>;
+  const bool interleave = step == 0;
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   const ptrdiff_t ri = inner_rest;
-  if (ri == W && step == ptrdiff_t{2} * Po * Pi * ri) {
+  if (ri == W && (step == ptrdiff_t{2} * Po * Pi * ri || interleave)) {
     one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, interleave);
     return;
   }
@@ -650,9 +652,8 @@ void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const vo
               const void* inner_twiddles) {
 #if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (sizeof(S) == 8)
-    pair_blocks<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks,
-                                    ptrdiff_t{2} * Po * Pi * inner_rest, outer_twiddles,
-                                    inner_twiddles, Interleave);
+    pair_blocks<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
+                                    Interleave ? 0 : ptrdiff_t{2} * Po * Pi * inner_rest);
   else
 #endif
     pair_body<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
@@ -664,8 +665,8 @@ void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const vo
 template <class S, int Po, int Pi, bool Inverse>
 void pair_copies_run(S* data, int32_t inner_rest, int32_t copies, int64_t copy_step,
                      const void* outer_twiddles, const void* inner_twiddles) {
-  pair_blocks<S, Po, Pi, Inverse>(data, data, inner_rest, copies, copy_step, outer_twiddles,
-                                  inner_twiddles, false);
+  pair_blocks<S, Po, Pi, Inverse>(data, data, inner_rest, copies, outer_twiddles, inner_twiddles,
+                                  copy_step);
 }
 #endif
 
