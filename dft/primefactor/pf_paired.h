@@ -500,6 +500,108 @@ template <class S, int Po, int Pi, bool Inverse>
     quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
                                         interleave);
 }
+
+// The last block of columns c of two double blocks `apart` scalars apart,
+// one block per 128-bit half, block-split out: both take the twiddles of
+// columns c and c + 1, which depend on the column alone. Where a rest of
+// 2 mod 4 leaves each block half a vector, two blocks fill one, so the
+// pass is the whole-vector group's with no repeated lanes and no lane
+// moves between the levels. Each lane sees the operations of the
+// half-vector group: its results bit for bit.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void block_pair_group(const S* src, S* dst, ptrdiff_t apart, const S* outer_tw,
+                                        const S* inner_tw, ptrdiff_t ri, ptrdiff_t c) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L == 2 * W);
+  const ptrdiff_t ro = Pi * ri;
+  alignas(32) S twiddles[Pi * 2 * L];
+  alignas(32) S middle[Pi][Po][2][L];
+  const S* tw = inner_tw + 2 * W * (c / W * (Pi - 1));
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
+    frame_store(twiddles + 2 * L * k, wc, wd);
+  }
+  const S* in = src + 2 * c;
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; ++t, in += 2 * ro) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, apart, xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) {
+      simd::store(middle[k][t][0], xr[k]);
+      simd::store(middle[k][t][1], xi[k]);
+    }
+  }
+  reload_after(middle);
+  S* out = dst + 2 * c;
+  const S* otw = outer_tw + 2 * W * (c / W * (Po - 1));
+  const ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; ++k, out += 2 * ri, otw += tw_step) {
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) {
+      xr[t] = simd::load<V>(middle[k][t][0]);
+      xi[t] = simd::load<V>(middle[k][t][1]);
+    }
+#pragma GCC unroll 8
+    for (int v = 1; v < Po; ++v) {
+      V oc, od;
+      fixed::load_blocks(otw + 2 * W * (v - 1), 0, oc, od);
+      split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int v = 0; v < Po; ++v) {
+      S* at = out + 2 * v * ro;
+      simd::store(at, simd::low_halves(xr[v], xi[v]));
+      simd::store(at + apart, simd::high_halves(xr[v], xi[v]));
+    }
+  }
+}
+
+// `blocks` double blocks of Po Pi ri elements, `step` scalars apart
+// (consecutive, or the copies of a depth-first step), block-split in and
+// out; a step of 0 is the outermost pass, one block written interleaved
+// (one argument fewer keeps the table's entries tail calls). The
+// last block of columns of a rest of 2 mod 4 runs two blocks at a time,
+// at the second of each pair, a lone last one as before: the columns of a
+// block are independent of one another, so the order changes no result.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void pair_blocks(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
+                                   const void* outer_twiddles, const void* inner_twiddles,
+                                   ptrdiff_t step) {
+  constexpr int W = fixed::block_width<S>;
+  const bool interleave = step == 0;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  if (ri == W && (step == ptrdiff_t{2} * Po * Pi * ri || interleave)) {
+    one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, interleave);
+    return;
+  }
+  for (int32_t b = 0; b < blocks; ++b) {
+    const S* s = src + step * b;
+    S* d = dst + step * b;
+    ptrdiff_t c = 0;
+    for (; c + 2 * W <= ri; c += 2 * W)
+      pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
+    if (c < ri) {
+      // Two blocks share a vector only in the block-split layout.
+      if (b % 2 == 1 && !interleave)
+        block_pair_group<S, Po, Pi, Inverse>(s - step, d - step, step, outer_tw, inner_tw, ri, c);
+      else if (b + 1 == blocks || interleave)
+        last_pair_group<S, Po, Pi, Inverse>(s, d, outer_tw, inner_tw, ri, c, interleave);
+    }
+  }
+}
 #endif
 
 // `blocks` consecutive outer blocks of Po Pi ri elements, block-split in;
@@ -548,9 +650,25 @@ template <class S, int Po, int Pi, bool Inverse>
 template <class S, int Po, int Pi, bool Inverse, bool Interleave>
 void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const void* outer_twiddles,
               const void* inner_twiddles) {
-  pair_body<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
-                                Interleave);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(S) == 8)
+    pair_blocks<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
+                                    Interleave ? 0 : ptrdiff_t{2} * Po * Pi * inner_rest);
+  else
+#endif
+    pair_body<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
+                                  Interleave);
 }
+
+#if NXR_BUILD_VECTOR_BITS == 256
+// The in-place pass of a depth-first step's copies at once (double).
+template <class S, int Po, int Pi, bool Inverse>
+void pair_copies_run(S* data, int32_t inner_rest, int32_t copies, int64_t copy_step,
+                     const void* outer_twiddles, const void* inner_twiddles) {
+  pair_blocks<S, Po, Pi, Inverse>(data, data, inner_rest, copies, outer_twiddles, inner_twiddles,
+                                  copy_step);
+}
+#endif
 
 // Odd rests (odd lengths): the stage data are interleaved and butterfly 0
 // of every block takes no twiddles, as in the one-level kernels, which run
@@ -697,6 +815,11 @@ struct pair_kernels {
   // by radix (float).
   using in_order_fn = void(const S* src, S* dst, int32_t count, int32_t blocks, const int32_t* idx);
   in_order_fn* leaf_in_order[leaf_slots];
+  // The in-place pass of all copies of a depth-first step, block-split
+  // rests (double): copy c at data + c copy_step.
+  using copies_pass_fn = void(S* data, int32_t inner_rest, int32_t copies, int64_t copy_step,
+                              const void* outer_twiddles, const void* inner_twiddles);
+  copies_pass_fn* in_place_copies[radix_slots][radix_slots];
 };
 
 // Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
@@ -708,6 +831,9 @@ constexpr pair_kernels<S> make_pair_kernels() {
   auto fill = [&set]<int Po, int Pi>() {
     set.in_place[Po][Pi] = pair_run<S, Po, Pi, Inverse, false>;
     set.outermost[Po][Pi] = pair_run<S, Po, Pi, Inverse, true>;
+#if NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (sizeof(S) == 8) set.in_place_copies[Po][Pi] = pair_copies_run<S, Po, Pi, Inverse>;
+#endif
   };
   auto fill3 = [&set]<int Po, int Pm>() {
     set.outermost3[Po][Pm][3] = triple_run<S, Po, Pm, 3, Inverse>;
@@ -838,6 +964,15 @@ class paired_staging {
     return pairs_.leaf_in_order[p];
   }
 
+  // The pass of a step's copies at once, where the levels pair over a
+  // block-split rest: the last columns of a rest of 2 mod 4 then take
+  // two copies per vector.
+  auto* copies_pass(const pf_factor& outer, const pf_factor& inner) const {
+    return inner.rest % fixed::block_width<Real> == 0
+               ? pairs_.in_place_copies[outer.factor][inner.factor]
+               : nullptr;
+  }
+
   triple_fn* triple(const pf_factor* records) const {
     constexpr int slots = pair_kernels<Real>::radix_slots;
     const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
@@ -871,6 +1006,31 @@ class paired_staging {
           continue;
         }
       stage(i, buffer, records[i].blocks);
+      --i;
+    }
+  }
+
+  // Levels L down to `lowest` of the copies of a depth-first step, level
+  // by level, so that a pair over one block of each copy runs as one pass
+  // over all copies (the copies are independent: the order changes no
+  // result).
+  void copies_stages(int32_t lowest, Real* dst, int32_t copies, int64_t copy_step) const {
+    const pf_factor* records = plan_.records;
+    for (int32_t i = plan_.last; i >= lowest;) {
+      if (i > lowest)
+        if (pair_fn* both = pass(records[i - 1], records[i], pairs_.in_place)) {
+          const pf_factor& outer = records[i - 1];
+          const pf_factor& inner = records[i];
+          if (auto* together = outer.blocks == 1 ? copies_pass(outer, inner) : nullptr)
+            together(dst, inner.rest, copies, copy_step, outer.twiddles, inner.twiddles);
+          else
+            for (int32_t c = 0; c < copies; ++c)
+              both(dst + c * copy_step, dst + c * copy_step, inner.rest, outer.blocks,
+                   outer.twiddles, inner.twiddles);
+          i -= 2;
+          continue;
+        }
+      for (int32_t c = 0; c < copies; ++c) stage(i, dst + c * copy_step, records[i].blocks);
       --i;
     }
   }
@@ -914,7 +1074,9 @@ class paired_staging {
       if (leaf) {
         leaf(src_ + 2 * offset, plan_.leaf_level().stride, dst, plan_.leaf_level().factor,
              plan_.leaf_level().blocks, plan_.index, copies, copy_step);
-        for (int32_t c = 0; c < copies; ++c) stages(lowest, dst + c * copy_step);
+        if constexpr (sizeof(Real) == 8) copies_stages(lowest, dst, copies, copy_step);
+        else
+          for (int32_t c = 0; c < copies; ++c) stages(lowest, dst + c * copy_step);
         return;
       }
       for (int32_t c = 0; c < copies; ++c) group(offset + c, dst + c * copy_step, lowest);
@@ -925,6 +1087,13 @@ class paired_staging {
     const int32_t below = both ? d + 2 : lowest > d + 1 ? lowest : d + 1;
     for (int32_t i = 0; i < level.factor; ++i)
       step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
+    if constexpr (sizeof(Real) == 8) {
+      if (auto* together = both ? copies_pass(level, records[d + 1]) : nullptr) {
+        together(dst, records[d + 1].rest, copies, copy_step, level.twiddles,
+                 records[d + 1].twiddles);
+        return;
+      }
+    }
     for (int32_t c = 0; c < copies; ++c) {
       Real* copy = dst + c * copy_step;
       if (both) both(copy, copy, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);

@@ -105,6 +105,15 @@ const std::vector<TransformCase> transform_cases = {
     {{6, 3, 4, 5}, "360: three levels, inner radix 4 of rest 6, odd middle radix"},
     {{2, 3, 5, 4}, "120: three levels over a rest of one pair, even outer radix"},
     {{2, 5, 3, 3}, "90: three levels over a rest of one pair, odd radices"},
+    // Two blocks' last columns of a rest of 2 mod 4 share a vector: blocks
+    // of one pass (an even count; 630 and 1800 above leave a lone one),
+    // and a depth-first step's copies, whose pairs run over all copies at
+    // once (five copies leave a lone one, four do not; rest 2 pairs whole
+    // copies).
+    {{6, 4, 5, 3, 3}, "1080: radix 5 over radix 3 of rest 6, in place over four blocks"},
+    {{6, 4, 5, 5, 5}, "3000: radix-5 pair of rest 6 over five depth-first copies"},
+    {{6, 5, 5, 4, 4}, "2400: radix 5 over radix 4 of rest 6 over four depth-first copies"},
+    {{2, 11, 5, 5, 3}, "1650: radix-5 pair of rest 2 over three depth-first copies"},
     // Odd lengths pair their radix-3 and 5 levels over interleaved data,
     // column 0 untwiddled (135, 405, 2187, 1155 above pair radix 3 with 3
     // and 5).
