@@ -337,6 +337,29 @@ template <class S, int Po, bool Inverse>
 }
 #endif
 
+// The twiddled inner butterflies of one column group in each of the Po
+// inner blocks (ro apart, legs ri apart, the group's two halves `apart`
+// scalars apart), into middle by leg and block.
+template <class S, int Po, int Pi, bool Inverse, class V, int L>
+[[gnu::always_inline]] inline void inner_blocks(const S* in, ptrdiff_t ro, ptrdiff_t ri,
+                                                ptrdiff_t apart, const S* twiddles,
+                                                S (&middle)[Pi][Po][2][L]) {
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; ++t, in += 2 * ro) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, apart, xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) {
+      simd::store(middle[k][t][0], xr[k]);
+      simd::store(middle[k][t][1], xi[k]);
+    }
+  }
+  reload_after(middle);
+}
+
 // Columns c ... c + L - 1 of the inner level in each of the Po inner
 // blocks of one outer block, then the outer butterflies of the columns
 // c + k ri. All loads of a column come before its stores, so src may
@@ -356,21 +379,7 @@ template <class S, int Po, int Pi, bool Inverse, class V>
   alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
   split_twiddles<S, Pi, V>(inner_tw + 2 * W * (c / W * (Pi - 1)), twiddles);
-  const S* in = src + 2 * c;
-#pragma GCC unroll 1
-  for (int t = 0; t < Po; ++t, in += 2 * ro) {
-    reload_after(twiddles);
-    V xr[Pi], xi[Pi];
-#pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
-    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
-#pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) {
-      simd::store(middle[k][t][0], xr[k]);
-      simd::store(middle[k][t][1], xi[k]);
-    }
-  }
-  reload_after(middle);
+  inner_blocks<S, Po, Pi, Inverse, V>(src + 2 * c, ro, ri, 2 * W, twiddles, middle);
   S* out = dst + 2 * c;
   // Leg k's outer twiddles start at butterfly pair (c + k ri) / W.
   const S* tw = outer_tw + 2 * W * (c / W * (Po - 1));
@@ -525,21 +534,7 @@ template <class S, int Po, int Pi, bool Inverse>
     fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
     frame_store(twiddles + 2 * L * k, wc, wd);
   }
-  const S* in = src + 2 * c;
-#pragma GCC unroll 1
-  for (int t = 0; t < Po; ++t, in += 2 * ro) {
-    reload_after(twiddles);
-    V xr[Pi], xi[Pi];
-#pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, apart, xr[k], xi[k]);
-    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
-#pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) {
-      simd::store(middle[k][t][0], xr[k]);
-      simd::store(middle[k][t][1], xi[k]);
-    }
-  }
-  reload_after(middle);
+  inner_blocks<S, Po, Pi, Inverse, V>(src + 2 * c, ro, ri, apart, twiddles, middle);
   S* out = dst + 2 * c;
   const S* otw = outer_tw + 2 * W * (c / W * (Po - 1));
   const ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
