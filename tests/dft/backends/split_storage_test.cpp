@@ -151,7 +151,7 @@ std::vector<SplitCase> cases() {
   add("s1_core_single_in_place", make(s, {128}, false, true));
   {
     Configuration c = make(d, {128}, true, true);
-    c.scale = 1.0 / 128;  // applied by the spec
+    c.scale = 1.0 / 128;  // applied by the transform object
     add("d1_core_spec_scales", c);
   }
   {
@@ -201,7 +201,7 @@ std::vector<SplitCase> cases() {
   }
   {
     Configuration c = make(d, {8}, true, false);
-    c.scale = 1.0 / 8;  // applied by the spec
+    c.scale = 1.0 / 8;  // applied by the transform object
     add("d1_spec_scales", c);
   }
   // Several dimensions.
