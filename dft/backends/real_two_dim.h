@@ -276,7 +276,16 @@ struct records {
       return status.value;
     }
     const range rows = chunk_of(s.howmany * s.n1, ithr, nthr);
-    for (int64_t r = rows.first; r < rows.end; ++r) {
+    int64_t r = rows.first;
+#if NXR_BUILD_VECTOR_BITS != 512
+    // One transform's rows need no division each to find their transform:
+    // a 64-bit division per row took about 2 % of a 100 x 100 transform.
+    if (m == mode::one)
+      for (; r < rows.end; ++r)
+        status.keep(p.f1d->compute_forward(p.f1d, ctx.input + r * s.is1 * Er, ctx.output + r * s.os1 * Ec,
+                                           nullptr, nullptr));
+#endif
+    for (; r < rows.end; ++r) {
       const int64_t t = r / s.n1, j = r % s.n1;
       status.keep(p.f1d->compute_forward(p.f1d, ctx.input + (t * s.idist + j * s.is1) * Er,
                                          ctx.output + (t * s.odist + j * s.os1) * Ec, nullptr, nullptr));

@@ -52,6 +52,58 @@ inline void reorder_factors(pf_factor* records, int32_t& last) {
     std::swap(records[0].factor, records[last + 1].factor);
 }
 
+// Radices the twiddled stages and the leaf have kernels for (fixed, or
+// generic with a direct table).
+inline bool stage_radix(int32_t m) {
+  return m == 2 || m == 3 || m == 4 || m == 5 || m == 7 || m == 11 || m == 13 || generic_radix(m);
+}
+inline bool leaf_radix(int32_t p) { return stage_radix(p) || p == 6 || p == 8 || p == 16; }
+
+// Whether the drivers can run records 0..L+1 as they stand: every radix has
+// a kernel, and when `group` (complex values per block-split group of the
+// stage data) divides n, it divides every rest too, since the kernels read
+// and write whole groups.
+inline bool runs_as_given(const pf_factor* records, int32_t last, int32_t n, int32_t group) {
+  int32_t rest = n;
+  for (int32_t j = 0; j <= last; ++j) {
+    if (!stage_radix(records[j].factor)) return false;
+    rest /= records[j].factor;
+    if (n % group == 0 && rest % group != 0) return false;
+  }
+  return leaf_radix(records[last + 1].factor);
+}
+
+// Factors n the way the descriptor layer's lists come: a 2 for an odd
+// power of two, a 4 for every further factor 4, then the odd primes
+// ascending. Left as it is when that gives a single factor.
+inline void factor_in_order(pf_factor* records, int32_t& last, int32_t n) {
+  int32_t factors[nxr::primitives::pf_factor_capacity];
+  int32_t count = 0;
+  int32_t odd = n;
+  int32_t twos = 0;
+  for (; odd % 2 == 0; odd /= 2) ++twos;
+  if (twos % 2 == 1) factors[count++] = 2;
+  for (int32_t k = 0; k < twos / 2; ++k) factors[count++] = 4;
+  for (int32_t p = 3; p <= odd / p; p += 2)
+    for (; odd % p == 0; odd /= p) factors[count++] = p;
+  if (odd > 1) factors[count++] = odd;
+  if (count < 2) return;
+  for (int32_t j = 0; j <= last + 1; ++j) records[j].factor = 0;
+  for (int32_t j = 0; j < count; ++j) records[j].factor = factors[j];
+  last = count - 2;
+}
+
+// The factor order of a normal-mode plan. A list the drivers cannot run as
+// reordered (two 2s, a 2 over an odd rest of an even length, a radix
+// without a kernel) is first refactored into the usual shape, which they
+// can: its even radices all end in the leaf.
+inline void arrange_factors(pf_factor* records, int32_t& last, int32_t n, int32_t group) {
+  reorder_factors(records, last);
+  if (runs_as_given(records, last, n, group)) return;
+  factor_in_order(records, last, n);
+  reorder_factors(records, last);
+}
+
 // rest, stride and blocks of records 0..L. In normal mode a group starts at
 // the first level whose sub-problem fits the limit; in out-of-order mode the
 // blocks are counted from the leaf up.

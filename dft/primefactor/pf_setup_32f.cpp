@@ -84,7 +84,7 @@ void fill_twiddles32(const pf_factor& record, level_roots<float> roots, bool rea
 // Reorders (normal mode), derives the levels and writes the work size.
 void prepare32(spec32& spec, int32_t n) {
   const bool out_of_order = spec.out_of_order_large != 0;
-  if (!out_of_order) reorder_factors(spec.factors, spec.last_factor_index);
+  if (!out_of_order) arrange_factors(spec.factors, spec.last_factor_index, n, quad);
   derive_levels(spec.factors, spec.last_factor_index, n, out_of_order, single_group_limit);
   const int32_t g = generic_scratch(spec.factors, spec.last_factor_index, out_of_order, quad);
   spec.work_bytes = static_cast<int32_t>(work_bytes(n, g, out_of_order, 8));

@@ -66,7 +66,8 @@ void fill_twiddles_out_of_order(const pf_factor& record, level_roots<double> roo
 // Reorders (normal mode), derives the levels and writes the work size.
 void prepare(spec64& spec, int32_t n) {
   const bool out_of_order = spec.out_of_order_large != 0;
-  if (!out_of_order) reorder_factors(spec.factors, spec.last_factor_index);
+  // Pairs of doubles are the block-split group of even lengths.
+  if (!out_of_order) arrange_factors(spec.factors, spec.last_factor_index, n, 2);
   derive_levels(spec.factors, spec.last_factor_index, n, out_of_order, default_group_limit);
   const int32_t g = generic_scratch(spec.factors, spec.last_factor_index, out_of_order);
   spec.work_bytes = static_cast<int32_t>(work_bytes(n, g, out_of_order));

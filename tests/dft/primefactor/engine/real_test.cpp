@@ -55,6 +55,10 @@ const std::vector<RealCase> real_cases = {
     {{17, 19, 23}, "depth-first, three generic radices"},
     {{3, 5, 7, 11, 13}, "depth-first three levels deep"},
     {{3, 3, 5, 5, 7}, "depth-first, odd L"},
+    // Lists outside the descriptor layer's shapes: a level of 9 has no
+    // kernel (refactored into 3, 3); 15 takes the generic ones as given.
+    {{9, 5}, "a level of 9"},
+    {{15, 7}, "a generic level of 15"},
 };
 
 int length_of(const std::vector<int>& given) {
@@ -144,6 +148,7 @@ TEST(PrimeFactorReal, SingleTransformsMatchTheOracle) {
       {{3, 5, 7, 19}, "breadth-first, generic leaf per block"},
       {{3, 3, 3, 3, 5, 5}, "depth-first above the group limit"},
       {{5, 7, 11, 13}, "depth-first, every fixed radix but 3"},
+      {{9, 5}, "a level of 9, refactored"},
   };
   for (const RealCase& c : cases) {
     const int n = length_of(c.given);

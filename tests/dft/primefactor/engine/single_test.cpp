@@ -141,6 +141,16 @@ const std::vector<PlanCase> plan_cases = {
      8 * 2016 + 128},
     // A real-data plan keeps rows for the odd rests.
     {{3, 5, 17}, {3, 5, 17}, {1, 3}, {0, 1, 2}, 8 * (255 + 17) + 128, true},
+    // Lists the drivers cannot run as reordered are factored again: the
+    // quads of lengths 4 divides need every rest a multiple of 4, so two
+    // 2s become a 4 (12, 24, 60); a level of 8 or 9 has no kernel.
+    {{2, 2, 3}, {3, 4}, {1}, {0}, 8 * 12 + 128},
+    {{2, 2, 2, 3}, {3, 8}, {1}, {0}, 8 * 24 + 128},
+    {{2, 2, 3, 5}, {5, 3, 4}, {1, 5}, {0, 1, 2, 3, 4}, 8 * 60 + 128},
+    {{3, 8, 5}, {5, 3, 8}, {1, 5}, {0, 1, 2, 3, 4}, 8 * 120 + 128},
+    {{9, 5}, {3, 3, 5}, {1, 3}, {0, 1, 2}, 8 * 45 + 128},
+    // Interleaved stage data (4 does not divide 30): runs as given.
+    {{3, 2, 5}, {3, 2, 5}, {1, 3}, {0, 1, 2}, 8 * 30 + 128},
 };
 
 std::string plan_name(const PlanCase& c, const Engine32& engine) {
@@ -343,6 +353,23 @@ const std::vector<TransformCase> interleaved_cases = {
     // theirs in input order through the plan's block index.
     {{2, 3, 3}, "18: leaf 2 under radix 3 over radix 3, nine transforms"},
     {{4, 3, 2}, "24: leaf 4 under two levels, six transforms"},
+    // Lists outside the descriptor layer's shapes. Radix 2 over radix 2,
+    // 2 over 4 and 4 over 2 run as given where the stage data's pairs fit
+    // every rest; a 2 over an odd rest of an even length, and radices no
+    // kernel takes (8, 9, 6 at a level, a leaf of 10), are refactored.
+    {{2, 2, 3}, "12: radix 2 over a leaf of 2"},
+    {{3, 2, 2}, "12: radix 2 over a leaf of 2, as reordered"},
+    {{2, 2, 5}, "20: radix 2 over a leaf of 2 under radix 5"},
+    {{2, 2, 2, 3}, "24: two radix-2 levels over a leaf of 2"},
+    {{2, 2, 3, 5}, "60: radix 3 over radix 2 over a leaf of 2"},
+    {{2, 4, 3}, "24: 2 over 4, folded into a leaf of 8"},
+    {{4, 2, 3}, "24: radix 2 over a leaf of 4"},
+    {{3, 2, 5}, "30: radix 2 over an odd rest"},
+    {{3, 4, 2}, "24: 3 over 4 over 2, a level of 12"},
+    {{3, 8, 5}, "120: a level of 8"},
+    {{9, 5}, "45: a level of 9"},
+    {{3, 6, 5}, "90: a level of 6"},
+    {{5, 3, 10}, "150: a leaf of 10"},
 };
 
 // Split: any leaf with a split first stage, any outermost radix with a
@@ -376,6 +403,11 @@ const std::vector<TransformCase> split_cases = {
     {{11, 3, 5}, "outermost 11 over an odd rest"},
     {{2, 4, 7, 13}, "outermost 13 over quads, radix-7 inner stage"},
     {{4, 7, 7, 13}, "outermost 13, depth-first"},
+    // Lists outside the descriptor layer's shapes (as in the table above).
+    {{2, 2, 3}, "12: radix 2 over a leaf of 2"},
+    {{2, 2, 2, 3}, "24: two radix-2 levels over a leaf of 2"},
+    {{3, 2, 5}, "30: radix 2 over an odd rest"},
+    {{9, 5}, "45: a level of 9"},
 };
 
 std::string case_name(const char* kind, int sign, const TransformCase& c, bool in_place,
