@@ -191,21 +191,15 @@ template <bool Inverse, class V, int Order, class Source, class Sink>
 template <class V, class Source, class Sink>
 using fixed_order_entry = void (*)(Source, scalar_of<V>*, const scalar_of<V>*,
                                    const std::int32_t*, Sink);
-template <bool Inverse, class V, class Source, class Sink, int MaxOrder = 11>
+template <bool Inverse, class V, class Source, class Sink>
 fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
   switch (count) {
     case 128: return fixed_order_norm<Inverse, V, 7, Source, Sink>;
-    case 256:
-      if constexpr (MaxOrder >= 8) return fixed_order_norm<Inverse, V, 8, Source, Sink>;
-      return nullptr;
-    case 512:
-      if constexpr (MaxOrder >= 9) return fixed_order_norm<Inverse, V, 9, Source, Sink>;
-      return nullptr;
-    case 1024:
-      if constexpr (MaxOrder >= 10) return fixed_order_norm<Inverse, V, 10, Source, Sink>;
-      return nullptr;
+    case 256: return fixed_order_norm<Inverse, V, 8, Source, Sink>;
+    case 512: return fixed_order_norm<Inverse, V, 9, Source, Sink>;
+    case 1024: return fixed_order_norm<Inverse, V, 10, Source, Sink>;
     case 2048:
-      if constexpr (MaxOrder >= 11 && kBlockValues<scalar_of<V>> >= 2048)
+      if constexpr (kBlockValues<scalar_of<V>> >= 2048)
         return fixed_order_norm<Inverse, V, 11, Source, Sink>;
       return nullptr;
     default: return nullptr;

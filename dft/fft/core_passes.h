@@ -313,13 +313,40 @@ void first_pass_norm(Source source, scalar_of<V>* area, std::int64_t count,
   for (std::int64_t t = 0; t < iterations; ++t) {
     const std::int64_t q = bitrev[(sets * t) << shift] / 2;
     V re[columns], im[columns];
-    #pragma GCC unroll 16
-    for (int h = 0; h < sets; ++h)
+#if NXR_BUILD_CORE_BITS == 256
+    if constexpr (F == 8 && sets == 1 && build::vector_bits == 256) {
+      // The 8-point DFT in the order of radix8_butterfly: the even legs are
+      // loaded and put through their 4-point DFT before the odd legs are
+      // loaded, so the sixteen inputs are never all live at once (loading
+      // every leg first spilled 15 vectors an iteration). The operations
+      // are those of dft8.
+      V er[4], ei[4], odd_r[4], odd_i[4];
+      #pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) source.load_unordered(q + 2 * j * leg, er[j], ei[j]);
+      dft4<Inverse>(er, ei);
+      #pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) source.load_unordered(q + (2 * j + 1) * leg, odd_r[j], odd_i[j]);
+      dft4<Inverse>(odd_r, odd_i);
+      V rr[4], ri[4];
+      turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
+      #pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) {
+        re[j] = simd::add(er[j], rr[j]);
+        im[j] = simd::add(ei[j], ri[j]);
+        re[j + 4] = simd::sub(er[j], rr[j]);
+        im[j + 4] = simd::sub(ei[j], ri[j]);
+      }
+    } else
+#endif
+    {
       #pragma GCC unroll 16
-      for (int m = 0; m < F; ++m)
-        source.load_unordered(q + h * half_leg + m * leg, re[h * F + m], im[h * F + m]);
-    #pragma GCC unroll 16
-    for (int h = 0; h < sets; ++h) dft<F, Inverse>(re + h * F, im + h * F);
+      for (int h = 0; h < sets; ++h)
+        #pragma GCC unroll 16
+        for (int m = 0; m < F; ++m)
+          source.load_unordered(q + h * half_leg + m * leg, re[h * F + m], im[h * F + m]);
+      #pragma GCC unroll 16
+      for (int h = 0; h < sets; ++h) dft<F, Inverse>(re + h * F, im + h * F);
+    }
     const std::int64_t base = std::int64_t{F} * sets * t;
     #pragma GCC unroll 16
     for (int b = 0; b < blocks; ++b) {

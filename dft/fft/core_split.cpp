@@ -26,13 +26,12 @@ void split_norm(const scalar_of<V>* source_re, const scalar_of<V>* source_im,
   const SplitSink<V> sink{destination_re, destination_im};
 #if NXR_BUILD_CORE_BITS == 256
   // The 512-bit builds keep the general driver they were measured with.
-  // Split data take the whole-order copies up to 256 points only: each
-  // further order's pair of copies costs about 1.5 CPU-s of compile per
-  // build for about 12 % fewer instructions at that order.
+  // Split data take the same whole-order copies as interleaved data, every
+  // one-block order: at 512 and 1024 points the general driver's calls
+  // between passes and its run-time spans cost 14 to 16 % more
+  // instructions (double).
   if constexpr (build::vector_bits == 256) {
-    constexpr int max_order = 8;
-    if (const auto fixed =
-            fixed_order_for<Inverse, V, SplitSource<V>, SplitSink<V>, max_order>(count)) {
+    if (const auto fixed = fixed_order_for<Inverse, V, SplitSource<V>, SplitSink<V>>(count)) {
       fixed(source, work, twiddles, bitrev, sink);
       return;
     }

@@ -149,6 +149,9 @@ std::vector<SplitCase> cases() {
   // from the transform object, unscaled, scaled by the object or after it.
   add("d1_core_single_out", make(d, {256}, true, false));
   add("s1_core_single_in_place", make(s, {128}, false, true));
+  // The largest one-block orders, whose 16 KiB of work fill the frame.
+  add("d1_core_1024_out", make(d, {1024}, true, false));
+  add("s1_core_2048_in_place", make(s, {2048}, false, true));
   {
     Configuration c = make(d, {128}, true, true);
     c.scale = 1.0 / 128;  // applied by the transform object
