@@ -18,10 +18,10 @@ using V = simd::f32x4;
 
 inline V load_point(const void* p) { return _mm_castpd_ps(simd::load_low_half(p)); }
 inline V load_high_point(V v, const void* p) {
-  return _mm_castpd_ps(simd::load_high_half(_mm_castps_pd(v), p));
+  return _mm_loadh_pi(v, static_cast<const __m64*>(p));
 }
-inline void store_low_point(void* p, V v) { simd::store_low_half(p, _mm_castps_pd(v)); }
-inline void store_high_point(void* p, V v) { simd::store_high_half(p, _mm_castps_pd(v)); }
+inline void store_low_point(void* p, V v) { _mm_storel_pi(static_cast<__m64*>(p), v); }
+inline void store_high_point(void* p, V v) { _mm_storeh_pi(static_cast<__m64*>(p), v); }
 
 // The high half negated: with the halves exchanged and one addition, the
 // sum of a vector's halves low and their difference high.
