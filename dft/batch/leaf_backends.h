@@ -52,6 +52,12 @@ class Strided {
   void store(vector v) const {
     simd::store(&step_point<Chained, k>(dst_, dst_step_)->re, v);
   }
+  [[gnu::always_inline]] vector load(int64_t j) const {
+    return simd::load<vector>(&src_[j * src_step_].re);
+  }
+  [[gnu::always_inline]] void store(int64_t k, vector v) const {
+    simd::store(&dst_[k * dst_step_].re, v);
+  }
 
  private:
   const Complex* src_;
@@ -72,6 +78,8 @@ class Contiguous {
   void store(vector v) const {
     simd::store(&dst_[k].re, v);
   }
+  [[gnu::always_inline]] vector load(int64_t j) const { return simd::load<vector>(&src_[j].re); }
+  [[gnu::always_inline]] void store(int64_t k, vector v) const { simd::store(&dst_[k].re, v); }
 
  private:
   const Complex* src_;
@@ -95,6 +103,10 @@ class Gathering {
   void store(vector v) const {
     simd::store(&dst_[k].re, v);
   }
+  [[gnu::always_inline]] vector load(int64_t j) const {
+    return simd::load<vector>(&src_[j * src_step_].re);
+  }
+  [[gnu::always_inline]] void store(int64_t k, vector v) const { simd::store(&dst_[k].re, v); }
 
  private:
   const Complex* src_;

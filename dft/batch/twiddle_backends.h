@@ -50,6 +50,12 @@ class TwiddledRow {
   void store(vector v) const {
     simd::store(&step_point<Chained, k>(dst_, dst_step_)->re, v);
   }
+  [[gnu::always_inline]] vector load(int64_t j) const {
+    return simd::load<vector>(&src_[j * src_step_].re);
+  }
+  [[gnu::always_inline]] void store(int64_t k, vector v) const {
+    simd::store(&dst_[k * dst_step_].re, v);
+  }
   // Vector i of the row: (c, c) of entry i/2 + 1 for even i, (−s, s) for odd.
   vector twiddle(int64_t i) const { return simd::load_aligned<vector>(entries_ + 2 * i); }
 

@@ -1297,8 +1297,13 @@ def body(g, name, constants):
              "[[gnu::always_inline]] inline void %s(const IO& io) {" % name]
     live = g.live()
     loads = [i for i in live if g.op(i) == "load"]
-    stores = [(node, "  io.template store<%d>(t%d);" % (offset // 2, node))
-              for _, offset, node in g.stores]
+    # Bodies of up to 32 points name their points at compile time, so the
+    # run-time-strided back ends can reach them through chained group
+    # pointers (dft/batch/leaf_backends.h); longer ones pass the index.
+    chained = len(g.stores) <= 32
+    access = ("io.template load<%d>()", "  io.template store<%d>(t%d);") if chained else \
+        ("io.load(%d)", "  io.store(%d, t%d);")
+    stores = [(node, access[1] % (offset // 2, node)) for _, offset, node in g.stores]
     emitted = set()
 
     def emit(i):
@@ -1306,7 +1311,7 @@ def body(g, name, constants):
         if op == "load" and payload[0] == "tw":
             expr = "io.twiddle(%d)" % (payload[1] // 2)
         elif op == "load":
-            expr = "io.template load<%d>()" % (payload[1] // 2)
+            expr = access[0] % (payload[1] // 2)
         elif op == "const":
             key = payload[1]
             if key not in constants:

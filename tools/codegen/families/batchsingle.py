@@ -919,10 +919,15 @@ def member(precision, kind, n, address):
         body = [t.replace("simd::load_aligned<V>(k", "simd::load_aligned<V>(%s_k" % name)
                 for t in e.lines]
         # Up to 32 points, run-time strides go through chained group
-        # pointers (dft/batch/single_lanes.h); longer bodies keep offsets.
-        steps = "chained(%s)" if n <= CHAINED_UP_TO else "%s"
-        body = ["    const auto in_steps = %s;" % (steps % "in_stride"),
-                "    const auto out_steps = %s;" % (steps % "out_stride")] + body
+        # pointers (dft/batch/single_lanes.h); longer bodies keep one offset
+        # per point.
+        if n <= CHAINED_UP_TO:
+            body = ["    const auto in_steps = chained(in_stride);",
+                    "    const auto out_steps = chained(out_stride);"] + body
+        else:
+            body = [re.sub(r"point<(\d+)>\(dst, out_steps\)", r"dst + \1 * out_stride", t)
+                    .replace("in_steps", "in_stride").replace("out_steps", "out_stride")
+                    for t in body]
         lines += [h.format(name=name) for h in head]
         if slots:
             # A block's slots follow each other from its first leg's entry;
