@@ -37,6 +37,12 @@ template <bool Chained, int64_t j, class P>
 }
 constexpr bool chained(int64_t n) { return n <= 32; }
 
+// Every access policy below names a point two ways: by a compile-time
+// index (load<j>(), store<k>(v)), which the bodies of up to 32 points use,
+// and by an index argument, which the longer bodies use; the latter is
+// forced inline, since the size-compiled 64-point forms would otherwise
+// call it once per point.
+
 // Points `step` elements apart; unaligned 16-byte accesses.
 template <bool Chained>
 class Strided {
