@@ -18,14 +18,52 @@ namespace NXR_BUILD_NS::batch::leaves {
 
 using Complex = nxrgComplex64;
 
+// Point j of a body over points `step` elements apart. Up to 32 points
+// (Chained), every fourth point is reached from the one four before (one
+// addition a group and transform, which the empty asm keeps the compiler
+// from folding back into one offset j·step per point, offsets it would
+// keep across the loop over transforms and spill) and the three after it
+// by one to three steps. Longer bodies keep the per-point offsets: there
+// the group pointers cost more spills than they save.
+template <bool Chained, int64_t j, class P>
+[[gnu::always_inline]] inline P* step_point(P* p, int64_t step) {
+  if constexpr (!Chained || j < 4) {
+    return p + j * step;
+  } else {
+    P* group = step_point<Chained, (j & ~int64_t(3)) - 4>(p, step) + 4 * step;
+    asm("" : "+r"(group));
+    return group + (j & 3) * step;
+  }
+}
+constexpr bool chained(int64_t n) { return n <= 32; }
+
+// Every access policy below names a point two ways: by a compile-time
+// index (load<j>(), store<k>(v)), which the bodies of up to 32 points use,
+// and by an index argument, which the longer bodies use; the latter is
+// forced inline, since the size-compiled 64-point forms would otherwise
+// call it once per point.
+
 // Points `step` elements apart; unaligned 16-byte accesses.
+template <bool Chained>
 class Strided {
  public:
   using vector = simd::f64x2;
   Strided(const Complex* src, int64_t src_step, Complex* dst, int64_t dst_step)
       : src_(src), dst_(dst), src_step_(src_step), dst_step_(dst_step) {}
-  vector load(int64_t j) const { return simd::load<vector>(&src_[j * src_step_].re); }
-  void store(int64_t k, vector v) const { simd::store(&dst_[k * dst_step_].re, v); }
+  template <int64_t j>
+  vector load() const {
+    return simd::load<vector>(&step_point<Chained, j>(src_, src_step_)->re);
+  }
+  template <int64_t k>
+  void store(vector v) const {
+    simd::store(&step_point<Chained, k>(dst_, dst_step_)->re, v);
+  }
+  [[gnu::always_inline]] vector load(int64_t j) const {
+    return simd::load<vector>(&src_[j * src_step_].re);
+  }
+  [[gnu::always_inline]] void store(int64_t k, vector v) const {
+    simd::store(&dst_[k * dst_step_].re, v);
+  }
 
  private:
   const Complex* src_;
@@ -38,8 +76,16 @@ class Contiguous {
  public:
   using vector = simd::f64x2;
   Contiguous(const Complex* src, Complex* dst) : src_(src), dst_(dst) {}
-  vector load(int64_t j) const { return simd::load<vector>(&src_[j].re); }
-  void store(int64_t k, vector v) const { simd::store(&dst_[k].re, v); }
+  template <int64_t j>
+  vector load() const {
+    return simd::load<vector>(&src_[j].re);
+  }
+  template <int64_t k>
+  void store(vector v) const {
+    simd::store(&dst_[k].re, v);
+  }
+  [[gnu::always_inline]] vector load(int64_t j) const { return simd::load<vector>(&src_[j].re); }
+  [[gnu::always_inline]] void store(int64_t k, vector v) const { simd::store(&dst_[k].re, v); }
 
  private:
   const Complex* src_;
@@ -49,13 +95,24 @@ class Contiguous {
 // Points `step` elements apart in the source, contiguous in the
 // destination: the destination's offsets are constants of the body, so
 // only the loads take computed addresses.
+template <bool Chained>
 class Gathering {
  public:
   using vector = simd::f64x2;
   Gathering(const Complex* src, int64_t src_step, Complex* dst)
       : src_(src), dst_(dst), src_step_(src_step) {}
-  vector load(int64_t j) const { return simd::load<vector>(&src_[j * src_step_].re); }
-  void store(int64_t k, vector v) const { simd::store(&dst_[k].re, v); }
+  template <int64_t j>
+  vector load() const {
+    return simd::load<vector>(&step_point<Chained, j>(src_, src_step_)->re);
+  }
+  template <int64_t k>
+  void store(vector v) const {
+    simd::store(&dst_[k].re, v);
+  }
+  [[gnu::always_inline]] vector load(int64_t j) const {
+    return simd::load<vector>(&src_[j * src_step_].re);
+  }
+  [[gnu::always_inline]] void store(int64_t k, vector v) const { simd::store(&dst_[k].re, v); }
 
  private:
   const Complex* src_;
@@ -75,20 +132,20 @@ using StridedRun = void (*)(const Complex* src, int64_t src_step, int64_t src_di
 using GatheringRun = void (*)(const Complex* src, int64_t src_step, int64_t src_dist,
                               Complex* dst, int64_t dst_dist, int64_t count);
 
-template <class Body>
+template <int64_t N, class Body>
 [[gnu::always_inline]] inline void run_gathering(const Complex* src, int64_t src_step,
                                                  int64_t src_dist, Complex* dst, int64_t dst_dist,
                                                  int64_t count, Body body) {
   for (int64_t t = 0; t < count; ++t)
-    body(Gathering(src + t * src_dist, src_step, dst + t * dst_dist));
+    body(Gathering<chained(N)>(src + t * src_dist, src_step, dst + t * dst_dist));
 }
 
-template <class Body>
+template <int64_t N, class Body>
 [[gnu::always_inline]] inline void run_strided(const Complex* src, int64_t src_step,
                                                int64_t src_dist, Complex* dst, int64_t dst_step,
                                                int64_t dst_dist, int64_t count, Body body) {
   for (int64_t t = 0; t < count; ++t)
-    body(Strided(src + t * src_dist, src_step, dst + t * dst_dist, dst_step));
+    body(Strided<chained(N)>(src + t * src_dist, src_step, dst + t * dst_dist, dst_step));
 }
 
 // Codelet over contiguous points: transforms the node's steps apart.

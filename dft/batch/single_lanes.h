@@ -18,10 +18,10 @@ using V = simd::f32x4;
 
 inline V load_point(const void* p) { return _mm_castpd_ps(simd::load_low_half(p)); }
 inline V load_high_point(V v, const void* p) {
-  return _mm_castpd_ps(simd::load_high_half(_mm_castps_pd(v), p));
+  return _mm_loadh_pi(v, static_cast<const __m64*>(p));
 }
-inline void store_low_point(void* p, V v) { simd::store_low_half(p, _mm_castps_pd(v)); }
-inline void store_high_point(void* p, V v) { simd::store_high_half(p, _mm_castps_pd(v)); }
+inline void store_low_point(void* p, V v) { _mm_storel_pi(static_cast<__m64*>(p), v); }
+inline void store_high_point(void* p, V v) { _mm_storeh_pi(static_cast<__m64*>(p), v); }
 
 // The high half negated: with the halves exchanged and one addition, the
 // sum of a vector's halves low and their difference high.
@@ -43,9 +43,39 @@ inline V lanes(V a, V b) {
 struct Unit {};
 constexpr int64_t operator*(int64_t k, Unit) { return k; }
 
+// A stride known only at run time, for bodies of up to 32 points: the
+// compiler would keep one offset a·stride per point across the loop over
+// transforms and spill them; through a Chain every fourth point is
+// reached from the one four before (one addition a group and transform,
+// which the empty asm keeps from being folded back into per-point
+// offsets) and the three after it by one to three strides, so four
+// offsets serve the body. The longer bodies keep per-point offsets: there
+// the group pointers cost more vector spills than the offsets do.
+struct Chain {
+  int64_t stride;
+};
+
+inline Unit chained(Unit unit) { return unit; }
+inline Chain chained(int64_t stride) { return {stride}; }
+
+template <int64_t a, class P, class S>
+inline P* point(P* p, S stride) {
+  if constexpr (std::is_same_v<S, Chain>) {
+    if constexpr (a < 4) {
+      return p + a * stride.stride;
+    } else {
+      P* group = point<(a & ~int64_t(3)) - 4>(p, stride) + 4 * stride.stride;
+      asm("" : "+r"(group));
+      return group + (a & 3) * stride.stride;
+    }
+  } else {
+    return p + a * stride;
+  }
+}
+
 template <int64_t a, class S>
 inline V load_points(const Complex* p, S stride) {
-  return load_point(p + a * stride);
+  return load_point(point<a>(p, stride));
 }
 // Points a (low) and b (high); nothing outside the two is read.
 template <int64_t a, int64_t b, class S>
@@ -53,7 +83,7 @@ inline V load_points(const Complex* p, S stride) {
   if constexpr (std::is_same_v<S, Unit> && b == a + 1)
     return simd::load<V>(reinterpret_cast<const float*>(p + a));
   else
-    return load_high_point(load_point(p + a * stride), p + b * stride);
+    return load_high_point(load_point(point<a>(p, stride)), point<b>(p, stride));
 }
 // Outputs k (low) and k + 1 (high) of one vector.
 template <int64_t k, class S>
@@ -61,8 +91,8 @@ inline void store_neighbours(Complex* p, S stride, V v) {
   if constexpr (std::is_same_v<S, Unit>) {
     simd::store(reinterpret_cast<float*>(p + k), v);
   } else {
-    store_low_point(p + k * stride, v);
-    store_high_point(p + (k + 1) * stride, v);
+    store_low_point(point<k>(p, stride), v);
+    store_high_point(point<k + 1>(p, stride), v);
   }
 }
 

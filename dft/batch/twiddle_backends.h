@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "common/simd.h"
+#include "dft/batch/leaf_backends.h"
 #include "dft/batch/nodes.h"
 
 namespace NXR_BUILD_NS::batch::leaves {
@@ -32,14 +33,29 @@ constexpr int64_t row_doubles(int64_t radix) { return 4 * (radix - 1); }
 
 // One row: its points `step` elements apart in the source and in the
 // destination (unaligned 16-byte accesses), its entries 16-byte aligned.
+// Up to 32 points the row's points are reached through chained group
+// pointers (step_point, dft/batch/leaf_backends.h).
+template <bool Chained>
 class TwiddledRow {
  public:
   using vector = simd::f64x2;
   TwiddledRow(const Complex* src, int64_t src_step, Complex* dst, int64_t dst_step,
               const double* entries)
       : src_(src), dst_(dst), entries_(entries), src_step_(src_step), dst_step_(dst_step) {}
-  vector load(int64_t j) const { return simd::load<vector>(&src_[j * src_step_].re); }
-  void store(int64_t k, vector v) const { simd::store(&dst_[k * dst_step_].re, v); }
+  template <int64_t j>
+  vector load() const {
+    return simd::load<vector>(&step_point<Chained, j>(src_, src_step_)->re);
+  }
+  template <int64_t k>
+  void store(vector v) const {
+    simd::store(&step_point<Chained, k>(dst_, dst_step_)->re, v);
+  }
+  [[gnu::always_inline]] vector load(int64_t j) const {
+    return simd::load<vector>(&src_[j * src_step_].re);
+  }
+  [[gnu::always_inline]] void store(int64_t k, vector v) const {
+    simd::store(&dst_[k * dst_step_].re, v);
+  }
   // Vector i of the row: (c, c) of entry i/2 + 1 for even i, (−s, s) for odd.
   vector twiddle(int64_t i) const { return simd::load_aligned<vector>(entries_ + 2 * i); }
 
@@ -65,8 +81,8 @@ template <int64_t Radix, class Body>
                                                  int64_t dst_row, int64_t rows,
                                                  const double* table, Body body) {
   for (int64_t k = 0; k < rows; ++k)
-    body(TwiddledRow(src + k * src_row, src_step, dst + k * dst_row, dst_step,
-                     table + k * row_doubles(Radix)));
+    body(TwiddledRow<chained(Radix)>(src + k * src_row, src_step, dst + k * dst_row, dst_step,
+                                     table + k * row_doubles(Radix)));
 }
 
 // One row of a run of transforms. Its entries are copied once to the
@@ -83,7 +99,8 @@ template <int64_t Radix, class Body>
   alignas(16) double entries[row_doubles(Radix)];
   std::memcpy(entries, table + row * row_doubles(Radix), sizeof entries);
   for (int64_t t = 0; t < count; ++t)
-    body(TwiddledRow(src + t * src_dist, src_step, dst + t * dst_dist, dst_step, entries));
+    body(TwiddledRow<chained(Radix)>(src + t * src_dist, src_step, dst + t * dst_dist, dst_step,
+                                     entries));
 }
 
 // In place on the output of an out-of-place general node: points

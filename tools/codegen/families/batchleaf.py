@@ -1297,7 +1297,13 @@ def body(g, name, constants):
              "[[gnu::always_inline]] inline void %s(const IO& io) {" % name]
     live = g.live()
     loads = [i for i in live if g.op(i) == "load"]
-    stores = [(node, "  io.store(%d, t%d);" % (offset // 2, node)) for _, offset, node in g.stores]
+    # Bodies of up to 32 points name their points at compile time, so the
+    # run-time-strided back ends can reach them through chained group
+    # pointers (dft/batch/leaf_backends.h); longer ones pass the index.
+    chained = len(g.stores) <= 32
+    access = ("io.template load<%d>()", "  io.template store<%d>(t%d);") if chained else \
+        ("io.load(%d)", "  io.store(%d, t%d);")
+    stores = [(node, access[1] % (offset // 2, node)) for _, offset, node in g.stores]
     emitted = set()
 
     def emit(i):
@@ -1305,7 +1311,7 @@ def body(g, name, constants):
         if op == "load" and payload[0] == "tw":
             expr = "io.twiddle(%d)" % (payload[1] // 2)
         elif op == "load":
-            expr = "io.load(%d)" % (payload[1] // 2)
+            expr = access[0] % (payload[1] // 2)
         elif op == "const":
             key = payload[1]
             if key not in constants:
@@ -1376,12 +1382,12 @@ def backend(form, name, n):
     if form == "strided":
         return [tuning(form, n) + "void strided_%s(const Complex* src, int64_t src_step, "
                 "int64_t src_dist, Complex* dst, int64_t dst_step, int64_t dst_dist, int64_t count) {" % name,
-                "  run_strided(src, src_step, src_dist, dst, dst_step, dst_dist, count, %s);" % call,
+                "  run_strided<%d>(src, src_step, src_dist, dst, dst_step, dst_dist, count, %s);" % (n, call),
                 "}"]
     if form == "gathering":
         return [tuning(form, n) + "void gathering_%s(const Complex* src, int64_t src_step, "
                 "int64_t src_dist, Complex* dst, int64_t dst_dist, int64_t count) {" % name,
-                "  run_gathering(src, src_step, src_dist, dst, dst_dist, count, %s);" % call,
+                "  run_gathering<%d>(src, src_step, src_dist, dst, dst_dist, count, %s);" % (n, call),
                 "}"]
     if form == "contiguous":
         return [tuning(form, n) + "Status contiguous_%s(void* node, Complex* dst, const Complex* src, "

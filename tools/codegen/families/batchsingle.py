@@ -57,6 +57,7 @@ DIRECTIONS = ("inv", "fwd")
 SIZES = (2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 25, 32, 64, 128)
 UNMULTIPLIED_LEG0 = (3, 5, 7, 11, 13)
 LONGEST = 128
+CHAINED_UP_TO = 32
 
 
 def to_float(value):
@@ -514,7 +515,7 @@ class Emitter:
         la, lb = self.load_node[(array, a)], (None if b is None else self.load_node.get((array, b)))
         if array == "src":
             points = "%d" % a if lb is None else "%d, %d" % (a, b)
-            v = self.fresh("load_points<%s>(src, in_stride)" % points, la, lb)
+            v = self.fresh("load_points<%s>(src, in_steps)" % points, la, lb)
         else:
             block, at = self.slot_at[a]
             v = self.fresh("simd::load_aligned<V>(row%d + %d)" % (block, at + (4 if array == "tws" else 0)),
@@ -801,12 +802,12 @@ def issue(g, constants, pairs, slots, depth, mismatch, limit, order=None):
                 for pair in stores:
                     if (other is not None and pair[2] == other and e.loc.get(other) == (v, 1 - lane)
                             and pair[1] // 2 == offset // 2 + (1 if lane == 0 else -1)):
-                        e.lines.append("    store_neighbours<%d>(dst, out_stride, %s);"
+                        e.lines.append("    store_neighbours<%d>(dst, out_steps, %s);"
                                        % (min(offset, pair[1]) // 2, v))
                         stores.remove(pair)
                         break
                 else:
-                    e.lines.append("    store_%s_point(dst + %d * out_stride, %s);"
+                    e.lines.append("    store_%s_point(point<%d>(dst, out_steps), %s);"
                                    % ("low" if lane == 0 else "high", offset // 2, v))
                 stores.remove(entry)
 
@@ -917,6 +918,16 @@ def member(precision, kind, n, address):
                   for texts, k in constants.items()]
         body = [t.replace("simd::load_aligned<V>(k", "simd::load_aligned<V>(%s_k" % name)
                 for t in e.lines]
+        # Up to 32 points, run-time strides go through chained group
+        # pointers (dft/batch/single_lanes.h); longer bodies keep one offset
+        # per point.
+        if n <= CHAINED_UP_TO:
+            body = ["    const auto in_steps = chained(in_stride);",
+                    "    const auto out_steps = chained(out_stride);"] + body
+        else:
+            body = [re.sub(r"point<(\d+)>\(dst, out_steps\)", r"dst + \1 * out_stride", t)
+                    .replace("in_steps", "in_stride").replace("out_steps", "out_stride")
+                    for t in body]
         lines += [h.format(name=name) for h in head]
         if slots:
             # A block's slots follow each other from its first leg's entry;
