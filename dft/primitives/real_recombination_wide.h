@@ -30,6 +30,7 @@ struct lanes<double> {
   using V = simd::f64x8;
   static constexpr int32_t count = 4;
   static V reverse(V v) { return _mm512_shuffle_f64x2(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+  static V load_reversed(const double* p) { return reverse(simd::load<V>(p)); }
   static V swap(V v) { return _mm512_permute_pd(v, 0x55); }
   // Real parts from re, imaginary parts from im.
   static V real_imag(V re, V im) { return _mm512_mask_blend_pd(0xAA, re, im); }
@@ -58,6 +59,7 @@ struct lanes<float> {
     return _mm512_castpd_ps(
         _mm512_permutexvar_pd(_mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_castps_pd(v)));
   }
+  static V load_reversed(const float* p) { return reverse(simd::load<V>(p)); }
   static V swap(V v) { return _mm512_permute_ps(v, 0xB1); }
   static V real_imag(V re, V im) { return _mm512_mask_blend_ps(0xAAAA, re, im); }
   // Sign flips by exclusive-or, in integer form (see lanes<double>).
@@ -79,11 +81,21 @@ struct lanes<float> {
 
 // Two complex doubles or four complex floats per vector, with AVX moves
 // only (the avx build has no AVX2 permutes).
+//
+// The mirrored block is loaded as two 128-bit halves, each into the other
+// half of the vector, which also reverses the halves. The complex engine's
+// last stage writes the half spectrum just before this pass, often with
+// 128-bit stores (the last columns of a rest, one complex double each); a
+// whole-vector load over two such stores cannot take their values from the
+// store queue and waits for them to reach the cache, while each half load
+// lies within one store. Measured on real 60 and 100 (avx2, both
+// precisions and directions): 2 to 11 % less time per call.
 template <>
 struct lanes<double> {
   using V = simd::f64x4;
   static constexpr int32_t count = 2;
   static V reverse(V v) { return _mm256_permute2f128_pd(v, v, 0x01); }
+  static V load_reversed(const double* p) { return simd::load_halves(p + 2, p); }
   static V swap(V v) { return _mm256_permute_pd(v, 0x5); }
   // Real parts from re, imaginary parts from im.
   static V real_imag(V re, V im) { return _mm256_blend_pd(re, im, 0xA); }
@@ -106,6 +118,10 @@ struct lanes<float> {
   static constexpr int32_t count = 4;
   static V reverse(V v) {
     return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 0x01), _MM_SHUFFLE(1, 0, 3, 2));
+  }
+  // (Halves swapped by the loads, then the pairs within each half.)
+  static V load_reversed(const float* p) {
+    return _mm256_permute_ps(_mm256_loadu2_m128(p, p + 4), _MM_SHUFFLE(1, 0, 3, 2));
   }
   static V swap(V v) { return _mm256_permute_ps(v, 0xB1); }
   static V real_imag(V re, V im) { return _mm256_blend_ps(re, im, 0xAA); }
@@ -144,7 +160,7 @@ int32_t forward(Real* data, int32_t half, const Real* table) {
   for (; block_apart<Real>(k, half); k += L) {
     Real* a = data + 2 * k;
     Real* b = data + 2 * (half - k - (L - 1));
-    const V zk = simd::load<V>(a), zm = O::reverse(simd::load<V>(b));
+    const V zk = simd::load<V>(a), zm = O::load_reversed(b);
     V p0, p1;
     O::factors(table, k - 1, p0, p1);
     // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
@@ -166,7 +182,7 @@ int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
   int64_t k = 1;
   for (; block_apart<Real>(k, half); k += L) {
     const int64_t mirror = half - k - (L - 1);
-    const V xk = simd::load<V>(src + 2 * k), xm = O::reverse(simd::load<V>(src + 2 * mirror));
+    const V xk = simd::load<V>(src + 2 * k), xm = O::load_reversed(src + 2 * mirror);
     V p0, p1;
     O::factors(table, k - 1, p0, p1);
     // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
