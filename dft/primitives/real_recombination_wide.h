@@ -141,35 +141,88 @@ struct lanes<float> {
 
 #endif
 
-// Whether the lane block from k and its mirror lie apart: the largest k of
-// the block stays below the smallest partner.
-template <class Real>
+#if NXR_BUILD_VECTOR_BITS == 256
+// Two complex floats per vector: where the blocks of four leave two or
+// three pairs before the middle (real 60: pairs 13 and 14), two of them
+// take one such block instead of the scalar loop, the same operations per
+// lane.
+struct float_pairs {
+  using V = simd::f32x4;
+  static constexpr int32_t count = 2;
+  static V reverse(V v) { return _mm_permute_ps(v, _MM_SHUFFLE(1, 0, 3, 2)); }
+  static V load_reversed(const float* p) { return reverse(simd::load<V>(p)); }
+  static V swap(V v) { return _mm_permute_ps(v, 0xB1); }
+  static V real_imag(V re, V im) { return _mm_blend_ps(re, im, 0xA); }
+  static V negate_real(V v) { return _mm_xor_ps(v, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)); }
+  static V negate_imag(V v) { return _mm_xor_ps(v, _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f)); }
+  static void factors(const float* table, int64_t j, V& p0, V& p1) {
+    const V raw = simd::load<V>(table + 2 * j);
+    p0 = _mm_moveldup_ps(raw);
+    p1 = _mm_movehdup_ps(raw);
+  }
+};
+#endif
+
+// Whether the lane block of O from k and its mirror lie apart: the largest
+// k of the block stays below the smallest partner.
+template <class O>
 inline bool block_apart(int64_t k, int32_t half) {
-  constexpr int32_t L = lanes<Real>::count;
-  return 2 * (k + L - 1) < half;
+  return 2 * (k + O::count - 1) < half;
+}
+
+// The forward pass's block of O's pairs from k. Entry k - 1 of the table
+// belongs to pair k.
+template <class O, class Real>
+[[gnu::always_inline]] inline void forward_block(Real* data, int32_t half, const Real* table,
+                                                 int64_t k) {
+  using V = typename O::V;
+  Real* a = data + 2 * k;
+  Real* b = data + 2 * (half - k - (O::count - 1));
+  const V zk = simd::load<V>(a), zm = O::load_reversed(b);
+  V p0, p1;
+  O::factors(table, k - 1, p0, p1);
+  // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
+  // with the products d p0 rounded first, as the scalar loop does.
+  const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
+  const V u = simd::mul_add(d, p1, O::negate_imag(simd::mul(O::swap(d), p0)));
+  simd::store(a, O::real_imag(simd::add(u, zm), simd::sub(u, zm)));
+  simd::store(b, O::reverse(O::real_imag(simd::sub(zk, u), simd::sub(u, zk))));
+}
+
+// The inverse pass's block from src into dst (which may be src).
+template <class O, class Real>
+[[gnu::always_inline]] inline void inverse_block(const Real* src, Real* dst, int32_t half,
+                                                 const Real* table, int64_t k) {
+  using V = typename O::V;
+  const int64_t mirror = half - k - (O::count - 1);
+  const V xk = simd::load<V>(src + 2 * k), xm = O::load_reversed(src + 2 * mirror);
+  V p0, p1;
+  O::factors(table, k - 1, p0, p1);
+  // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
+  // v = (d_re p1 - d_im p0, d_im p1 + d_re p0).
+  const V sum = simd::add(xk, xm), difference = simd::sub(xk, xm);
+  const V s = O::real_imag(sum, difference);
+  const V d = O::real_imag(difference, sum);
+  const V v = simd::mul_add(d, p1, O::negate_real(simd::mul(O::swap(d), p0)));
+  simd::store(dst + 2 * k, simd::add(s, v));
+  simd::store(dst + 2 * mirror, O::reverse(O::real_imag(simd::sub(s, v), simd::sub(v, s))));
 }
 
 // Forward pass over the pairs from k = 1 while whole blocks fit; the k the
-// scalar loop goes on from. Entry k - 1 of the table belongs to pair k.
+// scalar loop goes on from.
 template <class Real>
 int32_t forward(Real* data, int32_t half, const Real* table) {
   using O = lanes<Real>;
-  using V = typename O::V;
-  constexpr int32_t L = O::count;
   int64_t k = 1;
-  for (; block_apart<Real>(k, half); k += L) {
-    Real* a = data + 2 * k;
-    Real* b = data + 2 * (half - k - (L - 1));
-    const V zk = simd::load<V>(a), zm = O::load_reversed(b);
-    V p0, p1;
-    O::factors(table, k - 1, p0, p1);
-    // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
-    // with the products d p0 rounded first, as the scalar loop does.
-    const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
-    const V u = simd::mul_add(d, p1, O::negate_imag(simd::mul(O::swap(d), p0)));
-    simd::store(a, O::real_imag(simd::add(u, zm), simd::sub(u, zm)));
-    simd::store(b, O::reverse(O::real_imag(simd::sub(zk, u), simd::sub(u, zk))));
+  for (; block_apart<O>(k, half); k += O::count) forward_block<O>(data, half, table, k);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(Real) == 4) {
+    if (block_apart<float_pairs>(k, half)) {
+      forward_block<float_pairs>(data, half, table, k);
+      k += float_pairs::count;
+    }
   }
+#endif
   return static_cast<int32_t>(k);
 }
 
@@ -177,23 +230,16 @@ int32_t forward(Real* data, int32_t half, const Real* table) {
 template <class Real>
 int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
   using O = lanes<Real>;
-  using V = typename O::V;
-  constexpr int32_t L = O::count;
   int64_t k = 1;
-  for (; block_apart<Real>(k, half); k += L) {
-    const int64_t mirror = half - k - (L - 1);
-    const V xk = simd::load<V>(src + 2 * k), xm = O::load_reversed(src + 2 * mirror);
-    V p0, p1;
-    O::factors(table, k - 1, p0, p1);
-    // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
-    // v = (d_re p1 - d_im p0, d_im p1 + d_re p0).
-    const V sum = simd::add(xk, xm), difference = simd::sub(xk, xm);
-    const V s = O::real_imag(sum, difference);
-    const V d = O::real_imag(difference, sum);
-    const V v = simd::mul_add(d, p1, O::negate_real(simd::mul(O::swap(d), p0)));
-    simd::store(dst + 2 * k, simd::add(s, v));
-    simd::store(dst + 2 * mirror, O::reverse(O::real_imag(simd::sub(s, v), simd::sub(v, s))));
+  for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(Real) == 4) {
+    if (block_apart<float_pairs>(k, half)) {
+      inverse_block<float_pairs>(src, dst, half, table, k);
+      k += float_pairs::count;
+    }
   }
+#endif
   return static_cast<int32_t>(k);
 }
 
