@@ -102,6 +102,19 @@ struct lanes<double> {
   // Sign flips by exclusive-or: a subtraction from zero would turn -0 into +0.
   static V negate_real(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0)); }
   static V negate_imag(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0)); }
+  // a + conj(b) and (a_re - b_re, b_im - a_im), each one add-subtract on
+  // a negated operand (x - (-y) and x + (-y) are exactly x + y and x - y);
+  // d p1 + conj(c) and d p1 + (-c_re, c_im) in one instruction, fused
+  // where the build fuses. Each gives the bits of its separate form.
+  static V add_conj(V a, V b) { return _mm256_addsub_pd(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm256_addsub_pd(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm256_fmsubadd_pd(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_fmaddsub_pd(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_addsub_pd(simd::mul(a, b), c); }
+#endif
   // p0 and p1 of entries j and j + 1, j even: one block of the table,
   // (p0 p0' p1 p1'), each pair broadcast to both halves, then each entry
   // to its own lane.
@@ -131,6 +144,16 @@ struct lanes<float> {
   static V negate_imag(V v) {
     return _mm256_xor_ps(v, _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f));
   }
+  // The blocks' combined steps (see lanes<double>).
+  static V add_conj(V a, V b) { return _mm256_addsub_ps(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm256_addsub_ps(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm256_fmsubadd_ps(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_fmaddsub_ps(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_addsub_ps(simd::mul(a, b), c); }
+#endif
   // p0 and p1 of entries j .. j + 3: the table's pairs (p0 p1).
   static void factors(const float* table, int64_t j, V& p0, V& p1) {
     const V raw = _mm256_loadu_ps(table + 2 * j);
@@ -155,6 +178,16 @@ struct float_pairs {
   static V real_imag(V re, V im) { return _mm_blend_ps(re, im, 0xA); }
   static V negate_real(V v) { return _mm_xor_ps(v, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)); }
   static V negate_imag(V v) { return _mm_xor_ps(v, _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f)); }
+  // The blocks' combined steps (see lanes<double>).
+  static V add_conj(V a, V b) { return _mm_addsub_ps(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm_addsub_ps(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm_fmsubadd_ps(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm_fmaddsub_ps(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm_addsub_ps(simd::mul(a, b), c); }
+#endif
   static void factors(const float* table, int64_t j, V& p0, V& p1) {
     const V raw = simd::load<V>(table + 2 * j);
     p0 = _mm_moveldup_ps(raw);
@@ -184,9 +217,15 @@ template <class O, class Real>
   // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
   // with the products d p0 rounded first, as the scalar loop does.
   const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
-  const V u = simd::mul_add(d, p1, O::negate_imag(simd::mul(O::swap(d), p0)));
-  simd::store(a, O::real_imag(simd::add(u, zm), simd::sub(u, zm)));
-  simd::store(b, O::reverse(O::real_imag(simd::sub(zk, u), simd::sub(u, zk))));
+  if constexpr (NXR_BUILD_VECTOR_BITS == 512) {
+    const V u = simd::mul_add(d, p1, O::negate_imag(simd::mul(O::swap(d), p0)));
+    simd::store(a, O::real_imag(simd::add(u, zm), simd::sub(u, zm)));
+    simd::store(b, O::reverse(O::real_imag(simd::sub(zk, u), simd::sub(u, zk))));
+  } else {
+    const V u = O::mul_add_conj(d, p1, simd::mul(O::swap(d), p0));
+    simd::store(a, O::add_conj(u, zm));
+    simd::store(b, O::reverse(O::mirror_difference(zk, u)));
+  }
 }
 
 // The inverse pass's block from src into dst (which may be src).
@@ -200,12 +239,20 @@ template <class O, class Real>
   O::factors(table, k - 1, p0, p1);
   // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
   // v = (d_re p1 - d_im p0, d_im p1 + d_re p0).
-  const V sum = simd::add(xk, xm), difference = simd::sub(xk, xm);
-  const V s = O::real_imag(sum, difference);
-  const V d = O::real_imag(difference, sum);
-  const V v = simd::mul_add(d, p1, O::negate_real(simd::mul(O::swap(d), p0)));
-  simd::store(dst + 2 * k, simd::add(s, v));
-  simd::store(dst + 2 * mirror, O::reverse(O::real_imag(simd::sub(s, v), simd::sub(v, s))));
+  if constexpr (NXR_BUILD_VECTOR_BITS == 512) {
+    const V sum = simd::add(xk, xm), difference = simd::sub(xk, xm);
+    const V s = O::real_imag(sum, difference);
+    const V d = O::real_imag(difference, sum);
+    const V v = simd::mul_add(d, p1, O::negate_real(simd::mul(O::swap(d), p0)));
+    simd::store(dst + 2 * k, simd::add(s, v));
+    simd::store(dst + 2 * mirror, O::reverse(O::real_imag(simd::sub(s, v), simd::sub(v, s))));
+  } else {
+    const V s = O::add_conj(xk, xm);
+    const V d = O::real_imag(simd::sub(xk, xm), simd::add(xk, xm));
+    const V v = O::mul_add_negated_real(d, p1, simd::mul(O::swap(d), p0));
+    simd::store(dst + 2 * k, simd::add(s, v));
+    simd::store(dst + 2 * mirror, O::reverse(O::mirror_difference(s, v)));
+  }
 }
 
 // Forward pass over the pairs from k = 1 while whole blocks fit; the k the
