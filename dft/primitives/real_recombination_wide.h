@@ -88,8 +88,10 @@ struct lanes<float> {
 // 128-bit stores (the last columns of a rest, one complex double each); a
 // whole-vector load over two such stores cannot take their values from the
 // store queue and waits for them to reach the cache, while each half load
-// lies within one store. Measured on real 60 and 100 (avx2, both
-// precisions and directions): 2 to 11 % less time per call.
+// lies within one store. The inverse, which reads the caller's spectrum,
+// gains as well (the insert from memory replaces a lane-crossing
+// permute). Measured on real 60 and 100 (avx2, both precisions and
+// directions): 2 to 11 % less time per call.
 template <>
 struct lanes<double> {
   using V = simd::f64x4;
