@@ -258,39 +258,58 @@ template <class O, class Real>
 }
 
 // Forward pass over the pairs from k = 1 while whole blocks fit; the k the
-// scalar loop goes on from.
+// scalar loop goes on from. The 256-bit builds add a float block of two
+// pairs and inline the forward pass into its caller, which the compiler
+// had stopped doing: the call cost real 36 single 8 instructions. (The
+// inverse pass measured fewer instructions called.)
+#if NXR_BUILD_VECTOR_BITS == 256
 template <class Real>
-int32_t forward(Real* data, int32_t half, const Real* table) {
+[[gnu::always_inline]] inline int32_t forward(Real* data, int32_t half, const Real* table) {
   using O = lanes<Real>;
   int64_t k = 1;
   for (; block_apart<O>(k, half); k += O::count) forward_block<O>(data, half, table, k);
-#if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (sizeof(Real) == 4) {
     if (block_apart<float_pairs>(k, half)) {
       forward_block<float_pairs>(data, half, table, k);
       k += float_pairs::count;
     }
   }
-#endif
   return static_cast<int32_t>(k);
 }
+#else
+template <class Real>
+int32_t forward(Real* data, int32_t half, const Real* table) {
+  using O = lanes<Real>;
+  int64_t k = 1;
+  for (; block_apart<O>(k, half); k += O::count) forward_block<O>(data, half, table, k);
+  return static_cast<int32_t>(k);
+}
+#endif
 
 // Inverse pass from src into dst (which may be src), as forward.
+#if NXR_BUILD_VECTOR_BITS == 256
 template <class Real>
 int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
   using O = lanes<Real>;
   int64_t k = 1;
   for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
-#if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (sizeof(Real) == 4) {
     if (block_apart<float_pairs>(k, half)) {
       inverse_block<float_pairs>(src, dst, half, table, k);
       k += float_pairs::count;
     }
   }
-#endif
   return static_cast<int32_t>(k);
 }
+#else
+template <class Real>
+int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
+  using O = lanes<Real>;
+  int64_t k = 1;
+  for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
+  return static_cast<int32_t>(k);
+}
+#endif
 
 }  // namespace recombination_wide
 }  // namespace NXR_BUILD_NS
