@@ -151,21 +151,21 @@ int forward(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
   return forward_own_work<Real, Target>(spec, src, dst);
 }
 
-template <class Real>
-int inverse_large(const dft_spec<Real>* spec, const Real* src, Real* dst, uint8_t* work,
-                  layout source) {
+// Per layout, as forward_large: the layout's tests fold away on every call.
+template <class Real, layout Source>
+int inverse_large(const dft_spec<Real>* spec, const Real* src, Real* dst, uint8_t* work) {
   using engine = dft_engine<Real>;
   int status = kvq_ok;
   const int32_t n = spec->length;
   const Real* scale = spec->inv_scaled ? &spec->factor : nullptr;
   const bool odd = n % 2 == 1;
   const Real* input = src;
-  if (source == layout::pack || (source == layout::ccs && odd)) {
-    to_perm(src, dst, n, source);
+  if (Source == layout::pack || (Source == layout::ccs && odd)) {
+    to_perm(src, dst, n, Source);
     input = dst;
   }
   if (spec->power_of_two) {
-    if (source == layout::ccs) return engine::fft_inverse_ccs(src, dst, spec->fft, work);
+    if (Source == layout::ccs) return engine::fft_inverse_ccs(src, dst, spec->fft, work);
     return engine::fft_inverse_perm(input, dst, spec->fft, work);
   }
   if (odd) {
@@ -180,7 +180,7 @@ int inverse_large(const dft_spec<Real>* spec, const Real* src, Real* dst, uint8_
     // CCS keeps the zero imaginary part of X(0) where Perm keeps X(N/2):
     // fold X(0) and X(N/2) from their CCS places, read before the pass.
     const Real r0 = read_element(src);
-    const Real r_half = read_element(source == layout::ccs ? src + n : input + 1);
+    const Real r_half = read_element(Source == layout::ccs ? src + n : input + 1);
     engine::recombine_inverse(input, dst, half, spec->inverse_rec_table);
     write_element(dst, r0 + r_half);
     write_element(dst + 1, r0 - r_half);
@@ -194,16 +194,15 @@ int inverse_large(const dft_spec<Real>* spec, const Real* src, Real* dst, uint8_
   return kvq_ok;
 }
 
-template <class Real>
-[[gnu::noinline]] int inverse_own_work(const dft_spec<Real>* spec, const Real* src, Real* dst,
-                                       layout source) {
+template <class Real, layout Source>
+[[gnu::noinline]] int inverse_own_work(const dft_spec<Real>* spec, const Real* src, Real* dst) {
   work_buffer work(spec->work_bytes, nullptr);
   if (work.failed()) return kvq_no_memory;
-  return inverse_large(spec, src, dst, work.get(), source);
+  return inverse_large<Real, Source>(spec, src, dst, work.get());
 }
 
-template <class Real>
-int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work, layout source) {
+template <class Real, layout Source>
+int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work) {
   int status;
   const dft_spec<Real>* spec = checked(handle, src, dst, status);
   if (status != kvq_ok) return status;
@@ -211,16 +210,17 @@ int inverse(const Real* src, Real* dst, const void* handle, uint8_t* caller_work
   const Real* scale = spec->inv_scaled ? &spec->factor : nullptr;
   if (n <= dft_plan::small_limit) {
     const Real* input = src;
-    if (source != layout::perm) {
-      to_perm(src, dst, n, source);
+    if (Source != layout::perm) {
+      to_perm(src, dst, n, Source);
       input = dst;
     }
     small_dft::real_inverse<Real>(n, input, dst, scale);
     return kvq_ok;
   }
-  if (spec->work_bytes <= 0) return inverse_large(spec, src, dst, nullptr, source);
-  if (caller_work != nullptr) return inverse_large(spec, src, dst, align_64(caller_work), source);
-  return inverse_own_work(spec, src, dst, source);
+  if (spec->work_bytes <= 0) return inverse_large<Real, Source>(spec, src, dst, nullptr);
+  if (caller_work != nullptr)
+    return inverse_large<Real, Source>(spec, src, dst, align_64(caller_work));
+  return inverse_own_work<Real, Source>(spec, src, dst);
 }
 
 // Bound transforms: `forward` and `inverse` past their lookup and kind
@@ -259,9 +259,9 @@ int bound_inverse(const void* record, const void* source, void* destination, uin
     small_dft::real_inverse<Real>(n, input, dst, spec->inv_scaled ? &spec->factor : nullptr);
     return kvq_ok;
   }
-  if (spec->work_bytes <= 0) return inverse_large(spec, src, dst, nullptr, Source);
-  if (work != nullptr) return inverse_large(spec, src, dst, align_64(work), Source);
-  return inverse_own_work(spec, src, dst, Source);
+  if (spec->work_bytes <= 0) return inverse_large<Real, Source>(spec, src, dst, nullptr);
+  if (work != nullptr) return inverse_large<Real, Source>(spec, src, dst, align_64(work));
+  return inverse_own_work<Real, Source>(spec, src, dst);
 }
 
 template <class Real, bool Forward>
@@ -310,13 +310,13 @@ int NXR_DFT(kvqsDFTFwd_RToCCS_32f)(const float* src, float* dst, const void* spe
   return forward<float, layout::ccs>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTInv_PermToR_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return inverse<float>(src, dst, spec, work, layout::perm);
+  return inverse<float, layout::perm>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTInv_PackToR_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return inverse<float>(src, dst, spec, work, layout::pack);
+  return inverse<float, layout::pack>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTInv_CCSToR_32f)(const float* src, float* dst, const void* spec, uint8_t* work) {
-  return inverse<float>(src, dst, spec, work, layout::ccs);
+  return inverse<float, layout::ccs>(src, dst, spec, work);
 }
 
 // Double precision.
@@ -330,13 +330,13 @@ int NXR_DFT(kvqsDFTFwd_RToCCS_64f)(const double* src, double* dst, const void* s
   return forward<double, layout::ccs>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTInv_PermToR_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
-  return inverse<double>(src, dst, spec, work, layout::perm);
+  return inverse<double, layout::perm>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTInv_PackToR_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
-  return inverse<double>(src, dst, spec, work, layout::pack);
+  return inverse<double, layout::pack>(src, dst, spec, work);
 }
 int NXR_DFT(kvqsDFTInv_CCSToR_64f)(const double* src, double* dst, const void* spec, uint8_t* work) {
-  return inverse<double>(src, dst, spec, work, layout::ccs);
+  return inverse<double, layout::ccs>(src, dst, spec, work);
 }
 
 }  // extern "C"

@@ -30,6 +30,7 @@ struct lanes<double> {
   using V = simd::f64x8;
   static constexpr int32_t count = 4;
   static V reverse(V v) { return _mm512_shuffle_f64x2(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+  static V load_reversed(const double* p) { return reverse(simd::load<V>(p)); }
   static V swap(V v) { return _mm512_permute_pd(v, 0x55); }
   // Real parts from re, imaginary parts from im.
   static V real_imag(V re, V im) { return _mm512_mask_blend_pd(0xAA, re, im); }
@@ -58,6 +59,7 @@ struct lanes<float> {
     return _mm512_castpd_ps(
         _mm512_permutexvar_pd(_mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_castps_pd(v)));
   }
+  static V load_reversed(const float* p) { return reverse(simd::load<V>(p)); }
   static V swap(V v) { return _mm512_permute_ps(v, 0xB1); }
   static V real_imag(V re, V im) { return _mm512_mask_blend_ps(0xAAAA, re, im); }
   // Sign flips by exclusive-or, in integer form (see lanes<double>).
@@ -79,17 +81,42 @@ struct lanes<float> {
 
 // Two complex doubles or four complex floats per vector, with AVX moves
 // only (the avx build has no AVX2 permutes).
+//
+// The mirrored block is loaded as two 128-bit halves, each into the other
+// half of the vector, which also reverses the halves. The complex engine's
+// last stage writes the half spectrum just before this pass, often with
+// 128-bit stores (the last columns of a rest, one complex double each); a
+// whole-vector load over two such stores cannot take their values from the
+// store queue and waits for them to reach the cache, while each half load
+// lies within one store. The inverse, which reads the caller's spectrum,
+// gains as well (the insert from memory replaces a lane-crossing
+// permute). Measured on real 60 and 100 (avx2, both precisions and
+// directions): 2 to 11 % less time per call.
 template <>
 struct lanes<double> {
   using V = simd::f64x4;
   static constexpr int32_t count = 2;
   static V reverse(V v) { return _mm256_permute2f128_pd(v, v, 0x01); }
+  static V load_reversed(const double* p) { return simd::load_halves(p + 2, p); }
   static V swap(V v) { return _mm256_permute_pd(v, 0x5); }
   // Real parts from re, imaginary parts from im.
   static V real_imag(V re, V im) { return _mm256_blend_pd(re, im, 0xA); }
   // Sign flips by exclusive-or: a subtraction from zero would turn -0 into +0.
   static V negate_real(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0)); }
   static V negate_imag(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0)); }
+  // a + conj(b) and (a_re - b_re, b_im - a_im), each one add-subtract on
+  // a negated operand (x - (-y) and x + (-y) are exactly x + y and x - y);
+  // d p1 + conj(c) and d p1 + (-c_re, c_im) in one instruction, fused
+  // where the build fuses. Each gives the bits of its separate form.
+  static V add_conj(V a, V b) { return _mm256_addsub_pd(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm256_addsub_pd(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm256_fmsubadd_pd(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_fmaddsub_pd(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_addsub_pd(simd::mul(a, b), c); }
+#endif
   // p0 and p1 of entries j and j + 1, j even: one block of the table,
   // (p0 p0' p1 p1'), each pair broadcast to both halves, then each entry
   // to its own lane.
@@ -107,6 +134,10 @@ struct lanes<float> {
   static V reverse(V v) {
     return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 0x01), _MM_SHUFFLE(1, 0, 3, 2));
   }
+  // (Halves swapped by the loads, then the pairs within each half.)
+  static V load_reversed(const float* p) {
+    return _mm256_permute_ps(_mm256_loadu2_m128(p, p + 4), _MM_SHUFFLE(1, 0, 3, 2));
+  }
   static V swap(V v) { return _mm256_permute_ps(v, 0xB1); }
   static V real_imag(V re, V im) { return _mm256_blend_ps(re, im, 0xAA); }
   static V negate_real(V v) {
@@ -115,6 +146,16 @@ struct lanes<float> {
   static V negate_imag(V v) {
     return _mm256_xor_ps(v, _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f));
   }
+  // The blocks' combined steps (see lanes<double>).
+  static V add_conj(V a, V b) { return _mm256_addsub_ps(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm256_addsub_ps(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm256_fmsubadd_ps(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_fmaddsub_ps(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_addsub_ps(simd::mul(a, b), c); }
+#endif
   // p0 and p1 of entries j .. j + 3: the table's pairs (p0 p1).
   static void factors(const float* table, int64_t j, V& p0, V& p1) {
     const V raw = _mm256_loadu_ps(table + 2 * j);
@@ -125,61 +166,150 @@ struct lanes<float> {
 
 #endif
 
-// Whether the lane block from k and its mirror lie apart: the largest k of
-// the block stays below the smallest partner.
-template <class Real>
+#if NXR_BUILD_VECTOR_BITS == 256
+// Two complex floats per vector: where the blocks of four leave two or
+// three pairs before the middle (real 60: pairs 13 and 14), two of them
+// take one such block instead of the scalar loop, the same operations per
+// lane.
+struct float_pairs {
+  using V = simd::f32x4;
+  static constexpr int32_t count = 2;
+  static V reverse(V v) { return _mm_permute_ps(v, _MM_SHUFFLE(1, 0, 3, 2)); }
+  static V load_reversed(const float* p) { return reverse(simd::load<V>(p)); }
+  static V swap(V v) { return _mm_permute_ps(v, 0xB1); }
+  static V real_imag(V re, V im) { return _mm_blend_ps(re, im, 0xA); }
+  static V negate_real(V v) { return _mm_xor_ps(v, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)); }
+  static V negate_imag(V v) { return _mm_xor_ps(v, _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f)); }
+  // The blocks' combined steps (see lanes<double>).
+  static V add_conj(V a, V b) { return _mm_addsub_ps(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm_addsub_ps(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm_fmsubadd_ps(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm_fmaddsub_ps(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm_addsub_ps(simd::mul(a, b), c); }
+#endif
+  static void factors(const float* table, int64_t j, V& p0, V& p1) {
+    const V raw = simd::load<V>(table + 2 * j);
+    p0 = _mm_moveldup_ps(raw);
+    p1 = _mm_movehdup_ps(raw);
+  }
+};
+#endif
+
+// Whether the lane block of O from k and its mirror lie apart: the largest
+// k of the block stays below the smallest partner.
+template <class O>
 inline bool block_apart(int64_t k, int32_t half) {
-  constexpr int32_t L = lanes<Real>::count;
-  return 2 * (k + L - 1) < half;
+  return 2 * (k + O::count - 1) < half;
 }
 
-// Forward pass over the pairs from k = 1 while whole blocks fit; the k the
-// scalar loop goes on from. Entry k - 1 of the table belongs to pair k.
-template <class Real>
-int32_t forward(Real* data, int32_t half, const Real* table) {
-  using O = lanes<Real>;
+// The forward pass's block of O's pairs from k. Entry k - 1 of the table
+// belongs to pair k.
+template <class O, class Real>
+[[gnu::always_inline]] inline void forward_block(Real* data, int32_t half, const Real* table,
+                                                 int64_t k) {
   using V = typename O::V;
-  constexpr int32_t L = O::count;
-  int64_t k = 1;
-  for (; block_apart<Real>(k, half); k += L) {
-    Real* a = data + 2 * k;
-    Real* b = data + 2 * (half - k - (L - 1));
-    const V zk = simd::load<V>(a), zm = O::reverse(simd::load<V>(b));
-    V p0, p1;
-    O::factors(table, k - 1, p0, p1);
-    // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
-    // with the products d p0 rounded first, as the scalar loop does.
-    const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
+  Real* a = data + 2 * k;
+  Real* b = data + 2 * (half - k - (O::count - 1));
+  const V zk = simd::load<V>(a), zm = O::load_reversed(b);
+  V p0, p1;
+  O::factors(table, k - 1, p0, p1);
+  // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
+  // with the products d p0 rounded first, as the scalar loop does.
+  const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
+  if constexpr (NXR_BUILD_VECTOR_BITS == 512) {
     const V u = simd::mul_add(d, p1, O::negate_imag(simd::mul(O::swap(d), p0)));
     simd::store(a, O::real_imag(simd::add(u, zm), simd::sub(u, zm)));
     simd::store(b, O::reverse(O::real_imag(simd::sub(zk, u), simd::sub(u, zk))));
+  } else {
+    const V u = O::mul_add_conj(d, p1, simd::mul(O::swap(d), p0));
+    simd::store(a, O::add_conj(u, zm));
+    simd::store(b, O::reverse(O::mirror_difference(zk, u)));
   }
-  return static_cast<int32_t>(k);
 }
 
-// Inverse pass from src into dst (which may be src), as forward.
-template <class Real>
-int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
-  using O = lanes<Real>;
+// The inverse pass's block from src into dst (which may be src).
+template <class O, class Real>
+[[gnu::always_inline]] inline void inverse_block(const Real* src, Real* dst, int32_t half,
+                                                 const Real* table, int64_t k) {
   using V = typename O::V;
-  constexpr int32_t L = O::count;
-  int64_t k = 1;
-  for (; block_apart<Real>(k, half); k += L) {
-    const int64_t mirror = half - k - (L - 1);
-    const V xk = simd::load<V>(src + 2 * k), xm = O::reverse(simd::load<V>(src + 2 * mirror));
-    V p0, p1;
-    O::factors(table, k - 1, p0, p1);
-    // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
-    // v = (d_re p1 - d_im p0, d_im p1 + d_re p0).
+  const int64_t mirror = half - k - (O::count - 1);
+  const V xk = simd::load<V>(src + 2 * k), xm = O::load_reversed(src + 2 * mirror);
+  V p0, p1;
+  O::factors(table, k - 1, p0, p1);
+  // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
+  // v = (d_re p1 - d_im p0, d_im p1 + d_re p0).
+  if constexpr (NXR_BUILD_VECTOR_BITS == 512) {
     const V sum = simd::add(xk, xm), difference = simd::sub(xk, xm);
     const V s = O::real_imag(sum, difference);
     const V d = O::real_imag(difference, sum);
     const V v = simd::mul_add(d, p1, O::negate_real(simd::mul(O::swap(d), p0)));
     simd::store(dst + 2 * k, simd::add(s, v));
     simd::store(dst + 2 * mirror, O::reverse(O::real_imag(simd::sub(s, v), simd::sub(v, s))));
+  } else {
+    const V s = O::add_conj(xk, xm);
+    const V d = O::real_imag(simd::sub(xk, xm), simd::add(xk, xm));
+    const V v = O::mul_add_negated_real(d, p1, simd::mul(O::swap(d), p0));
+    simd::store(dst + 2 * k, simd::add(s, v));
+    simd::store(dst + 2 * mirror, O::reverse(O::mirror_difference(s, v)));
+  }
+}
+
+// Forward pass over the pairs from k = 1 while whole blocks fit; the k the
+// scalar loop goes on from. The 256-bit builds add a float block of two
+// pairs and inline the forward pass into its caller, which the compiler
+// had stopped doing: the call cost real 36 single 8 instructions. (The
+// inverse pass measured fewer instructions called.)
+#if NXR_BUILD_VECTOR_BITS == 256
+template <class Real>
+[[gnu::always_inline]] inline int32_t forward(Real* data, int32_t half, const Real* table) {
+  using O = lanes<Real>;
+  int64_t k = 1;
+  for (; block_apart<O>(k, half); k += O::count) forward_block<O>(data, half, table, k);
+  if constexpr (sizeof(Real) == 4) {
+    if (block_apart<float_pairs>(k, half)) {
+      forward_block<float_pairs>(data, half, table, k);
+      k += float_pairs::count;
+    }
   }
   return static_cast<int32_t>(k);
 }
+#else
+template <class Real>
+int32_t forward(Real* data, int32_t half, const Real* table) {
+  using O = lanes<Real>;
+  int64_t k = 1;
+  for (; block_apart<O>(k, half); k += O::count) forward_block<O>(data, half, table, k);
+  return static_cast<int32_t>(k);
+}
+#endif
+
+// Inverse pass from src into dst (which may be src), as forward.
+#if NXR_BUILD_VECTOR_BITS == 256
+template <class Real>
+int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
+  using O = lanes<Real>;
+  int64_t k = 1;
+  for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
+  if constexpr (sizeof(Real) == 4) {
+    if (block_apart<float_pairs>(k, half)) {
+      inverse_block<float_pairs>(src, dst, half, table, k);
+      k += float_pairs::count;
+    }
+  }
+  return static_cast<int32_t>(k);
+}
+#else
+template <class Real>
+int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
+  using O = lanes<Real>;
+  int64_t k = 1;
+  for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
+  return static_cast<int32_t>(k);
+}
+#endif
 
 }  // namespace recombination_wide
 }  // namespace NXR_BUILD_NS
