@@ -467,9 +467,25 @@ struct colbatch_backend {
       // stay within a page, and the first pass then waits on every row of
       // a large column (1000 x 1000 in place: a thousand lines from the
       // last-level cache or memory per group). The next group's columns
-      // are the next line of the same rows: fetching it into L2 with the
-      // rows the first pass reads keeps one group ahead.
+      // are the next 64 bytes of the same rows: fetching the line that
+      // holds their last value into L2 with the rows the first pass reads
+      // keeps one group ahead. Rows that do not start on a line (a 2-D real
+      // half spectrum of 501 values a row) put each group across two lines,
+      // the first of them the present group's second: fetching the next
+      // group's first byte fetched only that, and 1000 x 1000 real forward
+      // ran 6-11 % longer.
       const bool ahead = g.is * int64_t(2 * sizeof(Real)) >= 4096;
+      // Out of place, a three-pass plan's last pass stores into lines no
+      // read brought in, each on a page of its own once the output rows
+      // are a page apart. While a group's input and output rows span fewer
+      // pages than the second-level TLB holds, fetching the next group's
+      // output lines for writing only costs (600 x 1024 real backward 2-5 %
+      // slower, two-pass plans such as 512 x 512 5 %); beyond it (1000 x
+      // 1000: 2,000 pages a group, each store waiting on a page walk) it
+      // keeps the stores one group ahead, 8-18 % faster from 720 points
+      // (672 and less gained nothing).
+      const bool ahead_out = out != in && g.os * int64_t(2 * sizeof(Real)) >= 4096 &&
+                             2 * g.f1 * g.f2 * g.f3 >= 1400;
       const bool whole = width == group;
       const bool staged_in = whole && crowded(stride * int64_t(sizeof(Real)), g.f1);
       alignas(64) Real staged[max_staged * row];
@@ -480,7 +496,7 @@ struct colbatch_backend {
           Real* o = rows + k2 * block;
           const Real* i = source + 2 * g.f3 * k2 * g.is;
           if (ahead)
-            for (int64_t k1 = 0; k1 < g.f1; ++k1) __builtin_prefetch(i + row + k1 * stride, 0, 2);
+            for (int64_t k1 = 0; k1 < g.f1; ++k1) __builtin_prefetch(i + 2 * row - 1 + k1 * stride, 0, 2);
           if (staged_in) {
             stage_in(staged, i, stride, g.f1);
             calls(width, [&](int64_t lane, int64_t count) {
@@ -529,6 +545,8 @@ struct colbatch_backend {
       for (int64_t s = 0; s < span; ++s, t += 2 * (g.f3 - 1)) {
         const Real* r = work + row * s;
         Real* o = out + 2 * s * g.os;
+        if (ahead_out)
+          for (int64_t k = 0; k < g.f3; ++k) __builtin_prefetch(o + 2 * row - 1 + k * out_stride, 1, 2);
         if (staged_out) {
           calls(width, [&](int64_t lane, int64_t count) {
             g.third(r + 2 * lane, staged + 2 * lane, t, row * span, row, count);

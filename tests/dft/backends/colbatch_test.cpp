@@ -221,6 +221,19 @@ std::vector<Case> work_area_cases() {
                          (k.scale != 1.0 ? "_scaled" : ""),
                      c});
     }
+    // Out of place with every input and output row on a page of its own
+    // and enough rows that a group's pages outnumber the TLB's: the last
+    // pass fetches the next group's output lines for writing.
+    {
+      const std::ptrdiff_t page = precision == d ? 256 : 512;
+      Configuration c = interleaved(precision, 1000, 9, false);
+      c.input_strides = {page + 4};
+      c.output_strides = {page};
+      c.in_place = false;
+      all.push_back({record_of(precision) + "_page_apart_n1000_x9_is" + std::to_string(page + 4) + "_os" +
+                         std::to_string(page),
+                     c});
+    }
   }
   return all;
 }

@@ -89,6 +89,10 @@ std::vector<Case> two_dim_cases() {
       Configuration scaled = real(precision, {17, 20}, forward);
       scaled.scale = 0.5;
       add("17x20_scaled", scaled, true);
+      // Backward columns of 700 points (three passes) whose output rows
+      // are a page apart: the column pass fetches each next group's output
+      // lines for writing while it stores the present group's.
+      if (!forward) add("700xpage", real(precision, {700, precision == d ? 512u : 1024u}, forward), true);
       add("17x14", real(precision, {17, 14}, forward), false);
       add("16x16", real(precision, {16, 16}, forward), false);
       add("17x17_odd", real(precision, {17, 17}, forward), false);
