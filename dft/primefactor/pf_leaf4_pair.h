@@ -45,7 +45,7 @@ template <int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void leaf4_pair_run(const double* src, double* s, double* dst,
                                       const void* outer_twiddles, const void* inner_twiddles) {
   using S = double;
-  using V = fixed::wide<S>;
+  using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   constexpr int P = 4;
@@ -56,20 +56,30 @@ template <int Po, int Pi, bool Inverse>
   constexpr ptrdiff_t run = 2 * P;
   constexpr ptrdiff_t ri = P;
   constexpr ptrdiff_t ro = Pi * ri;
+  // A group's lanes take its transforms in the order 0, 2, 1, 3, which
+  // one unpack within halves gives when it splits four interleaved values
+  // (one shuffle a vector instead of two); each lane's arithmetic is the
+  // same.
+  constexpr int crossed[L] = {0, 2, 1, 3};
 #pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
     const int m = g * L + L <= total ? g * L : total - L;
-    const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
     V re[P], im[P];
 #pragma GCC unroll 4
-    for (int k = 0; k < P; ++k) in.point(k, re[k], im[k]);
+    for (int k = 0; k < P; ++k) {
+      const S* at = src + 2 * (m + k * total);
+      const V low = simd::load<V>(at);
+      const V high = simd::load<V>(at + L);
+      re[k] = simd::first_of_pairs(low, high);
+      im[k] = simd::second_of_pairs(low, high);
+    }
     split_stage::butterfly<S, Inverse>(re, im);
     // Lanes were transforms; now each vector is one transform's results.
     simd::transpose(re);
     simd::transpose(im);
 #pragma GCC unroll 4
     for (int l = 0; l < L; ++l) {
-      const int n = m + l;
+      const int n = m + crossed[l];
       frame_store(s + run * (n % Po * Pi + n / Po), re[l], im[l]);
     }
   }
@@ -87,12 +97,10 @@ template <int Po, int Pi, bool Inverse>
     for (int k = 0; k < Pi; ++k) frame_load(s + run * (t * Pi + k), xr[k], xi[k]);
     split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) {
-      simd::store(middle[k][t][0], xr[k]);
-      simd::store(middle[k][t][1], xi[k]);
-    }
+    for (int k = 0; k < Pi; ++k) frame_store(middle[k][t][0], xr[k], xi[k]);
   }
   reload_after(middle);
+  // Leg k's outer twiddles: those of columns k ri ... k ri + 3.
   constexpr ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
   const S* tw = outer_tw;
   S* out = dst;
@@ -100,10 +108,7 @@ template <int Po, int Pi, bool Inverse>
   for (int k = 0; k < Pi; ++k, out += 2 * ri, tw += tw_step) {
     V xr[Po], xi[Po];
 #pragma GCC unroll 8
-    for (int t = 0; t < Po; ++t) {
-      xr[t] = simd::load<V>(middle[k][t][0]);
-      xi[t] = simd::load<V>(middle[k][t][1]);
-    }
+    for (int t = 0; t < Po; ++t) frame_load(middle[k][t][0], xr[t], xi[t]);
     outer_butterfly<S, Po, Inverse>(xr, xi, tw, out, ro, true);
   }
 }
