@@ -163,6 +163,13 @@ inline void load_complex_lanes(const float* const (&p)[8], f32x8& re, f32x8& im)
   im = _mm256_shuffle_ps(even, odd, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
+// Within each 128-bit half, the first lanes of a and b, or the second:
+// (a0, b0, a2, b2) and (a1, b1, a3, b3). On two vectors of interleaved
+// complex doubles they split real and imaginary parts in the lane order
+// 0, 2, 1, 3 (one shuffle a part where deinterleave takes two).
+inline f64x4 first_of_pairs(f64x4 a, f64x4 b) { return _mm256_unpacklo_pd(a, b); }
+inline f64x4 second_of_pairs(f64x4 a, f64x4 b) { return _mm256_unpackhi_pd(a, b); }
+
 // 4 x 4 transpose of doubles: unpack pairs within 128-bit halves, then
 // exchange halves.
 inline void transpose(f64x4 (&v)[4]) {

@@ -12,6 +12,7 @@
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
@@ -73,6 +74,14 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<double>*>(spec);
   const kernels64& set = Inverse ? inverse_kernels : forward_kernels;
   if constexpr (pairs_levels) {
+#if NXR_BUILD_VECTOR_BITS == 256
+    static constexpr paired::leaf4_pair_passes<Inverse> whole_passes{};
+    if (auto* whole = whole_passes.find(plan)) {
+      const complex_buffers<double> buffers(plan, src, dst, work);
+      whole(src, buffers.stages, dst, plan.factors[0].twiddles, plan.factors[1].twiddles);
+      return;
+    }
+#endif
     static constexpr paired::pair_kernels<double> pairs =
         paired::make_pair_kernels<double, Inverse>();
     paired::run_complex_paired(plan, set, pairs, src, dst, work);

@@ -1104,10 +1104,12 @@ class paired_staging {
   Real* dst_;
 };
 
+// Inlined into the drivers' entries, beside the passes they try first.
 template <class Real>
-void run_complex_paired(const dft_spec<Real>& spec, const complex_kernels<Real>& set,
-                        const pair_kernels<Real>& pairs, const Real* src, Real* dst,
-                        uint8_t* work) {
+[[gnu::always_inline]] inline void run_complex_paired(const dft_spec<Real>& spec,
+                                                      const complex_kernels<Real>& set,
+                                                      const pair_kernels<Real>& pairs,
+                                                      const Real* src, Real* dst, uint8_t* work) {
   const complex_buffers<Real> buffers(spec, src, dst, work);
   const complex_ends<Real> ends(set, src, dst);
   paired_staging<Real>(spec, set.stages, pairs, ends, buffers.scratch, src, dst)

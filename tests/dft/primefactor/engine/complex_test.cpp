@@ -146,6 +146,10 @@ const std::vector<TransformCase> transform_cases = {
     {{9, 5}, "45: a level of 9"},
     {{3, 6, 5}, "90: a level of 6"},
     {{5, 3, 10}, "150: a leaf of 10"},
+    // Two radix-3 or 5 levels over leaf 4 in one group run as one pass in
+    // the 256-bit builds, the leaf's results handed over as whole quads (60
+    // and 100 above; 36 ends on a group reaching back by three lanes).
+    {{4, 3, 3}, "36: leaf 4 of nine transforms, radix 3 over radix 3 in one pass"},
 };
 
 int length_of(const TransformCase& c) {

@@ -1,0 +1,148 @@
+// The whole of a one-group double plan of two twiddled levels over a
+// radix-4 leaf (100 = 5 5 4, 60 = 5 3 4, 36 = 3 3 4) in one pass, for the
+// 256-bit builds: the leaf, then the two levels as the pair passes of
+// pf_paired.h run them.
+//
+// Transform (b, t) of the leaf (b < Po blocks, t < Pi) reads the points
+// src[m + k Po Pi], m = b + t Po, so the transforms cover the input in
+// order: four to a vector, each point one contiguous load pair, the last
+// group starting a vector's lanes before the end (its repeated lanes
+// write the same values to the same slots). Its four results are the four
+// columns of row t of inner block b, and the inner level takes exactly
+// those four columns as one vector. So the leaf writes each transform's
+// results as one quad of real parts and one of imaginary parts (where the
+// block-split layout has two pairs of each) and the pair pass loads a
+// point with two plain loads instead of two loads and two lane moves;
+// with the radices fixed, every offset of the pass is a constant and no
+// lane walks a table of output runs. Each lane sees the operations of the
+// leaf kernel and of the pair pass on the same generated butterflies:
+// their results bit for bit.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF4_PAIR_H
+#define NXR_DFT_PRIMEFACTOR_PF_LEAF4_PAIR_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_paired.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace paired {
+
+#if NXR_BUILD_VECTOR_BITS == 256
+
+// src read, s the stage buffer (dst out of place), dst written in
+// natural interleaved order.
+using leaf4_pair_fn = void(const double* src, double* s, double* dst, const void* outer_twiddles,
+                           const void* inner_twiddles);
+
+template <int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void leaf4_pair_run(const double* src, double* s, double* dst,
+                                      const void* outer_twiddles, const void* inner_twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  constexpr int P = 4;
+  static_assert(L == P);
+  constexpr int total = Po * Pi;
+  constexpr int groups = (total + L - 1) / L;
+  // One transform's results: P real parts, then P imaginary parts.
+  constexpr ptrdiff_t run = 2 * P;
+  constexpr ptrdiff_t ri = P;
+  constexpr ptrdiff_t ro = Pi * ri;
+  // A group's lanes take its transforms in the order 0, 2, 1, 3, which
+  // one unpack within halves gives when it splits four interleaved values
+  // (one shuffle a vector instead of two); each lane's arithmetic is the
+  // same.
+  constexpr int crossed[L] = {0, 2, 1, 3};
+#pragma GCC unroll 8
+  for (int g = 0; g < groups; ++g) {
+    const int m = g * L + L <= total ? g * L : total - L;
+    V re[P], im[P];
+#pragma GCC unroll 4
+    for (int k = 0; k < P; ++k) {
+      const S* at = src + 2 * (m + k * total);
+      const V low = simd::load<V>(at);
+      const V high = simd::load<V>(at + L);
+      re[k] = simd::first_of_pairs(low, high);
+      im[k] = simd::second_of_pairs(low, high);
+    }
+    split_stage::butterfly<S, Inverse>(re, im);
+    // Lanes were transforms; now each vector is one transform's results.
+    simd::transpose(re);
+    simd::transpose(im);
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) {
+      const int n = m + crossed[l];
+      frame_store(s + run * (n % Po * Pi + n / Po), re[l], im[l]);
+    }
+  }
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  alignas(32) S twiddles[Pi * 2 * L];
+  alignas(32) S middle[Pi][Po][2][L];
+  split_twiddles<S, Pi, V>(inner_tw, twiddles);
+  reload_after(s);
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; ++t) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_load(s + run * (t * Pi + k), xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_store(middle[k][t][0], xr[k], xi[k]);
+  }
+  reload_after(middle);
+  // Leg k's outer twiddles: those of columns k ri ... k ri + 3.
+  constexpr ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+  const S* tw = outer_tw;
+  S* out = dst;
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; ++k, out += 2 * ri, tw += tw_step) {
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) frame_load(middle[k][t][0], xr[t], xi[t]);
+    outer_butterfly<S, Po, Inverse>(xr, xi, tw, out, ro, true);
+  }
+}
+
+// The pass of a plan, or null: two levels of radix 3 or 5 over a leaf of
+// 4 in one group (the planner puts the larger radix outermost).
+template <bool Inverse>
+struct leaf4_pair_passes {
+  static constexpr int slots = 6;
+  leaf4_pair_fn* by_radices[slots][slots];
+
+  constexpr leaf4_pair_passes() : by_radices{} {
+    by_radices[3][3] = leaf4_pair_run<3, 3, Inverse>;
+    by_radices[5][3] = leaf4_pair_run<5, 3, Inverse>;
+    by_radices[5][5] = leaf4_pair_run<5, 5, Inverse>;
+  }
+
+  leaf4_pair_fn* find(const dft_spec<double>& spec) const {
+    const pf_factor* records = spec.factors;
+    if (spec.last_factor_index != 1 || records[2].factor != 4) return nullptr;
+    const int32_t po = records[0].factor, pi = records[1].factor;
+    // One group: every block of level 1 in one leaf call, its index table
+    // the blocks in order.
+    if (po >= slots || pi >= slots || records[1].blocks != po) return nullptr;
+    return by_radices[po][pi];
+  }
+};
+
+#endif
+
+}  // namespace paired
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
