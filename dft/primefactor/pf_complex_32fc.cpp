@@ -78,7 +78,15 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   if constexpr (pairs_levels32) {
     static constexpr paired::pair_kernels<float> pairs =
         paired::make_pair_kernels<float, Inverse>();
-    paired::run_complex_paired(plan, set, pairs, src, dst, work);
+    const complex_buffers<float> buffers(plan, src, dst, work);
+    const complex_ends<float> ends(set, src, dst);
+    // Two objects: the first stays in registers (nothing takes its address
+    // on the short path), the second is built only for the general one.
+    const auto staging = [&] {
+      return paired::paired_staging<float>(plan, set.stages, pairs, ends, buffers.scratch, src,
+                                           dst);
+    };
+    if (!staging().two_levels(buffers.stages)) staging().run(buffers.stages);
   } else {
     run_complex(plan, set, src, dst, work);
   }
