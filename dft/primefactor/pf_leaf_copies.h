@@ -131,35 +131,6 @@ void leaf_copies(const S* src, int32_t stride, S* dst, int32_t count, int32_t bl
   }
 }
 
-// Where the eight float lanes of leaf_transposed write: transform
-// m = b + t blocks has its run at (b count + t) 2P scalars into the stage
-// data. The lanes of a group take m ... m + 7 and find their row t and
-// block b as integer vectors: t = trunc((m + 1/2) / blocks) in single
-// precision is exact, since (m + 1/2) / blocks lies at least 1/(2 blocks)
-// from an integer and m blocks... m stays below 1000 (a one-group leaf of
-// at most 2000 points), so the product of the rounded reciprocal, two
-// roundings of at most an ulp each in any rounding mode, is off by less
-// than 2.5e-4 / blocks; truncation ignores the rounding mode.
-template <int P>
-struct run_starts {
-  using lanes = int32_t __attribute__((vector_size(32)));
-  using reals = float __attribute__((vector_size(32)));
-  int32_t blocks;
-  int32_t across;  // from the run of block b to that of b + 1
-  float per_block;
-
-  [[gnu::always_inline]] run_starts(int32_t count, int32_t blocks)
-      : blocks(blocks), across(2 * P * count), per_block(1.0f / static_cast<float>(blocks)) {}
-
-  [[gnu::always_inline]] lanes operator()(ptrdiff_t m) const {
-    const lanes at = lanes{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<int32_t>(m);
-    const reals middle = __builtin_convertvector(at, reals) + 0.5f;
-    const lanes row = __builtin_convertvector(middle * per_block, lanes);
-    const lanes block = at - row * blocks;
-    return block * across + row * (2 * P);
-  }
-};
-
 // The leaf of a plan of one twiddled level above it in one group (60 =
 // 5 3 4, 100 = 5 5 4): transform t of block b reads the points
 // src[b + t blocks + k blocks count], so the transforms m = b + t blocks
@@ -181,53 +152,34 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
   // (Float 2-point transforms keep whole complex values, two vectors.)
   static_assert(L <= 2 * P || (sizeof(S) == 4 && P == 2));
   const ptrdiff_t total = ptrdiff_t{blocks} * count;
-  if constexpr (sizeof(S) == 4) {
-    // Eight lanes walking one by one kept eight pointers and their wraps
-    // in registers the network needed (about a third of a group): the
-    // lanes' blocks and runs advance together as integer vectors instead.
-    const run_starts<P> starts(count, blocks);
-    for (ptrdiff_t m = 0;;) {
-      const auto run = starts(m);
-      S* out[L];
+  const ptrdiff_t run_step = 2 * P * ptrdiff_t{count};
+  // Block and run of the next lane's transform.
+  ptrdiff_t b = 0, t = 0;
+  S* run = dst;
+  for (ptrdiff_t m = 0;;) {
+    S* out[L];
 #pragma GCC unroll 8
-      for (int l = 0; l < L; ++l) out[l] = dst + run[l];
-      if constexpr (P == 2) {
-        fixed::two_point_runs<Inverse>(src + 2 * m, total, out);
-      } else {
-        const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
-        lanes_into_runs<S, P, Inverse, V>(in, out);
+    for (int l = 0; l < L; ++l) {
+      out[l] = run;
+      run += run_step;
+      if (++b == blocks) {
+        b = 0;
+        run = dst + 2 * P * ++t;
       }
-      m += L;
-      if (m >= total) return;
-      // The last group reaches back to transform total - L.
-      if (m + L > total) m = total - L;
     }
-  } else {
-    const ptrdiff_t run_step = 2 * P * ptrdiff_t{count};
-    // Block and run of the next lane's transform.
-    ptrdiff_t b = 0, t = 0;
-    S* run = dst;
-    for (ptrdiff_t m = 0;;) {
-      S* out[L];
-#pragma GCC unroll 8
-      for (int l = 0; l < L; ++l) {
-        out[l] = run;
-        run += run_step;
-        if (++b == blocks) {
-          b = 0;
-          run = dst + 2 * P * ++t;
-        }
-      }
+    if constexpr (sizeof(S) == 4 && P == 2) {
+      fixed::two_point_runs<Inverse>(src + 2 * m, total, out);
+    } else {
       const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
       lanes_into_runs<S, P, Inverse, V>(in, out);
-      m += L;
-      if (m >= total) return;
-      if (m + L > total) {
-        // Back to transform total - L.
-        for (b -= m + L - total; b < 0; b += blocks) --t;
-        m = total - L;
-        run = dst + 2 * P * (b * ptrdiff_t{count} + t);
-      }
+    }
+    m += L;
+    if (m >= total) return;
+    if (m + L > total) {
+      // Back to transform total - L.
+      for (b -= m + L - total; b < 0; b += blocks) --t;
+      m = total - L;
+      run = dst + 2 * P * (b * ptrdiff_t{count} + t);
     }
   }
 }

@@ -342,9 +342,8 @@ const std::vector<TransformCase> interleaved_cases = {
     // one-group plans above (96, 240, 300, 324, 336, 360, 900, 1200) read
     // theirs in input order through the plan's block index.
     {{2, 3, 3}, "18: leaf 2 under radix 3 over radix 3, nine transforms"},
-    // The lanes of a vector find their transform's block and run from its
-    // index: two blocks (four rows a vector) and, near the group limit, 913
-    // transforms over 83 blocks.
+    // Lanes that wrap to the next row several times in one vector (two
+    // blocks) and, near the group limit, 913 transforms over 83 blocks.
     {{4, 5, 2}, "40: leaf 4 under radix 5 over radix 2, ten transforms"},
     {{2, 11, 83}, "1826: leaf 2 under radix 11 over radix 83, 913 transforms"},
     {{4, 3, 2}, "24: leaf 4 under two levels, six transforms"},
