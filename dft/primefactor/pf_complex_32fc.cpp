@@ -76,10 +76,9 @@ constexpr bool pairs_levels32 = NXR_BUILD_VECTOR_BITS == 256;
 // general staging. The entry of every other plan keeps its short frame
 // (inlined there, the short path's registers cost all plans a longer
 // prologue).
-template <bool Inverse>
 [[gnu::noinline]] void two_level_plan32(const dft_spec<float>& plan, const kernels32& set,
-                                        const paired::pair_kernels<float>& pairs,
-                                        const float* src, float* dst, uint8_t* work) {
+                                        const paired::pair_kernels<float>& pairs, const float* src,
+                                        float* dst, uint8_t* work) {
   const complex_buffers<float> buffers(plan, src, dst, work);
   const complex_ends<float> ends(set, src, dst);
   if (paired::paired_staging<float>(plan, set.stages, pairs, ends, buffers.scratch, src, dst)
@@ -95,10 +94,8 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   if constexpr (pairs_levels32) {
     static constexpr paired::pair_kernels<float> pairs =
         paired::make_pair_kernels<float, Inverse>();
-    if (plan.last_factor_index == 1)
-      two_level_plan32<Inverse>(plan, set, pairs, src, dst, work);
-    else
-      paired::run_complex_paired(plan, set, pairs, src, dst, work);
+    if (plan.last_factor_index == 1) two_level_plan32(plan, set, pairs, src, dst, work);
+    else paired::run_complex_paired(plan, set, pairs, src, dst, work);
   } else {
     run_complex(plan, set, src, dst, work);
   }

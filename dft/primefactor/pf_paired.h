@@ -905,9 +905,10 @@ class paired_staging {
   // one group (60, 100, 36, and 50, the inside of real 100), as run()
   // takes it: the transposed leaf, then the two levels as one outermost
   // pass where they pair, else level 1 and the outermost stage. Tried
-  // before run() by the float entry, it spares these short transforms the
-  // general staging's frame and choices (about 50 instructions of 700
-  // to 1,600); false where the plan is not of this form.
+  // before run() for the float plans of two levels, it spares these short
+  // transforms the general staging's frame and choices (about 50
+  // instructions of 700 to 1,600); false where the plan is not of this
+  // form.
   [[gnu::always_inline]] bool two_levels(Real* s) const {
     const pf_factor* records = plan_.records;
     if (plan_.last != 1 || records[1].blocks <= 1 ||
@@ -1130,9 +1131,10 @@ class paired_staging {
 };
 
 template <class Real>
-[[gnu::always_inline]] inline void run_complex_paired(const dft_spec<Real>& spec, const complex_kernels<Real>& set,
-                        const pair_kernels<Real>& pairs, const Real* src, Real* dst,
-                        uint8_t* work) {
+[[gnu::always_inline]] inline void run_complex_paired(const dft_spec<Real>& spec,
+                                                      const complex_kernels<Real>& set,
+                                                      const pair_kernels<Real>& pairs,
+                                                      const Real* src, Real* dst, uint8_t* work) {
   const complex_buffers<Real> buffers(spec, src, dst, work);
   const complex_ends<Real> ends(set, src, dst);
   paired_staging<Real>(spec, set.stages, pairs, ends, buffers.scratch, src, dst)
