@@ -71,6 +71,22 @@ constexpr kernels32 inverse_kernels32 = make_inverse32();
 // nothing to save.
 constexpr bool pairs_levels32 = NXR_BUILD_VECTOR_BITS == 256;
 
+// The plans of two levels, out of line: a plan of two levels over the
+// transposed leaf in one group takes the short path, the others the
+// general staging. The entry of every other plan keeps its short frame
+// (inlined there, the short path's registers cost all plans a longer
+// prologue).
+[[gnu::noinline]] void two_level_plan32(const dft_spec<float>& plan, const kernels32& set,
+                                        const paired::pair_kernels<float>& pairs, const float* src,
+                                        float* dst, uint8_t* work) {
+  const complex_buffers<float> buffers(plan, src, dst, work);
+  const complex_ends<float> ends(set, src, dst);
+  if (paired::paired_staging<float>(plan, set.stages, pairs, ends, buffers.scratch, src, dst)
+          .two_levels(buffers.stages))
+    return;
+  paired::run_complex_paired(plan, set, pairs, src, dst, work);
+}
+
 template <bool Inverse>
 void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<float>*>(spec);
@@ -78,7 +94,8 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   if constexpr (pairs_levels32) {
     static constexpr paired::pair_kernels<float> pairs =
         paired::make_pair_kernels<float, Inverse>();
-    paired::run_complex_paired(plan, set, pairs, src, dst, work);
+    if (plan.last_factor_index == 1) two_level_plan32(plan, set, pairs, src, dst, work);
+    else paired::run_complex_paired(plan, set, pairs, src, dst, work);
   } else {
     run_complex(plan, set, src, dst, work);
   }

@@ -901,6 +901,32 @@ class paired_staging {
         src_(src),
         dst_(dst) {}
 
+  // A float plan of two levels over a leaf of eight transforms or more in
+  // one group (60, 100, 36, and 50, the inside of real 100), as run()
+  // takes it: the transposed leaf, then the two levels as one outermost
+  // pass where they pair, else level 1 and the outermost stage. Tried
+  // before run() for the float plans of two levels, it spares these short
+  // transforms the general staging's frame and choices (about 50
+  // instructions of 700 to 1,600); false where the plan is not of this
+  // form.
+  [[gnu::always_inline]] bool two_levels(Real* s) const {
+    const pf_factor* records = plan_.records;
+    if (plan_.last != 1 || records[1].blocks <= 1 ||
+        int64_t{records[1].factor} * records[1].blocks < 8)
+      return false;
+    const int32_t p = plan_.leaf_radix();
+    auto* transposed = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_transposed[p] : nullptr;
+    if (!transposed) return false;
+    transposed(src_, s, records[1].factor, records[1].blocks);
+    if (pair_fn* top = pass(records[0], records[1], pairs_.outermost)) {
+      top(s, dst_, records[1].rest, 1, records[0].twiddles, records[1].twiddles);
+    } else {
+      stage(1, s, records[1].blocks);
+      ends_.outermost(plan_, s);
+    }
+    return true;
+  }
+
   void run(Real* s) const {
     const pf_factor* records = plan_.records;
     triple_fn* top3 = plan_.last == 2 ? triple(records) : nullptr;

@@ -352,6 +352,10 @@ const std::vector<TransformCase> interleaved_cases = {
     // one-group plans above (96, 240, 300, 324, 336, 360, 900, 1200) read
     // theirs in input order through the plan's block index.
     {{2, 3, 3}, "18: leaf 2 under radix 3 over radix 3, nine transforms"},
+    // Lanes that wrap to the next row several times in one vector (two
+    // blocks) and, near the group limit, 913 transforms over 83 blocks.
+    {{4, 5, 2}, "40: leaf 4 under radix 5 over radix 2, ten transforms"},
+    {{2, 11, 83}, "1826: leaf 2 under radix 11 over radix 83, 913 transforms"},
     {{4, 3, 2}, "24: leaf 4 under two levels, six transforms"},
     // Lists outside the descriptor layer's shapes. Radix 2 over radix 2,
     // 2 over 4 and 4 over 2 run as given where the stage data's pairs fit
