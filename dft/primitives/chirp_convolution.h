@@ -243,6 +243,41 @@ void real_chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n) {
                   simd::mul_add(chirp[2 * k], w[2 * k], -(w[2 * k + 1] * chirp[2 * k + 1])));
 }
 
+// The odd inverse's input, the conjugate-even spectrum widened from Perm
+// (w[k] = conj Z(k), w[n - k] = Z(k)), already times the chirp: the widening
+// and the product are one pass. Each product is the one complex_products
+// forms on the widened value, with the chirp as first factor.
+template <class Real>
+void real_widen_chirp(const Real* chirp, const Real* src, Real* w, int32_t n) {
+  using V = floating::native<Real>;
+  constexpr int64_t step = simd::lanes_of<V> / 2;
+  const int64_t half = (n - 1) / 2;
+  const Real first[2] = {read_element(src), Real{0}};
+  floating::complex_product(chirp, first, w);
+  Real block[2 * step], mirrored[2 * step];
+  int64_t k = 1;
+  for (; k + step <= half + 1; k += step) {
+    const V z = simd::load<V>(src + 2 * k - 1);
+    simd::store(w + 2 * k, floating::complex_product(simd::load<V>(chirp + 2 * k),
+                                                     simd::flip_signs(z, simd::imag_sign_mask(z))));
+    // Z(k + j) lands at n - k - j: the block in reverse complex order.
+    simd::store(block, z);
+    for (int64_t j = 0; j < step; ++j) {
+      mirrored[2 * (step - 1 - j)] = block[2 * j];
+      mirrored[2 * (step - 1 - j) + 1] = block[2 * j + 1];
+    }
+    const int64_t low = n - k - (step - 1);
+    simd::store(w + 2 * low,
+                floating::complex_product(simd::load<V>(chirp + 2 * low), simd::load<V>(mirrored)));
+  }
+  for (; k <= half; ++k) {
+    const Real re = read_element(src + 2 * k - 1), im = read_element(src + 2 * k);
+    const Real conjugate[2] = {re, -im}, value[2] = {re, im};
+    floating::complex_product(chirp + 2 * k, conjugate, w + 2 * k);
+    floating::complex_product(chirp + 2 * (n - k), value, w + 2 * (n - k));
+  }
+}
+
 #pragma GCC diagnostic pop
 
 // The convolution of the L values at w (already multiplied by the chirp
@@ -479,29 +514,38 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  // The conjugated conjugate-even spectrum: the forward algorithm on it
-  // gives the inverse transform in the real parts.
-  w[0] = read_element(src);
-  w[1] = Real{0};
-  if (n % 2 == 0) {
-    for (int64_t k = 1; k < n / 2; ++k) {
-      w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k);
-      w[2 * k + 1] = -read_element(src + 2 * k + 1);
-      w[2 * (n - k) + 1] = read_element(src + 2 * k + 1);
-    }
-    w[n] = read_element(src + 1);
-    w[n + 1] = Real{0};
-  } else {
-    for (int64_t k = 1; k <= (n - 1) / 2; ++k) {
-      w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k - 1);
-      w[2 * k + 1] = -read_element(src + 2 * k);
-      w[2 * (n - k) + 1] = read_element(src + 2 * k);
+  bool widened = false;
+  if constexpr (own_interleaved_passes) {
+    if (n % 2 != 0) {
+      real_widen_chirp(chirp, src, w, n);
+      widened = true;
     }
   }
-  if constexpr (own_interleaved_passes)
-    complex_products(chirp, w, w, n);
-  else
-    chirp_engine<Real>::multiply_in_place(chirp, w, n);
+  if (!widened) {
+    // The conjugated conjugate-even spectrum: the forward algorithm on it
+    // gives the inverse transform in the real parts.
+    w[0] = read_element(src);
+    w[1] = Real{0};
+    if (n % 2 == 0) {
+      for (int64_t k = 1; k < n / 2; ++k) {
+        w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k);
+        w[2 * k + 1] = -read_element(src + 2 * k + 1);
+        w[2 * (n - k) + 1] = read_element(src + 2 * k + 1);
+      }
+      w[n] = read_element(src + 1);
+      w[n + 1] = Real{0};
+    } else {
+      for (int64_t k = 1; k <= (n - 1) / 2; ++k) {
+        w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k - 1);
+        w[2 * k + 1] = -read_element(src + 2 * k);
+        w[2 * (n - k) + 1] = read_element(src + 2 * k);
+      }
+    }
+    if constexpr (own_interleaved_passes)
+      complex_products(chirp, w, w, n);
+    else
+      chirp_engine<Real>::multiply_in_place(chirp, w, n);
+  }
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
