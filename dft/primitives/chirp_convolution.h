@@ -206,6 +206,78 @@ void split_chirp_out(const Real* chirp, const Real* w, Real* dst_re, Real* dst_i
   for (; k < n; ++k) one(k);
 }
 
+// w[k] = x[k] c[k] for k < n: the real input as complex values times the
+// chirp, each part one product as the scalar loop forms it.
+template <class Real>
+void real_chirp_in(const Real* chirp, const Real* src, Real* w, int32_t n) {
+  using V = floating::native<Real>;
+  constexpr int64_t lanes = simd::lanes_of<V>;
+  int64_t k = 0;
+  for (; k + lanes <= n; k += lanes) {
+    const V x = simd::load<V>(src + k);
+    V low, high;
+    simd::interleave(x, x, low, high);
+    simd::store(w + 2 * k, simd::mul(low, simd::load<V>(chirp + 2 * k)));
+    simd::store(w + 2 * k + lanes, simd::mul(high, simd::load<V>(chirp + 2 * k + lanes)));
+  }
+  for (; k < n; ++k) {
+    w[2 * k] = read_element(src + k) * chirp[2 * k];
+    w[2 * k + 1] = read_element(src + k) * chirp[2 * k + 1];
+  }
+}
+
+// dst[k] = Re(c[k] w[k]) for k < n, in the fused form of chirp_product.
+template <class Real>
+void real_chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n) {
+  using V = floating::native<Real>;
+  constexpr int64_t lanes = simd::lanes_of<V>;
+  int64_t k = 0;
+  for (; k + lanes <= n; k += lanes) {
+    V c_re, c_im, w_re, w_im;
+    simd::deinterleave(simd::load<V>(chirp + 2 * k), simd::load<V>(chirp + 2 * k + lanes), c_re, c_im);
+    simd::deinterleave(simd::load<V>(w + 2 * k), simd::load<V>(w + 2 * k + lanes), w_re, w_im);
+    simd::store(dst + k, simd::mul_add(c_re, w_re, simd::neg(simd::mul(w_im, c_im))));
+  }
+  for (; k < n; ++k)
+    write_element(dst + k,
+                  simd::mul_add(chirp[2 * k], w[2 * k], -(w[2 * k + 1] * chirp[2 * k + 1])));
+}
+
+// The odd inverse's input, the conjugate-even spectrum widened from Perm
+// (w[k] = conj Z(k), w[n - k] = Z(k)), already times the chirp: the widening
+// and the product are one pass. Each product is the one complex_products
+// forms on the widened value, with the chirp as first factor.
+template <class Real>
+void real_widen_chirp(const Real* chirp, const Real* src, Real* w, int32_t n) {
+  using V = floating::native<Real>;
+  constexpr int64_t step = simd::lanes_of<V> / 2;
+  const int64_t half = (n - 1) / 2;
+  const Real first[2] = {read_element(src), Real{0}};
+  floating::complex_product(chirp, first, w);
+  Real block[2 * step], mirrored[2 * step];
+  int64_t k = 1;
+  for (; k + step <= half + 1; k += step) {
+    const V z = simd::load<V>(src + 2 * k - 1);
+    simd::store(w + 2 * k, floating::complex_product(simd::load<V>(chirp + 2 * k),
+                                                     simd::flip_signs(z, simd::imag_sign_mask(z))));
+    // Z(k + j) lands at n - k - j: the block in reverse complex order.
+    simd::store(block, z);
+    for (int64_t j = 0; j < step; ++j) {
+      mirrored[2 * (step - 1 - j)] = block[2 * j];
+      mirrored[2 * (step - 1 - j) + 1] = block[2 * j + 1];
+    }
+    const int64_t low = n - k - (step - 1);
+    simd::store(w + 2 * low,
+                floating::complex_product(simd::load<V>(chirp + 2 * low), simd::load<V>(mirrored)));
+  }
+  for (; k <= half; ++k) {
+    const Real re = read_element(src + 2 * k - 1), im = read_element(src + 2 * k);
+    const Real conjugate[2] = {re, -im}, value[2] = {re, im};
+    floating::complex_product(chirp + 2 * k, conjugate, w + 2 * k);
+    floating::complex_product(chirp + 2 * (n - k), value, w + 2 * (n - k));
+  }
+}
+
 #pragma GCC diagnostic pop
 
 // The convolution of the L values at w (already multiplied by the chirp
@@ -397,13 +469,28 @@ int real_forward(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  for (int64_t k = 0; k < n; ++k) {
-    w[2 * k] = read_element(src + k) * chirp[2 * k];
-    w[2 * k + 1] = read_element(src + k) * chirp[2 * k + 1];
+  if constexpr (own_interleaved_passes) {
+    real_chirp_in(chirp, src, w, n);
+  } else {
+    for (int64_t k = 0; k < n; ++k) {
+      w[2 * k] = read_element(src + k) * chirp[2 * k];
+      w[2 * k + 1] = read_element(src + k) * chirp[2 * k + 1];
+    }
   }
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
+  // Perm of an odd length keeps X(0)'s real part and X(1)..X((n-1)/2)
+  // packed behind it: only those products are formed, straight into dst.
+  if constexpr (own_interleaved_passes) {
+    if (n % 2 != 0) {
+      Real first[2];
+      floating::complex_product(chirp, w, first);
+      write_element(dst, first[0]);
+      complex_products(chirp + 2, w + 2, dst + 1, (n - 1) / 2);
+      return kvq_ok;
+    }
+  }
   chirp_engine<Real>::multiply_in_place(chirp, w, n);
   write_element(dst, w[0]);
   if (n % 2 == 0) {
@@ -427,29 +514,45 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  // The conjugated conjugate-even spectrum: the forward algorithm on it
-  // gives the inverse transform in the real parts.
-  w[0] = read_element(src);
-  w[1] = Real{0};
-  if (n % 2 == 0) {
-    for (int64_t k = 1; k < n / 2; ++k) {
-      w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k);
-      w[2 * k + 1] = -read_element(src + 2 * k + 1);
-      w[2 * (n - k) + 1] = read_element(src + 2 * k + 1);
-    }
-    w[n] = read_element(src + 1);
-    w[n + 1] = Real{0};
-  } else {
-    for (int64_t k = 1; k <= (n - 1) / 2; ++k) {
-      w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k - 1);
-      w[2 * k + 1] = -read_element(src + 2 * k);
-      w[2 * (n - k) + 1] = read_element(src + 2 * k);
+  bool widened = false;
+  if constexpr (own_interleaved_passes) {
+    if (n % 2 != 0) {
+      real_widen_chirp(chirp, src, w, n);
+      widened = true;
     }
   }
-  chirp_engine<Real>::multiply_in_place(chirp, w, n);
+  if (!widened) {
+    // The conjugated conjugate-even spectrum: the forward algorithm on it
+    // gives the inverse transform in the real parts.
+    w[0] = read_element(src);
+    w[1] = Real{0};
+    if (n % 2 == 0) {
+      for (int64_t k = 1; k < n / 2; ++k) {
+        w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k);
+        w[2 * k + 1] = -read_element(src + 2 * k + 1);
+        w[2 * (n - k) + 1] = read_element(src + 2 * k + 1);
+      }
+      w[n] = read_element(src + 1);
+      w[n + 1] = Real{0};
+    } else {
+      for (int64_t k = 1; k <= (n - 1) / 2; ++k) {
+        w[2 * k] = w[2 * (n - k)] = read_element(src + 2 * k - 1);
+        w[2 * k + 1] = -read_element(src + 2 * k);
+        w[2 * (n - k) + 1] = read_element(src + 2 * k);
+      }
+    }
+    if constexpr (own_interleaved_passes)
+      complex_products(chirp, w, w, n);
+    else
+      chirp_engine<Real>::multiply_in_place(chirp, w, n);
+  }
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
+  if constexpr (own_interleaved_passes) {
+    real_chirp_out(chirp, w, dst, n);
+    return kvq_ok;
+  }
   for (int64_t k = 0; k < n; ++k)
     write_element(dst + k,
                   simd::mul_add(chirp[2 * k], w[2 * k], -(w[2 * k + 1] * chirp[2 * k + 1])));

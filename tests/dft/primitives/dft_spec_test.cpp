@@ -306,7 +306,8 @@ TEST_P(DftLengths, Real) {
 
 INSTANTIATE_TEST_SUITE_P(OneTo300, DftLengths, ::testing::Range(1, 301));
 INSTANTIATE_TEST_SUITE_P(LongLengths, DftLengths,
-                         ::testing::Values(1000, 1024, 2002, 4097, 10007, 65537, 100000, 1 << 18));
+                         ::testing::Values(1000, 1024, 2002, 4097, 4099, 8191, 10007, 16421, 65537,
+                                           100000, 1 << 18));
 
 // Composite lengths of the prime-factor engine: every fixed leaf (2 to 16)
 // and twiddled radix (3 to 13), generic radices (17, 149) with the

@@ -148,6 +148,9 @@ void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::str
   std::vector<double> spectrum(count);
   ASSERT_EQ(calls.real_forward(&spec, r.data(), spectrum.data(), work.data()), 0);
   expect_close("real forward to Perm", spectrum, perm);
+  std::vector<double> in_place(r.begin(), r.end());
+  ASSERT_EQ(calls.real_forward(&spec, in_place.data(), in_place.data(), work.data()), 0);
+  expect_close("real forward to Perm in place", in_place, perm);
   const std::vector<double> rounded_perm(perm.begin(), perm.end());
   std::vector<long double> back_want;
   if (count <= naive_limit) {
@@ -160,6 +163,9 @@ void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::str
   std::vector<double> back(count);
   ASSERT_EQ(calls.real_inverse(&spec, rounded_perm.data(), back.data(), work.data()), 0);
   expect_close("real inverse from Perm", back, back_want);
+  back = rounded_perm;
+  ASSERT_EQ(calls.real_inverse(&spec, back.data(), back.data(), work.data()), 0);
+  expect_close("real inverse from Perm in place", back, back_want);
 }
 
 }  // namespace nxr::test::primitives64

@@ -47,7 +47,11 @@ TEST(Chirp64, ConvolutionLengthsAndSizes) {
 
 // Lengths without a prime-factor plan or too long for the direct kernel:
 // primes, a prime square, products with a large prime, powers of two.
-const int32_t lengths[] = {1, 2, 3, 53, 91, 97, 121, 128, 257, 1009, 2047, 4096, 4097, 10007, 65537};
+// The primes above 4096 end the vector passes with every remainder of the
+// 256-bit builds' lane counts.
+const int32_t lengths[] = {1,    2,    3,    53,   91,    97,    121,  128,
+                           257,  1009, 2047, 4096, 4097,  4099,  8191, 10007,
+                           16421, 65537};
 
 TEST(Chirp64, TransformsAgainstOracle) {
   for_each_build([](const Build& build) {
