@@ -523,7 +523,9 @@ def graph(precision, kind, n, direction, scaled, build_tag):
 
 def _aligned(lines):
     return [line.replace("load<f64x2>(src", "load_aligned<f64x2>(src")
-                .replace("store(dst", "store_aligned(dst") for line in lines]
+                .replace("load<f64x2>(in", "load_aligned<f64x2>(in")
+                .replace("store(dst", "store_aligned(dst")
+                .replace("store(out", "store_aligned(out") for line in lines]
 
 
 def _indent(lines):
@@ -574,12 +576,126 @@ def _functions(n, letter, lines):
     return out
 
 
+# Sizes whose kernels address their arrays and constants through nearby
+# base pointers (see short_addresses).
+NEAR_BASES = (128,)
+# One base pointer covers 256 bytes with 8-bit displacements: 16 complex
+# values, or 16 stored constants, from 16 below it to 15 above.
+SPAN = 32
+
+
+def near_address(array, offset):
+    """The element at `offset` doubles into the input or output array, as
+    base pointer and short displacement (see short_addresses)."""
+    base = offset // SPAN
+    return "%s%d + %d" % ("in" if array == "src" else "out", base, offset - SPAN * base - SPAN // 2)
+
+
+# The table behind the constants of short_addresses: the stored cos(2 pi t
+# / 128) of t = 1 ... 31 as pairs, then the sign masks of the rotations by
+# +i and -i (the real, then the imaginary lane flipped).
+MASKS = {"mul_by_i": 31, "mul_by_minus_i": 32}
+WEIGHTS = [(stored(t)[1],) * 2 for t in range(1, 32)] + [("-0.0", "0.0"), ("0.0", "-0.0")]
+
+
+def _base_bias(base, count):
+    """Where base pointer `base` of a table (or array) of `count` pairs
+    points, in doubles from its span's start: the middle of the span, or
+    within a last span that is not whole."""
+    return min(SPAN // 2, 2 * count - SPAN * base)
+
+
+def short_addresses(lines, n):
+    """The body of an n-point kernel with short encodings. Without VEX
+    these kernels are bound by instruction fetch and the micro-op cache:
+    about 3,000 instructions is near what that cache holds, and the same
+    machine code ran 205 ns a call from it and 265-300 ns from the
+    decoders, by where the linker put it and what else the core ran. So
+    bytes count: an array element or a constant addressed from the
+    instruction pointer or one array start takes a 32-bit displacement,
+    3 bytes more than one from a base pointer at most 128 bytes away.
+    Each array is therefore reached through eight base pointers and each
+    constant through one of three into the table WEIGHTS, and the bases
+    are hidden from the optimiser, which would otherwise fold them back
+    into the one array start or the constants into the instruction
+    pointer. A constant is loaded at each use, its base hidden anew: the
+    compiler then takes it as a memory operand instead of holding it in a
+    register or on the stack, and it cannot merge the loads (hiding the
+    bases only every 8 to 40 values compiles a little faster but gives 50
+    to 90 more instructions). 128-point sv3 forward: 16,491 -> 15,171
+    bytes, 3,072 -> 3,088 instructions, stack accesses 375 -> 351; the
+    operations and their order are unchanged, and so are the results."""
+    import re
+    index = {pair[0]: slot for slot, pair in enumerate(WEIGHTS[:31])}
+
+    def weight(slot):
+        base = slot // (SPAN // 2)
+        return "weight%d(w%d, %d)" % (n, base, 2 * slot - SPAN * base - _base_bias(base, len(WEIGHTS)))
+
+    constants = {}
+    used = set()
+    out = []
+    stored_yet = False
+    for line in lines:
+        m = re.match(r"\s*const f64x2 (t\d+) = splat<f64x2>\(([^)]*)\);$", line)
+        if m:
+            constants[m.group(1)] = index[m.group(2)]
+            continue
+        m = re.match(r"(\s*const f64x2 t\d+ = )(mul_by_i|mul_by_minus_i)\((t\d+)\);$", line)
+        if m:
+            used.add(MASKS[m.group(2)])
+            line = "%sflip_signs(swap_pairs(%s), %s);" % (m.group(1), m.group(3), weight(MASKS[m.group(2)]))
+        head, _, tail = line.partition(" = ")
+        if tail:
+            def constant(t):
+                if t.group(0) not in constants:
+                    return t.group(0)
+                used.add(constants[t.group(0)])
+                return weight(constants[t.group(0)])
+            line = head + " = " + re.sub(r"\bt\d+\b", constant, tail)
+        if line.lstrip().startswith("store(") and not stored_yet:
+            # The output bases are made at the first store, when the input
+            # bases are no longer needed, so both sets are never live at once.
+            stored_yet = True
+            out += ["  double* out%d = dst + %d;" % (b, SPAN * b + SPAN // 2) for b in range(2 * n // SPAN)]
+            out += ["  hide%d(out%d);" % (n, b) for b in range(2 * n // SPAN)]
+        out.append(line)
+    bases = sorted(set(slot // (SPAN // 2) for slot in used))
+    setup = ["  const double* w%d = kWeights%d + %d;"
+             % (b, n, SPAN * b + _base_bias(b, len(WEIGHTS))) for b in bases]
+    setup += ["  const double* in%d = src + %d;" % (b, SPAN * b + SPAN // 2) for b in range(2 * n // SPAN)]
+    setup += ["  hide%d(in%d);" % (n, b) for b in range(2 * n // SPAN)]
+    return setup + out
+
+
+def near_helpers(n):
+    """The table and the two helpers of short_addresses, file-local and
+    named after the member (a unit holds several)."""
+    return (["namespace {",
+             "// The stored constants as pairs and the two sign masks, reached, like",
+             "// the arrays, through base pointers hidden from the optimiser so that",
+             "// every access takes an 8-bit displacement (a fetch-bound kernel).",
+             "alignas(16) const double kWeights%d[] = {" % n]
+            + ["    %s, %s," % pair for pair in WEIGHTS]
+            + ["};",
+               "template <class T>",
+               "inline void hide%d(T*& pointer) {" % n,
+               '  asm("" : "+r"(pointer));',
+               "}",
+               "inline f64x2 weight%d(const double*& base, int offset) {" % n,
+               "  hide%d(base);" % n,
+               "  return load_aligned<f64x2>(base + offset);",
+               "}",
+               "}  // namespace", ""])
+
+
 def member(precision, kind, n, address):
     import emit_cpp
     body = ['#include "dft/backends/pow2_kernels.h"', "",
             "#if " + nxr_builds.condition(BUILDS),
             "namespace NXR_BUILD_NS::bkd3_z {", "using namespace NXR_BUILD_NS::simd;", ""]
     rows = []
+    functions = []
     for direction in ("fwd", "inv"):
         g = build(n, direction)
         check.check(g, contract.INTERLEAVED, n, direction, False, precision)
@@ -589,13 +705,19 @@ def member(precision, kind, n, address):
         # whole-body greedy order was the faster up to 32 points (32: 44 ->
         # 41 ns), pieces of up to 256 operations at 64 (103 -> 92 ns).
         order = issue_order(g, n)
-        lines = emit_cpp.body(reordered(g, order), precision, address, early_stores=True)
+        if n in NEAR_BASES:
+            lines = emit_cpp.body(reordered(g, order), precision, near_address, early_stores=True)
+            lines = short_addresses(lines, n)
+        else:
+            lines = emit_cpp.body(reordered(g, order), precision, address, early_stores=True)
         letter = "f" if direction == "fwd" else "b"
-        body += _functions(n, letter, lines)
+        functions += _functions(n, letter, lines)
         counts = g.counts()
         rows.append("// row: name=bkd3_z::%so%d size=%d adds=%d muls=%d shuffles=%d"
                     % (letter, n, n, counts["add"], counts["mul"], counts["other"]))
-    body += ["}  // namespace NXR_BUILD_NS::bkd3_z", "#endif", ""]
+    if n in NEAR_BASES:
+        body += near_helpers(n)
+    body += functions + ["}  // namespace NXR_BUILD_NS::bkd3_z", "#endif", ""]
     return body, rows
 
 
