@@ -31,39 +31,20 @@ using Complex = nxrgComplex64;
 // (−s, s).
 constexpr int64_t row_doubles(int64_t radix) { return 4 * (radix - 1); }
 
-// One row: its points `step` elements apart in the source and in the
-// destination (unaligned 16-byte accesses), its entries 16-byte aligned.
-// Up to 32 points the row's points are reached through chained group
-// pointers (step_point, dft/batch/leaf_backends.h).
+// One row: its points reached as Strided reaches them, its entries
+// 16-byte aligned.
 template <bool Chained>
-class TwiddledRow {
+class TwiddledRow : public Strided<Chained> {
  public:
-  using vector = simd::f64x2;
+  using vector = typename Strided<Chained>::vector;
   TwiddledRow(const Complex* src, int64_t src_step, Complex* dst, int64_t dst_step,
               const double* entries)
-      : src_(src), dst_(dst), entries_(entries), src_step_(src_step), dst_step_(dst_step) {}
-  template <int64_t j>
-  vector load() const {
-    return simd::load<vector>(&step_point<Chained, j>(src_, src_step_)->re);
-  }
-  template <int64_t k>
-  void store(vector v) const {
-    simd::store(&step_point<Chained, k>(dst_, dst_step_)->re, v);
-  }
-  [[gnu::always_inline]] vector load(int64_t j) const {
-    return simd::load<vector>(&src_[j * src_step_].re);
-  }
-  [[gnu::always_inline]] void store(int64_t k, vector v) const {
-    simd::store(&dst_[k * dst_step_].re, v);
-  }
+      : Strided<Chained>(src, src_step, dst, dst_step), entries_(entries) {}
   // Vector i of the row: (c, c) of entry i/2 + 1 for even i, (−s, s) for odd.
   vector twiddle(int64_t i) const { return simd::load_aligned<vector>(entries_ + 2 * i); }
 
  private:
-  const Complex* src_;
-  Complex* dst_;
   const double* entries_;
-  int64_t src_step_, dst_step_;
 };
 
 // The two shared instances of a pass.
