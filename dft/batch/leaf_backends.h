@@ -13,28 +13,14 @@
 
 #include "common/simd.h"
 #include "dft/batch/nodes.h"
+#include "dft/batch/step_point.h"
 
 namespace NXR_BUILD_NS::batch::leaves {
 
 using Complex = nxrgComplex64;
 
-// Point j of a body over points `step` elements apart. Up to 32 points
-// (Chained), every fourth point is reached from the one four before (one
-// addition a group and transform, which the empty asm keeps the compiler
-// from folding back into one offset j·step per point, offsets it would
-// keep across the loop over transforms and spill) and the three after it
-// by one to three steps. Longer bodies keep the per-point offsets: there
-// the group pointers cost more spills than they save.
-template <bool Chained, int64_t j, class P>
-[[gnu::always_inline]] inline P* step_point(P* p, int64_t step) {
-  if constexpr (!Chained || j < 4) {
-    return p + j * step;
-  } else {
-    P* group = step_point<Chained, (j & ~int64_t(3)) - 4>(p, step) + 4 * step;
-    asm("" : "+r"(group));
-    return group + (j & 3) * step;
-  }
-}
+// Bodies of up to 32 points reach strided points through chained group
+// pointers (step_point).
 constexpr bool chained(int64_t n) { return n <= 32; }
 
 // Every access policy below names a point two ways: by a compile-time

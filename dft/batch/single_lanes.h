@@ -11,6 +11,7 @@
 
 #include "common/simd.h"
 #include "dft/batch/single_kernels.h"
+#include "dft/batch/step_point.h"
 
 namespace NXR_BUILD_NS::batch::single::kernels {
 
@@ -61,13 +62,7 @@ inline Chain chained(int64_t stride) { return {stride}; }
 template <int64_t a, class P, class S>
 inline P* point(P* p, S stride) {
   if constexpr (std::is_same_v<S, Chain>) {
-    if constexpr (a < 4) {
-      return p + a * stride.stride;
-    } else {
-      P* group = point<(a & ~int64_t(3)) - 4>(p, stride) + 4 * stride.stride;
-      asm("" : "+r"(group));
-      return group + (a & 3) * stride.stride;
-    }
+    return step_point<true, a>(p, stride.stride);
   } else {
     return p + a * stride;
   }
