@@ -4,6 +4,9 @@
 // 100 × 1024 and 1,000 × 1000 (their twiddle passes). Forward: 1,000 × 64,
 // 1,000 × 128, 10,000 × 100 and 100 × 1024 (the arrays are 16-byte
 // aligned, so the splits finish with the aligned tree's own passes).
+// Inverse 128 × 1024 besides: adjacent transforms 2 KiB apart put the
+// points of one base case or pass row into one set of the first-level
+// cache (dft/batch/compute.cpp gathers such in-place runs).
 // Adjacent and contiguous transforms, in and out of place. The rival of
 // the sv3 build is the SSE2-only FFTW 3 (NXR_BENCH_FFTW_PREFIX;
 // tools/run-bench --build 3 picks it, with the same cases as its `engine`
@@ -27,7 +30,7 @@ struct Shape {
 constexpr Shape shapes[] = {{64, 1000, false},   {20, 10000, false}, {128, 1000, false},
                             {100, 10000, false}, {1024, 100, false}, {1000, 1000, false},
                             {64, 1000, true},    {100, 10000, true}, {1024, 100, true},
-                            {128, 1000, true}};
+                            {128, 1000, true},   {1024, 128, false}};
 
 std::string name_of(const Shape& shape, bool adjacent, bool in_place) {
   return std::string(shape.forward ? "fwd_" : "inv_") + std::to_string(shape.howmany) + "x" +

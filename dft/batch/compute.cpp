@@ -10,6 +10,7 @@
 // same compute slots, so the drivers above them (top nodes, the two split
 // rules, the scratch copy) do not change.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -347,6 +348,39 @@ bool dense_apply(const InPlaceNode* node, const OutOfPlaceNode* sub, int64_t cou
   return node->n >= shortest_dense && node->n <= longest_dense && between_points(node, sub, count);
 }
 
+// Transform by transform, the base case reads a transform's points and the
+// pass writes them at the data's own steps, and a run's neighbouring
+// transforms share those lines: four adjacent transforms of doubles fill a
+// line. That reuse holds only while the points of one base case or one
+// pass row stay in the first-level cache together. Where their step maps
+// them to a few sets of it (1024 points over 96, 100, 104 or 128 adjacent
+// transforms: 32 points in one or two sets of eight lines), every
+// transform fetches and writes back all its lines again, and 100 × 1024
+// ran twice as long as 99 or 101 × 1024. Such runs gather eight
+// transforms at a time into a block one after another (every line of the
+// data read and written once, whole), run the same base case and pass
+// there, and copy the block back. Elsewhere the gather only costs (4.5
+// against 3.6 µs a transform at 99 × 1024), so the other runs keep the
+// plain form.
+constexpr int64_t cache_sets = 64, cache_ways = 8;
+constexpr int64_t gathered_transforms = 8;
+// A gap of one line between the block's transforms, which would otherwise
+// start 2^k lines apart and crowd one set themselves.
+constexpr int64_t block_gap = 4;
+
+bool crowded(int64_t points, int64_t step) {
+  uint64_t sets = 0;
+  for (int64_t j = 0; j < points; ++j)
+    sets |= uint64_t(1) << ((uint64_t(j) * uint64_t(step) * 16 >> 6) % cache_sets);
+  return cache_ways * std::popcount(sets) < points;
+}
+
+bool gather_applies(const InPlaceNode* node) {
+  const int64_t radix = node->radix21, rows = node->n / radix;
+  return (crowded(rows, radix * node->stride) || crowded(radix, rows * node->stride)) &&
+         (gathered_transforms + 1) * (node->n + block_gap) <= node->extent;
+}
+
 Status in_place_groups21(const InPlaceNode* node, Complex* data, nxrgArena* scratch,
                          int64_t offset, int64_t count) {
   OutOfPlaceNode sub = *static_cast<const OutOfPlaceNode*>(sub_of(node));
@@ -411,6 +445,46 @@ Status in_place_dense21(const InPlaceNode* node, Complex* data, nxrgArena* scrat
   return success;
 }
 
+// The same computation through a block of gathered transforms: transform
+// g of a group at g·span of the block, its points in order; the base case
+// writes one transform's decimated values densely into the rest of the
+// copy, as the plain form does, and the pass writes the block.
+Status in_place_gathered21(const InPlaceNode* node, Complex* data, nxrgArena* scratch,
+                           int64_t offset, int64_t count, AnyCompute rows_compute) {
+  OutOfPlaceNode sub = *static_cast<const OutOfPlaceNode*>(sub_of(node));
+  CopyingTwiddleNode twiddle = *static_cast<const CopyingTwiddleNode*>(twiddle_of(node));
+  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(&sub);
+  const auto run_rows = reinterpret_cast<CopyingRowsCompute>(rows_compute);
+  const int64_t n = node->n, radix = node->radix21, rows = n / radix, s = node->stride,
+                d = node->dist, span = n + block_gap;
+  sub.in_stride = radix;
+  sub.in_dist = 1;
+  sub.out_stride = 1;
+  sub.out_dist = rows;
+  twiddle.col_step = rows;
+  twiddle.step = 1;
+  twiddle.out_col_step = rows;
+  twiddle.out_step = 1;
+  const ScratchCopy copy(scratch, (gathered_transforms + 1) * span);
+  Complex* const block = copy.data();
+  Complex* const decimated = block + gathered_transforms * span;
+  for (int64_t first = 0; first < count; first += gathered_transforms) {
+    const int64_t many = std::min(gathered_transforms, count - first);
+    Complex* const run = data + offset + first * d;
+    for (int64_t i = 0; i < n; ++i)
+      for (int64_t g = 0; g < many; ++g) block[g * span + i] = run[g * d + i * s];
+    for (int64_t g = 0; g < many; ++g) {
+      if (const Status status = run_sub(&sub, decimated, block, scratch, g * span, radix, 0))
+        return status;
+      if (const Status status = run_rows(&twiddle, block, decimated, scratch, 0, g * span))
+        return status;
+    }
+    for (int64_t i = 0; i < n; ++i)
+      for (int64_t g = 0; g < many; ++g) run[g * d + i * s] = block[g * span + i];
+  }
+  return success;
+}
+
 Status in_place_split21(void* object, Complex* data, nxrgArena* scratch, int64_t offset,
                         int64_t count) {
   const auto* node = static_cast<const InPlaceNode*>(object);
@@ -422,7 +496,8 @@ Status in_place_split21(void* object, Complex* data, nxrgArena* scratch, int64_t
     return in_place_groups21(node, data, scratch, offset, count);
   if (dense_apply(node, base_sub, count))
     if (const AnyCompute rows = rows_compute_of(static_cast<const CopyingTwiddleNode*>(twiddle)))
-      return in_place_dense21(node, data, scratch, offset, count, rows);
+      return gather_applies(node) ? in_place_gathered21(node, data, scratch, offset, count, rows)
+                                  : in_place_dense21(node, data, scratch, offset, count, rows);
   const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(sub);
   const auto run_twiddle = compute_of<CopyingRunCompute, CopyingTwiddleNode>(twiddle);
   const ScratchCopy copy(scratch, node->extent);

@@ -320,10 +320,13 @@ TEST(BatchCompute, LongSplitsAgreeWithTheLongDoubleDft) {
 // Runs of adjacent transforms in place whose copy holds transforms one
 // after another: long runs a group of transforms at a time (a whole group
 // and a short last one each time), lengths of 512 to 2048 one transform at
-// a time. Against the oracle, and bit for bit against out of place, which
-// keeps the output's own layout. Backward steps, gaps between transforms,
-// data at 8 mod 16, and a threaded call whose chunks are too short to be
-// grouped.
+// a time, through a block of eight gathered transforms where the step
+// crowds a transform's points into few cache sets (1024 × 100: a short
+// last group; 512 × 64 and 1024 × 128: steps of 2^k lines, whole
+// groups). Against the oracle, and bit for bit against out of place,
+// which keeps the output's own layout. Backward steps, gaps between
+// transforms, data at 8 mod 16, and a threaded call whose chunks are too
+// short to be grouped.
 TEST(BatchCompute, AdjacentRunsInPlaceAgreeWithOutOfPlaceBitForBit) {
   struct Row {
     int64_t n, howmany, gap, distance_sign, stride_sign;
@@ -335,7 +338,9 @@ TEST(BatchCompute, AdjacentRunsInPlaceAgreeWithOutOfPlaceBitForBit) {
                       {80, 3300, 0, -1, 1, false},
                       {1024, 100, 0, 1, 1, false},
                       {2048, 100, 1, -1, -1, true},
-                      {512, 30, 0, -1, 1, true}};
+                      {512, 30, 0, -1, 1, true},
+                      {512, 64, 0, 1, -1, true},
+                      {1024, 128, 0, -1, 1, false}};
   for (Direction direction : both_directions)
     for (const Row& row : rows) {
       const Side side{row.distance_sign, row.stride_sign * (row.howmany + row.gap)};
