@@ -36,6 +36,7 @@ may run paired on four-lane vectors (build_paired): every half does the
 operations of the one-element form in the same stage order, so the
 results are that form's bits.
 """
+import functools
 import math
 
 import mpmath
@@ -277,6 +278,7 @@ def _rader(L, xs):
     return out
 
 
+@functools.lru_cache(maxsize=None)
 def _kernel_spectrum(p, g, parts):
     """(1/L) times the transform of the kernel cos(2 pi g^(-t) / p) (parts
     "cos") or sin(...) ("sin"), frequencies 0 ... L/2, in high precision."""
@@ -290,7 +292,7 @@ def _kernel_spectrum(p, g, parts):
         for t in range(n):
             acc += kernel[t] * mpmath.expjpi(-2 * mpmath.mpf(f * t) / n)
         out.append(acc / n)
-    return out
+    return tuple(out)
 
 
 def _synthesis(L, spectrum, frequencies, kernel, seed=None):
