@@ -19,10 +19,12 @@ exchange of lanes. Only the last step exchanges lanes, once per output pair
 (the signs trade places in the inverse), A and B being shared by the pair.
 
 Methods per length (PLAN): the symmetric-pair direct form for the primes up
-to 11, Rader's convolution for the primes from 13 (its cosine and sine
-convolutions share one analysis transform and one synthesis transform; the
-synthesis of a Hermitian spectrum runs as the analysis of its even plus odd
-part), prime-factor maps without twiddles for coprime factors and
+to 11, Rader's convolution for the primes from 13 (one analysis transform;
+for the primes in SPLIT the cosine sums come from a synthesis of the even
+frequencies alone and the sine sums from one of the odd frequencies, the
+others share one synthesis between the two convolutions; a synthesis of a
+Hermitian spectrum runs as the analysis of its even plus odd part),
+prime-factor maps without twiddles for coprime factors and
 Cooley-Tukey with twiddles for prime powers and the powers of two. A later
 stage transforms each stage-result sequence (sums, cosine sums, sine sums)
 by itself, as two real transforms.
@@ -34,6 +36,7 @@ may run paired on four-lane vectors (build_paired): every half does the
 operations of the one-element form in the same stage order, so the
 results are that form's bits.
 """
+import functools
 import math
 
 import mpmath
@@ -59,6 +62,9 @@ WIDTH = 2
 SNAP = 1e-12
 
 DIRECT = (3, 5, 7, 11)
+# The primes whose convolution splits by parity into a cosine and a sine
+# synthesis; the others share one synthesis between the two.
+SPLIT = (13,)
 RADER = (13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61)
 # Stage order of the composite lengths: ("pfa", first, second) with coprime
 # factors, ("ct", P, Q) with P-point transforms first and twiddles between.
@@ -171,6 +177,8 @@ def rdft(L, xs):
                 (L.sub(a, b), None)]
     elif n in DIRECT:
         half = _direct(L, xs)
+    elif n in SPLIT:
+        half = _rader_split(L, xs)
     elif n in RADER:
         half = _rader(L, xs)
     elif PLAN[n][0] == "pfa":
@@ -266,6 +274,80 @@ def _rader(L, xs):
         k = pow(ginv, t, p)
         cosine = L.add(xs[0], L.add(u[t], u[t + m]))
         out[k] = (cosine, L.sub(u[t + m], u[t]))
+        out[p - k] = L.conj(out[k])
+    return out
+
+
+@functools.lru_cache(maxsize=None)
+def _kernel_spectrum(p, g, parts):
+    """(1/L) times the transform of the kernel cos(2 pi g^(-t) / p) (parts
+    "cos") or sin(...) ("sin"), frequencies 0 ... L/2, in high precision."""
+    n = p - 1
+    ginv = pow(g, -1, p)
+    kernel = [(mpmath.cos if parts == "cos" else mpmath.sin)(2 * mpmath.pi * pow(ginv, t, p) / p)
+              for t in range(n)]
+    out = []
+    for f in range(n // 2 + 1):
+        acc = mpmath.mpc(0)
+        for t in range(n):
+            acc += kernel[t] * mpmath.expjpi(-2 * mpmath.mpf(f * t) / n)
+        out.append(acc / n)
+    return tuple(out)
+
+
+def _synthesis(L, spectrum, frequencies, kernel, seed=None):
+    """u_t = sum over F of Re(A_F K_F e^(2 pi i F t / L)) for t = 0 ... L/2 - 1,
+    A Hermitian and K the kernel spectrum on the given frequencies only
+    (with their conjugates), seed joining the zero frequency. Runs as the
+    analysis of v_F = Re H_F + Im H_F, v_(L-F) = Re H_F - Im H_F (H = A K),
+    each entry formed straight from A with the multiplier's sum and
+    difference; the frequencies left out are exact zeros, which the
+    analysis never touches."""
+    n = len(spectrum)
+    m = n // 2
+    v = [None] * n
+    for f in frequencies:
+        re, im = spectrum[f]
+        k = complex(_snap(float(kernel[f].real)), _snap(float(kernel[f].imag)))
+        if f == 0 or f == m:
+            assert k.imag == 0 and im is None, (n, f)
+            v[f] = L.scale(re, k.real)
+            continue
+        plus, minus = k.real + k.imag, k.real - k.imag
+        v[f] = L.add(L.scale(re, plus), L.scale(im, minus))
+        v[n - f] = L.sub(L.scale(re, minus), L.scale(im, plus))
+    if seed is not None:
+        v[0] = L.add(seed, v[0])
+    back = rdft(L, v)
+    return [L.add(back[t][0], back[t][1]) for t in range(m)]
+
+
+def _rader_split(L, xs):
+    """Prime length p, the convolution split by parity: the analysis
+    transform A of the inputs in primitive-root order; the cosine kernel's
+    spectrum lives on the even frequencies, the sine kernel's on the odd
+    ones, so the cosine sums come from a synthesis of the even frequencies
+    alone (with x_0 - A_0/L at frequency 0, one fused step) and the sine
+    sums from one of the odd frequencies alone."""
+    p = len(xs)
+    g = _primitive_root(p)
+    n = p - 1
+    m = n // 2
+    spectrum = rdft(L, [xs[pow(g, b, p)] for b in range(n)])
+    even = [f for f in range(1, m + 1) if f % 2 == 0]
+    odd = [f for f in range(1, m + 1) if f % 2 == 1]
+    # The zero-frequency term x_0 - A_0 / L.
+    zero = L.sub(xs[0], L.scale(spectrum[0][0], 1.0 / n))
+    # Minus the sine sums: out_k = (P, -Q) as the pairs rdft returns.
+    sine = [-v for v in _kernel_spectrum(p, g, "sin")]
+    cosine = _synthesis(L, spectrum, even, _kernel_spectrum(p, g, "cos"), seed=zero)
+    minus_sine = _synthesis(L, spectrum, odd, sine)
+    ginv = pow(g, -1, p)
+    out = [None] * p
+    out[0] = (L.add(xs[0], spectrum[0][0]), None)
+    for t in range(m):
+        k = pow(ginv, t, p)
+        out[k] = (cosine[t], minus_sine[t])
         out[p - k] = L.conj(out[k])
     return out
 
