@@ -58,6 +58,10 @@ SIZES = (2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 25, 32, 64, 128
 UNMULTIPLIED_LEG0 = (3, 5, 7, 11, 13)
 LONGEST = 128
 CHAINED_UP_TO = 32
+# Kernels whose run-time strides go through row pointers by residues
+# mod 16 (dft/batch/single_lanes.h): their load and store orders take the
+# points a + 16·m together.
+BY_SIXTEENS = (64,)
 
 
 def to_float(value):
@@ -919,11 +923,15 @@ def member(precision, kind, n, address):
         body = [t.replace("simd::load_aligned<V>(k", "simd::load_aligned<V>(%s_k" % name)
                 for t in e.lines]
         # Up to 32 points, run-time strides go through chained group
-        # pointers (dft/batch/single_lanes.h); longer bodies keep one offset
-        # per point.
+        # pointers, the 64-point kernels through row pointers by residues
+        # mod 16 (dft/batch/single_lanes.h); the other longer bodies keep
+        # one offset per point.
         if n <= CHAINED_UP_TO:
             body = ["    const auto in_steps = chained(in_stride);",
                     "    const auto out_steps = chained(out_stride);"] + body
+        elif n in BY_SIXTEENS and kind == "c":
+            body = ["    const auto in_steps = by_sixteens(in_stride);",
+                    "    const auto out_steps = by_sixteens(out_stride);"] + body
         else:
             body = [re.sub(r"point<(\d+)>\(dst, out_steps\)", r"dst + \1 * out_stride", t)
                     .replace("in_steps", "in_stride").replace("out_steps", "out_stride")
