@@ -59,14 +59,14 @@ struct Chain {
 inline Unit chained(Unit unit) { return unit; }
 inline Chain chained(int64_t stride) { return {stride}; }
 
-// A run-time stride for the 64-point bodies, which load and store the
-// points a + 16·m (m < 4) of one residue a together: point a + 16·m is
-// row a's pointer plus m·16 strides, three offsets the whole body shares,
-// and row a's pointer is row a − 4's plus four strides (one addition a
-// row and transform, kept from being folded back by the empty asm). The
-// rows of one class a mod 4 follow each other in the bodies' load and
-// store orders, so four row pointers are live at a time, where per-point
-// offsets spilled 63 offsets a call and reloaded one for every access.
+// A run-time stride for the 64- and 128-point kernels, which load and
+// store the points a + 16·m of one residue a together: point a + 16·m is
+// row a's pointer plus m·16 strides, offsets the whole body shares, and
+// row a's pointer is row a − 4's plus four strides (one addition a row
+// and transform, kept from being folded back by the empty asm). The rows
+// of one class a mod 4 follow each other in the bodies' load and store
+// orders, so few row pointers are live at a time, where per-point offsets
+// spilled n − 1 offsets a call and reloaded one for every access.
 struct Sixteens {
   int64_t stride;
 };

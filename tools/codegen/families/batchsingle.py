@@ -61,7 +61,7 @@ CHAINED_UP_TO = 32
 # Kernels whose run-time strides go through row pointers by residues
 # mod 16 (dft/batch/single_lanes.h): their load and store orders take the
 # points a + 16·m together.
-BY_SIXTEENS = (64,)
+BY_SIXTEENS = (64, 128)
 
 
 def to_float(value):
@@ -923,9 +923,9 @@ def member(precision, kind, n, address):
         body = [t.replace("simd::load_aligned<V>(k", "simd::load_aligned<V>(%s_k" % name)
                 for t in e.lines]
         # Up to 32 points, run-time strides go through chained group
-        # pointers, the 64-point kernels through row pointers by residues
-        # mod 16 (dft/batch/single_lanes.h); the other longer bodies keep
-        # one offset per point.
+        # pointers, the 64- and 128-point kernels through row pointers by
+        # residues mod 16 (dft/batch/single_lanes.h); the longer passes
+        # keep one offset per point.
         if n <= CHAINED_UP_TO:
             body = ["    const auto in_steps = chained(in_stride);",
                     "    const auto out_steps = chained(out_stride);"] + body
