@@ -705,34 +705,30 @@ SETTINGS = [(depth, mismatch, limit) for depth in (2, 3, 4) for mismatch in (1, 
             for limit in (1, 2, 3)]
 
 
-# Issue orders tried: the recipe's own (graph order), and for the longer
-# twiddle passes, from the schedule of the double bodies, the whole body
-# greedily and cut into pieces (schedule.py), which spill less there. A
-# kernel keeps graph order: its loads and stores at dense strides need no
-# address registers, and the compiled graph order came out shorter
-# (32 points: 347 against 398 instructions) although it spills more.
-WHOLE = "whole"
-ORDERS = (None, WHOLE, 128)
-# Bodies shorter than this do not fill the registers in any order.
-ORDERED_FROM = 16
+# Every body is issued in graph order, the recipe's stage by stage. The
+# orders of schedule.py (the whole body greedily, or cut into pieces) spill
+# less but finish one small sub-transform before the next starts, and a
+# row of 32 points and more (400 to 2,400 instructions) is longer than the
+# processor's reorder window: the window then holds one dependent chain
+# where graph order gives it a stage's independent butterflies. Graph
+# order took 8 % more instructions in the 32-point pass and ran 7 % faster
+# (1,024-point batches), and 4-10 % faster at 2,048 and 16,384 points.
 
 
 def emit_body(g, constants, pairs, slots=None):
     """Straight-line code of one transform (or one twiddle row), loads and
     stores through 8-byte halves. Every load precedes the first store. Of
-    the issue rules (and a pass's orders), the body with the fewest
-    instructions (vector operations, shuffles, and spill stores and
-    reloads on the build's 16 registers) is kept."""
-    n = len(g.stores)
+    the issue rules, the body with the fewest instructions (vector
+    operations, shuffles, and spill stores and reloads on the build's 16
+    registers) is kept."""
     best = None
-    for order in (ORDERS if slots and n >= ORDERED_FROM else ORDERS[:1]):
-        for setting in SETTINGS:
-            e = issue(g, {}, pairs, slots, *setting, order=order)
-            cost = e.vector_ops + e.shuffles + spill_traffic(e.lines)
-            if best is None or cost < best[0]:
-                best = (cost, setting, order)
+    for setting in SETTINGS:
+        e = issue(g, {}, pairs, slots, *setting)
+        cost = e.vector_ops + e.shuffles + spill_traffic(e.lines)
+        if best is None or cost < best[0]:
+            best = (cost, setting)
     # The constants' names follow the chosen body.
-    return issue(g, constants, pairs, slots, *best[1], order=best[2])
+    return issue(g, constants, pairs, slots, *best[1])
 
 
 def spill_traffic(lines, registers=schedule.REGISTERS):
@@ -776,7 +772,7 @@ def spill_traffic(lines, registers=schedule.REGISTERS):
     return traffic
 
 
-def issue(g, constants, pairs, slots, depth, mismatch, limit, order=None):
+def issue(g, constants, pairs, slots, depth, mismatch, limit):
     e = Emitter(g, constants, pairs, slots)
     live = g.live()
     e.shape = shapes(g, live, depth)
@@ -786,8 +782,6 @@ def issue(g, constants, pairs, slots, depth, mismatch, limit, order=None):
             e.alike.setdefault(e.shape[i], []).append(i)
     e.live = set(live)
     ops = [i for i in live if g.op(i) not in ("load", "const")]
-    if order is not None:
-        ops = schedule.arranged(g, None if order == WHOLE else order)
     loads = [i for i in live if g.op(i) == "load"]
     stores = list(g.stores)
 
