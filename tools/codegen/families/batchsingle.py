@@ -708,7 +708,7 @@ SETTINGS = [(depth, mismatch, limit) for depth in (2, 3, 4) for mismatch in (1, 
 # Every body is issued in graph order, the recipe's stage by stage. The
 # orders of schedule.py (the whole body greedily, or cut into pieces) spill
 # less but finish one small sub-transform before the next starts, and a
-# row of 32 points and more (400 to 2,400 instructions) is longer than the
+# row of 32 points and more (450 to 3,000 instructions) is longer than the
 # processor's reorder window: the window then holds one dependent chain
 # where graph order gives it a stage's independent butterflies. Graph
 # order took 8 % more instructions in the 32-point pass and ran 7 % faster
