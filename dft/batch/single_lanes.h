@@ -59,10 +59,40 @@ struct Chain {
 inline Unit chained(Unit unit) { return unit; }
 inline Chain chained(int64_t stride) { return {stride}; }
 
+// A run-time stride for the 64- and 128-point kernels, which load and
+// store the points a + 16·m of one residue a together: point a + 16·m is
+// row a's pointer plus m·16 strides, offsets the whole body shares, and
+// row a's pointer is row a − 4's plus four strides (one addition a row
+// and transform, kept from being folded back by the empty asm). The rows
+// of one class a mod 4 follow each other in the bodies' load and store
+// orders, so few row pointers are live at a time, where per-point offsets
+// spilled n − 1 offsets a call and reloaded one for every access.
+struct Sixteens {
+  int64_t stride;
+};
+
+inline Unit by_sixteens(Unit unit) { return unit; }
+inline Sixteens by_sixteens(int64_t stride) { return {stride}; }
+
+template <int64_t a, class P>
+[[gnu::always_inline]] inline P* sixteens_row(P* p, int64_t stride) {
+  if constexpr (a == 0) {
+    return p;
+  } else {
+    P* row;
+    if constexpr (a < 4) row = p + a * stride;
+    else row = sixteens_row<a - 4>(p, stride) + 4 * stride;
+    asm("" : "+r"(row));
+    return row;
+  }
+}
+
 template <int64_t a, class P, class S>
 inline P* point(P* p, S stride) {
   if constexpr (std::is_same_v<S, Chain>) {
     return step_point<true, a>(p, stride.stride);
+  } else if constexpr (std::is_same_v<S, Sixteens>) {
+    return sixteens_row<a % 16>(p, stride.stride) + (a / 16) * (16 * stride.stride);
   } else {
     return p + a * stride;
   }

@@ -58,6 +58,10 @@ SIZES = (2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 25, 32, 64, 128
 UNMULTIPLIED_LEG0 = (3, 5, 7, 11, 13)
 LONGEST = 128
 CHAINED_UP_TO = 32
+# Kernels whose run-time strides go through row pointers by residues
+# mod 16 (dft/batch/single_lanes.h): their load and store orders take the
+# points a + 16·m together.
+BY_SIXTEENS = (64, 128)
 
 
 def to_float(value):
@@ -701,34 +705,30 @@ SETTINGS = [(depth, mismatch, limit) for depth in (2, 3, 4) for mismatch in (1, 
             for limit in (1, 2, 3)]
 
 
-# Issue orders tried: the recipe's own (graph order), and for the longer
-# twiddle passes, from the schedule of the double bodies, the whole body
-# greedily and cut into pieces (schedule.py), which spill less there. A
-# kernel keeps graph order: its loads and stores at dense strides need no
-# address registers, and the compiled graph order came out shorter
-# (32 points: 347 against 398 instructions) although it spills more.
-WHOLE = "whole"
-ORDERS = (None, WHOLE, 128)
-# Bodies shorter than this do not fill the registers in any order.
-ORDERED_FROM = 16
+# Every body is issued in graph order, the recipe's stage by stage. The
+# orders of schedule.py (the whole body greedily, or cut into pieces) spill
+# less but finish one small sub-transform before the next starts, and a
+# row of 32 points and more (450 to 3,000 instructions) is longer than the
+# processor's reorder window: the window then holds one dependent chain
+# where graph order gives it a stage's independent butterflies. Graph
+# order took 8 % more instructions in the 32-point pass and ran 7 % faster
+# (1,024-point batches), and 4-10 % faster at 2,048 and 16,384 points.
 
 
 def emit_body(g, constants, pairs, slots=None):
     """Straight-line code of one transform (or one twiddle row), loads and
     stores through 8-byte halves. Every load precedes the first store. Of
-    the issue rules (and a pass's orders), the body with the fewest
-    instructions (vector operations, shuffles, and spill stores and
-    reloads on the build's 16 registers) is kept."""
-    n = len(g.stores)
+    the issue rules, the body with the fewest instructions (vector
+    operations, shuffles, and spill stores and reloads on the build's 16
+    registers) is kept."""
     best = None
-    for order in (ORDERS if slots and n >= ORDERED_FROM else ORDERS[:1]):
-        for setting in SETTINGS:
-            e = issue(g, {}, pairs, slots, *setting, order=order)
-            cost = e.vector_ops + e.shuffles + spill_traffic(e.lines)
-            if best is None or cost < best[0]:
-                best = (cost, setting, order)
+    for setting in SETTINGS:
+        e = issue(g, {}, pairs, slots, *setting)
+        cost = e.vector_ops + e.shuffles + spill_traffic(e.lines)
+        if best is None or cost < best[0]:
+            best = (cost, setting)
     # The constants' names follow the chosen body.
-    return issue(g, constants, pairs, slots, *best[1], order=best[2])
+    return issue(g, constants, pairs, slots, *best[1])
 
 
 def spill_traffic(lines, registers=schedule.REGISTERS):
@@ -772,7 +772,7 @@ def spill_traffic(lines, registers=schedule.REGISTERS):
     return traffic
 
 
-def issue(g, constants, pairs, slots, depth, mismatch, limit, order=None):
+def issue(g, constants, pairs, slots, depth, mismatch, limit):
     e = Emitter(g, constants, pairs, slots)
     live = g.live()
     e.shape = shapes(g, live, depth)
@@ -782,8 +782,6 @@ def issue(g, constants, pairs, slots, depth, mismatch, limit, order=None):
             e.alike.setdefault(e.shape[i], []).append(i)
     e.live = set(live)
     ops = [i for i in live if g.op(i) not in ("load", "const")]
-    if order is not None:
-        ops = schedule.arranged(g, None if order == WHOLE else order)
     loads = [i for i in live if g.op(i) == "load"]
     stores = list(g.stores)
 
@@ -919,11 +917,15 @@ def member(precision, kind, n, address):
         body = [t.replace("simd::load_aligned<V>(k", "simd::load_aligned<V>(%s_k" % name)
                 for t in e.lines]
         # Up to 32 points, run-time strides go through chained group
-        # pointers (dft/batch/single_lanes.h); longer bodies keep one offset
-        # per point.
+        # pointers, the 64- and 128-point kernels through row pointers by
+        # residues mod 16 (dft/batch/single_lanes.h); the longer passes
+        # keep one offset per point.
         if n <= CHAINED_UP_TO:
             body = ["    const auto in_steps = chained(in_stride);",
                     "    const auto out_steps = chained(out_stride);"] + body
+        elif n in BY_SIXTEENS and kind == "c":
+            body = ["    const auto in_steps = by_sixteens(in_stride);",
+                    "    const auto out_steps = by_sixteens(out_stride);"] + body
         else:
             body = [re.sub(r"point<(\d+)>\(dst, out_steps\)", r"dst + \1 * out_stride", t)
                     .replace("in_steps", "in_stride").replace("out_steps", "out_stride")
