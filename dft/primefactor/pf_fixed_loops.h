@@ -324,9 +324,18 @@ template <bool Inverse>
 // before the end, see leaf_spanning), or single transforms when there are
 // fewer in all. Out of line, once per kernel: it ends every loop of the
 // kernel.
+//
+// These loops take the walk's fields as scalars and make the walk
+// themselves. A walk passed by value went through the stack and was
+// copied there with 16-byte moves, each loading two 8-byte fields just
+// stored: such a load cannot take its data from the stores and waits until
+// they reach the cache, and every address of the leaf waited on it (about
+// 20 ns of the 25 a lone 6-point transform took).
 template <class S, int P, bool Inverse, class V>
-[[gnu::noinline]] void leaf_tail(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk,
+[[gnu::noinline]] void leaf_tail(const S* src, ptrdiff_t point_step, S* dst, const int32_t* idx,
+                                 ptrdiff_t step, ptrdiff_t count, ptrdiff_t b, ptrdiff_t t,
                                  ptrdiff_t i, ptrdiff_t total) {
+  lane_walk walk{idx, step, count, b, t};
   // Double: the plans leave one transform (a whole vector takes three), or
   // fewer than a vector in all only for lengths of two factors, so the
   // narrower vector would be one more network for a path no plan takes.
@@ -364,19 +373,22 @@ template <class S, int P, bool Inverse, class V>
 // same slots (dst never overlaps src): one call site of the network serves
 // every group. Fewer go to leaf_tail.
 template <class S, int P, bool Inverse, class V>
-void leaf_spanning(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk, ptrdiff_t total) {
+void leaf_spanning(const S* src, ptrdiff_t point_step, S* dst, const int32_t* idx, ptrdiff_t step,
+                   ptrdiff_t count, ptrdiff_t total) {
   constexpr int L = simd::lanes_of<V>;
   if (total < L) {
-    leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, 0, total);
+    leaf_tail<S, P, Inverse, V>(src, point_step, dst, idx, step, count, 0, 0, 0, total);
     return;
   }
+  lane_walk walk{idx, step, count};
   for (ptrdiff_t i = 0;;) {
     leaf_lanes<S, P, Inverse, V>(src, point_step, walk, dst + 2 * P * i);
     i += L;
     if (i >= total) return;
     if (i + L > total) {
       if (2 * (total - i) <= L) {
-        leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, i, total);
+        leaf_tail<S, P, Inverse, V>(src, point_step, dst, idx, step, count, walk.b, walk.t, i,
+                                    total);
         return;
       }
       walk.back(i + L - total);
@@ -389,18 +401,17 @@ void leaf_spanning(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk, p
 // least V's lanes of them, with whole-vector loads, ended as in
 // leaf_spanning.
 template <class S, int P, bool Inverse, class V>
-void leaf_contiguous(const S* src, ptrdiff_t point_step, S* dst, lane_walk walk) {
+void leaf_contiguous(const S* src, ptrdiff_t point_step, S* dst, const int32_t* idx,
+                     ptrdiff_t count) {
   constexpr int L = simd::lanes_of<V>;
-  const S* x = src + 2 * ptrdiff_t{walk.idx[0]};
-  const ptrdiff_t count = walk.count;
+  const S* x = src + 2 * ptrdiff_t{idx[0]};
   for (ptrdiff_t j = 0;;) {
     leaf_group<S, P, Inverse, true, V>(x + 2 * j, 1, point_step, dst + 2 * P * j);
     j += L;
     if (j >= count) return;
     if (j + L > count) {
       if (2 * (count - j) <= L) {
-        walk.t = j;
-        leaf_tail<S, P, Inverse, V>(src, point_step, dst, walk, j, count);
+        leaf_tail<S, P, Inverse, V>(src, point_step, dst, idx, 1, count, 0, j, j, count);
         return;
       }
       j = count - L;
@@ -415,12 +426,12 @@ void leaf(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks, c
   // scalars.
   using V = split_stage::first_vector<S, P>;
   const ptrdiff_t point_step = ptrdiff_t{stride} * count;
-  const lane_walk walk{idx, stride, count};
   if (blocks == 1 && stride == 1 && count >= simd::lanes_of<V>) {
-    leaf_contiguous<S, P, Inverse, V>(src, point_step, dst, walk);
+    leaf_contiguous<S, P, Inverse, V>(src, point_step, dst, idx, count);
     return;
   }
-  leaf_spanning<S, P, Inverse, V>(src, point_step, dst, walk, ptrdiff_t{blocks} * count);
+  leaf_spanning<S, P, Inverse, V>(src, point_step, dst, idx, stride, count,
+                                  ptrdiff_t{blocks} * count);
 }
 
 // ------------------------------------------------------------------ stage
