@@ -866,8 +866,9 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
     set.leaf_transposed[6] = leaf_transposed<S, 6, Inverse>;
     set.leaf_transposed[8] = leaf_transposed<S, 8, Inverse>;
-    // The leaves of one-group plans deeper than one level above them, and
-    // of the copies of a depth-first step that holds the whole input.
+    // The leaves of one-group plans deeper than one level above them (and
+    // of 16, which has no transposed form), and of the copies of a
+    // depth-first step that holds the whole input.
     set.leaf_in_order[4] = leaf_in_input_order<S, 4, Inverse>;
     set.leaf_in_order[6] = leaf_in_input_order<S, 6, Inverse>;
     set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
