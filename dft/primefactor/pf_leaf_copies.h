@@ -47,12 +47,34 @@ struct lane_runs {
 template <class S, int P, class V>
 using lane_runs_writer = split_stage::BlockWriter<S, P, V, lane_runs<S, V>>;
 
+// Four double transforms whose points are contiguous, taken in the lane
+// order 0, 2, 1, 3: one unpack a part splits a point's two loads, where
+// the natural order takes two more shuffles; lanes_into_runs hands the
+// lanes their runs in the same order, and each lane's arithmetic is the
+// same.
+struct crossed_points : fixed::point_parts<crossed_points, simd::f64x4> {
+  const double* x;
+  ptrdiff_t point_step;
+  [[gnu::always_inline]] void point(int n, simd::f64x4& re, simd::f64x4& im) const {
+    const double* at = x + 2 * n * point_step;
+    const simd::f64x4 low = simd::load<simd::f64x4>(at);
+    const simd::f64x4 high = simd::load<simd::f64x4>(at + 4);
+    re = simd::first_of_pairs(low, high);
+    im = simd::second_of_pairs(low, high);
+  }
+};
+
 // One vector of transforms: lane l's P points from `in` into the run at
 // out[l], through the generated streaming network where the radix has
 // one, else the loaded points through the generic butterfly.
 template <class S, int P, bool Inverse, class V, class Points>
 [[gnu::always_inline]] inline void lanes_into_runs(const Points& in,
                                                    S* const (&out)[simd::lanes_of<V>]) {
+  if constexpr (std::is_same_v<Points, fixed::strided_points<double, true, simd::f64x4>>) {
+    S* const crossed[4] = {out[0], out[2], out[1], out[3]};
+    lanes_into_runs<S, P, Inverse, V>(crossed_points{{}, in.x, in.point_step}, crossed);
+    return;
+  }
   // Float takes its own family's streaming radices, as its one-copy leaf.
   if constexpr (std::is_same_v<S, float>) {
     const lane_runs_writer<S, P, V> writer{out};

@@ -866,6 +866,13 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
     set.leaf_transposed[6] = leaf_transposed<S, 6, Inverse>;
     set.leaf_transposed[8] = leaf_transposed<S, 8, Inverse>;
+    // The leaves of one-group plans deeper than one level above them (and
+    // of 16, which has no transposed form), and of the copies of a
+    // depth-first step that holds the whole input.
+    set.leaf_in_order[4] = leaf_in_input_order<S, 4, Inverse>;
+    set.leaf_in_order[6] = leaf_in_input_order<S, 6, Inverse>;
+    set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
+    set.leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
   } else {
     // The in-order leaf's lookup of the block costs a little more a lane:
     // one twiddled level above the leaf keeps the transposed walk.
@@ -946,18 +953,14 @@ class paired_staging {
       if (transposed) {
         transposed(src_, s, records[1].factor, records[1].blocks);
         stages(lowest, s);
-      } else if constexpr (sizeof(Real) == 4) {
-        if (auto* in_order = leaf_in_order(p)) {
-          const pf_factor& leaf = plan_.leaf_level();
-          in_order(src_, s, leaf.factor, leaf.blocks, plan_.index);
-          stages(lowest, s);
-        } else {
-          group(0, s, lowest);
-        }
+      } else if (auto* in_order = leaf_in_order(p)) {
+        const pf_factor& leaf = plan_.leaf_level();
+        in_order(src_, s, leaf.factor, leaf.blocks, plan_.index);
+        stages(lowest, s);
       } else {
         group(0, s, lowest);
       }
-    } else {
+    } else if (!leaf_of_whole_input(s, lowest)) {
       step(0, s, 1, lowest);
     }
     if (top3)
@@ -976,13 +979,49 @@ class paired_staging {
                                                       : pairs_.odd[outer.factor][inner.factor];
   }
 
-  // The float leaf of a one-group plan deeper than one level above it.
+  // The leaf of a one-group plan deeper than one level above it.
   typename pair_kernels<Real>::in_order_fn* leaf_in_order(int32_t p) const {
     const pf_factor& leaf = plan_.leaf_level();
     if (p >= pair_kernels<Real>::leaf_slots || int64_t{leaf.factor} * leaf.blocks < 8 ||
         leaf.blocks > in_order_blocks)
       return nullptr;
     return pairs_.leaf_in_order[p];
+  }
+
+  // A double plan whose levels below level 0 form one group (1000 =
+  // 5 5 5 8): the depth-first step at level 1 holds the whole input, and
+  // block b of copy c is block c blocks + b of one leaf over copies blocks
+  // residues, its points src[c + idx[b] + t stride + k count stride] with
+  // stride = copies blocks, its runs copy_step = 2 P count blocks apart.
+  // So the transforms cover the input in order and take the in-order leaf
+  // (contiguous loads instead of the copies' gathers), then the levels as
+  // the step runs them; false where the plan is not of this form.
+  bool leaf_of_whole_input(Real* s, int32_t lowest) const {
+    if constexpr (sizeof(Real) == 8) {
+      const pf_factor* records = plan_.records;
+      if (plan_.last < 2 || records[2].blocks <= 1) return false;
+      const pf_factor& leaf = plan_.leaf_level();
+      const int32_t p = plan_.leaf_radix();
+      const int32_t copies = records[0].factor;
+      const int32_t residues = copies * leaf.blocks;
+      if (p >= pair_kernels<Real>::leaf_slots || residues > in_order_blocks) return false;
+      auto* in_order = pairs_.leaf_in_order[p];
+      if (!in_order) return false;
+      copies_in_order(in_order, s, copies);
+      copies_stages(lowest, s, copies, 2 * int64_t{records[0].rest});
+      return true;
+    }
+    return false;
+  }
+
+  // Out of line: the table would enlarge the frame of run() for every plan.
+  [[gnu::noinline]] void copies_in_order(typename pair_kernels<Real>::in_order_fn* in_order,
+                                         Real* s, int32_t copies) const {
+    const pf_factor& leaf = plan_.leaf_level();
+    int32_t idx[in_order_blocks];
+    for (int32_t c = 0; c < copies; ++c)
+      for (int32_t b = 0; b < leaf.blocks; ++b) idx[c * leaf.blocks + b] = c + plan_.index[b];
+    in_order(src_, s, leaf.factor, copies * leaf.blocks, idx);
   }
 
   // The pass of a step's copies at once, where the levels pair over a

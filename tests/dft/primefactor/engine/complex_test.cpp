@@ -150,6 +150,16 @@ const std::vector<TransformCase> transform_cases = {
     // the 256-bit builds, the leaf's results handed over as whole quads (60
     // and 100 above; 36 ends on a group reaching back by three lanes).
     {{4, 3, 3}, "36: leaf 4 of nine transforms, radix 3 over radix 3 in one pass"},
+    // One group of two levels or more above a leaf of 4, 6, 8 or 16: the
+    // leaf reads the input in order (324, 360 = {6, 3, 4, 5} and 144 above
+    // take leaves 4, 6 and 16 this way). Below a depth-first level 0 whose
+    // levels below form one group, its copies' leaves are one such leaf
+    // (900, 1000, 1080, 1296, 1440 and 1800 above; 1000 ends on a group
+    // reaching back by three lanes).
+    {{8, 3, 5, 3}, "360: leaf 8 of 45 transforms under three levels in one group"},
+    {{4, 4, 3, 5}, "240: leaf 16 of fifteen transforms under two levels"},
+    {{8, 3, 5, 3, 3}, "1080: leaf 8, 45 transforms in each of three depth-first copies"},
+    {{4, 4, 3, 5, 7}, "1680: leaf 16, fifteen transforms in each of seven depth-first copies"},
 };
 
 int length_of(const TransformCase& c) {
