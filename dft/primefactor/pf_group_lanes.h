@@ -52,10 +52,11 @@ constexpr int lanes = simd::lanes_of<V>;
 // points (16 KiB) take the lanes.
 inline constexpr int32_t most_points = 256;
 
-// The groups whose results vector position p holds: the two contiguous
-// loads of a point are split by pairs, which leaves groups 1 and 2
-// exchanged.
-inline constexpr int group_of_position[lanes] = {0, 2, 1, 3};
+// The groups whose results vector position p holds: where the four groups'
+// inputs are neighbours, the two contiguous loads of a point are split by
+// pairs, which leaves groups 1 and 2 exchanged.
+inline constexpr int neighbour_order[lanes] = {0, 2, 1, 3};
+inline constexpr int apart_order[lanes] = {0, 1, 2, 3};
 
 [[gnu::always_inline]] inline void load_point(const double* at, V& re, V& im) {
   re = simd::load<V>(at);
@@ -72,12 +73,25 @@ inline constexpr int group_of_position[lanes] = {0, 2, 1, 3};
 struct neighbour_points : fixed::point_parts<neighbour_points, V> {
   const double* x;
   ptrdiff_t point_step;
+  const ptrdiff_t* lane = nullptr;  // (unused: the groups are neighbours)
   [[gnu::always_inline]] void point(int n, V& re, V& im) const {
     const double* at = x + 2 * n * point_step;
     const V low = simd::load<V>(at);
     const V high = simd::load<V>(at + lanes);
     re = simd::first_of_pairs(low, high);
     im = simd::second_of_pairs(low, high);
+  }
+};
+
+// The same where the groups' inputs lie apart: group g's point 0 at
+// x + lane[g] (scalars), one complex load each.
+struct lane_points : fixed::point_parts<lane_points, V> {
+  const double* x;
+  ptrdiff_t point_step;
+  const ptrdiff_t* lane = nullptr;
+  [[gnu::always_inline]] void point(int n, V& re, V& im) const {
+    const double* at = x + 2 * n * point_step;
+    simd::load_complex_lanes(at + lane[0], at + lane[1], at + lane[2], at + lane[3], re, im);
   }
 };
 
@@ -91,19 +105,22 @@ struct frame_blocks {
 };
 
 // The leaf of the four groups: for b < blocks, t < count, the P points
-// x + idx[b] + t stride + k count stride (complex elements from x) into
-// frame points (b count + t) P + k, through the network the one-copy leaf
-// takes (the streaming form where the radix has one).
-template <int P, bool Inverse>
-[[gnu::noinline]] void leaf(const double* x, int32_t stride, int32_t count, int32_t blocks,
-                            const int32_t* idx, double* frame) {
+// x + idx[b] + t stride + k count stride (complex elements from x, group g
+// at x + 2 g, or at x + lane[g] where they lie apart) into frame points
+// (b count + t) P + k, through the network the one-copy leaf takes (the
+// streaming form where the radix has one).
+template <int P, bool Inverse, bool Neighbours>
+[[gnu::noinline]] void leaf(const double* x, const ptrdiff_t* lane, int32_t stride, int32_t count,
+                            int32_t blocks, const int32_t* idx, double* frame) {
+  using Points = std::conditional_t<Neighbours, neighbour_points, lane_points>;
   const ptrdiff_t point_step = ptrdiff_t{stride} * count;
   double* out = frame;
   for (int32_t b = 0; b < blocks; ++b) {
     const double* first = x + 2 * ptrdiff_t{idx[b]};
 #pragma GCC unroll 1
     for (int32_t t = 0; t < count; ++t, out += 2 * lanes * P) {
-      const neighbour_points in{{}, first + 2 * ptrdiff_t{t} * stride, point_step};
+      Points in{{}, first + 2 * ptrdiff_t{t} * stride, point_step};
+      if constexpr (!Neighbours) in.lane = lane;
       const frame_blocks writer{out};
       if constexpr (requires {
                       split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
@@ -169,7 +186,7 @@ template <int P, bool Inverse>
 // The group's outermost level (one sub-problem of radix P and rest r) from
 // the frame into the stage layout of each group: columns l and l + 1 of a
 // leg, one block-split pair a group, go out as one vector to each group
-// (group_of_position[p] at out[p]).
+// (the group of vector position p at out[p]).
 template <int P, bool Inverse>
 [[gnu::noinline]] void outer_level(const double* frame, int32_t rest, const void* tw,
                                    double* const* out) {
@@ -201,10 +218,11 @@ template <int P, bool Inverse>
 
 // The groups of one step and what each of their stages reads.
 struct groups {
-  const double* src;  // group j's input at src + 2 j
-  double* dst;        // group j = i copies + c at dst + i child_step + c copy_step
+  const double* src;  // group j = i copies + c reads from src + 2 (i stride + c)
+  double* dst;        // and writes from dst + i child_step + c copy_step
   int64_t count;
   int32_t copies;
+  int32_t stride;     // copies: the groups' inputs are neighbours
   ptrdiff_t child_step, copy_step;
   int32_t leaf_stride, leaf_count, leaf_blocks;
   const int32_t* idx;
@@ -214,8 +232,8 @@ struct groups {
   const void* outer_tw;
 };
 
-using leaf_fn = void(const double* x, int32_t stride, int32_t count, int32_t blocks,
-                     const int32_t* idx, double* frame);
+using leaf_fn = void(const double* x, const ptrdiff_t* lane, int32_t stride, int32_t count,
+                     int32_t blocks, const int32_t* idx, double* frame);
 using inner_fn = void(double* frame, int32_t rest, int32_t blocks, const void* tw);
 using outer_fn = void(const double* frame, int32_t rest, const void* tw, double* const* out);
 
@@ -226,15 +244,21 @@ using outer_fn = void(const double* frame, int32_t rest, const void* tw, double*
 [[gnu::noinline]] inline void run(const groups& g, leaf_fn* leaf, inner_fn* inner,
                                   outer_fn* outer) {
   alignas(64) double frame[2 * lanes * most_points];
+  const bool neighbours = g.stride == g.copies;
+  const int* order = neighbours ? neighbour_order : apart_order;
   for (int64_t first = 0;; first += lanes) {
     if (first + lanes > g.count) first = g.count - lanes;
     double* out[lanes];
+    ptrdiff_t lane[lanes];
 #pragma GCC unroll 4
     for (int p = 0; p < lanes; ++p) {
-      const int64_t j = first + group_of_position[p];
-      out[p] = g.dst + j / g.copies * g.child_step + j % g.copies * g.copy_step;
+      const int64_t j = first + order[p];
+      const int64_t i = j / g.copies, c = j % g.copies;
+      out[p] = g.dst + i * g.child_step + c * g.copy_step;
+      lane[p] = 2 * (i * g.stride + c);
     }
-    leaf(g.src + 2 * first, g.leaf_stride, g.leaf_count, g.leaf_blocks, g.idx, frame);
+    const double* x = neighbours ? g.src + lane[0] : g.src;
+    leaf(x, lane, g.leaf_stride, g.leaf_count, g.leaf_blocks, g.idx, frame);
     inner(frame, g.inner_rest, g.inner_blocks, g.inner_tw);
     outer(frame, g.outer_rest, g.outer_tw, out);
     if (first + lanes >= g.count) return;

@@ -821,6 +821,8 @@ struct pair_kernels {
   // (pf_group_lanes.h, double): the leaf by radix, the two levels by
   // theirs.
   group_lanes::leaf_fn* lanes_leaf[leaf_slots];
+  // (inputs apart: a step below level 1)
+  group_lanes::leaf_fn* lanes_leaf_apart[leaf_slots];
   group_lanes::inner_fn* lanes_inner[radix_slots];
   group_lanes::outer_fn* lanes_outer[radix_slots];
 #endif
@@ -875,9 +877,12 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
     set.leaf_transposed[6] = leaf_transposed<S, 6, Inverse>;
     set.leaf_transposed[8] = leaf_transposed<S, 8, Inverse>;
-    // The leaves of the groups of 3000 (6) and 3600 (16).
-    set.lanes_leaf[6] = group_lanes::leaf<6, Inverse>;
-    set.lanes_leaf[16] = group_lanes::leaf<16, Inverse>;
+    // The leaves of the groups of 3000 (6), 3600 (16), 5000 (8) and
+    // 10^5 (8, inputs apart).
+    set.lanes_leaf[6] = group_lanes::leaf<6, Inverse, true>;
+    set.lanes_leaf[8] = group_lanes::leaf<8, Inverse, true>;
+    set.lanes_leaf[16] = group_lanes::leaf<16, Inverse, true>;
+    set.lanes_leaf_apart[8] = group_lanes::leaf<8, Inverse, false>;
     set.lanes_inner[3] = group_lanes::inner_level<3, Inverse>;
     set.lanes_inner[4] = group_lanes::inner_level<4, Inverse>;
     set.lanes_inner[5] = group_lanes::inner_level<5, Inverse>;
@@ -1142,9 +1147,9 @@ class paired_staging {
   }
 
   // The children of step d four at a time (pf_group_lanes.h), where they
-  // are groups of the two levels above the leaf that run both, their m_d
-  // m_0 inputs are neighbours (stride_d = m_0: d = 1) and a group fits the
-  // frame; false where they are not.
+  // are groups of the two levels above the leaf that run both and a group
+  // fits the frame; false where they are not. Their m_d m_0 inputs are
+  // neighbours at level 1 (stride_1 = m_0), apart below.
   bool children_in_lanes([[maybe_unused]] int64_t offset, [[maybe_unused]] Real* dst,
                          [[maybe_unused]] int32_t d, [[maybe_unused]] int32_t below) const {
 #if NXR_BUILD_VECTOR_BITS == 256
@@ -1161,12 +1166,12 @@ class paired_staging {
       const int32_t copies = records[0].factor;
       const int32_t p = plan_.leaf_radix();
       const int64_t count = int64_t{level.factor} * copies;
-      if (level.stride != copies || outer.factor >= slots || inner.factor >= slots ||
+      if (outer.factor >= slots || inner.factor >= slots ||
           p >= pair_kernels<Real>::leaf_slots || outer.rest % 2 != 0 || inner.rest % 2 != 0 ||
           int64_t{outer.factor} * outer.rest > group_lanes::most_points ||
           count < group_lanes::lanes)
         return false;
-      auto* leaf = pairs_.lanes_leaf[p];
+      auto* leaf = level.stride == copies ? pairs_.lanes_leaf[p] : pairs_.lanes_leaf_apart[p];
       auto* in = pairs_.lanes_inner[inner.factor];
       auto* out = pairs_.lanes_outer[outer.factor];
       if (!leaf || !in || !out) return false;
@@ -1175,6 +1180,7 @@ class paired_staging {
                                   dst,
                                   count,
                                   copies,
+                                  level.stride,
                                   2 * ptrdiff_t{level.rest},
                                   2 * ptrdiff_t{records[0].rest},
                                   leaf_level.stride,
