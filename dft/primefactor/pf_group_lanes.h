@@ -1,19 +1,26 @@
 // Four small breadth-first groups at once, one per lane, for the depth-first
 // step whose children are groups of two twiddled levels over the leaf
-// (3000 = 5 4 | 5 5 6, the inside of real 6000; 3600 = 5 3 | 3 5 16), in
-// the 256-bit builds' double-precision paired staging.
+// (3000 = 5 4 | 5 5 6, the inside of real 6000; 3600 = 5 3 | 3 5 16; 5000;
+// the step at level 3 of 10^5), in the 256-bit builds' double-precision
+// paired staging.
 //
-// The step at level 1 has m_1 children and each of them m_0 copies: m_1 m_0
+// The step at level d has m_d children and each of them m_0 copies: m_d m_0
 // groups of the same shape, which the one-copy path runs as a leaf, then a
 // pair pass, each group's columns across the lanes. Group j = i m_0 + c
-// (child i, copy c) starts at input element j, so four consecutive groups
-// read each point as two contiguous vectors. Run across the lanes, the four
-// groups keep every point of the leaf and of both levels as one whole real
-// and one whole imaginary vector in a frame on the stack: the leaf's results
-// need no lane moves, every twiddle is one broadcast scalar (the four
-// groups take the same), and only the outer level's results change lanes,
-// once, into the stage layout. Counted for 3000, that is about a third
-// fewer instructions than the leaf and the pair pass over the same groups.
+// (child i, copy c) starts at input element i stride_d + c: at level 1
+// (stride_1 = m_0) that is j, so four consecutive groups read each point as
+// two contiguous vectors; below it, as one complex load each. Run across the
+// lanes, the four groups keep every point of the leaf and of both levels as
+// one whole real and one whole imaginary vector in a frame on the stack: the
+// leaf's results need no lane moves, every twiddle is one broadcast scalar
+// (the four groups take the same), and only the outer level's results
+// change lanes, once, into the stage layout. Counted for 3000, that is a
+// quarter fewer instructions than the leaf and the pair pass over the same
+// groups, most of it the pair pass's half-vector columns of a rest of 6 and
+// the leaf's gathers and lane walk. (Keeping the vectors in the groups' own
+// stage regions instead of a frame, so that larger groups could take the
+// lanes, cost more address arithmetic than it saved; a frame of 400 points,
+// 6000's, ran slower than the one-copy path.)
 //
 // Each lane sees the operations of the one-copy path in its order, on the
 // same generated butterflies and the same twiddle product: the leaf, then

@@ -907,7 +907,8 @@ constexpr pair_kernels<S> make_pair_kernels() {
 // the next one leaves that level to the pass it runs after its
 // sub-problems; a breadth-first group pairs its levels from the leaf's
 // side. A plan of three levels of an even length runs all three in one
-// pass.
+// pass. A step whose children are groups of the two levels above the leaf
+// runs them four at a time, one per lane (pf_group_lanes.h).
 template <class Real>
 class paired_staging {
  public:
