@@ -32,6 +32,7 @@
 #include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_group_lanes.h"
 #include "dft/primefactor/pf_leaf_copies.h"
 #include "dft/primefactor/pf_staging.h"
 
@@ -815,6 +816,16 @@ struct pair_kernels {
   using copies_pass_fn = void(S* data, int32_t inner_rest, int32_t copies, int64_t copy_step,
                               const void* outer_twiddles, const void* inner_twiddles);
   copies_pass_fn* in_place_copies[radix_slots][radix_slots];
+#if NXR_BUILD_VECTOR_BITS == 256
+  // A depth-first step's children four at a time, one per lane
+  // (pf_group_lanes.h, double): the leaf by radix, the two levels by
+  // theirs.
+  group_lanes::leaf_fn* lanes_leaf[leaf_slots];
+  // (inputs apart: a step below level 1)
+  group_lanes::leaf_fn* lanes_leaf_apart[leaf_slots];
+  group_lanes::inner_fn* lanes_inner[radix_slots];
+  group_lanes::outer_fn* lanes_outer[radix_slots];
+#endif
 };
 
 // Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
@@ -873,6 +884,18 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_in_order[6] = leaf_in_input_order<S, 6, Inverse>;
     set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
     set.leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
+    // The leaves of the groups of 3000 (6), 3600 (16), 5000 (8) and
+    // 10^5 (8, inputs apart).
+    set.lanes_leaf[6] = group_lanes::leaf<6, Inverse, true>;
+    set.lanes_leaf[8] = group_lanes::leaf<8, Inverse, true>;
+    set.lanes_leaf[16] = group_lanes::leaf<16, Inverse, true>;
+    set.lanes_leaf_apart[8] = group_lanes::leaf<8, Inverse, false>;
+    set.lanes_inner[3] = group_lanes::inner_level<3, Inverse>;
+    set.lanes_inner[4] = group_lanes::inner_level<4, Inverse>;
+    set.lanes_inner[5] = group_lanes::inner_level<5, Inverse>;
+    set.lanes_outer[3] = group_lanes::outer_level<3, Inverse>;
+    set.lanes_outer[4] = group_lanes::outer_level<4, Inverse>;
+    set.lanes_outer[5] = group_lanes::outer_level<5, Inverse>;
   } else {
     // The in-order leaf's lookup of the block costs a little more a lane:
     // one twiddled level above the leaf keeps the transposed walk.
@@ -891,7 +914,8 @@ constexpr pair_kernels<S> make_pair_kernels() {
 // the next one leaves that level to the pass it runs after its
 // sub-problems; a breadth-first group pairs its levels from the leaf's
 // side. A plan of three levels of an even length runs all three in one
-// pass.
+// pass. A step whose children are groups of the two levels above the leaf
+// runs them four at a time, one per lane (pf_group_lanes.h).
 template <class Real>
 class paired_staging {
  public:
@@ -1145,8 +1169,9 @@ class paired_staging {
     const pf_factor& level = records[d];
     pair_fn* both = lowest <= d ? pass(level, records[d + 1], pairs_.in_place) : nullptr;
     const int32_t below = both ? d + 2 : lowest > d + 1 ? lowest : d + 1;
-    for (int32_t i = 0; i < level.factor; ++i)
-      step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
+    if (!children_in_lanes(offset, dst, d, below))
+      for (int32_t i = 0; i < level.factor; ++i)
+        step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
     if constexpr (sizeof(Real) == 8) {
       if (auto* together = both ? copies_pass(level, records[d + 1]) : nullptr) {
         together(dst, records[d + 1].rest, copies, copy_step, level.twiddles,
@@ -1159,6 +1184,59 @@ class paired_staging {
       if (both) both(copy, copy, records[d + 1].rest, 1, level.twiddles, records[d + 1].twiddles);
       else if (lowest <= d) stage(d, copy, 1);
     }
+  }
+
+  // The children of step d four at a time (pf_group_lanes.h), where they
+  // are groups of the two levels above the leaf that run both and a group
+  // fits the frame; false where they are not. Their m_d m_0 inputs are
+  // neighbours at level 1 (stride_1 = m_0), apart below.
+  bool children_in_lanes([[maybe_unused]] int64_t offset, [[maybe_unused]] Real* dst,
+                         [[maybe_unused]] int32_t d, [[maybe_unused]] int32_t below) const {
+#if NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (sizeof(Real) == 8) {
+      constexpr int slots = pair_kernels<Real>::radix_slots;
+      const pf_factor* records = plan_.records;
+      const int32_t k = d + 1;
+      if (plan_.last != k + 1 || below != k || records[k].blocks != 1 ||
+          records[k + 1].blocks <= 1)
+        return false;
+      const pf_factor& level = records[d];
+      const pf_factor& outer = records[k];
+      const pf_factor& inner = records[k + 1];
+      const int32_t copies = records[0].factor;
+      const int32_t p = plan_.leaf_radix();
+      const int64_t count = int64_t{level.factor} * copies;
+      if (outer.factor >= slots || inner.factor >= slots ||
+          p >= pair_kernels<Real>::leaf_slots || outer.rest % 2 != 0 || inner.rest % 2 != 0 ||
+          int64_t{outer.factor} * outer.rest > group_lanes::most_points ||
+          count < group_lanes::lanes)
+        return false;
+      auto* leaf = level.stride == copies ? pairs_.lanes_leaf[p] : pairs_.lanes_leaf_apart[p];
+      auto* in = pairs_.lanes_inner[inner.factor];
+      auto* out = pairs_.lanes_outer[outer.factor];
+      if (!leaf || !in || !out) return false;
+      const pf_factor& leaf_level = plan_.leaf_level();
+      const group_lanes::groups g{src_ + 2 * offset,
+                                  dst,
+                                  count,
+                                  copies,
+                                  level.stride,
+                                  2 * ptrdiff_t{level.rest},
+                                  2 * ptrdiff_t{records[0].rest},
+                                  leaf_level.stride,
+                                  leaf_level.factor,
+                                  leaf_level.blocks,
+                                  plan_.index,
+                                  inner.rest,
+                                  inner.blocks,
+                                  inner.twiddles,
+                                  outer.rest,
+                                  outer.twiddles};
+      group_lanes::run(g, leaf, in, out);
+      return true;
+    }
+#endif
+    return false;
   }
 
   plan_view plan_;

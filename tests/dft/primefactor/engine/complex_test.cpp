@@ -114,6 +114,15 @@ const std::vector<TransformCase> transform_cases = {
     {{6, 4, 5, 5, 5}, "3000: radix-5 pair of rest 6 over five depth-first copies"},
     {{6, 5, 5, 4, 4}, "2400: radix 5 over radix 4 of rest 6 over four depth-first copies"},
     {{2, 11, 5, 5, 3}, "1650: radix-5 pair of rest 2 over three depth-first copies"},
+    // A depth-first step whose children are groups of two levels over the
+    // leaf runs four groups at once, one per lane (3000 above: 20 groups;
+    // counts not a multiple of four end on four groups reaching back;
+    // 100000 above: the step at level 3, the groups' inputs apart).
+    {{4, 4, 3, 3, 5, 5}, "3600: groups of radix 3 over radix 5 over leaf 16, fifteen of them"},
+    {{4, 4, 5, 3, 3, 5}, "3600: groups of radix 3 over radix 3 of rest 16"},
+    {{6, 5, 4, 5, 5}, "3000: groups of radix 4 over radix 5 of rest 6, twenty-five of them"},
+    {{6, 5, 5, 4, 5}, "3000: groups of radix 5 over radix 4 of rest 6"},
+    {{2, 4, 5, 5, 5, 5}, "5000: groups of radix 5 over radix 5 over leaf 8"},
     // Odd lengths pair their radix-3 and 5 levels over interleaved data,
     // column 0 untwiddled (135, 405, 2187, 1155 above pair radix 3 with 3
     // and 5).
