@@ -231,6 +231,20 @@ struct records {
     else return columns;
   }
 
+  // Complex values from one work-area plane of the out-of-place real cube
+  // to the next. The depth pass runs down n rows a plane apart; at 4 KiB
+  // and more (double and single 32^3: 9 and 5 KiB) whole planes put those
+  // rows into four L1 sets, eight rows each, so the other side's lines
+  // evicted them before the next call used the rest of each line (double
+  // 32^3 backward about 74 to 69 us, single 57 to 53). One line of padding
+  // per plane spreads them over the sets. The other builds keep whole
+  // planes, written out at the callers.
+  static int64_t work_plane(int64_t n, int64_t w1) {
+    if constexpr (whole_real_columns)
+      if (n * w1 * 2 * int64_t(sizeof(Real)) >= 4096) return n * w1 + 64 / (2 * int64_t(sizeof(Real)));
+    return n * w1;
+  }
+
   // From src into a different array dst; needs columns >= L.
   static void whole_apart(int64_t n, bool forward, int64_t columns, const Real* src, int64_t src_stride,
                           Real* dst, int64_t dst_stride) {
@@ -487,7 +501,7 @@ struct records {
     Real* work = same ? dst : cube;
     const bool whole = whole_real_columns && !same;
     const int64_t w1 = same ? p.os1 : work_row(h + 1);
-    const int64_t w2 = same ? p.os2 : n * w1;
+    const int64_t w2 = same ? p.os2 : whole_real_columns ? work_plane(n, w1) : n * w1;
     const auto row = K::real_row(n, true);
     if constexpr (all_rows_first<fixed>) {
       if (whole) {
@@ -527,7 +541,7 @@ struct records {
     Real* work = same ? dst : cube;
     const bool whole = whole_real_columns && !same;
     const int64_t w1 = same ? p.os1 / 2 : work_row(h + 1);
-    const int64_t w2 = same ? p.os2 / 2 : n * w1;
+    const int64_t w2 = same ? p.os2 / 2 : whole_real_columns ? work_plane(n, w1) : n * w1;
     if (whole && h + 1 < L) {
       for (int64_t k = 0; k < n; ++k) copy_rows<fixed>(n, h + 1, src + 2 * k * p.is2, p.is1, work + 2 * k * w2, w1);
       for (int64_t j = 0; j < n; ++j) whole_in_place(n, false, w1, work + 2 * j * w1, w2);
@@ -595,9 +609,15 @@ struct records {
       } else {
         if (cube == nullptr && static_cast<const void*>(src) != static_cast<const void*>(dst)) {
           const int64_t w1 = work_row(p.n / 2 + 1);
-          cube = area.get(2 * p.n * p.n * w1);
-          if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
-          if constexpr (whole_real_columns) zero_padding(p.n * p.n, p.n / 2 + 1, w1, cube);
+          if constexpr (whole_real_columns) {
+            const int64_t w2 = work_plane(p.n, w1);
+            cube = area.get(2 * p.n * w2);
+            if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+            for (int64_t k = 0; k < p.n; ++k) zero_padding(p.n, p.n / 2 + 1, w1, cube + 2 * k * w2);
+          } else {
+            cube = area.get(2 * p.n * p.n * w1);
+            if (cube == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+          }
         }
         with_length<4, 8>(p.n, [&](auto n) {
           if constexpr (forward) r2c<decltype(n)::value>(p, src, dst, cube);
