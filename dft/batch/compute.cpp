@@ -422,26 +422,47 @@ AnyCompute rows_compute_of(const CopyingTwiddleNode* node) {
   return inverse ? inverse : rows_compute_of<Direction::forward>(node);
 }
 
+// One transform of an in-place rule-21 run whose points lie `step` apart
+// (the data's own stride, or 1 in a block of gathered transforms): the
+// base case writes its decimated values densely into a copy and the pass
+// writes them back, through copies of the nodes with those steps.
+struct DenseTransform {
+  OutOfPlaceNode sub;
+  CopyingTwiddleNode twiddle;
+  OutOfPlaceCompute run_sub;
+  CopyingRowsCompute run_rows;
+  int64_t radix;
+
+  DenseTransform(const InPlaceNode* node, AnyCompute rows_compute, int64_t step)
+      : sub(*static_cast<const OutOfPlaceNode*>(sub_of(node))),
+        twiddle(*static_cast<const CopyingTwiddleNode*>(twiddle_of(node))),
+        run_sub(compute_of<OutOfPlaceCompute, OutOfPlaceNode>(&sub)),
+        run_rows(reinterpret_cast<CopyingRowsCompute>(rows_compute)),
+        radix(node->radix21) {
+    const int64_t rows = node->n / radix;
+    sub.in_stride = radix * step;
+    sub.in_dist = step;
+    sub.out_stride = 1;
+    sub.out_dist = rows;
+    twiddle.col_step = rows;
+    twiddle.step = 1;
+    twiddle.out_col_step = rows * step;
+    twiddle.out_step = step;
+  }
+
+  Status operator()(Complex* data, Complex* decimated, nxrgArena* scratch, int64_t at) {
+    if (const Status status = run_sub(&sub, decimated, data, scratch, at, radix, 0)) return status;
+    return run_rows(&twiddle, data, decimated, scratch, 0, at);
+  }
+};
+
 Status in_place_dense21(const InPlaceNode* node, Complex* data, nxrgArena* scratch,
                         int64_t offset, int64_t count, AnyCompute rows_compute) {
-  OutOfPlaceNode sub = *static_cast<const OutOfPlaceNode*>(sub_of(node));
-  CopyingTwiddleNode twiddle = *static_cast<const CopyingTwiddleNode*>(twiddle_of(node));
-  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(&sub);
-  const auto run_rows = reinterpret_cast<CopyingRowsCompute>(rows_compute);
-  const int64_t n = node->n, radix = node->radix21, rows = n / radix, s = node->stride;
-  sub.in_dist = s;
-  sub.out_stride = 1;
-  sub.out_dist = rows;
-  twiddle.col_step = rows;
-  twiddle.step = 1;
-  twiddle.out_col_step = rows * s;
-  twiddle.out_step = s;
-  const ScratchCopy copy(scratch, n);
-  for (int64_t t = 0; t < count; ++t) {
-    const int64_t at = offset + t * node->dist;
-    if (const Status status = run_sub(&sub, copy.data(), data, scratch, at, radix, 0)) return status;
-    if (const Status status = run_rows(&twiddle, data, copy.data(), scratch, 0, at)) return status;
-  }
+  DenseTransform transform(node, rows_compute, node->stride);
+  const ScratchCopy copy(scratch, node->n);
+  for (int64_t t = 0; t < count; ++t)
+    if (const Status status = transform(data, copy.data(), scratch, offset + t * node->dist))
+      return status;
   return success;
 }
 
@@ -451,20 +472,8 @@ Status in_place_dense21(const InPlaceNode* node, Complex* data, nxrgArena* scrat
 // copy, as the plain form does, and the pass writes the block.
 Status in_place_gathered21(const InPlaceNode* node, Complex* data, nxrgArena* scratch,
                            int64_t offset, int64_t count, AnyCompute rows_compute) {
-  OutOfPlaceNode sub = *static_cast<const OutOfPlaceNode*>(sub_of(node));
-  CopyingTwiddleNode twiddle = *static_cast<const CopyingTwiddleNode*>(twiddle_of(node));
-  const auto run_sub = compute_of<OutOfPlaceCompute, OutOfPlaceNode>(&sub);
-  const auto run_rows = reinterpret_cast<CopyingRowsCompute>(rows_compute);
-  const int64_t n = node->n, radix = node->radix21, rows = n / radix, s = node->stride,
-                d = node->dist, span = n + block_gap;
-  sub.in_stride = radix;
-  sub.in_dist = 1;
-  sub.out_stride = 1;
-  sub.out_dist = rows;
-  twiddle.col_step = rows;
-  twiddle.step = 1;
-  twiddle.out_col_step = rows;
-  twiddle.out_step = 1;
+  DenseTransform transform(node, rows_compute, 1);
+  const int64_t n = node->n, s = node->stride, d = node->dist, span = n + block_gap;
   const ScratchCopy copy(scratch, (gathered_transforms + 1) * span);
   Complex* const block = copy.data();
   Complex* const decimated = block + gathered_transforms * span;
@@ -473,12 +482,8 @@ Status in_place_gathered21(const InPlaceNode* node, Complex* data, nxrgArena* sc
     Complex* const run = data + offset + first * d;
     for (int64_t i = 0; i < n; ++i)
       for (int64_t g = 0; g < many; ++g) block[g * span + i] = run[g * d + i * s];
-    for (int64_t g = 0; g < many; ++g) {
-      if (const Status status = run_sub(&sub, decimated, block, scratch, g * span, radix, 0))
-        return status;
-      if (const Status status = run_rows(&twiddle, block, decimated, scratch, 0, g * span))
-        return status;
-    }
+    for (int64_t g = 0; g < many; ++g)
+      if (const Status status = transform(block, decimated, scratch, g * span)) return status;
     for (int64_t i = 0; i < n; ++i)
       for (int64_t g = 0; g < many; ++g) run[g * d + i * s] = block[g * span + i];
   }
