@@ -28,6 +28,8 @@ Every kernel reads its whole input before its first store, so the
 out-of-place kernels also run with one array as input and output. The
 aligned sequences differ from the unaligned ones only in their accesses.
 """
+import re
+
 import mpmath
 
 import check
@@ -668,6 +670,54 @@ def short_addresses(lines, n):
     return setup + out
 
 
+# How many taken jumps a body carries (see reentry_points).
+REENTRIES = {128: 7}
+
+
+def live_counts(lines):
+    """Per line of a body, how many values are defined by then and still
+    read after it."""
+    last = {}
+    for i, line in enumerate(lines):
+        for name in re.findall(r"\bt\d+\b", line):
+            last[name] = i
+    dying = {}
+    for name, i in last.items():
+        dying[i] = dying.get(i, 0) + 1
+    counts, live = [], 0
+    for i, line in enumerate(lines):
+        live += line.lstrip().startswith("const f64x2 t") - dying.get(i, 0)
+        counts.append(live)
+    return counts
+
+
+def reentry_points(lines, n):
+    """The body with REENTRIES[n] taken jumps to the next instruction, each
+    after the statement with the fewest live values in the middle half of
+    its share of the body. Once a straight-line sequence misses the
+    micro-op cache the front end decodes it to its next taken branch, so
+    with no branch one evicted line near the start costs the whole body:
+    the 128-point kernels, at the edge of what that cache holds, ran about
+    210 ns a call or 255-290 ns by where the linker put them (8 of 32
+    placements and directions slow at best of many runs) and, with the
+    jumps, 209-227 ns at every placement. Where few values are live the
+    compiler's allocation stays as it was (sv3 forward: the same 351 stack
+    accesses; cutting at even divisions added 20 to 50)."""
+    live = live_counts(lines)
+    statements = [i for i, line in enumerate(lines) if line.lstrip().startswith("const f64x2 t")]
+    share = len(statements) // (REENTRIES[n] + 1)
+    cuts = set()
+    for c in range(1, REENTRIES[n] + 1):
+        middle = statements[c * share - share // 4:c * share + share // 4]
+        cuts.add(min(middle, key=lambda i: (live[i], abs(i - statements[c * share]))))
+    out = []
+    for i, line in enumerate(lines):
+        out.append(line)
+        if i in cuts:
+            out.append("  reenter%d();" % n)
+    return out
+
+
 def near_helpers(n):
     """The table and the two helpers of short_addresses, file-local and
     named after the member (a unit holds several)."""
@@ -681,6 +731,11 @@ def near_helpers(n):
                "template <class T>",
                "inline void hide%d(T*& pointer) {" % n,
                '  asm("" : "+r"(pointer));',
+               "}",
+               "// A taken jump to the next instruction: where the front end may return",
+               "// to the micro-op cache after a miss.",
+               "inline void reenter%d() {" % n,
+               '  asm volatile("jmp 1f\\n1:");',
                "}",
                "inline f64x2 weight%d(const double*& base, int offset) {" % n,
                "  hide%d(base);" % n,
@@ -708,6 +763,7 @@ def member(precision, kind, n, address):
         if n in NEAR_BASES:
             lines = emit_cpp.body(reordered(g, order), precision, near_address, early_stores=True)
             lines = short_addresses(lines, n)
+            lines = reentry_points(lines, n)
         else:
             lines = emit_cpp.body(reordered(g, order), precision, address, early_stores=True)
         letter = "f" if direction == "fwd" else "b"
