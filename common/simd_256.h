@@ -179,8 +179,9 @@ inline f32x8 second_of_pairs(f32x8 a, f32x8 b) {
   return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
-// The upper four lanes stored at p; four floats at p loaded into both
-// halves.
+// The lower or upper four lanes stored at p; four floats at p loaded into
+// both halves.
+inline void store_low_half(float* p, f32x8 v) { _mm_storeu_ps(p, _mm256_castps256_ps128(v)); }
 inline void store_high_half(float* p, f32x8 v) { _mm_storeu_ps(p, _mm256_extractf128_ps(v, 1)); }
 inline f32x8 load_both_halves(const float* p) {
   return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p));
