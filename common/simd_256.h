@@ -169,6 +169,23 @@ inline void load_complex_lanes(const float* const (&p)[8], f32x8& re, f32x8& im)
 // 0, 2, 1, 3 (one shuffle a part where deinterleave takes two).
 inline f64x4 first_of_pairs(f64x4 a, f64x4 b) { return _mm256_unpacklo_pd(a, b); }
 inline f64x4 second_of_pairs(f64x4 a, f64x4 b) { return _mm256_unpackhi_pd(a, b); }
+// On two vectors of interleaved complex floats a (values 0 ... 3) and b
+// (values 4 ... 7), the real or the imaginary parts in the lane order
+// 0 1 4 5 2 3 6 7: one shuffle within halves a part.
+inline f32x8 first_of_pairs(f32x8 a, f32x8 b) {
+  return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+}
+inline f32x8 second_of_pairs(f32x8 a, f32x8 b) {
+  return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// The lower or upper four lanes stored at p; four floats at p loaded into
+// both halves.
+inline void store_low_half(float* p, f32x8 v) { _mm_storeu_ps(p, _mm256_castps256_ps128(v)); }
+inline void store_high_half(float* p, f32x8 v) { _mm_storeu_ps(p, _mm256_extractf128_ps(v, 1)); }
+inline f32x8 load_both_halves(const float* p) {
+  return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p));
+}
 
 // 4 x 4 transpose of doubles: unpack pairs within 128-bit halves, then
 // exchange halves.
@@ -202,6 +219,19 @@ inline void transpose(f32x8 (&v)[8]) {
     v[i] = low_halves(u[i], u[i + 4]);
     v[i + 4] = high_halves(u[i], u[i + 4]);
   }
+}
+// A 4 x 4 transpose of floats within each 128-bit half (no exchange of
+// halves): lane i of v[j] and lane j of v[i] change places, and lanes
+// 4 + i and 4 + j likewise.
+inline void transpose_halves(f32x8 (&v)[4]) {
+  const f32x8 t0 = _mm256_unpacklo_ps(v[0], v[1]);
+  const f32x8 t1 = _mm256_unpackhi_ps(v[0], v[1]);
+  const f32x8 t2 = _mm256_unpacklo_ps(v[2], v[3]);
+  const f32x8 t3 = _mm256_unpackhi_ps(v[2], v[3]);
+  v[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  v[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  v[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  v[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 // Complex lanes: 2 x 2 of 128-bit halves for doubles, 4 x 4 of 64-bit pairs
 // for floats (the double transpose on the same bits).

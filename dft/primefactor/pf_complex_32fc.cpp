@@ -13,6 +13,7 @@
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_leaf4_pair_32f.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
@@ -94,8 +95,19 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   if constexpr (pairs_levels32) {
     static constexpr paired::pair_kernels<float> pairs =
         paired::make_pair_kernels<float, Inverse>();
-    if (plan.last_factor_index == 1) two_level_plan32(plan, set, pairs, src, dst, work);
-    else paired::run_complex_paired(plan, set, pairs, src, dst, work);
+    if (plan.last_factor_index == 1) {
+#if NXR_BUILD_VECTOR_BITS == 256
+      static constexpr paired::leaf4_pair32_passes<Inverse> whole_passes{};
+      if (auto* whole = whole_passes.find(plan)) {
+        const complex_buffers<float> buffers(plan, src, dst, work);
+        whole(src, buffers.stages, dst, plan.factors[0].twiddles, plan.factors[1].twiddles);
+        return;
+      }
+#endif
+      two_level_plan32(plan, set, pairs, src, dst, work);
+    } else {
+      paired::run_complex_paired(plan, set, pairs, src, dst, work);
+    }
   } else {
     run_complex(plan, set, src, dst, work);
   }

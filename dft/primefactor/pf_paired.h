@@ -398,6 +398,49 @@ template <class S, int Po, int Pi, bool Inverse, class V>
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
+// The outer butterflies of two_block_group from its frame, two legs per
+// vector (k and k + 1, each half its own twiddles) from row t of each
+// inner block t, into dst interleaved or block-split.
+template <class S, int Po, int Pi, bool Inverse, int Rows, int L>
+[[gnu::always_inline]] inline void two_block_outer(const S (&frame)[Rows][(Pi + 1) / 2][2][L],
+                                                   S* dst, const S* outer_tw, ptrdiff_t ri,
+                                                   ptrdiff_t ro, ptrdiff_t c, bool interleave) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  reload_after(frame);
+  const S* otw = outer_tw + 2 * W * (c / W * (Po - 1));
+  const ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+  S* out = dst + 2 * c;
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; k += 2, otw += 2 * tw_step, out += 4 * ri) {
+    const bool whole = k + 1 < Pi;
+    V xr[Po], xi[Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) frame_load(frame[t][k / 2][0], xr[t], xi[t]);
+    const ptrdiff_t tw_next = whole ? tw_step : 0;
+#pragma GCC unroll 8
+    for (int v = 1; v < Po; ++v) {
+      V oc, od;
+      fixed::load_blocks(otw + 2 * W * (v - 1), tw_next, oc, od);
+      split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int v = 0; v < Po; ++v) {
+      S* at = out + 2 * v * ro;
+      V low, high;
+      if (interleave) {
+        simd::interleave(xr[v], xi[v], low, high);
+      } else {
+        low = simd::low_halves(xr[v], xi[v]);
+        high = simd::high_halves(xr[v], xi[v]);
+      }
+      simd::store(at, low);
+      if (whole) simd::store(at + 2 * ri, high);
+    }
+  }
+}
+
 // The block of columns c of an inner rest ri where a column group would
 // fill half a vector: a rest of one block (float 60 = 5 3 4 and
 // 100 = 5 5 4, double 50 = 5 5 2, the inside of real 100), or the last
@@ -449,38 +492,7 @@ template <class S, int Po, int Pi, bool Inverse>
       simd::store(frame[t + 1][k / 2][1], simd::high_halves(xi[k], xi[partner]));
     }
   }
-  reload_after(frame);
-  const S* otw = outer_tw + 2 * W * (c / W * (Po - 1));
-  const ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
-  S* out = dst + 2 * c;
-#pragma GCC unroll 1
-  for (int k = 0; k < Pi; k += 2, otw += 2 * tw_step, out += 4 * ri) {
-    const bool whole = k + 1 < Pi;
-    V xr[Po], xi[Po];
-#pragma GCC unroll 8
-    for (int t = 0; t < Po; ++t) frame_load(frame[t][k / 2][0], xr[t], xi[t]);
-    const ptrdiff_t tw_next = whole ? tw_step : 0;
-#pragma GCC unroll 8
-    for (int v = 1; v < Po; ++v) {
-      V oc, od;
-      fixed::load_blocks(otw + 2 * W * (v - 1), tw_next, oc, od);
-      split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
-    }
-    split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
-    for (int v = 0; v < Po; ++v) {
-      S* at = out + 2 * v * ro;
-      V low, high;
-      if (interleave) {
-        simd::interleave(xr[v], xi[v], low, high);
-      } else {
-        low = simd::low_halves(xr[v], xi[v]);
-        high = simd::high_halves(xr[v], xi[v]);
-      }
-      simd::store(at, low);
-      if (whole) simd::store(at + 2 * ri, high);
-    }
-  }
+  two_block_outer<S, Po, Pi, Inverse>(frame, dst, outer_tw, ri, ro, c, interleave);
 }
 
 // The rest of one block itself (c = 0, ri = W), inlined: constant offsets.

@@ -347,8 +347,12 @@ const std::vector<TransformCase> interleaved_cases = {
     {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
     // One group of two levels over the leaf, whose transforms the 256-bit
     // builds read in input order, eight to a vector (the last vector
-    // reaching back): leaf 2 (18, 50 above) and leaf 4 (36, 60, 100
-    // above); fewer than eight transforms keep the spanning leaf. Deeper
+    // reaching back): leaf 2 (18, 50 above); leaf 4 (36, 60 and 100 above,
+    // and the lists 2 3 5 2 and 2 2 3 5 the planner folds into 60's) takes
+    // each row of three or five transforms as two overlapping runs of four
+    // (the last row of three starting two transforms back), written as the
+    // inner level's block pairs; fewer than eight transforms keep the
+    // spanning leaf. Deeper
     // one-group plans above (96, 240, 300, 324, 336, 360, 900, 1200) read
     // theirs in input order through the plan's block index.
     {{2, 3, 3}, "18: leaf 2 under radix 3 over radix 3, nine transforms"},
