@@ -342,14 +342,17 @@ struct records {
   }
 
   // Where the Nyquist staging rows start in a phase-1 buffer, in complex
-  // values, and the buffer's size in bytes.
+  // values.
   static int64_t staging_offset(const shape& s) {
-    const int64_t groups = W > 1 ? wide_groups(s) * (s.n2 * B2 + P) : 0;
     const int64_t rows = B2 * (s.n2 + P);
+    if constexpr (W == 1) return rows;
+    const int64_t groups = wide_groups(s) * (s.n2 * B2 + P);
     return groups > rows ? groups : rows;
   }
-  static uint64_t phase1_bytes(const shape& s) {
-    return uint64_t((staging_offset(s) + B2 * (s.n2 + P)) * Ec);
+  // What the wide groups add to a phase-1 buffer of two blocks of B2 rows.
+  static uint64_t wide_bytes(const shape& s) {
+    if constexpr (W == 1) return 0;
+    return uint64_t((staging_offset(s) - B2 * (s.n2 + P)) * Ec);
   }
 
   // Phase 1 of row i1, columns [first, end); the row's last member also
@@ -408,7 +411,7 @@ struct records {
       scatter_rows(s, buffer, m, out + 2 * c * Er);
     }
     if (!last_member) return;
-    Real* staging = buffer + 2 * staging_offset(s);
+    Real* staging = W == 1 ? buffer + 2 * B2 * row : buffer + 2 * staging_offset(s);
     gather(s.n2, 1, buffer, row, in + s.h * Ec, s.is2, 1);
     status.keep(p.b3dt->compute_backward(p.b3dt, buffer, staging + 2 * staged * row, nullptr, nullptr));
     if (++staged == B2) {
@@ -455,7 +458,7 @@ struct records {
     }
     const bool has_rows = rows.end > rows.first;
     real_subs::scratch area;
-    auto* buffer = has_rows ? static_cast<Real*>(area.take(phase1_bytes(s))) : nullptr;
+    auto* buffer = has_rows ? static_cast<Real*>(area.take(uint64_t(2 * (s.n2 + P) * B2 * Ec) + wide_bytes(s))) : nullptr;
     if (!real_subs::team_holds_scratch(&ctx.failed, !has_rows || buffer != nullptr, sync, ithr, nthr))
       return DFTI_STATUS_OUT_OF_MEMORY;
 
@@ -464,8 +467,8 @@ struct records {
     for (int64_t i1 = rows.first; i1 < rows.end; ++i1)
       backward_depth(p, s, ctx, buffer, i1, columns, last_member, staged, status);
     if (staged > 0)
-      scatter(s.n2, staged, buffer + 2 * staging_offset(s), s.n2 + P, ctx.nyquist + (rows.end - staged) * Ec,
-              s.n1, 1);
+      scatter(s.n2, staged, W == 1 ? buffer + 2 * B2 * (s.n2 + P) : buffer + 2 * staging_offset(s), s.n2 + P,
+              ctx.nyquist + (rows.end - staged) * Ec, s.n1, 1);
     team_barrier(sync, ithr, nthr);
 
     const range planes = chunk_of(s.n2, ithr, nthr);
