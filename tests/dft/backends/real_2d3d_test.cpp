@@ -133,6 +133,8 @@ std::vector<Case> three_dim_cases() {
       // by plane, one group alone after them; N1 = 12 leaves Nyquist lines
       // staged.
       add("32x12x80", real(precision, {32, 12, 80}, forward), true);
+      // h = 64: four groups in single precision too.
+      add("16x9x128", real(precision, {16, 9, 128}, forward), true);
       // Rows with gaps: the forward depth pass goes row by row.
       Configuration padded = real(precision, {17, 11, 18}, forward);
       if (forward) {
