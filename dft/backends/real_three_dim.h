@@ -377,9 +377,11 @@ struct records {
           Real* destination = reinterpret_cast<Real*>(out + 2 * c * Er);
           for (int64_t j = 0; j < s.n2; ++j) {
             if constexpr (sizeof(Real) == 8)
-              NXR_DFT(scatter_d_z)(B2, w, buffer + 2 * j * B2, slice, destination + j * s.os2, 2, 2 * B2);
+              NXR_DFT(scatter_d_z)(B2, w, buffer + 2 * j * B2, slice, destination + j * s.os2, 2,
+                                   2 * B2);
             else
-              NXR_DFT(scatter_s_c)(B2, w, buffer + 2 * j * B2, slice, destination + j * s.os2, 2, 2 * B2);
+              NXR_DFT(scatter_s_c)(B2, w, buffer + 2 * j * B2, slice, destination + j * s.os2, 2,
+                                   2 * B2);
           }
         }
       }
@@ -458,7 +460,9 @@ struct records {
     }
     const bool has_rows = rows.end > rows.first;
     real_subs::scratch area;
-    auto* buffer = has_rows ? static_cast<Real*>(area.take(uint64_t(2 * (s.n2 + P) * B2 * Ec) + wide_bytes(s))) : nullptr;
+    auto* buffer = has_rows
+                       ? static_cast<Real*>(area.take(uint64_t(2 * (s.n2 + P) * B2 * Ec) + wide_bytes(s)))
+                       : nullptr;
     if (!real_subs::team_holds_scratch(&ctx.failed, !has_rows || buffer != nullptr, sync, ithr, nthr))
       return DFTI_STATUS_OUT_OF_MEMORY;
 
@@ -467,8 +471,8 @@ struct records {
     for (int64_t i1 = rows.first; i1 < rows.end; ++i1)
       backward_depth(p, s, ctx, buffer, i1, columns, last_member, staged, status);
     if (staged > 0)
-      scatter(s.n2, staged, W == 1 ? buffer + 2 * B2 * (s.n2 + P) : buffer + 2 * staging_offset(s), s.n2 + P,
-              ctx.nyquist + (rows.end - staged) * Ec, s.n1, 1);
+      scatter(s.n2, staged, W == 1 ? buffer + 2 * B2 * (s.n2 + P) : buffer + 2 * staging_offset(s),
+              s.n2 + P, ctx.nyquist + (rows.end - staged) * Ec, s.n1, 1);
     team_barrier(sync, ithr, nthr);
 
     const range planes = chunk_of(s.n2, ithr, nthr);
