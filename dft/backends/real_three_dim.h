@@ -94,6 +94,18 @@ struct records {
   // The builds that carry the real-array scatter write the backward depth
   // results with it, in reals; the others write complex values, os2/2 apart.
   static constexpr bool real_scatter = NXR_BUILD_CODE >= 5;
+  // A backward depth group writes B2 values (128 bytes) into each plane of
+  // the real output; when the plane distance is a multiple of 4 KiB every
+  // plane's block lands in the same cache sets and the queued stores of a
+  // group crowd them (a padded plane distance runs a tenth faster at
+  // 64 x 64 x 64). The 256-bit build that batches the depth pass keeps W
+  // groups of a row and writes them plane by plane, W * 128 contiguous
+  // bytes a plane, which spreads the lines in flight over W times the sets.
+#if NXR_BUILD_CODE >= 5 && NXR_BUILD_VECTOR_BITS == 256
+  static constexpr int64_t W = 4;
+#else
+  static constexpr int64_t W = 1;
+#endif
   static constexpr auto gather = sizeof(Real) == 8 ? NXR_DFT(gather_z_z) : NXR_DFT(gather_c_c);
   static constexpr auto scatter = sizeof(Real) == 8 ? NXR_DFT(scatter_z_z) : NXR_DFT(scatter_c_c);
 
@@ -321,6 +333,28 @@ struct records {
     }
   }
 
+  // How many groups phase 1 keeps before writing them: W when a row has
+  // that many and they fit the first-level data cache (32 KiB), where the
+  // scatter finds them; else one. Two groups of longer depths (128 x 128 x
+  // 128) ran slower than one.
+  static int64_t wide_groups(const shape& s) {
+    return W > 1 && s.h >= W * B2 && W * s.n2 * B2 * Ec <= 32768 ? W : 1;
+  }
+
+  // Where the Nyquist staging rows start in a phase-1 buffer, in complex
+  // values.
+  static int64_t staging_offset(const shape& s) {
+    const int64_t rows = B2 * (s.n2 + P);
+    if constexpr (W == 1) return rows;
+    const int64_t groups = wide_groups(s) * (s.n2 * B2 + P);
+    return groups > rows ? groups : rows;
+  }
+  // What the wide groups add to a phase-1 buffer of two blocks of B2 rows.
+  static uint64_t wide_bytes(const shape& s) {
+    if constexpr (W == 1) return 0;
+    return uint64_t((staging_offset(s) - B2 * (s.n2 + P)) * Ec);
+  }
+
   // Phase 1 of row i1, columns [first, end); the row's last member also
   // moves its Nyquist depth line into the next staging row.
   static void backward_depth(const plan& p, const shape& s, const task_context& ctx, Real* buffer, int64_t i1,
@@ -329,6 +363,29 @@ struct records {
     const uint8_t* in = ctx.input + i1 * s.is1 * Ec;
     uint8_t* out = ctx.output + i1 * s.os1 * Er;
     int64_t c = columns.first;
+    if constexpr (W > 1) {
+      if (p.b3db != nullptr) {
+        // Slice k holds group c + k * B2; slices sit one padding apart.
+        const int64_t slice = s.n2 * B2 + P;
+        const int64_t w = wide_groups(s);
+        for (; w > 1 && c + w * B2 <= columns.end; c += w * B2) {
+          for (int64_t k = 0; k < w; ++k) {
+            Real* part = buffer + 2 * k * slice;
+            gather(B2, s.n2, part, B2, in + (c + k * B2) * Ec, 1, s.is2);
+            status.keep(p.b3db->compute_backward(p.b3db, part, nullptr, nullptr, nullptr));
+          }
+          Real* destination = reinterpret_cast<Real*>(out + 2 * c * Er);
+          for (int64_t j = 0; j < s.n2; ++j) {
+            if constexpr (sizeof(Real) == 8)
+              NXR_DFT(scatter_d_z)(B2, w, buffer + 2 * j * B2, slice, destination + j * s.os2, 2,
+                                   2 * B2);
+            else
+              NXR_DFT(scatter_s_c)(B2, w, buffer + 2 * j * B2, slice, destination + j * s.os2, 2,
+                                   2 * B2);
+          }
+        }
+      }
+    }
     for (; c + B2 <= columns.end; c += B2) {
       const uint8_t* source = in + c * Ec;
       uint8_t* destination = out + 2 * c * Er;
@@ -356,7 +413,7 @@ struct records {
       scatter_rows(s, buffer, m, out + 2 * c * Er);
     }
     if (!last_member) return;
-    Real* staging = buffer + 2 * B2 * row;
+    Real* staging = W == 1 ? buffer + 2 * B2 * row : buffer + 2 * staging_offset(s);
     gather(s.n2, 1, buffer, row, in + s.h * Ec, s.is2, 1);
     status.keep(p.b3dt->compute_backward(p.b3dt, buffer, staging + 2 * staged * row, nullptr, nullptr));
     if (++staged == B2) {
@@ -403,7 +460,9 @@ struct records {
     }
     const bool has_rows = rows.end > rows.first;
     real_subs::scratch area;
-    auto* buffer = has_rows ? static_cast<Real*>(area.take(uint64_t(2 * (s.n2 + P) * B2 * Ec))) : nullptr;
+    auto* buffer = has_rows
+                       ? static_cast<Real*>(area.take(uint64_t(2 * (s.n2 + P) * B2 * Ec) + wide_bytes(s)))
+                       : nullptr;
     if (!real_subs::team_holds_scratch(&ctx.failed, !has_rows || buffer != nullptr, sync, ithr, nthr))
       return DFTI_STATUS_OUT_OF_MEMORY;
 
@@ -412,8 +471,8 @@ struct records {
     for (int64_t i1 = rows.first; i1 < rows.end; ++i1)
       backward_depth(p, s, ctx, buffer, i1, columns, last_member, staged, status);
     if (staged > 0)
-      scatter(s.n2, staged, buffer + 2 * B2 * (s.n2 + P), s.n2 + P, ctx.nyquist + (rows.end - staged) * Ec,
-              s.n1, 1);
+      scatter(s.n2, staged, W == 1 ? buffer + 2 * B2 * (s.n2 + P) : buffer + 2 * staging_offset(s),
+              s.n2 + P, ctx.nyquist + (rows.end - staged) * Ec, s.n1, 1);
     team_barrier(sync, ithr, nthr);
 
     const range planes = chunk_of(s.n2, ithr, nthr);

@@ -129,6 +129,12 @@ std::vector<Case> three_dim_cases() {
       // h = 16: one full depth group and the Nyquist column.
       add("17x20x32", real(precision, {17, 20, 32}, forward), true);
       add("64x9x10", real(precision, {64, 9, 10}, forward), true);
+      // Depth 32, h = 40 in double: four batched depth groups written plane
+      // by plane, one group alone after them; N1 = 12 leaves Nyquist lines
+      // staged.
+      add("32x12x80", real(precision, {32, 12, 80}, forward), true);
+      // h = 64: four groups in single precision too.
+      add("16x9x128", real(precision, {16, 9, 128}, forward), true);
       // Rows with gaps: the forward depth pass goes row by row.
       Configuration padded = real(precision, {17, 11, 18}, forward);
       if (forward) {
@@ -334,6 +340,7 @@ std::vector<RunCase> runs() {
       {"2d_17x18_batch3_in_place_s", s, {17, 18}, 3, true, 0},
       {"3d_17x20x18_in_place_s", s, {17, 20, 18}, 1, true, 0},
       {"3d_64x9x32_in_place_d", d, {64, 9, 32}, 1, true, 0},
+      {"3d_64x12x64_in_place_d", d, {64, 12, 64}, 1, true, 0},
       // One transform on a team (mode A): rows and column groups split.
       {"2d_40x64_team4_s", s, {40, 64}, 1, false, 4},
       {"2d_40x66_team3_in_place_d", d, {40, 66}, 1, true, 3},
@@ -348,6 +355,8 @@ std::vector<RunCase> runs() {
       // Plane sub-teams forward (G = 2) and rows split backward (H = 2).
       {"3d_9x9x40_team18_in_place_padded_d", d, {9, 9, 40}, 1, true, 18, 1},
       {"3d_20x9x64_team18_s", s, {20, 9, 64}, 1, false, 18},
+      // Backward row members of 32 columns each, four depth groups apiece.
+      {"3d_32x9x128_team18_d", d, {32, 9, 128}, 1, false, 18},
       // A cube of nines taken once there are two threads.
       {"3d_9x9x10_team2_d", d, {9, 9, 10}, 1, false, 2},
   };
