@@ -51,8 +51,13 @@ struct line_scaler {
   }
 };
 
+// alpha by reference: a complex alpha passed by value arrives in two
+// registers, and the line put it together on the stack with two 8-byte
+// stores read back by one 16-byte load, which cannot take its data from
+// them and waited until they reached the cache, once per line. The
+// caller's alpha is stored once for all its lines.
 template <class T, bool conjugated>
-void scale_line(uint64_t n, T alpha, const T* a, T* b) {
+void scale_line(uint64_t n, const T& alpha, const T* a, T* b) {
   using V = line_vector<T>;
   constexpr uint64_t per_vector = sizeof(V) / sizeof(T);
   const line_scaler<T, conjugated> scaler(alpha);
