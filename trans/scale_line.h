@@ -4,6 +4,8 @@
 #ifndef NXR_TRANS_SCALE_LINE_H
 #define NXR_TRANS_SCALE_LINE_H
 
+#include <type_traits>
+
 #include "trans/elements.h"
 
 namespace NXR_BUILD_NS {
@@ -51,8 +53,19 @@ struct line_scaler {
   }
 };
 
+// How the line takes alpha. A complex double passed by value arrives in
+// two registers; where the line's registers are 128-bit, it was put
+// together on the stack with two 8-byte stores read back by one 16-byte
+// load, which cannot take its data from them and waited until they reached
+// the cache, once per line. There it comes by reference (the caller's copy
+// is stored once for all its lines); the wider builds splat it straight
+// from its registers.
+template <class T>
+using alpha_argument =
+    std::conditional_t<sizeof(T) == 16 && sizeof(line_vector<T>) == 16, const T&, T>;
+
 template <class T, bool conjugated>
-void scale_line(uint64_t n, T alpha, const T* a, T* b) {
+void scale_line(uint64_t n, alpha_argument<T> alpha, const T* a, T* b) {
   using V = line_vector<T>;
   constexpr uint64_t per_vector = sizeof(V) / sizeof(T);
   const line_scaler<T, conjugated> scaler(alpha);
