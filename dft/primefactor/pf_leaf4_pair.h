@@ -113,20 +113,15 @@ template <int Po, int Pi, bool Inverse>
   }
 }
 
-// The pass of a plan, or null: two levels of radix 3 or 5 over a leaf of
-// 4 in one group (the planner puts the larger radix outermost).
-template <bool Inverse>
-struct leaf4_pair_passes {
+// The whole-plan passes of one precision by their radices, and the one a
+// plan takes, or null: two levels of radix 3 or 5 over a leaf of 4 in one
+// group (the planner puts the larger radix outermost).
+template <class S, class Fn>
+struct leaf4_pair_table {
   static constexpr int slots = 6;
-  leaf4_pair_fn* by_radices[slots][slots];
+  Fn* by_radices[slots][slots]{};
 
-  constexpr leaf4_pair_passes() : by_radices{} {
-    by_radices[3][3] = leaf4_pair_run<3, 3, Inverse>;
-    by_radices[5][3] = leaf4_pair_run<5, 3, Inverse>;
-    by_radices[5][5] = leaf4_pair_run<5, 5, Inverse>;
-  }
-
-  leaf4_pair_fn* find(const dft_spec<double>& spec) const {
+  Fn* find(const dft_spec<S>& spec) const {
     const pf_factor* records = spec.factors;
     if (spec.last_factor_index != 1 || records[2].factor != 4) return nullptr;
     const int32_t po = records[0].factor, pi = records[1].factor;
@@ -134,6 +129,15 @@ struct leaf4_pair_passes {
     // the blocks in order.
     if (po >= slots || pi >= slots || records[1].blocks != po) return nullptr;
     return by_radices[po][pi];
+  }
+};
+
+template <bool Inverse>
+struct leaf4_pair_passes : leaf4_pair_table<double, leaf4_pair_fn> {
+  constexpr leaf4_pair_passes() {
+    by_radices[3][3] = leaf4_pair_run<3, 3, Inverse>;
+    by_radices[5][3] = leaf4_pair_run<5, 3, Inverse>;
+    by_radices[5][5] = leaf4_pair_run<5, 5, Inverse>;
   }
 };
 

@@ -33,6 +33,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_paired.h"
 
 #pragma GCC diagnostic push
@@ -139,27 +140,12 @@ template <int Po, int Pi, bool Inverse>
   two_block_outer<S, Po, Pi, Inverse>(frame, dst, outer_tw, W, Pi * W, 0, true);
 }
 
-// The pass of a plan, or null: two levels of radix 3 or 5 over a leaf
-// of 4 in one group (the planner puts the larger radix outermost).
 template <bool Inverse>
-struct leaf4_pair32_passes {
-  static constexpr int slots = 6;
-  leaf4_pair32_fn* by_radices[slots][slots];
-
-  constexpr leaf4_pair32_passes() : by_radices{} {
+struct leaf4_pair32_passes : leaf4_pair_table<float, leaf4_pair32_fn> {
+  constexpr leaf4_pair32_passes() {
     by_radices[3][3] = leaf4_pair_run32<3, 3, Inverse>;
     by_radices[5][3] = leaf4_pair_run32<5, 3, Inverse>;
     by_radices[5][5] = leaf4_pair_run32<5, 5, Inverse>;
-  }
-
-  leaf4_pair32_fn* find(const dft_spec<float>& spec) const {
-    const pf_factor* records = spec.factors;
-    if (spec.last_factor_index != 1 || records[2].factor != 4) return nullptr;
-    const int32_t po = records[0].factor, pi = records[1].factor;
-    // One group: every block of level 1 in one leaf call, its index table
-    // the blocks in order.
-    if (po >= slots || pi >= slots || records[1].blocks != po) return nullptr;
-    return by_radices[po][pi];
   }
 };
 
