@@ -98,11 +98,7 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
     if (plan.last_factor_index == 1) {
 #if NXR_BUILD_VECTOR_BITS == 256
       static constexpr paired::leaf4_pair32_passes<Inverse> whole_passes{};
-      if (auto* whole = whole_passes.find(plan)) {
-        const complex_buffers<float> buffers(plan, src, dst, work);
-        whole(src, buffers.stages, dst, plan.factors[0].twiddles, plan.factors[1].twiddles);
-        return;
-      }
+      if (whole_passes.run(plan, src, dst, work)) return;
 #endif
       two_level_plan32(plan, set, pairs, src, dst, work);
     } else {

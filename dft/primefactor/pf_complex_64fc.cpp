@@ -76,11 +76,7 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
   if constexpr (pairs_levels) {
 #if NXR_BUILD_VECTOR_BITS == 256
     static constexpr paired::leaf4_pair_passes<Inverse> whole_passes{};
-    if (auto* whole = whole_passes.find(plan)) {
-      const complex_buffers<double> buffers(plan, src, dst, work);
-      whole(src, buffers.stages, dst, plan.factors[0].twiddles, plan.factors[1].twiddles);
-      return;
-    }
+    if (whole_passes.run(plan, src, dst, work)) return;
 #endif
     static constexpr paired::pair_kernels<double> pairs =
         paired::make_pair_kernels<double, Inverse>();

@@ -25,6 +25,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_paired.h"
 
 #pragma GCC diagnostic push
@@ -36,9 +37,10 @@ namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 
-// src read, s the stage buffer (dst out of place), dst written in
-// natural interleaved order.
-using leaf4_pair_fn = void(const double* src, double* s, double* dst, const void* outer_twiddles,
+// A whole-plan pass: src read, s the stage buffer (dst out of place), dst
+// written in natural interleaved order.
+template <class S>
+using whole_pass_fn = void(const S* src, S* s, S* dst, const void* outer_twiddles,
                            const void* inner_twiddles);
 
 template <int Po, int Pi, bool Inverse>
@@ -116,12 +118,12 @@ template <int Po, int Pi, bool Inverse>
 // The whole-plan passes of one precision by their radices, and the one a
 // plan takes, or null: two levels of radix 3 or 5 over a leaf of 4 in one
 // group (the planner puts the larger radix outermost).
-template <class S, class Fn>
+template <class S>
 struct leaf4_pair_table {
   static constexpr int slots = 6;
-  Fn* by_radices[slots][slots]{};
+  whole_pass_fn<S>* by_radices[slots][slots]{};
 
-  Fn* find(const dft_spec<S>& spec) const {
+  whole_pass_fn<S>* find(const dft_spec<S>& spec) const {
     const pf_factor* records = spec.factors;
     if (spec.last_factor_index != 1 || records[2].factor != 4) return nullptr;
     const int32_t po = records[0].factor, pi = records[1].factor;
@@ -130,10 +132,20 @@ struct leaf4_pair_table {
     if (po >= slots || pi >= slots || records[1].blocks != po) return nullptr;
     return by_radices[po][pi];
   }
+
+  // Runs the plan's whole pass where it has one; false where not.
+  [[gnu::always_inline]] bool run(const dft_spec<S>& plan, const S* src, S* dst,
+                                  uint8_t* work) const {
+    whole_pass_fn<S>* const whole = find(plan);
+    if (whole == nullptr) return false;
+    const complex_buffers<S> buffers(plan, src, dst, work);
+    whole(src, buffers.stages, dst, plan.factors[0].twiddles, plan.factors[1].twiddles);
+    return true;
+  }
 };
 
 template <bool Inverse>
-struct leaf4_pair_passes : leaf4_pair_table<double, leaf4_pair_fn> {
+struct leaf4_pair_passes : leaf4_pair_table<double> {
   constexpr leaf4_pair_passes() {
     by_radices[3][3] = leaf4_pair_run<3, 3, Inverse>;
     by_radices[5][3] = leaf4_pair_run<5, 3, Inverse>;

@@ -45,11 +45,6 @@ namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 
-// src read, s the stage buffer (dst out of place), dst written in
-// natural interleaved order.
-using leaf4_pair32_fn = void(const float* src, float* s, float* dst, const void* outer_twiddles,
-                             const void* inner_twiddles);
-
 template <int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void leaf4_pair_run32(const float* src, float* s, float* dst,
                                         const void* outer_twiddles, const void* inner_twiddles) {
@@ -141,7 +136,7 @@ template <int Po, int Pi, bool Inverse>
 }
 
 template <bool Inverse>
-struct leaf4_pair32_passes : leaf4_pair_table<float, leaf4_pair32_fn> {
+struct leaf4_pair32_passes : leaf4_pair_table<float> {
   constexpr leaf4_pair32_passes() {
     by_radices[3][3] = leaf4_pair_run32<3, 3, Inverse>;
     by_radices[5][3] = leaf4_pair_run32<5, 3, Inverse>;
