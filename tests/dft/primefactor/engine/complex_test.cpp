@@ -27,15 +27,12 @@
 namespace nxr::test::pf {
 namespace {
 
-struct TransformCase {
-  std::vector<int> given;  // factor list as handed over
-  const char* shape;
-};
+using TransformCase = nxr::test::pf::ListCase;
 
 // Lengths whose radices all take the generic kernels, or the radix-2 leaf
 // (even lengths: pair-split stages, regrouped after the outermost one), and
 // lengths mixing every fixed leaf and stage radix with the others.
-const std::vector<TransformCase> transform_cases = {
+const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_lists({
     {{2, 17}, "even, L = 0, rest 2"},
     {{2, 139}, "even, L = 0, scratch for column pairs"},
     {{2, 17, 17}, "even, depth-first, levels share a table"},
@@ -138,23 +135,6 @@ const std::vector<TransformCase> transform_cases = {
     // end on a group reaching back, 120 = {6, 4, 5} takes leaf 6).
     {{4, 3, 4}, "48: leaf 4 of twelve transforms in whole vectors"},
     {{8, 3, 5}, "120: leaf 8 of fifteen transforms, streaming butterfly"},
-    // Lists outside the descriptor layer's shapes. Radix 2 over radix 2,
-    // 2 over 4 and 4 over 2 run as given where the stage data's pairs fit
-    // every rest; a 2 over an odd rest of an even length, and radices no
-    // kernel takes (8, 9, 6 at a level, a leaf of 10), are refactored.
-    {{2, 2, 3}, "12: radix 2 over a leaf of 2"},
-    {{3, 2, 2}, "12: radix 2 over a leaf of 2, as reordered"},
-    {{2, 2, 5}, "20: radix 2 over a leaf of 2 under radix 5"},
-    {{2, 2, 2, 3}, "24: two radix-2 levels over a leaf of 2"},
-    {{2, 2, 3, 5}, "60: radix 3 over radix 2 over a leaf of 2"},
-    {{2, 4, 3}, "24: 2 over 4, folded into a leaf of 8"},
-    {{4, 2, 3}, "24: radix 2 over a leaf of 4"},
-    {{3, 2, 5}, "30: radix 2 over an odd rest"},
-    {{3, 4, 2}, "24: 3 over 4 over 2, a level of 12"},
-    {{3, 8, 5}, "120: a level of 8"},
-    {{9, 5}, "45: a level of 9"},
-    {{3, 6, 5}, "90: a level of 6"},
-    {{5, 3, 10}, "150: a leaf of 10"},
     // Two radix-3 or 5 levels over leaf 4 in one group run as one pass in
     // the 256-bit builds, the leaf's results handed over as whole quads (60
     // and 100 above; 36 ends on a group reaching back by three lanes).
@@ -169,7 +149,7 @@ const std::vector<TransformCase> transform_cases = {
     {{4, 4, 3, 5}, "240: leaf 16 of fifteen transforms under two levels"},
     {{8, 3, 5, 3, 3}, "1080: leaf 8, 45 transforms in each of three depth-first copies"},
     {{4, 4, 3, 5, 7}, "1680: leaf 16, fifteen transforms in each of seven depth-first copies"},
-};
+});
 
 int length_of(const TransformCase& c) {
   int n = 1;

@@ -267,14 +267,11 @@ TEST(PrimeFactorSingle, CarvingBuildFitsTheQueriedSizes) {
 
 // ---- Transforms ---------------------------------------------------------------
 
-struct TransformCase {
-  std::vector<int> given;
-  const char* shape;
-};
+using TransformCase = nxr::test::pf::ListCase;
 
 // Lengths across the schedules, layouts and kernels of the interleaved
 // driver, as the signal-primitive layer hands their factors over.
-const std::vector<TransformCase> interleaved_cases = {
+const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_lists({
     {{3, 6}, "L = 0, leaf 6, interleaved level 0"},
     {{3, 5}, "L = 0, leaf 5 under a radix-3 level 0"},
     {{2, 4, 4, 3}, "leaf 8, radix-4 and radix-3 stages over quads"},
@@ -361,24 +358,7 @@ const std::vector<TransformCase> interleaved_cases = {
     {{4, 5, 2}, "40: leaf 4 under radix 5 over radix 2, ten transforms"},
     {{2, 11, 83}, "1826: leaf 2 under radix 11 over radix 83, 913 transforms"},
     {{4, 3, 2}, "24: leaf 4 under two levels, six transforms"},
-    // Lists outside the descriptor layer's shapes. Radix 2 over radix 2,
-    // 2 over 4 and 4 over 2 run as given where the stage data's pairs fit
-    // every rest; a 2 over an odd rest of an even length, and radices no
-    // kernel takes (8, 9, 6 at a level, a leaf of 10), are refactored.
-    {{2, 2, 3}, "12: radix 2 over a leaf of 2"},
-    {{3, 2, 2}, "12: radix 2 over a leaf of 2, as reordered"},
-    {{2, 2, 5}, "20: radix 2 over a leaf of 2 under radix 5"},
-    {{2, 2, 2, 3}, "24: two radix-2 levels over a leaf of 2"},
-    {{2, 2, 3, 5}, "60: radix 3 over radix 2 over a leaf of 2"},
-    {{2, 4, 3}, "24: 2 over 4, folded into a leaf of 8"},
-    {{4, 2, 3}, "24: radix 2 over a leaf of 4"},
-    {{3, 2, 5}, "30: radix 2 over an odd rest"},
-    {{3, 4, 2}, "24: 3 over 4 over 2, a level of 12"},
-    {{3, 8, 5}, "120: a level of 8"},
-    {{9, 5}, "45: a level of 9"},
-    {{3, 6, 5}, "90: a level of 6"},
-    {{5, 3, 10}, "150: a leaf of 10"},
-};
+});
 
 // Split: any leaf with a split first stage, any outermost radix with a
 // split outermost stage, generic inner levels.

@@ -168,6 +168,40 @@ void release_plan(const Engine& engine, Spec& spec) {
   spec.index_table = nullptr;
 }
 
+// ---- Factor lists the builders fold --------------------------------------
+
+// A factor list as handed to an engine's builder, and what it exercises.
+struct ListCase {
+  std::vector<int> given;
+  const char* shape;
+};
+
+// Lists outside the descriptor layer's shapes. Radix 2 over radix 2, 2 over
+// 4 and 4 over 2 run as given where the stage data's pairs fit every rest;
+// a 2 over an odd rest of an even length, and radices no kernel takes (8,
+// 9, 6 at a level, a leaf of 10), are refactored. Both engines take them.
+inline const std::vector<ListCase> folded_lists = {
+    {{2, 2, 3}, "12: radix 2 over a leaf of 2"},
+    {{3, 2, 2}, "12: radix 2 over a leaf of 2, as reordered"},
+    {{2, 2, 5}, "20: radix 2 over a leaf of 2 under radix 5"},
+    {{2, 2, 2, 3}, "24: two radix-2 levels over a leaf of 2"},
+    {{2, 2, 3, 5}, "60: radix 3 over radix 2 over a leaf of 2"},
+    {{2, 4, 3}, "24: 2 over 4, folded into a leaf of 8"},
+    {{4, 2, 3}, "24: radix 2 over a leaf of 4"},
+    {{3, 2, 5}, "30: radix 2 over an odd rest"},
+    {{3, 4, 2}, "24: 3 over 4 over 2, a level of 12"},
+    {{3, 8, 5}, "120: a level of 8"},
+    {{9, 5}, "45: a level of 9"},
+    {{3, 6, 5}, "90: a level of 6"},
+    {{5, 3, 10}, "150: a leaf of 10"},
+};
+
+// cases followed by folded_lists.
+inline std::vector<ListCase> with_folded_lists(std::vector<ListCase> cases) {
+  cases.insert(cases.end(), folded_lists.begin(), folded_lists.end());
+  return cases;
+}
+
 }  // namespace nxr::test::pf
 
 #endif
