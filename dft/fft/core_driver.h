@@ -17,6 +17,20 @@
 namespace NXR_BUILD_NS {
 namespace fft {
 
+// The sink of the last stage. The 128- and 256-bit builds take it by
+// reference: a two-pointer sink passed by value reaches the callee as two
+// 8-byte stores on the stack that it reads back as one 16-byte load,
+// which cannot take its data from the store buffer and waits for the
+// stores to reach the cache (split 64 double in sv3: 4 % of the call).
+// The 512-bit builds keep the form they were measured with.
+#if NXR_BUILD_VECTOR_BITS == 512
+template <class Sink>
+using SinkArg = Sink;
+#else
+template <class Sink>
+using SinkArg = const Sink&;
+#endif
+
 template <class V>
 inline bool aligned32(const scalar_of<V>* pointer) {
   return (reinterpret_cast<std::uintptr_t>(pointer) & 31) == 0;
@@ -59,7 +73,7 @@ int in_block_stages(const CorePlan& plan, std::int64_t block) {
 // writes through `sink`.
 template <bool Inverse, class V, class Sink>
 void run_global_stages(const CorePlan& plan, int first, scalar_of<V>* area, std::int64_t count,
-                       const scalar_of<V>* twiddles, Sink sink) {
+                       const scalar_of<V>* twiddles, SinkArg<Sink> sink) {
   const scalar_of<V>* table = twiddles;
   for (int s = 0; s < first; ++s) table += section_scalars(plan.stages[s]);
   for (int s = first; s < plan.stage_count - 1; ++s) {
@@ -124,7 +138,7 @@ template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
 // stages through run_fixed_stages.
 template <bool Inverse, class V, int FixedOrder = 0, class Source, class Sink>
 void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
-              const scalar_of<V>* twiddles, const std::int32_t* bitrev, Sink sink) {
+              const scalar_of<V>* twiddles, const std::int32_t* bitrev, SinkArg<Sink> sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
   const CorePlan& plan = planned_core<scalar_of<V>>(order);
   bool first_done = false, paired = false;
@@ -182,7 +196,7 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
 template <bool Inverse, class V, int Order, class Source, class Sink>
 [[gnu::flatten]] void fixed_order_norm(Source source, scalar_of<V>* area,
                                        const scalar_of<V>* twiddles, const std::int32_t* bitrev,
-                                       Sink sink) {
+                                       SinkArg<Sink> sink) {
   run_norm<Inverse, V, Order>(source, area, std::int64_t{1} << Order, twiddles, bitrev, sink);
 }
 
@@ -190,7 +204,7 @@ template <bool Inverse, class V, int Order, class Source, class Sink>
 // values); null for any other.
 template <class V, class Source, class Sink>
 using fixed_order_entry = void (*)(Source, scalar_of<V>*, const scalar_of<V>*,
-                                   const std::int32_t*, Sink);
+                                   const std::int32_t*, SinkArg<Sink>);
 template <bool Inverse, class V, class Source, class Sink>
 fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
   switch (count) {
@@ -212,7 +226,7 @@ fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
 // still in cache.
 template <bool Inverse, class V, class Source, class Sink>
 void run_plain(Source source, scalar_of<V>* area, std::int64_t count,
-               const scalar_of<V>* twiddles, Sink sink) {
+               const scalar_of<V>* twiddles, SinkArg<Sink> sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
   const CorePlan& plan = planned_core<scalar_of<V>>(order);
   const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
