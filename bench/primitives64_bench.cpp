@@ -2,7 +2,8 @@
 // (FFTW_MEASURE, one thread): the power-of-two FFT spec (complex
 // interleaved forward and real forward into Perm, out of place, orders 4
 // to 22) in the avx2 and avx512 builds, and the chirp convolution DFT
-// (complex forward) for prime lengths in the avx2 build. Our side runs
+// (complex forward) for prime lengths and its inner transform in the avx2
+// build. Our side runs
 // through the exported entry points as a caller would: an allocated spec
 // and a reused work buffer of the size it reports.
 #include <cstdint>
@@ -28,6 +29,9 @@ int nxr_dft_avx2_ownsInitAllocDftConv_64f(void*, std::int32_t, const double*, st
 int nxr_dft_avx2_ownscDft_Conv_64fc(const void*, const double*, double*, std::int32_t, int,
                                     std::uint8_t*);
 int nxr_dft_avx2_kvqsDFTFree_C_64fc(void*);
+int nxr_dft_avx2_kvqsDFTInitAlloc_C_64fc(void**, std::int32_t, int, int);
+int nxr_dft_avx2_kvqsDFTGetBufSize_C_64fc(const void*, std::int32_t*);
+int nxr_dft_avx2_kvqsDFTFwd_CToC_64fc(const double*, double*, const void*, std::uint8_t*);
 void nxr_dft_avx2_kvqsFree(void*);
 }
 
@@ -143,6 +147,40 @@ class ChirpPrime {
   std::vector<std::uint8_t> work_;
 };
 
+// The inner transform the convolution calls twice, in place with a work
+// buffer, against FFTW in place at the same length. The convolution's
+// cost is nearly all in these two calls, so a prime's ratio follows from
+// its inner length's: 32768 is what a prime above 4096 gets (10007: the
+// smallest power of two above 2n - 1), 20250 = 2 3^4 5^3 what FFTW's own
+// plan of 10007 convolves at.
+class ChirpInner {
+ public:
+  explicit ChirpInner(int n)
+      : count_(static_cast<std::size_t>(n)), rival_({n}, 1, FFTW_FORWARD, true), data_(2 * count_) {
+    if (nxr_dft_avx2_kvqsDFTInitAlloc_C_64fc(&spec_, n, nxr::primitives::kvq_no_scaling, 0) != 0)
+      throw std::runtime_error("inner spec");
+    std::int32_t bytes = 0;
+    nxr_dft_avx2_kvqsDFTGetBufSize_C_64fc(spec_, &bytes);
+    work_.resize(static_cast<std::size_t>(bytes) + 64);
+    nxr::bench::fill_data(data_.data(), 2 * count_);
+  }
+  ~ChirpInner() { nxr_dft_avx2_kvqsDFTFree_C_64fc(spec_); }
+  void ours() {
+    auto* work = reinterpret_cast<std::uint8_t*>(
+        (reinterpret_cast<std::uintptr_t>(work_.data()) + 63) & ~std::uintptr_t{63});
+    nxr_dft_avx2_kvqsDFTFwd_CToC_64fc(data_.data(), data_.data(), spec_, work);
+  }
+  void fftw() { rival_.execute(); }
+  double flops() const { return nxr::bench::complex_flops(static_cast<double>(count_)); }
+
+ private:
+  std::size_t count_;
+  FftwComplex<double> rival_;
+  FftwArray<double, double> data_;
+  std::vector<std::uint8_t> work_;
+  void* spec_ = nullptr;
+};
+
 std::string label(const char* kind, const char* build, int order) {
   return std::string(kind) + " " + build + " n=2^" + (order < 10 ? "0" : "") + std::to_string(order);
 }
@@ -162,5 +200,7 @@ int main(int argc, char** argv) {
   }
   for (const int prime : {97, 257, 1021, 4099, 10007, 65537, 262147, 1048573})
     nxr::bench::register_pair<ChirpPrime>("chirp avx2 n=" + std::to_string(prime), prime);
+  for (const int length : {20250, 32768})
+    nxr::bench::register_pair<ChirpInner>("chirp inner avx2 in place n=" + std::to_string(length), length);
   return nxr::bench::run(argc, argv);
 }
