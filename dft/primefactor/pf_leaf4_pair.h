@@ -17,6 +17,14 @@
 // lane walks a table of output runs. Each lane sees the operations of the
 // leaf kernel and of the pair pass on the same generated butterflies:
 // their results bit for bit.
+//
+// Both levels hold the four columns in the lane order 0, 2, 1, 3. The
+// leaf's transpose takes its results in that order at no cost, each
+// twiddle is read in it with one shuffle a part (as the natural order
+// takes), and the outermost level then interleaves a point with one
+// unpack a vector where the natural order takes two shuffles more to
+// exchange halves: 50 of 316 shuffles at 100, the port this pass waits
+// on.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF4_PAIR_H
 #define NXR_DFT_PRIMEFACTOR_PF_LEAF4_PAIR_H
 
@@ -43,6 +51,14 @@ template <class S>
 using whole_pass_fn = void(const S* src, S* s, S* dst, const void* outer_twiddles,
                            const void* inner_twiddles);
 
+// The real and imaginary parts of the twiddles of columns c ... c + 3
+// (two block-split blocks `next` scalars apart) in the lane order 0, 2, 1, 3.
+[[gnu::always_inline]] inline void crossed_blocks(const double* at, ptrdiff_t next,
+                                                  simd::f64x4& re, simd::f64x4& im) {
+  re = simd::load_zipped_pairs(at, at + next);
+  im = simd::load_zipped_pairs(at + 2, at + next + 2);
+}
+
 template <int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void leaf4_pair_run(const double* src, double* s, double* dst,
                                       const void* outer_twiddles, const void* inner_twiddles) {
@@ -51,7 +67,7 @@ template <int Po, int Pi, bool Inverse>
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   constexpr int P = 4;
-  static_assert(L == P);
+  static_assert(L == P && W == 2);
   constexpr int total = Po * Pi;
   constexpr int groups = (total + L - 1) / L;
   // One transform's results: P real parts, then P imaginary parts.
@@ -76,20 +92,28 @@ template <int Po, int Pi, bool Inverse>
       im[k] = simd::second_of_pairs(low, high);
     }
     split_stage::butterfly<S, Inverse>(re, im);
-    // Lanes were transforms; now each vector is one transform's results.
-    simd::transpose(re);
-    simd::transpose(im);
+    // Lanes were transforms; now each vector is one transform's results,
+    // taken in the crossed order.
+    V xr[P] = {re[0], re[2], re[1], re[3]};
+    V xi[P] = {im[0], im[2], im[1], im[3]};
+    simd::transpose(xr);
+    simd::transpose(xi);
 #pragma GCC unroll 4
     for (int l = 0; l < L; ++l) {
       const int n = m + crossed[l];
-      frame_store(s + run * (n % Po * Pi + n / Po), re[l], im[l]);
+      frame_store(s + run * (n % Po * Pi + n / Po), xr[l], xi[l]);
     }
   }
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
-  split_twiddles<S, Pi, V>(inner_tw, twiddles);
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    crossed_blocks(inner_tw + 2 * W * (k - 1), 2 * W * (Pi - 1), wc, wd);
+    frame_store(twiddles + 2 * L * k, wc, wd);
+  }
   reload_after(s);
 #pragma GCC unroll 1
   for (int t = 0; t < Po; ++t) {
@@ -111,7 +135,19 @@ template <int Po, int Pi, bool Inverse>
     V xr[Po], xi[Po];
 #pragma GCC unroll 8
     for (int t = 0; t < Po; ++t) frame_load(middle[k][t][0], xr[t], xi[t]);
-    outer_butterfly<S, Po, Inverse>(xr, xi, tw, out, ro, true);
+#pragma GCC unroll 8
+    for (int v = 1; v < Po; ++v) {
+      V oc, od;
+      crossed_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
+      split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+    for (int v = 0; v < Po; ++v) {
+      S* at = out + 2 * v * ro;
+      simd::store(at, simd::first_of_pairs(xr[v], xi[v]));
+      simd::store(at + L, simd::second_of_pairs(xr[v], xi[v]));
+    }
   }
 }
 
