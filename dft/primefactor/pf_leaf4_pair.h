@@ -18,13 +18,9 @@
 // leaf kernel and of the pair pass on the same generated butterflies:
 // their results bit for bit.
 //
-// Both levels hold the four columns in the lane order 0, 2, 1, 3. The
-// leaf's transpose takes its results in that order at no cost, each
-// twiddle is read in it with one shuffle a part (as the natural order
-// takes), and the outermost level then interleaves a point with one
-// unpack a vector where the natural order takes two shuffles more to
-// exchange halves: 50 of 316 shuffles at 100, the port this pass waits
-// on.
+// Both levels hold the four columns in the lane order 0, 2, 1, 3, as the
+// three-level pass does (crossed_columns in pf_paired.h); the leaf's
+// transpose takes its results in that order at no cost.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF4_PAIR_H
 #define NXR_DFT_PRIMEFACTOR_PF_LEAF4_PAIR_H
 
@@ -50,14 +46,6 @@ namespace paired {
 template <class S>
 using whole_pass_fn = void(const S* src, S* s, S* dst, const void* outer_twiddles,
                            const void* inner_twiddles);
-
-// The real and imaginary parts of the twiddles of columns c ... c + 3
-// (two block-split blocks `next` scalars apart) in the lane order 0, 2, 1, 3.
-[[gnu::always_inline]] inline void crossed_blocks(const double* at, ptrdiff_t next,
-                                                  simd::f64x4& re, simd::f64x4& im) {
-  re = simd::load_zipped_pairs(at, at + next);
-  im = simd::load_zipped_pairs(at + 2, at + next + 2);
-}
 
 template <int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void leaf4_pair_run(const double* src, double* s, double* dst,
@@ -108,12 +96,7 @@ template <int Po, int Pi, bool Inverse>
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
-#pragma GCC unroll 8
-  for (int k = 1; k < Pi; ++k) {
-    V wc, wd;
-    crossed_blocks(inner_tw + 2 * W * (k - 1), 2 * W * (Pi - 1), wc, wd);
-    frame_store(twiddles + 2 * L * k, wc, wd);
-  }
+  column_twiddles<S, Pi, V>(inner_tw, twiddles);
   reload_after(s);
 #pragma GCC unroll 1
   for (int t = 0; t < Po; ++t) {
@@ -135,19 +118,7 @@ template <int Po, int Pi, bool Inverse>
     V xr[Po], xi[Po];
 #pragma GCC unroll 8
     for (int t = 0; t < Po; ++t) frame_load(middle[k][t][0], xr[t], xi[t]);
-#pragma GCC unroll 8
-    for (int v = 1; v < Po; ++v) {
-      V oc, od;
-      crossed_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
-      split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
-    }
-    split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
-    for (int v = 0; v < Po; ++v) {
-      S* at = out + 2 * v * ro;
-      simd::store(at, simd::first_of_pairs(xr[v], xi[v]));
-      simd::store(at + L, simd::second_of_pairs(xr[v], xi[v]));
-    }
+    outer_columns<S, Po, Inverse>(xr, xi, tw, out, ro);
   }
 }
 
