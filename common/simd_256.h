@@ -186,6 +186,16 @@ inline void store_high_half(float* p, f32x8 v) { _mm_storeu_ps(p, _mm256_extract
 inline f32x8 load_both_halves(const float* p) {
   return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p));
 }
+// The pairs p0 p1 and q0 q1 zipped: (p0, q0, p1, q1). Each pair is loaded
+// into both halves (a load, no shuffle), then one shuffle within halves
+// picks the first elements low and the second high. Two blocks of a
+// block-split table read this way come out in the lane order 0, 2, 1, 3,
+// where low_halves and high_halves would take a shuffle each for the order
+// 0, 1, 2, 3.
+inline f64x4 load_zipped_pairs(const double* p, const double* q) {
+  return _mm256_shuffle_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)),
+                           _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(q)), 0xC);
+}
 
 // 4 x 4 transpose of doubles: unpack pairs within 128-bit halves, then
 // exchange halves.

@@ -17,6 +17,10 @@
 // lane walks a table of output runs. Each lane sees the operations of the
 // leaf kernel and of the pair pass on the same generated butterflies:
 // their results bit for bit.
+//
+// Both levels hold the four columns in the lane order 0, 2, 1, 3, as the
+// three-level pass does (crossed_columns in pf_paired.h); the leaf's
+// transpose takes its results in that order at no cost.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF4_PAIR_H
 #define NXR_DFT_PRIMEFACTOR_PF_LEAF4_PAIR_H
 
@@ -51,7 +55,7 @@ template <int Po, int Pi, bool Inverse>
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   constexpr int P = 4;
-  static_assert(L == P);
+  static_assert(L == P && W == 2);
   constexpr int total = Po * Pi;
   constexpr int groups = (total + L - 1) / L;
   // One transform's results: P real parts, then P imaginary parts.
@@ -76,20 +80,23 @@ template <int Po, int Pi, bool Inverse>
       im[k] = simd::second_of_pairs(low, high);
     }
     split_stage::butterfly<S, Inverse>(re, im);
-    // Lanes were transforms; now each vector is one transform's results.
-    simd::transpose(re);
-    simd::transpose(im);
+    // Lanes were transforms; now each vector is one transform's results,
+    // taken in the crossed order.
+    V xr[P] = {re[0], re[2], re[1], re[3]};
+    V xi[P] = {im[0], im[2], im[1], im[3]};
+    simd::transpose(xr);
+    simd::transpose(xi);
 #pragma GCC unroll 4
     for (int l = 0; l < L; ++l) {
       const int n = m + crossed[l];
-      frame_store(s + run * (n % Po * Pi + n / Po), re[l], im[l]);
+      frame_store(s + run * (n % Po * Pi + n / Po), xr[l], xi[l]);
     }
   }
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
-  split_twiddles<S, Pi, V>(inner_tw, twiddles);
+  column_twiddles<S, Pi, V>(inner_tw, twiddles);
   reload_after(s);
 #pragma GCC unroll 1
   for (int t = 0; t < Po; ++t) {
@@ -111,7 +118,7 @@ template <int Po, int Pi, bool Inverse>
     V xr[Po], xi[Po];
 #pragma GCC unroll 8
     for (int t = 0; t < Po; ++t) frame_load(middle[k][t][0], xr[t], xi[t]);
-    outer_butterfly<S, Po, Inverse>(xr, xi, tw, out, ro, true);
+    outer_columns<S, Po, Inverse>(xr, xi, tw, out, ro);
   }
 }
 

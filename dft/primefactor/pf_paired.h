@@ -105,6 +105,71 @@ template <class S, int P, bool Inverse, class V>
   split_stage::butterfly<S, Inverse>(xr, xi);
 }
 
+// The three-level pass (and the leaf-4 pass of pf_leaf4_pair.h) holds the
+// four columns of a double vector in the lane order 0, 2, 1, 3 in the
+// 256-bit builds: a block pair of data or twiddles is read so with one
+// shuffle a part, as in the natural order, and the outermost level
+// interleaves each result vector with one unpack instead of two shuffles
+// and an exchange of halves. The lanes are only renamed: each column sees
+// the same operations.
+template <class S, class V>
+inline constexpr bool crossed_columns =
+    NXR_BUILD_VECTOR_BITS == 256 && sizeof(S) == 8 && simd::lanes_of<V> == 4;
+
+// The real and imaginary parts of columns c ... c + L - 1 of two blocks
+// `next` scalars apart (block-split data or twiddles), in the pass's lane
+// order.
+template <class S, class V>
+[[gnu::always_inline]] inline void load_columns(const S* at, [[maybe_unused]] ptrdiff_t next,
+                                                V& re, V& im) {
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (crossed_columns<S, V>) {
+    static_assert(fixed::block_width<S> == 2);
+    re = simd::load_zipped_pairs(at, at + next);
+    im = simd::load_zipped_pairs(at + 2, at + next + 2);
+  } else
+#endif
+    fixed::load_blocks(at, next, re, im);
+}
+
+// split_twiddles in the pass's lane order.
+template <class S, int P, class V>
+[[gnu::always_inline]] inline void column_twiddles(const S* tw, S* twiddles) {
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+#pragma GCC unroll 8
+  for (int k = 1; k < P; ++k) {
+    V wc, wd;
+    load_columns<S, V>(tw + 2 * W * (k - 1), 2 * W * (P - 1), wc, wd);
+    frame_store(twiddles + 2 * L * k, wc, wd);
+  }
+}
+
+#if NXR_BUILD_VECTOR_BITS == 256
+// outer_butterfly on crossed columns, interleaved out: each result vector
+// (0, 2, 1, 3) and its imaginary parts unpack into columns 0, 1 and 2, 3.
+template <class S, int Po, bool Inverse, class V>
+[[gnu::always_inline]] inline void outer_columns(V (&xr)[Po], V (&xi)[Po], const S* tw, S* out,
+                                                 ptrdiff_t ro) {
+  static_assert(crossed_columns<S, V>);
+  constexpr int W = fixed::block_width<S>;
+  constexpr int L = simd::lanes_of<V>;
+#pragma GCC unroll 8
+  for (int v = 1; v < Po; ++v) {
+    V oc, od;
+    load_columns<S, V>(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
+    split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+  }
+  split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+  for (int v = 0; v < Po; ++v) {
+    S* at = out + 2 * v * ro;
+    simd::store(at, simd::first_of_pairs(xr[v], xi[v]));
+    simd::store(at + L, simd::second_of_pairs(xr[v], xi[v]));
+  }
+}
+#endif
+
 // The inner level: columns c ... c + L - 1 of the inner blocks
 // src + v outer_step + u middle_step (v < outer, u < middle), legs ri
 // apart, block-split, into the frame. The twiddles of column c are the
@@ -116,7 +181,7 @@ template <class S, int Pi, bool Inverse, class V>
   constexpr int W = fixed::block_width<S>;
   constexpr int L = simd::lanes_of<V>;
   alignas(32) S twiddles[Pi * 2 * L];
-  split_twiddles<S, Pi, V>(inner_tw + 2 * W * (c / W * (Pi - 1)), twiddles);
+  column_twiddles<S, Pi, V>(inner_tw + 2 * W * (c / W * (Pi - 1)), twiddles);
   S* out = frame;
 #pragma GCC unroll 1
   for (int v = 0; v < outer; ++v) {
@@ -126,7 +191,7 @@ template <class S, int Pi, bool Inverse, class V>
       const S* in = src + 2 * (c + v * outer_step + u * middle_step);
       V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
-      for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
+      for (int k = 0; k < Pi; ++k) load_columns<S, V>(in + 2 * k * ri, 2 * W, xr[k], xi[k]);
       split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
       for (int k = 0; k < Pi; ++k) frame_store(out + 2 * L * k, xr[k], xi[k]);
@@ -146,7 +211,7 @@ template <class S, int Pm, bool Inverse, class V>
   const ptrdiff_t block = point * legs;
 #pragma GCC unroll 1
   for (int k = 0; k < legs; ++k) {
-    split_twiddles<S, Pm, V>(middle_tw + 2 * W * ((c + k * ri) / W * (Pm - 1)), twiddles);
+    column_twiddles<S, Pm, V>(middle_tw + 2 * W * ((c + k * ri) / W * (Pm - 1)), twiddles);
 #pragma GCC unroll 1
     for (int v = 0; v < outer; ++v) {
       reload_after(frame);
@@ -206,6 +271,15 @@ template <class S, int Po, bool Inverse, bool Interleave, class V>
       V xr[Po], xi[Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) frame_load(at + v * block, xr[v], xi[v]);
+#if NXR_BUILD_VECTOR_BITS == 256
+      if constexpr (crossed_columns<S, V>) {
+        // The inner phase read the columns crossed; only interleaved
+        // results take them back in one unpack.
+        static_assert(Interleave);
+        outer_columns<S, Po, Inverse>(xr, xi, tw, dst + 2 * l, ro);
+        continue;
+      }
+#endif
       outer_butterfly<S, Po, Inverse>(xr, xi, tw, dst + 2 * l, ro, Interleave);
     }
   }
