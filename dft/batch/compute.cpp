@@ -245,7 +245,6 @@ bool crowded(int64_t points, int64_t step) {
   return cache_ways * std::popcount(sets) < points;
 }
 
-
 // Where one pass row's points crowd a few first-level cache sets (1024
 // points over 100 adjacent transforms: the 32 points of a row 51,200 bytes
 // apart, in 2 of the 64 sets), a row evicts its own lines before the next
