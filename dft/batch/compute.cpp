@@ -234,6 +234,57 @@ Status out_of_place_split20(void* object, Complex* dst, const Complex* src, nxrg
   return success;
 }
 
+// Whether `points` points `step` apart map to too few sets of the
+// first-level cache (64 sets of eight 64-byte lines) to stay in it together.
+constexpr int64_t cache_sets = 64, cache_ways = 8;
+
+bool crowded(int64_t points, int64_t step) {
+  uint64_t sets = 0;
+  for (int64_t j = 0; j < points; ++j)
+    sets |= uint64_t(1) << ((uint64_t(j) * uint64_t(step) * 16 >> 6) % cache_sets);
+  return cache_ways * std::popcount(sets) < points;
+}
+
+// Where one pass row's points crowd a few first-level cache sets (1024
+// points over 100 adjacent transforms: the 32 points of a row 51,200 bytes
+// apart, in 2 of the 64 sets), a row evicts its own lines before the next
+// transforms, which share them, come to read them, and every line of the
+// output is fetched and written back once per transform in it. Such rows
+// go through a small block on the stack, eight transforms at a time: the
+// copy in reads each line once, whole, the pass runs on the block with the
+// same computation, and the copy out writes each line once. The values,
+// and so the bits, are those of the pass on the output.
+constexpr int64_t staged_transforms = 8;
+
+bool rows_crowded(const OutOfPlaceNode* node, int64_t count) {
+  const int64_t radix = node->radix21, rows = node->n / radix;
+  return count > 1 && node->out_dist != 0 &&
+         std::abs(node->out_stride) >= count * std::abs(node->out_dist) &&
+         crowded(radix, rows * node->out_stride);
+}
+
+Status staged_twiddle_run(const OutOfPlaceNode* node, Complex* dst, nxrgArena* scratch,
+                          int64_t dst_offset, int64_t count) {
+  TwiddleNode twiddle = *static_cast<const TwiddleNode*>(twiddle_of(node));
+  const auto run_twiddle = compute_of<TwiddleRunCompute, TwiddleNode>(&twiddle);
+  const int64_t radix = node->radix21, rows = node->n / radix;
+  const int64_t point_step = rows * node->out_stride, d = node->out_dist;
+  twiddle.col_step = 1;
+  twiddle.step = radix;
+  alignas(64) Complex block[leaves::widest_radix * staged_transforms];
+  for (int64_t k = 0; k < rows; ++k)
+    for (int64_t first = 0; first < count; first += staged_transforms) {
+      const int64_t many = std::min(staged_transforms, count - first);
+      Complex* const run = dst + dst_offset + k * node->out_stride + first * d;
+      for (int64_t i = 0; i < radix; ++i)
+        for (int64_t g = 0; g < many; ++g) block[g * radix + i] = run[g * d + i * point_step];
+      if (const Status status = run_twiddle(&twiddle, block, scratch, 0, many, k)) return status;
+      for (int64_t i = 0; i < radix; ++i)
+        for (int64_t g = 0; g < many; ++g) run[g * d + i * point_step] = block[g * radix + i];
+    }
+  return success;
+}
+
 // Pass by pass: m sub-problem calls and q twiddle calls, each over the
 // whole run.
 Status out_of_place_split21(void* object, Complex* dst, const Complex* src, nxrgArena* scratch,
@@ -248,6 +299,7 @@ Status out_of_place_split21(void* object, Complex* dst, const Complex* src, nxrg
     if (const Status status = run_sub(sub, dst, src, scratch, src_offset + j * node->in_stride,
                                       count, dst_offset + j * rows * node->out_stride))
       return status;
+  if (rows_crowded(node, count)) return staged_twiddle_run(node, dst, scratch, dst_offset, count);
   for (int64_t k = 0; k < rows; ++k)
     if (const Status status =
             run_twiddle(twiddle, dst, scratch, dst_offset + k * node->out_stride, count, k))
@@ -362,18 +414,10 @@ bool dense_apply(const InPlaceNode* node, const OutOfPlaceNode* sub, int64_t cou
 // there, and copy the block back. Elsewhere the gather only costs (4.5
 // against 3.6 µs a transform at 99 × 1024), so the other runs keep the
 // plain form.
-constexpr int64_t cache_sets = 64, cache_ways = 8;
 constexpr int64_t gathered_transforms = 8;
 // A gap of one line between the block's transforms, which would otherwise
 // start 2^k lines apart and crowd one set themselves.
 constexpr int64_t block_gap = 4;
-
-bool crowded(int64_t points, int64_t step) {
-  uint64_t sets = 0;
-  for (int64_t j = 0; j < points; ++j)
-    sets |= uint64_t(1) << ((uint64_t(j) * uint64_t(step) * 16 >> 6) % cache_sets);
-  return cache_ways * std::popcount(sets) < points;
-}
 
 bool gather_applies(const InPlaceNode* node) {
   const int64_t radix = node->radix21, rows = node->n / radix;

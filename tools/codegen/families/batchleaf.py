@@ -1288,9 +1288,21 @@ CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "swap": "swap_p
          "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
 
 
-def body(g, name, constants):
+# Bodies issued as the cut into independent pieces of at most this many
+# operations (schedule.arranged), whatever the spill model prefers. The
+# model picks the greedy order of the whole 64-point body (about 230 spill
+# accesses against 300 for the pieces), but that order leaves the reorder
+# window one long dependent chain: over 1,000 transforms the pieces of 32
+# ran 0.88 to 0.95 of its time in both directions and every form, with
+# some fifty more stack accesses a transform. The 128-point bodies gained
+# nothing from any piece size (16 to 128) and keep the model's choice.
+ISSUED_IN_PIECES = {64: 32}
+
+
+def body(g, name, constants, pieces=None):
     """The graph as an inline template over an access policy, in the issue
-    order of schedule.order. A load or constant comes right before its
+    order of schedule.order (or, given `pieces`, the cut into pieces of at
+    most that many operations). A load or constant comes right before its
     first use; every load precedes the first store, so the body may run in
     place; a store follows its value once all loads are done."""
     lines = ["template <class IO>",
@@ -1331,7 +1343,7 @@ def body(g, name, constants):
             lines.append(entry[1])
             stores.remove(entry)
 
-    for i in schedule.order(g):
+    for i in schedule.order(g) if pieces is None else schedule.arranged(g, pieces):
         for a in g.args(i):
             if g.op(a) in ("load", "const") and a not in emitted:
                 emit(a)
@@ -1491,7 +1503,7 @@ def member(precision, kind, n, address):
         else:
             g = graph(n, direction)
             verify(g, n, direction)
-            lines += body(g, name, constants)
+            lines += body(g, name, constants, ISSUED_IN_PIECES.get(n))
             instances = ("strided", "gathering") if "out_of_place" in members_of(n) else ("strided",)
             for form in instances + members_of(n):
                 lines += backend(form, name, n)
