@@ -1,8 +1,10 @@
 // Four small breadth-first groups at once, one per lane, for the depth-first
 // step whose children are groups of two twiddled levels over the leaf
 // (3000 = 5 4 | 5 5 6, the inside of real 6000; 3600 = 5 3 | 3 5 16; 5000;
-// the step at level 3 of 10^5), in the 256-bit builds' double-precision
-// paired staging.
+// the step at level 3 of 10^5), or groups whose outermost level the step's
+// own pair pass runs, which leaves them the level above the leaf alone
+// (12000 = 5 4 | 5 4 | 5 6, 24000), in the 256-bit builds'
+// double-precision paired staging.
 //
 // The step at level d has m_d children and each of them m_0 copies: m_d m_0
 // groups of the same shape, which the one-copy path runs as a leaf, then a
@@ -190,36 +192,44 @@ template <int P, bool Inverse>
   }
 }
 
-// The group's outermost level (one sub-problem of radix P and rest r) from
-// the frame into the stage layout of each group: columns l and l + 1 of a
-// leg, one block-split pair a group, go out as one vector to each group
-// (the group of vector position p at out[p]).
+// The group's last level (`blocks` consecutive sub-problems of radix P and
+// rest r: one where it is the group's outermost, the blocks of the level
+// above the leaf where that is the only level the group runs) from the
+// frame into the stage layout of each group: columns l and l + 1 of a leg,
+// one block-split pair a group, go out as one vector to each group (the
+// group of vector position p at out[p]). Every block takes the same
+// column twiddles.
 template <int P, bool Inverse>
-[[gnu::noinline]] void outer_level(const double* frame, int32_t rest, const void* tw,
-                                   double* const* out) {
+[[gnu::noinline]] void outer_level(const double* frame, int32_t rest, int32_t blocks,
+                                   const void* tw, double* const* out) {
   const ptrdiff_t r = rest;
   const auto* table = static_cast<const double*>(tw);
   // Copied, so that the stores (which may alias anything) do not make the
   // compiler load the pointers again for each.
-  double* const to[lanes] = {out[0], out[1], out[2], out[3]};
+  double* to[lanes] = {out[0], out[1], out[2], out[3]};
   alignas(32) double w[P][2 * lanes];
   alignas(32) double first[P][2 * lanes];
-  for (ptrdiff_t l = 0; l < r; l += 2) {
-    V xr[P], xi[P];
-    column_twiddles<P>(table, l, w);
-    column_butterfly<P, Inverse>(frame + 2 * lanes * l, r, w, xr, xi);
+#pragma GCC unroll 1
+  for (int32_t b = 0; b < blocks; ++b, frame += 2 * lanes * P * r) {
+    for (ptrdiff_t l = 0; l < r; l += 2) {
+      V xr[P], xi[P];
+      column_twiddles<P>(table, l, w);
+      column_butterfly<P, Inverse>(frame + 2 * lanes * l, r, w, xr, xi);
 #pragma GCC unroll 8
-    for (int k = 0; k < P; ++k) store_point(first[k], xr[k], xi[k]);
-    column_twiddles<P>(table, l + 1, w);
-    column_butterfly<P, Inverse>(frame + 2 * lanes * (l + 1), r, w, xr, xi);
+      for (int k = 0; k < P; ++k) store_point(first[k], xr[k], xi[k]);
+      column_twiddles<P>(table, l + 1, w);
+      column_butterfly<P, Inverse>(frame + 2 * lanes * (l + 1), r, w, xr, xi);
 #pragma GCC unroll 8
-    for (int k = 0; k < P; ++k) {
-      V rows[lanes] = {simd::load<V>(first[k]), xr[k], simd::load<V>(first[k] + lanes), xi[k]};
-      simd::transpose(rows);
-      const ptrdiff_t at = 2 * (k * r + l);
+      for (int k = 0; k < P; ++k) {
+        V rows[lanes] = {simd::load<V>(first[k]), xr[k], simd::load<V>(first[k] + lanes), xi[k]};
+        simd::transpose(rows);
+        const ptrdiff_t at = 2 * (k * r + l);
 #pragma GCC unroll 4
-      for (int p = 0; p < lanes; ++p) simd::store(to[p] + at, rows[p]);
+        for (int p = 0; p < lanes; ++p) simd::store(to[p] + at, rows[p]);
+      }
     }
+#pragma GCC unroll 4
+    for (int p = 0; p < lanes; ++p) to[p] += 2 * P * r;
   }
 }
 
@@ -234,20 +244,21 @@ struct groups {
   int32_t leaf_stride, leaf_count, leaf_blocks;
   const int32_t* idx;
   int32_t inner_rest, inner_blocks;
-  const void* inner_tw;
-  int32_t outer_rest;
+  const void* inner_tw;  // (unused where the group runs one level)
+  int32_t outer_rest, outer_blocks;
   const void* outer_tw;
 };
 
 using leaf_fn = void(const double* x, const ptrdiff_t* lane, int32_t stride, int32_t count,
                      int32_t blocks, const int32_t* idx, double* frame);
 using inner_fn = void(double* frame, int32_t rest, int32_t blocks, const void* tw);
-using outer_fn = void(const double* frame, int32_t rest, const void* tw, double* const* out);
+using outer_fn = void(const double* frame, int32_t rest, int32_t blocks, const void* tw,
+                      double* const* out);
 
-// Four groups at a time; the last four start before the end where the
-// count is not a multiple of four (the repeated groups write the same
-// values again: a group reads the input and writes only its own stage
-// region, which never overlaps the input).
+// Four groups at a time, `inner` null where they run one level; the last
+// four start before the end where the count is not a multiple of four (the
+// repeated groups write the same values again: a group reads the input and
+// writes only its own stage region, which never overlaps the input).
 [[gnu::noinline]] inline void run(const groups& g, leaf_fn* leaf, inner_fn* inner,
                                   outer_fn* outer) {
   alignas(64) double frame[2 * lanes * most_points];
@@ -266,8 +277,8 @@ using outer_fn = void(const double* frame, int32_t rest, const void* tw, double*
     }
     const double* x = neighbours ? g.src + lane[0] : g.src;
     leaf(x, lane, g.leaf_stride, g.leaf_count, g.leaf_blocks, g.idx, frame);
-    inner(frame, g.inner_rest, g.inner_blocks, g.inner_tw);
-    outer(frame, g.outer_rest, g.outer_tw, out);
+    if (inner) inner(frame, g.inner_rest, g.inner_blocks, g.inner_tw);
+    outer(frame, g.outer_rest, g.outer_blocks, g.outer_tw, out);
     if (first + lanes >= g.count) return;
   }
 }
