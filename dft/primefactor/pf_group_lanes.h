@@ -57,9 +57,12 @@ using V = simd::f64x4;
 constexpr int lanes = simd::lanes_of<V>;
 
 // The frame holds point x of the four groups at frame + 2 lanes x: its four
-// real parts, then its four imaginary parts. Group sizes up to this many
-// points (16 KiB) take the lanes.
+// real parts, then its four imaginary parts. Groups of two levels up to
+// this many points (16 KiB) take the lanes; groups of one level, which pass
+// through the frame once fewer, up to the frame's size (25 KiB, 24000's
+// groups of 400 points).
 inline constexpr int32_t most_points = 256;
+inline constexpr int32_t frame_points = 400;
 
 // The groups whose results vector position p holds: where the four groups'
 // inputs are neighbours, the two contiguous loads of a point are split by
@@ -192,44 +195,60 @@ template <int P, bool Inverse>
   }
 }
 
-// The group's last level (`blocks` consecutive sub-problems of radix P and
-// rest r: one where it is the group's outermost, the blocks of the level
-// above the leaf where that is the only level the group runs) from the
-// frame into the stage layout of each group: columns l and l + 1 of a leg,
-// one block-split pair a group, go out as one vector to each group (the
-// group of vector position p at out[p]). Every block takes the same
-// column twiddles.
+// One sub-problem of a group's last level (radix P, rest r) from the frame
+// into the stage layout of each group: columns l and l + 1 of a leg, one
+// block-split pair a group, go out as one vector to each group (the group
+// of vector position p at to[p]).
 template <int P, bool Inverse>
-[[gnu::noinline]] void outer_level(const double* frame, int32_t rest, int32_t blocks,
-                                   const void* tw, double* const* out) {
-  const ptrdiff_t r = rest;
-  const auto* table = static_cast<const double*>(tw);
-  // Copied, so that the stores (which may alias anything) do not make the
-  // compiler load the pointers again for each.
-  double* to[lanes] = {out[0], out[1], out[2], out[3]};
+[[gnu::always_inline]] inline void last_level_block(const double* frame, ptrdiff_t r,
+                                                    const double* table,
+                                                    double* const (&to)[lanes]) {
   alignas(32) double w[P][2 * lanes];
   alignas(32) double first[P][2 * lanes];
-#pragma GCC unroll 1
-  for (int32_t b = 0; b < blocks; ++b, frame += 2 * lanes * P * r) {
-    for (ptrdiff_t l = 0; l < r; l += 2) {
-      V xr[P], xi[P];
-      column_twiddles<P>(table, l, w);
-      column_butterfly<P, Inverse>(frame + 2 * lanes * l, r, w, xr, xi);
+  for (ptrdiff_t l = 0; l < r; l += 2) {
+    V xr[P], xi[P];
+    column_twiddles<P>(table, l, w);
+    column_butterfly<P, Inverse>(frame + 2 * lanes * l, r, w, xr, xi);
 #pragma GCC unroll 8
-      for (int k = 0; k < P; ++k) store_point(first[k], xr[k], xi[k]);
-      column_twiddles<P>(table, l + 1, w);
-      column_butterfly<P, Inverse>(frame + 2 * lanes * (l + 1), r, w, xr, xi);
+    for (int k = 0; k < P; ++k) store_point(first[k], xr[k], xi[k]);
+    column_twiddles<P>(table, l + 1, w);
+    column_butterfly<P, Inverse>(frame + 2 * lanes * (l + 1), r, w, xr, xi);
 #pragma GCC unroll 8
-      for (int k = 0; k < P; ++k) {
-        V rows[lanes] = {simd::load<V>(first[k]), xr[k], simd::load<V>(first[k] + lanes), xi[k]};
-        simd::transpose(rows);
-        const ptrdiff_t at = 2 * (k * r + l);
+    for (int k = 0; k < P; ++k) {
+      V rows[lanes] = {simd::load<V>(first[k]), xr[k], simd::load<V>(first[k] + lanes), xi[k]};
+      simd::transpose(rows);
+      const ptrdiff_t at = 2 * (k * r + l);
 #pragma GCC unroll 4
-        for (int p = 0; p < lanes; ++p) simd::store(to[p] + at, rows[p]);
-      }
+      for (int p = 0; p < lanes; ++p) simd::store(to[p] + at, rows[p]);
     }
-#pragma GCC unroll 4
-    for (int p = 0; p < lanes; ++p) to[p] += 2 * P * r;
+  }
+}
+
+// The group's outermost level, one sub-problem (`blocks` is 1).
+template <int P, bool Inverse>
+[[gnu::noinline]] void outer_level(const double* frame, int32_t rest,
+                                   [[maybe_unused]] int32_t blocks, const void* tw,
+                                   double* const* out) {
+  // Copied, so that the stores (which may alias anything) do not make the
+  // compiler load the pointers again for each.
+  double* const to[lanes] = {out[0], out[1], out[2], out[3]};
+  last_level_block<P, Inverse>(frame, rest, static_cast<const double*>(tw), to);
+}
+
+// The level above the leaf where it is the only level the group runs:
+// `blocks` sub-problems, each taking the same column twiddles. (Apart from
+// outer_level, whose loop over one block cost the two-level groups a few
+// instructions a call.)
+template <int P, bool Inverse>
+[[gnu::noinline]] void last_level(const double* frame, int32_t rest, int32_t blocks, const void* tw,
+                                  double* const* out) {
+  const ptrdiff_t r = rest;
+  const auto* table = static_cast<const double*>(tw);
+  const ptrdiff_t block_points = P * r;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const ptrdiff_t at = 2 * b * block_points;
+    double* const to[lanes] = {out[0] + at, out[1] + at, out[2] + at, out[3] + at};
+    last_level_block<P, Inverse>(frame + 2 * lanes * b * block_points, r, table, to);
   }
 }
 
@@ -239,7 +258,7 @@ struct groups {
   double* dst;        // and writes from dst + i child_step + c copy_step
   int64_t count;
   int32_t copies;
-  int32_t stride;     // copies: the groups' inputs are neighbours
+  int32_t stride;  // copies: the groups' inputs are neighbours
   ptrdiff_t child_step, copy_step;
   int32_t leaf_stride, leaf_count, leaf_blocks;
   const int32_t* idx;
@@ -261,7 +280,7 @@ using outer_fn = void(const double* frame, int32_t rest, int32_t blocks, const v
 // writes only its own stage region, which never overlaps the input).
 [[gnu::noinline]] inline void run(const groups& g, leaf_fn* leaf, inner_fn* inner,
                                   outer_fn* outer) {
-  alignas(64) double frame[2 * lanes * most_points];
+  alignas(64) double frame[2 * lanes * frame_points];
   const bool neighbours = g.stride == g.copies;
   const int* order = neighbours ? neighbour_order : apart_order;
   for (int64_t first = 0;; first += lanes) {

@@ -837,6 +837,8 @@ struct pair_kernels {
   group_lanes::leaf_fn* lanes_leaf_apart[leaf_slots];
   group_lanes::inner_fn* lanes_inner[radix_slots];
   group_lanes::outer_fn* lanes_outer[radix_slots];
+  // (the level above the leaf, where a group runs only that)
+  group_lanes::outer_fn* lanes_last[radix_slots];
 #endif
 };
 
@@ -902,7 +904,8 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.lanes_leaf[8] = group_lanes::leaf<8, Inverse, true>;
     set.lanes_leaf[16] = group_lanes::leaf<16, Inverse, true>;
     set.lanes_leaf_apart[8] = group_lanes::leaf<8, Inverse, false>;
-    // (and of the one-level groups of 12000 and 24000, inputs apart)
+    // (and of the groups of one level, 12000 and 24000 with inputs apart;
+    // every such group of the common lengths has a radix-5 level)
     set.lanes_leaf_apart[6] = group_lanes::leaf<6, Inverse, false>;
     set.lanes_leaf_apart[16] = group_lanes::leaf<16, Inverse, false>;
     set.lanes_inner[3] = group_lanes::inner_level<3, Inverse>;
@@ -911,6 +914,7 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.lanes_outer[3] = group_lanes::outer_level<3, Inverse>;
     set.lanes_outer[4] = group_lanes::outer_level<4, Inverse>;
     set.lanes_outer[5] = group_lanes::outer_level<5, Inverse>;
+    set.lanes_last[5] = group_lanes::last_level<5, Inverse>;
   } else {
     // The in-order leaf's lookup of the block costs a little more a lane:
     // one twiddled level above the leaf keeps the transposed walk.
@@ -1226,12 +1230,13 @@ class paired_staging {
       const int64_t count = int64_t{level.factor} * copies;
       if (outer.factor >= slots || inner.factor >= slots ||
           p >= pair_kernels<Real>::leaf_slots || outer.rest % 2 != 0 || inner.rest % 2 != 0 ||
-          int64_t{group.factor} * group.rest > group_lanes::most_points ||
+          int64_t{group.factor} * group.rest >
+              (one_level ? group_lanes::frame_points : group_lanes::most_points) ||
           count < group_lanes::lanes)
         return false;
       auto* leaf = level.stride == copies ? pairs_.lanes_leaf[p] : pairs_.lanes_leaf_apart[p];
       auto* in = one_level ? nullptr : pairs_.lanes_inner[inner.factor];
-      auto* out = pairs_.lanes_outer[outer.factor];
+      auto* out = one_level ? pairs_.lanes_last[outer.factor] : pairs_.lanes_outer[outer.factor];
       if (!leaf || (!in && !one_level) || !out) return false;
       const pf_factor& leaf_level = plan_.leaf_level();
       const group_lanes::groups g{src_ + 2 * offset,
