@@ -1,8 +1,10 @@
 // Four small breadth-first groups at once, one per lane, for the depth-first
 // step whose children are groups of two twiddled levels over the leaf
 // (3000 = 5 4 | 5 5 6, the inside of real 6000; 3600 = 5 3 | 3 5 16; 5000;
-// the step at level 3 of 10^5), in the 256-bit builds' double-precision
-// paired staging.
+// the step at level 3 of 10^5), or groups whose outermost level the step's
+// own pair pass runs, which leaves them the level above the leaf alone
+// (12000 = 5 4 | 5 4 | 5 6, 24000), in the 256-bit builds'
+// double-precision paired staging.
 //
 // The step at level d has m_d children and each of them m_0 copies: m_d m_0
 // groups of the same shape, which the one-copy path runs as a leaf, then a
@@ -55,9 +57,12 @@ using V = simd::f64x4;
 constexpr int lanes = simd::lanes_of<V>;
 
 // The frame holds point x of the four groups at frame + 2 lanes x: its four
-// real parts, then its four imaginary parts. Group sizes up to this many
-// points (16 KiB) take the lanes.
+// real parts, then its four imaginary parts. Groups of two levels up to
+// this many points (16 KiB) take the lanes; groups of one level, which pass
+// through the frame once fewer, up to the frame's size (25 KiB, 24000's
+// groups of 400 points).
 inline constexpr int32_t most_points = 256;
+inline constexpr int32_t frame_points = 400;
 
 // The groups whose results vector position p holds: where the four groups'
 // inputs are neighbours, the two contiguous loads of a point are split by
@@ -190,18 +195,14 @@ template <int P, bool Inverse>
   }
 }
 
-// The group's outermost level (one sub-problem of radix P and rest r) from
-// the frame into the stage layout of each group: columns l and l + 1 of a
-// leg, one block-split pair a group, go out as one vector to each group
-// (the group of vector position p at out[p]).
+// One sub-problem of a group's last level (radix P, rest r) from the frame
+// into the stage layout of each group: columns l and l + 1 of a leg, one
+// block-split pair a group, go out as one vector to each group (the group
+// of vector position p at to[p]).
 template <int P, bool Inverse>
-[[gnu::noinline]] void outer_level(const double* frame, int32_t rest, const void* tw,
-                                   double* const* out) {
-  const ptrdiff_t r = rest;
-  const auto* table = static_cast<const double*>(tw);
-  // Copied, so that the stores (which may alias anything) do not make the
-  // compiler load the pointers again for each.
-  double* const to[lanes] = {out[0], out[1], out[2], out[3]};
+[[gnu::always_inline]] inline void last_level_block(const double* frame, ptrdiff_t r,
+                                                    const double* table,
+                                                    double* const (&to)[lanes]) {
   alignas(32) double w[P][2 * lanes];
   alignas(32) double first[P][2 * lanes];
   for (ptrdiff_t l = 0; l < r; l += 2) {
@@ -223,34 +224,63 @@ template <int P, bool Inverse>
   }
 }
 
+// The group's outermost level, one sub-problem (`blocks` is 1).
+template <int P, bool Inverse>
+[[gnu::noinline]] void outer_level(const double* frame, int32_t rest,
+                                   [[maybe_unused]] int32_t blocks, const void* tw,
+                                   double* const* out) {
+  // Copied, so that the stores (which may alias anything) do not make the
+  // compiler load the pointers again for each.
+  double* const to[lanes] = {out[0], out[1], out[2], out[3]};
+  last_level_block<P, Inverse>(frame, rest, static_cast<const double*>(tw), to);
+}
+
+// The level above the leaf where it is the only level the group runs:
+// `blocks` sub-problems, each taking the same column twiddles. (Apart from
+// outer_level, whose loop over one block cost the two-level groups a few
+// instructions a call.)
+template <int P, bool Inverse>
+[[gnu::noinline]] void last_level(const double* frame, int32_t rest, int32_t blocks, const void* tw,
+                                  double* const* out) {
+  const ptrdiff_t r = rest;
+  const auto* table = static_cast<const double*>(tw);
+  const ptrdiff_t block_points = P * r;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const ptrdiff_t at = 2 * b * block_points;
+    double* const to[lanes] = {out[0] + at, out[1] + at, out[2] + at, out[3] + at};
+    last_level_block<P, Inverse>(frame + 2 * lanes * b * block_points, r, table, to);
+  }
+}
+
 // The groups of one step and what each of their stages reads.
 struct groups {
   const double* src;  // group j = i copies + c reads from src + 2 (i stride + c)
   double* dst;        // and writes from dst + i child_step + c copy_step
   int64_t count;
   int32_t copies;
-  int32_t stride;     // copies: the groups' inputs are neighbours
+  int32_t stride;  // copies: the groups' inputs are neighbours
   ptrdiff_t child_step, copy_step;
   int32_t leaf_stride, leaf_count, leaf_blocks;
   const int32_t* idx;
   int32_t inner_rest, inner_blocks;
-  const void* inner_tw;
-  int32_t outer_rest;
+  const void* inner_tw;  // (unused where the group runs one level)
+  int32_t outer_rest, outer_blocks;
   const void* outer_tw;
 };
 
 using leaf_fn = void(const double* x, const ptrdiff_t* lane, int32_t stride, int32_t count,
                      int32_t blocks, const int32_t* idx, double* frame);
 using inner_fn = void(double* frame, int32_t rest, int32_t blocks, const void* tw);
-using outer_fn = void(const double* frame, int32_t rest, const void* tw, double* const* out);
+using outer_fn = void(const double* frame, int32_t rest, int32_t blocks, const void* tw,
+                      double* const* out);
 
-// Four groups at a time; the last four start before the end where the
-// count is not a multiple of four (the repeated groups write the same
-// values again: a group reads the input and writes only its own stage
-// region, which never overlaps the input).
+// Four groups at a time, `inner` null where they run one level; the last
+// four start before the end where the count is not a multiple of four (the
+// repeated groups write the same values again: a group reads the input and
+// writes only its own stage region, which never overlaps the input).
 [[gnu::noinline]] inline void run(const groups& g, leaf_fn* leaf, inner_fn* inner,
                                   outer_fn* outer) {
-  alignas(64) double frame[2 * lanes * most_points];
+  alignas(64) double frame[2 * lanes * frame_points];
   const bool neighbours = g.stride == g.copies;
   const int* order = neighbours ? neighbour_order : apart_order;
   for (int64_t first = 0;; first += lanes) {
@@ -266,8 +296,8 @@ using outer_fn = void(const double* frame, int32_t rest, const void* tw, double*
     }
     const double* x = neighbours ? g.src + lane[0] : g.src;
     leaf(x, lane, g.leaf_stride, g.leaf_count, g.leaf_blocks, g.idx, frame);
-    inner(frame, g.inner_rest, g.inner_blocks, g.inner_tw);
-    outer(frame, g.outer_rest, g.outer_tw, out);
+    if (inner) inner(frame, g.inner_rest, g.inner_blocks, g.inner_tw);
+    outer(frame, g.outer_rest, g.outer_blocks, g.outer_tw, out);
     if (first + lanes >= g.count) return;
   }
 }

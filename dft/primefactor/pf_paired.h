@@ -911,6 +911,8 @@ struct pair_kernels {
   group_lanes::leaf_fn* lanes_leaf_apart[leaf_slots];
   group_lanes::inner_fn* lanes_inner[radix_slots];
   group_lanes::outer_fn* lanes_outer[radix_slots];
+  // (the level above the leaf, where a group runs only that)
+  group_lanes::outer_fn* lanes_last[radix_slots];
 #endif
 };
 
@@ -976,12 +978,17 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.lanes_leaf[8] = group_lanes::leaf<8, Inverse, true>;
     set.lanes_leaf[16] = group_lanes::leaf<16, Inverse, true>;
     set.lanes_leaf_apart[8] = group_lanes::leaf<8, Inverse, false>;
+    // (and of the groups of one level, 12000 and 24000 with inputs apart;
+    // every such group of the common lengths has a radix-5 level)
+    set.lanes_leaf_apart[6] = group_lanes::leaf<6, Inverse, false>;
+    set.lanes_leaf_apart[16] = group_lanes::leaf<16, Inverse, false>;
     set.lanes_inner[3] = group_lanes::inner_level<3, Inverse>;
     set.lanes_inner[4] = group_lanes::inner_level<4, Inverse>;
     set.lanes_inner[5] = group_lanes::inner_level<5, Inverse>;
     set.lanes_outer[3] = group_lanes::outer_level<3, Inverse>;
     set.lanes_outer[4] = group_lanes::outer_level<4, Inverse>;
     set.lanes_outer[5] = group_lanes::outer_level<5, Inverse>;
+    set.lanes_last[5] = group_lanes::last_level<5, Inverse>;
   } else {
     // The in-order leaf's lookup of the block costs a little more a lane:
     // one twiddled level above the leaf keeps the transposed walk.
@@ -1273,8 +1280,9 @@ class paired_staging {
   }
 
   // The children of step d four at a time (pf_group_lanes.h), where they
-  // are groups of the two levels above the leaf that run both and a group
-  // fits the frame; false where they are not. Their m_d m_0 inputs are
+  // are groups of the two levels above the leaf that run both, or only the
+  // level above the leaf (the step's pass runs the other), and a group fits
+  // the frame; false where they are not. Their m_d m_0 inputs are
   // neighbours at level 1 (stride_1 = m_0), apart below.
   bool children_in_lanes([[maybe_unused]] int64_t offset, [[maybe_unused]] Real* dst,
                          [[maybe_unused]] int32_t d, [[maybe_unused]] int32_t below) const {
@@ -1283,24 +1291,27 @@ class paired_staging {
       constexpr int slots = pair_kernels<Real>::radix_slots;
       const pf_factor* records = plan_.records;
       const int32_t k = d + 1;
-      if (plan_.last != k + 1 || below != k || records[k].blocks != 1 ||
+      const bool one_level = below == k + 1;
+      if (plan_.last != k + 1 || (below != k && !one_level) || records[k].blocks != 1 ||
           records[k + 1].blocks <= 1)
         return false;
       const pf_factor& level = records[d];
-      const pf_factor& outer = records[k];
+      const pf_factor& group = records[k];
+      const pf_factor& outer = one_level ? records[k + 1] : records[k];
       const pf_factor& inner = records[k + 1];
       const int32_t copies = records[0].factor;
       const int32_t p = plan_.leaf_radix();
       const int64_t count = int64_t{level.factor} * copies;
       if (outer.factor >= slots || inner.factor >= slots ||
           p >= pair_kernels<Real>::leaf_slots || outer.rest % 2 != 0 || inner.rest % 2 != 0 ||
-          int64_t{outer.factor} * outer.rest > group_lanes::most_points ||
+          int64_t{group.factor} * group.rest >
+              (one_level ? group_lanes::frame_points : group_lanes::most_points) ||
           count < group_lanes::lanes)
         return false;
       auto* leaf = level.stride == copies ? pairs_.lanes_leaf[p] : pairs_.lanes_leaf_apart[p];
-      auto* in = pairs_.lanes_inner[inner.factor];
-      auto* out = pairs_.lanes_outer[outer.factor];
-      if (!leaf || !in || !out) return false;
+      auto* in = one_level ? nullptr : pairs_.lanes_inner[inner.factor];
+      auto* out = one_level ? pairs_.lanes_last[outer.factor] : pairs_.lanes_outer[outer.factor];
+      if (!leaf || (!in && !one_level) || !out) return false;
       const pf_factor& leaf_level = plan_.leaf_level();
       const group_lanes::groups g{src_ + 2 * offset,
                                   dst,
@@ -1317,6 +1328,7 @@ class paired_staging {
                                   inner.blocks,
                                   inner.twiddles,
                                   outer.rest,
+                                  one_level ? outer.blocks : 1,
                                   outer.twiddles};
       group_lanes::run(g, leaf, in, out);
       return true;

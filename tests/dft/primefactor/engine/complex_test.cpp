@@ -120,6 +120,11 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{6, 5, 4, 5, 5}, "3000: groups of radix 4 over radix 5 of rest 6, twenty-five of them"},
     {{6, 5, 5, 4, 5}, "3000: groups of radix 5 over radix 4 of rest 6"},
     {{2, 4, 5, 5, 5, 5}, "5000: groups of radix 5 over radix 5 over leaf 8"},
+    // Where the step pairs its own level with the next, its children's
+    // groups keep only the level above the leaf, and take the lanes too.
+    {{2, 4, 5, 5, 5, 7}, "7000: groups of one radix-5 level over leaf 8, 35 of them"},
+    {{6, 4, 4, 5, 5, 5}, "12000: groups of one radix-5 level over leaf 6, inputs apart"},
+    {{4, 4, 4, 3, 5, 5, 5}, "24000: groups of one level, 400 points, inputs apart, 15 of them"},
     // Odd lengths pair their radix-3 and 5 levels over interleaved data,
     // column 0 untwiddled (135, 405, 2187, 1155 above pair radix 3 with 3
     // and 5).
