@@ -99,12 +99,12 @@ inline P* point(P* p, S stride) {
 }
 
 template <int64_t a, class S>
-inline V load_points(const Complex* p, S stride) {
+[[gnu::always_inline]] inline V load_points(const Complex* p, S stride) {
   return load_point(point<a>(p, stride));
 }
 // Points a (low) and b (high); nothing outside the two is read.
 template <int64_t a, int64_t b, class S>
-inline V load_points(const Complex* p, S stride) {
+[[gnu::always_inline]] inline V load_points(const Complex* p, S stride) {
   if constexpr (std::is_same_v<S, Unit> && b == a + 1)
     return simd::load<V>(reinterpret_cast<const float*>(p + a));
   else
@@ -119,6 +119,54 @@ inline void store_neighbours(Complex* p, S stride, V v) {
     store_low_point(point<k>(p, stride), v);
     store_high_point(point<k + 1>(p, stride), v);
   }
+}
+// Output k from the low or the high half.
+template <int64_t k, class S>
+inline void store_low(Complex* p, S stride, V v) {
+  store_low_point(point<k>(p, stride), v);
+}
+template <int64_t k, class S>
+inline void store_high(Complex* p, S stride, V v) {
+  store_high_point(point<k>(p, stride), v);
+}
+
+// The outputs of two neighbouring transforms t and t + 1 of a batch whose
+// transforms are one element apart, written together: t's body has put
+// its outputs densely into `stage`, and t + 1's body, run with these
+// steps from t's base, writes each output k of both as one 16-byte unit
+// (t low, t + 1 high). Written point by point, such a batch stores 8
+// bytes into every line per transform, twice the stores that reach each
+// line; past the second-level cache those stores, each waiting on its
+// line, cost about a third of the kernel's time. The values, and so the
+// bits, are those of the two bodies run alone.
+template <class S>
+struct Paired {
+  S steps;
+  const Complex* stage;
+};
+
+inline Paired<Chain> chained(Paired<int64_t> paired) {
+  return {chained(paired.steps), paired.stage};
+}
+inline Paired<Sixteens> by_sixteens(Paired<int64_t> paired) {
+  return {by_sixteens(paired.steps), paired.stage};
+}
+
+template <int64_t k, class S>
+inline void store_neighbours(Complex* p, Paired<S> paired, V v) {
+  const V staged = simd::load<V>(reinterpret_cast<const float*>(paired.stage + k));
+  simd::store(reinterpret_cast<float*>(point<k>(p, paired.steps)), _mm_movelh_ps(staged, v));
+  simd::store(reinterpret_cast<float*>(point<k + 1>(p, paired.steps)), _mm_movehl_ps(v, staged));
+}
+template <int64_t k, class S>
+inline void store_low(Complex* p, Paired<S> paired, V v) {
+  const V staged = load_point(paired.stage + k);
+  simd::store(reinterpret_cast<float*>(point<k>(p, paired.steps)), _mm_movelh_ps(staged, v));
+}
+template <int64_t k, class S>
+inline void store_high(Complex* p, Paired<S> paired, V v) {
+  const V staged = load_point(paired.stage + k);
+  simd::store(reinterpret_cast<float*>(point<k>(p, paired.steps)), lanes<0, 1>(staged, v));
 }
 
 // count transforms through body(src, in_stride, dst, out_stride), the
@@ -135,6 +183,24 @@ inline void each_transform(Body body, const Complex* src, int64_t in_stride, int
   } else if (out_stride == 1) {
     for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist)
       body(src, in_stride, dst, Unit{});
+  } else if (out_stride == in_stride && out_dist == 1 && src != dst && count >= 2 &&
+             count <= (out_stride < 0 ? -out_stride : out_stride)) {
+    // Out of place, neighbouring transforms in pairs (Paired), the pairs'
+    // 16-byte units starting on 16 bytes; a transform before or after
+    // them alone. In place, each output line is already in the first-level
+    // cache from the transform's own loads, and the pairs' added
+    // instructions (about 6 % at 64 points) are not won back.
+    alignas(16) Complex stage[longest];
+    int64_t t = 0;
+    if (reinterpret_cast<uintptr_t>(dst) & 8) {
+      body(src, in_stride, dst, in_stride);
+      t = 1, src += in_dist, dst += 1;
+    }
+    for (; t + 1 < count; t += 2, src += 2 * in_dist, dst += 2) {
+      body(src, in_stride, stage, Unit{});
+      body(src + in_dist, in_stride, dst, Paired<int64_t>{in_stride, stage});
+    }
+    if (t < count) body(src, in_stride, dst, in_stride);
   } else if (out_stride == in_stride) {
     for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist)
       body(src, in_stride, dst, in_stride);

@@ -916,6 +916,12 @@ def member(precision, kind, n, address):
                   for texts, k in constants.items()]
         body = [t.replace("simd::load_aligned<V>(k", "simd::load_aligned<V>(%s_k" % name)
                 for t in e.lines]
+        if kind == "c":
+            # A kernel's steps may pair its output with a neighbouring
+            # transform's (Paired, dft/batch/single_lanes.h), which has
+            # its own lone-point stores.
+            body = [re.sub(r"store_(low|high)_point\(point<(\d+)>\(dst, out_steps\), (v\d+)\)",
+                           r"store_\1<\2>(dst, out_steps, \3)", t) for t in body]
         # Up to 32 points, run-time strides go through chained group
         # pointers, the 64- and 128-point kernels through row pointers by
         # residues mod 16 (dft/batch/single_lanes.h); the longer passes
