@@ -205,10 +205,10 @@ TEST(SingleBatchPasses, UnitRowIsTheKernelAndInPlaceIsOutOfPlace) {
     }
 }
 
-// Out of place, transforms one element apart are written in pairs, each
-// output of two neighbours as one 16-byte unit, a transform before the
-// pairs alone where the output starts at 8 mod 16 and one after them where
-// the count is odd. Each case against the long-double reference and,
+// Adjacent transforms, one element apart, out of place: the kernels that
+// write them in pairs (64 points) store each output of two neighbours as
+// one 16-byte unit, a transform before the pairs alone where the output
+// starts at 8 mod 16 and one after them where the count is odd. Each case against the long-double reference and,
 // bit for bit, the kernel run one transform at a time; the elements
 // between the rows' transforms (the stride exceeds the count) and around
 // the batch keep their pattern. Negative strides write the rows
