@@ -110,6 +110,23 @@ inline V load_points(const Complex* p, S stride) {
   else
     return load_high_point(load_point(point<a>(p, stride)), point<b>(p, stride));
 }
+// The 64-point kernel runs its body four or six times (the strides'
+// forms, and its pairs): the compiler then kept some of these accesses
+// out of line, a call each.
+template <int64_t a>
+[[gnu::always_inline]] inline V load_points(const Complex* p, Sixteens stride) {
+  return load_point(point<a>(p, stride));
+}
+template <int64_t a, int64_t b>
+[[gnu::always_inline]] inline V load_points(const Complex* p, Sixteens stride) {
+  return load_high_point(load_point(point<a>(p, stride)), point<b>(p, stride));
+}
+template <int64_t k>
+[[gnu::always_inline]] inline void store_neighbours(Complex* p, Sixteens stride, V v) {
+  store_low_point(point<k>(p, stride), v);
+  store_high_point(point<k + 1>(p, stride), v);
+}
+
 // Outputs k (low) and k + 1 (high) of one vector.
 template <int64_t k, class S>
 inline void store_neighbours(Complex* p, S stride, V v) {
@@ -120,13 +137,92 @@ inline void store_neighbours(Complex* p, S stride, V v) {
     store_high_point(point<k + 1>(p, stride), v);
   }
 }
+// Output k from the low or the high half.
+template <int64_t k, class S>
+inline void store_low(Complex* p, S stride, V v) {
+  store_low_point(point<k>(p, stride), v);
+}
+template <int64_t k, class S>
+inline void store_high(Complex* p, S stride, V v) {
+  store_high_point(point<k>(p, stride), v);
+}
+
+// The outputs of two neighbouring transforms t and t + 1 of a batch whose
+// transforms are one element apart, written together: t's body has put
+// its outputs densely into `stage`, and t + 1's body, run with these
+// steps from t's base, writes each output k of both as one 16-byte unit
+// (t low, t + 1 high). Written point by point, such a batch stores 8
+// bytes into every line per transform, twice the stores that reach each
+// line; past the second-level cache those stores, each waiting on its
+// line, cost about a third of the kernel's time. The values, and so the
+// bits, are those of the two bodies run alone.
+template <class S>
+struct Paired {
+  S steps;
+  const Complex* stage;
+};
+
+inline Paired<Chain> chained(Paired<int64_t> paired) {
+  return {chained(paired.steps), paired.stage};
+}
+inline Paired<Sixteens> by_sixteens(Paired<int64_t> paired) {
+  return {by_sixteens(paired.steps), paired.stage};
+}
+
+template <int64_t k, class S>
+inline void store_neighbours(Complex* p, Paired<S> paired, V v) {
+  const V staged = simd::load<V>(reinterpret_cast<const float*>(paired.stage + k));
+  simd::store(reinterpret_cast<float*>(point<k>(p, paired.steps)), _mm_movelh_ps(staged, v));
+  simd::store(reinterpret_cast<float*>(point<k + 1>(p, paired.steps)), _mm_movehl_ps(v, staged));
+}
+template <int64_t k, class S>
+inline void store_low(Complex* p, Paired<S> paired, V v) {
+  const V staged = load_point(paired.stage + k);
+  simd::store(reinterpret_cast<float*>(point<k>(p, paired.steps)), _mm_movelh_ps(staged, v));
+}
+template <int64_t k, class S>
+inline void store_high(Complex* p, Paired<S> paired, V v) {
+  const V staged = load_point(paired.stage + k);
+  simd::store(reinterpret_cast<float*>(point<k>(p, paired.steps)), lanes<0, 1>(staged, v));
+}
+
+// Out of place, count transforms of n points one element apart as
+// neighbouring pairs (Paired), the pairs' 16-byte units starting on 16
+// bytes. A transform left alone, before the pairs where the output starts
+// at 8 mod 16 or after them where the count is odd, is copied from the
+// stage point by point, so that the loop holds two copies of the body, not
+// four. In place, each output line is already in the first-level cache
+// from the transform's own loads, and the pairs' added instructions (about
+// 6 % at 64 points) are not won back. A function of its own: beside
+// each_transform's four bodies, the compiler gave up inlining the bodies'
+// loads and stores.
+template <int n, class Body>
+[[gnu::noinline]] void each_pair(Body body, const Complex* src, int64_t stride, int64_t in_dist,
+                                 Complex* dst, int64_t count) {
+  alignas(16) Complex stage[n];
+  bool alone = (reinterpret_cast<uintptr_t>(dst) & 8) != 0;
+  for (int64_t t = 0; t < count;) {
+    body(src, stride, stage, Unit{});
+    if (alone || t + 1 == count) {
+      for (int k = 0; k < n; ++k) dst[k * stride] = stage[k];
+      t += 1, src += in_dist, dst += 1;
+      alone = false;
+    } else {
+      body(src + in_dist, stride, dst, Paired<int64_t>{stride, stage});
+      t += 2, src += 2 * in_dist, dst += 2;
+    }
+  }
+}
 
 // count transforms through body(src, in_stride, dst, out_stride), the
 // strides as Unit where they are one (contiguous batches, and the
 // sub-transforms of a split, which write their outputs densely) and as
 // one variable where they are equal (in place, and adjacent transforms),
-// so that a load and a store of one point share their offset.
-template <class Body>
+// so that a load and a store of one point share their offset. With
+// `pairs` (the transform's length), neighbouring transforms out of place
+// go through Paired (the kernels the generator lists: elsewhere the pairs
+// cost more than they save).
+template <int pairs = 0, class Body>
 inline void each_transform(Body body, const Complex* src, int64_t in_stride, int64_t in_dist,
                            Complex* dst, int64_t out_stride, int64_t out_dist, int64_t count) {
   if (out_stride == 1 && in_stride == 1) {
@@ -136,6 +232,11 @@ inline void each_transform(Body body, const Complex* src, int64_t in_stride, int
     for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist)
       body(src, in_stride, dst, Unit{});
   } else if (out_stride == in_stride) {
+    if constexpr (pairs > 0) {
+      if (out_dist == 1 && src != dst && count >= 2 &&
+          count <= (out_stride < 0 ? -out_stride : out_stride))
+        return each_pair<pairs>(body, src, in_stride, in_dist, dst, count);
+    }
     for (int64_t t = 0; t < count; ++t, src += in_dist, dst += out_dist)
       body(src, in_stride, dst, in_stride);
   } else {

@@ -205,6 +205,65 @@ TEST(SingleBatchPasses, UnitRowIsTheKernelAndInPlaceIsOutOfPlace) {
     }
 }
 
+// Adjacent transforms, one element apart, out of place: the kernels that
+// write them in pairs (64 points) store each output of two neighbours as
+// one 16-byte unit, a transform before the pairs alone where the output
+// starts at 8 mod 16 and one after them where the count is odd. Each case against the long-double reference and,
+// bit for bit, the kernel run one transform at a time; the elements
+// between the rows' transforms (the stride exceeds the count) and around
+// the batch keep their pattern. Negative strides write the rows
+// downwards from the last.
+struct Adjacent {
+  // The first transform starts offset + 1 elements (and, downwards, the
+  // rows' reach) past a 16-byte boundary, so both output alignments occur.
+  int64_t count, stride, offset;
+};
+const Adjacent adjacent_cases[] = {
+    {2, 2, 0}, {2, 3, 1}, {5, 6, 0}, {5, 5, 1}, {6, 7, 1}, {4, -5, 0}, {3, -4, 1},
+};
+
+TEST(SingleBatchKernels, AdjacentTransformsOutOfPlaceInPairs) {
+  const Float pattern(-1234.5f, 678.25f);
+  for (const Adjacent& c : adjacent_cases)
+    for (const Way& way : ways)
+      for (const int64_t n : sizes) {
+        const int64_t reach = (n - 1) * (c.stride < 0 ? -c.stride : c.stride) + c.count;
+        const int64_t first = c.offset + 1 + (c.stride < 0 ? (n - 1) * -c.stride : 0);
+        const std::size_t elements = static_cast<std::size_t>(c.offset + reach + 2);
+        const std::string name = name_of(way, "adjacent kernel", n) + " count=" +
+                                 std::to_string(c.count) + " stride=" + std::to_string(c.stride) +
+                                 " offset=" + std::to_string(c.offset);
+        Random random(static_cast<uint64_t>(n * 59 + c.count * 7 + c.offset + way.sign));
+        std::vector<Float> src = random.complexes<float>(elements);
+        std::vector<Float> dst(elements + 1, pattern), alone(elements + 1, pattern);
+        // Both outputs from a 16-byte boundary.
+        Float* out = dst.data() + (reinterpret_cast<uintptr_t>(dst.data()) & 8 ? 1 : 0);
+        Float* out_alone = alone.data() + (reinterpret_cast<uintptr_t>(alone.data()) & 8 ? 1 : 0);
+        way.table->kernel[n](as_complex(src.data() + first), c.stride, 1, as_complex(out + first),
+                             c.stride, 1, c.count);
+        for (int64_t t = 0; t < c.count; ++t)
+          way.table->kernel[n](as_complex(src.data() + first + t), c.stride, 1,
+                               as_complex(out_alone + first + t), c.stride, 1, 1);
+        EXPECT_EQ(std::memcmp(dst.data(), alone.data(), dst.size() * sizeof(Float)), 0) << name;
+        std::vector<bool> written(elements, false);
+        for (int64_t t = 0; t < c.count; ++t) {
+          std::vector<Float> x, y;
+          for (int64_t j = 0; j < n; ++j) {
+            const std::size_t at = static_cast<std::size_t>(first + t + j * c.stride);
+            x.push_back(src[at]);
+            y.push_back(out[at]);
+            written[at] = true;
+          }
+          expect_within_bound<float>(name + " t=" + std::to_string(t), y, naive_dft(x, way.sign),
+                                     static_cast<std::size_t>(n));
+        }
+        for (std::size_t i = 0; i < elements; ++i)
+          if (!written[i]) {
+            EXPECT_EQ(out[i], pattern) << name << " element " << i;
+          }
+      }
+}
+
 // A transform whose last point is the array's last element, right before
 // an inaccessible page: at odd lengths a 16-byte move of the last point
 // would fault, and at even ones a dense pair's move must end there.

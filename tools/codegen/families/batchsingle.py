@@ -62,6 +62,12 @@ CHAINED_UP_TO = 32
 # mod 16 (dft/batch/single_lanes.h): their load and store orders take the
 # points a + 16·m together.
 BY_SIXTEENS = (64, 128)
+# Kernels that write neighbouring transforms in pairs out of place
+# (Paired, dft/batch/single_lanes.h). Measured at 1,000 to 10,000
+# adjacent transforms out of place: 64 points 10-15 % faster; 12 and 16
+# even, 20 about 6 % faster, 32 and 128 10-15 % slower (the pair's stores
+# cost more than the lines save), and each such kernel compiles a body more.
+PAIRED_OUT = (64,)
 
 
 def to_float(value):
@@ -916,6 +922,11 @@ def member(precision, kind, n, address):
                   for texts, k in constants.items()]
         body = [t.replace("simd::load_aligned<V>(k", "simd::load_aligned<V>(%s_k" % name)
                 for t in e.lines]
+        if kind == "c" and n in PAIRED_OUT:
+            # The steps may pair the output with a neighbouring
+            # transform's, which has its own lone-point stores.
+            body = [re.sub(r"store_(low|high)_point\(point<(\d+)>\(dst, out_steps\), (v\d+)\)",
+                           r"store_\1<\2>(dst, out_steps, \3)", t) for t in body]
         # Up to 32 points, run-time strides go through chained group
         # pointers, the 64- and 128-point kernels through row pointers by
         # residues mod 16 (dft/batch/single_lanes.h); the longer passes
@@ -941,6 +952,8 @@ def member(precision, kind, n, address):
             lines += [PASS_LOOP] + body
             lines += ["    row%d += step%d;" % (k, k) for k in range(len(slots))] + PASS_END
         else:
+            if n in PAIRED_OUT:
+                lines[-1] = lines[-1].replace("each_transform(", "each_transform<%d>(" % n)
             lines += body + KERNEL_END
         c = batchleaf.counts(g)
         rows.append(emit_cpp.row([("kind", kind), ("size", n), ("direction", direction),
