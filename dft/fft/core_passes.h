@@ -101,6 +101,24 @@ struct SplitSink {
 
 // ---- General pass (span of at least one register) ----------------------
 
+// Multiplies a leg by the twiddle at `slot`. Each of the leg's and the
+// twiddle's registers feeds two products, and under register pressure the
+// compiler takes both from memory rather than keep a register: in the
+// 256-bit builds that doubled the loads of the radix-8 pass (59 loads a
+// butterfly for 30 values), and the load pipes, not the arithmetic, set
+// its speed. The empty asm makes each value a register once, so it is
+// loaded once; it emits nothing and the operations are the same. The
+// 512-bit builds keep the code they were measured with.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void twiddle_leg(V& re, V& im, const scalar_of<V>* slot) {
+  constexpr int lanes = simd::lanes_of<V>;
+  V c = simd::load_aligned<V>(slot), s = simd::load_aligned<V>(slot + lanes);
+#if NXR_BUILD_CORE_BITS == 256
+  if constexpr (build::vector_bits == 256) __asm__("" : "+x"(re), "+x"(im), "+x"(c), "+x"(s));
+#endif
+  twiddle_product<Inverse>(re, im, c, s);
+}
+
 #if NXR_BUILD_CORE_BITS == 256
 // One radix-8 butterfly of the general pass in the 256-bit builds, in an
 // order that needs fewer registers: the even legs are loaded, twiddled and
@@ -118,11 +136,7 @@ template <bool Inverse, class V, class Sink>
     const scalar_of<V>* p = area + 2 * (k + reverse_bits(m, 3) * span);
     re = simd::load_aligned<V>(p);
     im = simd::load_aligned<V>(p + lanes);
-    if (m > 0) {
-      const scalar_of<V>* slot = table + 2 * lanes * (m - 1);
-      twiddle_product<Inverse>(re, im, simd::load_aligned<V>(slot),
-                               simd::load_aligned<V>(slot + lanes));
-    }
+    if (m > 0) twiddle_leg<Inverse>(re, im, table + 2 * lanes * (m - 1));
   };
   V er[4], ei[4];
   #pragma GCC unroll 4
@@ -167,11 +181,7 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
         const scalar_of<V>* leg = area + 2 * (k + reverse_bits(m, bits) * span);
         re[m] = simd::load_aligned<V>(leg);
         im[m] = simd::load_aligned<V>(leg + lanes);
-        if (m > 0) {
-          const scalar_of<V>* slot = table + 2 * lanes * (m - 1);
-          twiddle_product<Inverse>(re[m], im[m], simd::load_aligned<V>(slot),
-                                   simd::load_aligned<V>(slot + lanes));
-        }
+        if (m > 0) twiddle_leg<Inverse>(re[m], im[m], table + 2 * lanes * (m - 1));
       }
       dft<Radix, Inverse>(re, im);
       #pragma GCC unroll 16
