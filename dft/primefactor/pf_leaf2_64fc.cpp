@@ -22,7 +22,24 @@ void leaf_radix2(const double* src, int32_t stride, double* dst, int32_t count, 
   const int64_t half = step * count;
   for (int32_t b = 0; b < blocks; ++b) {
     const double* x = src + 2 * int64_t{idx[b]};
-    for (int32_t j = 0; j < count; ++j, x += step, dst += 4) {
+    int32_t j = 0;
+#if NXR_BUILD_VECTOR_BITS == 256
+    // Two transforms a vector, one per 128-bit half: their two runs are
+    // neighbours, so they leave as two whole-vector stores, where the
+    // pass above loads them whole.
+    using W = simd::f64x4;
+    for (; j + 2 <= count; j += 2, x += 2 * step, dst += 8) {
+      const W x0 = simd::load_halves(x, x + step);
+      const W x1 = simd::load_halves(x + half, x + half + step);
+      const W sums = simd::add(x0, x1);
+      const W differences = simd::sub(x0, x1);
+      const W reals = simd::first_of_pairs(sums, differences);
+      const W imags = simd::second_of_pairs(sums, differences);
+      simd::store(dst, simd::low_halves(reals, imags));
+      simd::store(dst + 4, simd::high_halves(reals, imags));
+    }
+#endif
+    for (; j < count; ++j, x += step, dst += 4) {
       const V x0 = simd::load<V>(x);
       const V x1 = simd::load<V>(x + half);
       V reals, imags;
