@@ -1,7 +1,8 @@
 // Prime-factor lengths whose stages are radix 7, 11 and 13, through the
-// descriptor interface (commit once; DftiComputeForward timed) against FFTW 3
+// descriptor interface (commit once; the compute call timed) against FFTW 3
 // on the same data, out of place, one thread, FFTW_MEASURE: the interleaved
-// lengths of the single and the double engine, and split storage with an
+// lengths of the single and the double engine in both directions (the
+// inverse runs its own stage variants), and forward split storage with an
 // outermost factor of 11 or 13. Meant for the SSE builds, forced with
 // NXR_DEBUG_CPU_TYPE=0 (def) or 3 (sv3) against the SSE2-only FFTW 3
 // (-DNXR_BENCH_FFTW_PREFIX=~/.cache/fftw-sse2).
@@ -36,17 +37,24 @@ dfti_descriptor* commit(int n, bool split) {
 template <class T>
 class Interleaved {
  public:
-  explicit Interleaved(int n)
-      : n_(n), rival_({n}, 1, FFTW_FORWARD), output_(std::size_t(n)), handle_(commit<T>(n, false)) {}
+  Interleaved(int n, bool forward)
+      : n_(n), forward_(forward), rival_({n}, 1, forward ? FFTW_FORWARD : FFTW_BACKWARD),
+        output_(std::size_t(n)), handle_(commit<T>(n, false)) {}
   ~Interleaved() { DftiFreeDescriptor(&handle_); }
   Interleaved(const Interleaved&) = delete;
   Interleaved& operator=(const Interleaved&) = delete;
-  void ours() { DftiComputeForward(handle_, rival_.input(), output_.data()); }
+  void ours() {
+    if (forward_)
+      DftiComputeForward(handle_, rival_.input(), output_.data());
+    else
+      DftiComputeBackward(handle_, rival_.input(), output_.data());
+  }
   void fftw() { rival_.execute(); }
   double flops() const { return nxr::bench::complex_flops(double(n_)); }
 
  private:
   int n_;
+  bool forward_;
   FftwComplex<T> rival_;
   std::vector<std::complex<T>> output_;
   dfti_descriptor* handle_;
@@ -91,10 +99,13 @@ const int kDouble[] = {308, 1001, 2002, 4004};
 const int kSplit[] = {44, 130, 165, 660, 728, 1001, 2548, 4004};
 
 void register_all() {
-  for (int n : kSingle)
-    nxr::bench::register_pair<Interleaved<float>>("c_fwd_" + std::to_string(n), n);
-  for (int n : kDouble)
-    nxr::bench::register_pair<Interleaved<double>>("z_fwd_" + std::to_string(n), n);
+  for (const bool forward : {true, false}) {
+    const std::string direction = forward ? "fwd_" : "bwd_";
+    for (int n : kSingle)
+      nxr::bench::register_pair<Interleaved<float>>("c_" + direction + std::to_string(n), n, forward);
+    for (int n : kDouble)
+      nxr::bench::register_pair<Interleaved<double>>("z_" + direction + std::to_string(n), n, forward);
+  }
   for (int n : kSplit) {
     nxr::bench::register_pair<Split<float>>("c_split_" + std::to_string(n), n);
     nxr::bench::register_pair<Split<double>>("z_split_" + std::to_string(n), n);
