@@ -257,8 +257,8 @@ void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, co
 // 5 3 | 5 5 16 the gathered walk met the other half of a line 25
 // transforms later, after about 48 KB of other lines. A table made once
 // per call gives each residue idx[b] / copies its block's run; other
-// tables take leaf_copies. Each lane sees leaf_copies' operations: its
-// results bit for bit.
+// tables run copy by copy through the one-copy kernel. Each lane sees the
+// one-copy kernel's operations: its results bit for bit.
 template <class S, int P, bool Inverse>
 void leaf_copies_in_order(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
                           const int32_t* idx, int32_t copies, int64_t copy_step) {
@@ -275,7 +275,8 @@ void leaf_copies_in_order(const S* src, int32_t stride, S* dst, int32_t count, i
     if (in_order) run_of[r] = 2 * P * ptrdiff_t{b} * count;
   }
   if (!in_order) {
-    leaf_copies<S, P, Inverse>(src, stride, dst, count, blocks, idx, copies, copy_step);
+    for (int32_t c = 0; c < copies; ++c)
+      fixed::leaf<S, P, Inverse>(src + 2 * c, stride, dst + c * copy_step, count, blocks, idx);
     return;
   }
   const ptrdiff_t total = ptrdiff_t{stride} * count;
