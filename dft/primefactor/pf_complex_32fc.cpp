@@ -88,13 +88,30 @@ constexpr bool pairs_levels32 = NXR_BUILD_VECTOR_BITS == 256;
   paired::run_complex_paired(plan, set, pairs, src, dst, work);
 }
 
+// The leaves of even radices take a depth-first step's copies at once
+// (pf_leaf_copies.h): copy by copy, the leaf of 6000 = 5 3 | 5 5 16 reads
+// one element in five of the whole input per copy, so each of its 750
+// lines came into the first-level cache once per copy and the leaf waited
+// on the refills. (The 2-point leaf holds fewer scalars than a vector has
+// lanes: its runs cannot take the lane transpose.)
+template <bool Inverse>
+constexpr paired::pair_kernels<float> with_leaf_copies32() {
+  paired::pair_kernels<float> set = paired::make_pair_kernels<float, Inverse>();
+#if NXR_BUILD_VECTOR_BITS == 256
+  set.leaf_copies[4] = paired::leaf_copies_in_order<float, 4, Inverse>;
+  set.leaf_copies[6] = paired::leaf_copies_in_order<float, 6, Inverse>;
+  set.leaf_copies[8] = paired::leaf_copies_in_order<float, 8, Inverse>;
+  set.leaf_copies[16] = paired::leaf_copies_in_order<float, 16, Inverse>;
+#endif
+  return set;
+}
+
 template <bool Inverse>
 void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<float>*>(spec);
   const kernels32& set = Inverse ? inverse_kernels32 : forward_kernels32;
   if constexpr (pairs_levels32) {
-    static constexpr paired::pair_kernels<float> pairs =
-        paired::make_pair_kernels<float, Inverse>();
+    static constexpr paired::pair_kernels<float> pairs = with_leaf_copies32<Inverse>();
     if (plan.last_factor_index == 1) {
 #if NXR_BUILD_VECTOR_BITS == 256
       static constexpr paired::leaf4_pair32_passes<Inverse> whole_passes{};

@@ -247,6 +247,69 @@ void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, co
   }
 }
 
+// leaf_copies where the copies' transforms cover the step's input in
+// order (float): when stride = copies blocks and idx holds the multiples
+// of copies below stride, the lane (c, b, t) reads element e = c + idx[b] +
+// t stride (+ k count stride), and e runs through the first count stride
+// elements once. Consecutive e are neighbouring lanes, so a vector's point
+// is one contiguous load pair (one line of the input) instead of eight
+// gathered values, and every line is read whole by one group. For 6000 =
+// 5 3 | 5 5 16 the gathered walk met the other half of a line 25
+// transforms later, after about 48 KB of other lines. A table made once
+// per call gives each residue idx[b] / copies its block's run; other
+// tables run copy by copy through the one-copy kernel. Each lane sees the
+// one-copy kernel's operations: its results bit for bit.
+template <class S, int P, bool Inverse>
+void leaf_copies_in_order(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
+                          const int32_t* idx, int32_t copies, int64_t copy_step) {
+  using V = fixed::wide<S>;
+  constexpr int L = simd::lanes_of<V>;
+  static_assert(L <= 2 * P);
+  ptrdiff_t run_of[in_order_blocks];
+  bool in_order = ptrdiff_t{stride} == ptrdiff_t{copies} * blocks && blocks <= in_order_blocks &&
+                  ptrdiff_t{stride} * count >= L;
+  for (int32_t r = 0; in_order && r < blocks; ++r) run_of[r] = -1;
+  for (int32_t b = 0; in_order && b < blocks; ++b) {
+    const int32_t r = idx[b] / copies;
+    in_order = idx[b] % copies == 0 && r >= 0 && r < blocks && run_of[r] < 0;
+    if (in_order) run_of[r] = 2 * P * ptrdiff_t{b} * count;
+  }
+  if (!in_order) {
+    for (int32_t c = 0; c < copies; ++c)
+      fixed::leaf<S, P, Inverse>(src + 2 * c, stride, dst + c * copy_step, count, blocks, idx);
+    return;
+  }
+  const ptrdiff_t total = ptrdiff_t{stride} * count;
+  // Copy, residue and run row of the next lane's transform.
+  ptrdiff_t c = 0, r = 0, t = 0;
+  S* row = dst;
+  for (ptrdiff_t e = 0;;) {
+    S* out[L];
+#pragma GCC unroll 8
+    for (int l = 0; l < L; ++l) {
+      out[l] = row + run_of[r] + c * copy_step;
+      if (++c == copies) {
+        c = 0;
+        if (++r == blocks) {
+          r = 0;
+          row = dst + 2 * P * ++t;
+        }
+      }
+    }
+    const fixed::strided_points<S, true, V> in{{}, src + 2 * e, 1, total};
+    lanes_into_runs<S, P, Inverse, V>(in, out);
+    e += L;
+    if (e >= total) return;
+    if (e + L > total) {
+      e = total - L;
+      c = e % copies;
+      r = e / copies % blocks;
+      t = e / (ptrdiff_t{copies} * blocks);
+      row = dst + 2 * P * t;
+    }
+  }
+}
+
 #endif
 
 }  // namespace paired

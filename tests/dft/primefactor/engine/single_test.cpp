@@ -287,6 +287,11 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{4, 3, 5, 7, 11}, "depth-first over quads"},
     {{3, 3, 5, 7, 13}, "odd, depth-first"},
     {{4, 4, 5, 5, 5, 5}, "10000"},
+    // Depth-first steps whose copies the 256-bit builds' leaf reads
+    // together in input order (residue table of 15 blocks, a last vector
+    // reaching back over 375 transforms a step).
+    {{4, 4, 3, 5, 5, 5}, "6000: 5 3 | 5 5 16"},
+    {{6, 5, 5, 5, 11}, "8250: 11 | 5 5 5 6, leaf 6"},
     {{17, 19}, "L = 0, generic"},
     {{17, 2, 19}, "radix-2 inner level over an odd rest"},
     {{17, 17, 17}, "depth-first, leaf and level share a table"},
