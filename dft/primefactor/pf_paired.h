@@ -601,8 +601,9 @@ template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 [[gnu::noinline]] void last_pair_group(const S* src, S* dst, const S* outer_tw,
                                        const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
-                                       bool interleave) {
-  two_block_group<S, Po, Pi, Inverse, Crossed>(src, dst, outer_tw, inner_tw, ri, c, interleave);
+                                       [[maybe_unused]] bool interleave) {
+  // Only the crossed form is written interleaved (pair_outermost).
+  two_block_group<S, Po, Pi, Inverse, Crossed>(src, dst, outer_tw, inner_tw, ri, c, Crossed);
 }
 
 // The double blocks of a rest of one pair, out of line: inlined beside
@@ -610,11 +611,11 @@ template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 // (a tenth more instructions in some wide pairs).
 template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 [[gnu::noinline]] void one_pair_blocks(const S* src, S* dst, int32_t blocks, const S* outer_tw,
-                                       const S* inner_tw, bool interleave) {
+                                       const S* inner_tw, [[maybe_unused]] bool interleave) {
   constexpr ptrdiff_t size = ptrdiff_t{2} * Po * Pi * fixed::block_width<S>;
   for (int32_t b = 0; b < blocks; ++b)
     quad_pair_group<S, Po, Pi, Inverse, Crossed>(src + size * b, dst + size * b, outer_tw, inner_tw,
-                                        interleave);
+                                                 Crossed);
 }
 
 // The last block of columns c of two double blocks `apart` scalars apart,
