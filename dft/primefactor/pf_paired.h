@@ -474,8 +474,10 @@ template <class S, int Po, int Pi, bool Inverse, class V>
 #if NXR_BUILD_VECTOR_BITS == 256
 // The outer butterflies of two_block_group from its frame, two legs per
 // vector (k and k + 1, each half its own twiddles) from row t of each
-// inner block t, into dst interleaved or block-split.
-template <class S, int Po, int Pi, bool Inverse, int Rows, int L>
+// inner block t, into dst interleaved or block-split. Crossed (double,
+// interleaved out): a vector holds (k, c), (k + 1, c), (k, c + 1),
+// (k + 1, c + 1), so one unpack interleaves each leg.
+template <class S, int Po, int Pi, bool Inverse, bool Crossed = false, int Rows, int L>
 [[gnu::always_inline]] inline void two_block_outer(const S (&frame)[Rows][(Pi + 1) / 2][2][L],
                                                    S* dst, const S* outer_tw, ptrdiff_t ri,
                                                    ptrdiff_t ro, ptrdiff_t c, bool interleave) {
@@ -495,7 +497,8 @@ template <class S, int Po, int Pi, bool Inverse, int Rows, int L>
 #pragma GCC unroll 8
     for (int v = 1; v < Po; ++v) {
       V oc, od;
-      fixed::load_blocks(otw + 2 * W * (v - 1), tw_next, oc, od);
+      if constexpr (Crossed) load_columns<S, V>(otw + 2 * W * (v - 1), tw_next, oc, od);
+      else fixed::load_blocks(otw + 2 * W * (v - 1), tw_next, oc, od);
       split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
     }
     split_stage::butterfly<S, Inverse>(xr, xi);
@@ -503,7 +506,10 @@ template <class S, int Po, int Pi, bool Inverse, int Rows, int L>
     for (int v = 0; v < Po; ++v) {
       S* at = out + 2 * v * ro;
       V low, high;
-      if (interleave) {
+      if constexpr (Crossed) {
+        low = simd::first_of_pairs(xr[v], xi[v]);
+        high = simd::second_of_pairs(xr[v], xi[v]);
+      } else if (interleave) {
         simd::interleave(xr[v], xi[v], low, high);
       } else {
         low = simd::low_halves(xr[v], xi[v]);
@@ -528,8 +534,11 @@ template <class S, int Po, int Pi, bool Inverse, int Rows, int L>
 // An odd count of blocks or legs leaves a last vector whose high half
 // repeats the low one: its stores stop at the low half. All loads come
 // before the stores, so src may equal dst. Each lane sees the operations
-// of the half-vector group: its results bit for bit.
-template <class S, int Po, int Pi, bool Inverse>
+// of the half-vector group: its results bit for bit. Crossed (double,
+// interleaved out) reads block t's columns c, c + 1 into lanes 0, 2 and
+// block t + 1's into lanes 1, 3; the unpacks into the frame then leave
+// each row in the lane order two_block_outer takes crossed.
+template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 [[gnu::always_inline]] inline void two_block_group(const S* src, S* dst, const S* outer_tw,
                                                    const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
                                                    bool interleave) {
@@ -545,7 +554,8 @@ template <class S, int Po, int Pi, bool Inverse>
 #pragma GCC unroll 8
   for (int k = 1; k < Pi; ++k) {
     V wc, wd;
-    fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
+    if constexpr (Crossed) load_columns<S, V>(tw + 2 * W * (k - 1), 0, wc, wd);
+    else fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
     frame_store(twiddles + 2 * L * k, wc, wd);
   }
 #pragma GCC unroll 1
@@ -555,46 +565,57 @@ template <class S, int Po, int Pi, bool Inverse>
     const S* in = src + 2 * (c + t * ro);
     V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, next, xr[k], xi[k]);
+    for (int k = 0; k < Pi; ++k) {
+      if constexpr (Crossed) load_columns<S, V>(in + 2 * k * ri, next, xr[k], xi[k]);
+      else fixed::load_blocks(in + 2 * k * ri, next, xr[k], xi[k]);
+    }
     split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; k += 2) {
       const int partner = k + 1 < Pi ? k + 1 : k;
+      if constexpr (Crossed) {
+        simd::store(frame[t][k / 2][0], simd::first_of_pairs(xr[k], xr[partner]));
+        simd::store(frame[t][k / 2][1], simd::first_of_pairs(xi[k], xi[partner]));
+        simd::store(frame[t + 1][k / 2][0], simd::second_of_pairs(xr[k], xr[partner]));
+        simd::store(frame[t + 1][k / 2][1], simd::second_of_pairs(xi[k], xi[partner]));
+        continue;
+      }
       simd::store(frame[t][k / 2][0], simd::low_halves(xr[k], xr[partner]));
       simd::store(frame[t][k / 2][1], simd::low_halves(xi[k], xi[partner]));
       simd::store(frame[t + 1][k / 2][0], simd::high_halves(xr[k], xr[partner]));
       simd::store(frame[t + 1][k / 2][1], simd::high_halves(xi[k], xi[partner]));
     }
   }
-  two_block_outer<S, Po, Pi, Inverse>(frame, dst, outer_tw, ri, ro, c, interleave);
+  two_block_outer<S, Po, Pi, Inverse, Crossed>(frame, dst, outer_tw, ri, ro, c, interleave);
 }
 
 // The rest of one block itself (c = 0, ri = W), inlined: constant offsets.
-template <class S, int Po, int Pi, bool Inverse>
+template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 [[gnu::always_inline]] inline void quad_pair_group(const S* src, S* dst, const S* outer_tw,
                                                    const S* inner_tw, bool interleave) {
   constexpr ptrdiff_t W = fixed::block_width<S>;
-  two_block_group<S, Po, Pi, Inverse>(src, dst, outer_tw, inner_tw, W, 0, interleave);
+  two_block_group<S, Po, Pi, Inverse, Crossed>(src, dst, outer_tw, inner_tw, W, 0, interleave);
 }
 
 // The last block of a longer double rest, out of line.
-template <class S, int Po, int Pi, bool Inverse>
+template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 [[gnu::noinline]] void last_pair_group(const S* src, S* dst, const S* outer_tw,
                                        const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
-                                       bool interleave) {
-  two_block_group<S, Po, Pi, Inverse>(src, dst, outer_tw, inner_tw, ri, c, interleave);
+                                       [[maybe_unused]] bool interleave) {
+  // Only the crossed form is written interleaved (pair_outermost).
+  two_block_group<S, Po, Pi, Inverse, Crossed>(src, dst, outer_tw, inner_tw, ri, c, Crossed);
 }
 
 // The double blocks of a rest of one pair, out of line: inlined beside
 // the whole-vector groups they changed how pair_body keeps its registers
 // (a tenth more instructions in some wide pairs).
-template <class S, int Po, int Pi, bool Inverse>
+template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 [[gnu::noinline]] void one_pair_blocks(const S* src, S* dst, int32_t blocks, const S* outer_tw,
-                                       const S* inner_tw, bool interleave) {
+                                       const S* inner_tw, [[maybe_unused]] bool interleave) {
   constexpr ptrdiff_t size = ptrdiff_t{2} * Po * Pi * fixed::block_width<S>;
   for (int32_t b = 0; b < blocks; ++b)
-    quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
-                                        interleave);
+    quad_pair_group<S, Po, Pi, Inverse, Crossed>(src + size * b, dst + size * b, outer_tw, inner_tw,
+                                                 Crossed);
 }
 
 // The last block of columns c of two double blocks `apart` scalars apart,
@@ -651,9 +672,7 @@ template <class S, int Po, int Pi, bool Inverse>
 
 // `blocks` double blocks of Po Pi ri elements, `step` scalars apart
 // (consecutive, or the copies of a depth-first step), block-split in and
-// out; a step of 0 is the outermost pass, one block written interleaved
-// (one argument fewer keeps the table's entries tail calls). The
-// last block of columns of a rest of 2 mod 4 runs two blocks at a time,
+// out (the outermost pass is pair_outermost's). The last block of columns of a rest of 2 mod 4 runs two blocks at a time,
 // at the second of each pair, a lone last one as before: the columns of a
 // block are independent of one another, so the order changes no result.
 template <class S, int Po, int Pi, bool Inverse>
@@ -661,12 +680,11 @@ template <class S, int Po, int Pi, bool Inverse>
                                    const void* outer_twiddles, const void* inner_twiddles,
                                    ptrdiff_t step) {
   constexpr int W = fixed::block_width<S>;
-  const bool interleave = step == 0;
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   const ptrdiff_t ri = inner_rest;
-  if (ri == W && (step == ptrdiff_t{2} * Po * Pi * ri || interleave)) {
-    one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, interleave);
+  if (ri == W && step == ptrdiff_t{2} * Po * Pi * ri) {
+    one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, false);
     return;
   }
   for (int32_t b = 0; b < blocks; ++b) {
@@ -674,14 +692,47 @@ template <class S, int Po, int Pi, bool Inverse>
     S* d = dst + step * b;
     ptrdiff_t c = 0;
     for (; c + 2 * W <= ri; c += 2 * W)
-      pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
+      pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c, false);
     if (c < ri) {
-      // Two blocks share a vector only in the block-split layout.
-      if (b % 2 == 1 && !interleave)
+      if (b % 2 == 1)
         block_pair_group<S, Po, Pi, Inverse>(s - step, d - step, step, outer_tw, inner_tw, ri, c);
-      else if (b + 1 == blocks || interleave)
-        last_pair_group<S, Po, Pi, Inverse>(s, d, outer_tw, inner_tw, ri, c, interleave);
+      else if (b + 1 == blocks)
+        last_pair_group<S, Po, Pi, Inverse>(s, d, outer_tw, inner_tw, ri, c, false);
     }
+  }
+}
+
+// pair_blocks' outermost pass (consecutive blocks, interleaved out). The
+// half-vector groups (a rest of one pair, 50 = 5 5 2 and the inside of
+// real 100; the last two columns of a rest of 2 mod 4, 90 = 5 3 6,
+// 150 = 5 5 6, 120 = 5 4 6) hold their columns crossed, as the
+// three-level pass does: each result vector interleaves with one unpack
+// where the natural order takes two more shuffles to exchange halves.
+// The whole-vector groups keep the natural order: crossed, their loads of
+// four columns took more instructions than the unpacks saved (120 and 150
+// slower). Its own function, since the block-split passes decide the
+// output at run time and keep the natural order.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void pair_outermost(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
+                                      const void* outer_twiddles, const void* inner_twiddles) {
+  constexpr int W = fixed::block_width<S>;
+  using V = fixed::wide<S>;
+  static_assert(crossed_columns<S, V>);
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  if (ri == W) {
+    one_pair_blocks<S, Po, Pi, Inverse, true>(src, dst, blocks, outer_tw, inner_tw, true);
+    return;
+  }
+  const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const S* s = src + size * b;
+    S* d = dst + size * b;
+    ptrdiff_t c = 0;
+    for (; c + 2 * W <= ri; c += 2 * W)
+      pair_group<S, Po, Pi, Inverse, V>(s, d, outer_tw, inner_tw, ri, c, true);
+    if (c < ri) last_pair_group<S, Po, Pi, Inverse, true>(s, d, outer_tw, inner_tw, ri, c, true);
   }
 }
 #endif
@@ -733,9 +784,12 @@ template <class S, int Po, int Pi, bool Inverse, bool Interleave>
 void pair_run(const S* src, S* dst, int32_t inner_rest, int32_t blocks, const void* outer_twiddles,
               const void* inner_twiddles) {
 #if NXR_BUILD_VECTOR_BITS == 256
-  if constexpr (sizeof(S) == 8)
+  if constexpr (sizeof(S) == 8 && Interleave)
+    pair_outermost<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles,
+                                       inner_twiddles);
+  else if constexpr (sizeof(S) == 8)
     pair_blocks<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,
-                                    Interleave ? 0 : ptrdiff_t{2} * Po * Pi * inner_rest);
+                                    ptrdiff_t{2} * Po * Pi * inner_rest);
   else
 #endif
     pair_body<S, Po, Pi, Inverse>(src, dst, inner_rest, blocks, outer_twiddles, inner_twiddles,

@@ -97,6 +97,14 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{6, 3, 5}, "90: radix 5 over radix 3 of rest 6, outermost"},
     {{6, 4, 3}, "72: radix 3 over radix 4 of rest 6, outermost"},
     {{6, 5, 3, 7}, "630: radix 5 over radix 3 of rest 6, in place over seven blocks"},
+    {{6, 5, 5}, "150: radix 5 over radix 5 of rest 6, outermost"},
+    // The outermost pass of a pair of levels holds the columns crossed
+    // (lanes 0, 2, 1, 3): even and odd radices at either level over a rest
+    // of one pair (50 above) and of two pairs and a half (90, 150 above).
+    {{2, 4, 5}, "40: radix 5 over radix 4 of rest 2, outermost"},
+    {{2, 5, 4}, "40: radix 4 over radix 5 of rest 2, outermost"},
+    {{2, 3, 3}, "18: radix 3 over radix 3 of rest 2, outermost"},
+    {{6, 3, 4}, "72: radix 4 over radix 3 of rest 6, outermost"},
     // Three levels over an inner rest of 2 mod 4: the last two columns
     // run two outer blocks, then two middle blocks, per vector.
     {{6, 3, 4, 5}, "360: three levels, inner radix 4 of rest 6, odd middle radix"},
