@@ -600,8 +600,7 @@ template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 // The last block of a longer double rest, out of line.
 template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 [[gnu::noinline]] void last_pair_group(const S* src, S* dst, const S* outer_tw,
-                                       const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
-                                       [[maybe_unused]] bool interleave) {
+                                       const S* inner_tw, ptrdiff_t ri, ptrdiff_t c) {
   // Only the crossed form is written interleaved (pair_outermost).
   two_block_group<S, Po, Pi, Inverse, Crossed>(src, dst, outer_tw, inner_tw, ri, c, Crossed);
 }
@@ -611,7 +610,7 @@ template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 // (a tenth more instructions in some wide pairs).
 template <class S, int Po, int Pi, bool Inverse, bool Crossed = false>
 [[gnu::noinline]] void one_pair_blocks(const S* src, S* dst, int32_t blocks, const S* outer_tw,
-                                       const S* inner_tw, [[maybe_unused]] bool interleave) {
+                                       const S* inner_tw) {
   constexpr ptrdiff_t size = ptrdiff_t{2} * Po * Pi * fixed::block_width<S>;
   for (int32_t b = 0; b < blocks; ++b)
     quad_pair_group<S, Po, Pi, Inverse, Crossed>(src + size * b, dst + size * b, outer_tw, inner_tw,
@@ -672,9 +671,10 @@ template <class S, int Po, int Pi, bool Inverse>
 
 // `blocks` double blocks of Po Pi ri elements, `step` scalars apart
 // (consecutive, or the copies of a depth-first step), block-split in and
-// out (the outermost pass is pair_outermost's). The last block of columns of a rest of 2 mod 4 runs two blocks at a time,
-// at the second of each pair, a lone last one as before: the columns of a
-// block are independent of one another, so the order changes no result.
+// out (the outermost pass is pair_outermost's). The last block of
+// columns of a rest of 2 mod 4 runs two blocks at a time, at the second of
+// each pair, a lone last one as before: the columns of a block are
+// independent of one another, so the order changes no result.
 template <class S, int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void pair_blocks(const S* src, S* dst, int32_t inner_rest, int32_t blocks,
                                    const void* outer_twiddles, const void* inner_twiddles,
@@ -684,7 +684,7 @@ template <class S, int Po, int Pi, bool Inverse>
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   const ptrdiff_t ri = inner_rest;
   if (ri == W && step == ptrdiff_t{2} * Po * Pi * ri) {
-    one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, false);
+    one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw);
     return;
   }
   for (int32_t b = 0; b < blocks; ++b) {
@@ -697,7 +697,7 @@ template <class S, int Po, int Pi, bool Inverse>
       if (b % 2 == 1)
         block_pair_group<S, Po, Pi, Inverse>(s - step, d - step, step, outer_tw, inner_tw, ri, c);
       else if (b + 1 == blocks)
-        last_pair_group<S, Po, Pi, Inverse>(s, d, outer_tw, inner_tw, ri, c, false);
+        last_pair_group<S, Po, Pi, Inverse>(s, d, outer_tw, inner_tw, ri, c);
     }
   }
 }
@@ -722,7 +722,7 @@ template <class S, int Po, int Pi, bool Inverse>
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   const ptrdiff_t ri = inner_rest;
   if (ri == W) {
-    one_pair_blocks<S, Po, Pi, Inverse, true>(src, dst, blocks, outer_tw, inner_tw, true);
+    one_pair_blocks<S, Po, Pi, Inverse, true>(src, dst, blocks, outer_tw, inner_tw);
     return;
   }
   const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
@@ -732,7 +732,7 @@ template <class S, int Po, int Pi, bool Inverse>
     ptrdiff_t c = 0;
     for (; c + 2 * W <= ri; c += 2 * W)
       pair_group<S, Po, Pi, Inverse, V>(s, d, outer_tw, inner_tw, ri, c, true);
-    if (c < ri) last_pair_group<S, Po, Pi, Inverse, true>(s, d, outer_tw, inner_tw, ri, c, true);
+    if (c < ri) last_pair_group<S, Po, Pi, Inverse, true>(s, d, outer_tw, inner_tw, ri, c);
   }
 }
 #endif
@@ -751,14 +751,13 @@ template <class S, int Po, int Pi, bool Inverse>
   const ptrdiff_t ri = inner_rest;
   const ptrdiff_t size = ptrdiff_t{2} * Po * Pi * ri;
 #if NXR_BUILD_VECTOR_BITS == 256
+  // (float only: pair_run gives the double passes to pair_blocks and
+  // pair_outermost)
+  static_assert(sizeof(S) == 4);
   if (ri == W) {
-    if constexpr (sizeof(S) == 8) {
-      one_pair_blocks<S, Po, Pi, Inverse>(src, dst, blocks, outer_tw, inner_tw, interleave);
-    } else {
-      for (int32_t b = 0; b < blocks; ++b)
-        quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
-                                            interleave);
-    }
+    for (int32_t b = 0; b < blocks; ++b)
+      quad_pair_group<S, Po, Pi, Inverse>(src + size * b, dst + size * b, outer_tw, inner_tw,
+                                          interleave);
     return;
   }
 #endif
@@ -768,15 +767,8 @@ template <class S, int Po, int Pi, bool Inverse>
     ptrdiff_t c = 0;
     for (; c + 2 * W <= ri; c += 2 * W)
       pair_group<S, Po, Pi, Inverse, fixed::wide<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
-    if (c < ri) {
-#if NXR_BUILD_VECTOR_BITS == 256
-      if constexpr (sizeof(S) == 8)
-        last_pair_group<S, Po, Pi, Inverse>(s, d, outer_tw, inner_tw, ri, c, interleave);
-      else
-#endif
-        pair_group<S, Po, Pi, Inverse, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c,
-                                                       interleave);
-    }
+    if (c < ri)
+      pair_group<S, Po, Pi, Inverse, fixed::half<S>>(s, d, outer_tw, inner_tw, ri, c, interleave);
   }
 }
 
