@@ -503,10 +503,48 @@ def build(n, direction, fused):
     return schedule.in_issue_order(paired if cost(paired) < 0.95 * cost(plain) else plain)
 
 
+def _direct_exchanged(g, L, xs, direction):
+    """The direct form of 3 and 5 with the exchange of halves moved onto the
+    pair differences: i times sin * d is the exchanged d times the constant
+    pair (-sin, +sin), so the sine sums come out already multiplied by i
+    and each output is its cosine sum plus or minus them (one fused
+    operation each at 3) with no sign mask. One exchange per output pair
+    still: d_k for pair k."""
+    n = len(xs)
+    m = (n - 1) // 2
+    half = _direct(L, xs)
+    d = [L.sub(xs[k], xs[n - k]) for k in range(1, m + 1)]
+    exchanged = [g.unary("swap", v) for v in d]
+    outputs = [None] * n
+    outputs[0] = half[0][0]
+    for j in range(1, m + 1):
+        turned = None
+        for k in range(1, m + 1):
+            # i * (w.imag * d) = swap(d) * (-w.imag, +w.imag); the stored pair
+            # is (-c, +c) with c = |w.imag| and the sign goes to the sum.
+            c = abs(_root(j * k, n).imag)
+            pair = g.const((-c, c), (repr(-c), repr(c)))
+            term = g.mul(exchanged[k - 1], pair)
+            turned = L.add(turned, term if _root(j * k, n).imag > 0 else g.neg(term))
+        first, second = L.add(half[j][0], turned), L.sub(half[j][0], turned)
+        outputs[j], outputs[n - j] = (first, second) if direction == "fwd" else (second, first)
+    return outputs
+
+
+# The lengths whose fused codelets exchange the pair differences rather
+# than the sine sums (the constant pairs fold the multiplication by i).
+EXCHANGED_DIFFERENCES = (3, 5)
+
+
 def build_plain(n, direction, fused):
     g = Graph(WIDTH)
     L = Lanes(g)
     xs = [g.load("src", 2 * k) for k in range(n)]
+    if fused and n in EXCHANGED_DIFFERENCES:
+        factor = g.param("factor")
+        for k, y in enumerate(_direct_exchanged(g, L, xs, direction)):
+            g.store("dst", 2 * k, g.mul(y, factor))
+        return fusion.fuse(g)
     spectrum = rdft(L, xs)
     factor = g.param("factor")
     outputs = [None] * n
