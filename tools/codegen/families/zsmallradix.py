@@ -486,6 +486,34 @@ def cost(g):
     return total
 
 
+# Cycles from operands to result on the processors the fused build serves
+# (Zen 3 and its like); a lane-crossing permute 3, a load of two places one
+# more than a load for its insert.
+LATENCY = {"add": 3, "sub": 3, "mul": 3, "mul_add": 4, "mul_sub": 4, "neg_mul_add": 4,
+           "neg": 1, "swap": 1, "mul_by_i": 2, "transpose_c": 3}
+
+
+def depth(g):
+    """The longest chain of a body in cycles, loads at 0."""
+    ready = {}
+    for i in g.live():
+        op, args, payload = g.nodes[i]
+        start = max([ready[a] for a in args] or [0])
+        if op == "load":
+            ready[i] = 1 if isinstance(payload[1], tuple) else 0
+        else:
+            ready[i] = start + LATENCY.get(op, 0)
+    return max(ready[node] for _, _, node in g.stores)
+
+
+# Bodies of up to this many instructions keep the one-element form: called
+# in place, one call waits on the last one's stores, and the paired form's
+# transposes and half loads lengthen so short a body's chain more than its
+# fewer instructions gain (6: 12.4 -> 10.6 ns in place, 4.0 -> 4.2 out of
+# place).
+SHORT_BODY = 60
+
+
 def build(n, direction, fused):
     """The fused build takes whichever of the one-element form and the
     paired forms in either stage order writes the fewest instructions: the
@@ -493,10 +521,13 @@ def build(n, direction, fused):
     paired form wastes half its vectors on a group without a partner, so
     the order whose stages pair up evenly wins (36 as 9 x 4, 60 as 15 x 4)."""
     plain = build_plain(n, direction, fused)
-    if not fused or PLAN.get(n, ("",))[0] != "pfa":
+    if not fused or PLAN.get(n, ("",))[0] != "pfa" or cost(plain) <= SHORT_BODY:
         return schedule.in_issue_order(plain)
+    # Of two orders that write as many instructions, the shorter chain (10
+    # as 2 x 5: 8.7 -> 7.5 ns out of place, 16.2 -> 14.8 in place).
     paired = min((fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
-                  fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1]))), key=cost)
+                  fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1]))),
+                 key=lambda body: (cost(body), depth(body)))
     # Its exchanges of halves sit on the critical path: a paired form has to
     # save a twentieth of the instructions (12 saves three of 93 and ran
     # slower).
