@@ -146,6 +146,18 @@ class Lanes(arith.ZeroAware):
         product = self.g.mul(a, self.g.const((abs(c),), (repr(abs(c)),)))
         return product if c > 0 else self.g.neg(product)
 
+    def scale_turned(self, a, c):
+        """i times a times the real constant c, for a whose halves are
+        already exchanged: the constant is stored as the pair (-|c|, +|c|)
+        and the sign goes to the operation."""
+        c = _snap(c)
+        if a is None or c == 0.0:
+            return None
+        magnitude = abs(c)
+        pair = self.g.const((-magnitude, magnitude), (repr(-magnitude), repr(magnitude)))
+        product = self.g.mul(a, pair)
+        return product if c > 0 else self.g.neg(product)
+
     def cadd(self, x, y):
         return (self.add(x[0], y[0]), self.add(x[1], y[1]))
 
@@ -295,40 +307,51 @@ def _kernel_spectrum(p, g, parts):
     return tuple(out)
 
 
-def _synthesis(L, spectrum, frequencies, kernel, seed=None):
+def _synthesis(L, spectrum, frequencies, kernel, seed=None, turned=False):
     """u_t = sum over F of Re(A_F K_F e^(2 pi i F t / L)) for t = 0 ... L/2 - 1,
     A Hermitian and K the kernel spectrum on the given frequencies only
     (with their conjugates), seed joining the zero frequency. Runs as the
     analysis of v_F = Re H_F + Im H_F, v_(L-F) = Re H_F - Im H_F (H = A K),
     each entry formed straight from A with the multiplier's sum and
     difference; the frequencies left out are exact zeros, which the
-    analysis never touches."""
+    analysis never touches.
+
+    turned: the results come out times i, the synthesis running on the
+    spectrum entries with their halves exchanged (one exchange each) and
+    its multipliers stored as pairs (-c, +c); every operation is the
+    untouched synthesis' with its signs moved, so the values are its bits
+    times i exactly."""
     n = len(spectrum)
     m = n // 2
     v = [None] * n
+    scale = L.scale_turned if turned else L.scale
     for f in frequencies:
         re, im = spectrum[f]
+        if turned:
+            re, im = (None if x is None else L.g.unary("swap", x) for x in (re, im))
         k = complex(_snap(float(kernel[f].real)), _snap(float(kernel[f].imag)))
         if f == 0 or f == m:
             assert k.imag == 0 and im is None, (n, f)
-            v[f] = L.scale(re, k.real)
+            v[f] = scale(re, k.real)
             continue
         plus, minus = k.real + k.imag, k.real - k.imag
-        v[f] = L.add(L.scale(re, plus), L.scale(im, minus))
-        v[n - f] = L.sub(L.scale(re, minus), L.scale(im, plus))
+        v[f] = L.add(scale(re, plus), scale(im, minus))
+        v[n - f] = L.sub(scale(re, minus), scale(im, plus))
     if seed is not None:
+        assert not turned
         v[0] = L.add(seed, v[0])
     back = rdft(L, v)
     return [L.add(back[t][0], back[t][1]) for t in range(m)]
 
 
-def _rader_split(L, xs):
+def _rader_split(L, xs, turned=False):
     """Prime length p, the convolution split by parity: the analysis
     transform A of the inputs in primitive-root order; the cosine kernel's
     spectrum lives on the even frequencies, the sine kernel's on the odd
     ones, so the cosine sums come from a synthesis of the even frequencies
     alone (with x_0 - A_0/L at frequency 0, one fused step) and the sine
-    sums from one of the odd frequencies alone."""
+    sums from one of the odd frequencies alone. turned: the sine parts come
+    out times i (the output pairs' exchanges taken on the odd spectrum)."""
     p = len(xs)
     g = _primitive_root(p)
     n = p - 1
@@ -341,7 +364,7 @@ def _rader_split(L, xs):
     # Minus the sine sums: out_k = (P, -Q) as the pairs rdft returns.
     sine = [-v for v in _kernel_spectrum(p, g, "sin")]
     cosine = _synthesis(L, spectrum, even, _kernel_spectrum(p, g, "cos"), seed=zero)
-    minus_sine = _synthesis(L, spectrum, odd, sine)
+    minus_sine = _synthesis(L, spectrum, odd, sine, turned=turned)
     ginv = pow(g, -1, p)
     out = [None] * p
     out[0] = (L.add(xs[0], spectrum[0][0]), None)
@@ -576,7 +599,15 @@ def build_plain(n, direction, fused):
         for k, y in enumerate(_direct_exchanged(g, L, xs, direction)):
             g.store("dst", 2 * k, g.mul(y, factor))
         return fusion.fuse(g)
-    spectrum = rdft(L, xs)
+    # The split convolutions give their sine parts already times i: the
+    # exchanges of the output pairs move onto the odd spectrum entries, one
+    # each, and the sign mask goes (the values are the same bits).
+    sines_turned = n in SPLIT
+    if sines_turned:
+        half = _rader_split(L, xs, turned=True)
+        spectrum = [half[k] if half[k] is not None else L.conj(half[n - k]) for k in range(n)]
+    else:
+        spectrum = rdft(L, xs)
     factor = g.param("factor")
     outputs = [None] * n
     outputs[0] = spectrum[0][0]
@@ -584,6 +615,10 @@ def build_plain(n, direction, fused):
         outputs[n // 2] = spectrum[n // 2][0]
     for k in range(1, (n + 1) // 2):
         a, b = spectrum[k]
+        if sines_turned:
+            first, second = L.add(a, b), L.sub(a, b)
+            outputs[k], outputs[n - k] = (first, second) if direction == "fwd" else (second, first)
+            continue
         # y_k = a + i b forward; a stored minus sign on b turns into the
         # opposite operation instead of a sign flip of its own.
         forward = direction == "fwd"
