@@ -545,7 +545,7 @@ def build(n, direction, fused):
     the order whose stages pair up evenly wins (36 as 9 x 4, 60 as 15 x 4)."""
     plain = build_plain(n, direction, fused)
     if not fused or PLAN.get(n, ("",))[0] != "pfa" or cost(plain) <= SHORT_BODY:
-        return schedule.in_issue_order(plain)
+        return _issued(plain, n, fused)
     # Of two orders that write as many instructions, the shorter chain (10
     # as 2 x 5: 8.7 -> 7.5 ns out of place, 16.2 -> 14.8 in place).
     paired = min((fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
@@ -554,7 +554,26 @@ def build(n, direction, fused):
     # Its exchanges of halves sit on the critical path: a paired form has to
     # save a twentieth of the instructions (12 saves three of 93 and ran
     # slower).
-    return schedule.in_issue_order(paired if cost(paired) < 0.95 * cost(plain) else plain)
+    return _issued(paired if cost(paired) < 0.95 * cost(plain) else plain, n, fused)
+
+
+# The fused members whose bodies are issued in pieces of 64 operations (the
+# schedule's cut at half depth and into independent sub-transforms) rather
+# than greedily as a whole. The whole-body order keeps the fewest values
+# alive but runs each sub-transform's chain to its end before the next
+# starts, and the reorder window of these 250-700-instruction bodies then
+# sees one chain at a time; in pieces they spill more and run 3-20 % faster
+# (avx2, both directions, in and out of place: 48 51.8 -> 41.7 ns, 56
+# 68.9 -> 58.5, 36 38.9 -> 33.6, 64 93.4 -> 82.6). Lengths not listed ran
+# as fast or faster greedily (25, 33, 39, 44, 47, 49 and 61 up to 11 %
+# slower in pieces, 27 no faster).
+PIECES_OF_64 = (36, 40, 45, 48, 52, 54, 56, 57, 60, 63, 64)
+
+
+def _issued(body, n, fused):
+    if fused and n in PIECES_OF_64:
+        return schedule.in_issue_order(body, schedule.arranged(body, 64))
+    return schedule.in_issue_order(body)
 
 
 def _direct_exchanged(g, L, xs, direction):
