@@ -509,26 +509,6 @@ def cost(g):
     return total
 
 
-# Cycles from operands to result on the processors the fused build serves
-# (Zen 3 and its like); a lane-crossing permute 3, a load of two places one
-# more than a load for its insert.
-LATENCY = {"add": 3, "sub": 3, "mul": 3, "mul_add": 4, "mul_sub": 4, "neg_mul_add": 4,
-           "neg": 1, "swap": 1, "mul_by_i": 2, "transpose_c": 3}
-
-
-def depth(g):
-    """The longest chain of a body in cycles, loads at 0."""
-    ready = {}
-    for i in g.live():
-        op, args, payload = g.nodes[i]
-        start = max([ready[a] for a in args] or [0])
-        if op == "load":
-            ready[i] = 1 if isinstance(payload[1], tuple) else 0
-        else:
-            ready[i] = start + LATENCY.get(op, 0)
-    return max(ready[node] for _, _, node in g.stores)
-
-
 # Bodies of up to this many instructions keep the one-element form: called
 # in place, one call waits on the last one's stores, and the paired form's
 # transposes and half loads lengthen so short a body's chain more than its
@@ -546,11 +526,8 @@ def build(n, direction, fused):
     plain = build_plain(n, direction, fused)
     if not fused or PLAN.get(n, ("",))[0] != "pfa" or cost(plain) <= SHORT_BODY:
         return _issued(plain, n, fused)
-    # Of two orders that write as many instructions, the shorter chain (10
-    # as 2 x 5: 8.7 -> 7.5 ns out of place, 16.2 -> 14.8 in place).
     paired = min((fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
-                  fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1]))),
-                 key=lambda body: (cost(body), depth(body)))
+                  fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1]))), key=cost)
     # Its exchanges of halves sit on the critical path: a paired form has to
     # save a twentieth of the instructions (12 saves three of 93 and ran
     # slower).
@@ -643,12 +620,35 @@ def build_plain(n, direction, fused):
         forward = direction == "fwd"
         if b is not None and g.op(b) == "neg":
             b, forward = g.args(b)[0], not forward
-        turned = g.unary("mul_by_i", b)
+        product = _sole_product(g, b) if fused else None
+        if product is not None:
+            # i * (c x) is the exchanged x times (-c, +c): the sign mask goes
+            # and the product fuses into the pair's sum and difference.
+            x, c = product
+            turned = g.mul(g.unary("swap", x), g.const((-c, c), (repr(-c), repr(c))))
+        else:
+            turned = g.unary("mul_by_i", b)
         first, second = (L.add(a, turned), L.sub(a, turned))
         outputs[k], outputs[n - k] = (first, second) if forward else (second, first)
     for k, y in enumerate(outputs):
         g.store("dst", 2 * k, g.mul(y, factor))
     return fusion.fuse(g) if fused else g
+
+
+def _sole_product(g, b):
+    """(x, c) when b is x times a positive constant c and nothing reads b
+    but its own negation (the sign a stage put on it, which the pair's
+    operations take over)."""
+    if g.op(b) != "mul":
+        return None
+    x, c = g.args(b)
+    if g.op(x) == "const":
+        x, c = c, x
+    if g.op(c) != "const" or len(set(g.payload(c)[0])) != 1 or g.payload(c)[0][0] <= 0:
+        return None
+    if any(b in g.args(i) and g.op(i) != "neg" for i in range(len(g.nodes))):
+        return None
+    return x, g.payload(c)[0][0]
 
 
 def kernel_name(n, direction):
