@@ -14,9 +14,14 @@ such vectors (rdft below): each returns the half spectrum as pairs (cosine
 part, minus sine part) of vectors, the upper half being the conjugates of
 the lower. A complex value inside these algorithms is a pair of vectors, and
 a product by a complex constant is four lane-wise products, never an
-exchange of lanes. Only the last step exchanges lanes, once per output pair
-(j, N - j): y_j = A + i*B and y_(N-j) = A - i*B in the forward direction
-(the signs trade places in the inverse), A and B being shared by the pair.
+exchange of lanes. Lanes are exchanged once per output pair (j, N - j):
+y_j = A + i*B and y_(N-j) = A - i*B in the forward direction (the signs
+trade places in the inverse), A and B being shared by the pair. The
+exchange is the last step, or, in the fused build, taken earlier on a
+value that a constant multiplies anyway, the constant then stored as the
+pair (-c, +c) so that i*B comes out finished: on the pair differences at 3
+and 5, on the operand of a sine part that is one product (6, 9, 27), and at
+13 on the odd spectrum entries of the sine synthesis (every build there).
 
 Methods per length (PLAN): the symmetric-pair direct form for the primes up
 to 11, Rader's convolution for the primes from 13 (one analysis transform;
@@ -639,7 +644,7 @@ def _sole_product(g, b):
     """(x, c) when b is x times a positive constant c and nothing reads b
     but its own negation (the sign a stage put on it, which the pair's
     operations take over)."""
-    if g.op(b) != "mul":
+    if b is None or g.op(b) != "mul":
         return None
     x, c = g.args(b)
     if g.op(x) == "const":
