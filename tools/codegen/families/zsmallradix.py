@@ -14,9 +14,14 @@ such vectors (rdft below): each returns the half spectrum as pairs (cosine
 part, minus sine part) of vectors, the upper half being the conjugates of
 the lower. A complex value inside these algorithms is a pair of vectors, and
 a product by a complex constant is four lane-wise products, never an
-exchange of lanes. Only the last step exchanges lanes, once per output pair
-(j, N - j): y_j = A + i*B and y_(N-j) = A - i*B in the forward direction
-(the signs trade places in the inverse), A and B being shared by the pair.
+exchange of lanes. Lanes are exchanged once per output pair (j, N - j):
+y_j = A + i*B and y_(N-j) = A - i*B in the forward direction (the signs
+trade places in the inverse), A and B being shared by the pair. The
+exchange is the last step, or, in the fused build, taken earlier on a
+value that a constant multiplies anyway, the constant then stored as the
+pair (-c, +c) so that i*B comes out finished: on the pair differences at 3
+and 5, on the operand of a sine part that is one product (6, 9, 27), and at
+13 on the odd spectrum entries of the sine synthesis (every build there).
 
 Methods per length (PLAN): the symmetric-pair direct form for the primes up
 to 11, Rader's convolution for the primes from 13 (one analysis transform;
@@ -144,6 +149,18 @@ class Lanes(arith.ZeroAware):
         if c == -1.0:
             return self.g.neg(a)
         product = self.g.mul(a, self.g.const((abs(c),), (repr(abs(c)),)))
+        return product if c > 0 else self.g.neg(product)
+
+    def scale_turned(self, a, c):
+        """i times a times the real constant c, for a whose halves are
+        already exchanged: the constant is stored as the pair (-|c|, +|c|)
+        and the sign goes to the operation."""
+        c = _snap(c)
+        if a is None or c == 0.0:
+            return None
+        magnitude = abs(c)
+        pair = self.g.const((-magnitude, magnitude), (repr(-magnitude), repr(magnitude)))
+        product = self.g.mul(a, pair)
         return product if c > 0 else self.g.neg(product)
 
     def cadd(self, x, y):
@@ -295,40 +312,51 @@ def _kernel_spectrum(p, g, parts):
     return tuple(out)
 
 
-def _synthesis(L, spectrum, frequencies, kernel, seed=None):
+def _synthesis(L, spectrum, frequencies, kernel, seed=None, turned=False):
     """u_t = sum over F of Re(A_F K_F e^(2 pi i F t / L)) for t = 0 ... L/2 - 1,
     A Hermitian and K the kernel spectrum on the given frequencies only
     (with their conjugates), seed joining the zero frequency. Runs as the
     analysis of v_F = Re H_F + Im H_F, v_(L-F) = Re H_F - Im H_F (H = A K),
     each entry formed straight from A with the multiplier's sum and
     difference; the frequencies left out are exact zeros, which the
-    analysis never touches."""
+    analysis never touches.
+
+    turned: the results come out times i, the synthesis running on the
+    spectrum entries with their halves exchanged (one exchange each) and
+    its multipliers stored as pairs (-c, +c); every operation is the
+    untouched synthesis' with its signs moved, so the values are its bits
+    times i exactly."""
     n = len(spectrum)
     m = n // 2
     v = [None] * n
+    scale = L.scale_turned if turned else L.scale
     for f in frequencies:
         re, im = spectrum[f]
+        if turned:
+            re, im = (None if x is None else L.g.unary("swap", x) for x in (re, im))
         k = complex(_snap(float(kernel[f].real)), _snap(float(kernel[f].imag)))
         if f == 0 or f == m:
             assert k.imag == 0 and im is None, (n, f)
-            v[f] = L.scale(re, k.real)
+            v[f] = scale(re, k.real)
             continue
         plus, minus = k.real + k.imag, k.real - k.imag
-        v[f] = L.add(L.scale(re, plus), L.scale(im, minus))
-        v[n - f] = L.sub(L.scale(re, minus), L.scale(im, plus))
+        v[f] = L.add(scale(re, plus), scale(im, minus))
+        v[n - f] = L.sub(scale(re, minus), scale(im, plus))
     if seed is not None:
+        assert not turned
         v[0] = L.add(seed, v[0])
     back = rdft(L, v)
     return [L.add(back[t][0], back[t][1]) for t in range(m)]
 
 
-def _rader_split(L, xs):
+def _rader_split(L, xs, turned=False):
     """Prime length p, the convolution split by parity: the analysis
     transform A of the inputs in primitive-root order; the cosine kernel's
     spectrum lives on the even frequencies, the sine kernel's on the odd
     ones, so the cosine sums come from a synthesis of the even frequencies
     alone (with x_0 - A_0/L at frequency 0, one fused step) and the sine
-    sums from one of the odd frequencies alone."""
+    sums from one of the odd frequencies alone. turned: the sine parts come
+    out times i (the output pairs' exchanges taken on the odd spectrum)."""
     p = len(xs)
     g = _primitive_root(p)
     n = p - 1
@@ -341,7 +369,7 @@ def _rader_split(L, xs):
     # Minus the sine sums: out_k = (P, -Q) as the pairs rdft returns.
     sine = [-v for v in _kernel_spectrum(p, g, "sin")]
     cosine = _synthesis(L, spectrum, even, _kernel_spectrum(p, g, "cos"), seed=zero)
-    minus_sine = _synthesis(L, spectrum, odd, sine)
+    minus_sine = _synthesis(L, spectrum, odd, sine, turned=turned)
     ginv = pow(g, -1, p)
     out = [None] * p
     out[0] = (L.add(xs[0], spectrum[0][0]), None)
@@ -486,6 +514,14 @@ def cost(g):
     return total
 
 
+# Bodies of up to this many instructions keep the one-element form: called
+# in place, one call waits on the last one's stores, and the paired form's
+# transposes and half loads lengthen so short a body's chain more than its
+# fewer instructions gain (6: 12.4 -> 10.6 ns in place, 4.0 -> 4.2 out of
+# place).
+SHORT_BODY = 60
+
+
 def build(n, direction, fused):
     """The fused build takes whichever of the one-element form and the
     paired forms in either stage order writes the fewest instructions: the
@@ -493,21 +529,86 @@ def build(n, direction, fused):
     paired form wastes half its vectors on a group without a partner, so
     the order whose stages pair up evenly wins (36 as 9 x 4, 60 as 15 x 4)."""
     plain = build_plain(n, direction, fused)
-    if not fused or PLAN.get(n, ("",))[0] != "pfa":
-        return schedule.in_issue_order(plain)
+    if not fused or PLAN.get(n, ("",))[0] != "pfa" or cost(plain) <= SHORT_BODY:
+        return _issued(plain, n, fused)
     paired = min((fusion.fuse(build_paired(n, direction, PLAN[n][1], PLAN[n][2])),
                   fusion.fuse(build_paired(n, direction, PLAN[n][2], PLAN[n][1]))), key=cost)
     # Its exchanges of halves sit on the critical path: a paired form has to
     # save a twentieth of the instructions (12 saves three of 93 and ran
     # slower).
-    return schedule.in_issue_order(paired if cost(paired) < 0.95 * cost(plain) else plain)
+    return _issued(paired if cost(paired) < 0.95 * cost(plain) else plain, n, fused)
+
+
+# The fused members whose bodies are issued in pieces of 64 operations (the
+# schedule's cut at half depth and into independent sub-transforms) rather
+# than greedily as a whole. The whole-body order keeps the fewest values
+# alive but runs each sub-transform's chain to its end before the next
+# starts, and the reorder window of these 250-700-instruction bodies then
+# sees one chain at a time; in pieces they spill more and run 3-20 % faster
+# (avx2, both directions, in and out of place: 48 51.8 -> 41.7 ns, 56
+# 68.9 -> 58.5, 36 38.9 -> 33.6, 64 93.4 -> 82.6). Lengths not listed ran
+# as fast or faster greedily (25, 33, 39, 44, 47, 49 and 61 up to 11 %
+# slower in pieces, 27 no faster).
+PIECES_OF_64 = (36, 40, 45, 48, 52, 54, 56, 57, 60, 63, 64)
+
+
+def _issued(body, n, fused):
+    if fused and n in PIECES_OF_64:
+        return schedule.in_issue_order(body, schedule.arranged(body, 64))
+    return schedule.in_issue_order(body)
+
+
+def _direct_exchanged(g, L, xs, direction):
+    """The direct form of 3 and 5 with the exchange of halves moved onto the
+    pair differences: i times sin * d is the exchanged d times the constant
+    pair (-sin, +sin), so the sine sums come out already multiplied by i
+    and each output is its cosine sum plus or minus them (one fused
+    operation each at 3) with no sign mask. One exchange per output pair
+    still: d_k for pair k."""
+    n = len(xs)
+    m = (n - 1) // 2
+    half = _direct(L, xs)
+    d = [L.sub(xs[k], xs[n - k]) for k in range(1, m + 1)]
+    exchanged = [g.unary("swap", v) for v in d]
+    outputs = [None] * n
+    outputs[0] = half[0][0]
+    for j in range(1, m + 1):
+        turned = None
+        for k in range(1, m + 1):
+            # i * (w.imag * d) = swap(d) * (-w.imag, +w.imag); the stored pair
+            # is (-c, +c) with c = |w.imag| and the sign goes to the sum.
+            c = abs(_root(j * k, n).imag)
+            pair = g.const((-c, c), (repr(-c), repr(c)))
+            term = g.mul(exchanged[k - 1], pair)
+            turned = L.add(turned, term if _root(j * k, n).imag > 0 else g.neg(term))
+        first, second = L.add(half[j][0], turned), L.sub(half[j][0], turned)
+        outputs[j], outputs[n - j] = (first, second) if direction == "fwd" else (second, first)
+    return outputs
+
+
+# The lengths whose fused codelets exchange the pair differences rather
+# than the sine sums (the constant pairs fold the multiplication by i).
+EXCHANGED_DIFFERENCES = (3, 5)
 
 
 def build_plain(n, direction, fused):
     g = Graph(WIDTH)
     L = Lanes(g)
     xs = [g.load("src", 2 * k) for k in range(n)]
-    spectrum = rdft(L, xs)
+    if fused and n in EXCHANGED_DIFFERENCES:
+        factor = g.param("factor")
+        for k, y in enumerate(_direct_exchanged(g, L, xs, direction)):
+            g.store("dst", 2 * k, g.mul(y, factor))
+        return fusion.fuse(g)
+    # The split convolutions give their sine parts already times i: the
+    # exchanges of the output pairs move onto the odd spectrum entries, one
+    # each, and the sign mask goes (the values are the same bits).
+    sines_turned = n in SPLIT
+    if sines_turned:
+        half = _rader_split(L, xs, turned=True)
+        spectrum = [half[k] if half[k] is not None else L.conj(half[n - k]) for k in range(n)]
+    else:
+        spectrum = rdft(L, xs)
     factor = g.param("factor")
     outputs = [None] * n
     outputs[0] = spectrum[0][0]
@@ -515,17 +616,44 @@ def build_plain(n, direction, fused):
         outputs[n // 2] = spectrum[n // 2][0]
     for k in range(1, (n + 1) // 2):
         a, b = spectrum[k]
+        if sines_turned:
+            first, second = L.add(a, b), L.sub(a, b)
+            outputs[k], outputs[n - k] = (first, second) if direction == "fwd" else (second, first)
+            continue
         # y_k = a + i b forward; a stored minus sign on b turns into the
         # opposite operation instead of a sign flip of its own.
         forward = direction == "fwd"
         if b is not None and g.op(b) == "neg":
             b, forward = g.args(b)[0], not forward
-        turned = g.unary("mul_by_i", b)
+        product = _sole_product(g, b) if fused else None
+        if product is not None:
+            # i * (c x) is the exchanged x times (-c, +c): the sign mask goes
+            # and the product fuses into the pair's sum and difference.
+            x, c = product
+            turned = g.mul(g.unary("swap", x), g.const((-c, c), (repr(-c), repr(c))))
+        else:
+            turned = g.unary("mul_by_i", b)
         first, second = (L.add(a, turned), L.sub(a, turned))
         outputs[k], outputs[n - k] = (first, second) if forward else (second, first)
     for k, y in enumerate(outputs):
         g.store("dst", 2 * k, g.mul(y, factor))
     return fusion.fuse(g) if fused else g
+
+
+def _sole_product(g, b):
+    """(x, c) when b is x times a positive constant c and nothing reads b
+    but its own negation (the sign a stage put on it, which the pair's
+    operations take over)."""
+    if b is None or g.op(b) != "mul":
+        return None
+    x, c = g.args(b)
+    if g.op(x) == "const":
+        x, c = c, x
+    if g.op(c) != "const" or len(set(g.payload(c)[0])) != 1 or g.payload(c)[0][0] <= 0:
+        return None
+    if any(b in g.args(i) and g.op(i) != "neg" for i in range(len(g.nodes))):
+        return None
+    return x, g.payload(c)[0][0]
 
 
 def kernel_name(n, direction):
