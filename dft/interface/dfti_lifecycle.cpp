@@ -44,7 +44,7 @@ template <compute_fn dfti_descriptor::*direction>
     if (__builtin_expect(!data2, 0)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
     return run(d, data1, data2, nullptr, nullptr);
   }
-  if (count < 2) return run(d, data1, nullptr, nullptr, nullptr);
+  if (__builtin_expect(count < 2, 1)) return run(d, data1, nullptr, nullptr, nullptr);
   if (!data2) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   if (!data3) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   if (count == 3) return run(d, data1, data2, data3, nullptr);
