@@ -54,10 +54,6 @@ int NXR_DFT(compute_bwd_s_r2c_1d_o)(dfti_descriptor *, void *, void *, void *, v
 int NXR_DFT(compute_bwd_s_r2c_md_i)(dfti_descriptor *, void *, void *, void *, void *);
 int NXR_DFT(compute_bwd_s_r2c_md_o)(dfti_descriptor *, void *, void *, void *, void *);
 
-// Binds the shortcut routes of the entries above (descriptor.h,
-// short_forward to direct_backward) for the descriptor as just committed.
-void NXR_DFT(bind_direct_routes)(dfti_descriptor *d);
-
 // Complex transform-loop drivers of this build: count transforms of the
 // descriptor's layout. data, input and output point at transform 0 (offsets
 // already applied) or, for split storage, at a split_pair.
@@ -197,5 +193,13 @@ NXR_EXPORT int NXR_DFT(xcsdft2d)(const void* input, void* output, const std::int
                                  const std::int64_t* os1, dfti_descriptor* node, void* scratch);
 
 }  // extern "C"
+
+namespace NXR_BUILD_NS {
+// Binds the routes of the entries above (descriptor.h, short_forward to
+// direct_backward) for the descriptor as just committed; the commit cores
+// of the 128- and 256-bit builds call it as their last step before they
+// install the entries. Internal to the build: no exported name.
+void bind_direct_routes(dfti_descriptor *d);
+}  // namespace NXR_BUILD_NS
 
 #endif

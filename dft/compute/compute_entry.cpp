@@ -355,7 +355,7 @@ void bind_direct_route(dfti_descriptor *d, short_kernel_fn &short_kernel, node_k
 }
 
 template <family F>
-void bind_direct_routes(dfti_descriptor *d) {
+void bind_family_routes(dfti_descriptor *d) {
   const bool in_place = d->placement == DFTI_VAL_INPLACE;
   if (!(d->path_flags & dfti_path_direct)) return;
   if constexpr (complex_domain(F)) {
@@ -474,6 +474,18 @@ template <family F, bool Forward, bool InPlace>
 }
 
 }  // namespace
+
+#if NXR_BUILD_VECTOR_BITS != 512
+void bind_direct_routes(dfti_descriptor *d) {
+  nxr::dft::clear_direct_routes(d);
+  const bool single = d->precision == DFTI_VAL_SINGLE;
+  if (d->forward_domain == DFTI_VAL_COMPLEX)
+    single ? bind_family_routes<family::c>(d) : bind_family_routes<family::z>(d);
+  else
+    single ? bind_family_routes<family::s>(d) : bind_family_routes<family::d>(d);
+}
+#endif
+
 }  // namespace NXR_BUILD_NS
 
 // Descriptors created one- or multi-dimensional get the same behaviour
@@ -608,21 +620,5 @@ int NXR_DFT(compute_bwd_s_r2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void
   return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, false, false>(d, p1, p2, p3, p4);
 }
 
-#if NXR_BUILD_VECTOR_BITS != 512
-// Called by the commit cores of the 128- and 256-bit builds as their last
-// step before they install the entries above.
-void NXR_DFT(bind_direct_routes)(dfti_descriptor *d) {
-  nxr::dft::clear_direct_routes(d);
-  const bool complex = d->forward_domain == DFTI_VAL_COMPLEX;
-  const bool single = d->precision == DFTI_VAL_SINGLE;
-  using NXR_BUILD_NS::family;
-  if (complex)
-    single ? NXR_BUILD_NS::bind_direct_routes<family::c>(d)
-           : NXR_BUILD_NS::bind_direct_routes<family::z>(d);
-  else
-    single ? NXR_BUILD_NS::bind_direct_routes<family::s>(d)
-           : NXR_BUILD_NS::bind_direct_routes<family::d>(d);
-}
-#endif
 
 }  // extern "C"

@@ -295,7 +295,7 @@ int commit_complex(dfti_descriptor* root) {
 
   bind_batch_pass<Kind>(root);
 #if NXR_BUILD_VECTOR_BITS != 512
-  NXR_DFT(bind_direct_routes)(root);
+  NXR_BUILD_NS::bind_direct_routes(root);
 #endif
   const compute_pair& compute = Kind::compute[several_dimensions && rank != 1][in_place ? 0 : 1];
   root->compute_forward = compute.forward;

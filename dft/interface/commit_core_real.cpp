@@ -273,7 +273,7 @@ int commit_real(dfti_descriptor* root) {
 
   const bool in_place = root->placement == DFTI_VAL_INPLACE;
 #if NXR_BUILD_VECTOR_BITS != 512
-  NXR_DFT(bind_direct_routes)(root);
+  NXR_BUILD_NS::bind_direct_routes(root);
 #endif
   const compute_pair& compute = Kind::compute[several_dimensions && rank != 1][in_place ? 0 : 1];
   root->compute_forward = compute.forward;
