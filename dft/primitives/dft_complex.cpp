@@ -155,7 +155,7 @@ int bound_in_cache(const void* record, const void* src, void* dst, uint8_t* work
 
 // An unscaled power of two of the straight-line kernels' orders: the
 // kernel the FFT spec's route would reach through both specs' entries
-// (about fifty instructions a call, a tenth of a 64-point transform).
+// (about fifty instructions a call, a seventh of a 32-point transform).
 template <class Real, bool Forward>
 int bound_fft_kernel(const void* record, const void* src, void* dst, uint8_t*) {
   if (src == nullptr || dst == nullptr) return kvq_null_pointer;
