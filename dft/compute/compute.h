@@ -194,4 +194,12 @@ NXR_EXPORT int NXR_DFT(xcsdft2d)(const void* input, void* output, const std::int
 
 }  // extern "C"
 
+namespace NXR_BUILD_NS {
+// Binds the routes of the entries above (descriptor.h, short_forward to
+// direct_backward) for the descriptor as just committed; the commit cores
+// of the 128- and 256-bit builds call it as their last step before they
+// install the entries. Internal to the build: no exported name.
+void bind_direct_routes(dfti_descriptor *d);
+}  // namespace NXR_BUILD_NS
+
 #endif

@@ -306,6 +306,71 @@ inline int descriptor_status(int primitive_status) {
   return descriptor_status(status);
 }
 
+#if NXR_BUILD_VECTOR_BITS != 512
+// The routes a commit binds for a call that is one call on the caller's
+// arrays (direct_forward, direct_backward): the bound primitive transform,
+// without scratch or with it in this frame, and a node kernel with its
+// scratch in this frame. A frame aligned at compile time spares the
+// alignment arithmetic and the saved registers of the general frame above,
+// which the shortest transforms with scratch paid on every call.
+template <bool Forward>
+[[gnu::noinline]] int bound_plain(void *input, void *output, dfti_descriptor *d, void *) {
+  const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
+  return descriptor_status(run(d->bound_record, input, output, nullptr));
+}
+
+template <bool Forward>
+[[gnu::noinline]] int bound_in_frame(void *input, void *output, dfti_descriptor *d, void *) {
+  alignas(scratch_alignment) unsigned char frame_area[frame_area_bytes];
+  const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
+  return descriptor_status(run(d->bound_record, input, output, frame_area));
+}
+
+template <family F, bool Forward>
+[[gnu::noinline]] int kernel_in_frame(void *input, void *output, dfti_descriptor *d, void *) {
+  alignas(scratch_alignment) unsigned char frame_area[frame_area_bytes];
+  return node_kernel(d, F, Forward)(input, output, d, frame_area);
+}
+
+// What the entry's direct path below would call for this commit, decided
+// once: the same kernel or transform, on the same arrays, with the same
+// scratch size.
+template <family F, bool Forward>
+void bind_direct_route(dfti_descriptor *d, short_kernel_fn &short_kernel, node_kernel_fn &route) {
+  const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
+  const int64_t scratch = d->scratch_size;
+  if constexpr (complex_domain(F)) {
+    using Real = std::conditional_t<F == family::z, double, float>;
+    if (run == &bound_transform::short_route<Real, Forward>) {
+      const auto *kernels = static_cast<const bound_transform::short_kernels<Real> *>(d->bound_record);
+      short_kernel = reinterpret_cast<short_kernel_fn>(Forward ? kernels->forward : kernels->inverse);
+      return;
+    }
+  }
+  if (scratch > frame_area_bytes) return;
+  if (run != nullptr)
+    route = scratch > 0 ? bound_in_frame<Forward> : bound_plain<Forward>;
+  else
+    route = scratch > 0 ? kernel_in_frame<F, Forward> : node_kernel(d, F, Forward);
+}
+
+template <family F>
+void bind_family_routes(dfti_descriptor *d) {
+  const bool in_place = d->placement == DFTI_VAL_INPLACE;
+  if (!(d->path_flags & dfti_path_direct)) return;
+  if constexpr (complex_domain(F)) {
+    if (d->complex_storage == DFTI_VAL_REAL_REAL) return;
+    // In place a complex transform has one view; its output offset is unread.
+    if (d->input_offset != 0 || (!in_place && d->output_offset != 0)) return;
+  } else {
+    // A real transform's output offset moves its output view even in place.
+    if (d->input_offset != 0 || d->output_offset != 0) return;
+  }
+  bind_direct_route<F, true>(d, d->short_forward, d->direct_forward);
+  bind_direct_route<F, false>(d, d->short_backward, d->direct_backward);
+}
+#endif
+
 // A direct kernel call that needs no scratch on interleaved data, which is
 // what a small transform commits to, is decided before the frame area is
 // reserved and made as a tail call: this path runs on every call of the
@@ -320,6 +385,24 @@ inline int descriptor_status(int primitive_status) {
 template <family F, bool Forward, bool InPlace>
 [[gnu::always_inline]] inline int compute(dfti_descriptor *d, void *p1, void *p2, void *p3,
                                           void *p4) {
+  if constexpr (build::vector_bits != 512) {
+    // The route this commit bound, if any: everything the path below tests
+    // was settled then, so a short transform's call tests one pointer and
+    // its arrays, any other route one pointer.
+    void *const output = InPlace ? p1 : p2;
+    if constexpr (complex_domain(F)) {
+      using Real = std::conditional_t<F == family::z, double, float>;
+      if (const short_kernel_fn kernel = Forward ? d->short_forward : d->short_backward;
+          __builtin_expect(kernel != nullptr, 1) && p1 != nullptr && output != nullptr) {
+        reinterpret_cast<void (*)(const Real *, Real *)>(kernel)(static_cast<const Real *>(p1),
+                                                                 static_cast<Real *>(output));
+        return 0;
+      }
+    }
+    if (const node_kernel_fn route = Forward ? d->direct_forward : d->direct_backward;
+        __builtin_expect(route != nullptr, 1))
+      return route(p1, output, d, nullptr);
+  }
   if constexpr (complex_domain(F)) {
     // Interleaved complex: the views are the two pointers past their
     // offsets, formed here rather than through make_views, whose call and
@@ -391,6 +474,18 @@ template <family F, bool Forward, bool InPlace>
 }
 
 }  // namespace
+
+#if NXR_BUILD_VECTOR_BITS != 512
+void bind_direct_routes(dfti_descriptor *d) {
+  nxr::dft::clear_direct_routes(d);
+  const bool single = d->precision == DFTI_VAL_SINGLE;
+  if (d->forward_domain == DFTI_VAL_COMPLEX)
+    single ? bind_family_routes<family::c>(d) : bind_family_routes<family::z>(d);
+  else
+    single ? bind_family_routes<family::s>(d) : bind_family_routes<family::d>(d);
+}
+#endif
+
 }  // namespace NXR_BUILD_NS
 
 // Descriptors created one- or multi-dimensional get the same behaviour
@@ -524,5 +619,6 @@ int NXR_DFT(compute_bwd_s_r2c_md_i)(dfti_descriptor *d, void *p1, void *p2, void
 int NXR_DFT(compute_bwd_s_r2c_md_o)(dfti_descriptor *d, void *p1, void *p2, void *p3, void *p4) {
   return NXR_BUILD_NS::compute<NXR_BUILD_NS::family::s, false, false>(d, p1, p2, p3, p4);
 }
+
 
 }  // extern "C"

@@ -121,6 +121,10 @@ inline Hook hook_slot(const Hook& slot) {
 typedef int (*spec_transform_fn)(const void* record, const void* source, void* destination,
                                  uint8_t* work);
 
+// A short transform's kernel, its arrays' element type erased: (source,
+// destination).
+typedef void (*short_kernel_fn)(const void* source, void* destination);
+
 // A committed descriptor's whole batch in one call: (descriptor, input,
 // output) -> the compute slot's status; both arrays past their offsets.
 typedef int (*batch_pass_fn)(dfti_descriptor* descriptor, void* input, void* output);
@@ -236,9 +240,31 @@ struct dfti_descriptor {
   // place the first is both). Null otherwise; cleared by every uncommit.
   batch_pass_fn pass_forward;
   batch_pass_fn pass_backward;
+  // Bound by the fallback's commit cores just before they install their
+  // compute entries, and read only by those entries: where a call is one
+  // call on the caller's arrays as they come (one unit-stride transform,
+  // interleaved, no offsets, scratch that fits the entry's frame), a short
+  // transform's kernel of each direction (source, destination of the
+  // descriptor's precision), or else the call that the entry would make
+  // after its tests, as (input, output, descriptor, unused). Every call
+  // would otherwise repeat those tests on settings a commit fixes. Null
+  // where a call needs them; written by every commit of those cores.
+  short_kernel_fn short_forward;
+  short_kernel_fn short_backward;
+  node_kernel_fn direct_forward;
+  node_kernel_fn direct_backward;
 };
 
 namespace nxr::dft {
+
+// Whatever a commit of the fallback's cores binds, it binds afresh: a
+// commit that fails leaves its compute entries on their tested path.
+inline void clear_direct_routes(dfti_descriptor* descriptor) {
+  descriptor->short_forward = nullptr;
+  descriptor->short_backward = nullptr;
+  descriptor->direct_forward = nullptr;
+  descriptor->direct_backward = nullptr;
+}
 
 // What an accepting backend does last, after its plan is built: the state
 // of whoever held the descriptor before goes first (another backend's block,

@@ -22,15 +22,20 @@ namespace nxr::dft::entries {
 // this function. A pointer beyond the descriptor's count is never read, as
 // va_arg would not read it. The order of the checks and the statuses are
 // the same for every count.
+// A refused call's status, out of line: with the refusals inlined the
+// compiler lays the descriptor test out so that every accepted call takes
+// a branch past a return, a cycle of a few-nanosecond call.
+[[gnu::cold, gnu::noinline]] long refused_compute(long status) { return status; }
+
 template <compute_fn dfti_descriptor::*direction>
 [[gnu::always_inline]] inline long compute(dfti_descriptor* d, void* data1, void* data2,
                                            void* data3, void* data4) {
-  if (__builtin_expect(!valid_descriptor(d), 0)) return DFTI_STATUS_BAD_DESCRIPTOR;
-  if (__builtin_expect(!data1, 0)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
+  if (__builtin_expect(!valid_descriptor(d), 0)) return refused_compute(DFTI_STATUS_BAD_DESCRIPTOR);
+  if (__builtin_expect(!data1, 0)) return refused_compute(DFTI_STATUS_INCONSISTENT_CONFIGURATION);
   const compute_fn run = d->*direction;
   // Before any further pointer is read: an uncommitted descriptor keeps the
   // pointer count of its last commit, which need not match this call.
-  if (__builtin_expect(!run, 0)) return DFTI_STATUS_INVALID_CONFIGURATION;
+  if (__builtin_expect(!run, 0)) return refused_compute(DFTI_STATUS_INVALID_CONFIGURATION);
   const int count = d->data_pointer_count;
   // Out of place (two pointers) first: a short transform's call is a few
   // nanoseconds, and predicted branches here cost less than forming the
@@ -39,7 +44,7 @@ template <compute_fn dfti_descriptor::*direction>
     if (__builtin_expect(!data2, 0)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
     return run(d, data1, data2, nullptr, nullptr);
   }
-  if (count < 2) return run(d, data1, nullptr, nullptr, nullptr);
+  if (__builtin_expect(count < 2, 1)) return run(d, data1, nullptr, nullptr, nullptr);
   if (!data2) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   if (!data3) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   if (count == 3) return run(d, data1, data2, data3, nullptr);

@@ -152,6 +152,18 @@ int bound_in_cache(const void* record, const void* src, void* dst, uint8_t* work
                                            child->bitrev_table, area);
   return kvq_ok;
 }
+
+// An unscaled power of two of the straight-line kernels' orders: the
+// kernel the FFT spec's route would reach through both specs' entries
+// (about fifty instructions a call, a seventh of a 32-point transform).
+template <class Real, bool Forward>
+int bound_fft_kernel(const void* record, const void* src, void* dst, uint8_t*) {
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  const auto* child = static_cast<const fft_record<Real>*>(bound_record<Real>(record)->fft);
+  (Forward ? fft_engine<Real>::c_fwd : fft_engine<Real>::c_inv)[child->order](
+      static_cast<const Real*>(src), static_cast<Real*>(dst));
+  return kvq_ok;
+}
 #endif
 
 template <class Real, bool Forward>
@@ -170,8 +182,10 @@ bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
     const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
     const bool in_core = child->order > fft_routing<Real>::complex_kernel_max &&
                          child->order <= fft_routing<Real>::complex_in_cache_max;
-    if (in_core && !(Forward ? child->fwd_scaled : child->inv_scaled))
-      return bound_in_cache<Real, Forward>;
+    const bool unscaled = !(Forward ? child->fwd_scaled : child->inv_scaled);
+    if (in_core && unscaled) return bound_in_cache<Real, Forward>;
+    if (child->order <= fft_routing<Real>::complex_kernel_max && unscaled)
+      return bound_fft_kernel<Real, Forward>;
   }
 #endif
   if constexpr (dft_engine<Real>::bound.prime_factor) {

@@ -384,7 +384,7 @@ TEST(ComplexEndToEndDirect, SingleTransformIsTheSpecsOwn) {
     expect_spec_bits<float>(*build, n);
   }
   expect_spec_bits<float>(*build, 13);
-  for (const long n : {128L, 2048L, 8192L})
+  for (const long n : {32L, 64L, 128L, 2048L, 8192L})
     for (const auto& [in_place, misaligned] : {std::pair{true, false}, std::pair{false, true}}) {
       expect_spec_bits<double>(*build, n, in_place, misaligned);
       expect_spec_bits<float>(*build, n, in_place, misaligned);
