@@ -1133,7 +1133,8 @@ EXACT_LANES = {"neg": (0, (-1, -1)), "swap": (1, (1, 1)), "mul_by_i": (1, (-1, 1
 PLAIN = (0, (1, 1))
 # Bodies whose lanes are settled, by direction and size; the moves per
 # movable node of the annealing.
-SETTLED = {("fwd", 64): 800, ("fwd", 128): 800}
+SETTLED = {("fwd", 64): 600, ("fwd", 128): 600}
+HOT, COLD = 1.0, 0.05
 
 
 def lanes_after(a, b):
@@ -1170,65 +1171,74 @@ def settle_labels(g, moves):
         else:
             root[i] = (i, PLAIN)
             rounded.append(i)
+    at = {node: k for k, node in enumerate(rounded)}
     const = {i for i in rounded if g.op(i) == "const"}
     fixed = set(const)
-    # Edges (source, its lane bits on the edge, consumer or None, product):
-    # a product by a constant pair ignores the sign bit.
+    # Edges as (source, lane bits on the edge, consumer, bits that count):
+    # a product by a constant pair takes any sign, so only its exchange
+    # bit counts; a store's consumer is a plain slot past the nodes.
+    store = len(rounded)
     edges = []
     for i in rounded:
         op, args = g.op(i), g.args(i)
         if op == "load":
             fixed.add(i)
-        elif op == "mul" and not any(root[a][0] in const for a in args):
-            fixed.add(i)
-            edges += [(root[a][0], lanes_bits(root[a][1]), i, False) for a in args]
+            continue
+        if op == "mul" and any(root[a][0] in const for a in args):
+            mask = 1
         elif op == "mul":
-            edges += [(root[a][0], lanes_bits(root[a][1]), i, True) for a in args
-                      if root[a][0] not in const]
-        elif op in ("add", "sub"):
-            edges += [(root[a][0], lanes_bits(root[a][1]), i, False) for a in args]
-    edges += [(root[node][0], lanes_bits(root[node][1]), None, False) for _, _, node in g.stores]
-    label = {i: 0 for i in rounded}
-    touching = {i: [] for i in rounded}
-    for e, (r, _, c, _) in enumerate(edges):
-        touching[r].append(e)
-        if c is not None and c != r:
-            touching[c].append(e)
-    use = {}
-
-    def key(e):
-        r, t, c, product = edges[e]
-        need = t ^ label[r] ^ (0 if c is None else label[c])
-        if product:
-            need &= 1
-        return r * 4 + need if need else None
-
-    def bump(k, d):
-        if k is None:
-            return 0.0
-        before = use.get(k, 0)
-        use[k] = before + d
-        return CONVERSION_COST[k & 3] if (before == 0) != (before + d == 0) else 0.0
+            fixed.add(i)
+            mask = 3
+        else:
+            mask = 3
+        edges += [(at[root[a][0]], lanes_bits(root[a][1]), at[i], mask) for a in args
+                  if root[a][0] not in const]
+    edges += [(at[root[node][0]], lanes_bits(root[node][1]), store, 3) for _, _, node in g.stores]
+    label = [0] * (store + 1)
+    touching = [[] for _ in range(store + 1)]
+    for edge in edges:
+        touching[edge[0]].append(edge)
+        if edge[2] != edge[0]:
+            touching[edge[2]].append(edge)
+    use = [0] * (4 * store)
+    weight = CONVERSION_COST
 
     def relabel(i, new):
-        es = touching[i]
-        delta = -sum(bump(key(e), -1) for e in es)
+        """Moves node i to label new; the change of cost."""
+        delta = 0.0
+        for r, t, c, mask in touching[i]:
+            need = (t ^ label[r] ^ label[c]) & mask
+            if need:
+                k = 4 * r + need
+                use[k] -= 1
+                if not use[k]:
+                    delta -= weight[need]
         label[i] = new
-        return delta + sum(bump(key(e), 1) for e in es)
+        for r, t, c, mask in touching[i]:
+            need = (t ^ label[r] ^ label[c]) & mask
+            if need:
+                k = 4 * r + need
+                if not use[k]:
+                    delta += weight[need]
+                use[k] += 1
+        return delta
 
-    for e in range(len(edges)):
-        bump(key(e), 1)
-    movable = [i for i in rounded if i not in fixed]
+    for r, t, c, mask in edges:
+        need = t & mask
+        if need:
+            use[4 * r + need] += 1
+    movable = [at[i] for i in rounded if i not in fixed]
     rng = random.Random(len(movable))
     steps = moves * len(movable)
-    hot, cold = 2.0, 0.05
+    hot, cold = HOT, COLD
+    count, draw, bits = len(movable), rng.random, rng.getrandbits
     for step in range(steps):
-        i = movable[rng.randrange(len(movable))]
-        old, new = label[i], rng.randrange(4)
+        i = movable[int(draw() * count)]
+        old, new = label[i], bits(2)
         if new == old:
             continue
         delta = relabel(i, new)
-        if delta > 0 and rng.random() >= math.exp(-delta / (hot * (cold / hot) ** (step / steps))):
+        if delta > 0 and draw() >= math.exp(-delta / (hot * (cold / hot) ** (step / steps))):
             relabel(i, old)
     improved = True
     while improved:
@@ -1245,7 +1255,7 @@ def settle_labels(g, moves):
             if best != old:
                 relabel(i, best)
                 improved = True
-    return label, root
+    return {node: label[k] for k, node in enumerate(rounded)}, root
 
 
 def negated_text(text):
