@@ -1599,8 +1599,48 @@ def body(g, name, constants, pieces=None):
             emit(i)
     flush()
     assert not stores
+    if len(g.stores) in REENTRIES:
+        lines = lines[:2] + reentered(lines[2:], REENTRIES[len(g.stores)])
     lines.append("}")
     return lines
+
+
+# Taken jumps to the next instruction a body of this many points carries.
+# Once a straight-line sequence misses the micro-op cache, the front end
+# decodes it up to its next taken branch; a 128-point body (about 2,900
+# instructions a transform) has none but the loop's, so one evicted line
+# near its start costs the whole body.
+REENTRIES = {128: 7}
+
+
+def reentered(lines, jumps):
+    """lines with `jumps` taken jumps, each after the statement with the
+    fewest live values in the middle half of its share of the body, where
+    the compiler's allocation is least disturbed."""
+    import re
+    last = {}
+    for i, line in enumerate(lines):
+        for name in re.findall(r"\bt\d+\b", line):
+            last[name] = i
+    dying = {}
+    for i in last.values():
+        dying[i] = dying.get(i, 0) + 1
+    live, counts = 0, []
+    for i, line in enumerate(lines):
+        live += line.startswith("  const V t") - dying.get(i, 0)
+        counts.append(live)
+    statements = [i for i, line in enumerate(lines) if line.startswith("  const V t")]
+    share = len(statements) // (jumps + 1)
+    cuts = set()
+    for c in range(1, jumps + 1):
+        middle = statements[c * share - share // 4:c * share + share // 4]
+        cuts.add(min(middle, key=lambda i: (counts[i], abs(i - statements[c * share]))))
+    out = []
+    for i, line in enumerate(lines):
+        out.append(line)
+        if i in cuts:
+            out.append('  asm volatile("jmp 1f\\n1:");')
+    return out
 
 
 LAMBDA = "[](const auto& io) __attribute__((always_inline)) { %s(io); }"
