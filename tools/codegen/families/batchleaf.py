@@ -1120,14 +1120,17 @@ def conjugated(source, g, inputs):
 # stores hold plain values. Choosing how each rounded node holds its value
 # is a labelling with a cost per conversion an edge needs (shared by every
 # consumer of a node that needs the same one); annealing from the plain
-# labelling, then descent, finds one with about a third of the shuffles.
-# Every rounded operation keeps its operands' magnitudes and rounding, so
-# the body computes the designed values bit for bit (checked on random
-# data against the plain graph before the body is written).
+# labelling, then descent, finds one with as many shuffles as the inverse
+# bodies (64 points 32 against 91, 128 points 63 against 235, the radix-64
+# pass 94), at the price of a few sign masks. Every rounded operation keeps
+# its operands' magnitudes and rounding, and the designs' products stay
+# theirs, so the body computes the designed values bit for bit (checked on
+# random data against the plain graph before the body is written).
 
-# Conversions by (exchange, mixed sign): a shuffle, a product by (1, −1),
-# both at once as one rotation by ±i (shuffle and sign mask).
-CONVERSION_COST = (0.0, 1.0, 1.0, 1.5)
+# Conversions by (exchange, mixed sign): a shuffle; one lane's sign, a
+# sign mask (as the designs change signs; a product by (1, −1) would be
+# one they do not count); both, one rotation by ±i (shuffle and mask).
+CONVERSION_COST = (0.0, 1.0, 0.5, 1.5)
 EXACT_LANES = {"neg": (0, (-1, -1)), "swap": (1, (1, 1)), "mul_by_i": (1, (-1, 1)),
                "mul_by_minus_i": (1, (1, -1))}
 PLAIN = (0, (1, 1))
@@ -1278,7 +1281,7 @@ def settled(g, moves):
             return (h.unary("swap", node) if b else node), s[0]
         if b:
             return h.unary("mul_by_i" if s == (-1, 1) else "mul_by_minus_i", node), 1
-        return h.mul(node, h.const((1.0, -1.0), ("1.0", "-1.0"))), s[0]
+        return h.unary("flip_real" if s == (-1, 1) else "flip_imag", node), 1
 
     def constant(a):
         r, t = root[a]
@@ -1519,18 +1522,22 @@ def cross_check13(g, direction):
 
 
 def counts(g):
-    c = {"add": 0, "sub": 0, "mul": 0, "neg": 0, "swap": 0, "rotation": 0}
+    c = {"add": 0, "sub": 0, "mul": 0, "neg": 0, "swap": 0, "rotation": 0, "flip": 0}
     for i in g.live():
         op = g.op(i)
         if op in ("add", "sub", "mul", "neg", "swap"):
             c[op] += 1
         elif op in ("mul_by_i", "mul_by_minus_i"):
             c["rotation"] += 1
+        elif op in FLIPS:
+            c["flip"] += 1
     return c
 
 
 CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "swap": "swap_pairs",
          "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
+# The sign of one lane, by the contract's masks.
+FLIPS = {"flip_real": "real_sign_mask", "flip_imag": "imag_sign_mask"}
 
 
 # Bodies issued as the cut into independent pieces of at most this many
@@ -1576,6 +1583,8 @@ def body(g, name, constants, pieces=None):
             expr = "simd::load_aligned<V>(%s)" % constants[key]
         elif op in CALLS:
             expr = "simd::%s(%s)" % (CALLS[op], ", ".join("t%d" % a for a in args))
+        elif op in FLIPS:
+            expr = "simd::flip_signs(t%d, simd::%s(t%d))" % (args[0], FLIPS[op], args[0])
         else:
             raise ValueError(op)
         lines.append("  const V t%d = %s;" % (i, expr))
@@ -1796,12 +1805,14 @@ def member(precision, kind, n, address):
             designed = design(n, direction)
         lines.append("")
         c = counts(g)
+        # Sign flips occur only in settled bodies; the other rows keep their form.
+        flips = [("flips", c["flip"])] if c["flip"] else []
         rows.append(emit_cpp.row([("kind", kind), ("size", n), ("direction", direction),
                                   ("forms", ",".join(forms)),
                                   ("adds", c["add"]), ("subs", c["sub"]), ("muls", c["mul"]),
                                   ("negs", c["neg"]), ("swaps", c["swap"]),
-                                  ("rotations", c["rotation"]),
-                                  ("design", "%d/%d/%d" % designed)]))
+                                  ("rotations", c["rotation"])] + flips +
+                                 [("design", "%d/%d/%d" % designed)]))
     if first:
         header = "twiddle_backends.h" if kind == "tw" else "leaf_backends.h"
         out += ['#include "dft/batch/%s"' % header, "",
