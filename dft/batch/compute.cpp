@@ -256,6 +256,35 @@ bool crowded(int64_t points, int64_t step) {
 // and so the bits, are those of the pass on the output.
 constexpr int64_t staged_transforms = 8;
 
+// Copies points 0 … points − 1 of `many` transforms of a run (transform g
+// at g·d, point i at i·step) into a block where transform g starts at
+// g·width and its points follow one another, or back. A full group of
+// eight takes its count at compile time: the eight moves of a point
+// unroll, where the run-time count left about nine instructions an element
+// (half the instructions of a gathered 1024-point transform).
+template <bool ToBlock, int64_t Many>
+inline void copy_points(Complex* block, int64_t width, Complex* run, int64_t d, int64_t step,
+                        int64_t points, int64_t many) {
+  const int64_t group = Many ? Many : many;
+  for (int64_t i = 0; i < points; ++i) {
+    Complex* const point = run + i * step;
+#pragma GCC unroll 8
+    for (int64_t g = 0; g < group; ++g) {
+      if constexpr (ToBlock) block[g * width + i] = point[g * d];
+      else point[g * d] = block[g * width + i];
+    }
+  }
+}
+
+template <bool ToBlock>
+void copy_group(Complex* block, int64_t width, Complex* run, int64_t d, int64_t step,
+                int64_t points, int64_t many) {
+  if (many == staged_transforms)
+    copy_points<ToBlock, staged_transforms>(block, width, run, d, step, points, many);
+  else
+    copy_points<ToBlock, 0>(block, width, run, d, step, points, many);
+}
+
 bool rows_crowded(const OutOfPlaceNode* node, int64_t count) {
   const int64_t radix = node->radix21, rows = node->n / radix;
   return count > 1 && node->out_dist != 0 &&
@@ -276,11 +305,9 @@ Status staged_twiddle_run(const OutOfPlaceNode* node, Complex* dst, nxrgArena* s
     for (int64_t first = 0; first < count; first += staged_transforms) {
       const int64_t many = std::min(staged_transforms, count - first);
       Complex* const run = dst + dst_offset + k * node->out_stride + first * d;
-      for (int64_t i = 0; i < radix; ++i)
-        for (int64_t g = 0; g < many; ++g) block[g * radix + i] = run[g * d + i * point_step];
+      copy_group<true>(block, radix, run, d, point_step, radix, many);
       if (const Status status = run_twiddle(&twiddle, block, scratch, 0, many, k)) return status;
-      for (int64_t i = 0; i < radix; ++i)
-        for (int64_t g = 0; g < many; ++g) run[g * d + i * point_step] = block[g * radix + i];
+      copy_group<false>(block, radix, run, d, point_step, radix, many);
     }
   return success;
 }
@@ -524,12 +551,10 @@ Status in_place_gathered21(const InPlaceNode* node, Complex* data, nxrgArena* sc
   for (int64_t first = 0; first < count; first += gathered_transforms) {
     const int64_t many = std::min(gathered_transforms, count - first);
     Complex* const run = data + offset + first * d;
-    for (int64_t i = 0; i < n; ++i)
-      for (int64_t g = 0; g < many; ++g) block[g * span + i] = run[g * d + i * s];
+    copy_group<true>(block, span, run, d, s, n, many);
     for (int64_t g = 0; g < many; ++g)
       if (const Status status = transform(block, decimated, scratch, g * span)) return status;
-    for (int64_t i = 0; i < n; ++i)
-      for (int64_t g = 0; g < many; ++g) run[g * d + i * s] = block[g * span + i];
+    copy_group<false>(block, span, run, d, s, n, many);
   }
   return success;
 }

@@ -59,6 +59,10 @@ def run(graph, memory, params):
             v = _pairs(a[0], lambda re, im: [im, -re])
         elif op == "swap":
             v = _pairs(a[0], lambda re, im: [im, re])
+        elif op == "flip_real":
+            v = _pairs(a[0], lambda re, im: [-re, im])
+        elif op == "flip_imag":
+            v = _pairs(a[0], lambda re, im: [re, -im])
         elif op in ("cmul_tw", "cmul_tw_conj"):
             sign = 1 if op == "cmul_tw" else -1
             swapped = _pairs(a[0], lambda re, im: [im, re])

@@ -1106,6 +1106,254 @@ def conjugated(source, g, inputs):
     return outputs
 
 
+# ---- Lane exchanges ---------------------------------------------------------------
+# The forward conjugate-pair designs of 64 and 128 points rotate by ±i and
+# exchange lanes inside their sums (P = C·u − i·S·v, T = c·P − i·s·Q): 91
+# shuffles a 64-point body (40 exchanges, 51 rotations) where the inverse's
+# mirror form, which rotates each coset difference once on entry, needs 31.
+# An exchange and a sign are exact, and sums and real products commute
+# with them lane by lane, so a node may hold its value exchanged and with
+# the sign of one lane flipped: v = σ·swap^b(node). A sum needs its two
+# operands held alike (up to a common sign, which picks add or sub); a
+# product by a constant pair absorbs any sign into the pair, and an
+# exchange too when the constant's lanes are exchanged; only loads and
+# stores hold plain values. Choosing how each rounded node holds its value
+# is a labelling with a cost per conversion an edge needs (shared by every
+# consumer of a node that needs the same one); annealing from the plain
+# labelling, then descent, finds one with as many shuffles as the inverse
+# bodies (64 points 32 against 91, 128 points 63 against 235, the radix-64
+# pass 94), at the price of a few sign masks. Every rounded operation keeps
+# its operands' magnitudes and rounding, and the designs' products stay
+# theirs, so the body computes the designed values bit for bit (checked on
+# random data against the plain graph before the body is written).
+
+# Conversions by (exchange, mixed sign): a shuffle; one lane's sign, a
+# sign mask (as the designs change signs; a product by (1, −1) would be
+# one they do not count); both, one rotation by ±i (shuffle and mask).
+CONVERSION_COST = (0.0, 1.0, 0.5, 1.5)
+EXACT_LANES = {"neg": (0, (-1, -1)), "swap": (1, (1, 1)), "mul_by_i": (1, (-1, 1)),
+               "mul_by_minus_i": (1, (1, -1))}
+PLAIN = (0, (1, 1))
+# Bodies whose lanes are settled, by direction and size; the moves per
+# movable node of the annealing.
+SETTLED = {("fwd", 64): 600, ("fwd", 128): 600}
+HOT, COLD = 1.0, 0.05
+
+
+def lanes_after(a, b):
+    """The lane map a after b; (b, s) maps x to y with y_L = s_L·x_(L xor b)."""
+    (ba, sa), (bb, sb) = a, b
+    return (ba ^ bb, (sa[0] * sb[ba], sa[1] * sb[1 ^ ba]))
+
+
+def lanes_inverse(t):
+    b, s = t
+    return (b, (s[b], s[1 ^ b]))
+
+
+def lanes_label(bits):
+    """The lane map of a label: bit 0 the exchange, bit 1 the mixed sign."""
+    return (bits & 1, (1, -1 if bits & 2 else 1))
+
+
+def lanes_bits(t):
+    b, s = t
+    return b | (2 if s[0] != s[1] else 0)
+
+
+def settle_labels(g, moves):
+    """Labels of g's rounded nodes (bit 0 exchanged, bit 1 mixed sign) and
+    the lane map each node reads its operands through."""
+    root = {}
+    rounded = []
+    for i in g.live():
+        op, args, _ = g.nodes[i]
+        if op in EXACT_LANES:
+            r, t = root[args[0]]
+            root[i] = (r, lanes_after(EXACT_LANES[op], t))
+        else:
+            root[i] = (i, PLAIN)
+            rounded.append(i)
+    at = {node: k for k, node in enumerate(rounded)}
+    const = {i for i in rounded if g.op(i) == "const"}
+    fixed = set(const)
+    # Edges as (source, lane bits on the edge, consumer, bits that count):
+    # a product by a constant pair takes any sign, so only its exchange
+    # bit counts; a store's consumer is a plain slot past the nodes.
+    store = len(rounded)
+    edges = []
+    for i in rounded:
+        op, args = g.op(i), g.args(i)
+        if op == "load":
+            fixed.add(i)
+            continue
+        if op == "mul" and any(root[a][0] in const for a in args):
+            mask = 1
+        elif op == "mul":
+            fixed.add(i)
+            mask = 3
+        else:
+            mask = 3
+        edges += [(at[root[a][0]], lanes_bits(root[a][1]), at[i], mask) for a in args
+                  if root[a][0] not in const]
+    edges += [(at[root[node][0]], lanes_bits(root[node][1]), store, 3) for _, _, node in g.stores]
+    label = [0] * (store + 1)
+    touching = [[] for _ in range(store + 1)]
+    for edge in edges:
+        touching[edge[0]].append(edge)
+        if edge[2] != edge[0]:
+            touching[edge[2]].append(edge)
+    use = [0] * (4 * store)
+    weight = CONVERSION_COST
+
+    def relabel(i, new):
+        """Moves node i to label new; the change of cost."""
+        delta = 0.0
+        for r, t, c, mask in touching[i]:
+            need = (t ^ label[r] ^ label[c]) & mask
+            if need:
+                k = 4 * r + need
+                use[k] -= 1
+                if not use[k]:
+                    delta -= weight[need]
+        label[i] = new
+        for r, t, c, mask in touching[i]:
+            need = (t ^ label[r] ^ label[c]) & mask
+            if need:
+                k = 4 * r + need
+                if not use[k]:
+                    delta += weight[need]
+                use[k] += 1
+        return delta
+
+    for r, t, c, mask in edges:
+        need = t & mask
+        if need:
+            use[4 * r + need] += 1
+    movable = [at[i] for i in rounded if i not in fixed]
+    rng = random.Random(len(movable))
+    steps = moves * len(movable)
+    hot, cold = HOT, COLD
+    count, draw, bits = len(movable), rng.random, rng.getrandbits
+    for step in range(steps):
+        i = movable[int(draw() * count)]
+        old, new = label[i], bits(2)
+        if new == old:
+            continue
+        delta = relabel(i, new)
+        if delta > 0 and draw() >= math.exp(-delta / (hot * (cold / hot) ** (step / steps))):
+            relabel(i, old)
+    improved = True
+    while improved:
+        improved = False
+        for i in movable:
+            old = label[i]
+            best, gain = old, 0.0
+            for new in range(4):
+                if new != old:
+                    delta = relabel(i, new)
+                    if delta < gain - 1e-9:
+                        best, gain = new, delta
+                    relabel(i, old)
+            if best != old:
+                relabel(i, best)
+                improved = True
+    return {node: label[k] for k, node in enumerate(rounded)}, root
+
+
+def negated_text(text):
+    return text[1:] if text.startswith("-") else "-" + text
+
+
+def settled(g, moves):
+    """g with its nodes holding values as settle_labels chose; loads and
+    stores plain, every rounded operation on the same magnitudes."""
+    label, root = settle_labels(g, moves)
+    h = Graph(2)
+    held = {}   # rounded node -> (node of h, lane map from it to the value)
+
+    def convert(a, target):
+        """(node, sign) with target(node)·sign the value of a."""
+        r, t = root[a]
+        node, lanes = held[r]
+        b, s = lanes_after(lanes_inverse(target), lanes_after(t, lanes))
+        if s[0] == s[1]:
+            return (h.unary("swap", node) if b else node), s[0]
+        if b:
+            return h.unary("mul_by_i" if s == (-1, 1) else "mul_by_minus_i", node), 1
+        return h.unary("flip_real" if s == (-1, 1) else "flip_imag", node), 1
+
+    def constant(a):
+        r, t = root[a]
+        values, texts = g.payload(r)
+        b, s = t
+        pairs = [(values[L ^ b], texts[L ^ b]) for L in (0, 1)]
+        return [(v, x) if s[L] > 0 else (-v, negated_text(x)) for L, (v, x) in enumerate(pairs)]
+
+    for i in sorted(label):
+        op, args, payload = g.nodes[i]
+        if op == "load":
+            held[i] = (h.load(*payload), PLAIN)
+        elif op == "const":
+            held[i] = (h.const(*payload), PLAIN)
+        elif op in ("add", "sub"):
+            target = lanes_label(label[i])
+            (x, sx), (y, sy) = convert(args[0], target), convert(args[1], target)
+            same = (sx == sy) == (op == "add")
+            held[i] = (h.add(x, y) if same else h.sub(x, y), lanes_after(target, (0, (sx, sx))))
+        elif op == "mul" and not any(g.op(root[a][0]) == "const" for a in args):
+            (x, sx), (y, sy) = convert(args[0], PLAIN), convert(args[1], PLAIN)
+            held[i] = (h.mul(x, y), (0, (sx * sy, sx * sy)))
+        else:
+            k = next(a for a in args if g.op(root[a][0]) == "const")
+            a = next(a for a in args if a != k) if args[0] != args[1] else args[0]
+            target = lanes_label(label[i])
+            r, t = root[a]
+            node, lanes = held[r]
+            u = lanes_after(t, lanes)
+            pair = constant(k)
+            b, s = target
+            # Lane M of the held product is s_L·u_L·k_L times lane L xor b_u
+            # of the operand's node, L = M xor b: the pair takes both signs,
+            # and the operand is exchanged where b and b_u differ.
+            lane = []
+            for M in (0, 1):
+                L = M ^ b
+                value, text = pair[L]
+                sign = s[L] * u[1][L]
+                lane.append((value, text) if sign > 0 else (-value, negated_text(text)))
+            operand = h.unary("swap", node) if u[0] != b else node
+            product = h.mul(operand, h.const(tuple(v for v, _ in lane), tuple(x for _, x in lane)))
+            held[i] = (product, target)
+    for array, offset, node in g.stores:
+        x, sign = convert(node, PLAIN)
+        h.store(array, offset, x if sign > 0 else h.neg(x))
+    return h
+
+
+def settle_if_listed(g, n, direction):
+    """g settled where SETTLED lists it, after checking on random data that
+    the settled body stores the same bits."""
+    moves = SETTLED.get((direction, n))
+    if moves is None:
+        return g
+    h = settled(g, moves)
+    from evaluate import run
+    rng = random.Random(n)
+    arrays = {"src": 2 * n, "tw": 4 * n}
+    for _ in range(4):
+        memory = {name: [rng.uniform(-1, 1) for _ in range(size)] for name, size in arrays.items()}
+        memory["dst"] = [0.0] * (2 * n)
+        results = []
+        for graph_ in (g, h):
+            state = {name: list(values) for name, values in memory.items()}
+            run(graph_, state, {})
+            results.append(struct.pack("<%dd" % (2 * n), *state["dst"]))
+        if results[0] != results[1]:
+            raise AssertionError("batchleaf: settled lanes change the %s %d body" % (direction, n))
+    return h
+
+
 def recipe(g, n, direction, inputs):
     """The body of size n on the given nodes of g, in the direction."""
     if direction == "inv":
@@ -1126,7 +1374,7 @@ def graph(n, direction):
     ys = recipe(g, n, direction, xs)
     for k, y in enumerate(ys):
         g.store("dst", 2 * k, y)
-    return g
+    return settle_if_listed(g, n, direction)
 
 
 # ---- Twiddle passes ------------------------------------------------------------
@@ -1169,7 +1417,7 @@ def pass_graph(r, direction, row_zero=False):
     twiddled = [xs[0]] + [twiddle_product(g, xs[j], j, row_zero, direction) for j in range(1, r)]
     for k, y in enumerate(recipe(g, r, direction, twiddled)):
         g.store("dst", 2 * k, y)
-    return g
+    return settle_if_listed(g, r, direction)
 
 
 def bits(values):
@@ -1274,18 +1522,22 @@ def cross_check13(g, direction):
 
 
 def counts(g):
-    c = {"add": 0, "sub": 0, "mul": 0, "neg": 0, "swap": 0, "rotation": 0}
+    c = {"add": 0, "sub": 0, "mul": 0, "neg": 0, "swap": 0, "rotation": 0, "flip": 0}
     for i in g.live():
         op = g.op(i)
         if op in ("add", "sub", "mul", "neg", "swap"):
             c[op] += 1
         elif op in ("mul_by_i", "mul_by_minus_i"):
             c["rotation"] += 1
+        elif op in FLIPS:
+            c["flip"] += 1
     return c
 
 
 CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "swap": "swap_pairs",
          "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
+# The sign of one lane, by the contract's masks.
+FLIPS = {"flip_real": "real_sign_mask", "flip_imag": "imag_sign_mask"}
 
 
 # Bodies issued as the cut into independent pieces of at most this many
@@ -1331,6 +1583,8 @@ def body(g, name, constants, pieces=None):
             expr = "simd::load_aligned<V>(%s)" % constants[key]
         elif op in CALLS:
             expr = "simd::%s(%s)" % (CALLS[op], ", ".join("t%d" % a for a in args))
+        elif op in FLIPS:
+            expr = "simd::flip_signs(t%d, simd::%s(t%d))" % (args[0], FLIPS[op], args[0])
         else:
             raise ValueError(op)
         lines.append("  const V t%d = %s;" % (i, expr))
@@ -1354,8 +1608,48 @@ def body(g, name, constants, pieces=None):
             emit(i)
     flush()
     assert not stores
+    if len(g.stores) in REENTRIES:
+        lines = lines[:2] + reentered(lines[2:], REENTRIES[len(g.stores)])
     lines.append("}")
     return lines
+
+
+# Taken jumps to the next instruction a body of this many points carries.
+# Once a straight-line sequence misses the micro-op cache, the front end
+# decodes it up to its next taken branch; a 128-point body (about 2,900
+# instructions a transform) has none but the loop's, so one evicted line
+# near its start costs the whole body.
+REENTRIES = {128: 7}
+
+
+def reentered(lines, jumps):
+    """lines with `jumps` taken jumps, each after the statement with the
+    fewest live values in the middle half of its share of the body, where
+    the compiler's allocation is least disturbed."""
+    import re
+    last = {}
+    for i, line in enumerate(lines):
+        for name in re.findall(r"\bt\d+\b", line):
+            last[name] = i
+    dying = {}
+    for i in last.values():
+        dying[i] = dying.get(i, 0) + 1
+    live, counts = 0, []
+    for i, line in enumerate(lines):
+        live += line.startswith("  const V t") - dying.get(i, 0)
+        counts.append(live)
+    statements = [i for i, line in enumerate(lines) if line.startswith("  const V t")]
+    share = len(statements) // (jumps + 1)
+    cuts = set()
+    for c in range(1, jumps + 1):
+        middle = statements[c * share - share // 4:c * share + share // 4]
+        cuts.add(min(middle, key=lambda i: (counts[i], abs(i - statements[c * share]))))
+    out = []
+    for i, line in enumerate(lines):
+        out.append(line)
+        if i in cuts:
+            out.append('  asm volatile("jmp 1f\\n1:");')
+    return out
 
 
 LAMBDA = "[](const auto& io) __attribute__((always_inline)) { %s(io); }"
@@ -1511,12 +1805,14 @@ def member(precision, kind, n, address):
             designed = design(n, direction)
         lines.append("")
         c = counts(g)
+        # Sign flips occur only in settled bodies; the other rows keep their form.
+        flips = [("flips", c["flip"])] if c["flip"] else []
         rows.append(emit_cpp.row([("kind", kind), ("size", n), ("direction", direction),
                                   ("forms", ",".join(forms)),
                                   ("adds", c["add"]), ("subs", c["sub"]), ("muls", c["mul"]),
                                   ("negs", c["neg"]), ("swaps", c["swap"]),
-                                  ("rotations", c["rotation"]),
-                                  ("design", "%d/%d/%d" % designed)]))
+                                  ("rotations", c["rotation"])] + flips +
+                                 [("design", "%d/%d/%d" % designed)]))
     if first:
         header = "twiddle_backends.h" if kind == "tw" else "leaf_backends.h"
         out += ['#include "dft/batch/%s"' % header, "",
