@@ -214,6 +214,13 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
 // idx[b] = r, whose runs start at b count P. A table made once per call
 // gives each residue r that start: one load a lane, no division. Ended
 // as leaf_transposed, whose walk (r = b there) costs a little less a lane.
+// Where a vector's lanes stay within one row of residues (360 = 5 4 3 6:
+// 20 residues, five vectors a row), the double leaf reads their runs
+// without the walk's test and branch a lane, which cost 360 about 3 % of
+// its time; the float leaf keeps the walk.
+template <class S>
+inline constexpr bool whole_rows = sizeof(S) == 8;
+
 template <class S, int P, bool Inverse>
 void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
   using V = fixed::wide<S>;
@@ -227,12 +234,21 @@ void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, co
   S* row = dst;
   for (ptrdiff_t m = 0;;) {
     S* out[L];
+    if (whole_rows<S> && r + L <= blocks) {
 #pragma GCC unroll 8
-    for (int l = 0; l < L; ++l) {
-      out[l] = row + run_of[r];
-      if (++r == blocks) {
+      for (int l = 0; l < L; ++l) out[l] = row + run_of[r + l];
+      if ((r += L) == blocks) {
         r = 0;
         row = dst + 2 * P * ++t;
+      }
+    } else {
+#pragma GCC unroll 8
+      for (int l = 0; l < L; ++l) {
+        out[l] = row + run_of[r];
+        if (++r == blocks) {
+          r = 0;
+          row = dst + 2 * P * ++t;
+        }
       }
     }
     const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
