@@ -217,9 +217,11 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
 // Where a vector's lanes stay within one row of residues (360 = 5 4 3 6:
 // 20 residues, five vectors a row), the double leaf reads their runs
 // without the walk's test and branch a lane, which cost 360 about 3 % of
-// its time; the float leaf keeps the walk.
+// its time in avx2. The float leaf keeps the walk, and so does avx, whose
+// leaf is bound by its unfused arithmetic: there the shorter walk read
+// 360 2 to 3 % slower.
 template <class S>
-inline constexpr bool whole_rows = sizeof(S) == 8;
+inline constexpr bool whole_rows = sizeof(S) == 8 && simd::kFusedMultiplyAdd;
 
 template <class S, int P, bool Inverse>
 void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
