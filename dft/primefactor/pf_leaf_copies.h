@@ -206,6 +206,15 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
   }
 }
 
+// The four lanes of a double vector that lie in one row of residues (360
+// = 5 4 3 6: 20 residues, five vectors a row) take their runs from four
+// table reads, without the walk's test and branch a lane: avx2 360 runs
+// about 3 % faster. The float leaf keeps the walk, and so does avx, whose
+// leaf is bound by its unfused arithmetic: there the shorter walk read 360
+// 2 to 3 % slower.
+template <class S>
+inline constexpr bool whole_rows = sizeof(S) == 8 && simd::kFusedMultiplyAdd;
+
 // The leaf of a one-group plan of two twiddled levels or more above it
 // (float): transform t of block b reads the points
 // src[idx[b] + t blocks + k blocks count], and idx is a permutation of the
@@ -214,15 +223,6 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
 // idx[b] = r, whose runs start at b count P. A table made once per call
 // gives each residue r that start: one load a lane, no division. Ended
 // as leaf_transposed, whose walk (r = b there) costs a little less a lane.
-// Where a vector's lanes stay within one row of residues (360 = 5 4 3 6:
-// 20 residues, five vectors a row), the double leaf reads their runs
-// without the walk's test and branch a lane, which cost 360 about 3 % of
-// its time in avx2. The float leaf keeps the walk, and so does avx, whose
-// leaf is bound by its unfused arithmetic: there the shorter walk read
-// 360 2 to 3 % slower.
-template <class S>
-inline constexpr bool whole_rows = sizeof(S) == 8 && simd::kFusedMultiplyAdd;
-
 template <class S, int P, bool Inverse>
 void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, const int32_t* idx) {
   using V = fixed::wide<S>;
