@@ -206,6 +206,15 @@ void leaf_transposed(const S* src, S* dst, int32_t count, int32_t blocks) {
   }
 }
 
+// The four lanes of a double vector that lie in one row of residues (360
+// = 5 4 3 6: 20 residues, five vectors a row) take their runs from four
+// table reads, without the walk's test and branch a lane: avx2 360 runs
+// about 3 % faster. The float leaf keeps the walk, and so does avx, whose
+// leaf is bound by its unfused arithmetic: there the shorter walk read 360
+// 2 to 3 % slower.
+template <class S>
+inline constexpr bool whole_rows = sizeof(S) == 8 && simd::kFusedMultiplyAdd;
+
 // The leaf of a one-group plan of two twiddled levels or more above it
 // (float): transform t of block b reads the points
 // src[idx[b] + t blocks + k blocks count], and idx is a permutation of the
@@ -227,12 +236,21 @@ void leaf_in_input_order(const S* src, S* dst, int32_t count, int32_t blocks, co
   S* row = dst;
   for (ptrdiff_t m = 0;;) {
     S* out[L];
+    if (whole_rows<S> && r + L <= blocks) {
 #pragma GCC unroll 8
-    for (int l = 0; l < L; ++l) {
-      out[l] = row + run_of[r];
-      if (++r == blocks) {
+      for (int l = 0; l < L; ++l) out[l] = row + run_of[r + l];
+      if ((r += L) == blocks) {
         r = 0;
         row = dst + 2 * P * ++t;
+      }
+    } else {
+#pragma GCC unroll 8
+      for (int l = 0; l < L; ++l) {
+        out[l] = row + run_of[r];
+        if (++r == blocks) {
+          r = 0;
+          row = dst + 2 * P * ++t;
+        }
       }
     }
     const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
