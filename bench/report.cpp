@@ -285,7 +285,11 @@ std::string shape_name(const Shape& shape) {
 std::vector<Group> all_groups() {
   std::vector<int> one_dimensional;
   for (int n = 16; n <= (1 << 22); n *= 2) one_dimensional.push_back(n);
-  for (int n : {60, 100, 360, 1000, 6000, 100000, 17, 101, 10007}) one_dimensional.push_back(n);
+  // 70, 80, 144, 240 and 384 stand for the composite lengths between the
+  // usual ones: radices 5 and 7 mixed, a leaf of 16 under one other
+  // factor, a factor 3 over a power of two.
+  for (int n : {60, 100, 360, 1000, 6000, 100000, 70, 80, 144, 240, 384, 17, 101, 10007})
+    one_dimensional.push_back(n);
   Group complex{"complex", "Complex 1-D", {}}, real{"real", "Real 1-D", {}};
   for (int n : one_dimensional) {
     complex.entries.push_back({std::to_string(n), Kind::complex, {{n}, 1, false}});
