@@ -1308,7 +1308,7 @@ class paired_staging {
     const pf_factor& level = records[d];
     pair_fn* both = lowest <= d ? pass(level, records[d + 1], pairs_.in_place) : nullptr;
     const int32_t below = both ? d + 2 : lowest > d + 1 ? lowest : d + 1;
-    if (!children_in_lanes(offset, dst, d, below))
+    if (!children_in_lanes(offset, dst, d, below) && !children_in_order(dst, d, below))
       for (int32_t i = 0; i < level.factor; ++i)
         step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
     if constexpr (sizeof(Real) == 8) {
@@ -1381,6 +1381,54 @@ class paired_staging {
     }
 #endif
     return false;
+  }
+
+  // The children of step d where they are groups (6000 = 5 3 | 5 5 16,
+  // 10000 = 5 5 | 5 5 16) and the step is at level 1: the m_1 children of
+  // the m_0 copies then hold the m_0 m_1 neighbouring residues of the whole
+  // input, so one in-order walk runs all their leaves with contiguous
+  // loads and reads each line of the input once. The copies' walk of one
+  // child gathered runs of m_0 neighbours and met most lines again in the
+  // next child. Then each child's levels, as its step runs them; the
+  // children are independent, so the order changes no result. False where
+  // the plan is not of this form.
+  [[gnu::always_inline]] bool children_in_order([[maybe_unused]] Real* dst,
+                                                [[maybe_unused]] int32_t d,
+                                                [[maybe_unused]] int32_t below) const {
+#if NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (sizeof(Real) == 8)
+      return d == 1 && d + 1 < plan_.last &&
+             plan_.records[d + 2].blocks > 1 && level1_leaves_in_order(dst, below);
+#endif
+    return false;
+  }
+
+  [[gnu::noinline]] bool level1_leaves_in_order(Real* dst, int32_t below) const {
+    const pf_factor* records = plan_.records;
+    const pf_factor& level = records[1];
+    const pf_factor& leaf = plan_.leaf_level();
+    const int32_t copies = records[0].factor;
+    const int32_t p = plan_.leaf_radix();
+    // The strides and the index table make c + i m_0 + index[b] run through
+    // the residues below m_0 m_1 blocks_L once each, as the levels' strides
+    // are the products of the radices above them.
+    const int64_t residues = int64_t{copies} * level.factor * leaf.blocks;
+    auto* in_order = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_in_order[p] : nullptr;
+    if (!in_order || residues > in_order_blocks || leaf.stride != residues ||
+        level.stride != copies || int64_t{level.rest} != int64_t{leaf.blocks} * leaf.factor * p)
+      return false;
+    // Block (c m_1 + i) blocks_L + b of the walk is block b of child i of
+    // copy c, which its step writes at c r_0 + i r_1 + b count p.
+    int32_t idx[in_order_blocks];
+    int32_t* at = idx;
+    for (int32_t c = 0; c < copies; ++c)
+      for (int32_t i = 0; i < level.factor; ++i)
+        for (int32_t b = 0; b < leaf.blocks; ++b) *at++ = c + i * copies + plan_.index[b];
+    in_order(src_, dst, leaf.factor, static_cast<int32_t>(residues), idx);
+    const int64_t copy_step = 2 * int64_t{records[0].rest};
+    for (int32_t i = 0; i < level.factor; ++i)
+      copies_stages(below, dst + 2 * int64_t{i} * level.rest, copies, copy_step);
+    return true;
   }
 
   plan_view plan_;
