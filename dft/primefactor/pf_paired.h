@@ -960,6 +960,9 @@ struct pair_kernels {
   // (the level above the leaf, where a group runs only that)
   group_lanes::outer_fn* lanes_last[radix_slots];
 #endif
+  // The in-order leaf over the children of a level-1 step whose children
+  // are groups (paired_staging::children_in_order), by radix.
+  in_order_fn* children_leaf_in_order[leaf_slots];
 };
 
 // Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
@@ -1018,6 +1021,7 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_in_order[6] = leaf_in_input_order<S, 6, Inverse>;
     set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
     set.leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
+    for (int p : {4, 6, 8, 16}) set.children_leaf_in_order[p] = set.leaf_in_order[p];
     // The leaves of the groups of 3000 (6), 3600 (16), 5000 (8) and
     // 10^5 (8, inputs apart).
     set.lanes_leaf[6] = group_lanes::leaf<6, Inverse, true>;
@@ -1042,6 +1046,10 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
     set.leaf_in_order[4] = leaf_in_input_order<S, 4, Inverse>;
     set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
+    // (12000 and 20000 take leaf 8, 24000 and 30000 leaf 16)
+    set.children_leaf_in_order[4] = set.leaf_in_order[4];
+    set.children_leaf_in_order[8] = set.leaf_in_order[8];
+    set.children_leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
   }
 #endif
   return set;
@@ -1383,22 +1391,22 @@ class paired_staging {
     return false;
   }
 
-  // The children of step d where they are groups (6000 = 5 3 | 5 5 16,
-  // 10000 = 5 5 | 5 5 16) and the step is at level 1: the m_1 children of
-  // the m_0 copies then hold the m_0 m_1 neighbouring residues of the whole
-  // input, so one in-order walk runs all their leaves with contiguous
-  // loads and reads each line of the input once. The copies' walk of one
-  // child gathered runs of m_0 neighbours and met most lines again in the
-  // next child. Then each child's levels, as its step runs them; the
-  // children are independent, so the order changes no result. False where
-  // the plan is not of this form.
+  // The children of step d where they are groups and the step is at
+  // level 1 (double 6000 = 5 3 | 5 5 16, 10000 = 5 5 | 5 5 16; float
+  // 12000 = 5 4 | 5 5 3 8): the m_1 children of the m_0 copies then hold
+  // the m_0 m_1 neighbouring residues of the whole input, so one in-order
+  // walk runs all their leaves with contiguous loads and reads each line
+  // of the input once. A child's copies gathered runs of m_0 neighbours
+  // (double) or ran copy by copy over the whole input (float), and met
+  // most lines again in the next child. Then each child's levels, as its
+  // step runs them; the children are independent, so the order changes no
+  // result. False where the plan is not of this form.
   [[gnu::always_inline]] bool children_in_order([[maybe_unused]] Real* dst,
                                                 [[maybe_unused]] int32_t d,
                                                 [[maybe_unused]] int32_t below) const {
 #if NXR_BUILD_VECTOR_BITS == 256
-    if constexpr (sizeof(Real) == 8)
-      return d == 1 && d + 1 < plan_.last &&
-             plan_.records[d + 2].blocks > 1 && level1_leaves_in_order(dst, below);
+    return d == 1 && d + 1 < plan_.last && plan_.records[d + 2].blocks > 1 &&
+           level1_leaves_in_order(dst, below);
 #endif
     return false;
   }
@@ -1413,7 +1421,8 @@ class paired_staging {
     // the residues below m_0 m_1 blocks_L once each, as the levels' strides
     // are the products of the radices above them.
     const int64_t residues = int64_t{copies} * level.factor * leaf.blocks;
-    auto* in_order = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_in_order[p] : nullptr;
+    auto* in_order =
+        p < pair_kernels<Real>::leaf_slots ? pairs_.children_leaf_in_order[p] : nullptr;
     if (!in_order || residues > in_order_blocks || leaf.stride != residues ||
         level.stride != copies || int64_t{level.rest} != int64_t{leaf.blocks} * leaf.factor * p)
       return false;
@@ -1426,8 +1435,12 @@ class paired_staging {
         for (int32_t b = 0; b < leaf.blocks; ++b) *at++ = c + i * copies + plan_.index[b];
     in_order(src_, dst, leaf.factor, static_cast<int32_t>(residues), idx);
     const int64_t copy_step = 2 * int64_t{records[0].rest};
-    for (int32_t i = 0; i < level.factor; ++i)
-      copies_stages(below, dst + 2 * int64_t{i} * level.rest, copies, copy_step);
+    for (int32_t i = 0; i < level.factor; ++i) {
+      Real* child = dst + 2 * int64_t{i} * level.rest;
+      if constexpr (sizeof(Real) == 8) copies_stages(below, child, copies, copy_step);
+      else
+        for (int32_t c = 0; c < copies; ++c) stages(below, child + c * copy_step);
+    }
     return true;
   }
 
