@@ -1062,7 +1062,9 @@ constexpr pair_kernels<S> make_pair_kernels() {
 // sub-problems; a breadth-first group pairs its levels from the leaf's
 // side. A plan of three levels of an even length runs all three in one
 // pass. A step whose children are groups of the two levels above the leaf
-// runs them four at a time, one per lane (pf_group_lanes.h).
+// runs them four at a time, one per lane (pf_group_lanes.h); other group
+// children of the step at level 1 take their leaves in one walk in input
+// order (children_in_order).
 template <class Real>
 class paired_staging {
  public:
