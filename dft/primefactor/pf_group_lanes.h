@@ -22,7 +22,12 @@
 // the leaf's gathers and lane walk. (Keeping the vectors in the groups' own
 // stage regions instead of a frame, so that larger groups could take the
 // lanes, cost more address arithmetic than it saved; a frame of 400 points,
-// 6000's, ran slower than the one-copy path.)
+// 6000's, ran slower than the one-copy path with fewer instructions: four
+// such groups fill 25 KiB of the 32 KiB first-level cache, which the input
+// and stage lines evict between the phases. Running the inner level block
+// by block right behind the leaf kept the frame there for that phase, but
+// the outer phase then missed instead; 6000 and 10000 take the in-order
+// leaf of paired_staging::children_in_order.)
 //
 // Each lane sees the operations of the one-copy path in its order, on the
 // same generated butterflies and the same twiddle product: the leaf, then

@@ -960,6 +960,9 @@ struct pair_kernels {
   // (the level above the leaf, where a group runs only that)
   group_lanes::outer_fn* lanes_last[radix_slots];
 #endif
+  // The in-order leaf over the children of a level-1 step whose children
+  // are groups (paired_staging::children_in_order), by radix.
+  in_order_fn* children_leaf_in_order[leaf_slots];
 };
 
 // Radices 3, 4 and 5 pair with each other (9 to 25 points, up to 125 in
@@ -1018,6 +1021,7 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_in_order[6] = leaf_in_input_order<S, 6, Inverse>;
     set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
     set.leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
+    for (int p : {4, 6, 8, 16}) set.children_leaf_in_order[p] = set.leaf_in_order[p];
     // The leaves of the groups of 3000 (6), 3600 (16), 5000 (8) and
     // 10^5 (8, inputs apart).
     set.lanes_leaf[6] = group_lanes::leaf<6, Inverse, true>;
@@ -1042,6 +1046,10 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
     set.leaf_in_order[4] = leaf_in_input_order<S, 4, Inverse>;
     set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
+    // (12000 and 20000 take leaf 8, 24000 and 30000 leaf 16)
+    set.children_leaf_in_order[4] = set.leaf_in_order[4];
+    set.children_leaf_in_order[8] = set.leaf_in_order[8];
+    set.children_leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
   }
 #endif
   return set;
@@ -1054,7 +1062,9 @@ constexpr pair_kernels<S> make_pair_kernels() {
 // sub-problems; a breadth-first group pairs its levels from the leaf's
 // side. A plan of three levels of an even length runs all three in one
 // pass. A step whose children are groups of the two levels above the leaf
-// runs them four at a time, one per lane (pf_group_lanes.h).
+// runs them four at a time, one per lane (pf_group_lanes.h); other group
+// children of the step at level 1 take their leaves in one walk in input
+// order (children_in_order).
 template <class Real>
 class paired_staging {
  public:
@@ -1308,7 +1318,7 @@ class paired_staging {
     const pf_factor& level = records[d];
     pair_fn* both = lowest <= d ? pass(level, records[d + 1], pairs_.in_place) : nullptr;
     const int32_t below = both ? d + 2 : lowest > d + 1 ? lowest : d + 1;
-    if (!children_in_lanes(offset, dst, d, below))
+    if (!children_in_lanes(offset, dst, d, below) && !children_in_order(dst, d, below))
       for (int32_t i = 0; i < level.factor; ++i)
         step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
     if constexpr (sizeof(Real) == 8) {
@@ -1381,6 +1391,59 @@ class paired_staging {
     }
 #endif
     return false;
+  }
+
+  // The children of step d where they are groups and the step is at
+  // level 1 (double 6000 = 5 3 | 5 5 16, 10000 = 5 5 | 5 5 16; float
+  // 12000 = 5 4 | 5 5 3 8): the m_1 children of the m_0 copies then hold
+  // the m_0 m_1 neighbouring residues of the whole input, so one in-order
+  // walk runs all their leaves with contiguous loads and reads each line
+  // of the input once. A child's copies gathered runs of m_0 neighbours
+  // (double) or ran copy by copy over the whole input (float), and met
+  // most lines again in the next child. Then each child's levels, as its
+  // step runs them; the children are independent, so the order changes no
+  // result. False where the plan is not of this form.
+  [[gnu::always_inline]] bool children_in_order([[maybe_unused]] Real* dst,
+                                                [[maybe_unused]] int32_t d,
+                                                [[maybe_unused]] int32_t below) const {
+#if NXR_BUILD_VECTOR_BITS == 256
+    return d == 1 && d + 1 < plan_.last && plan_.records[d + 2].blocks > 1 &&
+           level1_leaves_in_order(dst, below);
+#endif
+    return false;
+  }
+
+  [[gnu::noinline]] bool level1_leaves_in_order(Real* dst, int32_t below) const {
+    const pf_factor* records = plan_.records;
+    const pf_factor& level = records[1];
+    const pf_factor& leaf = plan_.leaf_level();
+    const int32_t copies = records[0].factor;
+    const int32_t p = plan_.leaf_radix();
+    // The strides and the index table make c + i m_0 + index[b] run through
+    // the residues below m_0 m_1 blocks_L once each, as the levels' strides
+    // are the products of the radices above them.
+    const int64_t residues = int64_t{copies} * level.factor * leaf.blocks;
+    auto* in_order =
+        p < pair_kernels<Real>::leaf_slots ? pairs_.children_leaf_in_order[p] : nullptr;
+    if (!in_order || residues > in_order_blocks || leaf.stride != residues ||
+        level.stride != copies || int64_t{level.rest} != int64_t{leaf.blocks} * leaf.factor * p)
+      return false;
+    // Block (c m_1 + i) blocks_L + b of the walk is block b of child i of
+    // copy c, which its step writes at c r_0 + i r_1 + b count p.
+    int32_t idx[in_order_blocks];
+    int32_t* at = idx;
+    for (int32_t c = 0; c < copies; ++c)
+      for (int32_t i = 0; i < level.factor; ++i)
+        for (int32_t b = 0; b < leaf.blocks; ++b) *at++ = c + i * copies + plan_.index[b];
+    in_order(src_, dst, leaf.factor, static_cast<int32_t>(residues), idx);
+    const int64_t copy_step = 2 * int64_t{records[0].rest};
+    for (int32_t i = 0; i < level.factor; ++i) {
+      Real* child = dst + 2 * int64_t{i} * level.rest;
+      if constexpr (sizeof(Real) == 8) copies_stages(below, child, copies, copy_step);
+      else
+        for (int32_t c = 0; c < copies; ++c) stages(below, child + c * copy_step);
+    }
+    return true;
   }
 
   plan_view plan_;

@@ -67,12 +67,12 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{13, 13, 13}, "leaf 13, radix-13 stages of odd rest"},
     {{3, 3, 3, 3, 3, 3, 3}, "leaf 3, count 3, depth-first"},
     {{4, 3, 17, 17}, "leaf 4, a radix-3 level between generic ones"},
-    {{4, 4, 3, 5, 5, 5}, "leaf 16, depth-first"},
+    {{4, 4, 3, 5, 5, 5}, "6000: leaf 16, depth-first"},
     {{3, 5, 7, 11, 13}, "odd, every odd fixed radix"},
     {{6, 4, 3, 7, 11, 13}, "even, every odd fixed radix and 4"},
     {{4, 5, 5}, "leaf 4, radix-5 stages of rest 4 and 20"},
     {{6, 4, 3, 5}, "leaf 6, radix-3 stage of rest 24"},
-    {{4, 4, 5, 5, 5, 5}, "leaf 16, depth-first two levels deep"},
+    {{4, 4, 5, 5, 5, 5}, "10000: leaf 16, depth-first two levels deep"},
     {{2, 4, 4, 5, 5, 5, 5, 5}, "leaf 8, radix-4 level, depth-first"},
     {{4, 7, 11}, "308: leaf 4, radix 11 outermost over a pair-split rest"},
     {{2, 7, 11, 13}, "2002: leaf 2, depth-first, radix 13 outermost"},
@@ -161,6 +161,11 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{8, 3, 5, 3}, "360: leaf 8 of 45 transforms under three levels in one group"},
     {{4, 4, 3, 5}, "240: leaf 16 of fifteen transforms under two levels"},
     {{8, 3, 5, 3, 3}, "1080: leaf 8, 45 transforms in each of three depth-first copies"},
+    // A step at level 1 whose children are groups: the leaves of all its
+    // children's copies read the whole input in order (6000 and 10000
+    // above take leaf 16 over 75 and 125 residues).
+    {{4, 3, 3, 5, 5, 5}, "4500: leaf 4 over the children of the level-1 step, 375 residues"},
+    {{6, 4, 3, 5, 5, 5}, "9000: leaf 6 over the children of the level-1 step, 500 residues"},
     {{4, 4, 3, 5, 7}, "1680: leaf 16, fifteen transforms in each of seven depth-first copies"},
 });
 

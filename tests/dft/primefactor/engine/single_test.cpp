@@ -292,6 +292,11 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // reaching back over 375 transforms a step).
     {{4, 4, 3, 5, 5, 5}, "6000: 5 3 | 5 5 16"},
     {{6, 5, 5, 5, 11}, "8250: 11 | 5 5 5 6, leaf 6"},
+    // A step at level 1 whose children are groups: the leaves of all its
+    // children's copies read the whole input in order, where each copy's
+    // input alone is not contiguous.
+    {{2, 4, 3, 4, 5, 5, 5}, "12000: leaf 8 over the children of the level-1 step"},
+    {{4, 4, 4, 3, 5, 5, 5}, "24000: leaf 16 over the children of the level-1 step"},
     {{17, 19}, "L = 0, generic"},
     {{17, 2, 19}, "radix-2 inner level over an odd rest"},
     {{17, 17, 17}, "depth-first, leaf and level share a table"},
