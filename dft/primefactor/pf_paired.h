@@ -738,15 +738,14 @@ template <class S, int Po, int Pi, bool Inverse>
 #endif
 
 #if NXR_BUILD_VECTOR_BITS == 256
-// Four complex floats (16 bytes) at `first` and at `second` as the halves
-// of one vector. A piece that is not the last of its row comes from the
-// 32-byte load starting at it, the last from the one ending at it, so
-// nothing outside the row's table or block is read.
-[[gnu::always_inline]] inline simd::f32x8 float_pieces(const float* first, const float* second,
-                                                       bool last) {
-  using V = simd::f32x8;
-  if (!last) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
-  return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+// Two complex floats (16 bytes) at `first` and two at `second` as the
+// halves of one vector, in 16-byte loads: each piece is one store of the
+// level below (a radix-2 leaf's run), so that the loads take their data
+// from the stores; a 32-byte load over two of them waited for both to
+// reach the cache.
+[[gnu::always_inline]] inline simd::f32x8 float_pieces(const float* first, const float* second) {
+  return (simd::f32x8)simd::load_halves(reinterpret_cast<const double*>(first),
+                                        reinterpret_cast<const double*>(second));
 }
 
 // Two float levels over an inner rest of 2 (the 2 mod 4 lengths over a
@@ -778,7 +777,7 @@ template <int Po, int Pi, bool Inverse>
 #pragma GCC unroll 8
   for (int k = 1; k < Pi; ++k) {
     const float* pair = itw + 4 * (k - 1);
-    const V both = float_pieces(pair, pair, k + 1 == Pi);
+    const V both = float_pieces(pair, pair);
     V c, d;
     simd::deinterleave(both, both, c, d);
     frame_store(inner_tw[k][0], c, d);
@@ -797,8 +796,7 @@ template <int Po, int Pi, bool Inverse>
         at[q] = otw + 4 * (Po - 1) * pair + 4 * (v - 1);
       }
       V c, d;
-      simd::deinterleave(float_pieces(at[0], at[1], v + 1 == Po),
-                         float_pieces(at[2], at[3], v + 1 == Po), c, d);
+      simd::deinterleave(float_pieces(at[0], at[1]), float_pieces(at[2], at[3]), c, d);
       frame_store(outer_tw[ch][v][0], c, d);
     }
   }
@@ -815,8 +813,8 @@ template <int Po, int Pi, bool Inverse>
       V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
       for (int k = 0; k < Pi; ++k)
-        simd::deinterleave(float_pieces(at[0] + 4 * k, at[1] + 4 * k, k + 1 == Pi),
-                           float_pieces(at[2] + 4 * k, at[3] + 4 * k, k + 1 == Pi), xr[k], xi[k]);
+        simd::deinterleave(float_pieces(at[0] + 4 * k, at[1] + 4 * k),
+                           float_pieces(at[2] + 4 * k, at[3] + 4 * k), xr[k], xi[k]);
       split_twiddled_butterfly<float, Pi, Inverse>(xr, xi, inner_tw[0][0]);
 #pragma GCC unroll 2
       for (int ch = 0; ch < chunks; ++ch) {
