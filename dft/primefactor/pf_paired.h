@@ -21,7 +21,9 @@
 //
 // The pass is written over the precision: the double engine's groups are
 // pairs of columns, the float engine's quads. The float engine pairs its
-// quad-split levels only; its interleaved rests keep the one-level kernels.
+// quad-split levels and, in the 256-bit builds, two levels over an
+// interleaved rest of 2 (rest_two_pairs); its other interleaved rests keep
+// the one-level kernels.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
 #define NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
 
@@ -740,9 +742,7 @@ template <class S, int Po, int Pi, bool Inverse>
 #if NXR_BUILD_VECTOR_BITS == 256
 // Two complex floats (16 bytes) at `first` and two at `second` as the
 // halves of one vector, in 16-byte loads: each piece is one store of the
-// level below (a radix-2 leaf's run), so that the loads take their data
-// from the stores; a 32-byte load over two of them waited for both to
-// reach the cache.
+// level below (a radix-2 leaf's run), and nothing around it is read.
 [[gnu::always_inline]] inline simd::f32x8 float_pieces(const float* first, const float* second) {
   return (simd::f32x8)simd::load_halves(reinterpret_cast<const double*>(first),
                                         reinterpret_cast<const double*>(second));
