@@ -21,7 +21,9 @@
 //
 // The pass is written over the precision: the double engine's groups are
 // pairs of columns, the float engine's quads. The float engine pairs its
-// quad-split levels only; its interleaved rests keep the one-level kernels.
+// quad-split levels and, in the 256-bit builds, two levels over an
+// interleaved rest of 2 (rest_two_pairs); its other interleaved rests keep
+// the one-level kernels.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
 #define NXR_DFT_PRIMEFACTOR_PF_PAIRED_H
 
@@ -737,6 +739,130 @@ template <class S, int Po, int Pi, bool Inverse>
 }
 #endif
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Two complex floats (16 bytes) at `first` and two at `second` as the
+// halves of one vector, in 16-byte loads: each piece is one store of the
+// level below (a radix-2 leaf's run), and nothing around it is read.
+[[gnu::always_inline]] inline simd::f32x8 float_pieces(const float* first, const float* second) {
+  return (simd::f32x8)simd::load_halves(reinterpret_cast<const double*>(first),
+                                        reinterpret_cast<const double*>(second));
+}
+
+// Two float levels over an inner rest of 2 (the 2 mod 4 lengths over a
+// radix-2 leaf: 50 = 5 5 2, the inside of real 100), interleaved in and
+// out, `blocks` consecutive outer blocks of 4 Po Pi scalars. One level at
+// a time, each level's ten-odd butterflies fill a vector and a half and
+// go through memory interleaved between them. Here the inner butterflies
+// take four inner blocks a vector, lane 2 t + c for block t and column c
+// (as the one-level kernel's groups across blocks), and the outer ones
+// eight columns a vector; the 64-bit column pairs change places in
+// registers between the two (one 4 x 4 transpose of complex lanes per
+// four blocks and four legs) and stay split. Spare lanes repeat the last
+// block, leg or column pair and are never stored. Both levels' twiddles
+// depend on the column alone and are split once per call. All loads of a
+// block come before its stores, so src may equal dst. Each lane sees the
+// one-level kernels' operations: their results bit for bit.
+template <int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void rest_two_pairs(const float* src, float* dst, int32_t, int32_t blocks,
+                                      const void* outer_twiddles, const void* inner_twiddles) {
+  using V = simd::f32x8;
+  constexpr int groups = (Po + 3) / 4;  // inner vectors: four inner blocks each
+  constexpr int chunks = (Pi + 3) / 4;  // outer vectors: eight columns (four legs) each
+  constexpr ptrdiff_t block = 4 * Pi;   // scalars per inner block
+  constexpr ptrdiff_t size = Po * block;
+  const auto* itw = static_cast<const float*>(inner_twiddles);
+  const auto* otw = static_cast<const float*>(outer_twiddles);
+  // The inner twiddles: columns 0 and 1 of leg k in every 64-bit pair.
+  alignas(32) float inner_tw[Pi][2][8];
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    const float* pair = itw + 4 * (k - 1);
+    const V both = float_pieces(pair, pair);
+    V c, d;
+    simd::deinterleave(both, both, c, d);
+    frame_store(inner_tw[k][0], c, d);
+  }
+  // The outer twiddles of leg v, columns 8 ch ... 8 ch + 7: their pairs
+  // (2 q, 2 q + 1) sit 4 (Po - 1) scalars apart.
+  alignas(32) float outer_tw[chunks][Po][2][8];
+#pragma GCC unroll 2
+  for (int ch = 0; ch < chunks; ++ch) {
+#pragma GCC unroll 8
+    for (int v = 1; v < Po; ++v) {
+      const float* at[4];
+#pragma GCC unroll 4
+      for (int q = 0; q < 4; ++q) {
+        const int pair = 4 * ch + q < Pi ? 4 * ch + q : Pi - 1;
+        at[q] = otw + 4 * (Po - 1) * pair + 4 * (v - 1);
+      }
+      V c, d;
+      simd::deinterleave(float_pieces(at[0], at[1]), float_pieces(at[2], at[3]), c, d);
+      frame_store(outer_tw[ch][v][0], c, d);
+    }
+  }
+  for (int32_t b = 0; b < blocks; ++b) {
+    const float* in = src + size * b;
+    float* out = dst + size * b;
+    alignas(32) float frame[chunks][Po][2][8];
+#pragma GCC unroll 2
+    for (int g = 0; g < groups; ++g) {
+      reload_after(inner_tw);
+      const float* at[4];
+#pragma GCC unroll 4
+      for (int q = 0; q < 4; ++q) at[q] = in + block * (4 * g + q < Po ? 4 * g + q : Po - 1);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k)
+        simd::deinterleave(float_pieces(at[0] + 4 * k, at[1] + 4 * k),
+                           float_pieces(at[2] + 4 * k, at[3] + 4 * k), xr[k], xi[k]);
+      split_twiddled_butterfly<float, Pi, Inverse>(xr, xi, inner_tw[0][0]);
+#pragma GCC unroll 2
+      for (int ch = 0; ch < chunks; ++ch) {
+        V re[4], im[4];
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+          const int k = 4 * ch + j < Pi ? 4 * ch + j : Pi - 1;
+          re[j] = xr[k];
+          im[j] = xi[k];
+        }
+        simd::transpose_complex(re);
+        simd::transpose_complex(im);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q)
+          if (4 * g + q < Po) frame_store(frame[ch][4 * g + q][0], re[q], im[q]);
+      }
+    }
+    reload_after(frame);
+#pragma GCC unroll 1
+    for (int ch = 0; ch < chunks; ++ch) {
+      // Columns 8 ch ... of 2 Pi are stored.
+      constexpr int columns = 2 * Pi;
+      const int stored = columns - 8 * ch < 8 ? columns - 8 * ch : 8;
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) frame_load(frame[ch][v][0], xr[v], xi[v]);
+#pragma GCC unroll 8
+      for (int v = 1; v < Po; ++v) {
+        V c, d;
+        frame_load(outer_tw[ch][v][0], c, d);
+        split_stage::twiddle<Inverse>(xr[v], xi[v], c, d);
+      }
+      split_stage::butterfly<float, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        float* at = out + 16 * ch + block * v;
+        V low, high;
+        simd::interleave(xr[v], xi[v], low, high);
+        if (stored >= 4) simd::store(at, low);
+        else simd::store_low_half(at, low);
+        if (stored == 8) simd::store(at + 8, high);
+        else if (stored == 6) simd::store_low_half(at + 8, high);
+      }
+    }
+  }
+}
+#endif
+
 // `blocks` consecutive outer blocks of Po Pi ri elements, block-split in;
 // block-split out, or interleaved (the outermost pass). One body serves
 // both outputs: the choice costs a predictable branch per leg, two bodies
@@ -959,6 +1085,9 @@ struct pair_kernels {
   group_lanes::outer_fn* lanes_outer[radix_slots];
   // (the level above the leaf, where a group runs only that)
   group_lanes::outer_fn* lanes_last[radix_slots];
+  // Float levels over an inner rest of 2 (rest_two_pairs), in place and
+  // outermost alike.
+  pair_fn* rest_two[radix_slots][radix_slots];
 #endif
   // The in-order leaf over the children of a level-1 step whose children
   // are groups (paired_staging::children_in_order), by radix.
@@ -1040,6 +1169,11 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.lanes_outer[5] = group_lanes::outer_level<5, Inverse>;
     set.lanes_last[5] = group_lanes::last_level<5, Inverse>;
   } else {
+    // Radices 3 and 5 only: the other side of a radix-2 leaf is odd.
+    set.rest_two[3][3] = rest_two_pairs<3, 3, Inverse>;
+    set.rest_two[3][5] = rest_two_pairs<3, 5, Inverse>;
+    set.rest_two[5][3] = rest_two_pairs<5, 3, Inverse>;
+    set.rest_two[5][5] = rest_two_pairs<5, 5, Inverse>;
     // The in-order leaf's lookup of the block costs a little more a lane:
     // one twiddled level above the leaf keeps the transposed walk.
     set.leaf_transposed[2] = leaf_transposed<S, 2, Inverse>;
@@ -1148,6 +1282,10 @@ class paired_staging {
                                        [pair_kernels<Real>::radix_slots]) const {
     constexpr int slots = pair_kernels<Real>::radix_slots;
     if (outer.factor >= slots || inner.factor >= slots) return nullptr;
+#if NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (sizeof(Real) == 4)
+      if (inner.rest == 2) return pairs_.rest_two[outer.factor][inner.factor];
+#endif
     return inner.rest % fixed::block_width<Real> == 0 ? table[outer.factor][inner.factor]
                                                       : pairs_.odd[outer.factor][inner.factor];
   }

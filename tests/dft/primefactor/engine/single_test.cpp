@@ -342,6 +342,13 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 3, 3, 3, 3, 3}, "486: radix 3 over a rest of 2, 243 blocks"},
     {{2, 5, 3, 3, 5}, "450: radix 3 over a rest of 2, 75 blocks"},
     {{2, 3, 5, 2}, "60: radix 3 over a rest of 2, ten blocks"},
+    // Two radix-3/5 levels over a rest of 2, which the 256-bit builds run
+    // in one pass (four inner blocks, then eight columns a vector): each
+    // order of radices outermost (50, 18 and 30 above), and in place over
+    // several blocks below the outermost level (450 and 486 above).
+    {{2, 5, 3}, "30: radix 3 over radix 5 over a rest of 2"},
+    {{2, 5, 5, 3}, "150: radix 5 over radix 5 over a rest of 2, three blocks, then radix 3"},
+    {{2, 3, 5, 5}, "150: radix 5 over radix 3 over a rest of 2, five blocks, then radix 5"},
     // One block of an interleaved rest whose last two butterflies run in a
     // four-lane group ending at them, except where it would reach back past
     // butterfly 0 of an odd rest.
