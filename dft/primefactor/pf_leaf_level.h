@@ -42,10 +42,8 @@ namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 
-// src read, dst written in natural interleaved order; tw the level's
-// block-split twiddle table.
-using leaf_level_fn = void(const double* src, double* dst, const void* tw);
-
+// The passes read src and write dst in natural interleaved order; tw is
+// the level's twiddle table.
 template <int Po, int P, bool Inverse>
 [[gnu::noinline]] void leaf_level_run(const double* src, double* dst, const void* twiddles) {
   using S = double;
@@ -102,14 +100,94 @@ template <int Po, int P, bool Inverse>
   }
 }
 
+// The float form over a leaf of 6 (30, 42): the level's rest of 6 is
+// interleaved, its twiddles pairs of columns (interleaved_twiddles). A
+// vector's two 128-bit halves take two groups of four: the leaf the
+// transforms 0 ... 3 and Po - 4 ... Po - 1, the level the columns 0 ... 3
+// and 2 ... 5, so that every lane is used and each of the two phases runs
+// its network once. A frame point is one transform's two quads side by
+// side, stored and loaded as whole vectors.
+template <int Po, int P, bool Inverse>
+[[gnu::noinline]] void leaf_level_run32(const float* src, float* dst, const void* twiddles) {
+  using S = float;
+  using V = simd::f32x8;
+  constexpr int Q = 4;
+  static_assert(Po >= Q && Po <= 2 * Q && P == 6);
+  constexpr int first[2] = {0, Po - Q};
+  constexpr int column[2] = {0, P - Q};
+  alignas(32) S frame[Po][2][2 * Q];
+  {
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k)
+      simd::deinterleave(simd::load<V>(src + 2 * (first[0] + k * Po)),
+                         simd::load<V>(src + 2 * (first[1] + k * Po)), re[k], im[k]);
+    split_stage::butterfly<S, Inverse>(re, im);
+    // Within each half, lanes were transforms: after the transpose, lane
+    // i of vector l holds column c + i of transform first[half] + l.
+    V xr[2][Q], xi[2][Q];
+#pragma GCC unroll 4
+    for (int i = 0; i < Q; ++i)
+#pragma GCC unroll 2
+      for (int h = 0; h < 2; ++h) {
+        xr[h][i] = re[column[h] + i];
+        xi[h][i] = im[column[h] + i];
+      }
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+      simd::transpose_halves(xr[h]);
+      simd::transpose_halves(xi[h]);
+    }
+#pragma GCC unroll 4
+    for (int l = 0; l < Q; ++l) {
+      frame_store(frame[first[0] + l][0], simd::low_halves(xr[0][l], xr[1][l]),
+                  simd::low_halves(xi[0][l], xi[1][l]));
+      frame_store(frame[first[1] + l][0], simd::high_halves(xr[0][l], xr[1][l]),
+                  simd::high_halves(xi[0][l], xi[1][l]));
+    }
+  }
+  reload_after(frame);
+  const auto* tw = static_cast<const S*>(twiddles);
+  V xr[Po], xi[Po];
+#pragma GCC unroll 16
+  for (int t = 0; t < Po; ++t) frame_load(frame[t][0], xr[t], xi[t]);
+  // Leg k's pairs of columns: pair q holds columns 2q, 2q + 1, the pairs
+  // of one leg 4 (Po - 1) scalars apart; the last leg's second pair read
+  // from the 8 scalars that end at it, so nothing outside the table is
+  // read.
+  constexpr ptrdiff_t next = 4 * (Po - 1);
+#pragma GCC unroll 16
+  for (int k = 1; k < Po; ++k) {
+    const S* leg = tw + 4 * (k - 1);
+    auto two = [k](const S* a, const S* b) {
+      if (k + 1 < Po) return simd::low_halves(simd::load<V>(a), simd::load<V>(b));
+      return simd::high_halves(simd::load<V>(a - 4), simd::load<V>(b - 4));
+    };
+    V c, d;
+    simd::deinterleave(two(leg + next * (column[0] / 2), leg + next * (column[0] / 2 + 1)),
+                       two(leg + next * (column[1] / 2), leg + next * (column[1] / 2 + 1)), c, d);
+    split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
+  }
+  split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 16
+  for (int v = 0; v < Po; ++v) {
+    V low, high;
+    simd::interleave(xr[v], xi[v], low, high);
+    simd::store(dst + 2 * (column[0] + v * P), low);
+    simd::store(dst + 2 * (column[1] + v * P), high);
+  }
+}
+
 // The passes by outer radix and leaf radix, and the one a plan takes, or
 // null: one level (L = 0) over the leaf, the leaf's transforms contiguous.
+template <class S>
 struct leaf_level_table {
+  using fn = void(const S* src, S* dst, const void* tw);
   static constexpr int outer_slots = 8;
   static constexpr int leaf_slots = 7;
-  leaf_level_fn* by_radices[outer_slots][leaf_slots]{};
+  fn* by_radices[outer_slots][leaf_slots]{};
 
-  leaf_level_fn* find(const dft_spec<double>& spec) const {
+  fn* find(const dft_spec<S>& spec) const {
     const pf_factor* records = spec.factors;
     if (spec.last_factor_index != 0 || records[0].stride != 1) return nullptr;
     const int32_t po = records[0].factor, p = records[1].factor;
@@ -118,9 +196,8 @@ struct leaf_level_table {
   }
 
   // Runs the plan's pass where it has one; false where not.
-  [[gnu::always_inline]] bool run(const dft_spec<double>& plan, const double* src,
-                                  double* dst) const {
-    leaf_level_fn* const whole = find(plan);
+  [[gnu::always_inline]] bool run(const dft_spec<S>& plan, const S* src, S* dst) const {
+    fn* const whole = find(plan);
     if (whole == nullptr) return false;
     whole(src + 2 * int64_t{plan.index_table[0]}, dst, plan.factors[0].twiddles);
     return true;
@@ -128,7 +205,15 @@ struct leaf_level_table {
 };
 
 template <bool Inverse>
-struct leaf_level_passes : leaf_level_table {
+struct leaf_level_passes32 : leaf_level_table<float> {
+  constexpr leaf_level_passes32() {
+    by_radices[5][6] = leaf_level_run32<5, 6, Inverse>;
+    by_radices[7][6] = leaf_level_run32<7, 6, Inverse>;
+  }
+};
+
+template <bool Inverse>
+struct leaf_level_passes : leaf_level_table<double> {
   constexpr leaf_level_passes() {
     by_radices[4][6] = leaf_level_run<4, 6, Inverse>;
     by_radices[5][4] = leaf_level_run<5, 4, Inverse>;
