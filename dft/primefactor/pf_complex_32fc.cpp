@@ -113,19 +113,17 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   const kernels32& set = Inverse ? inverse_kernels32 : forward_kernels32;
   if constexpr (pairs_levels32) {
     static constexpr paired::pair_kernels<float> pairs = with_leaf_copies32<Inverse>();
-    if (plan.last_factor_index == 0) {
-#if NXR_BUILD_VECTOR_BITS == 256
-      static constexpr paired::leaf_level_passes32<Inverse> one_level{};
-      if (one_level.run(plan, src, dst)) return;
-#endif
-      paired::run_complex_paired(plan, set, pairs, src, dst, work);
-    } else if (plan.last_factor_index == 1) {
+    if (plan.last_factor_index == 1) {
 #if NXR_BUILD_VECTOR_BITS == 256
       static constexpr paired::leaf4_pair32_passes<Inverse> whole_passes{};
       if (whole_passes.run(plan, src, dst, work)) return;
 #endif
       two_level_plan32(plan, set, pairs, src, dst, work);
     } else {
+#if NXR_BUILD_VECTOR_BITS == 256
+      static constexpr paired::leaf_level_passes32<Inverse> one_level{};
+      if (one_level.run(plan, src, dst)) return;
+#endif
       paired::run_complex_paired(plan, set, pairs, src, dst, work);
     }
   } else {
