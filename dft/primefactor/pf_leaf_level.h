@@ -1,8 +1,10 @@
-// The whole of a double plan of one twiddled level over an even leaf
-// (30 = 5 over 6, the half of real 60; 20, 24, 28, 42) in one pass, for
-// the 256-bit builds: the leaf's results stay in a small frame, laid out
-// as the level reads them, and the level writes the output in natural
-// interleaved order.
+// The whole of a plan of one twiddled level over an even leaf in one
+// pass, for the 256-bit builds (double 20, 24, 28, 30, 42 over leaves of
+// 4 and 6; float 30 and 42 over a leaf of 6; 30 = 5 over 6 is the half of
+// real 60): the leaf's results stay in a small frame, laid out as the
+// level reads them, and the level writes the output in natural
+// interleaved order. The double form first; the float form below says
+// how it differs.
 //
 // Leaf transform t (t < Po) reads the points src[t + k Po] (k < P), so
 // the transforms cover the input in order: four to a vector, each point
