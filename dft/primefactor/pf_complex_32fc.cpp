@@ -14,6 +14,7 @@
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_leaf4_pair_32f.h"
+#include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
@@ -119,6 +120,10 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
 #endif
       two_level_plan32(plan, set, pairs, src, dst, work);
     } else {
+#if NXR_BUILD_VECTOR_BITS == 256
+      static constexpr paired::leaf_level_passes32<Inverse> one_level{};
+      if (one_level.run(plan, src, dst)) return;
+#endif
       paired::run_complex_paired(plan, set, pairs, src, dst, work);
     }
   } else {

@@ -152,6 +152,14 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // the 256-bit builds, the leaf's results handed over as whole quads (60
     // and 100 above; 36 ends on a group reaching back by three lanes).
     {{4, 3, 3}, "36: leaf 4 of nine transforms, radix 3 over radix 3 in one pass"},
+    // One level over a leaf of 4 or 6 in one group runs as one pass in the
+    // 256-bit builds, the leaf's results handed over as quads of columns
+    // (24 = {6, 4} above): a leaf ending on a group reaching back by one
+    // to three lanes, columns ending on a quad reaching back by two.
+    {{6, 5}, "30: leaf 6 of five transforms, radix-5 level in one pass"},
+    {{4, 5}, "20: leaf 4 of five transforms, radix-5 level in one pass"},
+    {{4, 7}, "28: leaf 4 of seven transforms, radix-7 level in one pass"},
+    {{6, 7}, "42: leaf 6 of seven transforms, radix-7 level in one pass"},
     // One group of two levels or more above a leaf of 4, 6, 8 or 16: the
     // leaf reads the input in order (324, 360 = {6, 3, 4, 5} and 144 above
     // take leaves 4, 6 and 16 this way). Below a depth-first level 0 whose

@@ -358,6 +358,12 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // six butterflies in one vector.
     {{2, 3, 5}, "30: radix 5 over a rest of 6"},
     {{5, 7}, "35: radix 5 over a rest of 7"},
+    // One level over a leaf of 6 (the inside of real 60) runs as one pass
+    // in the 256-bit builds: the leaf's transforms 0 ... 3 and the last
+    // four, then the columns 0 ... 3 and 2 ... 5, each pair of groups in
+    // one vector.
+    {{6, 5}, "30: leaf 6 of five transforms, radix-5 level in one pass"},
+    {{6, 7}, "42: leaf 6 of seven transforms, radix-7 level in one pass"},
     {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
     // One group of two levels over the leaf, whose transforms the 256-bit
     // builds read in input order, eight to a vector (the last vector

@@ -1,0 +1,236 @@
+// The whole of a plan of one twiddled level over an even leaf in one
+// pass, for the 256-bit builds (double 20, 24, 28, 30, 42 over leaves of
+// 4 and 6; float 30 and 42 over a leaf of 6; 30 = 5 over 6 is the half of
+// real 60): the leaf's results stay in a small frame, laid out as the
+// level reads them, and the level writes the output in natural
+// interleaved order. The double form first; the float form below says
+// how it differs.
+//
+// Leaf transform t (t < Po) reads the points src[t + k Po] (k < P), so
+// the transforms cover the input in order: four to a vector, each point
+// one contiguous load pair, the last group starting a vector's lanes
+// before the end (its repeated lanes store the same values into the same
+// slots). The level's butterfly of column c takes result c of every leaf
+// transform, so the leaf hands it, per transform, quads of four columns
+// (real parts, then imaginary parts) in the lane order 0, 2, 1, 3 of the
+// other whole-plan passes (crossed_columns in pf_paired.h), and the level
+// loads each point with two plain loads. The columns go four at a time
+// too, the last quad reaching back over columns done already; the output
+// never overlaps the frame, so the repeated columns write what they wrote.
+//
+// Against the leaf kernel and the stage kernel in turn, this saves the
+// single-lane last leaf transform, the stage's half-vector last columns,
+// the block-split stores and splits between the two, and the general
+// staging's choices. Each lane sees the operations of those kernels on
+// the same generated butterflies: their results bit for bit. The input
+// is read whole before the output is written, so the pass also serves
+// in place.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF_LEVEL_H
+#define NXR_DFT_PRIMEFACTOR_PF_LEAF_LEVEL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_paired.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace paired {
+
+#if NXR_BUILD_VECTOR_BITS == 256
+
+// The passes read src and write dst in natural interleaved order; tw is
+// the level's twiddle table.
+template <int Po, int P, bool Inverse>
+[[gnu::noinline]] void leaf_level_run(const double* src, double* dst, const void* twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  static_assert(L == 4 && W == 2 && Po >= L && P >= L && P % W == 0);
+  constexpr int leaf_groups = (Po + L - 1) / L;
+  constexpr int quads = (P + L - 1) / L;
+  // The first column of quad q: the last one ends at column P - 1.
+  constexpr auto quad_column = [](int q) { return q * L + L <= P ? q * L : P - L; };
+  // Point (t, q): row t's columns of quad q, L real parts, then L
+  // imaginary parts.
+  alignas(32) S frame[Po][quads][2][L];
+  constexpr int crossed[L] = {0, 2, 1, 3};
+#pragma GCC unroll 4
+  for (int g = 0; g < leaf_groups; ++g) {
+    const int m = g * L + L <= Po ? g * L : Po - L;
+    // The one-pair unpack of a load pair gives the lanes transforms
+    // m + crossed[l].
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k) {
+      const S* at = src + 2 * (m + k * Po);
+      const V low = simd::load<V>(at);
+      const V high = simd::load<V>(at + L);
+      re[k] = simd::first_of_pairs(low, high);
+      im[k] = simd::second_of_pairs(low, high);
+    }
+    split_stage::butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 4
+    for (int q = 0; q < quads; ++q) {
+      const int c = quad_column(q);
+      // Lanes were transforms; now each vector is one transform's results
+      // of columns c ... c + 3, taken in the crossed order.
+      V xr[L] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
+      V xi[L] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
+      simd::transpose(xr);
+      simd::transpose(xi);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l) frame_store(frame[m + crossed[l]][q][0], xr[l], xi[l]);
+    }
+  }
+  reload_after(frame);
+  const auto* tw = static_cast<const S*>(twiddles);
+#pragma GCC unroll 1
+  for (int q = 0; q < quads; ++q) {
+    const int c = quad_column(q);
+    V xr[Po], xi[Po];
+#pragma GCC unroll 16
+    for (int t = 0; t < Po; ++t) frame_load(frame[t][q][0], xr[t], xi[t]);
+    // Column c's legs start its block's rows of the table.
+    outer_columns<S, Po, Inverse>(xr, xi, tw + 2 * c * (Po - 1), dst + 2 * c, P);
+  }
+}
+
+// The float form over a leaf of 6 (30, 42): the level's rest of 6 is
+// interleaved, its twiddles pairs of columns (interleaved_twiddles). A
+// vector's two 128-bit halves take two groups of four: the leaf the
+// transforms 0 ... 3 and Po - 4 ... Po - 1, the level the columns 0 ... 3
+// and 2 ... 5, so that every lane is used and each of the two phases runs
+// its network once. A frame point is one transform's two quads side by
+// side, stored and loaded as whole vectors.
+template <int Po, int P, bool Inverse>
+[[gnu::noinline]] void leaf_level_run32(const float* src, float* dst, const void* twiddles) {
+  using S = float;
+  using V = simd::f32x8;
+  constexpr int Q = 4;
+  static_assert(Po >= Q && Po <= 2 * Q && P == 6);
+  constexpr int first[2] = {0, Po - Q};
+  constexpr int column[2] = {0, P - Q};
+  alignas(32) S frame[Po][2][2 * Q];
+  {
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k)
+      simd::deinterleave(simd::load<V>(src + 2 * (first[0] + k * Po)),
+                         simd::load<V>(src + 2 * (first[1] + k * Po)), re[k], im[k]);
+    split_stage::butterfly<S, Inverse>(re, im);
+    // Within each half, lanes were transforms: after the transpose, lane
+    // i of vector l holds column c + i of transform first[half] + l.
+    V xr[2][Q], xi[2][Q];
+#pragma GCC unroll 4
+    for (int i = 0; i < Q; ++i)
+#pragma GCC unroll 2
+      for (int h = 0; h < 2; ++h) {
+        xr[h][i] = re[column[h] + i];
+        xi[h][i] = im[column[h] + i];
+      }
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+      simd::transpose_halves(xr[h]);
+      simd::transpose_halves(xi[h]);
+    }
+#pragma GCC unroll 4
+    for (int l = 0; l < Q; ++l) {
+      frame_store(frame[first[0] + l][0], simd::low_halves(xr[0][l], xr[1][l]),
+                  simd::low_halves(xi[0][l], xi[1][l]));
+      frame_store(frame[first[1] + l][0], simd::high_halves(xr[0][l], xr[1][l]),
+                  simd::high_halves(xi[0][l], xi[1][l]));
+    }
+  }
+  reload_after(frame);
+  const auto* tw = static_cast<const S*>(twiddles);
+  V xr[Po], xi[Po];
+#pragma GCC unroll 16
+  for (int t = 0; t < Po; ++t) frame_load(frame[t][0], xr[t], xi[t]);
+  // Leg k's pairs of columns: pair q holds columns 2q, 2q + 1, the pairs
+  // of one leg 4 (Po - 1) scalars apart; the last leg's second pair read
+  // from the 8 scalars that end at it, so nothing outside the table is
+  // read.
+  constexpr ptrdiff_t next = 4 * (Po - 1);
+#pragma GCC unroll 16
+  for (int k = 1; k < Po; ++k) {
+    const S* leg = tw + 4 * (k - 1);
+    auto two = [k](const S* a, const S* b) {
+      if (k + 1 < Po) return simd::low_halves(simd::load<V>(a), simd::load<V>(b));
+      return simd::high_halves(simd::load<V>(a - 4), simd::load<V>(b - 4));
+    };
+    V c, d;
+    simd::deinterleave(two(leg + next * (column[0] / 2), leg + next * (column[0] / 2 + 1)),
+                       two(leg + next * (column[1] / 2), leg + next * (column[1] / 2 + 1)), c, d);
+    split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
+  }
+  split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 16
+  for (int v = 0; v < Po; ++v) {
+    V low, high;
+    simd::interleave(xr[v], xi[v], low, high);
+    simd::store(dst + 2 * (column[0] + v * P), low);
+    simd::store(dst + 2 * (column[1] + v * P), high);
+  }
+}
+
+// The passes by outer radix and leaf radix, and the one a plan takes, or
+// null: one level (L = 0) over the leaf, the leaf's transforms contiguous.
+template <class S>
+struct leaf_level_table {
+  using fn = void(const S* src, S* dst, const void* tw);
+  static constexpr int outer_slots = 8;
+  static constexpr int leaf_slots = 7;
+  fn* by_radices[outer_slots][leaf_slots]{};
+
+  fn* find(const dft_spec<S>& spec) const {
+    const pf_factor* records = spec.factors;
+    if (spec.last_factor_index != 0 || records[0].stride != 1) return nullptr;
+    const int32_t po = records[0].factor, p = records[1].factor;
+    if (po >= outer_slots || p >= leaf_slots || records[0].rest != p) return nullptr;
+    return by_radices[po][p];
+  }
+
+  // Runs the plan's pass where it has one; false where not.
+  [[gnu::always_inline]] bool run(const dft_spec<S>& plan, const S* src, S* dst) const {
+    fn* const whole = find(plan);
+    if (whole == nullptr) return false;
+    whole(src + 2 * int64_t{plan.index_table[0]}, dst, plan.factors[0].twiddles);
+    return true;
+  }
+};
+
+template <bool Inverse>
+struct leaf_level_passes32 : leaf_level_table<float> {
+  constexpr leaf_level_passes32() {
+    by_radices[5][6] = leaf_level_run32<5, 6, Inverse>;
+    by_radices[7][6] = leaf_level_run32<7, 6, Inverse>;
+  }
+};
+
+template <bool Inverse>
+struct leaf_level_passes : leaf_level_table<double> {
+  constexpr leaf_level_passes() {
+    by_radices[4][6] = leaf_level_run<4, 6, Inverse>;
+    by_radices[5][4] = leaf_level_run<5, 4, Inverse>;
+    by_radices[5][6] = leaf_level_run<5, 6, Inverse>;
+    by_radices[7][4] = leaf_level_run<7, 4, Inverse>;
+    by_radices[7][6] = leaf_level_run<7, 6, Inverse>;
+  }
+};
+
+#endif
+
+}  // namespace paired
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
