@@ -36,6 +36,74 @@ inline bool aligned32(const scalar_of<V>* pointer) {
   return (reinterpret_cast<std::uintptr_t>(pointer) & 31) == 0;
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The run-time route's passes, called: the passes are always inlined
+// (core_passes.h), and the stage driver would otherwise carry every pass
+// form of the build inline (single 4096 ran 4 % slower).
+template <int Radix, bool Inverse, class V, class Sink>
+[[gnu::noinline]] void called_radix_pass(const scalar_of<V>* area, std::int64_t count,
+                                         std::int64_t span, const scalar_of<V>* twiddles,
+                                         Sink sink) {
+  radix_pass<Radix, Inverse, V>(area, count, span, twiddles, sink);
+}
+template <bool Inverse, bool Paired>
+[[gnu::noinline]] void called_span4_pass(float* area, std::int64_t count, const float* twiddles) {
+  if constexpr (Paired)
+    span4_pass_paired<Inverse>(area, count, twiddles);
+  else
+    span4_pass<Inverse>(area, count, twiddles);
+}
+
+// `paired`: the working area holds the first pass's paired layout
+// (first_pass_halves.h), which only the span-4 stage reads. `Inlined`
+// (the whole-order copies below) takes the passes inline; the run-time
+// route calls them.
+template <bool Inverse, class V, bool Inlined, class Sink>
+[[gnu::always_inline]] inline void stage_passes(const CoreStage& stage, const scalar_of<V>* area,
+                                                std::int64_t count,
+                                                const scalar_of<V>* twiddles, Sink sink,
+                                                [[maybe_unused]] bool paired) {
+  const std::int64_t span = stage.length / stage.radix;
+  if (span < simd::lanes_of<V>) {
+#if NXR_BUILD_CORE_BITS == 256
+    // Only the 256-bit single-precision core has spans shorter than a
+    // register (its span-4 stage), which is never the last stage.
+    if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
+      float* data = const_cast<float*>(area);
+      if constexpr (!Inlined) {
+        if (paired)
+          called_span4_pass<Inverse, true>(data, count, twiddles);
+        else
+          called_span4_pass<Inverse, false>(data, count, twiddles);
+        return;
+      }
+      if (paired)
+        span4_pass_paired<Inverse>(data, count, twiddles);
+      else
+        span4_pass<Inverse>(data, count, twiddles);
+    }
+#endif
+    return;
+  }
+  if constexpr (!Inlined) {
+    if (stage.radix == 4)
+      called_radix_pass<4, Inverse, V>(area, count, span, twiddles, sink);
+    else
+      called_radix_pass<8, Inverse, V>(area, count, span, twiddles, sink);
+    return;
+  }
+  if (stage.radix == 4)
+    radix_pass<4, Inverse, V>(area, count, span, twiddles, sink);
+  else
+    radix_pass<8, Inverse, V>(area, count, span, twiddles, sink);
+}
+
+template <bool Inverse, class V, class Sink>
+void run_stage(const CoreStage& stage, const scalar_of<V>* area, std::int64_t count,
+               const scalar_of<V>* twiddles, Sink sink, bool paired = false) {
+  stage_passes<Inverse, V, false>(stage, area, count, twiddles, sink, paired);
+}
+#else
 // `paired`: the working area holds the first pass's paired layout
 // (first_pass_halves.h), which only the span-4 stage reads.
 template <bool Inverse, class V, class Sink>
@@ -60,6 +128,7 @@ void run_stage(const CoreStage& stage, const scalar_of<V>* area, std::int64_t co
   else
     radix_pass<8, Inverse, V>(area, count, span, twiddles, sink);
 }
+#endif
 
 // Number of leading stages that run inside cache blocks (never the last).
 template <class V>
@@ -103,6 +172,17 @@ void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area
 // ran slower than the two passes, and a stage loop the compiler does not
 // unroll keeps every pass form of the build in the copy.
 #if NXR_BUILD_CORE_BITS == 256
+template <bool Inverse, class V, class Sink>
+[[gnu::always_inline]] inline void fixed_stage(const CoreStage& stage, const scalar_of<V>* area,
+                                               std::int64_t count, const scalar_of<V>* twiddles,
+                                               Sink sink, bool paired) {
+#if NXR_BUILD_VECTOR_BITS == 256
+  stage_passes<Inverse, V, true>(stage, area, count, twiddles, sink, paired);
+#else
+  run_stage<Inverse, V>(stage, area, count, twiddles, sink, paired);
+#endif
+}
+
 template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
 [[gnu::always_inline]] inline void run_fixed_stages(scalar_of<V>* area,
                                                     const scalar_of<V>* table, Sink sink,
@@ -124,9 +204,9 @@ template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
                                      AreaSink<V>{area});
       after += section_scalars(plan.stages[Stage + 1]);
     } else if constexpr (next == plan.stage_count) {
-      run_stage<Inverse, V>(stage, area, count, table, sink, paired);
+      fixed_stage<Inverse, V>(stage, area, count, table, sink, paired);
     } else {
-      run_stage<Inverse, V>(stage, area, count, table, AreaSink<V>{area}, paired);
+      fixed_stage<Inverse, V>(stage, area, count, table, AreaSink<V>{area}, paired);
     }
     run_fixed_stages<Inverse, V, Order, next>(area, after, sink, paired);
   }

@@ -24,6 +24,15 @@
 namespace NXR_BUILD_NS {
 namespace fft {
 
+// The passes of the 256-bit builds are always inlined: the whole-order
+// copies (core_driver.h) must get every pass with its spans as constants,
+// and inlining through their flatten attribute alone depends on the order
+// in which the compiler happens to process the instantiations (an
+// unrelated change to this header once left the radix-8 pass called out
+// of line in the double 256-, 512- and 1024-point copies, 3 to 12 %
+// slower). The stage driver's run-time route calls them through
+// out-of-line wrappers; the other builds keep their calls.
+
 // ---- Where values come from and where the last pass puts them ----------
 
 template <class V>
@@ -161,6 +170,9 @@ template <bool Inverse, class V, class Sink>
 // legs are all loaded before any result is stored, so the sink may write
 // over the working area itself.
 template <int Radix, bool Inverse, class V, class Sink>
+#if NXR_BUILD_VECTOR_BITS == 256
+[[gnu::always_inline]] inline
+#endif
 void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
                 const scalar_of<V>* twiddles, Sink sink) {
   constexpr int lanes = simd::lanes_of<V>;
@@ -204,6 +216,9 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
 // the two passes in their order, so the results are the same bits; every
 // leg is loaded before the first store, so the sink may be the area.
 template <bool Inverse, class V, class Sink>
+#if NXR_BUILD_VECTOR_BITS == 256
+[[gnu::always_inline]] inline
+#endif
 void radix4_pair_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
                       const scalar_of<V>* first_twiddles, const scalar_of<V>* second_twiddles,
                       Sink sink) {
@@ -272,6 +287,9 @@ inline void store_span4_legs(float* a, const simd::f32x8 (&re)[4], const simd::f
 // the first in the low half and leg b of the second in the high half, with
 // the section's 4-lane twiddles repeated in both halves.
 template <bool Inverse>
+#if NXR_BUILD_VECTOR_BITS == 256
+[[gnu::always_inline]] inline
+#endif
 void span4_pass(float* area, std::int64_t count, const float* twiddles) {
   using V = simd::f32x8;
   V c[3], s[3];

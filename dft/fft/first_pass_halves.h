@@ -107,6 +107,9 @@ void first_pass_norm_halves(Source source, float* area, std::int64_t count, cons
 // span4_pass on the paired layout: leg b of the spans at 32 u and
 // 32 u + 16 is the row at scalar 64 u + 16 b; results in the usual groups.
 template <bool Inverse>
+#if NXR_BUILD_VECTOR_BITS == 256
+[[gnu::always_inline]] inline
+#endif
 void span4_pass_paired(float* area, std::int64_t count, const float* twiddles) {
   using V = simd::f32x8;
   V c[3], s[3];
