@@ -8,6 +8,8 @@ before the last load, so a function reads its whole input before its first
 write and may run in place.
 """
 
+import re
+
 VECTOR_TYPES = {
     ("32f", 1): "float", ("32f", 2): "f32x2", ("32f", 4): "f32x4", ("32f", 8): "f32x8", ("32f", 16): "f32x16",
     ("64f", 1): "double", ("64f", 2): "f64x2", ("64f", 4): "f64x4", ("64f", 8): "f64x8",
@@ -113,3 +115,37 @@ def header(command):
 def row(fields):
     """The table row that the build gathers into the family's table."""
     return "// row: " + " ".join("%s=%s" % kv for kv in fields)
+
+
+def with_reentries(lines, defines, jumps, statement):
+    """lines with `statement` (a taken jump to the next instruction) after
+    `jumps` of the defining lines (defines(line) true), each the one with
+    the fewest live values in the middle half of its share of the body.
+    Once a straight-line sequence misses the micro-op cache the front end
+    decodes it to its next taken branch, so a long body with no branch
+    but its loop's loses the whole of it to one evicted line near its
+    start; where few values are live the compiler's allocation stays as
+    it was (cutting at even divisions added spills)."""
+    last = {}
+    for i, line in enumerate(lines):
+        for name in re.findall(r"\bt\d+\b", line):
+            last[name] = i
+    dying = {}
+    for i in last.values():
+        dying[i] = dying.get(i, 0) + 1
+    live, counts = 0, []
+    for i, line in enumerate(lines):
+        live += defines(line) - dying.get(i, 0)
+        counts.append(live)
+    statements = [i for i, line in enumerate(lines) if defines(line)]
+    share = len(statements) // (jumps + 1)
+    cuts = set()
+    for c in range(1, jumps + 1):
+        middle = statements[c * share - share // 4:c * share + share // 4]
+        cuts.add(min(middle, key=lambda i: (counts[i], abs(i - statements[c * share]))))
+    out = []
+    for i, line in enumerate(lines):
+        out.append(line)
+        if i in cuts:
+            out.append(statement)
+    return out

@@ -1623,33 +1623,9 @@ REENTRIES = {128: 7}
 
 
 def reentered(lines, jumps):
-    """lines with `jumps` taken jumps, each after the statement with the
-    fewest live values in the middle half of its share of the body, where
-    the compiler's allocation is least disturbed."""
-    import re
-    last = {}
-    for i, line in enumerate(lines):
-        for name in re.findall(r"\bt\d+\b", line):
-            last[name] = i
-    dying = {}
-    for i in last.values():
-        dying[i] = dying.get(i, 0) + 1
-    live, counts = 0, []
-    for i, line in enumerate(lines):
-        live += line.startswith("  const V t") - dying.get(i, 0)
-        counts.append(live)
-    statements = [i for i, line in enumerate(lines) if line.startswith("  const V t")]
-    share = len(statements) // (jumps + 1)
-    cuts = set()
-    for c in range(1, jumps + 1):
-        middle = statements[c * share - share // 4:c * share + share // 4]
-        cuts.add(min(middle, key=lambda i: (counts[i], abs(i - statements[c * share]))))
-    out = []
-    for i, line in enumerate(lines):
-        out.append(line)
-        if i in cuts:
-            out.append('  asm volatile("jmp 1f\\n1:");')
-    return out
+    """lines with `jumps` taken jumps (emit_cpp.with_reentries)."""
+    return emit_cpp.with_reentries(lines, lambda line: line.startswith("  const V t"), jumps,
+                                   '  asm volatile("jmp 1f\\n1:");')
 
 
 LAMBDA = "[](const auto& io) __attribute__((always_inline)) { %s(io); }"

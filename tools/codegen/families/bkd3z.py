@@ -34,6 +34,7 @@ import mpmath
 
 import check
 import contract
+import emit_cpp
 import nxr_builds
 import pow2_scalar
 import schedule
@@ -674,23 +675,6 @@ def short_addresses(lines, n):
 REENTRIES = {128: 7}
 
 
-def live_counts(lines):
-    """Per line of a body, how many values are defined by then and still
-    read after it."""
-    last = {}
-    for i, line in enumerate(lines):
-        for name in re.findall(r"\bt\d+\b", line):
-            last[name] = i
-    dying = {}
-    for name, i in last.items():
-        dying[i] = dying.get(i, 0) + 1
-    counts, live = [], 0
-    for i, line in enumerate(lines):
-        live += line.lstrip().startswith("const f64x2 t") - dying.get(i, 0)
-        counts.append(live)
-    return counts
-
-
 def reentry_points(lines, n):
     """The body with REENTRIES[n] taken jumps to the next instruction, each
     after the statement with the fewest live values in the middle half of
@@ -703,19 +687,8 @@ def reentry_points(lines, n):
     jumps, 209-227 ns at every placement. Where few values are live the
     compiler's allocation stays as it was (sv3 forward: the same 351 stack
     accesses; cutting at even divisions added 20 to 50)."""
-    live = live_counts(lines)
-    statements = [i for i, line in enumerate(lines) if line.lstrip().startswith("const f64x2 t")]
-    share = len(statements) // (REENTRIES[n] + 1)
-    cuts = set()
-    for c in range(1, REENTRIES[n] + 1):
-        middle = statements[c * share - share // 4:c * share + share // 4]
-        cuts.add(min(middle, key=lambda i: (live[i], abs(i - statements[c * share]))))
-    out = []
-    for i, line in enumerate(lines):
-        out.append(line)
-        if i in cuts:
-            out.append("  reenter%d();" % n)
-    return out
+    return emit_cpp.with_reentries(lines, lambda line: line.lstrip().startswith("const f64x2 t"),
+                                   REENTRIES[n], "  reenter%d();" % n)
 
 
 def near_helpers(n):
@@ -745,7 +718,6 @@ def near_helpers(n):
 
 
 def member(precision, kind, n, address):
-    import emit_cpp
     body = ['#include "dft/backends/pow2_kernels.h"', "",
             "#if " + nxr_builds.condition(BUILDS),
             "namespace NXR_BUILD_NS::bkd3_z {", "using namespace NXR_BUILD_NS::simd;", ""]
