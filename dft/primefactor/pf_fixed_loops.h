@@ -551,8 +551,7 @@ template <class S, int P, bool Inverse>
     // eight lanes (the last leg from the load ending at it); deinterleaved
     // with themselves they give the four twiddles in both halves.
     const S* pair = pairs + 4 * (k - 1);
-    const V both = k + 1 < P ? simd::low_halves(simd::load<V>(pair), simd::load<V>(pair + next))
-                             : simd::high_halves(simd::load<V>(pair - 4), simd::load<V>(pair + next - 4));
+    const V both = split_stage::leg_pieces<P>(k, pair, pair + next);
     V c, d;
     simd::deinterleave(both, both, c, d);
     twiddle<Inverse>(re[k], im[k], c, d);
@@ -583,20 +582,17 @@ template <class S, int P, bool Inverse>
   using D = simd::f64x4;
   // A leg's two columns are 4 scalars; its neighbour leg's follow, and the
   // last leg reads the 8 scalars that end at it.
-  auto two = [](int k, const S* first, const S* second) {
-    if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
-    return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
-  };
   V re[P], im[P];
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) {
     const S* at = src + 4 * k;
-    simd::deinterleave(two(k, at + lane[0], at + lane[1]), two(k, at + lane[2], at + lane[3]),
+    simd::deinterleave(split_stage::leg_pieces<P>(k, at + lane[0], at + lane[1]),
+                       split_stage::leg_pieces<P>(k, at + lane[2], at + lane[3]),
                        re[k], im[k]);
   }
 #pragma GCC unroll 32
   for (int k = 1; k < P; ++k) {
-    const V both = two(k, tw + 4 * (k - 1), tw + 4 * (k - 1));
+    const V both = split_stage::leg_pieces<P>(k, tw + 4 * (k - 1), tw + 4 * (k - 1));
     V c, d;
     simd::deinterleave(both, both, c, d);
     twiddle<Inverse>(re[k], im[k], c, d);
@@ -640,12 +636,9 @@ template <class S, int P, bool Inverse>
 #pragma GCC unroll 32
   for (int k = 1; k < P; ++k) {
     const S* pair = pairs + 4 * (k - 1);
-    auto two = [k](const S* first, const S* second) {
-      if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
-      return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
-    };
     V c, d;
-    simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 2 * next), c, d);
+    simd::deinterleave(split_stage::leg_pieces<P>(k, pair, pair + next),
+                       split_stage::leg_pieces<P>(k, pair + 2 * next, pair + 2 * next), c, d);
     twiddle<Inverse>(re[k], im[k], c, d);
   }
   butterfly<S, Inverse>(re, im);

@@ -161,13 +161,12 @@ template <int Po, int P, bool Inverse>
 #pragma GCC unroll 16
   for (int k = 1; k < Po; ++k) {
     const S* leg = tw + 4 * (k - 1);
-    auto two = [k](const S* a, const S* b) {
-      if (k + 1 < Po) return simd::low_halves(simd::load<V>(a), simd::load<V>(b));
-      return simd::high_halves(simd::load<V>(a - 4), simd::load<V>(b - 4));
-    };
     V c, d;
-    simd::deinterleave(two(leg + next * (column[0] / 2), leg + next * (column[0] / 2 + 1)),
-                       two(leg + next * (column[1] / 2), leg + next * (column[1] / 2 + 1)), c, d);
+    simd::deinterleave(split_stage::leg_pieces<Po>(k, leg + next * (column[0] / 2),
+                                                   leg + next * (column[0] / 2 + 1)),
+                       split_stage::leg_pieces<Po>(k, leg + next * (column[1] / 2),
+                                                   leg + next * (column[1] / 2 + 1)),
+                       c, d);
     split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
   }
   split_stage::butterfly<S, Inverse>(xr, xi);

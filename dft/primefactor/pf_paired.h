@@ -1325,14 +1325,19 @@ class paired_staging {
     return false;
   }
 
-  // Out of line: the table would enlarge the frame of run() for every plan.
+  // The in-order leaf over the children of a step's copies: block
+  // (c children + i) blocks_L + b of the walk is block b of child i of copy
+  // c, residue c + i copies + index[b]. Out of line: the table would
+  // enlarge the frame of run() for every plan.
   [[gnu::noinline]] void copies_in_order(typename pair_kernels<Real>::in_order_fn* in_order,
-                                         Real* s, int32_t copies) const {
+                                         Real* s, int32_t copies, int32_t children = 1) const {
     const pf_factor& leaf = plan_.leaf_level();
     int32_t idx[in_order_blocks];
+    int32_t* at = idx;
     for (int32_t c = 0; c < copies; ++c)
-      for (int32_t b = 0; b < leaf.blocks; ++b) idx[c * leaf.blocks + b] = c + plan_.index[b];
-    in_order(src_, s, leaf.factor, copies * leaf.blocks, idx);
+      for (int32_t i = 0; i < children; ++i)
+        for (int32_t b = 0; b < leaf.blocks; ++b) *at++ = c + i * copies + plan_.index[b];
+    in_order(src_, s, leaf.factor, copies * children * leaf.blocks, idx);
   }
 
   // The pass of a step's copies at once, where the levels pair over a
@@ -1566,14 +1571,8 @@ class paired_staging {
     if (!in_order || residues > in_order_blocks || leaf.stride != residues ||
         level.stride != copies || int64_t{level.rest} != int64_t{leaf.blocks} * leaf.factor * p)
       return false;
-    // Block (c m_1 + i) blocks_L + b of the walk is block b of child i of
-    // copy c, which its step writes at c r_0 + i r_1 + b count p.
-    int32_t idx[in_order_blocks];
-    int32_t* at = idx;
-    for (int32_t c = 0; c < copies; ++c)
-      for (int32_t i = 0; i < level.factor; ++i)
-        for (int32_t b = 0; b < leaf.blocks; ++b) *at++ = c + i * copies + plan_.index[b];
-    in_order(src_, dst, leaf.factor, static_cast<int32_t>(residues), idx);
+    // Child i of copy c is written at c r_0 + i r_1, its block b at b count p.
+    copies_in_order(in_order, dst, copies, level.factor);
     const int64_t copy_step = 2 * int64_t{records[0].rest};
     for (int32_t i = 0; i < level.factor; ++i) {
       Real* child = dst + 2 * int64_t{i} * level.rest;

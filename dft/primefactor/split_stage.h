@@ -399,6 +399,20 @@ template <bool Contiguous, class S, class V>
   }
 }
 
+#if NXR_BUILD_VECTOR_BITS >= 256
+// Two 128-bit pieces of leg k of an interleaved float table of radix P,
+// the one at `first` in the low half and the one at `second` in the high:
+// a piece's load takes the leg after it as its other half, the last leg
+// the one before it (the load ending at the piece), so nothing outside the
+// table is read.
+template <int P>
+[[gnu::always_inline]] inline simd::f32x8 leg_pieces(int k, const float* first, const float* second) {
+  using V = simd::f32x8;
+  if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
+  return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
+}
+#endif
+
 // Twiddles of legs k of butterflies j ... j + L - 1 of an interleaved rest r.
 // Double: rows, butterfly j's p - 1 values from complex (p - 1) j. Float:
 // pairs of butterflies (w(2q + s, k), w(2q + s + 1, k) per k), s = r % 2,
@@ -423,14 +437,9 @@ template <class S, int P, class V>
       simd::deinterleave(simd::load<V>(pair), simd::load<V>(pair + next), c, d);
     } else {
 #if NXR_BUILD_VECTOR_BITS >= 256
-      // Two pairs per vector from 128-bit halves; the other half of each
-      // load is a neighbouring leg of the same pair (the one before for the
-      // last leg), so nothing outside the table is read.
-      auto two = [k](const S* first, const S* second) {
-        if (k + 1 < P) return simd::low_halves(simd::load<V>(first), simd::load<V>(second));
-        return simd::high_halves(simd::load<V>(first - 4), simd::load<V>(second - 4));
-      };
-      simd::deinterleave(two(pair, pair + next), two(pair + 2 * next, pair + 3 * next), c, d);
+      // Two pairs per vector from 128-bit halves (leg_pieces).
+      simd::deinterleave(leg_pieces<P>(k, pair, pair + next),
+                         leg_pieces<P>(k, pair + 2 * next, pair + 3 * next), c, d);
 #endif
     }
   }
