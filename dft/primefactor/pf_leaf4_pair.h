@@ -122,10 +122,14 @@ template <int Po, int Pi, bool Inverse>
   }
 }
 
-// Leaves of 8 and 16 (144 = 3 3 16, 160 = 5 4 8, 200 = 5 5 8, 240 =
-// 5 3 16, 400 = 5 5 16): each leaf transform's results are P / 4 quads of
-// columns, and the inner level runs quad by quad, as the one-level pass
-// (pf_leaf_level.h) runs its columns. The leaf is one function per radix
+// Leaves of 6, 8 and 16 (72 = 3 4 6, 120 = 5 4 6, 144 = 3 3 16, 160 =
+// 5 4 8, 200 = 5 5 8, 400 = 5 5 16): each leaf transform's results are
+// P / 4 quads of columns, and the inner level runs quad by quad, as the
+// one-level pass (pf_leaf_level.h) runs its columns. A leaf of 6 leaves
+// two columns over, which the leaf stores as the block-split pair they
+// are in the stage layout, so that the pair pass's form for the last two
+// columns of a rest of 2 mod 4 (last_pair_group: two inner blocks, then
+// two outer legs, a vector) takes them as it finds them. The leaf is one function per radix
 // and the levels one per pair of radices, so that the leaf's network is
 // compiled once for every plan it serves. The leaf's generated network
 // hands its results over block by block (two columns), in an order of
@@ -159,7 +163,8 @@ struct quad_runs {
 
 // The leaf of a two-level whole-plan pass: transform n = b + t Po (b < Po
 // blocks, t < Pi) reads src[n + k Po Pi] and writes its run of 2 P
-// scalars at s + 2 P (b Pi + t), quads of real then imaginary parts.
+// scalars at s + 2 P (b Pi + t), quads of real then imaginary parts (and
+// a leaf of 6 its last two columns block-split).
 // Its lanes take n = m + 0, 2, 1, 3 (the split of a load pair), and the
 // last group starts a vector's lanes before the end, its repeated lanes
 // writing the same values to the same slots.
@@ -187,11 +192,29 @@ template <int P, bool Inverse>
     double* const runs[L] = {s + at[crossed[0]], s + at[crossed[1]], s + at[crossed[2]],
                              s + at[crossed[3]]};
     V re[P], im[P];
-    bool held[P / 2] = {};
-    const quad_runs<P, V> writer{runs, re, im, held};
     const crossed_points in{{}, src + 2 * m, total};
-    if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
-    else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
+    if constexpr (P == 6) {
+      // No streaming network: the butterfly of the leaf kernel.
+#pragma GCC unroll 8
+      for (int k = 0; k < P; ++k) in.point(k, re[k], im[k]);
+      split_stage::butterfly<double, Inverse>(re, im);
+      V xr[L] = {re[0], re[2], re[1], re[3]};
+      V xi[L] = {im[0], im[2], im[1], im[3]};
+      V pair[L] = {re[4], re[5], im[4], im[5]};
+      simd::transpose(xr);
+      simd::transpose(xi);
+      simd::transpose(pair);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l) {
+        frame_store(runs[l], xr[l], xi[l]);
+        simd::store(runs[l] + 2 * L, pair[l]);
+      }
+    } else {
+      bool held[P / 2] = {};
+      const quad_runs<P, V> writer{runs, re, im, held};
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
+      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
+    }
     m += L;
     if (m >= total) return;
     if (m + L > total) m = total - L;
@@ -200,22 +223,23 @@ template <int P, bool Inverse>
   }
 }
 
-// The two levels of the pass over the leaf's quads: quad j's inner
-// butterflies of the Po blocks into a small frame, then its outer
-// butterflies of the columns 4 j + k P. The outer level writes quad j of
-// row k of block v exactly where the leaf put quad j of transform (v, k),
-// so out of place (dst the stage buffer) each quad is read whole before
-// it is written.
+// The two levels of the pass over the leaf's quads (the leaf radix ri
+// over four of them): quad j's inner butterflies of the Po blocks into a
+// small frame, then its outer butterflies of the columns 4 j + k ri. The
+// outer level writes quad j of row k of block v exactly where the leaf
+// put quad j of transform (v, k), so out of place (dst the stage buffer)
+// each quad is read whole before it is written, and the columns past the
+// last quad are left as they are.
 template <int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void quad_levels(const double* s, double* dst, const double* outer_tw,
-                                   const double* inner_tw, int32_t quads) {
+                                   const double* inner_tw, int32_t ri) {
   using S = double;
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
-  const ptrdiff_t run = 2 * L * ptrdiff_t{quads};
-  const ptrdiff_t ri = L * ptrdiff_t{quads};
-  const ptrdiff_t ro = Pi * ri;
+  const int32_t quads = ri / L;
+  const ptrdiff_t run = 2 * ptrdiff_t{ri};
+  const ptrdiff_t ro = Pi * ptrdiff_t{ri};
   alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
 #pragma GCC unroll 1
@@ -237,7 +261,7 @@ template <int Po, int Pi, bool Inverse>
     reload_after(middle);
 #pragma GCC unroll 1
     for (int k = 0; k < Pi; ++k) {
-      const ptrdiff_t l = L * j + k * ri;
+      const ptrdiff_t l = L * j + k * ptrdiff_t{ri};
       V xr[Po], xi[Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) frame_load(middle[k][v][0], xr[v], xi[v]);
@@ -250,9 +274,12 @@ template <int Po, int Pi, bool Inverse>
 template <int Po, int Pi, int P, bool Inverse>
 void leaf_pair_run(const double* src, double* s, double* dst, const void* outer_twiddles,
                    const void* inner_twiddles) {
+  const auto* outer_tw = static_cast<const double*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const double*>(inner_twiddles);
   leaf_quads<P, Inverse>(src, s, Po, Pi);
-  quad_levels<Po, Pi, Inverse>(s, dst, static_cast<const double*>(outer_twiddles),
-                               static_cast<const double*>(inner_twiddles), P / 4);
+  quad_levels<Po, Pi, Inverse>(s, dst, outer_tw, inner_tw, P);
+  if constexpr (P % 4 != 0)
+    last_pair_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2);
 }
 
 // Runs a plan's whole pass.
@@ -291,15 +318,17 @@ struct leaf4_pair_table {
   }
 };
 
-// The double passes: two levels of radix 3, 4 or 5 over a leaf of 4, 8
-// or 16 in one group, as the planner makes them.
+// The double passes: two levels of radix 3, 4 or 5 over a leaf of 4, 6,
+// 8 or 16 in one group, as the planner makes them.
 template <bool Inverse>
 struct leaf_pair_passes {
   static constexpr int slots = 6;
-  static constexpr int leaves = 3;
+  static constexpr int leaves = 4;
   whole_pass_fn<double>* by_radices[leaves][slots][slots]{};
 
-  static constexpr int leaf_slot(int32_t p) { return p == 4 ? 0 : p == 8 ? 1 : p == 16 ? 2 : -1; }
+  static constexpr int leaf_slot(int32_t p) {
+    return p == 4 ? 0 : p == 8 ? 1 : p == 16 ? 2 : p == 6 ? 3 : -1;
+  }
 
   constexpr leaf_pair_passes() {
     by_radices[0][3][3] = leaf4_pair_run<3, 3, Inverse>;
@@ -312,6 +341,9 @@ struct leaf_pair_passes {
     by_radices[2][5][3] = leaf_pair_run<5, 3, 16, Inverse>;
     by_radices[2][5][4] = leaf_pair_run<5, 4, 16, Inverse>;
     by_radices[2][5][5] = leaf_pair_run<5, 5, 16, Inverse>;
+    by_radices[3][3][4] = leaf_pair_run<3, 4, 6, Inverse>;
+    by_radices[3][4][4] = leaf_pair_run<4, 4, 6, Inverse>;
+    by_radices[3][5][4] = leaf_pair_run<5, 4, 6, Inverse>;
   }
 
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {

@@ -160,6 +160,9 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 4, 4, 3}, "192: leaf 16 of twelve transforms, radix 3 over radix 4 in one pass"},
     {{4, 4, 4, 5}, "320: leaf 16 of twenty transforms, radix 5 over radix 4 in one pass"},
     {{4, 4, 5, 5}, "400: leaf 16 of 25 transforms, radix 5 over radix 5 in one pass"},
+    // Over a leaf of 6 the last two columns go to the pair pass's two-block
+    // form (72 = {6, 4, 3} and 120 = {6, 4, 5} above).
+    {{6, 4, 4}, "96: leaf 6 of sixteen transforms, radix 4 over radix 4 in one pass"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
     // (24 = {6, 4} above): a leaf ending on a group reaching back by one
