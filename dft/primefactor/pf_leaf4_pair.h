@@ -217,9 +217,13 @@ template <int P, bool Inverse>
     }
     m += L;
     if (m >= total) return;
-    if (m + L > total) m = total - L;
-    b = m % po;
-    t = m / po;
+    b = bl;
+    t = tl;
+    if (m + L > total) {
+      // Back to transform total - L.
+      for (b -= m + L - total; b < 0; b += po) --t;
+      m = total - L;
+    }
   }
 }
 
