@@ -330,9 +330,9 @@ struct leaf_pair_passes {
   static constexpr int leaves = 4;
   whole_pass_fn<double>* by_radices[leaves][slots][slots]{};
 
-  static constexpr int leaf_slot(int32_t p) {
-    return p == 4 ? 0 : p == 8 ? 1 : p == 16 ? 2 : p == 6 ? 3 : -1;
-  }
+  // Leaf radix 4, 8, 16, 6 to its slot, others to none.
+  static constexpr int8_t leaf_slots[17] = {-1, -1, -1, -1, 0,  -1, 3,  -1, 1,
+                                            -1, -1, -1, -1, -1, -1, -1, 2};
 
   constexpr leaf_pair_passes() {
     by_radices[0][3][3] = leaf4_pair_run<3, 3, Inverse>;
@@ -353,12 +353,13 @@ struct leaf_pair_passes {
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {
     const pf_factor* records = spec.factors;
     if (spec.last_factor_index != 1) return nullptr;
-    const int leaf = leaf_slot(records[2].factor);
+    const uint32_t p = static_cast<uint32_t>(records[2].factor);
     const int32_t po = records[0].factor, pi = records[1].factor;
     // One group: every block of level 1 in one leaf call, its index table
     // the blocks in order.
-    if (leaf < 0 || po >= slots || pi >= slots || records[1].blocks != po) return nullptr;
-    return by_radices[leaf][po][pi];
+    if (p > 16 || po >= slots || pi >= slots || records[1].blocks != po) return nullptr;
+    const int leaf = leaf_slots[p];
+    return leaf < 0 ? nullptr : by_radices[leaf][po][pi];
   }
 
   // Runs the plan's whole pass where it has one; false where not.
