@@ -1,7 +1,7 @@
 // The whole of a one-group double plan of two twiddled levels over a
-// radix-4 leaf (100 = 5 5 4, 60 = 5 3 4, 36 = 3 3 4), or over a leaf of 8
-// or 16 (below), in one pass, for the 256-bit builds: the leaf, then the
-// two levels as the pair passes of pf_paired.h run them.
+// radix-4 leaf (100 = 5 5 4, 60 = 5 3 4, 36 = 3 3 4), or over a leaf of
+// 6, 8 or 16 (below), in one pass, for the 256-bit builds: the leaf, then
+// the two levels as the pair passes of pf_paired.h run them.
 //
 // Transform (b, t) of the leaf (b < Po blocks, t < Pi) reads the points
 // src[m + k Po Pi], m = b + t Po, so the transforms cover the input in
@@ -129,13 +129,14 @@ template <int Po, int Pi, bool Inverse>
 // two columns over, which the leaf stores as the block-split pair they
 // are in the stage layout, so that the pair pass's form for the last two
 // columns of a rest of 2 mod 4 (last_pair_group: two inner blocks, then
-// two outer legs, a vector) takes them as it finds them. The leaf is one function per radix
-// and the levels one per pair of radices, so that the leaf's network is
-// compiled once for every plan it serves. The leaf's generated network
-// hands its results over block by block (two columns), in an order of
-// its own; a quad goes out, transposed into the crossed order, as soon as
-// its two blocks are in. The blocks and the held flags are constants
-// once the network is inlined, so the choice costs nothing at run time.
+// two outer legs, a vector) takes them as it finds them. The leaf is one
+// function per radix and the levels one per pair of radices, so that the
+// leaf's network is compiled once for every plan it serves. The
+// generated networks of 8 and 16 hand their results over block by block
+// (two columns), in an order of their own; a quad goes out, transposed
+// into the crossed order, as soon as its two blocks are in. The blocks
+// and the held flags are constants once the network is inlined, so the
+// choice costs nothing at run time.
 template <int P, class V>
 struct quad_runs {
   static_assert(P % simd::lanes_of<V> == 0);
@@ -164,10 +165,12 @@ struct quad_runs {
 // The leaf of a two-level whole-plan pass: transform n = b + t Po (b < Po
 // blocks, t < Pi) reads src[n + k Po Pi] and writes its run of 2 P
 // scalars at s + 2 P (b Pi + t), quads of real then imaginary parts (and
-// a leaf of 6 its last two columns block-split).
-// Its lanes take n = m + 0, 2, 1, 3 (the split of a load pair), and the
-// last group starts a vector's lanes before the end, its repeated lanes
-// writing the same values to the same slots.
+// a leaf of 6 its last two columns block-split). Its lanes take n = m +
+// 0, 2, 1, 3 (the split of a load pair), and the last group starts a
+// vector's lanes before the end, its repeated lanes writing the same
+// values to the same slots. The runs are walked, not divided out: two
+// divisions by the block count a group cost 192 = 3 4 16 a tenth of its
+// time.
 template <int P, bool Inverse>
 [[gnu::noinline]] void leaf_quads(const double* src, double* s, int32_t po, int32_t pi) {
   using V = simd::f64x4;
