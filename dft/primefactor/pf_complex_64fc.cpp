@@ -76,7 +76,7 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
   const kernels64& set = Inverse ? inverse_kernels : forward_kernels;
   if constexpr (pairs_levels) {
 #if NXR_BUILD_VECTOR_BITS == 256
-    static constexpr paired::leaf4_pair_passes<Inverse> whole_passes{};
+    static constexpr paired::leaf_pair_passes<Inverse> whole_passes{};
     if (whole_passes.run(plan, src, dst, work)) return;
     static constexpr paired::leaf_level_passes<Inverse> one_level{};
     if (one_level.run(plan, src, dst)) return;

@@ -152,6 +152,17 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // the 256-bit builds, the leaf's results handed over as whole quads (60
     // and 100 above; 36 ends on a group reaching back by three lanes).
     {{4, 3, 3}, "36: leaf 4 of nine transforms, radix 3 over radix 3 in one pass"},
+    // Over a leaf of 8 or 16 the pass hands the inner level several quads
+    // of columns a transform, the leaf's blocks arriving out of order (144
+    // = {4, 4, 3, 3} and 240 = {4, 4, 3, 5} above take leaf 16 this way).
+    {{2, 4, 4, 5}, "160: leaf 8 of twenty transforms, radix 5 over radix 4 in one pass"},
+    {{2, 4, 5, 5}, "200: leaf 8 of 25 transforms, radix 5 over radix 5 in one pass"},
+    {{4, 4, 4, 3}, "192: leaf 16 of twelve transforms, radix 3 over radix 4 in one pass"},
+    {{4, 4, 4, 5}, "320: leaf 16 of twenty transforms, radix 5 over radix 4 in one pass"},
+    {{4, 4, 5, 5}, "400: leaf 16 of 25 transforms, radix 5 over radix 5 in one pass"},
+    // Over a leaf of 6 the last two columns go to the pair pass's two-block
+    // form (72 = {6, 4, 3} and 120 = {6, 4, 5} above).
+    {{6, 4, 4}, "96: leaf 6 of sixteen transforms, radix 4 over radix 4 in one pass"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
     // (24 = {6, 4} above): a leaf ending on a group reaching back by one
