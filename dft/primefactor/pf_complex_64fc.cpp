@@ -80,6 +80,8 @@ constexpr paired::pair_kernels<double> with_leaf_two_level() {
   set.leaf_two_level[3] = paired::leaf2_level<3, Inverse>;
   set.leaf_two_level[5] = paired::leaf2_level<5, Inverse>;
   set.leaf_two_level[7] = paired::leaf2_level<7, Inverse>;
+  set.leaf_two_level[11] = paired::leaf2_level<11, Inverse>;
+  set.leaf_two_level[13] = paired::leaf2_level<13, Inverse>;
 #endif
   return set;
 }
