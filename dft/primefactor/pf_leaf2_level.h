@@ -86,24 +86,36 @@ template <int P, bool Inverse>
   const ptrdiff_t step = 2 * ptrdiff_t{stride};
   const ptrdiff_t half = step * P;
   constexpr ptrdiff_t size = 4 * P;
-  // A block waiting for a partner: its input and output.
-  const double* waiting = nullptr;
-  double* waiting_out = nullptr;
-  for (int32_t b = 0; b < blocks; ++b) {
-    const double* x = src + 2 * ptrdiff_t{idx[b]};
-    double* out = dst + size * b;
-    for (int32_t c = 0; c < copies; ++c, x += 2, out += copy_step) {
-      if (waiting == nullptr) {
-        waiting = x;
-        waiting_out = out;
-        continue;
-      }
-      leaf2_two_blocks<P, Inverse>(waiting, x, step, half, waiting_out, out, tw);
-      waiting = nullptr;
+  const int64_t total = int64_t{copies} * blocks;
+  // The next block, copies of one block first (their inputs are
+  // neighbours), and where it starts and goes.
+  int32_t b = 0, c = 0;
+  const double* x = src + 2 * ptrdiff_t{idx[0]};
+  double* out = dst;
+  auto take = [&](const double*& at, double*& to) {
+    at = x;
+    to = out;
+    if (++c < copies) {
+      x += 2;
+      out += copy_step;
+    } else if (c = 0; ++b < blocks) {
+      x = src + 2 * ptrdiff_t{idx[b]};
+      out = dst + size * b;
     }
+  };
+  // One call site of the network: the lone last block is its own partner.
+  for (int64_t i = 0; i < total; i += 2) {
+    const double *at, *at_next;
+    double *to, *to_next;
+    take(at, to);
+    if (i + 1 < total) {
+      take(at_next, to_next);
+    } else {
+      at_next = at;
+      to_next = to;
+    }
+    leaf2_two_blocks<P, Inverse>(at, at_next, step, half, to, to_next, tw);
   }
-  if (waiting != nullptr)
-    leaf2_two_blocks<P, Inverse>(waiting, waiting, step, half, waiting_out, waiting_out, tw);
 }
 
 #endif
