@@ -1,5 +1,5 @@
 // The radix-2 leaf and the twiddled level above it in one pass, for the
-// 256-bit double builds: the plans of 2 times odd lengths whose leaf is 2
+// 256-bit builds: the double plans of 2 times odd lengths whose leaf is 2
 // and whose level L runs alone (70 = 7 5 2, 98 = 7 7 2, 110, 130, 154,
 // 182, 490 = 7 5 7 2, the copies of 686 = 7 | 7 7 2).
 //
@@ -115,6 +115,70 @@ template <int P, bool Inverse>
       to_next = to;
     }
     leaf2_two_blocks<P, Inverse>(at, at_next, step, half, to, to_next, tw);
+  }
+}
+
+// The float form, for plans of one level above it (L = 1: 70, 98, 110,
+// 130, 154, 182), whose leaf blocks b read src[b + t Po] and
+// src[b + (t + P) Po] (stride Po = blocks, the index table the identity):
+// four neighbouring blocks a vector, their points one load a group, the
+// last group starting a vector's blocks before the end (its repeated
+// blocks store the same values into the same slots). The data between
+// leaf and stage is interleaved (4 does not divide the length); the lanes
+// hold blocks g and g + 2 in the low half, g + 1 and g + 3 in the high
+// half, each block's two columns side by side, so that the stage's
+// four-block form's twiddles (one pair of columns in every block) and its
+// stores of 128-bit halves serve unchanged. The 2-point leaf runs as the
+// leaf kernel runs it, on whole complex values.
+template <int P, bool Inverse>
+[[gnu::noinline]] void leaf2_level(const float* src, int32_t stride, float* dst,
+                                   [[maybe_unused]] int32_t count, int32_t blocks,
+                                   [[maybe_unused]] const int32_t* idx,
+                                   [[maybe_unused]] int32_t copies,
+                                   [[maybe_unused]] int64_t copy_step, const void* twiddles) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  constexpr int Q = 4;
+  const auto* tw = static_cast<const float*>(twiddles);
+  const ptrdiff_t step = 2 * ptrdiff_t{stride};
+  const ptrdiff_t half = step * P;
+  constexpr ptrdiff_t size = 4 * P;
+  for (int32_t g = 0;;) {
+    const float* x = src + 2 * ptrdiff_t{g};
+    float* out = dst + size * g;
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k) {
+      V two[2] = {simd::load<V>(x + k * step), simd::load<V>(x + k * step + half)};
+      V same[2] = {two[0], two[1]};
+      split_stage::butterfly<float, Inverse>(two, same);
+      // Blocks g, g + 2 and g + 1, g + 3: each block's sum and difference
+      // side by side.
+      const D even = simd::first_of_pairs((D)two[0], (D)two[1]);
+      const D odd = simd::second_of_pairs((D)two[0], (D)two[1]);
+      simd::deinterleave((V)even, (V)odd, re[k], im[k]);
+    }
+#pragma GCC unroll 16
+    for (int k = 1; k < P; ++k) {
+      const V both = simd::load_both_halves(tw + 4 * (k - 1));
+      V c, d;
+      simd::deinterleave(both, both, c, d);
+      split_stage::twiddle<Inverse>(re[k], im[k], c, d);
+    }
+    split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k) {
+      V low, high;
+      simd::interleave(re[k], im[k], low, high);
+      float* at = out + 4 * k;
+      simd::store_halves(reinterpret_cast<double*>(at), reinterpret_cast<double*>(at + 2 * size),
+                         (D)low);
+      simd::store_halves(reinterpret_cast<double*>(at + size),
+                         reinterpret_cast<double*>(at + 3 * size), (D)high);
+    }
+    g += Q;
+    if (g >= blocks) return;
+    if (g + Q > blocks) g = blocks - Q;
   }
 }
 

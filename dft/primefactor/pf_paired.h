@@ -1089,8 +1089,8 @@ struct pair_kernels {
   // outermost alike.
   pair_fn* rest_two[radix_slots][radix_slots];
   // The radix-2 leaf and level L over its rest of 2 in one pass
-  // (pf_leaf2_level.h, double), by level L's radix: the copies_fn
-  // arguments, then level L's twiddles.
+  // (pf_leaf2_level.h), by level L's radix: the copies_fn arguments, then
+  // level L's twiddles (float: plans of one level, blocks in order).
   using leaf_two_fn = void(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
                            const int32_t* idx, int32_t copies, int64_t copy_step,
                            const void* twiddles);
@@ -1237,6 +1237,9 @@ class paired_staging {
         int64_t{records[1].factor} * records[1].blocks < 8)
       return false;
     const int32_t p = plan_.leaf_radix();
+#if NXR_BUILD_VECTOR_BITS == 256
+    if (leaf_two_level_plan(s)) return true;
+#endif
     auto* transposed = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_transposed[p] : nullptr;
     if (!transposed) return false;
     transposed(src_, s, records[1].factor, records[1].blocks);
@@ -1248,6 +1251,24 @@ class paired_staging {
     }
     return true;
   }
+
+#if NXR_BUILD_VECTOR_BITS == 256
+  // The radix-2 leaf and level 1 in one pass of four blocks a vector
+  // (pf_leaf2_level.h), where level 1 pairs with no level above it, then
+  // the outermost stage; false where the plan is not of this form.
+  bool leaf_two_level_plan(Real* s) const {
+    const pf_factor* records = plan_.records;
+    const pf_factor& level = records[1];
+    if (plan_.leaf_radix() != 2 || level.factor >= pair_kernels<Real>::leaf_two_slots ||
+        level.blocks < 4)
+      return false;
+    auto* fused = pairs_.leaf_two_level[level.factor];
+    if (!fused || pass(records[0], level, pairs_.outermost)) return false;
+    fused(src_, level.stride, s, level.factor, level.blocks, plan_.index, 1, 0, level.twiddles);
+    ends_.outermost(plan_, s);
+    return true;
+  }
+#endif
 
   void run(Real* s) const {
     const pf_factor* records = plan_.records;
