@@ -1237,13 +1237,14 @@ class paired_staging {
         int64_t{records[1].factor} * records[1].blocks < 8)
       return false;
     const int32_t p = plan_.leaf_radix();
-#if NXR_BUILD_VECTOR_BITS == 256
-    if (leaf_two_level_plan(s)) return true;
-#endif
     auto* transposed = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_transposed[p] : nullptr;
     if (!transposed) return false;
+    pair_fn* top = pass(records[0], records[1], pairs_.outermost);
+#if NXR_BUILD_VECTOR_BITS == 256
+    if (!top && leaf_two_level_plan(s)) return true;
+#endif
     transposed(src_, s, records[1].factor, records[1].blocks);
-    if (pair_fn* top = pass(records[0], records[1], pairs_.outermost)) {
+    if (top) {
       top(s, dst_, records[1].rest, 1, records[0].twiddles, records[1].twiddles);
     } else {
       stage(1, s, records[1].blocks);
@@ -1254,16 +1255,15 @@ class paired_staging {
 
 #if NXR_BUILD_VECTOR_BITS == 256
   // The radix-2 leaf and level 1 in one pass of four blocks a vector
-  // (pf_leaf2_level.h), where level 1 pairs with no level above it, then
-  // the outermost stage; false where the plan is not of this form.
+  // (pf_leaf2_level.h), then the outermost stage, for a plan of two levels
+  // that do not pair; false where the plan is not of this form.
   bool leaf_two_level_plan(Real* s) const {
-    const pf_factor* records = plan_.records;
-    const pf_factor& level = records[1];
+    const pf_factor& level = plan_.records[1];
     if (plan_.leaf_radix() != 2 || level.factor >= pair_kernels<Real>::leaf_two_slots ||
         level.blocks < 4)
       return false;
     auto* fused = pairs_.leaf_two_level[level.factor];
-    if (!fused || pass(records[0], level, pairs_.outermost)) return false;
+    if (!fused) return false;
     fused(src_, level.stride, s, level.factor, level.blocks, plan_.index, 1, 0, level.twiddles);
     ends_.outermost(plan_, s);
     return true;
