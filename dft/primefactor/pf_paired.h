@@ -1259,8 +1259,10 @@ class paired_staging {
   // that do not pair; false where the plan is not of this form.
   bool leaf_two_level_plan(Real* s) const {
     const pf_factor& level = plan_.records[1];
+    // (The pass reads block b from src + 2 b: the blocks of one group at
+    // level 1 are the level-0 residues in order.)
     if (plan_.leaf_radix() != 2 || level.factor >= pair_kernels<Real>::leaf_two_slots ||
-        level.blocks < 4)
+        level.blocks < 4 || level.stride != level.blocks)
       return false;
     auto* fused = pairs_.leaf_two_level[level.factor];
     if (!fused) return false;
