@@ -186,6 +186,20 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 3, 3, 5, 5, 5}, "4500: leaf 4 over the children of the level-1 step, 375 residues"},
     {{6, 4, 3, 5, 5, 5}, "9000: leaf 6 over the children of the level-1 step, 500 residues"},
     {{4, 4, 3, 5, 7}, "1680: leaf 16, fifteen transforms in each of seven depth-first copies"},
+    // The radix-2 leaf and a level of 3, 5, 7, 11 or 13 above it that
+    // pairs with no other run as one pass in the 256-bit builds, two
+    // blocks a vector and a lone last block (every count of blocks is
+    // odd): in one group under one level or two, over the copies of a
+    // depth-first step below the group, and where the level is the step's
+    // (its blocks are 1).
+    {{2, 5, 7}, "70: leaf 2 and radix 5 in one pass, radix 7 outermost"},
+    {{2, 7, 7}, "98: leaf 2 and radix 7 in one pass"},
+    {{2, 3, 7}, "42: leaf 2 and radix 3 in one pass"},
+    {{2, 5, 13}, "130: leaf 2 and radix 5 in one pass, radix 13 outermost"},
+    {{2, 13, 13}, "338: leaf 2 and radix 13 in one pass (2002 above takes 11)"},
+    {{2, 5, 7, 7}, "490: leaf 2 and radix 7 in one pass under two levels"},
+    {{2, 7, 7, 7}, "686: leaf 2 and radix 7 over seven depth-first copies"},
+    {{2, 7, 37}, "518: leaf 2 and radix 7 of one block in each of 37 copies"},
 });
 
 int length_of(const TransformCase& c) {

@@ -342,6 +342,13 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 3, 3, 3, 3, 3}, "486: radix 3 over a rest of 2, 243 blocks"},
     {{2, 5, 3, 3, 5}, "450: radix 3 over a rest of 2, 75 blocks"},
     {{2, 3, 5, 2}, "60: radix 3 over a rest of 2, ten blocks"},
+    // The 256-bit builds run the radix-2 leaf and a level over its rest
+    // of 2 that pairs with no other as one pass where the plan has one
+    // level and four blocks or more (70, 66 and 110 above): four blocks a
+    // vector, the last group reaching back by one to three blocks.
+    {{2, 5, 7}, "70: leaf 2 and radix 5 in one pass, seven blocks, radix 7 outermost"},
+    {{2, 5, 13}, "130: leaf 2 and radix 5 in one pass, thirteen blocks"},
+    {{2, 13, 7}, "182: leaf 2 and radix 13 in one pass, seven blocks"},
     // Two radix-3/5 levels over a rest of 2, which the 256-bit builds run
     // in one pass (four inner blocks, then eight columns a vector): each
     // order of radices outermost (50, 18 and 30 above), and in place over
