@@ -321,19 +321,26 @@ int32_t forward(Real* data, int32_t half, const Real* table) {
 }
 #endif
 
-// Inverse pass from src into dst (which may be src), as forward.
+// Inverse pass from src into dst (which may be src), as forward. The
+// double pass is inlined: with its pair block the compiler would call it.
 #if NXR_BUILD_VECTOR_BITS == 256
 template <class Real>
 int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
   using O = lanes<Real>;
   int64_t k = 1;
   for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
-  if constexpr (sizeof(Real) == 4) {
-    if (block_apart<float_pairs>(k, half)) {
-      inverse_block<float_pairs>(src, dst, half, table, k);
-      k += float_pairs::count;
-    }
-  } else if (block_apart<double_pair>(k, half)) {
+  if (block_apart<float_pairs>(k, half)) {
+    inverse_block<float_pairs>(src, dst, half, table, k);
+    k += float_pairs::count;
+  }
+  return static_cast<int32_t>(k);
+}
+[[gnu::always_inline]] inline int32_t inverse(const double* src, double* dst, int32_t half,
+                                              const double* table) {
+  using O = lanes<double>;
+  int64_t k = 1;
+  for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
+  if (block_apart<double_pair>(k, half)) {
     inverse_block<double_pair>(src, dst, half, table, k);
     k += double_pair::count;
   }
