@@ -1,8 +1,8 @@
-// The whole of a plan of one twiddled level over an even leaf in one
-// pass, for the 256-bit builds (double 20, 24, 28, 30, 42 over leaves of
-// 4 and 6, and 35 over an odd leaf of 7; float 30 and 42 over a leaf of 6;
-// 30 = 5 over 6 and 35 = 5 over 7 are the halves of real 60 and 70): the
-// leaf's results stay in a small frame, laid out as the
+// The whole of a plan of one twiddled level over an even leaf or a leaf
+// of 7 in one pass, for the 256-bit builds (double 20, 24, 28, 30, 42
+// over leaves of 4 and 6 and 35 over 7; float 30 and 42 over a leaf of 6
+// and 35 over 7; 30 = 5 over 6 and 35 = 5 over 7 are the halves of real
+// 60 and 70): the leaf's results stay in a small frame, laid out as the
 // level reads them, and the level writes the output in natural
 // interleaved order. The double form first; the float form below says
 // how it differs.
@@ -166,9 +166,9 @@ template <int Po>
 // interleaved, its twiddles pairs of columns (interleaved_twiddles). A
 // vector's two 128-bit halves take two groups of four: the leaf the
 // transforms 0 ... 3 and Po - 4 ... Po - 1, the level the columns 0 ... 3
-// and P - 4 ... P - 1, so that every lane is used and each of the two phases runs
-// its network once. A frame point is one transform's two quads side by
-// side, stored and loaded as whole vectors.
+// and P - 4 ... P - 1, so that every lane is used and each of the two
+// phases runs its network once. A frame point is one transform's two
+// quads side by side, stored and loaded as whole vectors.
 template <int Po, int P, bool Inverse>
 [[gnu::noinline]] void leaf_level_run32(const float* src, float* dst, const void* twiddles) {
   using S = float;
