@@ -171,6 +171,9 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 5}, "20: leaf 4 of five transforms, radix-5 level in one pass"},
     {{4, 7}, "28: leaf 4 of seven transforms, radix-7 level in one pass"},
     {{6, 7}, "42: leaf 6 of seven transforms, radix-7 level in one pass"},
+    // An odd leaf leaves the level an interleaved rest, column 0 untwiddled
+    // (35 is the half of real 70).
+    {{5, 7}, "35: leaf 7 of five transforms, radix-5 level over an odd rest in one pass"},
     // One group of two levels or more above a leaf of 4, 6, 8 or 16: the
     // leaf reads the input in order (324, 360 = {6, 3, 4, 5} and 144 above
     // take leaves 4, 6 and 16 this way). Below a depth-first level 0 whose

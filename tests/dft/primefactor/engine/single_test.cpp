@@ -364,6 +364,8 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // levels of 66, 70 and 110 above have rests of 6, 14 and 22): the last
     // six butterflies in one vector.
     {{2, 3, 5}, "30: radix 5 over a rest of 6"},
+    // (The 256-bit builds run 35 as one pass over its leaf of 7, column 0
+    // of the odd rest untwiddled.)
     {{5, 7}, "35: radix 5 over a rest of 7"},
     // One level over a leaf of 6 (the inside of real 60) runs as one pass
     // in the 256-bit builds: the leaf's transforms 0 ... 3 and the last
