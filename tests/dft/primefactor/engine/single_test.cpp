@@ -381,6 +381,12 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{4, 5, 2}, "40: leaf 4 under radix 5 over radix 2, ten transforms"},
     {{2, 11, 83}, "1826: leaf 2 under radix 11 over radix 83, 913 transforms"},
     {{4, 3, 2}, "24: leaf 4 under two levels, six transforms"},
+    // The leaf of 16 read in input order (192 above): a second vector
+    // reaching back over seven of nine transforms, over one of fifteen,
+    // and over seven of twenty-five.
+    {{4, 4, 3, 3}, "144: leaf 16 under radix 3 over radix 3, nine transforms"},
+    {{4, 4, 3, 5}, "240: leaf 16 under radix 3 over radix 5, fifteen transforms"},
+    {{4, 4, 5, 5}, "400: leaf 16 under radix 5 over radix 5, twenty-five transforms"},
 });
 
 // Split: any leaf with a split first stage, any outermost radix with a
