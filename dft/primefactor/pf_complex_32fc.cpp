@@ -14,6 +14,7 @@
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_leaf4_pair_32f.h"
+#include "dft/primefactor/pf_leaf_pair_32f.h"
 #include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
@@ -117,6 +118,8 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 256
       static constexpr paired::leaf4_pair32_passes<Inverse> whole_passes{};
       if (whole_passes.run(plan, src, dst, work)) return;
+      static constexpr paired::leaf_pair32_passes<Inverse> leaf_pairs{};
+      if (leaf_pairs.run(plan, src, dst, work)) return;
 #endif
       two_level_plan32(plan, set, pairs, src, dst, work);
     } else {

@@ -387,6 +387,20 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{4, 4, 3, 3}, "144: leaf 16 under radix 3 over radix 3, nine transforms"},
     {{4, 4, 3, 5}, "240: leaf 16 under radix 3 over radix 5, fifteen transforms"},
     {{4, 4, 5, 5}, "400: leaf 16 under radix 5 over radix 5, twenty-five transforms"},
+    // The same plans of two levels of radix 3, 4 or 5 over a leaf of 8 or
+    // 16, which the 256-bit builds run as one pass (96 and 192 above):
+    // each radix inner and outer, the last vector reaching back over
+    // seven of nine transforms, over four of twelve or sixteen, over one
+    // of fifteen, twenty and twenty-five.
+    {{2, 4, 3, 3}, "72: leaf 8 under radix 3 over radix 3"},
+    {{2, 4, 3, 4}, "96: leaf 8 under radix 3 over radix 4"},
+    {{2, 4, 4, 4}, "128: leaf 8 under radix 4 over radix 4"},
+    {{2, 4, 3, 5}, "120: leaf 8 under radix 3 over radix 5"},
+    {{2, 4, 5, 3}, "120: leaf 8 under radix 5 over radix 3"},
+    {{2, 4, 4, 5}, "160: leaf 8 under radix 4 over radix 5"},
+    {{2, 4, 5, 4}, "160: leaf 8 under radix 5 over radix 4"},
+    {{2, 4, 5, 5}, "200: leaf 8 under radix 5 over radix 5"},
+    {{4, 4, 4, 5}, "320: leaf 16 under radix 4 over radix 5"},
 });
 
 // Split: any leaf with a split first stage, any outermost radix with a
