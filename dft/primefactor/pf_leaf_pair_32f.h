@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -71,10 +72,11 @@ template <int P, bool Inverse>
   }
 }
 
-template <bool Inverse>
+// One direction's passes; one type for both, so that one out-of-line
+// caller serves both.
 struct leaf_pair32_passes {
   using leaf_fn = void(const float* src, float* s, int32_t total, const int32_t* runs);
-  using pair_fn = typename pair_kernels<float>::pair_fn;
+  using pair_fn = pair_kernels<float>::pair_fn;
   struct pass {
     leaf_fn* leaf;
     const int32_t* runs;
@@ -84,7 +86,8 @@ struct leaf_pair32_passes {
   // By leaf (8, 16), outer and inner radix.
   pass by_radices[2][slots][slots]{};
 
-  constexpr leaf_pair32_passes() {
+  template <bool Inverse>
+  constexpr explicit leaf_pair32_passes(std::bool_constant<Inverse>) {
     auto fill = [this]<int P, int Po, int Pi>() {
       by_radices[P / 16][Po][Pi] = {leaf_pair_leaf32<P, Inverse>, leaf_pair_runs_of<Po, Pi, P>.at,
                                     pair_run<float, Po, Pi, Inverse, true>};
