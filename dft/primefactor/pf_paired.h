@@ -1186,12 +1186,17 @@ constexpr pair_kernels<S> make_pair_kernels() {
     // one twiddled level above the leaf keeps the transposed walk.
     set.leaf_transposed[2] = leaf_transposed<S, 2, Inverse>;
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
+    // A leaf of 16 under two levels (144, 192, 240, 320, 400) ran the
+    // spanning walk's gathers and, for a ninth or 25th transform, a scalar
+    // tail of about 400 instructions: contiguous loads and a vector
+    // reaching back cost less even where it repeats seven transforms.
     set.leaf_in_order[4] = leaf_in_input_order<S, 4, Inverse>;
     set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
+    set.leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
     // (12000 and 20000 take leaf 8, 24000 and 30000 leaf 16)
     set.children_leaf_in_order[4] = set.leaf_in_order[4];
     set.children_leaf_in_order[8] = set.leaf_in_order[8];
-    set.children_leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
+    set.children_leaf_in_order[16] = set.leaf_in_order[16];
   }
 #endif
   return set;

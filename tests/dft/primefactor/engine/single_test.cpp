@@ -390,6 +390,26 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{4, 5, 2}, "40: leaf 4 under radix 5 over radix 2, ten transforms"},
     {{2, 11, 83}, "1826: leaf 2 under radix 11 over radix 83, 913 transforms"},
     {{4, 3, 2}, "24: leaf 4 under two levels, six transforms"},
+    // The leaf of 16 read in input order (192 above): a second vector
+    // reaching back over seven of nine transforms, over one of fifteen,
+    // and over seven of twenty-five.
+    {{4, 4, 3, 3}, "144: leaf 16 under radix 3 over radix 3, nine transforms"},
+    {{4, 4, 3, 5}, "240: leaf 16 under radix 3 over radix 5, fifteen transforms"},
+    {{4, 4, 5, 5}, "400: leaf 16 under radix 5 over radix 5, twenty-five transforms"},
+    // The same plans of two levels of radix 3, 4 or 5 over a leaf of 8 or
+    // 16, which the 256-bit builds run as one pass (96 and 192 above):
+    // each radix inner and outer, the last vector reaching back over
+    // seven of nine transforms, over four of twelve or sixteen, over one
+    // of fifteen, twenty and twenty-five.
+    {{2, 4, 3, 3}, "72: leaf 8 under radix 3 over radix 3"},
+    {{2, 4, 3, 4}, "96: leaf 8 under radix 3 over radix 4"},
+    {{2, 4, 4, 4}, "128: leaf 8 under radix 4 over radix 4"},
+    {{2, 4, 3, 5}, "120: leaf 8 under radix 3 over radix 5"},
+    {{2, 4, 5, 3}, "120: leaf 8 under radix 5 over radix 3"},
+    {{2, 4, 4, 5}, "160: leaf 8 under radix 4 over radix 5"},
+    {{2, 4, 5, 4}, "160: leaf 8 under radix 5 over radix 4"},
+    {{2, 4, 5, 5}, "200: leaf 8 under radix 5 over radix 5"},
+    {{4, 4, 4, 5}, "320: leaf 16 under radix 4 over radix 5"},
 });
 
 // Split: any leaf with a split first stage, any outermost radix with a
