@@ -152,6 +152,13 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // the 256-bit builds, the leaf's results handed over as whole quads (60
     // and 100 above; 36 ends on a group reaching back by three lanes).
     {{4, 3, 3}, "36: leaf 4 of nine transforms, radix 3 over radix 3 in one pass"},
+    // So do those with an outer level of radix 7 or 11, which the pair
+    // passes leave to the one-level kernels: the outer leg's twiddles in
+    // rows of 6 or 10, the last leaf group reaching back by one or three
+    // lanes.
+    {{4, 3, 7}, "84: leaf 4, radix 7 over radix 3 in one pass"},
+    {{4, 5, 7}, "140: leaf 4, radix 7 over radix 5 in one pass"},
+    {{4, 3, 11}, "132: leaf 4, radix 11 over radix 3 in one pass"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
     // (24 = {6, 4} above): a leaf ending on a group reaching back by one
