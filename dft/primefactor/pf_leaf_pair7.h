@@ -18,17 +18,104 @@
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF_PAIR7_H
 #define NXR_DFT_PRIMEFACTOR_PF_LEAF_PAIR7_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_leaf4_pair.h"
+#include "dft/primefactor/pf_paired.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
+
+// The same pass over a leaf of 8 (280 = 7 5 8): each leaf transform's
+// results are two quads of columns, and the levels run quad by quad, the
+// inner level's twiddles split once per quad.
+template <int Po, int Pi, int P, bool Inverse>
+[[gnu::noinline]] void leaf8_pair_run(const double* src, double* s, double* dst,
+                                      const void* outer_twiddles, const void* inner_twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  static_assert(L == 4 && W == 2 && P % L == 0);
+  constexpr int quads = P / L;
+  constexpr int total = Po * Pi;
+  constexpr int groups = (total + L - 1) / L;
+  // One transform's results: per quad, L real parts, then L imaginary
+  // parts.
+  constexpr ptrdiff_t run = 2 * P;
+  constexpr ptrdiff_t ro = Pi * P;
+  // The twiddles of columns c ... c + 3 start c / W block pairs in.
+  constexpr auto columns_at = [](int c, int radix) { return 2 * W * (c / W) * (radix - 1); };
+  constexpr int crossed[L] = {0, 2, 1, 3};
+#pragma GCC unroll 1
+  for (int g = 0; g < groups; ++g) {
+    const int m = g * L + L <= total ? g * L : total - L;
+    V re[P], im[P];
+#pragma GCC unroll 8
+    for (int k = 0; k < P; ++k) {
+      const S* at = src + 2 * (m + k * total);
+      const V low = simd::load<V>(at);
+      const V high = simd::load<V>(at + L);
+      re[k] = simd::first_of_pairs(low, high);
+      im[k] = simd::second_of_pairs(low, high);
+    }
+    split_stage::butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 2
+    for (int q = 0; q < quads; ++q) {
+      const int c = q * L;
+      V xr[L] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
+      V xi[L] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
+      simd::transpose(xr);
+      simd::transpose(xi);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l) {
+        const int n = m + crossed[l];
+        frame_store(s + run * (n % Po * Pi + n / Po) + 2 * c, xr[l], xi[l]);
+      }
+    }
+  }
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  alignas(32) S twiddles[quads][Pi * 2 * L];
+  alignas(32) S middle[Pi][Po][quads][2][L];
+#pragma GCC unroll 2
+  for (int q = 0; q < quads; ++q)
+    column_twiddles<S, Pi, V>(inner_tw + columns_at(q * L, Pi), twiddles[q]);
+  reload_after(s);
+#pragma GCC unroll 1
+  for (int t = 0; t < Po; ++t)
+#pragma GCC unroll 1
+    for (int q = 0; q < quads; ++q) {
+      reload_after(twiddles);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(s + run * (t * Pi + k) + 2 * L * q, xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[q]);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(middle[k][t][q][0], xr[k], xi[k]);
+    }
+  reload_after(middle);
+#pragma GCC unroll 1
+  for (int k = 0; k < Pi; ++k)
+#pragma GCC unroll 1
+    for (int q = 0; q < quads; ++q) {
+      const int c = k * P + q * L;
+      V xr[Po], xi[Po];
+#pragma GCC unroll 16
+      for (int t = 0; t < Po; ++t) frame_load(middle[k][t][q][0], xr[t], xi[t]);
+      outer_columns<S, Po, Inverse>(xr, xi, outer_tw + columns_at(c, Po), dst + 2 * c, ro);
+    }
+}
 
 // The passes by outer and inner radix, and the one a plan takes, or null:
 // two levels over a leaf of 4 in one group, the outer radix 7 or more
@@ -38,19 +125,22 @@ struct leaf4_large_outer_passes {
   static constexpr int outer_slots = 14;
   static constexpr int inner_slots = 8;
   whole_pass_fn<double>* by_radices[outer_slots][inner_slots]{};
+  whole_pass_fn<double>* leaf8_by_radices[outer_slots][inner_slots]{};
 
   constexpr leaf4_large_outer_passes() {
     by_radices[7][3] = leaf4_pair_run<7, 3, Inverse>;
     by_radices[7][5] = leaf4_pair_run<7, 5, Inverse>;
     by_radices[11][3] = leaf4_pair_run<11, 3, Inverse>;
+    leaf8_by_radices[7][5] = leaf8_pair_run<7, 5, 8, Inverse>;
   }
 
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {
     const pf_factor* records = spec.factors;
-    if (spec.last_factor_index != 1 || records[2].factor != 4) return nullptr;
+    const int32_t leaf = records[2].factor;
+    if (spec.last_factor_index != 1 || (leaf != 4 && leaf != 8)) return nullptr;
     const int32_t po = records[0].factor, pi = records[1].factor;
     if (po >= outer_slots || pi >= inner_slots || records[1].blocks != po) return nullptr;
-    return by_radices[po][pi];
+    return leaf == 4 ? by_radices[po][pi] : leaf8_by_radices[po][pi];
   }
 
   // Runs the plan's whole pass where it has one; false where not.
@@ -69,5 +159,7 @@ struct leaf4_large_outer_passes {
 }  // namespace paired
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
 
 #endif
