@@ -1,18 +1,20 @@
-// The whole of a one-group double plan of a radix-7, 11 or 13 level over
-// a radix-3, 5 or 7 level over a leaf of 4 (84 = 7 3 4, 140 = 7 5 4,
-// 132 = 11 3 4, 196 = 7 7 4, 308 = 11 7 4) in one pass, for the 256-bit
-// builds: the leaf-4 pass of pf_leaf4_pair.h over these radices.
+// The whole of a one-group double plan of a radix-7 or 11 level over a
+// radix-3, 4 or 5 level over a leaf of 4, 6 or 8 (84 = 7 3 4,
+// 140 = 7 5 4, 132 = 11 3 4, 168 = 7 4 6, 280 = 7 5 8) in one pass, for
+// the 256-bit builds: over a leaf of 4 the leaf-4 pass of pf_leaf4_pair.h
+// with these radices, over 6 and 8 the same pass two quads of columns a
+// leaf transform.
 //
 // The pair passes leave a level of 7 points or more to the one-level
 // kernels, since a pass that keeps two levels' points in registers would
 // spill them. This pass does not keep them: its outer level runs one leg
 // of four columns at a time from the middle frame, as the leaf-4 pass
-// does, so the outer butterfly holds only its own 7 to 13 points and
+// does, so the outer butterfly holds only its own 7 or 11 points and
 // reads its twiddles as they come. Against the leaf, the one-level stage
 // of the inner radix and the one-level outermost stage in turn, it saves
 // the leaf's block-split stores, the stage's splits of them, the
-// block-split stores between the two stages, the outermost stage's
-// half-vector last columns and the general staging's choices. Each lane
+// block-split stores between the two stages and the general staging's
+// choices. Each lane
 // sees the operations of those kernels on the same generated
 // butterflies: their results bit for bit.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF_PAIR7_H
@@ -36,27 +38,38 @@ namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 
-// The same pass over a leaf of 8 (280 = 7 5 8): each leaf transform's
-// results are two quads of columns, and the levels run quad by quad, the
-// inner level's twiddles split once per quad.
+// The same pass over a leaf of 6 or 8 (168 = 7 4 6, 280 = 7 5 8): each
+// leaf transform's results are two quads of columns, 0 ... 3 and the last
+// four (over a leaf of 6 the second reaches back over columns 2 and 3,
+// which both quads then carry through both levels to the same values),
+// and the levels run quad by quad, the inner level's twiddles split once
+// per quad. Over a leaf of 6 the quads hold more than the stage buffer
+// does, so they stay in a stack frame; the output never overlaps it or
+// the middle frame, so the repeated columns write what they wrote.
 template <int Po, int Pi, int P, bool Inverse>
-[[gnu::noinline]] void leaf8_pair_run(const double* src, double* s, double* dst,
-                                      const void* outer_twiddles, const void* inner_twiddles) {
+[[gnu::noinline]] void leaf_quads_pair_run(const double* src, double* s, double* dst,
+                                           const void* outer_twiddles,
+                                           const void* inner_twiddles) {
   using S = double;
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
-  static_assert(L == 4 && W == 2 && P % L == 0);
-  constexpr int quads = P / L;
+  constexpr int quads = 2;
+  static_assert(L == 4 && W == 2 && (P == 6 || P == 8));
   constexpr int total = Po * Pi;
   constexpr int groups = (total + L - 1) / L;
+  // The first column of quad q.
+  constexpr int quad_column[quads] = {0, P - L};
   // One transform's results: per quad, L real parts, then L imaginary
   // parts.
-  constexpr ptrdiff_t run = 2 * P;
+  constexpr ptrdiff_t run = 2 * L * quads;
   constexpr ptrdiff_t ro = Pi * P;
   // The twiddles of columns c ... c + 3 start c / W block pairs in.
   constexpr auto columns_at = [](int c, int radix) { return 2 * W * (c / W) * (radix - 1); };
   constexpr int crossed[L] = {0, 2, 1, 3};
+  constexpr bool in_stages = run == 2 * P;
+  alignas(32) S leaf_frame[in_stages ? 1 : total * run];
+  S* const leaves = in_stages ? s : leaf_frame;
 #pragma GCC unroll 1
   for (int g = 0; g < groups; ++g) {
     const int m = g * L + L <= total ? g * L : total - L;
@@ -72,7 +85,7 @@ template <int Po, int Pi, int P, bool Inverse>
     split_stage::butterfly<S, Inverse>(re, im);
 #pragma GCC unroll 2
     for (int q = 0; q < quads; ++q) {
-      const int c = q * L;
+      const int c = quad_column[q];
       V xr[L] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
       V xi[L] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
       simd::transpose(xr);
@@ -80,7 +93,7 @@ template <int Po, int Pi, int P, bool Inverse>
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l) {
         const int n = m + crossed[l];
-        frame_store(s + run * (n % Po * Pi + n / Po) + 2 * c, xr[l], xi[l]);
+        frame_store(leaves + run * (n % Po * Pi + n / Po) + 2 * L * q, xr[l], xi[l]);
       }
     }
   }
@@ -90,8 +103,8 @@ template <int Po, int Pi, int P, bool Inverse>
   alignas(32) S middle[Pi][Po][quads][2][L];
 #pragma GCC unroll 2
   for (int q = 0; q < quads; ++q)
-    column_twiddles<S, Pi, V>(inner_tw + columns_at(q * L, Pi), twiddles[q]);
-  reload_after(s);
+    column_twiddles<S, Pi, V>(inner_tw + columns_at(quad_column[q], Pi), twiddles[q]);
+  reload_after(leaves);
 #pragma GCC unroll 1
   for (int t = 0; t < Po; ++t)
 #pragma GCC unroll 1
@@ -99,7 +112,8 @@ template <int Po, int Pi, int P, bool Inverse>
       reload_after(twiddles);
       V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
-      for (int k = 0; k < Pi; ++k) frame_load(s + run * (t * Pi + k) + 2 * L * q, xr[k], xi[k]);
+      for (int k = 0; k < Pi; ++k)
+        frame_load(leaves + run * (t * Pi + k) + 2 * L * q, xr[k], xi[k]);
       split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[q]);
 #pragma GCC unroll 8
       for (int k = 0; k < Pi; ++k) frame_store(middle[k][t][q][0], xr[k], xi[k]);
@@ -109,7 +123,7 @@ template <int Po, int Pi, int P, bool Inverse>
   for (int k = 0; k < Pi; ++k)
 #pragma GCC unroll 1
     for (int q = 0; q < quads; ++q) {
-      const int c = k * P + q * L;
+      const int c = k * P + quad_column[q];
       V xr[Po], xi[Po];
 #pragma GCC unroll 16
       for (int t = 0; t < Po; ++t) frame_load(middle[k][t][q][0], xr[t], xi[t]);
@@ -125,22 +139,24 @@ struct leaf4_large_outer_passes {
   static constexpr int outer_slots = 14;
   static constexpr int inner_slots = 8;
   whole_pass_fn<double>* by_radices[outer_slots][inner_slots]{};
-  whole_pass_fn<double>* leaf8_by_radices[outer_slots][inner_slots]{};
+  // (over leaves of 6 and 8)
+  whole_pass_fn<double>* quads_by_radices[2][outer_slots][inner_slots]{};
 
   constexpr leaf4_large_outer_passes() {
     by_radices[7][3] = leaf4_pair_run<7, 3, Inverse>;
     by_radices[7][5] = leaf4_pair_run<7, 5, Inverse>;
     by_radices[11][3] = leaf4_pair_run<11, 3, Inverse>;
-    leaf8_by_radices[7][5] = leaf8_pair_run<7, 5, 8, Inverse>;
+    quads_by_radices[0][7][4] = leaf_quads_pair_run<7, 4, 6, Inverse>;
+    quads_by_radices[1][7][5] = leaf_quads_pair_run<7, 5, 8, Inverse>;
   }
 
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {
     const pf_factor* records = spec.factors;
     const int32_t leaf = records[2].factor;
-    if (spec.last_factor_index != 1 || (leaf != 4 && leaf != 8)) return nullptr;
+    if (spec.last_factor_index != 1 || (leaf != 4 && leaf != 6 && leaf != 8)) return nullptr;
     const int32_t po = records[0].factor, pi = records[1].factor;
     if (po >= outer_slots || pi >= inner_slots || records[1].blocks != po) return nullptr;
-    return leaf == 4 ? by_radices[po][pi] : leaf8_by_radices[po][pi];
+    return leaf == 4 ? by_radices[po][pi] : quads_by_radices[leaf == 8][po][pi];
   }
 
   // Runs the plan's whole pass where it has one; false where not.

@@ -159,6 +159,7 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 3, 7}, "84: leaf 4, radix 7 over radix 3 in one pass"},
     {{4, 5, 7}, "140: leaf 4, radix 7 over radix 5 in one pass"},
     {{4, 3, 11}, "132: leaf 4, radix 11 over radix 3 in one pass"},
+    {{6, 4, 7}, "168: leaf 6, radix 7 over radix 4 in one pass, quads reaching back by two"},
     {{2, 4, 5, 7}, "280: leaf 8, radix 7 over radix 5 in one pass, quad by quad"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
