@@ -1,5 +1,5 @@
-// The whole of a one-group double plan of a radix-7 or 11 level over a
-// radix-3, 4 or 5 level over a leaf of 4, 6 or 8 (84 = 7 3 4,
+// The whole of a one-group double plan of a radix-7, 11 or 13 level over a
+// radix-3, 4, 5 or 7 level over a leaf of 4, 6 or 8 (84 = 7 3 4,
 // 140 = 7 5 4, 132 = 11 3 4, 168 = 7 4 6, 280 = 7 5 8) in one pass, for
 // the 256-bit builds: over a leaf of 4 the leaf-4 pass of pf_leaf4_pair.h
 // with these radices, over 6 and 8 the same pass two quads of columns a
@@ -9,7 +9,7 @@
 // kernels, since a pass that keeps two levels' points in registers would
 // spill them. This pass does not keep them: its outer level runs one leg
 // of four columns at a time from the middle frame, as the leaf-4 pass
-// does, so the outer butterfly holds only its own 7 or 11 points and
+// does, so the outer butterfly holds only its own 7 to 13 points and
 // reads its twiddles as they come. Against the leaf, the one-level stage
 // of the inner radix and the one-level outermost stage in turn, it saves
 // the leaf's block-split stores, the stage's splits of them, the
@@ -145,7 +145,11 @@ struct leaf4_large_outer_passes {
   constexpr leaf4_large_outer_passes() {
     by_radices[7][3] = leaf4_pair_run<7, 3, Inverse>;
     by_radices[7][5] = leaf4_pair_run<7, 5, Inverse>;
+    by_radices[7][7] = leaf4_pair_run<7, 7, Inverse>;
     by_radices[11][3] = leaf4_pair_run<11, 3, Inverse>;
+    by_radices[11][5] = leaf4_pair_run<11, 5, Inverse>;
+    by_radices[13][3] = leaf4_pair_run<13, 3, Inverse>;
+    by_radices[13][5] = leaf4_pair_run<13, 5, Inverse>;
     quads_by_radices[0][7][4] = leaf_quads_pair_run<7, 4, 6, Inverse>;
     quads_by_radices[1][7][5] = leaf_quads_pair_run<7, 5, 8, Inverse>;
   }

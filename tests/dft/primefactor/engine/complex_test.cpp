@@ -152,13 +152,18 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // the 256-bit builds, the leaf's results handed over as whole quads (60
     // and 100 above; 36 ends on a group reaching back by three lanes).
     {{4, 3, 3}, "36: leaf 4 of nine transforms, radix 3 over radix 3 in one pass"},
-    // So do those with an outer level of radix 7 or 11, which the pair
-    // passes leave to the one-level kernels: the outer leg's twiddles in
-    // rows of 6 or 10, the last leaf group reaching back by one or three
-    // lanes.
+    // So do those with an outer level of radix 7, 11 or 13, which the
+    // pair passes leave to the one-level kernels: the outer leg's twiddles
+    // in rows of 6, 10 or 12, the last leaf group reaching back by one or
+    // three lanes, and the same over leaves of 6 and 8 (two quads of
+    // columns a transform).
     {{4, 3, 7}, "84: leaf 4, radix 7 over radix 3 in one pass"},
     {{4, 5, 7}, "140: leaf 4, radix 7 over radix 5 in one pass"},
     {{4, 3, 11}, "132: leaf 4, radix 11 over radix 3 in one pass"},
+    {{4, 7, 7}, "196: leaf 4, radix 7 over radix 7 in one pass"},
+    {{4, 5, 11}, "220: leaf 4, radix 11 over radix 5 in one pass"},
+    {{4, 3, 13}, "156: leaf 4, radix 13 over radix 3 in one pass"},
+    {{4, 5, 13}, "260: leaf 4, radix 13 over radix 5 in one pass"},
     {{6, 4, 7}, "168: leaf 6, radix 7 over radix 4 in one pass, quads reaching back by two"},
     {{2, 4, 5, 7}, "280: leaf 8, radix 7 over radix 5 in one pass, quad by quad"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
