@@ -49,8 +49,7 @@ namespace paired {
 // the middle frame, so the repeated columns write what they wrote.
 template <int Po, int Pi, int P, bool Inverse>
 [[gnu::noinline]] void leaf_quads_pair_run(const double* src, double* s, double* dst,
-                                           const void* outer_twiddles,
-                                           const void* inner_twiddles) {
+                                           const void* outer_twiddles, const void* inner_twiddles) {
   using S = double;
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
