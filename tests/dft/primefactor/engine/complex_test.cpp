@@ -163,6 +163,21 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // Over a leaf of 6 the last two columns go to the pair pass's two-block
     // form (72 = {6, 4, 3} and 120 = {6, 4, 5} above).
     {{6, 4, 4}, "96: leaf 6 of sixteen transforms, radix 4 over radix 4 in one pass"},
+    // Plans with an outer level of radix 7, 11 or 13, which the pair
+    // passes leave to the one-level kernels, run as one pass too: the
+    // outer leg's twiddles in rows of 6, 10 or 12, the last leaf group
+    // reaching back by one or three lanes, and the same over leaves of 6
+    // and 8 (two quads of columns a transform).
+    {{4, 3, 7}, "84: leaf 4, radix 7 over radix 3 in one pass"},
+    {{4, 5, 7}, "140: leaf 4, radix 7 over radix 5 in one pass"},
+    {{4, 3, 11}, "132: leaf 4, radix 11 over radix 3 in one pass"},
+    {{4, 7, 7}, "196: leaf 4, radix 7 over radix 7 in one pass"},
+    {{4, 5, 11}, "220: leaf 4, radix 11 over radix 5 in one pass"},
+    {{4, 3, 13}, "156: leaf 4, radix 13 over radix 3 in one pass"},
+    {{4, 5, 13}, "260: leaf 4, radix 13 over radix 5 in one pass"},
+    {{6, 4, 7}, "168: leaf 6, radix 7 over radix 4 in one pass, quads reaching back by two"},
+    {{2, 4, 5, 7}, "280: leaf 8, radix 7 over radix 5 in one pass, quad by quad"},
+    {{4, 3, 3, 7}, "252: leaf 4, radices 7, 3 and 3 in one pass, blocks permuted"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
     // (24 = {6, 4} above): a leaf ending on a group reaching back by one
