@@ -14,8 +14,8 @@
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_leaf2_level.h"
 #include "dft/primefactor/pf_leaf4_pair.h"
+#include "dft/primefactor/pf_leaf4_triple.h"
 #include "dft/primefactor/pf_leaf_level.h"
-#include "dft/primefactor/pf_leaf_pair7.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
@@ -95,8 +95,8 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 256
     static constexpr paired::leaf_pair_passes<Inverse> whole_passes{};
     if (whole_passes.run(plan, src, dst, work)) return;
-    static constexpr paired::leaf4_large_outer_passes<Inverse> large_outer{};
-    if (large_outer.run(plan, src, dst, work)) return;
+    static constexpr paired::leaf4_triple_passes<Inverse> triples{};
+    if (triples.run(plan, src, dst, work)) return;
     static constexpr paired::leaf_level_passes<Inverse> one_level{};
     if (one_level.run(plan, src, dst)) return;
 #endif

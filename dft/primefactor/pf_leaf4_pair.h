@@ -326,12 +326,19 @@ struct leaf4_pair_table {
 };
 
 // The double passes: two levels of radix 3, 4 or 5 over a leaf of 4, 6,
-// 8 or 16 in one group, as the planner makes them.
+// 8 or 16 in one group, as the planner makes them, and those of an outer
+// level of radix 7, 11 or 13 (84 = 7 3 4, 132 = 11 3 4, 168 = 7 4 6, 280
+// = 7 5 8). The pair passes leave a level of 7 points or more to the
+// one-level kernels, since a pass that keeps two levels' points in
+// registers would spill them; this one runs the outer level one leg of
+// four columns at a time from the middle frame, so its butterfly holds
+// only its own points and reads its twiddles as they come.
 template <bool Inverse>
 struct leaf_pair_passes {
-  static constexpr int slots = 6;
+  static constexpr int outer_slots = 14;
+  static constexpr int inner_slots = 8;
   static constexpr int leaves = 4;
-  whole_pass_fn<double>* by_radices[leaves][slots][slots]{};
+  whole_pass_fn<double>* by_radices[leaves][outer_slots][inner_slots]{};
 
   // Leaf radix 4, 8, 16, 6 to its slot, others to none.
   static constexpr int8_t leaf_slots[17] = {-1, -1, -1, -1, 0,  -1, 3,  -1, 1,
@@ -341,6 +348,14 @@ struct leaf_pair_passes {
     by_radices[0][3][3] = leaf4_pair_run<3, 3, Inverse>;
     by_radices[0][5][3] = leaf4_pair_run<5, 3, Inverse>;
     by_radices[0][5][5] = leaf4_pair_run<5, 5, Inverse>;
+    by_radices[0][7][3] = leaf4_pair_run<7, 3, Inverse>;
+    by_radices[0][7][5] = leaf4_pair_run<7, 5, Inverse>;
+    by_radices[0][7][7] = leaf4_pair_run<7, 7, Inverse>;
+    by_radices[0][11][3] = leaf4_pair_run<11, 3, Inverse>;
+    by_radices[0][11][5] = leaf4_pair_run<11, 5, Inverse>;
+    by_radices[0][13][3] = leaf4_pair_run<13, 3, Inverse>;
+    by_radices[0][13][5] = leaf4_pair_run<13, 5, Inverse>;
+    by_radices[1][7][5] = leaf_pair_run<7, 5, 8, Inverse>;
     by_radices[1][5][4] = leaf_pair_run<5, 4, 8, Inverse>;
     by_radices[1][5][5] = leaf_pair_run<5, 5, 8, Inverse>;
     by_radices[2][3][3] = leaf_pair_run<3, 3, 16, Inverse>;
@@ -351,6 +366,7 @@ struct leaf_pair_passes {
     by_radices[3][3][4] = leaf_pair_run<3, 4, 6, Inverse>;
     by_radices[3][4][4] = leaf_pair_run<4, 4, 6, Inverse>;
     by_radices[3][5][4] = leaf_pair_run<5, 4, 6, Inverse>;
+    by_radices[3][7][4] = leaf_pair_run<7, 4, 6, Inverse>;
   }
 
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {
@@ -360,7 +376,8 @@ struct leaf_pair_passes {
     const int32_t po = records[0].factor, pi = records[1].factor;
     // One group: every block of level 1 in one leaf call, its index table
     // the blocks in order.
-    if (p > 16 || po >= slots || pi >= slots || records[1].blocks != po) return nullptr;
+    if (p > 16 || po >= outer_slots || pi >= inner_slots || records[1].blocks != po)
+      return nullptr;
     const int leaf = leaf_slots[p];
     return leaf < 0 ? nullptr : by_radices[leaf][po][pi];
   }
