@@ -1,0 +1,257 @@
+// The whole of a one-group double plan of three twiddled levels over a
+// leaf of 6 (384 = 4 4 4 6) in one pass, for the 256-bit builds, with
+// the radices and every count fixed at compile time: the leaf, then the
+// inner, middle and outer levels as the three-level pass of pf_paired.h
+// runs them, but without its out-of-line phases, their run-time loops
+// and address arithmetic, and without the block-split stage buffer
+// between the leaf and the inner level.
+//
+// Transform m of the leaf reads the points src[m + k T] (T = Po Pm Pi
+// transforms, k < 6), so the transforms cover the input in order: four to
+// a vector, each point one contiguous load pair. Transform m is row
+// t = m / (Po Pm) of inner block b = v Pm + u, where m mod (Po Pm) =
+// u Po + v (the plan's index table is that digit reversal), so with
+// Po = 4 the four lanes of a group are the four outer blocks v of one
+// middle block u and one row t. Its columns 0 ... 3 go to the inner level
+// as one quad per transform (as in pf_leaf4_pair.h: real parts, then
+// imaginary parts, lanes in the order 0, 2, 1, 3 of crossed_columns); its
+// columns 4 and 5 stay two outer blocks to a vector (v and v + 2: one
+// exchange of halves makes them), as the three-level pass's last columns
+// of a rest of 2 mod 4 do, which fills every lane of the inner and middle
+// butterflies. The outer butterflies run over v, so there the halves
+// regroup into middle blocks u and u + 1 (one unpack a vector), each half
+// its own twiddles, and each result interleaves with one unpack.
+//
+// Each lane sees the operations of the leaf kernel and of the
+// three-level pass on the same generated butterflies: their results bit
+// for bit. The input is read whole into the frame before the output is
+// written, so the pass also serves in place.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_THREE_LEVEL_H
+#define NXR_DFT_PRIMEFACTOR_PF_THREE_LEVEL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_paired.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace paired {
+
+#if NXR_BUILD_VECTOR_BITS == 256
+
+template <int Po, int Pm, int Pi, bool Inverse>
+[[gnu::noinline]] void three_level_run(const double* src, double* dst, const void* outer_twiddles,
+                                       const void* middle_twiddles, const void* inner_twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  constexpr int P = 6;
+  static_assert(L == 4 && W == 2 && Po == L && Pm % 2 == 0);
+  constexpr int blocks = Po * Pm;
+  constexpr ptrdiff_t ri = P;
+  constexpr ptrdiff_t rm = Pi * ri;
+  constexpr ptrdiff_t ro = Pm * rm;
+  constexpr int total = blocks * Pi;
+  // Columns 0 ... 3 of row t of inner block b; columns 4 and 5 of the
+  // outer blocks h and h + 2 of middle block u, row t.
+  alignas(32) S quads[blocks][Pi][2][L];
+  alignas(32) S halves[2][Pm][Pi][2][L];
+  constexpr int crossed[L] = {0, 2, 1, 3};
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 1
+    for (int u = 0; u < Pm; ++u) {
+      // Lanes are the transforms of blocks v = 0, 2, 1, 3.
+      const S* in = src + 2 * (t * blocks + u * Po);
+      V re[P], im[P];
+#pragma GCC unroll 8
+      for (int k = 0; k < P; ++k) {
+        const V low = simd::load<V>(in + 2 * k * total);
+        const V high = simd::load<V>(in + 2 * k * total + L);
+        re[k] = simd::first_of_pairs(low, high);
+        im[k] = simd::second_of_pairs(low, high);
+      }
+      split_stage::butterfly<S, Inverse>(re, im);
+      V xr[L] = {re[0], re[2], re[1], re[3]};
+      V xi[L] = {im[0], im[2], im[1], im[3]};
+      simd::transpose(xr);
+      simd::transpose(xi);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l)
+        frame_store(quads[crossed[l] * Pm + u][t][0], xr[l], xi[l]);
+      // Low halves: blocks 0 and 2; high halves: 1 and 3.
+      frame_store(halves[0][u][t][0], simd::low_halves(re[4], re[5]),
+                  simd::low_halves(im[4], im[5]));
+      frame_store(halves[1][u][t][0], simd::high_halves(re[4], re[5]),
+                  simd::high_halves(im[4], im[5]));
+    }
+  }
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  // The inner level's twiddles depend on the column alone: columns 0 ... 3,
+  // and 4, 4, 5, 5 for the halves.
+  alignas(32) S quad_tw[Pi * 2 * L];
+  alignas(32) S half_tw[Pi * 2 * L];
+  column_twiddles<S, Pi, V>(inner_tw, quad_tw);
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    load_columns<S, V>(inner_tw + 2 * W * (4 / W * (Pi - 1) + k - 1), 0, wc, wd);
+    frame_store(half_tw + 2 * L * k, wc, wd);
+  }
+  reload_after(quads);
+#pragma GCC unroll 1
+  for (int b = 0; b < blocks; ++b) {
+    reload_after(quad_tw);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_load(quads[b][k][0], xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, quad_tw);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_store(quads[b][k][0], xr[k], xi[k]);
+  }
+#pragma GCC unroll 1
+  for (int h = 0; h < 2 * Pm; ++h) {
+    reload_after(half_tw);
+    S(&row)[Pi][2][L] = halves[h / Pm][h % Pm];
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_load(row[k][0], xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, half_tw);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_store(row[k][0], xr[k], xi[k]);
+  }
+  // The middle level: leg t of the inner level is column t ri + c of the
+  // middle one.
+  alignas(32) S twiddles[Pm * 2 * L];
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+    const S* tw = middle_tw + 2 * W * (t * ri / W * (Pm - 1));
+    column_twiddles<S, Pm, V>(tw, twiddles);
+#pragma GCC unroll 1
+    for (int v = 0; v < Po; ++v) {
+      reload_after(twiddles);
+      V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_load(quads[v * Pm + u][t][0], xr[u], xi[u]);
+      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_store(quads[v * Pm + u][t][0], xr[u], xi[u]);
+    }
+#pragma GCC unroll 8
+    for (int u = 1; u < Pm; ++u) {
+      V wc, wd;
+      load_columns<S, V>(tw + 2 * W * (4 / W * (Pm - 1) + u - 1), 0, wc, wd);
+      frame_store(twiddles + 2 * L * u, wc, wd);
+    }
+#pragma GCC unroll 1
+    for (int h = 0; h < 2; ++h) {
+      reload_after(twiddles);
+      V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_load(halves[h][u][t][0], xr[u], xi[u]);
+      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_store(halves[h][u][t][0], xr[u], xi[u]);
+    }
+  }
+  reload_after(quads);
+  // The outer level: column l = c + t ri + u rm, written interleaved at
+  // l + v ro.
+#pragma GCC unroll 1
+  for (int u = 0; u < Pm; ++u) {
+#pragma GCC unroll 1
+    for (int t = 0; t < Pi; ++t) {
+      const ptrdiff_t l = t * ri + u * rm;
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) frame_load(quads[v * Pm + u][t][0], xr[v], xi[v]);
+      outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W * (Po - 1)), dst + 2 * l,
+                                    ro);
+    }
+  }
+  // Columns 4 and 5 of middle blocks u and u + 1: lanes (u, 4), (u + 1, 4),
+  // (u, 5), (u + 1, 5), the twiddles of column l and l + rm zipped alike.
+  constexpr ptrdiff_t tw_next = 2 * W * (rm / W * (Po - 1));
+#pragma GCC unroll 1
+  for (int u = 0; u < Pm; u += 2) {
+#pragma GCC unroll 1
+    for (int t = 0; t < Pi; ++t) {
+      const ptrdiff_t l = 4 + t * ri + u * rm;
+      const S* tw = outer_tw + 2 * W * (l / W * (Po - 1));
+      V xr[Po], xi[Po];
+#pragma GCC unroll 2
+      for (int h = 0; h < 2; ++h) {
+        V ar, ai, br, bi;
+        frame_load(halves[h][u][t][0], ar, ai);
+        frame_load(halves[h][u + 1][t][0], br, bi);
+        xr[h] = simd::first_of_pairs(ar, br);
+        xi[h] = simd::first_of_pairs(ai, bi);
+        xr[h + 2] = simd::second_of_pairs(ar, br);
+        xi[h + 2] = simd::second_of_pairs(ai, bi);
+      }
+#pragma GCC unroll 8
+      for (int v = 1; v < Po; ++v) {
+        V oc, od;
+        load_columns<S, V>(tw + 2 * W * (v - 1), tw_next, oc, od);
+        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        S* out = dst + 2 * (l + v * ro);
+        simd::store(out, simd::first_of_pairs(xr[v], xi[v]));
+        simd::store(out + 2 * rm, simd::second_of_pairs(xr[v], xi[v]));
+      }
+    }
+  }
+}
+
+// The passes by radices, and the one a plan takes, or null: three levels
+// over a leaf of 6 in one group (every block of level 2 in one leaf call).
+struct three_level_table {
+  using fn = void(const double* src, double* dst, const void* outer_twiddles,
+                  const void* middle_twiddles, const void* inner_twiddles);
+  static constexpr int slots = 6;
+  fn* by_radices[slots][slots][slots]{};
+
+  fn* find(const dft_spec<double>& spec) const {
+    const pf_factor* records = spec.factors;
+    if (spec.last_factor_index != 2 || records[3].factor != 6) return nullptr;
+    const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
+    if (po >= slots || pm >= slots || pi >= slots || records[2].blocks != po * pm) return nullptr;
+    return by_radices[po][pm][pi];
+  }
+
+  // Runs the plan's pass where it has one; false where not.
+  [[gnu::always_inline]] bool run(const dft_spec<double>& plan, const double* src,
+                                  double* dst) const {
+    fn* const whole = find(plan);
+    if (whole == nullptr) return false;
+    whole(src, dst, plan.factors[0].twiddles, plan.factors[1].twiddles, plan.factors[2].twiddles);
+    return true;
+  }
+};
+
+template <bool Inverse>
+struct three_level_passes : three_level_table {
+  constexpr three_level_passes() { by_radices[4][4][4] = three_level_run<4, 4, 4, Inverse>; }
+};
+
+#endif
+
+}  // namespace paired
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
