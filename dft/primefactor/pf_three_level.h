@@ -1,10 +1,12 @@
-// The whole of a one-group double plan of three twiddled levels over a
-// leaf of 6 (384 = 4 4 4 6) in one pass, for the 256-bit builds, with
-// the radices and every count fixed at compile time: the leaf, then the
+// The whole of a one-group plan of three twiddled levels over an even
+// leaf (double 384 = 4 4 4 6; float 384 = 3 4 4 8 and 768 = 3 4 4 16) in
+// one pass, for the 256-bit builds, with the radices and every count
+// fixed at compile time: the leaf, then the
 // inner, middle and outer levels as the three-level pass of pf_paired.h
 // runs them, but without its out-of-line phases, their run-time loops
 // and address arithmetic, and without the block-split stage buffer
-// between the leaf and the inner level.
+// between the leaf and the inner level. The double form first; the float
+// form below says how it differs.
 //
 // Transform m of the leaf reads the points src[m + k T] (T = Po Pm Pi
 // transforms, k < 6), so the transforms cover the input in order: four to
@@ -215,25 +217,175 @@ template <int Po, int Pm, int Pi, bool Inverse>
   }
 }
 
-// The passes by radices, and the one a plan takes, or null: three levels
-// over a leaf of 6 in one group (every block of level 2 in one leaf call).
-struct three_level_table {
-  using fn = void(const double* src, double* dst, const void* outer_twiddles,
-                  const void* middle_twiddles, const void* inner_twiddles);
-  static constexpr int slots = 6;
-  fn* by_radices[slots][slots][slots]{};
+// The float form over a leaf of 8 or 16 (384 = 3 4 4 8, 768 = 3 4 4 16):
+// a transform's results are P / 8 whole vectors of columns, so there are
+// no half groups, and the levels hold the columns in natural order as the
+// float three-level pass does. The leaf takes eight transforms a vector,
+// lane l the transform perm[l] of its group (one in-half shuffle a part
+// splits the interleaved points so), through the generated streaming
+// network the one-copy leaf runs; the groups are unrolled, so each lane's
+// frame slot is a constant.
+template <int P, class V>
+struct leaf_points32 {
+  const float* at;
+  ptrdiff_t point_step;
+  [[gnu::always_inline]] V re(int n) const {
+    return simd::first_of_pairs(simd::load<V>(at + 2 * n * point_step),
+                                simd::load<V>(at + 2 * n * point_step + 8));
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    return simd::second_of_pairs(simd::load<V>(at + 2 * n * point_step),
+                                 simd::load<V>(at + 2 * n * point_step + 8));
+  }
+};
 
-  fn* find(const dft_spec<double>& spec) const {
+// Catches the network's blocks of four columns in registers.
+template <int P, class V>
+struct leaf_results32 {
+  V (&re)[P];
+  V (&im)[P];
+  [[gnu::always_inline]] void block(int b, const V (&r)[4], const V (&i)[4]) const {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      re[4 * b + k] = r[k];
+      im[4 * b + k] = i[k];
+    }
+  }
+};
+
+template <int Po, int Pm, int Pi, int P, bool Inverse>
+[[gnu::noinline]] void three_level_run32(const float* src, float* dst, const void* outer_twiddles,
+                                         const void* middle_twiddles,
+                                         const void* inner_twiddles) {
+  using S = float;
+  using V = simd::f32x8;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  static_assert(L == 8 && W == 4 && P % L == 0);
+  constexpr int Q = P / L;
+  constexpr int blocks = Po * Pm;
+  constexpr ptrdiff_t ri = P;
+  constexpr ptrdiff_t rm = Pi * ri;
+  constexpr ptrdiff_t ro = Pm * rm;
+  constexpr int total = blocks * Pi;
+  static_assert(total >= L);
+  constexpr int groups = (total + L - 1) / L;
+  constexpr int perm[L] = {0, 1, 4, 5, 2, 3, 6, 7};
+  // Columns 8 q ... 8 q + 7 of row t of inner block b.
+  alignas(32) S frame[blocks][Pi][Q][2][L];
+#pragma GCC unroll 8
+  for (int g = 0; g < groups; ++g) {
+    const int m = g * L + L <= total ? g * L : total - L;
+    V re[P], im[P];
+    const leaf_points32<P, V> in{src + 2 * m, total};
+    const leaf_results32<P, V> out{re, im};
+    if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, out);
+    else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, out);
+#pragma GCC unroll 2
+    for (int q = 0; q < Q; ++q) {
+      V xr[L], xi[L];
+#pragma GCC unroll 8
+      for (int c = 0; c < L; ++c) {
+        xr[c] = re[q * L + c];
+        xi[c] = im[q * L + c];
+      }
+      simd::transpose(xr);
+      simd::transpose(xi);
+#pragma GCC unroll 8
+      for (int l = 0; l < L; ++l) {
+        const int n = m + perm[l];
+        const int r = n % blocks;
+        frame_store(frame[r % Po * Pm + r / Po][n / blocks][q][0], xr[l], xi[l]);
+      }
+    }
+  }
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  alignas(32) S twiddles[Q][Pi > Pm ? Pi : Pm][2][L];
+#pragma GCC unroll 2
+  for (int q = 0; q < Q; ++q)
+    column_twiddles<S, Pi, V>(inner_tw + 2 * W * (q * L / W * (Pi - 1)), twiddles[q][0][0]);
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int b = 0; b < blocks; ++b) {
+#pragma GCC unroll 1
+    for (int q = 0; q < Q; ++q) {
+      reload_after(twiddles);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(frame[b][k][q][0], xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[q][0][0]);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(frame[b][k][q][0], xr[k], xi[k]);
+    }
+  }
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 2
+    for (int q = 0; q < Q; ++q)
+      column_twiddles<S, Pm, V>(middle_tw + 2 * W * ((t * ri + q * L) / W * (Pm - 1)),
+                                twiddles[q][0][0]);
+#pragma GCC unroll 1
+    for (int v = 0; v < Po; ++v) {
+#pragma GCC unroll 1
+      for (int q = 0; q < Q; ++q) {
+        reload_after(twiddles);
+        V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_load(frame[v * Pm + u][t][q][0], xr[u], xi[u]);
+        split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles[q][0][0]);
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_store(frame[v * Pm + u][t][q][0], xr[u], xi[u]);
+      }
+    }
+  }
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int u = 0; u < Pm; ++u) {
+#pragma GCC unroll 1
+    for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 1
+      for (int q = 0; q < Q; ++q) {
+        const ptrdiff_t l = q * L + t * ri + u * rm;
+        V xr[Po], xi[Po];
+#pragma GCC unroll 8
+        for (int v = 0; v < Po; ++v) frame_load(frame[v * Pm + u][t][q][0], xr[v], xi[v]);
+        outer_butterfly<S, Po, Inverse, V>(xr, xi, outer_tw + 2 * W * (l / W * (Po - 1)),
+                                           dst + 2 * l, ro, true);
+      }
+    }
+  }
+}
+
+// The passes by form (outer, middle, inner and leaf radix), and the one a
+// plan takes, or null: three levels over the leaf in one group (every
+// block of level 2 in one leaf call). Only the forms of the lengths that
+// trail are compiled.
+template <class S>
+struct three_level_table {
+  using fn = void(const S* src, S* dst, const void* outer_twiddles, const void* middle_twiddles,
+                  const void* inner_twiddles);
+  struct form {
+    int32_t radices[4];
+    fn* run;
+  };
+  static constexpr int most_forms = 2;
+  form forms[most_forms]{};
+
+  fn* find(const dft_spec<S>& spec) const {
     const pf_factor* records = spec.factors;
-    if (spec.last_factor_index != 2 || records[3].factor != 6) return nullptr;
-    const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
-    if (po >= slots || pm >= slots || pi >= slots || records[2].blocks != po * pm) return nullptr;
-    return by_radices[po][pm][pi];
+    if (spec.last_factor_index != 2 || records[2].blocks != records[0].factor * records[1].factor)
+      return nullptr;
+    for (const form& f : forms)
+      if (f.run && f.radices[0] == records[0].factor && f.radices[1] == records[1].factor &&
+          f.radices[2] == records[2].factor && f.radices[3] == records[3].factor)
+        return f.run;
+    return nullptr;
   }
 
   // Runs the plan's pass where it has one; false where not.
-  [[gnu::always_inline]] bool run(const dft_spec<double>& plan, const double* src,
-                                  double* dst) const {
+  [[gnu::always_inline]] bool run(const dft_spec<S>& plan, const S* src, S* dst) const {
     fn* const whole = find(plan);
     if (whole == nullptr) return false;
     whole(src, dst, plan.factors[0].twiddles, plan.factors[1].twiddles, plan.factors[2].twiddles);
@@ -242,8 +394,16 @@ struct three_level_table {
 };
 
 template <bool Inverse>
-struct three_level_passes : three_level_table {
-  constexpr three_level_passes() { by_radices[4][4][4] = three_level_run<4, 4, 4, Inverse>; }
+struct three_level_passes : three_level_table<double> {
+  constexpr three_level_passes() { forms[0] = {{4, 4, 4, 6}, three_level_run<4, 4, 4, Inverse>}; }
+};
+
+template <bool Inverse>
+struct three_level_passes32 : three_level_table<float> {
+  constexpr three_level_passes32() {
+    forms[0] = {{3, 4, 4, 8}, three_level_run32<3, 4, 4, 8, Inverse>};
+    forms[1] = {{3, 4, 4, 16}, three_level_run32<3, 4, 4, 16, Inverse>};
+  }
 };
 
 #endif
