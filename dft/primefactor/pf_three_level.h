@@ -47,6 +47,102 @@ namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 
+// Quads of a double three-level frame: point (b, t, q) holds columns
+// 4 q ... 4 q + 3 of row t of inner block b = v Pm + u, real parts, then
+// imaginary parts, in the crossed lane order.
+template <int Po, int Pm, int Pi, int Q>
+using quad_frame = double[Po * Pm][Pi][Q][2][4];
+
+// The inner level over the quads: the twiddles of a column are the same in
+// every inner block and are split once.
+template <int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void inner_quads(quad_frame<Po, Pm, Pi, Q>& quads,
+                                               const double* inner_tw) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  alignas(32) S twiddles[Q][Pi][2][L];
+#pragma GCC unroll 4
+  for (int q = 0; q < Q; ++q)
+    column_twiddles<S, Pi, V>(inner_tw + 2 * W * (q * L / W * (Pi - 1)), twiddles[q][0][0]);
+  reload_after(quads);
+#pragma GCC unroll 1
+  for (int b = 0; b < Po * Pm; ++b) {
+#pragma GCC unroll 1
+    for (int q = 0; q < Q; ++q) {
+      reload_after(twiddles);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(quads[b][k][q][0], xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[q][0][0]);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(quads[b][k][q][0], xr[k], xi[k]);
+    }
+  }
+}
+
+// The middle level over the quads: leg t of the inner level is column
+// t ri + c of the middle one.
+template <int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void middle_quads(quad_frame<Po, Pm, Pi, Q>& quads,
+                                                const double* middle_tw, ptrdiff_t ri) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  alignas(32) S twiddles[Q][Pm][2][L];
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 4
+    for (int q = 0; q < Q; ++q)
+      column_twiddles<S, Pm, V>(middle_tw + 2 * W * ((t * ri + q * L) / W * (Pm - 1)),
+                                twiddles[q][0][0]);
+#pragma GCC unroll 1
+    for (int v = 0; v < Po; ++v) {
+#pragma GCC unroll 1
+      for (int q = 0; q < Q; ++q) {
+        reload_after(twiddles);
+        V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_load(quads[v * Pm + u][t][q][0], xr[u], xi[u]);
+        split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles[q][0][0]);
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_store(quads[v * Pm + u][t][q][0], xr[u], xi[u]);
+      }
+    }
+  }
+}
+
+// The outer level from the quads: column l = 4 q + t ri + u rm, written
+// interleaved at l + v ro.
+template <int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void outer_quads(const quad_frame<Po, Pm, Pi, Q>& quads, double* dst,
+                                               const double* outer_tw, ptrdiff_t ri) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  const ptrdiff_t rm = Pi * ri;
+  const ptrdiff_t ro = Pm * rm;
+  reload_after(quads);
+#pragma GCC unroll 1
+  for (int u = 0; u < Pm; ++u) {
+#pragma GCC unroll 1
+    for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 1
+      for (int q = 0; q < Q; ++q) {
+        const ptrdiff_t l = q * L + t * ri + u * rm;
+        V xr[Po], xi[Po];
+#pragma GCC unroll 8
+        for (int v = 0; v < Po; ++v) frame_load(quads[v * Pm + u][t][q][0], xr[v], xi[v]);
+        outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W * (Po - 1)), dst + 2 * l,
+                                      ro);
+      }
+    }
+  }
+}
+
 template <int Po, int Pm, int Pi, bool Inverse>
 [[gnu::noinline]] void three_level_run(const double* src, double* dst, const void* outer_twiddles,
                                        const void* middle_twiddles, const void* inner_twiddles) {
@@ -63,7 +159,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
   constexpr int total = blocks * Pi;
   // Columns 0 ... 3 of row t of inner block b; columns 4 and 5 of the
   // outer blocks h and h + 2 of middle block u, row t.
-  alignas(32) S quads[blocks][Pi][2][L];
+  alignas(32) quad_frame<Po, Pm, Pi, 1> quads;
   alignas(32) S halves[2][Pm][Pi][2][L];
   constexpr int crossed[L] = {0, 2, 1, 3};
 #pragma GCC unroll 1
@@ -87,7 +183,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
       simd::transpose(xi);
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l)
-        frame_store(quads[crossed[l] * Pm + u][t][0], xr[l], xi[l]);
+        frame_store(quads[crossed[l] * Pm + u][t][0][0], xr[l], xi[l]);
       // Low halves: blocks 0 and 2; high halves: 1 and 3.
       frame_store(halves[0][u][t][0], simd::low_halves(re[4], re[5]),
                   simd::low_halves(im[4], im[5]));
@@ -98,61 +194,36 @@ template <int Po, int Pm, int Pi, bool Inverse>
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
-  // The inner level's twiddles depend on the column alone: columns 0 ... 3,
-  // and 4, 4, 5, 5 for the halves.
-  alignas(32) S quad_tw[Pi * 2 * L];
-  alignas(32) S half_tw[Pi * 2 * L];
-  column_twiddles<S, Pi, V>(inner_tw, quad_tw);
+  inner_quads<Po, Pm, Pi, 1, Inverse>(quads, inner_tw);
+  // The halves' twiddles of columns 4, 4, 5, 5.
+  alignas(32) S twiddles[Pi > Pm ? Pi : Pm][2][L];
 #pragma GCC unroll 8
   for (int k = 1; k < Pi; ++k) {
     V wc, wd;
     load_columns<S, V>(inner_tw + 2 * W * (4 / W * (Pi - 1) + k - 1), 0, wc, wd);
-    frame_store(half_tw + 2 * L * k, wc, wd);
+    frame_store(twiddles[k][0], wc, wd);
   }
-  reload_after(quads);
-#pragma GCC unroll 1
-  for (int b = 0; b < blocks; ++b) {
-    reload_after(quad_tw);
-    V xr[Pi], xi[Pi];
-#pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) frame_load(quads[b][k][0], xr[k], xi[k]);
-    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, quad_tw);
-#pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) frame_store(quads[b][k][0], xr[k], xi[k]);
-  }
+  reload_after(halves);
 #pragma GCC unroll 1
   for (int h = 0; h < 2 * Pm; ++h) {
-    reload_after(half_tw);
+    reload_after(twiddles);
     S(&row)[Pi][2][L] = halves[h / Pm][h % Pm];
     V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) frame_load(row[k][0], xr[k], xi[k]);
-    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, half_tw);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[0][0]);
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) frame_store(row[k][0], xr[k], xi[k]);
   }
-  // The middle level: leg t of the inner level is column t ri + c of the
-  // middle one.
-  alignas(32) S twiddles[Pm * 2 * L];
+  middle_quads<Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
 #pragma GCC unroll 1
   for (int t = 0; t < Pi; ++t) {
-    const S* tw = middle_tw + 2 * W * (t * ri / W * (Pm - 1));
-    column_twiddles<S, Pm, V>(tw, twiddles);
-#pragma GCC unroll 1
-    for (int v = 0; v < Po; ++v) {
-      reload_after(twiddles);
-      V xr[Pm], xi[Pm];
-#pragma GCC unroll 8
-      for (int u = 0; u < Pm; ++u) frame_load(quads[v * Pm + u][t][0], xr[u], xi[u]);
-      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles);
-#pragma GCC unroll 8
-      for (int u = 0; u < Pm; ++u) frame_store(quads[v * Pm + u][t][0], xr[u], xi[u]);
-    }
+    const S* tw = middle_tw + 2 * W * ((t * ri + 4) / W * (Pm - 1));
 #pragma GCC unroll 8
     for (int u = 1; u < Pm; ++u) {
       V wc, wd;
-      load_columns<S, V>(tw + 2 * W * (4 / W * (Pm - 1) + u - 1), 0, wc, wd);
-      frame_store(twiddles + 2 * L * u, wc, wd);
+      load_columns<S, V>(tw + 2 * W * (u - 1), 0, wc, wd);
+      frame_store(twiddles[u][0], wc, wd);
     }
 #pragma GCC unroll 1
     for (int h = 0; h < 2; ++h) {
@@ -160,29 +231,16 @@ template <int Po, int Pm, int Pi, bool Inverse>
       V xr[Pm], xi[Pm];
 #pragma GCC unroll 8
       for (int u = 0; u < Pm; ++u) frame_load(halves[h][u][t][0], xr[u], xi[u]);
-      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles);
+      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles[0][0]);
 #pragma GCC unroll 8
       for (int u = 0; u < Pm; ++u) frame_store(halves[h][u][t][0], xr[u], xi[u]);
     }
   }
-  reload_after(quads);
-  // The outer level: column l = c + t ri + u rm, written interleaved at
-  // l + v ro.
-#pragma GCC unroll 1
-  for (int u = 0; u < Pm; ++u) {
-#pragma GCC unroll 1
-    for (int t = 0; t < Pi; ++t) {
-      const ptrdiff_t l = t * ri + u * rm;
-      V xr[Po], xi[Po];
-#pragma GCC unroll 8
-      for (int v = 0; v < Po; ++v) frame_load(quads[v * Pm + u][t][0], xr[v], xi[v]);
-      outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W * (Po - 1)), dst + 2 * l,
-                                    ro);
-    }
-  }
+  outer_quads<Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
   // Columns 4 and 5 of middle blocks u and u + 1: lanes (u, 4), (u + 1, 4),
   // (u, 5), (u + 1, 5), the twiddles of column l and l + rm zipped alike.
   constexpr ptrdiff_t tw_next = 2 * W * (rm / W * (Po - 1));
+  reload_after(halves);
 #pragma GCC unroll 1
   for (int u = 0; u < Pm; u += 2) {
 #pragma GCC unroll 1
@@ -215,6 +273,93 @@ template <int Po, int Pm, int Pi, bool Inverse>
       }
     }
   }
+}
+
+// The double form over a leaf of 16 (768 = 3 4 4 16): only quads, so the
+// leaf's groups of four transforms may straddle inner blocks (any Po); a
+// lane's frame point comes from a table made at compile time. The leaf
+// runs the generated streaming network of the one-copy leaf, its blocks
+// of two columns caught in registers.
+template <int P, class V>
+struct leaf_points64 {
+  const double* at;
+  ptrdiff_t point_step;
+  [[gnu::always_inline]] V re(int n) const {
+    return simd::first_of_pairs(simd::load<V>(at + 2 * n * point_step),
+                                simd::load<V>(at + 2 * n * point_step + 4));
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    return simd::second_of_pairs(simd::load<V>(at + 2 * n * point_step),
+                                 simd::load<V>(at + 2 * n * point_step + 4));
+  }
+};
+
+template <int P, int W, class V>
+struct leaf_results {
+  V (&re)[P];
+  V (&im)[P];
+  [[gnu::always_inline]] void block(int b, const V (&r)[W], const V (&i)[W]) const {
+#pragma GCC unroll 4
+    for (int k = 0; k < W; ++k) {
+      re[W * b + k] = r[k];
+      im[W * b + k] = i[k];
+    }
+  }
+};
+
+template <int Po, int Pm, int Pi, int P, bool Inverse>
+[[gnu::noinline]] void three_level_quads_run(const double* src, double* dst,
+                                             const void* outer_twiddles,
+                                             const void* middle_twiddles,
+                                             const void* inner_twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  static_assert(L == 4 && W == 2 && P % L == 0);
+  constexpr int Q = P / L;
+  constexpr int blocks = Po * Pm;
+  constexpr int total = blocks * Pi;
+  static_assert(total % L == 0);
+  constexpr int groups = total / L;
+  constexpr int crossed[L] = {0, 2, 1, 3};
+  // Lane l of group g: transform 4 g + crossed[l], frame point (b, t, 0).
+  struct lane_points {
+    int16_t at[groups][L];
+  };
+  static constexpr lane_points points = [] {
+    lane_points p{};
+    for (int g = 0; g < groups; ++g)
+      for (int l = 0; l < L; ++l) {
+        const int n = g * L + crossed[l];
+        const int r = n % blocks;
+        p.at[g][l] = static_cast<int16_t>(((r % Po * Pm + r / Po) * Pi + n / blocks) * Q * 2 * L);
+      }
+    return p;
+  }();
+  alignas(32) quad_frame<Po, Pm, Pi, Q> quads;
+  S* frame = quads[0][0][0][0];
+#pragma GCC unroll 1
+  for (int g = 0; g < groups; ++g) {
+    V re[P], im[P];
+    const leaf_points64<P, V> in{src + 2 * g * L, total};
+    const leaf_results<P, W, V> out{re, im};
+    if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
+    else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, out);
+#pragma GCC unroll 4
+    for (int q = 0; q < Q; ++q) {
+      const int c = q * L;
+      V xr[L] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
+      V xi[L] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
+      simd::transpose(xr);
+      simd::transpose(xi);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l) frame_store(frame + points.at[g][l] + q * 2 * L, xr[l], xi[l]);
+    }
+  }
+  inner_quads<Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(inner_twiddles));
+  middle_quads<Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(middle_twiddles), P);
+  outer_quads<Po, Pm, Pi, Q, Inverse>(quads, dst, static_cast<const S*>(outer_twiddles), P);
 }
 
 // The float form over a leaf of 8 or 16 (384 = 3 4 4 8, 768 = 3 4 4 16):
@@ -360,8 +505,10 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
 
 // The passes by form (outer, middle, inner and leaf radix), and the one a
 // plan takes, or null: three levels over the leaf in one group (every
-// block of level 2 in one leaf call). Only the forms of the lengths that
-// trail are compiled.
+// block of level 2 in one leaf call), or below a depth-first step at
+// level 1 whose m_0 copies read the residues c + m_0 b (double 768): the
+// same transforms and levels in another order, which changes no result.
+// Only the forms of the lengths that trail are compiled.
 template <class S>
 struct three_level_table {
   using fn = void(const S* src, S* dst, const void* outer_twiddles, const void* middle_twiddles,
@@ -375,8 +522,12 @@ struct three_level_table {
 
   fn* find(const dft_spec<S>& spec) const {
     const pf_factor* records = spec.factors;
-    if (spec.last_factor_index != 2 || records[2].blocks != records[0].factor * records[1].factor)
-      return nullptr;
+    if (spec.last_factor_index != 2) return nullptr;
+    const int32_t po = records[0].factor, pm = records[1].factor;
+    const bool one_group = records[1].blocks == po && records[2].blocks == po * pm;
+    const bool copies = records[1].blocks == 1 && records[1].stride == po &&
+                        records[2].blocks == pm && records[2].stride == po * pm;
+    if (!one_group && !copies) return nullptr;
     for (const form& f : forms)
       if (f.run && f.radices[0] == records[0].factor && f.radices[1] == records[1].factor &&
           f.radices[2] == records[2].factor && f.radices[3] == records[3].factor)
@@ -395,7 +546,10 @@ struct three_level_table {
 
 template <bool Inverse>
 struct three_level_passes : three_level_table<double> {
-  constexpr three_level_passes() { forms[0] = {{4, 4, 4, 6}, three_level_run<4, 4, 4, Inverse>}; }
+  constexpr three_level_passes() {
+    forms[0] = {{4, 4, 4, 6}, three_level_run<4, 4, 4, Inverse>};
+    forms[1] = {{3, 4, 4, 16}, three_level_quads_run<3, 4, 4, 16, Inverse>};
+  }
 };
 
 template <bool Inverse>
