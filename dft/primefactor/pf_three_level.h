@@ -517,7 +517,7 @@ struct three_level_table {
     int32_t radices[4];
     fn* run;
   };
-  static constexpr int most_forms = 2;
+  static constexpr int most_forms = 4;
   form forms[most_forms]{};
 
   fn* find(const dft_spec<S>& spec) const {
@@ -549,6 +549,8 @@ struct three_level_passes : three_level_table<double> {
   constexpr three_level_passes() {
     forms[0] = {{4, 4, 4, 6}, three_level_run<4, 4, 4, Inverse>};
     forms[1] = {{3, 4, 4, 16}, three_level_quads_run<3, 4, 4, 16, Inverse>};
+    forms[2] = {{5, 4, 4, 8}, three_level_quads_run<5, 4, 4, 8, Inverse>};
+    forms[3] = {{5, 4, 4, 16}, three_level_quads_run<5, 4, 4, 16, Inverse>};
   }
 };
 

@@ -117,6 +117,8 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // (and below a depth-first step at level 1 over leaf 16: the leaf's
     // groups of four transforms straddle the inner blocks)
     {{4, 4, 4, 4, 3}, "768: three levels 3, 4, 4 over leaf 16, depth-first copies"},
+    {{2, 4, 4, 4, 5}, "640: three levels 5, 4, 4 over leaf 8, depth-first copies"},
+    {{4, 4, 4, 4, 5}, "1280: three levels 5, 4, 4 over leaf 16, depth-first copies"},
     // Two blocks' last columns of a rest of 2 mod 4 share a vector: blocks
     // of one pass (an even count; 630 and 1800 above leave a lone one),
     // and a depth-first step's copies, whose pairs run over all copies at
