@@ -368,8 +368,8 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
 // float three-level pass does. The leaf takes eight transforms a vector,
 // lane l the transform perm[l] of its group (one in-half shuffle a part
 // splits the interleaved points so), through the generated streaming
-// network the one-copy leaf runs; the groups are unrolled, so each lane's
-// frame slot is a constant.
+// network the one-copy leaf runs; each lane's frame point comes from a
+// table made at compile time.
 template <int P, class V>
 struct leaf_points32 {
   const float* at;
@@ -416,13 +416,32 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   static_assert(total >= L);
   constexpr int groups = (total + L - 1) / L;
   constexpr int perm[L] = {0, 1, 4, 5, 2, 3, 6, 7};
+  // Group g's first transform (the last group ends at the last one: its
+  // repeated lanes store the same values into the same points) and lane
+  // l's frame point (b, t, 0).
+  struct lane_points {
+    int16_t first[groups];
+    int16_t at[groups][L];
+  };
+  static constexpr lane_points points = [] {
+    lane_points p{};
+    for (int g = 0; g < groups; ++g) {
+      const int m = g * L + L <= total ? g * L : total - L;
+      p.first[g] = static_cast<int16_t>(m);
+      for (int l = 0; l < L; ++l) {
+        const int n = m + perm[l];
+        const int r = n % blocks;
+        p.at[g][l] = static_cast<int16_t>(((r % Po * Pm + r / Po) * Pi + n / blocks) * Q * 2 * L);
+      }
+    }
+    return p;
+  }();
   // Columns 8 q ... 8 q + 7 of row t of inner block b.
   alignas(32) S frame[blocks][Pi][Q][2][L];
-#pragma GCC unroll 8
-  for (int g = 0; g < groups; ++g) {
-    const int m = g * L + L <= total ? g * L : total - L;
+  S* const points_at = frame[0][0][0][0];
+  auto leaf_group = [&](int g) __attribute__((always_inline)) {
     V re[P], im[P];
-    const leaf_points32<P, V> in{src + 2 * m, total};
+    const leaf_points32<P, V> in{src + 2 * points.first[g], total};
     const leaf_results32<P, V> out{re, im};
     if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, out);
     else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, out);
@@ -437,12 +456,18 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
       simd::transpose(xr);
       simd::transpose(xi);
 #pragma GCC unroll 8
-      for (int l = 0; l < L; ++l) {
-        const int n = m + perm[l];
-        const int r = n % blocks;
-        frame_store(frame[r % Po * Pm + r / Po][n / blocks][q][0], xr[l], xi[l]);
-      }
+      for (int l = 0; l < L; ++l)
+        frame_store(points_at + points.at[g][l] + q * 2 * L, xr[l], xi[l]);
     }
+  };
+  // The leaf of 8 runs unrolled (constant points); the leaf of 16, four
+  // times the code a group, as a loop: unrolled, it ran 13 % slower.
+  if constexpr (Q == 1) {
+#pragma GCC unroll 8
+    for (int g = 0; g < groups; ++g) leaf_group(g);
+  } else {
+#pragma GCC unroll 1
+    for (int g = 0; g < groups; ++g) leaf_group(g);
   }
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
@@ -559,6 +584,8 @@ struct three_level_passes32 : three_level_table<float> {
   constexpr three_level_passes32() {
     forms[0] = {{3, 4, 4, 8}, three_level_run32<3, 4, 4, 8, Inverse>};
     forms[1] = {{3, 4, 4, 16}, three_level_run32<3, 4, 4, 16, Inverse>};
+    forms[2] = {{5, 4, 4, 8}, three_level_run32<5, 4, 4, 8, Inverse>};
+    forms[3] = {{5, 3, 3, 16}, three_level_run32<5, 3, 3, 16, Inverse>};
   }
 };
 
