@@ -1,12 +1,13 @@
-// The whole of a one-group plan of three twiddled levels over an even
-// leaf (double 384 = 4 4 4 6; float 384 = 3 4 4 8 and 768 = 3 4 4 16) in
-// one pass, for the 256-bit builds, with the radices and every count
-// fixed at compile time: the leaf, then the
-// inner, middle and outer levels as the three-level pass of pf_paired.h
-// runs them, but without its out-of-line phases, their run-time loops
-// and address arithmetic, and without the block-split stage buffer
-// between the leaf and the inner level. The double form first; the float
-// form below says how it differs.
+// The whole of a plan of three twiddled levels over an even leaf in one
+// pass, for the 256-bit builds, with the radices and every count fixed at
+// compile time (double 384 = 4 4 4 6, 640 = 5 4 4 8, 768 = 3 4 4 16,
+// 1280 = 5 4 4 16; float 384 = 3 4 4 8, 640 = 5 4 4 8, 720 = 5 3 3 16,
+// 768 = 3 4 4 16): the leaf, then the inner, middle and outer levels as
+// the three-level pass of pf_paired.h runs them, but without its
+// out-of-line phases, their run-time loops and address arithmetic, and
+// without the block-split stage buffer between the leaf and the inner
+// level. The double form over a leaf of 6 first; the forms over leaves of
+// 8 and 16 below say how they differ.
 //
 // Transform m of the leaf reads the points src[m + k T] (T = Po Pm Pi
 // transforms, k < 6), so the transforms cover the input in order: four to
@@ -275,11 +276,11 @@ template <int Po, int Pm, int Pi, bool Inverse>
   }
 }
 
-// The double form over a leaf of 16 (768 = 3 4 4 16): only quads, so the
-// leaf's groups of four transforms may straddle inner blocks (any Po); a
-// lane's frame point comes from a table made at compile time. The leaf
-// runs the generated streaming network of the one-copy leaf, its blocks
-// of two columns caught in registers.
+// The double form over a leaf of 8 or 16: only quads, so the leaf's
+// groups of four transforms may straddle inner blocks (any Po); a lane's
+// frame point comes from a table made at compile time. The leaf runs the
+// generated streaming network of the one-copy leaf, its blocks of two
+// columns caught in registers.
 template <int P, class V>
 struct leaf_points64 {
   const double* at;
@@ -362,7 +363,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   outer_quads<Po, Pm, Pi, Q, Inverse>(quads, dst, static_cast<const S*>(outer_twiddles), P);
 }
 
-// The float form over a leaf of 8 or 16 (384 = 3 4 4 8, 768 = 3 4 4 16):
+// The float form over a leaf of 8 or 16:
 // a transform's results are P / 8 whole vectors of columns, so there are
 // no half groups, and the levels hold the columns in natural order as the
 // float three-level pass does. The leaf takes eight transforms a vector,
