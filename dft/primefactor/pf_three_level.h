@@ -539,8 +539,14 @@ template <class S>
 struct three_level_table {
   using fn = void(const S* src, S* dst, const void* outer_twiddles, const void* middle_twiddles,
                   const void* inner_twiddles);
+  // A form's four radices, a byte each, compared in one step; a plan with
+  // a radix of 256 or more takes no form.
+  static constexpr uint32_t key(int32_t po, int32_t pm, int32_t pi, int32_t p) {
+    return static_cast<uint32_t>(po) | static_cast<uint32_t>(pm) << 8 |
+           static_cast<uint32_t>(pi) << 16 | static_cast<uint32_t>(p) << 24;
+  }
   struct form {
-    int32_t radices[4];
+    uint32_t radices;
     fn* run;
   };
   static constexpr int most_forms = 4;
@@ -549,15 +555,16 @@ struct three_level_table {
   fn* find(const dft_spec<S>& spec) const {
     const pf_factor* records = spec.factors;
     if (spec.last_factor_index != 2) return nullptr;
-    const int32_t po = records[0].factor, pm = records[1].factor;
+    const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor,
+                  p = records[3].factor;
+    if ((po | pm | pi | p) >= 256) return nullptr;
     const bool one_group = records[1].blocks == po && records[2].blocks == po * pm;
     const bool copies = records[1].blocks == 1 && records[1].stride == po &&
                         records[2].blocks == pm && records[2].stride == po * pm;
     if (!one_group && !copies) return nullptr;
+    const uint32_t wanted = key(po, pm, pi, p);
     for (const form& f : forms)
-      if (f.run && f.radices[0] == records[0].factor && f.radices[1] == records[1].factor &&
-          f.radices[2] == records[2].factor && f.radices[3] == records[3].factor)
-        return f.run;
+      if (f.radices == wanted) return f.run;
     return nullptr;
   }
 
@@ -573,20 +580,20 @@ struct three_level_table {
 template <bool Inverse>
 struct three_level_passes : three_level_table<double> {
   constexpr three_level_passes() {
-    forms[0] = {{4, 4, 4, 6}, three_level_run<4, 4, 4, Inverse>};
-    forms[1] = {{3, 4, 4, 16}, three_level_quads_run<3, 4, 4, 16, Inverse>};
-    forms[2] = {{5, 4, 4, 8}, three_level_quads_run<5, 4, 4, 8, Inverse>};
-    forms[3] = {{5, 4, 4, 16}, three_level_quads_run<5, 4, 4, 16, Inverse>};
+    forms[0] = {key(4, 4, 4, 6), three_level_run<4, 4, 4, Inverse>};
+    forms[1] = {key(3, 4, 4, 16), three_level_quads_run<3, 4, 4, 16, Inverse>};
+    forms[2] = {key(5, 4, 4, 8), three_level_quads_run<5, 4, 4, 8, Inverse>};
+    forms[3] = {key(5, 4, 4, 16), three_level_quads_run<5, 4, 4, 16, Inverse>};
   }
 };
 
 template <bool Inverse>
 struct three_level_passes32 : three_level_table<float> {
   constexpr three_level_passes32() {
-    forms[0] = {{3, 4, 4, 8}, three_level_run32<3, 4, 4, 8, Inverse>};
-    forms[1] = {{3, 4, 4, 16}, three_level_run32<3, 4, 4, 16, Inverse>};
-    forms[2] = {{5, 4, 4, 8}, three_level_run32<5, 4, 4, 8, Inverse>};
-    forms[3] = {{5, 3, 3, 16}, three_level_run32<5, 3, 3, 16, Inverse>};
+    forms[0] = {key(3, 4, 4, 8), three_level_run32<3, 4, 4, 8, Inverse>};
+    forms[1] = {key(3, 4, 4, 16), three_level_run32<3, 4, 4, 16, Inverse>};
+    forms[2] = {key(5, 4, 4, 8), three_level_run32<5, 4, 4, 8, Inverse>};
+    forms[3] = {key(5, 3, 3, 16), three_level_run32<5, 3, 3, 16, Inverse>};
   }
 };
 
