@@ -20,6 +20,7 @@
 #include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
+#include "dft/primefactor/pf_three_level.h"
 #include "dft/primefactor/prime_factor.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
@@ -136,6 +137,8 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 256
       static constexpr paired::leaf_level_passes32<Inverse> one_level{};
       if (one_level.run(plan, src, dst)) return;
+      static constexpr paired::three_level_passes32<Inverse> three_levels{};
+      if (three_levels.run(plan, src, dst)) return;
 #endif
       paired::run_complex_paired(plan, set, pairs, src, dst, work);
     }

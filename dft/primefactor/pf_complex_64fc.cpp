@@ -18,6 +18,7 @@
 #include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
+#include "dft/primefactor/pf_three_level.h"
 #include "dft/primefactor/prime_factor.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
@@ -99,6 +100,8 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
     if (triples.run(plan, src, dst, work)) return;
     static constexpr paired::leaf_level_passes<Inverse> one_level{};
     if (one_level.run(plan, src, dst)) return;
+    static constexpr paired::three_level_passes<Inverse> three_levels{};
+    if (three_levels.run(plan, src, dst)) return;
 #endif
     static constexpr paired::pair_kernels<double> pairs = with_leaf_two_level<Inverse>();
     paired::run_complex_paired(plan, set, pairs, src, dst, work);

@@ -110,6 +110,15 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{6, 3, 4, 5}, "360: three levels, inner radix 4 of rest 6, odd middle radix"},
     {{2, 3, 5, 4}, "120: three levels over a rest of one pair, even outer radix"},
     {{2, 5, 3, 3}, "90: three levels over a rest of one pair, odd radices"},
+    // One group of three levels over a leaf of 6 runs as one pass with
+    // compile-time counts in the 256-bit builds: columns 0 ... 3 of each
+    // leaf transform as a quad, 4 and 5 two outer blocks to a vector.
+    {{6, 4, 4, 4}, "384: three radix-4 levels over leaf 6 in one group"},
+    // (and below a depth-first step at level 1 over leaf 16: the leaf's
+    // groups of four transforms straddle the inner blocks)
+    {{4, 4, 4, 4, 3}, "768: three levels 3, 4, 4 over leaf 16, depth-first copies"},
+    {{2, 4, 4, 4, 5}, "640: three levels 5, 4, 4 over leaf 8, depth-first copies"},
+    {{4, 4, 4, 4, 5}, "1280: three levels 5, 4, 4 over leaf 16, depth-first copies"},
     // Two blocks' last columns of a rest of 2 mod 4 share a vector: blocks
     // of one pass (an even count; 630 and 1800 above leave a lone one),
     // and a depth-first step's copies, whose pairs run over all copies at

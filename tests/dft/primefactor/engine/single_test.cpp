@@ -319,6 +319,12 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{4, 4, 4, 3}, "192: radix 3 over radix 4 of rest 16"},
     {{4, 4, 4, 4}, "256: radix 4 over radix 4 of rest 16"},
     {{4, 4, 4, 4, 3}, "768: three levels 3, 4, 4 in one pass"},
+    // One group of three levels over a leaf of 8 or 16 runs as one pass
+    // with compile-time counts in the 256-bit builds (768 above): the
+    // leaf's groups of eight transforms straddle the inner blocks.
+    {{2, 4, 4, 4, 3}, "384: three levels 3, 4, 4 over leaf 8 in one pass"},
+    {{2, 4, 4, 4, 5}, "640: three levels 5, 4, 4 over leaf 8 in one pass"},
+    {{4, 4, 3, 3, 5}, "720: three levels 5, 3, 3 over leaf 16 in one pass"},
     {{4, 5, 4, 3, 5}, "1200: radix 5 over radix 5 of rest 48"},
     {{4, 4, 4, 3, 5, 5}, "4800: radix 5 over 4, radix 3 over 5 over four blocks"},
     {{2, 4, 3, 5, 5, 3, 5}, "9000: radix 5 over 3 over fifteen blocks of rest 8"},

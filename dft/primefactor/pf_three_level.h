@@ -1,0 +1,608 @@
+// The whole of a plan of three twiddled levels over an even leaf in one
+// pass, for the 256-bit builds, with the radices and every count fixed at
+// compile time (double 384 = 4 4 4 6, 640 = 5 4 4 8, 768 = 3 4 4 16,
+// 1280 = 5 4 4 16; float 384 = 3 4 4 8, 640 = 5 4 4 8, 720 = 5 3 3 16,
+// 768 = 3 4 4 16): the leaf, then the inner, middle and outer levels as
+// the three-level pass of pf_paired.h runs them, but without its
+// out-of-line phases, their run-time loops and address arithmetic, and
+// without the block-split stage buffer between the leaf and the inner
+// level. The double form over a leaf of 6 first; the forms over leaves of
+// 8 and 16 below say how they differ.
+//
+// Transform m of the leaf reads the points src[m + k T] (T = Po Pm Pi
+// transforms, k < 6), so the transforms cover the input in order: four to
+// a vector, each point one contiguous load pair. Transform m is row
+// t = m / (Po Pm) of inner block b = v Pm + u, where m mod (Po Pm) =
+// u Po + v (the plan's index table is that digit reversal), so with
+// Po = 4 the four lanes of a group are the four outer blocks v of one
+// middle block u and one row t. Its columns 0 ... 3 go to the inner level
+// as one quad per transform (as in pf_leaf4_pair.h: real parts, then
+// imaginary parts, lanes in the order 0, 2, 1, 3 of crossed_columns); its
+// columns 4 and 5 stay two outer blocks to a vector (v and v + 2: one
+// exchange of halves makes them), as the three-level pass's last columns
+// of a rest of 2 mod 4 do, which fills every lane of the inner and middle
+// butterflies. The outer butterflies run over v, so there the halves
+// regroup into middle blocks u and u + 1 (one unpack a vector), each half
+// its own twiddles, and each result interleaves with one unpack.
+//
+// Each lane sees the operations of the leaf kernel and of the
+// three-level pass on the same generated butterflies: their results bit
+// for bit. The input is read whole into the frame before the output is
+// written, so the pass also serves in place.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_THREE_LEVEL_H
+#define NXR_DFT_PRIMEFACTOR_PF_THREE_LEVEL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_paired.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace paired {
+
+#if NXR_BUILD_VECTOR_BITS == 256
+
+// Quads of a double three-level frame: point (b, t, q) holds columns
+// 4 q ... 4 q + 3 of row t of inner block b = v Pm + u, real parts, then
+// imaginary parts, in the crossed lane order.
+template <int Po, int Pm, int Pi, int Q>
+using quad_frame = double[Po * Pm][Pi][Q][2][4];
+
+// The inner level over the quads: the twiddles of a column are the same in
+// every inner block and are split once.
+template <int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void inner_quads(quad_frame<Po, Pm, Pi, Q>& quads,
+                                               const double* inner_tw) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  alignas(32) S twiddles[Q][Pi][2][L];
+#pragma GCC unroll 4
+  for (int q = 0; q < Q; ++q)
+    column_twiddles<S, Pi, V>(inner_tw + 2 * W * (q * L / W * (Pi - 1)), twiddles[q][0][0]);
+  reload_after(quads);
+#pragma GCC unroll 1
+  for (int b = 0; b < Po * Pm; ++b) {
+#pragma GCC unroll 1
+    for (int q = 0; q < Q; ++q) {
+      reload_after(twiddles);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(quads[b][k][q][0], xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[q][0][0]);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(quads[b][k][q][0], xr[k], xi[k]);
+    }
+  }
+}
+
+// The middle level over the quads: leg t of the inner level is column
+// t ri + c of the middle one.
+template <int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void middle_quads(quad_frame<Po, Pm, Pi, Q>& quads,
+                                                const double* middle_tw, ptrdiff_t ri) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  alignas(32) S twiddles[Q][Pm][2][L];
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 4
+    for (int q = 0; q < Q; ++q)
+      column_twiddles<S, Pm, V>(middle_tw + 2 * W * ((t * ri + q * L) / W * (Pm - 1)),
+                                twiddles[q][0][0]);
+#pragma GCC unroll 1
+    for (int v = 0; v < Po; ++v) {
+#pragma GCC unroll 1
+      for (int q = 0; q < Q; ++q) {
+        reload_after(twiddles);
+        V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_load(quads[v * Pm + u][t][q][0], xr[u], xi[u]);
+        split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles[q][0][0]);
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_store(quads[v * Pm + u][t][q][0], xr[u], xi[u]);
+      }
+    }
+  }
+}
+
+// The outer level from the quads: column l = 4 q + t ri + u rm, written
+// interleaved at l + v ro.
+template <int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void outer_quads(const quad_frame<Po, Pm, Pi, Q>& quads, double* dst,
+                                               const double* outer_tw, ptrdiff_t ri) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  const ptrdiff_t rm = Pi * ri;
+  const ptrdiff_t ro = Pm * rm;
+  reload_after(quads);
+#pragma GCC unroll 1
+  for (int u = 0; u < Pm; ++u) {
+#pragma GCC unroll 1
+    for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 1
+      for (int q = 0; q < Q; ++q) {
+        const ptrdiff_t l = q * L + t * ri + u * rm;
+        V xr[Po], xi[Po];
+#pragma GCC unroll 8
+        for (int v = 0; v < Po; ++v) frame_load(quads[v * Pm + u][t][q][0], xr[v], xi[v]);
+        outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W * (Po - 1)), dst + 2 * l,
+                                      ro);
+      }
+    }
+  }
+}
+
+template <int Po, int Pm, int Pi, bool Inverse>
+[[gnu::noinline]] void three_level_run(const double* src, double* dst, const void* outer_twiddles,
+                                       const void* middle_twiddles, const void* inner_twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  constexpr int P = 6;
+  static_assert(L == 4 && W == 2 && Po == L && Pm % 2 == 0);
+  constexpr int blocks = Po * Pm;
+  constexpr ptrdiff_t ri = P;
+  constexpr ptrdiff_t rm = Pi * ri;
+  constexpr ptrdiff_t ro = Pm * rm;
+  constexpr int total = blocks * Pi;
+  // Columns 0 ... 3 of row t of inner block b; columns 4 and 5 of the
+  // outer blocks h and h + 2 of middle block u, row t.
+  alignas(32) quad_frame<Po, Pm, Pi, 1> quads;
+  alignas(32) S halves[2][Pm][Pi][2][L];
+  constexpr int crossed[L] = {0, 2, 1, 3};
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 1
+    for (int u = 0; u < Pm; ++u) {
+      // Lanes are the transforms of blocks v = 0, 2, 1, 3.
+      const S* in = src + 2 * (t * blocks + u * Po);
+      V re[P], im[P];
+#pragma GCC unroll 8
+      for (int k = 0; k < P; ++k) {
+        const V low = simd::load<V>(in + 2 * k * total);
+        const V high = simd::load<V>(in + 2 * k * total + L);
+        re[k] = simd::first_of_pairs(low, high);
+        im[k] = simd::second_of_pairs(low, high);
+      }
+      split_stage::butterfly<S, Inverse>(re, im);
+      V xr[L] = {re[0], re[2], re[1], re[3]};
+      V xi[L] = {im[0], im[2], im[1], im[3]};
+      simd::transpose(xr);
+      simd::transpose(xi);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l)
+        frame_store(quads[crossed[l] * Pm + u][t][0][0], xr[l], xi[l]);
+      // Low halves: blocks 0 and 2; high halves: 1 and 3.
+      frame_store(halves[0][u][t][0], simd::low_halves(re[4], re[5]),
+                  simd::low_halves(im[4], im[5]));
+      frame_store(halves[1][u][t][0], simd::high_halves(re[4], re[5]),
+                  simd::high_halves(im[4], im[5]));
+    }
+  }
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  inner_quads<Po, Pm, Pi, 1, Inverse>(quads, inner_tw);
+  // The halves' twiddles of columns 4, 4, 5, 5.
+  alignas(32) S twiddles[Pi > Pm ? Pi : Pm][2][L];
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    load_columns<S, V>(inner_tw + 2 * W * (4 / W * (Pi - 1) + k - 1), 0, wc, wd);
+    frame_store(twiddles[k][0], wc, wd);
+  }
+  reload_after(halves);
+#pragma GCC unroll 1
+  for (int h = 0; h < 2 * Pm; ++h) {
+    reload_after(twiddles);
+    S(&row)[Pi][2][L] = halves[h / Pm][h % Pm];
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_load(row[k][0], xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[0][0]);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_store(row[k][0], xr[k], xi[k]);
+  }
+  middle_quads<Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+    const S* tw = middle_tw + 2 * W * ((t * ri + 4) / W * (Pm - 1));
+#pragma GCC unroll 8
+    for (int u = 1; u < Pm; ++u) {
+      V wc, wd;
+      load_columns<S, V>(tw + 2 * W * (u - 1), 0, wc, wd);
+      frame_store(twiddles[u][0], wc, wd);
+    }
+#pragma GCC unroll 1
+    for (int h = 0; h < 2; ++h) {
+      reload_after(twiddles);
+      V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_load(halves[h][u][t][0], xr[u], xi[u]);
+      split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles[0][0]);
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) frame_store(halves[h][u][t][0], xr[u], xi[u]);
+    }
+  }
+  outer_quads<Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  // Columns 4 and 5 of middle blocks u and u + 1: lanes (u, 4), (u + 1, 4),
+  // (u, 5), (u + 1, 5), the twiddles of column l and l + rm zipped alike.
+  constexpr ptrdiff_t tw_next = 2 * W * (rm / W * (Po - 1));
+  reload_after(halves);
+#pragma GCC unroll 1
+  for (int u = 0; u < Pm; u += 2) {
+#pragma GCC unroll 1
+    for (int t = 0; t < Pi; ++t) {
+      const ptrdiff_t l = 4 + t * ri + u * rm;
+      const S* tw = outer_tw + 2 * W * (l / W * (Po - 1));
+      V xr[Po], xi[Po];
+#pragma GCC unroll 2
+      for (int h = 0; h < 2; ++h) {
+        V ar, ai, br, bi;
+        frame_load(halves[h][u][t][0], ar, ai);
+        frame_load(halves[h][u + 1][t][0], br, bi);
+        xr[h] = simd::first_of_pairs(ar, br);
+        xi[h] = simd::first_of_pairs(ai, bi);
+        xr[h + 2] = simd::second_of_pairs(ar, br);
+        xi[h + 2] = simd::second_of_pairs(ai, bi);
+      }
+#pragma GCC unroll 8
+      for (int v = 1; v < Po; ++v) {
+        V oc, od;
+        load_columns<S, V>(tw + 2 * W * (v - 1), tw_next, oc, od);
+        split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
+      }
+      split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        S* out = dst + 2 * (l + v * ro);
+        simd::store(out, simd::first_of_pairs(xr[v], xi[v]));
+        simd::store(out + 2 * rm, simd::second_of_pairs(xr[v], xi[v]));
+      }
+    }
+  }
+}
+
+// The double form over a leaf of 8 or 16: only quads, so the leaf's
+// groups of four transforms may straddle inner blocks (any Po); a lane's
+// frame point comes from a table made at compile time. The leaf runs the
+// generated streaming network of the one-copy leaf, its blocks of two
+// columns caught in registers.
+template <int P, class V>
+struct leaf_points64 {
+  const double* at;
+  ptrdiff_t point_step;
+  [[gnu::always_inline]] V re(int n) const {
+    return simd::first_of_pairs(simd::load<V>(at + 2 * n * point_step),
+                                simd::load<V>(at + 2 * n * point_step + 4));
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    return simd::second_of_pairs(simd::load<V>(at + 2 * n * point_step),
+                                 simd::load<V>(at + 2 * n * point_step + 4));
+  }
+};
+
+template <int P, int W, class V>
+struct leaf_results {
+  V (&re)[P];
+  V (&im)[P];
+  [[gnu::always_inline]] void block(int b, const V (&r)[W], const V (&i)[W]) const {
+#pragma GCC unroll 4
+    for (int k = 0; k < W; ++k) {
+      re[W * b + k] = r[k];
+      im[W * b + k] = i[k];
+    }
+  }
+};
+
+template <int Po, int Pm, int Pi, int P, bool Inverse>
+[[gnu::noinline]] void three_level_quads_run(const double* src, double* dst,
+                                             const void* outer_twiddles,
+                                             const void* middle_twiddles,
+                                             const void* inner_twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  static_assert(L == 4 && W == 2 && P % L == 0);
+  constexpr int Q = P / L;
+  constexpr int blocks = Po * Pm;
+  constexpr int total = blocks * Pi;
+  static_assert(total % L == 0);
+  constexpr int groups = total / L;
+  constexpr int crossed[L] = {0, 2, 1, 3};
+  // Lane l of group g: transform 4 g + crossed[l], frame point (b, t, 0).
+  struct lane_points {
+    int16_t at[groups][L];
+  };
+  static constexpr lane_points points = [] {
+    lane_points p{};
+    for (int g = 0; g < groups; ++g)
+      for (int l = 0; l < L; ++l) {
+        const int n = g * L + crossed[l];
+        const int r = n % blocks;
+        p.at[g][l] = static_cast<int16_t>(((r % Po * Pm + r / Po) * Pi + n / blocks) * Q * 2 * L);
+      }
+    return p;
+  }();
+  alignas(32) quad_frame<Po, Pm, Pi, Q> quads;
+  S* frame = quads[0][0][0][0];
+#pragma GCC unroll 1
+  for (int g = 0; g < groups; ++g) {
+    V re[P], im[P];
+    const leaf_points64<P, V> in{src + 2 * g * L, total};
+    const leaf_results<P, W, V> out{re, im};
+    if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
+    else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, out);
+#pragma GCC unroll 4
+    for (int q = 0; q < Q; ++q) {
+      const int c = q * L;
+      V xr[L] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
+      V xi[L] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
+      simd::transpose(xr);
+      simd::transpose(xi);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l) frame_store(frame + points.at[g][l] + q * 2 * L, xr[l], xi[l]);
+    }
+  }
+  inner_quads<Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(inner_twiddles));
+  middle_quads<Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(middle_twiddles), P);
+  outer_quads<Po, Pm, Pi, Q, Inverse>(quads, dst, static_cast<const S*>(outer_twiddles), P);
+}
+
+// The float form over a leaf of 8 or 16:
+// a transform's results are P / 8 whole vectors of columns, so there are
+// no half groups, and the levels hold the columns in natural order as the
+// float three-level pass does. The leaf takes eight transforms a vector,
+// lane l the transform perm[l] of its group (one in-half shuffle a part
+// splits the interleaved points so), through the generated streaming
+// network the one-copy leaf runs; each lane's frame point comes from a
+// table made at compile time.
+template <int P, class V>
+struct leaf_points32 {
+  const float* at;
+  ptrdiff_t point_step;
+  [[gnu::always_inline]] V re(int n) const {
+    return simd::first_of_pairs(simd::load<V>(at + 2 * n * point_step),
+                                simd::load<V>(at + 2 * n * point_step + 8));
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    return simd::second_of_pairs(simd::load<V>(at + 2 * n * point_step),
+                                 simd::load<V>(at + 2 * n * point_step + 8));
+  }
+};
+
+// Catches the network's blocks of four columns in registers.
+template <int P, class V>
+struct leaf_results32 {
+  V (&re)[P];
+  V (&im)[P];
+  [[gnu::always_inline]] void block(int b, const V (&r)[4], const V (&i)[4]) const {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      re[4 * b + k] = r[k];
+      im[4 * b + k] = i[k];
+    }
+  }
+};
+
+template <int Po, int Pm, int Pi, int P, bool Inverse>
+[[gnu::noinline]] void three_level_run32(const float* src, float* dst, const void* outer_twiddles,
+                                         const void* middle_twiddles,
+                                         const void* inner_twiddles) {
+  using S = float;
+  using V = simd::f32x8;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  static_assert(L == 8 && W == 4 && P % L == 0);
+  constexpr int Q = P / L;
+  constexpr int blocks = Po * Pm;
+  constexpr ptrdiff_t ri = P;
+  constexpr ptrdiff_t rm = Pi * ri;
+  constexpr ptrdiff_t ro = Pm * rm;
+  constexpr int total = blocks * Pi;
+  static_assert(total >= L);
+  constexpr int groups = (total + L - 1) / L;
+  constexpr int perm[L] = {0, 1, 4, 5, 2, 3, 6, 7};
+  // Group g's first transform (the last group ends at the last one: its
+  // repeated lanes store the same values into the same points) and lane
+  // l's frame point (b, t, 0).
+  struct lane_points {
+    int16_t first[groups];
+    int16_t at[groups][L];
+  };
+  static constexpr lane_points points = [] {
+    lane_points p{};
+    for (int g = 0; g < groups; ++g) {
+      const int m = g * L + L <= total ? g * L : total - L;
+      p.first[g] = static_cast<int16_t>(m);
+      for (int l = 0; l < L; ++l) {
+        const int n = m + perm[l];
+        const int r = n % blocks;
+        p.at[g][l] = static_cast<int16_t>(((r % Po * Pm + r / Po) * Pi + n / blocks) * Q * 2 * L);
+      }
+    }
+    return p;
+  }();
+  // Columns 8 q ... 8 q + 7 of row t of inner block b.
+  alignas(32) S frame[blocks][Pi][Q][2][L];
+  S* const points_at = frame[0][0][0][0];
+  auto leaf_group = [&](int g) __attribute__((always_inline)) {
+    V re[P], im[P];
+    const leaf_points32<P, V> in{src + 2 * points.first[g], total};
+    const leaf_results32<P, V> out{re, im};
+    if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, out);
+    else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, out);
+#pragma GCC unroll 2
+    for (int q = 0; q < Q; ++q) {
+      V xr[L], xi[L];
+#pragma GCC unroll 8
+      for (int c = 0; c < L; ++c) {
+        xr[c] = re[q * L + c];
+        xi[c] = im[q * L + c];
+      }
+      simd::transpose(xr);
+      simd::transpose(xi);
+#pragma GCC unroll 8
+      for (int l = 0; l < L; ++l)
+        frame_store(points_at + points.at[g][l] + q * 2 * L, xr[l], xi[l]);
+    }
+  };
+  // The leaf of 8 runs unrolled (constant points); the leaf of 16, four
+  // times the code a group, as a loop: unrolled, it ran 13 % slower.
+  if constexpr (Q == 1) {
+#pragma GCC unroll 8
+    for (int g = 0; g < groups; ++g) leaf_group(g);
+  } else {
+#pragma GCC unroll 1
+    for (int g = 0; g < groups; ++g) leaf_group(g);
+  }
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  alignas(32) S twiddles[Q][Pi > Pm ? Pi : Pm][2][L];
+#pragma GCC unroll 2
+  for (int q = 0; q < Q; ++q)
+    column_twiddles<S, Pi, V>(inner_tw + 2 * W * (q * L / W * (Pi - 1)), twiddles[q][0][0]);
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int b = 0; b < blocks; ++b) {
+#pragma GCC unroll 1
+    for (int q = 0; q < Q; ++q) {
+      reload_after(twiddles);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(frame[b][k][q][0], xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[q][0][0]);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(frame[b][k][q][0], xr[k], xi[k]);
+    }
+  }
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 2
+    for (int q = 0; q < Q; ++q)
+      column_twiddles<S, Pm, V>(middle_tw + 2 * W * ((t * ri + q * L) / W * (Pm - 1)),
+                                twiddles[q][0][0]);
+#pragma GCC unroll 1
+    for (int v = 0; v < Po; ++v) {
+#pragma GCC unroll 1
+      for (int q = 0; q < Q; ++q) {
+        reload_after(twiddles);
+        V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_load(frame[v * Pm + u][t][q][0], xr[u], xi[u]);
+        split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles[q][0][0]);
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_store(frame[v * Pm + u][t][q][0], xr[u], xi[u]);
+      }
+    }
+  }
+  reload_after(frame);
+#pragma GCC unroll 1
+  for (int u = 0; u < Pm; ++u) {
+#pragma GCC unroll 1
+    for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 1
+      for (int q = 0; q < Q; ++q) {
+        const ptrdiff_t l = q * L + t * ri + u * rm;
+        V xr[Po], xi[Po];
+#pragma GCC unroll 8
+        for (int v = 0; v < Po; ++v) frame_load(frame[v * Pm + u][t][q][0], xr[v], xi[v]);
+        outer_butterfly<S, Po, Inverse, V>(xr, xi, outer_tw + 2 * W * (l / W * (Po - 1)),
+                                           dst + 2 * l, ro, true);
+      }
+    }
+  }
+}
+
+// The passes by form (outer, middle, inner and leaf radix), and the one a
+// plan takes, or null: three levels over the leaf in one group (every
+// block of level 2 in one leaf call), or below a depth-first step at
+// level 1 whose m_0 copies read the residues c + m_0 b (double 768): the
+// same transforms and levels in another order, which changes no result.
+// Only the forms of the lengths that trail are compiled.
+template <class S>
+struct three_level_table {
+  using fn = void(const S* src, S* dst, const void* outer_twiddles, const void* middle_twiddles,
+                  const void* inner_twiddles);
+  // A form's four radices, a byte each, compared in one step; a plan with
+  // a radix of 256 or more takes no form.
+  static constexpr uint32_t key(int32_t po, int32_t pm, int32_t pi, int32_t p) {
+    return static_cast<uint32_t>(po) | static_cast<uint32_t>(pm) << 8 |
+           static_cast<uint32_t>(pi) << 16 | static_cast<uint32_t>(p) << 24;
+  }
+  struct form {
+    uint32_t radices;
+    fn* run;
+  };
+  static constexpr int most_forms = 4;
+  form forms[most_forms]{};
+
+  fn* find(const dft_spec<S>& spec) const {
+    const pf_factor* records = spec.factors;
+    if (spec.last_factor_index != 2) return nullptr;
+    const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor,
+                  p = records[3].factor;
+    if ((po | pm | pi | p) >= 256) return nullptr;
+    const bool one_group = records[1].blocks == po && records[2].blocks == po * pm;
+    const bool copies = records[1].blocks == 1 && records[1].stride == po &&
+                        records[2].blocks == pm && records[2].stride == po * pm;
+    if (!one_group && !copies) return nullptr;
+    const uint32_t wanted = key(po, pm, pi, p);
+    for (const form& f : forms)
+      if (f.radices == wanted) return f.run;
+    return nullptr;
+  }
+
+  // Runs the plan's pass where it has one; false where not.
+  [[gnu::always_inline]] bool run(const dft_spec<S>& plan, const S* src, S* dst) const {
+    fn* const whole = find(plan);
+    if (whole == nullptr) return false;
+    whole(src, dst, plan.factors[0].twiddles, plan.factors[1].twiddles, plan.factors[2].twiddles);
+    return true;
+  }
+};
+
+template <bool Inverse>
+struct three_level_passes : three_level_table<double> {
+  constexpr three_level_passes() {
+    forms[0] = {key(4, 4, 4, 6), three_level_run<4, 4, 4, Inverse>};
+    forms[1] = {key(3, 4, 4, 16), three_level_quads_run<3, 4, 4, 16, Inverse>};
+    forms[2] = {key(5, 4, 4, 8), three_level_quads_run<5, 4, 4, 8, Inverse>};
+    forms[3] = {key(5, 4, 4, 16), three_level_quads_run<5, 4, 4, 16, Inverse>};
+  }
+};
+
+template <bool Inverse>
+struct three_level_passes32 : three_level_table<float> {
+  constexpr three_level_passes32() {
+    forms[0] = {key(3, 4, 4, 8), three_level_run32<3, 4, 4, 8, Inverse>};
+    forms[1] = {key(3, 4, 4, 16), three_level_run32<3, 4, 4, 16, Inverse>};
+    forms[2] = {key(5, 4, 4, 8), three_level_run32<5, 4, 4, 8, Inverse>};
+    forms[3] = {key(5, 3, 3, 16), three_level_run32<5, 3, 3, 16, Inverse>};
+  }
+};
+
+#endif
+
+}  // namespace paired
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
