@@ -61,8 +61,7 @@ template <int Po, int P, bool Inverse>
   // imaginary parts.
   alignas(32) S frame[Po][quads][2][L];
   constexpr int crossed[L] = {0, 2, 1, 3};
-#pragma GCC unroll 4
-  for (int g = 0; g < leaf_groups; ++g) {
+  const auto leaf_group = [&](int g) __attribute__((always_inline)) {
     const int m = g * L + L <= Po ? g * L : Po - L;
     // The one-pair unpack of a load pair gives the lanes transforms
     // m + crossed[l].
@@ -88,6 +87,16 @@ template <int Po, int P, bool Inverse>
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l) frame_store(frame[m + crossed[l]][q][0], xr[l], xi[l]);
     }
+  };
+  // Past a few dozen points the leaf groups unrolled would no longer fit
+  // the decoded-instruction cache beside the level's butterfly (a leaf of
+  // 16 is about as long as the radix-13 level).
+  if constexpr (leaf_groups * P <= 24) {
+#pragma GCC unroll 4
+    for (int g = 0; g < leaf_groups; ++g) leaf_group(g);
+  } else {
+#pragma GCC unroll 1
+    for (int g = 0; g < leaf_groups; ++g) leaf_group(g);
   }
   reload_after(frame);
   const auto* tw = static_cast<const S*>(twiddles);
@@ -184,8 +193,8 @@ template <int Po, int P, bool Inverse>
 template <class S>
 struct leaf_level_table {
   using fn = void(const S* src, S* dst, const void* tw);
-  static constexpr int outer_slots = 8;
-  static constexpr int leaf_slots = 7;
+  static constexpr int outer_slots = 14;
+  static constexpr int leaf_slots = 17;
   fn* by_radices[outer_slots][leaf_slots]{};
 
   fn* find(const dft_spec<S>& spec) const {
@@ -221,6 +230,16 @@ struct leaf_level_passes : leaf_level_table<double> {
     by_radices[5][6] = leaf_level_run<5, 6, Inverse>;
     by_radices[7][4] = leaf_level_run<7, 4, Inverse>;
     by_radices[7][6] = leaf_level_run<7, 6, Inverse>;
+    // An odd count of leaf transforms of 8 or 16 (40, 56, 88, 104; 80,
+    // 112, 176, 208): the leaf alone would end on a single-lane transform.
+    by_radices[5][8] = leaf_level_run<5, 8, Inverse>;
+    by_radices[7][8] = leaf_level_run<7, 8, Inverse>;
+    by_radices[11][8] = leaf_level_run<11, 8, Inverse>;
+    by_radices[13][8] = leaf_level_run<13, 8, Inverse>;
+    by_radices[5][16] = leaf_level_run<5, 16, Inverse>;
+    by_radices[7][16] = leaf_level_run<7, 16, Inverse>;
+    by_radices[11][16] = leaf_level_run<11, 16, Inverse>;
+    by_radices[13][16] = leaf_level_run<13, 16, Inverse>;
   }
 };
 
