@@ -188,6 +188,90 @@ template <int Po, int P, bool Inverse>
   }
 }
 
+// The float form over a leaf of 8 or 16 under an odd radix (80, 112, 176,
+// 208; 40, 56, 88, 104): the level's rest is whole quads, its twiddles
+// block-split quads (two blocks a vector, as the stage kernel reads them).
+// The leaf runs as above, its 128-bit halves taking two groups of four
+// transforms: 0 ... 3 and Po - 4 ... Po - 1 for one vector (five and seven
+// transforms), else 8g ... 8g + 7 with the last vector starting eight
+// before the end. A frame point is one transform's eight columns of a
+// column vector, natural order, as the level reads and stores them.
+template <int Po, int P, bool Inverse>
+[[gnu::noinline]] void leaf_level_blocks32(const float* src, float* dst, const void* twiddles) {
+  using S = float;
+  using V = simd::f32x8;
+  constexpr int Q = 4;
+  constexpr int L = 2 * Q;
+  static_assert(Po >= Q && Po % 2 == 1 && P % L == 0);
+  constexpr int leaf_groups = Po < L ? 1 : (Po + L - 1) / L;
+  constexpr int column_vectors = P / L;
+  alignas(32) S frame[Po][column_vectors][2 * L];
+  const auto leaf_group = [&](int g) __attribute__((always_inline)) {
+    const int m = Po < L ? 0 : (g * L + L <= Po ? g * L : Po - L);
+    const int first[2] = {m, Po < L ? Po - Q : m + Q};
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k)
+      simd::deinterleave(simd::load<V>(src + 2 * (first[0] + k * Po)),
+                         simd::load<V>(src + 2 * (first[1] + k * Po)), re[k], im[k]);
+    split_stage::butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 2
+    for (int v = 0; v < column_vectors; ++v) {
+      // As in leaf_level_run32: after the transposes, lane i of xr[h][l]
+      // holds column 8v + 4h + i of transform first[half] + l.
+      V xr[2][Q], xi[2][Q];
+#pragma GCC unroll 4
+      for (int i = 0; i < Q; ++i)
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+          xr[h][i] = re[L * v + Q * h + i];
+          xi[h][i] = im[L * v + Q * h + i];
+        }
+#pragma GCC unroll 2
+      for (int h = 0; h < 2; ++h) {
+        simd::transpose_halves(xr[h]);
+        simd::transpose_halves(xi[h]);
+      }
+#pragma GCC unroll 4
+      for (int l = 0; l < Q; ++l) {
+        frame_store(frame[first[0] + l][v], simd::low_halves(xr[0][l], xr[1][l]),
+                    simd::low_halves(xi[0][l], xi[1][l]));
+        frame_store(frame[first[1] + l][v], simd::high_halves(xr[0][l], xr[1][l]),
+                    simd::high_halves(xi[0][l], xi[1][l]));
+      }
+    }
+  };
+#pragma GCC unroll 1
+  for (int g = 0; g < leaf_groups; ++g) leaf_group(g);
+  reload_after(frame);
+  const auto* tw = static_cast<const S*>(twiddles);
+  // Block b of the table (columns 4b ... 4b + 3) holds its legs' quads of
+  // real, then imaginary parts, Po - 1 legs a block.
+  constexpr ptrdiff_t block = 2 * Q * (Po - 1);
+#pragma GCC unroll 1
+  for (int v = 0; v < column_vectors; ++v) {
+    V xr[Po], xi[Po];
+#pragma GCC unroll 16
+    for (int t = 0; t < Po; ++t) frame_load(frame[t][v], xr[t], xi[t]);
+    const S* legs = tw + 2 * block * v;
+#pragma GCC unroll 16
+    for (int k = 1; k < Po; ++k) {
+      V c, d;
+      fixed::load_blocks(legs + 2 * Q * (k - 1), block, c, d);
+      split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 16
+    for (int u = 0; u < Po; ++u) {
+      V low, high;
+      simd::interleave(xr[u], xi[u], low, high);
+      S* at = dst + 2 * (L * v + u * P);
+      simd::store(at, low);
+      simd::store(at + L, high);
+    }
+  }
+}
+
 // The passes by outer radix and leaf radix, and the one a plan takes, or
 // null: one level (L = 0) over the leaf, the leaf's transforms contiguous.
 template <class S>
@@ -219,6 +303,14 @@ struct leaf_level_passes32 : leaf_level_table<float> {
   constexpr leaf_level_passes32() {
     by_radices[5][6] = leaf_level_run32<5, 6, Inverse>;
     by_radices[7][6] = leaf_level_run32<7, 6, Inverse>;
+    by_radices[5][8] = leaf_level_blocks32<5, 8, Inverse>;
+    by_radices[7][8] = leaf_level_blocks32<7, 8, Inverse>;
+    by_radices[11][8] = leaf_level_blocks32<11, 8, Inverse>;
+    by_radices[13][8] = leaf_level_blocks32<13, 8, Inverse>;
+    by_radices[5][16] = leaf_level_blocks32<5, 16, Inverse>;
+    by_radices[7][16] = leaf_level_blocks32<7, 16, Inverse>;
+    by_radices[11][16] = leaf_level_blocks32<11, 16, Inverse>;
+    by_radices[13][16] = leaf_level_blocks32<13, 16, Inverse>;
   }
 };
 
