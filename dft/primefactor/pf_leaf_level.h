@@ -1,10 +1,14 @@
 // The whole of a plan of one twiddled level over an even leaf in one
 // pass, for the 256-bit builds (double 20, 24, 28, 30, 42 over leaves of
-// 4 and 6; float 30 and 42 over a leaf of 6; 30 = 5 over 6 is the half of
-// real 60): the leaf's results stay in a small frame, laid out as the
+// 4 and 6, 40, 56, 88, 104 over a leaf of 8, 80 and 112 over a leaf of
+// 16; float 30 and 42 over a leaf of 6, 40 ... 208 over leaves of 8 and
+// 16; 30 = 5 over 6 is the half of real 60, 40 and 80 those of real 80
+// and 160): the leaf's results stay in a small frame, laid out as the
 // level reads them, and the level writes the output in natural
-// interleaved order. The double form first; the float form below says
-// how it differs.
+// interleaved order. The double form first; the float forms below say
+// how they differ. An odd count of leaf transforms is where this pays
+// most: the leaf kernel alone would end on one transform in single lanes
+// (double) or on 128-bit groups gathered lane by lane (float).
 //
 // Leaf transform t (t < Po) reads the points src[t + k Po] (k < P), so
 // the transforms cover the input in order: four to a vector, each point
@@ -322,16 +326,15 @@ struct leaf_level_passes : leaf_level_table<double> {
     by_radices[5][6] = leaf_level_run<5, 6, Inverse>;
     by_radices[7][4] = leaf_level_run<7, 4, Inverse>;
     by_radices[7][6] = leaf_level_run<7, 6, Inverse>;
-    // An odd count of leaf transforms of 8 or 16 (40, 56, 88, 104; 80,
-    // 112, 176, 208): the leaf alone would end on a single-lane transform.
+    // An odd count of leaf transforms of 8 or 16. Over 16, radices 11 and
+    // 13 (176, 208) gained too little for their code: the leaf's 32
+    // vectors and the level's 22 or 26 spill either way.
     by_radices[5][8] = leaf_level_run<5, 8, Inverse>;
     by_radices[7][8] = leaf_level_run<7, 8, Inverse>;
     by_radices[11][8] = leaf_level_run<11, 8, Inverse>;
     by_radices[13][8] = leaf_level_run<13, 8, Inverse>;
     by_radices[5][16] = leaf_level_run<5, 16, Inverse>;
     by_radices[7][16] = leaf_level_run<7, 16, Inverse>;
-    by_radices[11][16] = leaf_level_run<11, 16, Inverse>;
-    by_radices[13][16] = leaf_level_run<13, 16, Inverse>;
   }
 };
 

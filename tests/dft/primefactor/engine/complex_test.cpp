@@ -161,12 +161,10 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 7}, "28: leaf 4 of seven transforms, radix-7 level in one pass"},
     {{6, 7}, "42: leaf 6 of seven transforms, radix-7 level in one pass"},
     // The same over an odd count of leaves of 8 or 16: the leaf ending on
-    // a group reaching back by one (112, 176, 56, 88) or three lanes (80,
-    // 208, 104), the groups unrolled (88) or looped (208, 104).
+    // a group reaching back by one (112, 56, 88) or three lanes (80, 40
+    // above, 104), the groups unrolled (88) or looped (80, 104).
     {{4, 4, 5}, "80: leaf 16 of five transforms, radix-5 level in one pass"},
     {{4, 4, 7}, "112: leaf 16 of seven transforms, radix-7 level in one pass"},
-    {{4, 4, 11}, "176: leaf 16 of eleven transforms, radix-11 level in one pass"},
-    {{4, 4, 13}, "208: leaf 16 of thirteen transforms, radix-13 level in one pass"},
     {{2, 4, 7}, "56: leaf 8 of seven transforms, radix-7 level in one pass"},
     {{2, 4, 11}, "88: leaf 8 of eleven transforms, radix-11 level in one pass"},
     {{2, 4, 13}, "104: leaf 8 of thirteen transforms, radix-13 level in one pass"},
