@@ -56,7 +56,7 @@ template <int Po, int P, bool Inverse>
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
-  static_assert(L == 4 && W == 2 && Po >= L && P >= L && P % W == 0);
+  static_assert(L == 4 && W == 2 && Po >= 3 && P >= L && P % W == 0);
   constexpr int leaf_groups = (Po + L - 1) / L;
   constexpr int quads = (P + L - 1) / L;
   // The first column of quad q: the last one ends at column P - 1.
@@ -65,8 +65,13 @@ template <int Po, int P, bool Inverse>
   // imaginary parts.
   alignas(32) S frame[Po][quads][2][L];
   constexpr int crossed[L] = {0, 2, 1, 3};
+  // Three transforms (48 = 3 over 16, the half of real 96) take one
+  // vector, its load pair one complex value apart: the lanes are
+  // transforms 0, 1, 1, 2, and nothing past the input is read.
+  constexpr bool narrow = Po < L;
+  constexpr int narrow_lanes[L] = {0, 1, 1, 2};
   const auto leaf_group = [&](int g) __attribute__((always_inline)) {
-    const int m = g * L + L <= Po ? g * L : Po - L;
+    const int m = narrow ? 0 : g * L + L <= Po ? g * L : Po - L;
     // The one-pair unpack of a load pair gives the lanes transforms
     // m + crossed[l].
     V re[P], im[P];
@@ -74,7 +79,7 @@ template <int Po, int P, bool Inverse>
     for (int k = 0; k < P; ++k) {
       const S* at = src + 2 * (m + k * Po);
       const V low = simd::load<V>(at);
-      const V high = simd::load<V>(at + L);
+      const V high = simd::load<V>(at + (narrow ? 2 : L));
       re[k] = simd::first_of_pairs(low, high);
       im[k] = simd::second_of_pairs(low, high);
     }
@@ -89,7 +94,8 @@ template <int Po, int P, bool Inverse>
       simd::transpose(xr);
       simd::transpose(xi);
 #pragma GCC unroll 4
-      for (int l = 0; l < L; ++l) frame_store(frame[m + crossed[l]][q][0], xr[l], xi[l]);
+      for (int l = 0; l < L; ++l)
+        frame_store(frame[narrow ? narrow_lanes[l] : m + crossed[l]][q][0], xr[l], xi[l]);
     }
   };
   // Past a few dozen points the leaf groups unrolled would no longer fit
@@ -206,7 +212,12 @@ template <int Po, int P, bool Inverse>
   using V = simd::f32x8;
   constexpr int Q = 4;
   constexpr int L = 2 * Q;
-  static_assert(Po >= Q && Po % 2 == 1 && P % L == 0);
+  static_assert((Po == 3 || Po >= Q) && Po % 2 == 1 && P % L == 0);
+  // Three transforms (24, 48; the halves of real 48 and 96): each half
+  // holds transforms 0, 1, 1, 2 from two 128-bit loads one complex value
+  // apart, both halves the same.
+  constexpr bool narrow = Po < Q;
+  constexpr int narrow_lanes[Q] = {0, 1, 1, 2};
   constexpr int leaf_groups = Po < L ? 1 : (Po + L - 1) / L;
   constexpr int column_vectors = P / L;
   alignas(32) S frame[Po][column_vectors][2 * L];
@@ -215,9 +226,18 @@ template <int Po, int P, bool Inverse>
     const int first[2] = {m, Po < L ? Po - Q : m + Q};
     V re[P], im[P];
 #pragma GCC unroll 16
-    for (int k = 0; k < P; ++k)
-      simd::deinterleave(simd::load<V>(src + 2 * (first[0] + k * Po)),
-                         simd::load<V>(src + 2 * (first[1] + k * Po)), re[k], im[k]);
+    for (int k = 0; k < P; ++k) {
+      if constexpr (narrow) {
+        const S* at = src + 2 * k * Po;
+        const V low = simd::load_both_halves(at);
+        const V high = simd::load_both_halves(at + 2);
+        re[k] = simd::first_of_pairs(low, high);
+        im[k] = simd::second_of_pairs(low, high);
+      } else {
+        simd::deinterleave(simd::load<V>(src + 2 * (first[0] + k * Po)),
+                           simd::load<V>(src + 2 * (first[1] + k * Po)), re[k], im[k]);
+      }
+    }
     split_stage::butterfly<S, Inverse>(re, im);
 #pragma GCC unroll 2
     for (int v = 0; v < column_vectors; ++v) {
@@ -238,10 +258,11 @@ template <int Po, int P, bool Inverse>
       }
 #pragma GCC unroll 4
       for (int l = 0; l < Q; ++l) {
-        frame_store(frame[first[0] + l][v], simd::low_halves(xr[0][l], xr[1][l]),
-                    simd::low_halves(xi[0][l], xi[1][l]));
-        frame_store(frame[first[1] + l][v], simd::high_halves(xr[0][l], xr[1][l]),
-                    simd::high_halves(xi[0][l], xi[1][l]));
+        frame_store(frame[narrow ? narrow_lanes[l] : first[0] + l][v],
+                    simd::low_halves(xr[0][l], xr[1][l]), simd::low_halves(xi[0][l], xi[1][l]));
+        if constexpr (!narrow)
+          frame_store(frame[first[1] + l][v], simd::high_halves(xr[0][l], xr[1][l]),
+                      simd::high_halves(xi[0][l], xi[1][l]));
       }
     }
   };
@@ -307,6 +328,8 @@ struct leaf_level_passes32 : leaf_level_table<float> {
   constexpr leaf_level_passes32() {
     by_radices[5][6] = leaf_level_run32<5, 6, Inverse>;
     by_radices[7][6] = leaf_level_run32<7, 6, Inverse>;
+    by_radices[3][8] = leaf_level_blocks32<3, 8, Inverse>;
+    by_radices[3][16] = leaf_level_blocks32<3, 16, Inverse>;
     by_radices[5][8] = leaf_level_blocks32<5, 8, Inverse>;
     by_radices[7][8] = leaf_level_blocks32<7, 8, Inverse>;
     by_radices[11][8] = leaf_level_blocks32<11, 8, Inverse>;
@@ -333,6 +356,7 @@ struct leaf_level_passes : leaf_level_table<double> {
     by_radices[7][8] = leaf_level_run<7, 8, Inverse>;
     by_radices[11][8] = leaf_level_run<11, 8, Inverse>;
     by_radices[13][8] = leaf_level_run<13, 8, Inverse>;
+    by_radices[3][16] = leaf_level_run<3, 16, Inverse>;
     by_radices[5][16] = leaf_level_run<5, 16, Inverse>;
     by_radices[7][16] = leaf_level_run<7, 16, Inverse>;
   }

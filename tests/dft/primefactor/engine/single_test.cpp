@@ -374,6 +374,9 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 4, 7}, "56: leaf 8 of seven transforms, radix-7 level in one pass"},
     {{2, 4, 11}, "88: leaf 8 of eleven transforms, radix-11 level in one pass"},
     {{2, 4, 13}, "104: leaf 8 of thirteen transforms, radix-13 level in one pass"},
+    // Three transforms fill each half as 0, 1, 1, 2 (24 = 2 4 3 of the
+    // folded lists below takes leaf 8 so).
+    {{4, 4, 3}, "48: leaf 16 of three transforms, radix-3 level in one pass"},
     {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
     // One group of two levels over the leaf, whose transforms the 256-bit
     // builds read in input order, eight to a vector (the last vector
