@@ -1,11 +1,11 @@
 // The whole of a plan of one twiddled level over an even leaf in one
 // pass, for the 256-bit builds (double 20, 24, 28, 30, 42 over leaves of
-// 4 and 6, 40, 56, 88, 104 over a leaf of 8, 80 and 112 over a leaf of
-// 16; float 30 and 42 over a leaf of 6, 40 ... 208 over leaves of 8 and
-// 16; 30 = 5 over 6 is the half of real 60, 40 and 80 those of real 80
-// and 160): the leaf's results stay in a small frame, laid out as the
-// level reads them, and the level writes the output in natural
-// interleaved order. The double form first; the float forms below say
+// 4 and 6, 40, 56, 88, 104 over a leaf of 8, 48, 80 and 112 over a leaf
+// of 16; float 30 and 42 over a leaf of 6, 24 ... 208 over leaves of 8
+// and 16; 30 = 5 over 6 is the half of real 60, 40, 48 and 80 those of
+// real 80, 96 and 160): the leaf's results stay in a small frame, laid
+// out as the level reads them, and the level writes the output in
+// natural interleaved order. The double form first; the float forms below say
 // how they differ. An odd count of leaf transforms is where this pays
 // most: the leaf kernel alone would end on one transform in single lanes
 // (double) or on 128-bit groups gathered lane by lane (float).
