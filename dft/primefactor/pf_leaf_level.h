@@ -1,12 +1,12 @@
 // The whole of a plan of one twiddled level over an even leaf in one
 // pass, for the 256-bit builds (double 20, 24, 28, 30, 42 over leaves of
-// 4 and 6, 40, 56, 88, 104 over a leaf of 8, 48, 80 and 112 over a leaf
-// of 16; float 30 and 42 over a leaf of 6, 24 ... 208 over leaves of 8
-// and 16; 30 = 5 over 6 is the half of real 60, 40, 48 and 80 those of
-// real 80, 96 and 160): the leaf's results stay in a small frame, laid
-// out as the level reads them, and the level writes the output in
-// natural interleaved order. The double form first; the float forms below say
-// how they differ. An odd count of leaf transforms is where this pays
+// 4 and 6, 40, 56, 88 over a leaf of 8, 48, 80 and 112 over a leaf of 16;
+// float 30 and 42 over a leaf of 6, 24, 40, 56, 88 over a leaf of 8, 48,
+// 80, 112, 176 over a leaf of 16; 30 = 5 over 6 is the half of real 60,
+// 40, 48 and 80 those of real 80, 96 and 160): the leaf's results stay
+// in a small frame, laid out as the level reads them, and the level
+// writes the output in natural interleaved order. The double form
+// first; the float forms below say how they differ. An odd count of leaf transforms is where this pays
 // most: the leaf kernel alone would end on one transform in single lanes
 // (double) or on 128-bit groups gathered lane by lane (float).
 //
@@ -49,9 +49,12 @@ namespace paired {
 #if NXR_BUILD_VECTOR_BITS == 256
 
 // The passes read src and write dst in natural interleaved order; tw is
-// the level's twiddle table.
+// the level's twiddle table. Those of 8 KB and more ran a fifth to a half
+// slower or faster with their place in the library: they start on a
+// 64-byte line so that their loops' place in the decoded-instruction
+// cache no longer moves with the code before them.
 template <int Po, int P, bool Inverse>
-[[gnu::noinline]] void leaf_level_run(const double* src, double* dst, const void* twiddles) {
+[[gnu::noinline, gnu::aligned(64)]] void leaf_level_run(const double* src, double* dst, const void* twiddles) {
   using S = double;
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
@@ -198,8 +201,8 @@ template <int Po, int P, bool Inverse>
   }
 }
 
-// The float form over a leaf of 8 or 16 under an odd radix (80, 112, 176,
-// 208; 40, 56, 88, 104): the level's rest is whole quads, its twiddles
+// The float form over a leaf of 8 or 16 under an odd radix (24, 40, 56,
+// 88; 48, 80, 112, 176): the level's rest is whole quads, its twiddles
 // block-split quads (two blocks a vector, as the stage kernel reads them).
 // The leaf runs as above, its 128-bit halves taking two groups of four
 // transforms: 0 ... 3 and Po - 4 ... Po - 1 for one vector (five and seven
@@ -207,7 +210,7 @@ template <int Po, int P, bool Inverse>
 // before the end. A frame point is one transform's eight columns of a
 // column vector, natural order, as the level reads and stores them.
 template <int Po, int P, bool Inverse>
-[[gnu::noinline]] void leaf_level_blocks32(const float* src, float* dst, const void* twiddles) {
+[[gnu::noinline, gnu::aligned(64)]] void leaf_level_blocks32(const float* src, float* dst, const void* twiddles) {
   using S = float;
   using V = simd::f32x8;
   constexpr int Q = 4;
@@ -328,16 +331,16 @@ struct leaf_level_passes32 : leaf_level_table<float> {
   constexpr leaf_level_passes32() {
     by_radices[5][6] = leaf_level_run32<5, 6, Inverse>;
     by_radices[7][6] = leaf_level_run32<7, 6, Inverse>;
+    // Over a leaf of 8 or 16, radix 13 is left out as in the double
+    // passes below.
     by_radices[3][8] = leaf_level_blocks32<3, 8, Inverse>;
     by_radices[3][16] = leaf_level_blocks32<3, 16, Inverse>;
     by_radices[5][8] = leaf_level_blocks32<5, 8, Inverse>;
     by_radices[7][8] = leaf_level_blocks32<7, 8, Inverse>;
     by_radices[11][8] = leaf_level_blocks32<11, 8, Inverse>;
-    by_radices[13][8] = leaf_level_blocks32<13, 8, Inverse>;
     by_radices[5][16] = leaf_level_blocks32<5, 16, Inverse>;
     by_radices[7][16] = leaf_level_blocks32<7, 16, Inverse>;
     by_radices[11][16] = leaf_level_blocks32<11, 16, Inverse>;
-    by_radices[13][16] = leaf_level_blocks32<13, 16, Inverse>;
   }
 };
 
@@ -351,11 +354,13 @@ struct leaf_level_passes : leaf_level_table<double> {
     by_radices[7][6] = leaf_level_run<7, 6, Inverse>;
     // An odd count of leaf transforms of 8 or 16. Over 16, radices 11 and
     // 13 (176, 208) gained too little for their code: the leaf's 32
-    // vectors and the level's 22 or 26 spill either way.
+    // vectors and the level's 22 or 26 spill either way. The radix-13
+    // level is left out in both precisions: its pass, some 11 to 16 KB,
+    // ran up to half again slower or faster with where it sat in the
+    // library (the decoded-instruction cache), against a gain of a tenth.
     by_radices[5][8] = leaf_level_run<5, 8, Inverse>;
     by_radices[7][8] = leaf_level_run<7, 8, Inverse>;
     by_radices[11][8] = leaf_level_run<11, 8, Inverse>;
-    by_radices[13][8] = leaf_level_run<13, 8, Inverse>;
     by_radices[3][16] = leaf_level_run<3, 16, Inverse>;
     by_radices[5][16] = leaf_level_run<5, 16, Inverse>;
     by_radices[7][16] = leaf_level_run<7, 16, Inverse>;
