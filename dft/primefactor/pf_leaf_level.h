@@ -49,12 +49,9 @@ namespace paired {
 #if NXR_BUILD_VECTOR_BITS == 256
 
 // The passes read src and write dst in natural interleaved order; tw is
-// the level's twiddle table. Those of 8 KB and more ran a fifth to a half
-// slower or faster with their place in the library: they start on a
-// 64-byte line so that their loops' place in the decoded-instruction
-// cache no longer moves with the code before them.
+// the level's twiddle table.
 template <int Po, int P, bool Inverse>
-[[gnu::noinline, gnu::aligned(64)]] void leaf_level_run(const double* src, double* dst, const void* twiddles) {
+[[gnu::noinline]] void leaf_level_run(const double* src, double* dst, const void* twiddles) {
   using S = double;
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
@@ -210,7 +207,7 @@ template <int Po, int P, bool Inverse>
 // before the end. A frame point is one transform's eight columns of a
 // column vector, natural order, as the level reads and stores them.
 template <int Po, int P, bool Inverse>
-[[gnu::noinline, gnu::aligned(64)]] void leaf_level_blocks32(const float* src, float* dst, const void* twiddles) {
+[[gnu::noinline]] void leaf_level_blocks32(const float* src, float* dst, const void* twiddles) {
   using S = float;
   using V = simd::f32x8;
   constexpr int Q = 4;
