@@ -7,13 +7,16 @@
 // twiddled stages of radices 2, 3, 4, 5, 7, 11 and 13; the other radices
 // (odd primes above 13) take the generic kernels.
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_leaf2_level.h"
 #include "dft/primefactor/pf_leaf4_pair_32f.h"
+#include "dft/primefactor/pf_leaf_pair_32f.h"
 #include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
@@ -73,14 +76,17 @@ constexpr kernels32 inverse_kernels32 = make_inverse32();
 // nothing to save.
 constexpr bool pairs_levels32 = NXR_BUILD_VECTOR_BITS == 256;
 
-// The plans of two levels, out of line: a plan of two levels over the
-// transposed leaf in one group takes the short path, the others the
-// general staging. The entry of every other plan keeps its short frame
-// (inlined there, the short path's registers cost all plans a longer
-// prologue).
+// The plans of two levels, out of line: a plan of two levels over a leaf
+// of 8 or 16 in one group runs as one pass, one over the transposed leaf
+// takes the short path, the others the general staging. The entry of
+// every other plan keeps its short frame (inlined there, the short paths'
+// registers cost all plans a longer prologue).
+template <class LeafPairs>
 [[gnu::noinline]] void two_level_plan32(const dft_spec<float>& plan, const kernels32& set,
-                                        const paired::pair_kernels<float>& pairs, const float* src,
-                                        float* dst, uint8_t* work) {
+                                        const paired::pair_kernels<float>& pairs,
+                                        const LeafPairs& leaf_pairs, const float* src, float* dst,
+                                        uint8_t* work) {
+  if (leaf_pairs.run(plan, src, dst, work)) return;
   const complex_buffers<float> buffers(plan, src, dst, work);
   const complex_ends<float> ends(set, src, dst);
   if (paired::paired_staging<float>(plan, set.stages, pairs, ends, buffers.scratch, src, dst)
@@ -103,6 +109,12 @@ constexpr paired::pair_kernels<float> with_leaf_copies32() {
   set.leaf_copies[6] = paired::leaf_copies_in_order<float, 6, Inverse>;
   set.leaf_copies[8] = paired::leaf_copies_in_order<float, 8, Inverse>;
   set.leaf_copies[16] = paired::leaf_copies_in_order<float, 16, Inverse>;
+  // (and the radix-2 leaf fused with the level above it, pf_leaf2_level.h)
+  set.leaf_two_level[3] = paired::leaf2_level<3, Inverse>;
+  set.leaf_two_level[5] = paired::leaf2_level<5, Inverse>;
+  set.leaf_two_level[7] = paired::leaf2_level<7, Inverse>;
+  set.leaf_two_level[11] = paired::leaf2_level<11, Inverse>;
+  set.leaf_two_level[13] = paired::leaf2_level<13, Inverse>;
 #endif
   return set;
 }
@@ -117,8 +129,9 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 256
       static constexpr paired::leaf4_pair32_passes<Inverse> whole_passes{};
       if (whole_passes.run(plan, src, dst, work)) return;
+      static constexpr paired::leaf_pair32_passes leaf_pairs{std::bool_constant<Inverse>{}};
+      two_level_plan32(plan, set, pairs, leaf_pairs, src, dst, work);
 #endif
-      two_level_plan32(plan, set, pairs, src, dst, work);
     } else {
 #if NXR_BUILD_VECTOR_BITS == 256
       static constexpr paired::leaf_level_passes32<Inverse> one_level{};

@@ -12,8 +12,10 @@
 #include "dft/primefactor/generic_kernels.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
+#include "dft/primefactor/pf_leaf2_level.h"
 #include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_leaf_level.h"
+#include "dft/primefactor/pf_leaf_pair7.h"
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/prime_factor.h"
@@ -70,19 +72,35 @@ constexpr kernels64 inverse_kernels = make_inverse();
 // butterfly pair, whose layout splits cost nothing to save.
 constexpr bool pairs_levels = NXR_BUILD_VECTOR_BITS == 256;
 
+// The pair passes, and the radix-2 leaf fused with the level above it
+// (pf_leaf2_level.h) for the odd radices that level takes.
+template <bool Inverse>
+constexpr paired::pair_kernels<double> with_leaf_two_level() {
+  paired::pair_kernels<double> set = paired::make_pair_kernels<double, Inverse>();
+#if NXR_BUILD_VECTOR_BITS == 256
+  set.leaf_two_level[3] = paired::leaf2_level<3, Inverse>;
+  set.leaf_two_level[5] = paired::leaf2_level<5, Inverse>;
+  set.leaf_two_level[7] = paired::leaf2_level<7, Inverse>;
+  set.leaf_two_level[11] = paired::leaf2_level<11, Inverse>;
+  set.leaf_two_level[13] = paired::leaf2_level<13, Inverse>;
+#endif
+  return set;
+}
+
 template <bool Inverse>
 void run(const void* spec, const double* src, double* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<double>*>(spec);
   const kernels64& set = Inverse ? inverse_kernels : forward_kernels;
   if constexpr (pairs_levels) {
 #if NXR_BUILD_VECTOR_BITS == 256
-    static constexpr paired::leaf4_pair_passes<Inverse> whole_passes{};
+    static constexpr paired::leaf_pair_passes<Inverse> whole_passes{};
     if (whole_passes.run(plan, src, dst, work)) return;
+    static constexpr paired::leaf4_large_outer_passes<Inverse> large_outer{};
+    if (large_outer.run(plan, src, dst, work)) return;
     static constexpr paired::leaf_level_passes<Inverse> one_level{};
     if (one_level.run(plan, src, dst)) return;
 #endif
-    static constexpr paired::pair_kernels<double> pairs =
-        paired::make_pair_kernels<double, Inverse>();
+    static constexpr paired::pair_kernels<double> pairs = with_leaf_two_level<Inverse>();
     paired::run_complex_paired(plan, set, pairs, src, dst, work);
   } else {
     run_complex(plan, set, src, dst, work);

@@ -1,7 +1,7 @@
 // The whole of a one-group double plan of two twiddled levels over a
-// radix-4 leaf (100 = 5 5 4, 60 = 5 3 4, 36 = 3 3 4) in one pass, for the
-// 256-bit builds: the leaf, then the two levels as the pair passes of
-// pf_paired.h run them.
+// radix-4 leaf (100 = 5 5 4, 60 = 5 3 4, 36 = 3 3 4), or over a leaf of
+// 6, 8 or 16 (below), in one pass, for the 256-bit builds: the leaf, then
+// the two levels as the pair passes of pf_paired.h run them.
 //
 // Transform (b, t) of the leaf (b < Po blocks, t < Pi) reads the points
 // src[m + k Po Pi], m = b + t Po, so the transforms cover the input in
@@ -122,6 +122,181 @@ template <int Po, int Pi, bool Inverse>
   }
 }
 
+// Leaves of 6, 8 and 16 (72 = 3 4 6, 120 = 5 4 6, 144 = 3 3 16, 160 =
+// 5 4 8, 200 = 5 5 8, 400 = 5 5 16): each leaf transform's results are
+// P / 4 quads of columns, and the inner level runs quad by quad, as the
+// one-level pass (pf_leaf_level.h) runs its columns. A leaf of 6 leaves
+// two columns over, which the leaf stores as the block-split pair they
+// are in the stage layout, so that the pair pass's form for the last two
+// columns of a rest of 2 mod 4 (last_pair_group: two inner blocks, then
+// two outer legs, a vector) takes them as it finds them. The leaf is one
+// function per radix and the levels one per pair of radices, so that the
+// leaf's network is compiled once for every plan it serves. The
+// generated networks of 8 and 16 hand their results over block by block
+// (two columns), in an order of their own; a quad goes out, transposed
+// into the crossed order, as soon as its two blocks are in. The blocks
+// and the held flags are constants once the network is inlined, so the
+// choice costs nothing at run time.
+template <int P, class V>
+struct quad_runs {
+  static_assert(P % simd::lanes_of<V> == 0);
+  double* const (&runs)[simd::lanes_of<V>];
+  V (&re)[P];
+  V (&im)[P];
+  bool (&held)[P / 2];
+
+  [[gnu::always_inline]] void block(int b, const V (&r)[2], const V (&i)[2]) const {
+    re[2 * b] = r[0];
+    re[2 * b + 1] = r[1];
+    im[2 * b] = i[0];
+    im[2 * b + 1] = i[1];
+    held[b] = true;
+    if (!held[b ^ 1]) return;
+    const int c = b / 2 * 4;
+    V xr[4] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
+    V xi[4] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
+    simd::transpose(xr);
+    simd::transpose(xi);
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) frame_store(runs[l] + 2 * c, xr[l], xi[l]);
+  }
+};
+
+// The leaf of a two-level whole-plan pass: transform n = b + t Po (b < Po
+// blocks, t < Pi) reads src[n + k Po Pi] and writes its run of 2 P
+// scalars at s + 2 P (b Pi + t), quads of real then imaginary parts (and
+// a leaf of 6 its last two columns block-split). Its lanes take n = m +
+// 0, 2, 1, 3 (the split of a load pair), and the last group starts a
+// vector's lanes before the end, its repeated lanes writing the same
+// values to the same slots. The runs are walked, not divided out: two
+// divisions by the block count a group cost 192 = 3 4 16 a tenth of its
+// time.
+template <int P, bool Inverse>
+[[gnu::noinline]] void leaf_quads(const double* src, double* s, int32_t po, int32_t pi) {
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int crossed[L] = {0, 2, 1, 3};
+  const ptrdiff_t total = ptrdiff_t{po} * pi;
+  const ptrdiff_t run = 2 * P;
+  // Block and row of transform m.
+  ptrdiff_t b = 0, t = 0;
+  for (ptrdiff_t m = 0;;) {
+    // The next transforms' runs, walked from (b, t).
+    ptrdiff_t at[L];
+    ptrdiff_t bl = b, tl = t;
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) {
+      at[l] = run * (bl * pi + tl);
+      if (++bl == po) {
+        bl = 0;
+        ++tl;
+      }
+    }
+    double* const runs[L] = {s + at[crossed[0]], s + at[crossed[1]], s + at[crossed[2]],
+                             s + at[crossed[3]]};
+    V re[P], im[P];
+    const crossed_points in{{}, src + 2 * m, total};
+    if constexpr (P == 6) {
+      // No streaming network: the butterfly of the leaf kernel.
+#pragma GCC unroll 8
+      for (int k = 0; k < P; ++k) in.point(k, re[k], im[k]);
+      split_stage::butterfly<double, Inverse>(re, im);
+      V xr[L] = {re[0], re[2], re[1], re[3]};
+      V xi[L] = {im[0], im[2], im[1], im[3]};
+      V pair[L] = {re[4], re[5], im[4], im[5]};
+      simd::transpose(xr);
+      simd::transpose(xi);
+      simd::transpose(pair);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l) {
+        frame_store(runs[l], xr[l], xi[l]);
+        simd::store(runs[l] + 2 * L, pair[l]);
+      }
+    } else {
+      bool held[P / 2] = {};
+      const quad_runs<P, V> writer{runs, re, im, held};
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
+      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
+    }
+    m += L;
+    if (m >= total) return;
+    b = bl;
+    t = tl;
+    if (m + L > total) {
+      // Back to transform total - L.
+      for (b -= m + L - total; b < 0; b += po) --t;
+      m = total - L;
+    }
+  }
+}
+
+// The two levels of the pass over the leaf's quads (the leaf radix ri
+// over four of them): quad j's inner butterflies of the Po blocks into a
+// small frame, then its outer butterflies of the columns 4 j + k ri. The
+// outer level writes quad j of row k of block v exactly where the leaf
+// put quad j of transform (v, k), so out of place (dst the stage buffer)
+// each quad is read whole before it is written, and the columns past the
+// last quad are left as they are.
+template <int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void quad_levels(const double* s, double* dst, const double* outer_tw,
+                                   const double* inner_tw, int32_t ri) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  const int32_t quads = ri / L;
+  const ptrdiff_t run = 2 * ptrdiff_t{ri};
+  const ptrdiff_t ro = Pi * ptrdiff_t{ri};
+  alignas(32) S twiddles[Pi * 2 * L];
+  alignas(32) S middle[Pi][Po][2][L];
+#pragma GCC unroll 1
+  for (int32_t j = 0; j < quads; ++j) {
+    // Columns 4 j ... 4 j + 3 are the column pairs 2 j and 2 j + 1.
+    column_twiddles<S, Pi, V>(inner_tw + 2 * W * (2 * j) * (Pi - 1), twiddles);
+    reload_after(s);
+    const S* quad = s + 2 * L * j;
+#pragma GCC unroll 1
+    for (int v = 0; v < Po; ++v) {
+      reload_after(twiddles);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(quad + run * (v * Pi + k), xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(middle[k][v][0], xr[k], xi[k]);
+    }
+    reload_after(middle);
+#pragma GCC unroll 1
+    for (int k = 0; k < Pi; ++k) {
+      const ptrdiff_t l = L * j + k * ptrdiff_t{ri};
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) frame_load(middle[k][v][0], xr[v], xi[v]);
+      outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W) * (Po - 1), dst + 2 * l,
+                                    ro);
+    }
+  }
+}
+
+template <int Po, int Pi, int P, bool Inverse>
+void leaf_pair_run(const double* src, double* s, double* dst, const void* outer_twiddles,
+                   const void* inner_twiddles) {
+  const auto* outer_tw = static_cast<const double*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const double*>(inner_twiddles);
+  leaf_quads<P, Inverse>(src, s, Po, Pi);
+  quad_levels<Po, Pi, Inverse>(s, dst, outer_tw, inner_tw, P);
+  if constexpr (P % 4 != 0)
+    last_pair_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2);
+}
+
+// Runs a plan's whole pass.
+template <class S>
+[[gnu::always_inline]] inline void run_whole_pass(whole_pass_fn<S>* whole, const dft_spec<S>& plan,
+                                                  const S* src, S* dst, uint8_t* work) {
+  const complex_buffers<S> buffers(plan, src, dst, work);
+  whole(src, buffers.stages, dst, plan.factors[0].twiddles, plan.factors[1].twiddles);
+}
+
 // The whole-plan passes of one precision by their radices, and the one a
 // plan takes, or null: two levels of radix 3 or 5 over a leaf of 4 in one
 // group (the planner puts the larger radix outermost).
@@ -145,18 +320,58 @@ struct leaf4_pair_table {
                                   uint8_t* work) const {
     whole_pass_fn<S>* const whole = find(plan);
     if (whole == nullptr) return false;
-    const complex_buffers<S> buffers(plan, src, dst, work);
-    whole(src, buffers.stages, dst, plan.factors[0].twiddles, plan.factors[1].twiddles);
+    run_whole_pass(whole, plan, src, dst, work);
     return true;
   }
 };
 
+// The double passes: two levels of radix 3, 4 or 5 over a leaf of 4, 6,
+// 8 or 16 in one group, as the planner makes them.
 template <bool Inverse>
-struct leaf4_pair_passes : leaf4_pair_table<double> {
-  constexpr leaf4_pair_passes() {
-    by_radices[3][3] = leaf4_pair_run<3, 3, Inverse>;
-    by_radices[5][3] = leaf4_pair_run<5, 3, Inverse>;
-    by_radices[5][5] = leaf4_pair_run<5, 5, Inverse>;
+struct leaf_pair_passes {
+  static constexpr int slots = 6;
+  static constexpr int leaves = 4;
+  whole_pass_fn<double>* by_radices[leaves][slots][slots]{};
+
+  // Leaf radix 4, 8, 16, 6 to its slot, others to none.
+  static constexpr int8_t leaf_slots[17] = {-1, -1, -1, -1, 0,  -1, 3,  -1, 1,
+                                            -1, -1, -1, -1, -1, -1, -1, 2};
+
+  constexpr leaf_pair_passes() {
+    by_radices[0][3][3] = leaf4_pair_run<3, 3, Inverse>;
+    by_radices[0][5][3] = leaf4_pair_run<5, 3, Inverse>;
+    by_radices[0][5][5] = leaf4_pair_run<5, 5, Inverse>;
+    by_radices[1][5][4] = leaf_pair_run<5, 4, 8, Inverse>;
+    by_radices[1][5][5] = leaf_pair_run<5, 5, 8, Inverse>;
+    by_radices[2][3][3] = leaf_pair_run<3, 3, 16, Inverse>;
+    by_radices[2][3][4] = leaf_pair_run<3, 4, 16, Inverse>;
+    by_radices[2][5][3] = leaf_pair_run<5, 3, 16, Inverse>;
+    by_radices[2][5][4] = leaf_pair_run<5, 4, 16, Inverse>;
+    by_radices[2][5][5] = leaf_pair_run<5, 5, 16, Inverse>;
+    by_radices[3][3][4] = leaf_pair_run<3, 4, 6, Inverse>;
+    by_radices[3][4][4] = leaf_pair_run<4, 4, 6, Inverse>;
+    by_radices[3][5][4] = leaf_pair_run<5, 4, 6, Inverse>;
+  }
+
+  whole_pass_fn<double>* find(const dft_spec<double>& spec) const {
+    const pf_factor* records = spec.factors;
+    if (spec.last_factor_index != 1) return nullptr;
+    const uint32_t p = static_cast<uint32_t>(records[2].factor);
+    const int32_t po = records[0].factor, pi = records[1].factor;
+    // One group: every block of level 1 in one leaf call, its index table
+    // the blocks in order.
+    if (p > 16 || po >= slots || pi >= slots || records[1].blocks != po) return nullptr;
+    const int leaf = leaf_slots[p];
+    return leaf < 0 ? nullptr : by_radices[leaf][po][pi];
+  }
+
+  // Runs the plan's whole pass where it has one; false where not.
+  [[gnu::always_inline]] bool run(const dft_spec<double>& plan, const double* src, double* dst,
+                                  uint8_t* work) const {
+    whole_pass_fn<double>* const whole = find(plan);
+    if (whole == nullptr) return false;
+    run_whole_pass(whole, plan, src, dst, work);
+    return true;
   }
 };
 

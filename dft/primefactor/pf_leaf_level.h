@@ -1,14 +1,15 @@
-// The whole of a plan of one twiddled level over an even leaf in one
-// pass, for the 256-bit builds (double 20, 24, 28, 30, 42 over leaves of
-// 4 and 6, 40, 56, 88 over a leaf of 8, 48, 80 and 112 over a leaf of 16;
-// float 30 and 42 over a leaf of 6, 24, 40, 56, 88 over a leaf of 8, 48,
-// 80, 112, 176 over a leaf of 16; 30 = 5 over 6 is the half of real 60,
-// 40, 48 and 80 those of real 80, 96 and 160): the leaf's results stay
-// in a small frame, laid out as the level reads them, and the level
-// writes the output in natural interleaved order. The double form
-// first; the float forms below say how they differ. An odd count of leaf transforms is where this pays
-// most: the leaf kernel alone would end on one transform in single lanes
-// (double) or on 128-bit groups gathered lane by lane (float).
+// The whole of a plan of one twiddled level over an even leaf or a leaf
+// of 7 in one pass, for the 256-bit builds (double 20, 24, 28, 30, 42
+// over leaves of 4 and 6, 35 over 7, 40, 56, 88 over a leaf of 8, 48, 80
+// and 112 over a leaf of 16; float 30 and 42 over a leaf of 6, 35 over 7,
+// 24, 40, 56, 88 over a leaf of 8, 48, 80, 112, 176 over a leaf of 16;
+// 30, 35, 40, 48 and 80 are the halves of real 60, 70, 80, 96 and 160):
+// the leaf's results stay in a small frame, laid out as the level reads
+// them, and the level writes the output in natural interleaved order.
+// The double form first; the float forms below say how they differ. An
+// odd count of leaf transforms is where this pays most: the leaf kernel
+// alone would end on one transform in single lanes (double) or on
+// 128-bit groups gathered lane by lane (float).
 //
 // Leaf transform t (t < Po) reads the points src[t + k Po] (k < P), so
 // the transforms cover the input in order: four to a vector, each point
@@ -48,6 +49,41 @@ namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 
+// outer_columns over an odd rest, whose level the stage kernel runs over
+// interleaved data: its table holds column c's Po - 1 twiddles as one row
+// of complex values (interleaved_twiddles), so a leg's four columns come
+// from four 16-byte pieces, paired by half loads and split by one unpack
+// into the crossed order. Column 0, which the stage kernel leaves
+// untwiddled, keeps its values (a product by 1 may turn a -0 into +0).
+template <int Po, bool Inverse>
+[[gnu::always_inline]] inline void odd_rest_columns(simd::f64x4 (&xr)[Po], simd::f64x4 (&xi)[Po],
+                                                    const double* tw, int c, double* out,
+                                                    ptrdiff_t ro) {
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr ptrdiff_t next = 2 * (Po - 1);
+#pragma GCC unroll 8
+  for (int v = 1; v < Po; ++v) {
+    const double* leg = tw + next * c + 2 * (v - 1);
+    const V low = simd::load_halves(leg, leg + next);
+    const V high = simd::load_halves(leg + 2 * next, leg + 3 * next);
+    const V re = xr[v], im = xi[v];
+    split_stage::twiddle<Inverse>(xr[v], xi[v], simd::first_of_pairs(low, high),
+                                  simd::second_of_pairs(low, high));
+    if (c == 0) {
+      xr[v] = _mm256_blend_pd(xr[v], re, 0x1);
+      xi[v] = _mm256_blend_pd(xi[v], im, 0x1);
+    }
+  }
+  split_stage::butterfly<double, Inverse>(xr, xi);
+#pragma GCC unroll 8
+  for (int v = 0; v < Po; ++v) {
+    double* at = out + 2 * v * ro;
+    simd::store(at, simd::first_of_pairs(xr[v], xi[v]));
+    simd::store(at + L, simd::second_of_pairs(xr[v], xi[v]));
+  }
+}
+
 // The passes read src and write dst in natural interleaved order; tw is
 // the level's twiddle table.
 template <int Po, int P, bool Inverse>
@@ -56,7 +92,7 @@ template <int Po, int P, bool Inverse>
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
-  static_assert(L == 4 && W == 2 && Po >= 3 && P >= L && P % W == 0);
+  static_assert(L == 4 && W == 2 && Po >= 3 && P >= L && (P % W == 0 || P % 2 == 1));
   constexpr int leaf_groups = (Po + L - 1) / L;
   constexpr int quads = (P + L - 1) / L;
   // The first column of quad q: the last one ends at column P - 1.
@@ -117,23 +153,47 @@ template <int Po, int P, bool Inverse>
 #pragma GCC unroll 16
     for (int t = 0; t < Po; ++t) frame_load(frame[t][q][0], xr[t], xi[t]);
     // Column c's legs start its block's rows of the table.
-    outer_columns<S, Po, Inverse>(xr, xi, tw + 2 * c * (Po - 1), dst + 2 * c, P);
+    if constexpr (P % W == 0)
+      outer_columns<S, Po, Inverse>(xr, xi, tw + 2 * c * (Po - 1), dst + 2 * c, P);
+    else
+      odd_rest_columns<Po, Inverse>(xr, xi, tw, c, dst + 2 * c, P);
   }
 }
 
-// The float form over a leaf of 6 (30, 42): the level's rest of 6 is
+// Leg k's float twiddles of the columns 0 ... 3 and 3 ... 6 of an odd
+// rest of 7 (interleaved_twiddles): column 0's row, then pairs of columns
+// (1, 2), (3, 4), (5, 6), each pair's legs 4 (Po - 1) scalars apart. The
+// vectors (0, 1 | 3, 4) and (2, 3 | 5, 6) of complex values give the real
+// and imaginary parts in the pass's lane order with one shuffle each.
+template <int Po>
+[[gnu::always_inline]] inline void odd_rest_twiddles32(const float* tw, int k, simd::f32x8& c,
+                                                       simd::f32x8& d) {
+  constexpr ptrdiff_t next = 4 * (Po - 1);
+  const float* row = tw + 2 * (k - 1);
+  const float* pair = tw + 2 * (Po - 1) + 4 * (k - 1);
+  const auto first = (simd::f32x4)simd::load_high_half(simd::load_low_half(row), pair);
+  const auto second = (simd::f32x4)simd::load_high_half(simd::load_low_half(pair + 2), pair + next);
+  const simd::f32x8 a = _mm256_insertf128_ps(_mm256_castps128_ps256(first),
+                                             simd::load<simd::f32x4>(pair + next), 1);
+  const simd::f32x8 b = _mm256_insertf128_ps(_mm256_castps128_ps256(second),
+                                             simd::load<simd::f32x4>(pair + 2 * next), 1);
+  c = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  d = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// The float form over a leaf of 6 (30, 42) or 7 (35): the level's rest is
 // interleaved, its twiddles pairs of columns (interleaved_twiddles). A
 // vector's two 128-bit halves take two groups of four: the leaf the
 // transforms 0 ... 3 and Po - 4 ... Po - 1, the level the columns 0 ... 3
-// and 2 ... 5, so that every lane is used and each of the two phases runs
-// its network once. A frame point is one transform's two quads side by
-// side, stored and loaded as whole vectors.
+// and P - 4 ... P - 1, so that every lane is used and each of the two
+// phases runs its network once. A frame point is one transform's two
+// quads side by side, stored and loaded as whole vectors.
 template <int Po, int P, bool Inverse>
 [[gnu::noinline]] void leaf_level_run32(const float* src, float* dst, const void* twiddles) {
   using S = float;
   using V = simd::f32x8;
   constexpr int Q = 4;
-  static_assert(Po >= Q && Po <= 2 * Q && P == 6);
+  static_assert(Po >= Q && Po <= 2 * Q && (P == 6 || P == 7));
   constexpr int first[2] = {0, Po - Q};
   constexpr int column[2] = {0, P - Q};
   alignas(32) S frame[Po][2][2 * Q];
@@ -179,14 +239,23 @@ template <int Po, int P, bool Inverse>
   constexpr ptrdiff_t next = 4 * (Po - 1);
 #pragma GCC unroll 16
   for (int k = 1; k < Po; ++k) {
-    const S* leg = tw + 4 * (k - 1);
     V c, d;
-    simd::deinterleave(split_stage::leg_pieces<Po>(k, leg + next * (column[0] / 2),
-                                                   leg + next * (column[0] / 2 + 1)),
-                       split_stage::leg_pieces<Po>(k, leg + next * (column[1] / 2),
-                                                   leg + next * (column[1] / 2 + 1)),
-                       c, d);
-    split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
+    if constexpr (P == 6) {
+      const S* leg = tw + 4 * (k - 1);
+      simd::deinterleave(split_stage::leg_pieces<Po>(k, leg + next * (column[0] / 2),
+                                                     leg + next * (column[0] / 2 + 1)),
+                         split_stage::leg_pieces<Po>(k, leg + next * (column[1] / 2),
+                                                     leg + next * (column[1] / 2 + 1)),
+                         c, d);
+      split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
+    } else {
+      // Column 0 (lane 0) keeps its values, as in the double form.
+      odd_rest_twiddles32<Po>(tw, k, c, d);
+      const V re = xr[k], im = xi[k];
+      split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
+      xr[k] = _mm256_blend_ps(xr[k], re, 0x01);
+      xi[k] = _mm256_blend_ps(xi[k], im, 0x01);
+    }
   }
   split_stage::butterfly<S, Inverse>(xr, xi);
 #pragma GCC unroll 16
@@ -328,6 +397,7 @@ struct leaf_level_passes32 : leaf_level_table<float> {
   constexpr leaf_level_passes32() {
     by_radices[5][6] = leaf_level_run32<5, 6, Inverse>;
     by_radices[7][6] = leaf_level_run32<7, 6, Inverse>;
+    by_radices[5][7] = leaf_level_run32<5, 7, Inverse>;
     // Over a leaf of 8 or 16, radix 13 is left out as in the double
     // passes below.
     by_radices[3][8] = leaf_level_blocks32<3, 8, Inverse>;
@@ -347,6 +417,7 @@ struct leaf_level_passes : leaf_level_table<double> {
     by_radices[4][6] = leaf_level_run<4, 6, Inverse>;
     by_radices[5][4] = leaf_level_run<5, 4, Inverse>;
     by_radices[5][6] = leaf_level_run<5, 6, Inverse>;
+    by_radices[5][7] = leaf_level_run<5, 7, Inverse>;
     by_radices[7][4] = leaf_level_run<7, 4, Inverse>;
     by_radices[7][6] = leaf_level_run<7, 6, Inverse>;
     // An odd count of leaf transforms of 8 or 16. Over 16, radices 11 and

@@ -1088,6 +1088,14 @@ struct pair_kernels {
   // Float levels over an inner rest of 2 (rest_two_pairs), in place and
   // outermost alike.
   pair_fn* rest_two[radix_slots][radix_slots];
+  // The radix-2 leaf and level L over its rest of 2 in one pass
+  // (pf_leaf2_level.h), by level L's radix: the copies_fn arguments, then
+  // level L's twiddles (float: plans of one level, blocks in order).
+  using leaf_two_fn = void(const S* src, int32_t stride, S* dst, int32_t count, int32_t blocks,
+                           const int32_t* idx, int32_t copies, int64_t copy_step,
+                           const void* twiddles);
+  static constexpr int leaf_two_slots = 14;
+  leaf_two_fn* leaf_two_level[leaf_two_slots];
 #endif
   // The in-order leaf over the children of a level-1 step whose children
   // are groups (paired_staging::children_in_order), by radix.
@@ -1178,12 +1186,17 @@ constexpr pair_kernels<S> make_pair_kernels() {
     // one twiddled level above the leaf keeps the transposed walk.
     set.leaf_transposed[2] = leaf_transposed<S, 2, Inverse>;
     set.leaf_transposed[4] = leaf_transposed<S, 4, Inverse>;
+    // A leaf of 16 under two levels (144, 192, 240, 320, 400) ran the
+    // spanning walk's gathers and, for a ninth or 25th transform, a scalar
+    // tail of about 400 instructions: contiguous loads and a vector
+    // reaching back cost less even where it repeats seven transforms.
     set.leaf_in_order[4] = leaf_in_input_order<S, 4, Inverse>;
     set.leaf_in_order[8] = leaf_in_input_order<S, 8, Inverse>;
+    set.leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
     // (12000 and 20000 take leaf 8, 24000 and 30000 leaf 16)
     set.children_leaf_in_order[4] = set.leaf_in_order[4];
     set.children_leaf_in_order[8] = set.leaf_in_order[8];
-    set.children_leaf_in_order[16] = leaf_in_input_order<S, 16, Inverse>;
+    set.children_leaf_in_order[16] = set.leaf_in_order[16];
   }
 #endif
   return set;
@@ -1231,8 +1244,12 @@ class paired_staging {
     const int32_t p = plan_.leaf_radix();
     auto* transposed = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_transposed[p] : nullptr;
     if (!transposed) return false;
+    pair_fn* top = pass(records[0], records[1], pairs_.outermost);
+#if NXR_BUILD_VECTOR_BITS == 256
+    if (!top && leaf_two_level_plan(s)) return true;
+#endif
     transposed(src_, s, records[1].factor, records[1].blocks);
-    if (pair_fn* top = pass(records[0], records[1], pairs_.outermost)) {
+    if (top) {
       top(s, dst_, records[1].rest, 1, records[0].twiddles, records[1].twiddles);
     } else {
       stage(1, s, records[1].blocks);
@@ -1240,6 +1257,25 @@ class paired_staging {
     }
     return true;
   }
+
+#if NXR_BUILD_VECTOR_BITS == 256
+  // The radix-2 leaf and level 1 in one pass of four blocks a vector
+  // (pf_leaf2_level.h), then the outermost stage, for a plan of two levels
+  // that do not pair; false where the plan is not of this form.
+  bool leaf_two_level_plan(Real* s) const {
+    const pf_factor& level = plan_.records[1];
+    // (The pass reads block b from src + 2 b: the blocks of one group at
+    // level 1 are the level-0 residues in order.)
+    if (plan_.leaf_radix() != 2 || level.factor >= pair_kernels<Real>::leaf_two_slots ||
+        level.blocks < 4 || level.stride != level.blocks)
+      return false;
+    auto* fused = pairs_.leaf_two_level[level.factor];
+    if (!fused) return false;
+    fused(src_, level.stride, s, level.factor, level.blocks, plan_.index, 1, 0, level.twiddles);
+    ends_.outermost(plan_, s);
+    return true;
+  }
+#endif
 
   void run(Real* s) const {
     const pf_factor* records = plan_.records;
@@ -1370,10 +1406,11 @@ class paired_staging {
     run_stage(plan_, set_, j, buffer, blocks);
   }
 
-  // Levels L down to `lowest`, each over its blocks, in place.
-  [[gnu::always_inline]] void stages(int32_t lowest, Real* buffer) const {
+  // Levels `top` (L where negative) down to `lowest`, each over its
+  // blocks, in place.
+  [[gnu::always_inline]] void stages(int32_t lowest, Real* buffer, int32_t top = -1) const {
     const pf_factor* records = plan_.records;
-    for (int32_t i = plan_.last; i >= lowest;) {
+    for (int32_t i = top < 0 ? plan_.last : top; i >= lowest;) {
       if (i > lowest)
         if (pair_fn* both = pass(records[i - 1], records[i], pairs_.in_place)) {
           both(buffer, buffer, records[i].rest, records[i - 1].blocks, records[i - 1].twiddles,
@@ -1390,9 +1427,10 @@ class paired_staging {
   // by level, so that a pair over one block of each copy runs as one pass
   // over all copies (the copies are independent: the order changes no
   // result).
-  void copies_stages(int32_t lowest, Real* dst, int32_t copies, int64_t copy_step) const {
+  void copies_stages(int32_t lowest, Real* dst, int32_t copies, int64_t copy_step,
+                     int32_t top = -1) const {
     const pf_factor* records = plan_.records;
-    for (int32_t i = plan_.last; i >= lowest;) {
+    for (int32_t i = top < 0 ? plan_.last : top; i >= lowest;) {
       if (i > lowest)
         if (pair_fn* both = pass(records[i - 1], records[i], pairs_.in_place)) {
           const pf_factor& outer = records[i - 1];
@@ -1413,8 +1451,40 @@ class paired_staging {
 
   // Breadth-first: the leaf, then levels L down to `lowest`.
   [[gnu::always_inline]] void group(int64_t offset, Real* buffer, int32_t lowest) const {
+    if (leaf_two_level(lowest, offset, buffer, plan_.leaf_level().blocks, 1, 0)) {
+      stages(lowest, buffer, plan_.last - 1);
+      return;
+    }
     ends_.leaf(plan_, offset, buffer, plan_.leaf_level().blocks);
     stages(lowest, buffer);
+  }
+
+  // The radix-2 leaf and level L in one pass over `blocks` blocks of each
+  // copy, where the plan's leaf is 2 and level L runs alone (no pair with
+  // level L - 1); false where not.
+  [[gnu::always_inline]] bool leaf_two_level([[maybe_unused]] int32_t lowest,
+                                             [[maybe_unused]] int64_t offset,
+                                             [[maybe_unused]] Real* dst,
+                                             [[maybe_unused]] int32_t blocks,
+                                             [[maybe_unused]] int32_t copies,
+                                             [[maybe_unused]] int64_t copy_step) const {
+#if NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (sizeof(Real) == 8) {
+      const pf_factor* records = plan_.records;
+      const int32_t last = plan_.last;
+      const pf_factor& level = records[last];
+      if (last < 1 || lowest > last || plan_.leaf_radix() != 2 ||
+          level.factor >= pair_kernels<Real>::leaf_two_slots)
+        return false;
+      auto* fused = pairs_.leaf_two_level[level.factor];
+      if (!fused || (last > lowest && pass(records[last - 1], level, pairs_.in_place)))
+        return false;
+      fused(src_ + 2 * offset, level.stride, dst, level.factor, blocks, plan_.index, copies,
+            copy_step, level.twiddles);
+      return true;
+    }
+#endif
+    return false;
   }
 
   // Levels `lowest` (d or above, at most d + 2) and below of the level-d
@@ -1433,6 +1503,7 @@ class paired_staging {
     const int32_t p = plan_.leaf_radix();
     auto* leaf = p < pair_kernels<Real>::leaf_slots ? pairs_.leaf_copies[p] : nullptr;
     if (d == plan_.last) {
+      if (leaf_two_level(lowest, offset, dst, 1, copies, copy_step)) return;
       if (leaf) {
         leaf(src_ + 2 * offset, plan_.leaf_level().stride, dst, plan_.leaf_level().factor, 1,
              plan_.index, copies, copy_step);
@@ -1447,6 +1518,11 @@ class paired_staging {
       return;
     }
     if (records[d + 1].blocks > 1) {
+      if constexpr (sizeof(Real) == 8)
+        if (leaf_two_level(lowest, offset, dst, plan_.leaf_level().blocks, copies, copy_step)) {
+          copies_stages(lowest, dst, copies, copy_step, plan_.last - 1);
+          return;
+        }
       if (leaf) {
         leaf(src_ + 2 * offset, plan_.leaf_level().stride, dst, plan_.leaf_level().factor,
              plan_.leaf_level().blocks, plan_.index, copies, copy_step);

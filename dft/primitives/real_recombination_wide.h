@@ -196,6 +196,37 @@ struct float_pairs {
     p1 = _mm_movehdup_ps(raw);
   }
 };
+
+// One complex double per 128-bit vector: the pair that the blocks of two
+// leave before the middle (real 70: pair 17, 144: 35, 384: 95) takes one
+// such block instead of the scalar loop, the same operations.
+struct double_pair {
+  using V = simd::f64x2;
+  static constexpr int32_t count = 1;
+  static V reverse(V v) { return v; }
+  static V load_reversed(const double* p) { return simd::load<V>(p); }
+  static V swap(V v) { return _mm_permute_pd(v, 0x1); }
+  static V real_imag(V re, V im) { return _mm_blend_pd(re, im, 0x2); }
+  static V negate_real(V v) { return _mm_xor_pd(v, _mm_setr_pd(-0.0, 0.0)); }
+  static V negate_imag(V v) { return _mm_xor_pd(v, _mm_setr_pd(0.0, -0.0)); }
+  // The blocks' combined steps (see lanes<double>).
+  static V add_conj(V a, V b) { return _mm_addsub_pd(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm_addsub_pd(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm_fmsubadd_pd(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm_fmaddsub_pd(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm_addsub_pd(simd::mul(a, b), c); }
+#endif
+  // p0 and p1 of entry j, each in both lanes: the table's blocks of two
+  // entries, (p0 p0' p1 p1').
+  static void factors(const double* table, int64_t j, V& p0, V& p1) {
+    const double* at = table + 4 * (j / 2) + j % 2;
+    p0 = _mm_loaddup_pd(at);
+    p1 = _mm_loaddup_pd(at + 2);
+  }
+};
 #endif
 
 // Whether the lane block of O from k and its mirror lie apart: the largest
@@ -259,9 +290,10 @@ template <class O, class Real>
 
 // Forward pass over the pairs from k = 1 while whole blocks fit; the k the
 // scalar loop goes on from. The 256-bit builds add a float block of two
-// pairs and inline the forward pass into its caller, which the compiler
-// had stopped doing: the call cost real 36 single 8 instructions. (The
-// inverse pass measured fewer instructions called.)
+// pairs or a double block of one, and inline the forward pass into its
+// caller, which the compiler had stopped doing: the call cost real 36
+// single 8 instructions. (The inverse pass measured fewer instructions
+// called.)
 #if NXR_BUILD_VECTOR_BITS == 256
 template <class Real>
 [[gnu::always_inline]] inline int32_t forward(Real* data, int32_t half, const Real* table) {
@@ -273,6 +305,9 @@ template <class Real>
       forward_block<float_pairs>(data, half, table, k);
       k += float_pairs::count;
     }
+  } else if (block_apart<double_pair>(k, half)) {
+    forward_block<double_pair>(data, half, table, k);
+    k += double_pair::count;
   }
   return static_cast<int32_t>(k);
 }
@@ -286,18 +321,28 @@ int32_t forward(Real* data, int32_t half, const Real* table) {
 }
 #endif
 
-// Inverse pass from src into dst (which may be src), as forward.
+// Inverse pass from src into dst (which may be src), as forward. The
+// double pass is inlined: with its pair block the compiler would call it.
 #if NXR_BUILD_VECTOR_BITS == 256
 template <class Real>
 int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
   using O = lanes<Real>;
   int64_t k = 1;
   for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
-  if constexpr (sizeof(Real) == 4) {
-    if (block_apart<float_pairs>(k, half)) {
-      inverse_block<float_pairs>(src, dst, half, table, k);
-      k += float_pairs::count;
-    }
+  if (block_apart<float_pairs>(k, half)) {
+    inverse_block<float_pairs>(src, dst, half, table, k);
+    k += float_pairs::count;
+  }
+  return static_cast<int32_t>(k);
+}
+[[gnu::always_inline]] inline int32_t inverse(const double* src, double* dst, int32_t half,
+                                              const double* table) {
+  using O = lanes<double>;
+  int64_t k = 1;
+  for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
+  if (block_apart<double_pair>(k, half)) {
+    inverse_block<double_pair>(src, dst, half, table, k);
+    k += double_pair::count;
   }
   return static_cast<int32_t>(k);
 }

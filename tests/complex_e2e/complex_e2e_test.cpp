@@ -57,6 +57,18 @@ std::vector<E2ECase> cases() {
        .count = 5,
        .input_strides = {0, 5},
        .input_distance = 1},
+      // Transforms interleaved point by point, out of place: the blocked
+      // loop of the general creator's descriptor, with a count that leaves
+      // remainder blocks of every size (double 8, 8, 8, 4, 1; single 16, 8,
+      // 4, 1) and an output padded beyond the count, behind an offset.
+      {.name = "1d columns out remainder blocks",
+       .lengths = {64},
+       .count = 29,
+       .input_strides = {0, 29},
+       .output_strides = {2, 31},
+       .input_distance = 1,
+       .output_distance = 1,
+       .in_place = false},
       {.name = "1d batch out",
        .lengths = {12},
        .count = 4,

@@ -175,6 +175,8 @@ std::vector<RealCase> cases() {
        .in_place = true,
        .backward_scale = 1.0 / 60},
       {.name = "1d direct even PACK out", .lengths = {60}, .format = pack},
+      // The half of 70 is one level over an odd leaf (35 = 5 over 7).
+      {.name = "1d direct even 70 CCE in place", .lengths = {70}, .in_place = true},
       // Odd lengths of the prime-factor engine's real stages: leaf 11 behind
       // radix-3 levels, leaf 5 behind 3, 3, 5 (breadth-first) and behind
       // 3, 3, 3, 5, 5 (depth-first).

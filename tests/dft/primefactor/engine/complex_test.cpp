@@ -152,6 +152,32 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // the 256-bit builds, the leaf's results handed over as whole quads (60
     // and 100 above; 36 ends on a group reaching back by three lanes).
     {{4, 3, 3}, "36: leaf 4 of nine transforms, radix 3 over radix 3 in one pass"},
+    // Over a leaf of 8 or 16 the pass hands the inner level several quads
+    // of columns a transform, the leaf's blocks arriving out of order (144
+    // = {4, 4, 3, 3} and 240 = {4, 4, 3, 5} above take leaf 16 this way).
+    {{2, 4, 4, 5}, "160: leaf 8 of twenty transforms, radix 5 over radix 4 in one pass"},
+    {{2, 4, 5, 5}, "200: leaf 8 of 25 transforms, radix 5 over radix 5 in one pass"},
+    {{4, 4, 4, 3}, "192: leaf 16 of twelve transforms, radix 3 over radix 4 in one pass"},
+    {{4, 4, 4, 5}, "320: leaf 16 of twenty transforms, radix 5 over radix 4 in one pass"},
+    {{4, 4, 5, 5}, "400: leaf 16 of 25 transforms, radix 5 over radix 5 in one pass"},
+    // Over a leaf of 6 the last two columns go to the pair pass's two-block
+    // form (72 = {6, 4, 3} and 120 = {6, 4, 5} above).
+    {{6, 4, 4}, "96: leaf 6 of sixteen transforms, radix 4 over radix 4 in one pass"},
+    // Plans with an outer level of radix 7, 11 or 13, which the pair
+    // passes leave to the one-level kernels, run as one pass too: the
+    // outer leg's twiddles in rows of 6, 10 or 12, the last leaf group
+    // reaching back by one or three lanes, and the same over leaves of 6
+    // and 8 (two quads of columns a transform).
+    {{4, 3, 7}, "84: leaf 4, radix 7 over radix 3 in one pass"},
+    {{4, 5, 7}, "140: leaf 4, radix 7 over radix 5 in one pass"},
+    {{4, 3, 11}, "132: leaf 4, radix 11 over radix 3 in one pass"},
+    {{4, 7, 7}, "196: leaf 4, radix 7 over radix 7 in one pass"},
+    {{4, 5, 11}, "220: leaf 4, radix 11 over radix 5 in one pass"},
+    {{4, 3, 13}, "156: leaf 4, radix 13 over radix 3 in one pass"},
+    {{4, 5, 13}, "260: leaf 4, radix 13 over radix 5 in one pass"},
+    {{6, 4, 7}, "168: leaf 6, radix 7 over radix 4 in one pass, quads reaching back by two"},
+    {{2, 4, 5, 7}, "280: leaf 8, radix 7 over radix 5 in one pass, quad by quad"},
+    {{4, 3, 3, 7}, "252: leaf 4, radices 7, 3 and 3 in one pass, blocks permuted"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
     // (24 = {6, 4} above): a leaf ending on a group reaching back by one
@@ -160,6 +186,9 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 5}, "20: leaf 4 of five transforms, radix-5 level in one pass"},
     {{4, 7}, "28: leaf 4 of seven transforms, radix-7 level in one pass"},
     {{6, 7}, "42: leaf 6 of seven transforms, radix-7 level in one pass"},
+    // An odd leaf leaves the level an interleaved rest, column 0 untwiddled
+    // (35 is the half of real 70).
+    {{5, 7}, "35: leaf 7 of five transforms, radix-5 level over an odd rest in one pass"},
     // The same over an odd count of leaves of 8 or 16: the leaf ending on
     // a group reaching back by one (112, 56, 88) or three lanes (80, 40
     // above), the groups unrolled (88) or looped (80).
@@ -183,6 +212,20 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 3, 3, 5, 5, 5}, "4500: leaf 4 over the children of the level-1 step, 375 residues"},
     {{6, 4, 3, 5, 5, 5}, "9000: leaf 6 over the children of the level-1 step, 500 residues"},
     {{4, 4, 3, 5, 7}, "1680: leaf 16, fifteen transforms in each of seven depth-first copies"},
+    // The radix-2 leaf and a level of 3, 5, 7, 11 or 13 above it that
+    // pairs with no other run as one pass in the 256-bit builds, two
+    // blocks a vector and a lone last block (every count of blocks is
+    // odd): in one group under one level or two, over the copies of a
+    // depth-first step below the group, and where the level is the step's
+    // (its blocks are 1).
+    {{2, 5, 7}, "70: leaf 2 and radix 5 in one pass, radix 7 outermost"},
+    {{2, 7, 7}, "98: leaf 2 and radix 7 in one pass"},
+    {{2, 3, 7}, "42: leaf 2 and radix 3 in one pass"},
+    {{2, 5, 13}, "130: leaf 2 and radix 5 in one pass, radix 13 outermost"},
+    {{2, 13, 13}, "338: leaf 2 and radix 13 in one pass (2002 above takes 11)"},
+    {{2, 5, 7, 7}, "490: leaf 2 and radix 7 in one pass under two levels"},
+    {{2, 7, 7, 7}, "686: leaf 2 and radix 7 over seven depth-first copies"},
+    {{2, 7, 37}, "518: leaf 2 and radix 7 of one block in each of 37 copies"},
 });
 
 int length_of(const TransformCase& c) {

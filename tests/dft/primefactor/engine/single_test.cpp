@@ -342,6 +342,13 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 3, 3, 3, 3, 3}, "486: radix 3 over a rest of 2, 243 blocks"},
     {{2, 5, 3, 3, 5}, "450: radix 3 over a rest of 2, 75 blocks"},
     {{2, 3, 5, 2}, "60: radix 3 over a rest of 2, ten blocks"},
+    // The 256-bit builds run the radix-2 leaf and a level over its rest
+    // of 2 that pairs with no other as one pass where the plan has one
+    // level and four blocks or more (70, 66 and 110 above): four blocks a
+    // vector, the last group reaching back by one to three blocks.
+    {{2, 5, 7}, "70: leaf 2 and radix 5 in one pass, seven blocks, radix 7 outermost"},
+    {{2, 5, 13}, "130: leaf 2 and radix 5 in one pass, thirteen blocks"},
+    {{2, 13, 7}, "182: leaf 2 and radix 13 in one pass, seven blocks"},
     // Two radix-3/5 levels over a rest of 2, which the 256-bit builds run
     // in one pass (four inner blocks, then eight columns a vector): each
     // order of radices outermost (50, 18 and 30 above), and in place over
@@ -357,6 +364,8 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // levels of 66, 70 and 110 above have rests of 6, 14 and 22): the last
     // six butterflies in one vector.
     {{2, 3, 5}, "30: radix 5 over a rest of 6"},
+    // (The 256-bit builds run 35 as one pass over its leaf of 7, column 0
+    // of the odd rest untwiddled.)
     {{5, 7}, "35: radix 5 over a rest of 7"},
     // One level over a leaf of 6 (the inside of real 60) runs as one pass
     // in the 256-bit builds: the leaf's transforms 0 ... 3 and the last
@@ -393,6 +402,26 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{4, 5, 2}, "40: leaf 4 under radix 5 over radix 2, ten transforms"},
     {{2, 11, 83}, "1826: leaf 2 under radix 11 over radix 83, 913 transforms"},
     {{4, 3, 2}, "24: leaf 4 under two levels, six transforms"},
+    // The leaf of 16 read in input order (192 above): a second vector
+    // reaching back over seven of nine transforms, over one of fifteen,
+    // and over seven of twenty-five.
+    {{4, 4, 3, 3}, "144: leaf 16 under radix 3 over radix 3, nine transforms"},
+    {{4, 4, 3, 5}, "240: leaf 16 under radix 3 over radix 5, fifteen transforms"},
+    {{4, 4, 5, 5}, "400: leaf 16 under radix 5 over radix 5, twenty-five transforms"},
+    // The same plans of two levels of radix 3, 4 or 5 over a leaf of 8 or
+    // 16, which the 256-bit builds run as one pass (96 and 192 above):
+    // each radix inner and outer, the last vector reaching back over
+    // seven of nine transforms, over four of twelve or sixteen, over one
+    // of fifteen, twenty and twenty-five.
+    {{2, 4, 3, 3}, "72: leaf 8 under radix 3 over radix 3"},
+    {{2, 4, 3, 4}, "96: leaf 8 under radix 3 over radix 4"},
+    {{2, 4, 4, 4}, "128: leaf 8 under radix 4 over radix 4"},
+    {{2, 4, 3, 5}, "120: leaf 8 under radix 3 over radix 5"},
+    {{2, 4, 5, 3}, "120: leaf 8 under radix 5 over radix 3"},
+    {{2, 4, 4, 5}, "160: leaf 8 under radix 4 over radix 5"},
+    {{2, 4, 5, 4}, "160: leaf 8 under radix 5 over radix 4"},
+    {{2, 4, 5, 5}, "200: leaf 8 under radix 5 over radix 5"},
+    {{4, 4, 4, 5}, "320: leaf 16 under radix 4 over radix 5"},
 });
 
 // Split: any leaf with a split first stage, any outermost radix with a
