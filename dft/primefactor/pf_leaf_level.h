@@ -1,11 +1,15 @@
 // The whole of a plan of one twiddled level over an even leaf or a leaf
 // of 7 in one pass, for the 256-bit builds (double 20, 24, 28, 30, 42
-// over leaves of 4 and 6 and 35 over 7; float 30 and 42 over a leaf of 6
-// and 35 over 7; 30 = 5 over 6 and 35 = 5 over 7 are the halves of real
-// 60 and 70): the leaf's results stay in a small frame, laid out as the
-// level reads them, and the level writes the output in natural
-// interleaved order. The double form first; the float form below says
-// how it differs.
+// over leaves of 4 and 6, 35 over 7, 40, 56, 88 over a leaf of 8, 48, 80
+// and 112 over a leaf of 16; float 30 and 42 over a leaf of 6, 35 over 7,
+// 24, 40, 56, 88 over a leaf of 8, 48, 80, 112, 176 over a leaf of 16;
+// 30, 35, 40, 48 and 80 are the halves of real 60, 70, 80, 96 and 160):
+// the leaf's results stay in a small frame, laid out as the level reads
+// them, and the level writes the output in natural interleaved order.
+// The double form first; the float forms below say how they differ. An
+// odd count of leaf transforms is where this pays most: the leaf kernel
+// alone would end on one transform in single lanes (double) or on
+// 128-bit groups gathered lane by lane (float).
 //
 // Leaf transform t (t < Po) reads the points src[t + k Po] (k < P), so
 // the transforms cover the input in order: four to a vector, each point
@@ -88,7 +92,7 @@ template <int Po, int P, bool Inverse>
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
-  static_assert(L == 4 && W == 2 && Po >= L && P >= L && (P % W == 0 || P % 2 == 1));
+  static_assert(L == 4 && W == 2 && Po >= 3 && P >= L && (P % W == 0 || P % 2 == 1));
   constexpr int leaf_groups = (Po + L - 1) / L;
   constexpr int quads = (P + L - 1) / L;
   // The first column of quad q: the last one ends at column P - 1.
@@ -97,9 +101,13 @@ template <int Po, int P, bool Inverse>
   // imaginary parts.
   alignas(32) S frame[Po][quads][2][L];
   constexpr int crossed[L] = {0, 2, 1, 3};
-#pragma GCC unroll 4
-  for (int g = 0; g < leaf_groups; ++g) {
-    const int m = g * L + L <= Po ? g * L : Po - L;
+  // Three transforms (48 = 3 over 16, the half of real 96) take one
+  // vector, its load pair one complex value apart: the lanes are
+  // transforms 0, 1, 1, 2, and nothing past the input is read.
+  constexpr bool narrow = Po < L;
+  constexpr int narrow_lanes[L] = {0, 1, 1, 2};
+  const auto leaf_group = [&](int g) __attribute__((always_inline)) {
+    const int m = narrow ? 0 : g * L + L <= Po ? g * L : Po - L;
     // The one-pair unpack of a load pair gives the lanes transforms
     // m + crossed[l].
     V re[P], im[P];
@@ -107,7 +115,7 @@ template <int Po, int P, bool Inverse>
     for (int k = 0; k < P; ++k) {
       const S* at = src + 2 * (m + k * Po);
       const V low = simd::load<V>(at);
-      const V high = simd::load<V>(at + L);
+      const V high = simd::load<V>(at + (narrow ? 2 : L));
       re[k] = simd::first_of_pairs(low, high);
       im[k] = simd::second_of_pairs(low, high);
     }
@@ -122,8 +130,19 @@ template <int Po, int P, bool Inverse>
       simd::transpose(xr);
       simd::transpose(xi);
 #pragma GCC unroll 4
-      for (int l = 0; l < L; ++l) frame_store(frame[m + crossed[l]][q][0], xr[l], xi[l]);
+      for (int l = 0; l < L; ++l)
+        frame_store(frame[narrow ? narrow_lanes[l] : m + crossed[l]][q][0], xr[l], xi[l]);
     }
+  };
+  // Past a few dozen points the leaf groups unrolled would no longer fit
+  // the decoded-instruction cache beside the level's butterfly (a leaf of
+  // 16 is about as long as the radix-13 level).
+  if constexpr (leaf_groups * P <= 24) {
+#pragma GCC unroll 4
+    for (int g = 0; g < leaf_groups; ++g) leaf_group(g);
+  } else {
+#pragma GCC unroll 1
+    for (int g = 0; g < leaf_groups; ++g) leaf_group(g);
   }
   reload_after(frame);
   const auto* tw = static_cast<const S*>(twiddles);
@@ -248,13 +267,112 @@ template <int Po, int P, bool Inverse>
   }
 }
 
+// The float form over a leaf of 8 or 16 under an odd radix (24, 40, 56,
+// 88; 48, 80, 112, 176): the level's rest is whole quads, its twiddles
+// block-split quads (two blocks a vector, as the stage kernel reads them).
+// The leaf runs as above, its 128-bit halves taking two groups of four
+// transforms: 0 ... 3 and Po - 4 ... Po - 1 for one vector (five and seven
+// transforms), else 8g ... 8g + 7 with the last vector starting eight
+// before the end. A frame point is one transform's eight columns of a
+// column vector, natural order, as the level reads and stores them.
+template <int Po, int P, bool Inverse>
+[[gnu::noinline]] void leaf_level_blocks32(const float* src, float* dst, const void* twiddles) {
+  using S = float;
+  using V = simd::f32x8;
+  constexpr int Q = 4;
+  constexpr int L = 2 * Q;
+  static_assert((Po == 3 || Po >= Q) && Po % 2 == 1 && P % L == 0);
+  // Three transforms (24, 48; the halves of real 48 and 96): each half
+  // holds transforms 0, 1, 1, 2 from two 128-bit loads one complex value
+  // apart, both halves the same.
+  constexpr bool narrow = Po < Q;
+  constexpr int narrow_lanes[Q] = {0, 1, 1, 2};
+  constexpr int leaf_groups = Po < L ? 1 : (Po + L - 1) / L;
+  constexpr int column_vectors = P / L;
+  alignas(32) S frame[Po][column_vectors][2 * L];
+  const auto leaf_group = [&](int g) __attribute__((always_inline)) {
+    const int m = Po < L ? 0 : (g * L + L <= Po ? g * L : Po - L);
+    const int first[2] = {m, Po < L ? Po - Q : m + Q};
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k) {
+      if constexpr (narrow) {
+        const S* at = src + 2 * k * Po;
+        const V low = simd::load_both_halves(at);
+        const V high = simd::load_both_halves(at + 2);
+        re[k] = simd::first_of_pairs(low, high);
+        im[k] = simd::second_of_pairs(low, high);
+      } else {
+        simd::deinterleave(simd::load<V>(src + 2 * (first[0] + k * Po)),
+                           simd::load<V>(src + 2 * (first[1] + k * Po)), re[k], im[k]);
+      }
+    }
+    split_stage::butterfly<S, Inverse>(re, im);
+#pragma GCC unroll 2
+    for (int v = 0; v < column_vectors; ++v) {
+      // As in leaf_level_run32: after the transposes, lane i of xr[h][l]
+      // holds column 8v + 4h + i of transform first[half] + l.
+      V xr[2][Q], xi[2][Q];
+#pragma GCC unroll 4
+      for (int i = 0; i < Q; ++i)
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+          xr[h][i] = re[L * v + Q * h + i];
+          xi[h][i] = im[L * v + Q * h + i];
+        }
+#pragma GCC unroll 2
+      for (int h = 0; h < 2; ++h) {
+        simd::transpose_halves(xr[h]);
+        simd::transpose_halves(xi[h]);
+      }
+#pragma GCC unroll 4
+      for (int l = 0; l < Q; ++l) {
+        frame_store(frame[narrow ? narrow_lanes[l] : first[0] + l][v],
+                    simd::low_halves(xr[0][l], xr[1][l]), simd::low_halves(xi[0][l], xi[1][l]));
+        if constexpr (!narrow)
+          frame_store(frame[first[1] + l][v], simd::high_halves(xr[0][l], xr[1][l]),
+                      simd::high_halves(xi[0][l], xi[1][l]));
+      }
+    }
+  };
+#pragma GCC unroll 1
+  for (int g = 0; g < leaf_groups; ++g) leaf_group(g);
+  reload_after(frame);
+  const auto* tw = static_cast<const S*>(twiddles);
+  // Block b of the table (columns 4b ... 4b + 3) holds its legs' quads of
+  // real, then imaginary parts, Po - 1 legs a block.
+  constexpr ptrdiff_t block = 2 * Q * (Po - 1);
+#pragma GCC unroll 1
+  for (int v = 0; v < column_vectors; ++v) {
+    V xr[Po], xi[Po];
+#pragma GCC unroll 16
+    for (int t = 0; t < Po; ++t) frame_load(frame[t][v], xr[t], xi[t]);
+    const S* legs = tw + 2 * block * v;
+#pragma GCC unroll 16
+    for (int k = 1; k < Po; ++k) {
+      V c, d;
+      fixed::load_blocks(legs + 2 * Q * (k - 1), block, c, d);
+      split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
+    }
+    split_stage::butterfly<S, Inverse>(xr, xi);
+#pragma GCC unroll 16
+    for (int u = 0; u < Po; ++u) {
+      V low, high;
+      simd::interleave(xr[u], xi[u], low, high);
+      S* at = dst + 2 * (L * v + u * P);
+      simd::store(at, low);
+      simd::store(at + L, high);
+    }
+  }
+}
+
 // The passes by outer radix and leaf radix, and the one a plan takes, or
 // null: one level (L = 0) over the leaf, the leaf's transforms contiguous.
 template <class S>
 struct leaf_level_table {
   using fn = void(const S* src, S* dst, const void* tw);
-  static constexpr int outer_slots = 8;
-  static constexpr int leaf_slots = 8;
+  static constexpr int outer_slots = 14;
+  static constexpr int leaf_slots = 17;
   fn* by_radices[outer_slots][leaf_slots]{};
 
   fn* find(const dft_spec<S>& spec) const {
@@ -280,6 +398,16 @@ struct leaf_level_passes32 : leaf_level_table<float> {
     by_radices[5][6] = leaf_level_run32<5, 6, Inverse>;
     by_radices[7][6] = leaf_level_run32<7, 6, Inverse>;
     by_radices[5][7] = leaf_level_run32<5, 7, Inverse>;
+    // Over a leaf of 8 or 16, radix 13 is left out as in the double
+    // passes below.
+    by_radices[3][8] = leaf_level_blocks32<3, 8, Inverse>;
+    by_radices[3][16] = leaf_level_blocks32<3, 16, Inverse>;
+    by_radices[5][8] = leaf_level_blocks32<5, 8, Inverse>;
+    by_radices[7][8] = leaf_level_blocks32<7, 8, Inverse>;
+    by_radices[11][8] = leaf_level_blocks32<11, 8, Inverse>;
+    by_radices[5][16] = leaf_level_blocks32<5, 16, Inverse>;
+    by_radices[7][16] = leaf_level_blocks32<7, 16, Inverse>;
+    by_radices[11][16] = leaf_level_blocks32<11, 16, Inverse>;
   }
 };
 
@@ -292,6 +420,18 @@ struct leaf_level_passes : leaf_level_table<double> {
     by_radices[5][7] = leaf_level_run<5, 7, Inverse>;
     by_radices[7][4] = leaf_level_run<7, 4, Inverse>;
     by_radices[7][6] = leaf_level_run<7, 6, Inverse>;
+    // An odd count of leaf transforms of 8 or 16. Over 16, radices 11 and
+    // 13 (176, 208) gained too little for their code: the leaf's 32
+    // vectors and the level's 22 or 26 spill either way. The radix-13
+    // level is left out in both precisions: its pass, some 11 to 16 KB,
+    // ran up to half again slower or faster with where it sat in the
+    // library (the decoded-instruction cache), against a gain of a tenth.
+    by_radices[5][8] = leaf_level_run<5, 8, Inverse>;
+    by_radices[7][8] = leaf_level_run<7, 8, Inverse>;
+    by_radices[11][8] = leaf_level_run<11, 8, Inverse>;
+    by_radices[3][16] = leaf_level_run<3, 16, Inverse>;
+    by_radices[5][16] = leaf_level_run<5, 16, Inverse>;
+    by_radices[7][16] = leaf_level_run<7, 16, Inverse>;
   }
 };
 

@@ -198,6 +198,14 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // An odd leaf leaves the level an interleaved rest, column 0 untwiddled
     // (35 is the half of real 70).
     {{5, 7}, "35: leaf 7 of five transforms, radix-5 level over an odd rest in one pass"},
+    // The same over an odd count of leaves of 8 or 16: the leaf ending on
+    // a group reaching back by one (112, 56, 88) or three lanes (80, 40
+    // above), the groups unrolled (88) or looped (80).
+    {{4, 4, 5}, "80: leaf 16 of five transforms, radix-5 level in one pass"},
+    {{4, 4, 7}, "112: leaf 16 of seven transforms, radix-7 level in one pass"},
+    {{2, 4, 7}, "56: leaf 8 of seven transforms, radix-7 level in one pass"},
+    {{2, 4, 11}, "88: leaf 8 of eleven transforms, radix-11 level in one pass"},
+    // Three transforms (48 = 4 4 3 above) take one vector as 0, 1, 1, 2.
     // One group of two levels or more above a leaf of 4, 6, 8 or 16: the
     // leaf reads the input in order (324, 360 = {6, 3, 4, 5} and 144 above
     // take leaves 4, 6 and 16 this way). Below a depth-first level 0 whose
