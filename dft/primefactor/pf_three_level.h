@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -48,19 +49,20 @@ namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 
-// Quads of a double three-level frame: point (b, t, q) holds columns
-// 4 q ... 4 q + 3 of row t of inner block b = v Pm + u, real parts, then
-// imaginary parts, in the crossed lane order.
-template <int Po, int Pm, int Pi, int Q>
-using quad_frame = double[Po * Pm][Pi][Q][2][4];
+// Quads of a three-level frame: point (b, t, q) holds columns L q ...
+// L q + L - 1 (L the lanes of a vector) of row t of inner block b = v Pm +
+// u, real parts, then imaginary parts, in the leaf's lane order.
+template <class S>
+using frame_vector = std::conditional_t<sizeof(S) == 8, simd::native_f64, simd::native_f32>;
+template <class S, int Po, int Pm, int Pi, int Q>
+using quad_frame = S[Po * Pm][Pi][Q][2][simd::lanes_of<frame_vector<S>>];
 
 // The inner level over the quads: the twiddles of a column are the same in
 // every inner block and are split once.
-template <int Po, int Pm, int Pi, int Q, bool Inverse>
-[[gnu::always_inline]] inline void inner_quads(quad_frame<Po, Pm, Pi, Q>& quads,
-                                               const double* inner_tw) {
-  using S = double;
-  using V = simd::f64x4;
+template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void inner_quads(quad_frame<S, Po, Pm, Pi, Q>& quads,
+                                               const S* inner_tw) {
+  using V = frame_vector<S>;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   alignas(32) S twiddles[Q][Pi][2][L];
@@ -85,11 +87,10 @@ template <int Po, int Pm, int Pi, int Q, bool Inverse>
 
 // The middle level over the quads: leg t of the inner level is column
 // t ri + c of the middle one.
-template <int Po, int Pm, int Pi, int Q, bool Inverse>
-[[gnu::always_inline]] inline void middle_quads(quad_frame<Po, Pm, Pi, Q>& quads,
-                                                const double* middle_tw, ptrdiff_t ri) {
-  using S = double;
-  using V = simd::f64x4;
+template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void middle_quads(quad_frame<S, Po, Pm, Pi, Q>& quads,
+                                                const S* middle_tw, ptrdiff_t ri) {
+  using V = frame_vector<S>;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   alignas(32) S twiddles[Q][Pm][2][L];
@@ -118,8 +119,8 @@ template <int Po, int Pm, int Pi, int Q, bool Inverse>
 // The outer level from the quads: column l = 4 q + t ri + u rm, written
 // interleaved at l + v ro.
 template <int Po, int Pm, int Pi, int Q, bool Inverse>
-[[gnu::always_inline]] inline void outer_quads(const quad_frame<Po, Pm, Pi, Q>& quads, double* dst,
-                                               const double* outer_tw, ptrdiff_t ri) {
+[[gnu::always_inline]] inline void outer_quads(const quad_frame<double, Po, Pm, Pi, Q>& quads,
+                                               double* dst, const double* outer_tw, ptrdiff_t ri) {
   using S = double;
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
@@ -160,7 +161,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
   constexpr int total = blocks * Pi;
   // Columns 0 ... 3 of row t of inner block b; columns 4 and 5 of the
   // outer blocks h and h + 2 of middle block u, row t.
-  alignas(32) quad_frame<Po, Pm, Pi, 1> quads;
+  alignas(32) quad_frame<double, Po, Pm, Pi, 1> quads;
   alignas(32) S halves[2][Pm][Pi][2][L];
   constexpr int crossed[L] = {0, 2, 1, 3};
 #pragma GCC unroll 1
@@ -183,8 +184,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
       simd::transpose(xr);
       simd::transpose(xi);
 #pragma GCC unroll 4
-      for (int l = 0; l < L; ++l)
-        frame_store(quads[crossed[l] * Pm + u][t][0][0], xr[l], xi[l]);
+      for (int l = 0; l < L; ++l) frame_store(quads[crossed[l] * Pm + u][t][0][0], xr[l], xi[l]);
       // Low halves: blocks 0 and 2; high halves: 1 and 3.
       frame_store(halves[0][u][t][0], simd::low_halves(re[4], re[5]),
                   simd::low_halves(im[4], im[5]));
@@ -195,7 +195,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
-  inner_quads<Po, Pm, Pi, 1, Inverse>(quads, inner_tw);
+  inner_quads<double, Po, Pm, Pi, 1, Inverse>(quads, inner_tw);
   // The halves' twiddles of columns 4, 4, 5, 5.
   alignas(32) S twiddles[Pi > Pm ? Pi : Pm][2][L];
 #pragma GCC unroll 8
@@ -216,7 +216,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) frame_store(row[k][0], xr[k], xi[k]);
   }
-  middle_quads<Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
+  middle_quads<double, Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
 #pragma GCC unroll 1
   for (int t = 0; t < Pi; ++t) {
     const S* tw = middle_tw + 2 * W * ((t * ri + 4) / W * (Pm - 1));
@@ -338,7 +338,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
       }
     return p;
   }();
-  alignas(32) quad_frame<Po, Pm, Pi, Q> quads;
+  alignas(32) quad_frame<double, Po, Pm, Pi, Q> quads;
   S* frame = quads[0][0][0][0];
 #pragma GCC unroll 1
   for (int g = 0; g < groups; ++g) {
@@ -358,8 +358,8 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
       for (int l = 0; l < L; ++l) frame_store(frame + points.at[g][l] + q * 2 * L, xr[l], xi[l]);
     }
   }
-  inner_quads<Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(inner_twiddles));
-  middle_quads<Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(middle_twiddles), P);
+  inner_quads<double, Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(inner_twiddles));
+  middle_quads<double, Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(middle_twiddles), P);
   outer_quads<Po, Pm, Pi, Q, Inverse>(quads, dst, static_cast<const S*>(outer_twiddles), P);
 }
 
@@ -401,8 +401,7 @@ struct leaf_results32 {
 
 template <int Po, int Pm, int Pi, int P, bool Inverse>
 [[gnu::noinline]] void three_level_run32(const float* src, float* dst, const void* outer_twiddles,
-                                         const void* middle_twiddles,
-                                         const void* inner_twiddles) {
+                                         const void* middle_twiddles, const void* inner_twiddles) {
   using S = float;
   using V = simd::f32x8;
   constexpr int L = simd::lanes_of<V>;
@@ -438,7 +437,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
     return p;
   }();
   // Columns 8 q ... 8 q + 7 of row t of inner block b.
-  alignas(32) S frame[blocks][Pi][Q][2][L];
+  alignas(32) quad_frame<S, Po, Pm, Pi, Q> frame;
   S* const points_at = frame[0][0][0][0];
   auto leaf_group = [&](int g) __attribute__((always_inline)) {
     V re[P], im[P];
@@ -473,44 +472,8 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
-  alignas(32) S twiddles[Q][Pi > Pm ? Pi : Pm][2][L];
-#pragma GCC unroll 2
-  for (int q = 0; q < Q; ++q)
-    column_twiddles<S, Pi, V>(inner_tw + 2 * W * (q * L / W * (Pi - 1)), twiddles[q][0][0]);
-  reload_after(frame);
-#pragma GCC unroll 1
-  for (int b = 0; b < blocks; ++b) {
-#pragma GCC unroll 1
-    for (int q = 0; q < Q; ++q) {
-      reload_after(twiddles);
-      V xr[Pi], xi[Pi];
-#pragma GCC unroll 8
-      for (int k = 0; k < Pi; ++k) frame_load(frame[b][k][q][0], xr[k], xi[k]);
-      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[q][0][0]);
-#pragma GCC unroll 8
-      for (int k = 0; k < Pi; ++k) frame_store(frame[b][k][q][0], xr[k], xi[k]);
-    }
-  }
-#pragma GCC unroll 1
-  for (int t = 0; t < Pi; ++t) {
-#pragma GCC unroll 2
-    for (int q = 0; q < Q; ++q)
-      column_twiddles<S, Pm, V>(middle_tw + 2 * W * ((t * ri + q * L) / W * (Pm - 1)),
-                                twiddles[q][0][0]);
-#pragma GCC unroll 1
-    for (int v = 0; v < Po; ++v) {
-#pragma GCC unroll 1
-      for (int q = 0; q < Q; ++q) {
-        reload_after(twiddles);
-        V xr[Pm], xi[Pm];
-#pragma GCC unroll 8
-        for (int u = 0; u < Pm; ++u) frame_load(frame[v * Pm + u][t][q][0], xr[u], xi[u]);
-        split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles[q][0][0]);
-#pragma GCC unroll 8
-        for (int u = 0; u < Pm; ++u) frame_store(frame[v * Pm + u][t][q][0], xr[u], xi[u]);
-      }
-    }
-  }
+  inner_quads<S, Po, Pm, Pi, Q, Inverse>(frame, inner_tw);
+  middle_quads<S, Po, Pm, Pi, Q, Inverse>(frame, middle_tw, ri);
   reload_after(frame);
 #pragma GCC unroll 1
   for (int u = 0; u < Pm; ++u) {
