@@ -47,6 +47,25 @@ template <class S>
 using whole_pass_fn = void(const S* src, S* s, S* dst, const void* outer_twiddles,
                            const void* inner_twiddles);
 
+// Leaf-4 transforms m ... m + 3 (transform n reads the points src[n +
+// k total], src starting at transform m): lanes are transforms while the
+// butterflies run; then each vector is one transform's four results, the
+// transforms taken in the crossed order 0, 2, 1, 3.
+template <bool Inverse>
+[[gnu::always_inline]] inline void leaf4_crossed(const double* src, ptrdiff_t total,
+                                                 simd::f64x4 (&xr)[4], simd::f64x4 (&xi)[4]) {
+  using V = simd::f64x4;
+  V re[4], im[4];
+  const crossed_points in{{}, src, total};
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) in.point(k, re[k], im[k]);
+  split_stage::butterfly<double, Inverse>(re, im);
+  xr[0] = re[0], xr[1] = re[2], xr[2] = re[1], xr[3] = re[3];
+  xi[0] = im[0], xi[1] = im[2], xi[2] = im[1], xi[3] = im[3];
+  simd::transpose(xr);
+  simd::transpose(xi);
+}
+
 template <int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void leaf4_pair_run(const double* src, double* s, double* dst,
                                       const void* outer_twiddles, const void* inner_twiddles) {
@@ -70,22 +89,8 @@ template <int Po, int Pi, bool Inverse>
 #pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
     const int m = g * L + L <= total ? g * L : total - L;
-    V re[P], im[P];
-#pragma GCC unroll 4
-    for (int k = 0; k < P; ++k) {
-      const S* at = src + 2 * (m + k * total);
-      const V low = simd::load<V>(at);
-      const V high = simd::load<V>(at + L);
-      re[k] = simd::first_of_pairs(low, high);
-      im[k] = simd::second_of_pairs(low, high);
-    }
-    split_stage::butterfly<S, Inverse>(re, im);
-    // Lanes were transforms; now each vector is one transform's results,
-    // taken in the crossed order.
-    V xr[P] = {re[0], re[2], re[1], re[3]};
-    V xi[P] = {im[0], im[2], im[1], im[3]};
-    simd::transpose(xr);
-    simd::transpose(xi);
+    V xr[P], xi[P];
+    leaf4_crossed<Inverse>(src + 2 * m, total, xr, xi);
 #pragma GCC unroll 4
     for (int l = 0; l < L; ++l) {
       const int n = m + crossed[l];
@@ -272,8 +277,7 @@ template <int Po, int Pi, bool Inverse>
       V xr[Po], xi[Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) frame_load(middle[k][v][0], xr[v], xi[v]);
-      outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W) * (Po - 1), dst + 2 * l,
-                                    ro);
+      outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W) * (Po - 1), dst + 2 * l, ro);
     }
   }
 }
@@ -376,8 +380,7 @@ struct leaf_pair_passes {
     const int32_t po = records[0].factor, pi = records[1].factor;
     // One group: every block of level 1 in one leaf call, its index table
     // the blocks in order.
-    if (p > 16 || po >= outer_slots || pi >= inner_slots || records[1].blocks != po)
-      return nullptr;
+    if (p > 16 || po >= outer_slots || pi >= inner_slots || records[1].blocks != po) return nullptr;
     const int leaf = leaf_slots[p];
     return leaf < 0 ? nullptr : by_radices[leaf][po][pi];
   }

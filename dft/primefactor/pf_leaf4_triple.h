@@ -56,20 +56,8 @@ template <int Po, int Pm, int Pi, bool Inverse>
 #pragma GCC unroll 1
   for (int g = 0; g < groups; ++g) {
     const int m = g * L + L <= total ? g * L : total - L;
-    V re[P], im[P];
-#pragma GCC unroll 4
-    for (int k = 0; k < P; ++k) {
-      const S* at = src + 2 * (m + k * total);
-      const V low = simd::load<V>(at);
-      const V high = simd::load<V>(at + L);
-      re[k] = simd::first_of_pairs(low, high);
-      im[k] = simd::second_of_pairs(low, high);
-    }
-    split_stage::butterfly<S, Inverse>(re, im);
-    V xr[P] = {re[0], re[2], re[1], re[3]};
-    V xi[P] = {im[0], im[2], im[1], im[3]};
-    simd::transpose(xr);
-    simd::transpose(xi);
+    V xr[P], xi[P];
+    leaf4_crossed<Inverse>(src + 2 * m, total, xr, xi);
 #pragma GCC unroll 4
     for (int l = 0; l < L; ++l) {
       const int n = m + crossed[l];
