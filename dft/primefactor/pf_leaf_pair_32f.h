@@ -58,8 +58,11 @@ inline constexpr leaf_pair_runs<Po, Pi, P> leaf_pair_runs_of{};
 // as both are in: one vector of real parts, one of imaginary parts, where
 // the block-split layout has two quads of each. The inner level then
 // loads a point with two plain loads instead of two half loads and two
-// inserts. The blocks and held flags are constants once the network is
-// inlined.
+// inserts. Each block is transposed within halves on arrival, the first
+// two steps of the 8 x 8 transpose its pair needs (which mix no rows of
+// the two blocks), so that only the exchange of halves waits for the
+// partner and the network holds no more than it did. The blocks and held
+// flags are constants once the network is inlined.
 template <int P>
 struct octet_runs {
   using V = simd::f32x8;
@@ -71,24 +74,27 @@ struct octet_runs {
   bool (&held)[P / W];
 
   [[gnu::always_inline]] void block(int b, const V (&r)[W], const V (&i)[W]) const {
+    V tr[W] = {r[0], r[1], r[2], r[3]};
+    V ti[W] = {i[0], i[1], i[2], i[3]};
+    simd::transpose_halves(tr);
+    simd::transpose_halves(ti);
 #pragma GCC unroll 4
     for (int q = 0; q < W; ++q) {
-      re[W * b + q] = r[q];
-      im[W * b + q] = i[q];
+      re[W * b + q] = tr[q];
+      im[W * b + q] = ti[q];
     }
     held[b] = true;
     if (!held[b ^ 1]) return;
-    const int c = b / 2 * L;
-    V xr[L], xi[L];
-#pragma GCC unroll 8
-    for (int q = 0; q < L; ++q) {
-      xr[q] = re[c + q];
-      xi[q] = im[c + q];
+    // Lane q of the pair's low block's rows holds lane q's columns in
+    // its low half and lane q + 4's in its high half.
+    const int first = W * (b & ~1);
+#pragma GCC unroll 4
+    for (int q = 0; q < W; ++q) {
+      const V ar = re[first + q], br = re[first + W + q];
+      const V ai = im[first + q], bi = im[first + W + q];
+      frame_store(runs[q] + 2 * first, simd::low_halves(ar, br), simd::low_halves(ai, bi));
+      frame_store(runs[q + W] + 2 * first, simd::high_halves(ar, br), simd::high_halves(ai, bi));
     }
-    simd::transpose(xr);
-    simd::transpose(xi);
-#pragma GCC unroll 8
-    for (int l = 0; l < L; ++l) frame_store(runs[l] + 2 * c, xr[l], xi[l]);
   }
 };
 
