@@ -1,7 +1,7 @@
 // The whole of a one-group float plan of two twiddled levels of radix 3,
 // 4 or 5 over a leaf of 8 or 16 (72 = 3 3 8, 96, 120, 160, 200; 144 =
 // 3 3 16, 192, 240, 320, 400), for the 256-bit builds: the leaf in input
-// order, then the two levels as one outermost pair pass.
+// order, then the two levels over its octets of columns.
 //
 // The general staging took these plans through its choices, frame and
 // lane walk: about 160 instructions of a 1,300-instruction 96 went to
@@ -10,10 +10,14 @@
 // known, transform m = b + Po t (block b, row t; the index table of one
 // group of two levels is the identity) has its run at (b Pi + t) 2 P of
 // the stage buffer, a constant table of at most 25 entries: one load a
-// lane. The leaf is compiled once per radix and direction, the table
-// carries the plan's shape, and the levels are the pair pass the staging
-// would call. Each lane sees the operations of the in-order leaf and the
-// pair pass on the same generated butterflies: their results bit for bit.
+// lane. The leaf writes each run as octets (eight columns' real parts,
+// then their imaginary parts), the vector the inner level takes, where
+// the block-split layout would make the level build each point from two
+// half loads. The leaf is compiled once per radix and direction, the
+// table carries the plan's shape, and the levels are one function per
+// pair of radices. Each lane sees the operations of the in-order leaf and
+// the pair pass on the same generated butterflies: their results bit for
+// bit.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF_PAIR_32F_H
 #define NXR_DFT_PRIMEFACTOR_PF_LEAF_PAIR_32F_H
 
@@ -49,26 +53,126 @@ struct leaf_pair_runs {
 template <int Po, int Pi, int P>
 inline constexpr leaf_pair_runs<Po, Pi, P> leaf_pair_runs_of{};
 
+// The leaf hands its results over block by block (four columns, in an
+// order of its own); two blocks of a lane, eight columns, go out as soon
+// as both are in: one vector of real parts, one of imaginary parts, where
+// the block-split layout has two quads of each. The inner level then
+// loads a point with two plain loads instead of two half loads and two
+// inserts. Each block is transposed within halves on arrival, the first
+// two steps of the 8 x 8 transpose its pair needs (which mix no rows of
+// the two blocks), so that only the exchange of halves waits for the
+// partner and the network holds no more than it did. The blocks and held
+// flags are constants once the network is inlined.
+template <int P>
+struct octet_runs {
+  using V = simd::f32x8;
+  static constexpr int L = simd::lanes_of<V>;
+  static constexpr int W = fixed::block_width<float>;
+  float* const (&runs)[L];
+  V (&re)[P];
+  V (&im)[P];
+  bool (&held)[P / W];
+
+  [[gnu::always_inline]] void block(int b, const V (&r)[W], const V (&i)[W]) const {
+    V tr[W] = {r[0], r[1], r[2], r[3]};
+    V ti[W] = {i[0], i[1], i[2], i[3]};
+    simd::transpose_halves(tr);
+    simd::transpose_halves(ti);
+#pragma GCC unroll 4
+    for (int q = 0; q < W; ++q) {
+      re[W * b + q] = tr[q];
+      im[W * b + q] = ti[q];
+    }
+    held[b] = true;
+    if (!held[b ^ 1]) return;
+    // Lane q of the pair's low block's rows holds lane q's columns in
+    // its low half and lane q + 4's in its high half.
+    const int first = W * (b & ~1);
+#pragma GCC unroll 4
+    for (int q = 0; q < W; ++q) {
+      const V ar = re[first + q], br = re[first + W + q];
+      const V ai = im[first + q], bi = im[first + W + q];
+      frame_store(runs[q] + 2 * first, simd::low_halves(ar, br), simd::low_halves(ai, bi));
+      frame_store(runs[q + W] + 2 * first, simd::high_halves(ar, br), simd::high_halves(ai, bi));
+    }
+  }
+};
+
 // The leaf of the plan: transforms m < total (at least a vector's lanes)
-// read src[m + k total] and write the run at s + runs[m]. The last vector
+// read src[m + k total] and write the run at s + runs[m], eight columns
+// of real parts, then their imaginary parts, per octet. The last vector
 // starts a vector's lanes before the end: its repeated lanes write the
 // same values to the same slots, and s never overlaps src.
 template <int P, bool Inverse>
 [[gnu::noinline]] void leaf_pair_leaf32(const float* src, float* s, int32_t total,
                                         const int32_t* runs) {
   using S = float;
-  using V = fixed::wide<S>;
+  using V = simd::f32x8;
   constexpr int L = simd::lanes_of<V>;
-  static_assert(L <= 2 * P);
+  constexpr int W = fixed::block_width<S>;
+  static_assert(P % L == 0);
   for (ptrdiff_t m = 0;;) {
     S* out[L];
 #pragma GCC unroll 8
     for (int l = 0; l < L; ++l) out[l] = s + runs[m + l];
     const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
-    lanes_into_runs<S, P, Inverse, V>(in, out);
+    V re[P], im[P];
+    bool held[P / W] = {};
+    const octet_runs<P> writer{out, re, im, held};
+    if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
+    else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
     m += L;
     if (m >= total) return;
     if (m + L > total) m = total - L;
+  }
+}
+
+// The two levels over the leaf's octets (ri = 8 or 16, the leaf radix):
+// octet j's inner butterflies of the Po blocks into a small frame, then
+// its outer butterflies of the columns 8 j + k ri, interleaved out, as
+// pair_group runs them from the block-split layout. The outer level
+// writes octet j of row k of block v exactly where the leaf put octet j
+// of transform (v, k), so out of place (dst the stage buffer) each octet
+// is read whole before it is written.
+template <int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void octet_levels(const float* s, float* dst, int32_t ri,
+                                    const void* outer_twiddles, const void* inner_twiddles) {
+  using S = float;
+  using V = simd::f32x8;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t run = 2 * ptrdiff_t{ri};
+  const ptrdiff_t ro = Pi * ptrdiff_t{ri};
+  const ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+  alignas(32) S twiddles[Pi * 2 * L];
+  alignas(32) S middle[Pi][Po][2][L];
+#pragma GCC unroll 1
+  for (ptrdiff_t c = 0; c < ri; c += L) {
+    split_twiddles<S, Pi, V>(inner_tw + 2 * W * (c / W * (Pi - 1)), twiddles);
+    reload_after(s);
+    const S* octet = s + 2 * c;
+#pragma GCC unroll 1
+    for (int v = 0; v < Po; ++v) {
+      reload_after(twiddles);
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(octet + run * (v * Pi + k), xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_store(middle[k][v][0], xr[k], xi[k]);
+    }
+    reload_after(middle);
+    const S* tw = outer_tw + 2 * W * (c / W * (Po - 1));
+    S* out = dst + 2 * c;
+#pragma GCC unroll 1
+    for (int k = 0; k < Pi; ++k, out += 2 * ri, tw += tw_step) {
+      V xr[Po], xi[Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) frame_load(middle[k][v][0], xr[v], xi[v]);
+      outer_butterfly<S, Po, Inverse>(xr, xi, tw, out, ro, true);
+    }
   }
 }
 
@@ -76,7 +180,8 @@ template <int P, bool Inverse>
 // caller serves both.
 struct leaf_pair32_passes {
   using leaf_fn = void(const float* src, float* s, int32_t total, const int32_t* runs);
-  using pair_fn = pair_kernels<float>::pair_fn;
+  using pair_fn = void(const float* s, float* dst, int32_t ri, const void* outer_twiddles,
+                       const void* inner_twiddles);
   struct pass {
     leaf_fn* leaf;
     const int32_t* runs;
@@ -90,7 +195,7 @@ struct leaf_pair32_passes {
   constexpr explicit leaf_pair32_passes(std::bool_constant<Inverse>) {
     auto fill = [this]<int P, int Po, int Pi>() {
       by_radices[P / 16][Po][Pi] = {leaf_pair_leaf32<P, Inverse>, leaf_pair_runs_of<Po, Pi, P>.at,
-                                    pair_run<float, Po, Pi, Inverse, true>};
+                                    octet_levels<Po, Pi, Inverse>};
     };
     auto row = [&fill]<int P, int Po>() {
       fill.template operator()<P, Po, 3>();
@@ -111,7 +216,8 @@ struct leaf_pair32_passes {
     const pf_factor* records = plan.factors;
     if (plan.last_factor_index != 1) return false;
     const int32_t p = records[2].factor, po = records[0].factor, pi = records[1].factor;
-    if ((p != 8 && p != 16) || po >= slots || pi >= slots || records[1].blocks != po)
+    if ((p != 8 && p != 16) || po >= slots || pi >= slots || records[1].blocks != po ||
+        records[1].rest != p)
       return false;
     const pass& whole = by_radices[p / 16][po][pi];
     if (whole.leaf == nullptr) return false;
@@ -119,8 +225,7 @@ struct leaf_pair32_passes {
       if (plan.index_table[b] != b) return false;
     const complex_buffers<float> buffers(plan, src, dst, work);
     whole.leaf(src, buffers.stages, po * pi, whole.runs);
-    whole.levels(buffers.stages, dst, records[1].rest, 1, records[0].twiddles,
-                 records[1].twiddles);
+    whole.levels(buffers.stages, dst, p, records[0].twiddles, records[1].twiddles);
     return true;
   }
 };
