@@ -18,6 +18,7 @@ import check
 import contract
 import emit_cpp
 import fusion
+import schedule
 import tables
 from arith import InterleavedArith, Literals, SplitArith, root
 import nxr_builds
@@ -104,7 +105,8 @@ def build(precision, kind, n, direction, scaled, bits):
             for w in lane_options(precision, bits):
                 lanes = w // 2
                 if lanes >= 1 and r1 % lanes == 0 and r2 % lanes == 0 and _worth(lanes, n):
-                    return _interleaved(precision, n, sign, scaled, w, r1, r2)
+                    g = _interleaved(precision, n, sign, scaled, w, r1, r2)
+                    return _in_issue_order(g) if _reordered(kind, bits) else g
         else:
             native = [w for w in lane_options(precision, bits)
                       if w >= 2 and r1 % w == 0 and r2 % w == 0]
@@ -116,6 +118,22 @@ def build(precision, kind, n, direction, scaled, bits):
             if native:
                 return _split_native(precision, n, sign, scaled, native[0], r1, r2)
     return _scalar_complex(precision, kind, n, sign, scaled)
+
+
+def _reordered(kind, bits):
+    """Whether a member's body is written in schedule's issue order, its
+    stores each right after its value. In construction order the 256-bit
+    double 64-point body kept all 32 first-stage results and all 32 outputs
+    alive at once: 60 of its 92 stores were spills, on a machine whose
+    store port sets the speed of the 64-point column batches. The other
+    widths keep the bodies they were measured with."""
+    return kind == "c" and bits == 256
+
+
+def _in_issue_order(g):
+    ordered = schedule.clearly_fewer_spills(g)
+    ordered.early_stores = ordered is not g
+    return ordered
 
 
 def _scale_inputs(g, scaled):
@@ -404,7 +422,8 @@ def member(precision, kind, n, address):
                 text.append('extern "C" %svoid NXR_DFT(%s)(%s) {'
                             % (attribute, name, layout.signature(precision, scaled)))
                 text.append("  using namespace NXR_BUILD_NS::simd;")
-                text += emit_cpp.body(g, precision, address)
+                early = getattr(g, "early_stores", False)
+                text += emit_cpp.body(g, precision, address, early_stores=early)
                 text.append("}")
                 text.append("")
                 rows.append((name, direction, scaled, width, g.width, g.counts()))
