@@ -121,16 +121,23 @@ def build(precision, kind, n, direction, scaled, bits):
 
 
 def _reordered(kind, bits):
-    """Whether a member's body is written in schedule's issue order, its
-    stores each right after its value. In construction order the 256-bit
-    double 64-point body kept all 32 first-stage results and all 32 outputs
-    alive at once: 60 of its 92 stores were spills, on a machine whose
-    store port sets the speed of the 64-point column batches. The other
+    """Whether a member's body may be written in schedule's issue order,
+    its stores each right after its value (_in_issue_order). The other
     widths keep the bodies they were measured with."""
     return kind == "c" and bits == 256
 
 
 def _in_issue_order(g):
+    """g in schedule's issue order where its construction order spills more
+    than two register files' worth. In construction order the double
+    64-point body kept all 32 first-stage results and all 32 outputs alive
+    at once: 60 of its 92 stores were spills, on a machine whose store port
+    sets the speed of the 64-point column batches; in issue order it spills
+    24. Bodies that spill less (the double 32- and single 64-point, 10
+    spills) ran 3 to 10 % slower reordered and keep their order."""
+    plain = [i for i in g.live() if g.op(i) not in ("load", "const")]
+    if schedule.spill_traffic(g, plain, schedule.REGISTERS) <= 2 * schedule.REGISTERS:
+        return g
     ordered = schedule.clearly_fewer_spills(g)
     ordered.early_stores = ordered is not g
     return ordered
