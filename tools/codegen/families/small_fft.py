@@ -131,13 +131,12 @@ def _in_issue_order(g, r1, lanes):
     """g in an issue order where its construction order spills more than
     two register files' worth. In construction order the double 64-point
     body kept all 32 first-stage results and all 32 outputs alive at once:
-    60 of its 92 stores were spills, on a machine whose store port sets the
-    speed of the 64-point column batches; in issue order it spills 24.
-    Bodies that spill less (the double 32- and single 64-point, 10 spills)
-    ran 3 to 10 % slower reordered and keep their order. The candidates are
-    schedule's order and the two stages' sub-transforms one after the
-    other (_stage_pieces), which is the better one where the scale factor
-    rides on the inputs."""
+    60 of its 92 stores were spills; in issue order it spills 24 and runs 5
+    to 12 % faster over many rows. Bodies that spill less (the double 32-
+    and single 64-point, 10 spills) ran 3 to 10 % slower reordered and keep
+    their order. The candidates are schedule's order and the two stages'
+    sub-transforms one after the other (_stage_pieces), the better one
+    where the scale factor rides on the inputs."""
     def traffic(issued):
         return schedule.spill_traffic(g, issued, schedule.REGISTERS)
 
