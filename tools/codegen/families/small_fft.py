@@ -18,6 +18,7 @@ import check
 import contract
 import emit_cpp
 import fusion
+import schedule
 import tables
 from arith import InterleavedArith, Literals, SplitArith, root
 import nxr_builds
@@ -104,7 +105,8 @@ def build(precision, kind, n, direction, scaled, bits):
             for w in lane_options(precision, bits):
                 lanes = w // 2
                 if lanes >= 1 and r1 % lanes == 0 and r2 % lanes == 0 and _worth(lanes, n):
-                    return _interleaved(precision, n, sign, scaled, w, r1, r2)
+                    g = _interleaved(precision, n, sign, scaled, w, r1, r2)
+                    return _in_issue_order(g, r1, lanes) if _reordered(kind, bits) else g
         else:
             native = [w for w in lane_options(precision, bits)
                       if w >= 2 and r1 % w == 0 and r2 % w == 0]
@@ -116,6 +118,75 @@ def build(precision, kind, n, direction, scaled, bits):
             if native:
                 return _split_native(precision, n, sign, scaled, native[0], r1, r2)
     return _scalar_complex(precision, kind, n, sign, scaled)
+
+
+def _reordered(kind, bits):
+    """Whether a member's body may be written in schedule's issue order,
+    its stores each right after its value (_in_issue_order). The other
+    widths keep the bodies they were measured with."""
+    return kind == "c" and bits == 256
+
+
+def _in_issue_order(g, r1, lanes):
+    """g in an issue order where its construction order spills more than
+    two register files' worth. In construction order the double 64-point
+    body kept all 32 first-stage results and all 32 outputs alive at once:
+    60 of its 92 stores were spills; in issue order it spills 24 and runs 5
+    to 12 % faster over many rows. Bodies that spill less (the double 32-
+    and single 64-point, 10 spills) ran 3 to 10 % slower reordered and keep
+    their order. The candidates are schedule's order and the two stages'
+    sub-transforms one after the other (_stage_pieces), the better one
+    where the scale factor rides on the inputs."""
+    def traffic(issued):
+        return schedule.spill_traffic(g, issued, schedule.REGISTERS)
+
+    before = traffic([i for i in g.live() if g.op(i) not in ("load", "const")])
+    if before <= 2 * schedule.REGISTERS:
+        return g
+    issued = min([schedule.order(g), schedule.arranged(g, pieces=_stage_pieces(g, r1, lanes))],
+                 key=traffic)
+    if traffic(issued) >= 0.8 * before:
+        return g
+    ordered = schedule.in_issue_order(g, issued)
+    ordered.early_stores = True
+    return ordered
+
+
+def _stage_pieces(g, r1, lanes):
+    """The operations of a lane-parallel two-stage body as its sub-transforms:
+    each first-stage block (what the lane transposes reading the same
+    inputs need), then each second-stage block with its transposes (what
+    the stores of outputs q = qb L .. qb L + L - 1 need beyond the first
+    stage)."""
+    inside = set(i for i in g.live() if g.op(i) not in ("load", "const"))
+
+    def ancestors(roots, taken=()):
+        found, stack = set(), list(roots)
+        while stack:
+            v = stack.pop()
+            if v in found or v in taken or g.op(v) == "const":
+                continue
+            found.add(v)
+            stack.extend(g.args(v))
+        return found
+
+    blocks = {}
+    for t in sorted(i for i in inside if g.op(i) == "transpose_c"):
+        reached = ancestors(g.args(t))
+        first_input = min(v for v in reached if g.op(v) == "load")
+        blocks.setdefault(first_input, set()).update(reached & inside)
+    taken, pieces = set(), []
+    for _, block in sorted(blocks.items()):
+        pieces.append(sorted(block - taken))
+        taken |= block
+    outputs = {}
+    for _, offset, node in g.stores:
+        outputs.setdefault((offset // 2 % r1) // lanes, []).append(node)
+    for qb in sorted(outputs):
+        block = ancestors(outputs[qb], taken) & inside
+        pieces.append(sorted(block))
+        taken |= block
+    return pieces
 
 
 def _scale_inputs(g, scaled):
@@ -404,7 +475,8 @@ def member(precision, kind, n, address):
                 text.append('extern "C" %svoid NXR_DFT(%s)(%s) {'
                             % (attribute, name, layout.signature(precision, scaled)))
                 text.append("  using namespace NXR_BUILD_NS::simd;")
-                text += emit_cpp.body(g, precision, address)
+                early = getattr(g, "early_stores", False)
+                text += emit_cpp.body(g, precision, address, early_stores=early)
                 text.append("}")
                 text.append("")
                 rows.append((name, direction, scaled, width, g.width, g.counts()))
