@@ -116,13 +116,13 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
   }
 }
 
-// The outer level from the quads: column l = 4 q + t ri + u rm, written
-// interleaved at l + v ro.
-template <int Po, int Pm, int Pi, int Q, bool Inverse>
-[[gnu::always_inline]] inline void outer_quads(const quad_frame<double, Po, Pm, Pi, Q>& quads,
-                                               double* dst, const double* outer_tw, ptrdiff_t ri) {
-  using S = double;
-  using V = simd::f64x4;
+// The outer level from the quads: column l = L q + t ri + u rm, written
+// interleaved at l + v ro (double quads hold their columns crossed; one
+// unpack takes them back).
+template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
+[[gnu::always_inline]] inline void outer_quads(const quad_frame<S, Po, Pm, Pi, Q>& quads, S* dst,
+                                               const S* outer_tw, ptrdiff_t ri) {
+  using V = frame_vector<S>;
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   const ptrdiff_t rm = Pi * ri;
@@ -138,8 +138,10 @@ template <int Po, int Pm, int Pi, int Q, bool Inverse>
         V xr[Po], xi[Po];
 #pragma GCC unroll 8
         for (int v = 0; v < Po; ++v) frame_load(quads[v * Pm + u][t][q][0], xr[v], xi[v]);
-        outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W * (Po - 1)), dst + 2 * l,
-                                      ro);
+        const S* tw = outer_tw + 2 * W * (l / W * (Po - 1));
+        if constexpr (crossed_columns<S, V>)
+          outer_columns<S, Po, Inverse>(xr, xi, tw, dst + 2 * l, ro);
+        else outer_butterfly<S, Po, Inverse, V>(xr, xi, tw, dst + 2 * l, ro, true);
       }
     }
   }
@@ -237,7 +239,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
       for (int u = 0; u < Pm; ++u) frame_store(halves[h][u][t][0], xr[u], xi[u]);
     }
   }
-  outer_quads<Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  outer_quads<double, Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
   // Columns 4 and 5 of middle blocks u and u + 1: lanes (u, 4), (u + 1, 4),
   // (u, 5), (u + 1, 5), the twiddles of column l and l + rm zipped alike.
   constexpr ptrdiff_t tw_next = 2 * W * (rm / W * (Po - 1));
@@ -360,7 +362,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   }
   inner_quads<double, Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(inner_twiddles));
   middle_quads<double, Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(middle_twiddles), P);
-  outer_quads<Po, Pm, Pi, Q, Inverse>(quads, dst, static_cast<const S*>(outer_twiddles), P);
+  outer_quads<double, Po, Pm, Pi, Q, Inverse>(quads, dst, static_cast<const S*>(outer_twiddles), P);
 }
 
 // The float form over a leaf of 8 or 16:
@@ -410,8 +412,6 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   constexpr int Q = P / L;
   constexpr int blocks = Po * Pm;
   constexpr ptrdiff_t ri = P;
-  constexpr ptrdiff_t rm = Pi * ri;
-  constexpr ptrdiff_t ro = Pm * rm;
   constexpr int total = blocks * Pi;
   static_assert(total >= L);
   constexpr int groups = (total + L - 1) / L;
@@ -474,22 +474,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   inner_quads<S, Po, Pm, Pi, Q, Inverse>(frame, inner_tw);
   middle_quads<S, Po, Pm, Pi, Q, Inverse>(frame, middle_tw, ri);
-  reload_after(frame);
-#pragma GCC unroll 1
-  for (int u = 0; u < Pm; ++u) {
-#pragma GCC unroll 1
-    for (int t = 0; t < Pi; ++t) {
-#pragma GCC unroll 1
-      for (int q = 0; q < Q; ++q) {
-        const ptrdiff_t l = q * L + t * ri + u * rm;
-        V xr[Po], xi[Po];
-#pragma GCC unroll 8
-        for (int v = 0; v < Po; ++v) frame_load(frame[v * Pm + u][t][q][0], xr[v], xi[v]);
-        outer_butterfly<S, Po, Inverse, V>(xr, xi, outer_tw + 2 * W * (l / W * (Po - 1)),
-                                           dst + 2 * l, ro, true);
-      }
-    }
-  }
+  outer_quads<S, Po, Pm, Pi, Q, Inverse>(frame, dst, outer_tw, ri);
 }
 
 // The passes by form (outer, middle, inner and leaf radix), and the one a
