@@ -340,29 +340,16 @@ template <int Po, int P, bool Inverse>
   reload_after(frame);
   const auto* tw = static_cast<const S*>(twiddles);
   // Block b of the table (columns 4b ... 4b + 3) holds its legs' quads of
-  // real, then imaginary parts, Po - 1 legs a block.
+  // real, then imaginary parts, Po - 1 legs a block: the stage's layout,
+  // which the pair passes' outer butterfly reads.
+  static_assert(fixed::block_width<S> == Q);
   constexpr ptrdiff_t block = 2 * Q * (Po - 1);
 #pragma GCC unroll 1
   for (int v = 0; v < column_vectors; ++v) {
     V xr[Po], xi[Po];
 #pragma GCC unroll 16
     for (int t = 0; t < Po; ++t) frame_load(frame[t][v], xr[t], xi[t]);
-    const S* legs = tw + 2 * block * v;
-#pragma GCC unroll 16
-    for (int k = 1; k < Po; ++k) {
-      V c, d;
-      fixed::load_blocks(legs + 2 * Q * (k - 1), block, c, d);
-      split_stage::twiddle<Inverse>(xr[k], xi[k], c, d);
-    }
-    split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 16
-    for (int u = 0; u < Po; ++u) {
-      V low, high;
-      simd::interleave(xr[u], xi[u], low, high);
-      S* at = dst + 2 * (L * v + u * P);
-      simd::store(at, low);
-      simd::store(at + L, high);
-    }
+    outer_butterfly<S, Po, Inverse, V>(xr, xi, tw + 2 * block * v, dst + 2 * L * v, P, true);
   }
 }
 

@@ -235,14 +235,14 @@ template <class S, int Po, bool Inverse, class V>
 [[gnu::always_inline]] inline void outer_butterfly(V (&xr)[Po], V (&xi)[Po], const S* tw, S* out,
                                                    ptrdiff_t ro, bool interleave) {
   constexpr int W = fixed::block_width<S>;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
   for (int v = 1; v < Po; ++v) {
     V oc, od;
     fixed::load_blocks(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
     split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
   }
   split_stage::butterfly<S, Inverse>(xr, xi);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
   for (int v = 0; v < Po; ++v) {
     S* at = out + 2 * v * ro;
     if (interleave) fixed::store_complex(at, xr[v], xi[v]);
