@@ -205,9 +205,45 @@ template <int Radix, class V>
 }
 
 // Middle stage: `count` groups of R sub-transforms of `len` values become
-// groups of one transform of R len values, in place. Twiddle blocks are
-// the outer loop so that each is loaded once and kept in registers across
-// the groups.
+// groups of one transform of R len values, in place. Where the slots of a
+// butterfly lie close together, the twiddle blocks are the outer loop, so
+// that each is loaded once and kept in registers across the groups. Where
+// they lie 4 KiB apart or more, stepping from group to group at a fixed
+// block put every load a multiple of 4 KiB after the stores just made, and
+// each waited for them (a double stage of length 512 ran two to three
+// times slower than its neighbours): those stages walk group by group, the
+// blocks of a group in address order, reloading each twiddle block.
+inline constexpr std::int64_t kBlockMajorSlotBytes = 1024;
+
+template <int Radix, bool Inverse, class V>
+[[gnu::always_inline]] inline void middle_butterfly(scalar_t<V>* base, std::int64_t len,
+                                                    const V (&c)[Radix - 1],
+                                                    const V (&s)[Radix - 1]) {
+  constexpr int lanes = lanes_of<V>;
+  V re[Radix], im[Radix];
+  load_slots<Radix, Inverse, V>(base, len, c, s, re, im);
+  stage_butterfly<Radix, Inverse>(re, im);
+  #pragma GCC unroll 8
+  for (int m = 0; m < Radix; ++m) {
+    simd::store(base + 2 * m * len, re[m]);
+    simd::store(base + 2 * m * len + lanes, im[m]);
+  }
+}
+
+template <int Radix, bool Inverse, class V>
+[[gnu::noinline]] void middle_stage_by_groups(scalar_t<V>* area, const scalar_t<V>* twiddles,
+                                              std::int64_t len, std::int64_t first_block,
+                                              std::int64_t last_block, std::int64_t first_group,
+                                              std::int64_t last_group) {
+  constexpr int lanes = lanes_of<V>;
+  for (std::int64_t g = first_group; g < last_group; ++g)
+    for (std::int64_t b = first_block; b < last_block; ++b) {
+      V c[Radix - 1], s[Radix - 1];
+      load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
+      middle_butterfly<Radix, Inverse, V>(area + 2 * (g * Radix * len + b * lanes), len, c, s);
+    }
+}
+
 template <int Radix, bool Inverse, class V>
 void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t len,
                   std::int64_t count, std::int64_t first_block = 0, std::int64_t last_block = -1,
@@ -215,6 +251,11 @@ void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t l
   constexpr int lanes = lanes_of<V>;
   if (last_block < 0) last_block = len / lanes;
   if (last_group < 0) last_group = count;
+  if (len * static_cast<std::int64_t>(2 * sizeof(scalar_t<V>)) > kBlockMajorSlotBytes) {
+    middle_stage_by_groups<Radix, Inverse, V>(area, twiddles, len, first_block, last_block,
+                                              first_group, last_group);
+    return;
+  }
   for (std::int64_t b = first_block; b < last_block; ++b) {
     V c[Radix - 1], s[Radix - 1];
     load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
