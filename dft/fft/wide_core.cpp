@@ -104,9 +104,12 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
 
 // First step: L-point transforms of the columns x[j + m N/L], one column
 // per lane, then a transposition that gives each column its lane block at
-// block rev(j). Iteration t handles the L columns of chunk rev(t) (chunk t
-// after reverse_chunks) and writes block t of each of the L parts; all its
-// loads come before its stores.
+// block rev(j). Iteration u reads the L columns of chunk u and writes
+// block rev(u) of each of the L parts (in place, after reverse_chunks,
+// block u); all its loads come before its stores. The reads go in address
+// order, the writes in bit-reversed order: reading in bit-reversed order
+// left every load of the large orders waiting on the second-level cache,
+// where scattered stores need not wait.
 template <bool Inverse, class V, class Input>
 void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::int32_t* bitrev,
                 bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
@@ -115,8 +118,9 @@ void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::i
   const std::int64_t iterations = count / (lanes * lanes);
   const std::int64_t part = count / lanes;
   if (last < 0) last = iterations;
-  for (std::int64_t t = first; t < last; ++t) {
-    const std::int64_t chunk = chunks_reversed ? t : bitrev[t * (lanes * lanes / 4)] / 2;
+  for (std::int64_t u = first; u < last; ++u) {
+    const std::int64_t chunk = u;
+    const std::int64_t t = chunks_reversed ? u : bitrev[u * (lanes * lanes / 4)] / 2;
     V re[lanes], im[lanes];
     #pragma GCC unroll 16
     for (int m = 0; m < lanes; ++m) input.load(chunk * lanes + m * part, re[m], im[m]);
