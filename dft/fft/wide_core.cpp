@@ -210,13 +210,15 @@ template <int Radix, class V>
 
 // Middle stage: `count` groups of R sub-transforms of `len` values become
 // groups of one transform of R len values, in place. Where the slots of a
-// butterfly lie close together, the twiddle blocks are the outer loop, so
-// that each is loaded once and kept in registers across the groups. Where
-// they lie 4 KiB apart or more, stepping from group to group at a fixed
-// block put every load a multiple of 4 KiB after the stores just made, and
-// each waited for them (a double stage of length 512 ran two to three
-// times slower than its neighbours): those stages walk group by group, the
-// blocks of a group in address order, reloading each twiddle block.
+// butterfly lie at most a kilobyte apart, the twiddle blocks are the outer
+// loop, so that each is loaded once and kept in registers across the
+// groups. Wider stages walk group by group, the blocks of a group in
+// address order, reloading each twiddle block: their groups lie a multiple
+// of 4 KiB apart, and stepping from group to group at a fixed block put
+// every load at the low address bits of the stores just made, where it
+// waited for them (a double stage of length 512 ran three to five times
+// slower than its neighbours). Up to a kilobyte both orders measured the
+// same, and a tile of eight blocks per group walk gained nothing.
 inline constexpr std::int64_t kBlockMajorSlotBytes = 1024;
 
 template <int Radix, bool Inverse, class V>
