@@ -107,9 +107,8 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
 // block rev(j). Iteration u reads the L columns of chunk u and writes
 // block rev(u) of each of the L parts (in place, after reverse_chunks,
 // block u); all its loads come before its stores. The reads go in address
-// order, the writes in bit-reversed order: reading in bit-reversed order
-// left every load of the large orders waiting on the second-level cache,
-// where scattered stores need not wait.
+// order and the writes in bit-reversed order: the other way round, the
+// double orders from 2048 up ran 5 to 20 % slower.
 template <bool Inverse, class V, class Input>
 void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::int32_t* bitrev,
                 bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
@@ -265,17 +264,8 @@ void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t l
   for (std::int64_t b = first_block; b < last_block; ++b) {
     V c[Radix - 1], s[Radix - 1];
     load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
-    for (std::int64_t g = first_group; g < last_group; ++g) {
-      scalar_t<V>* base = area + 2 * (g * Radix * len + b * lanes);
-      V re[Radix], im[Radix];
-      load_slots<Radix, Inverse, V>(base, len, c, s, re, im);
-      stage_butterfly<Radix, Inverse>(re, im);
-      #pragma GCC unroll 8
-      for (int m = 0; m < Radix; ++m) {
-        simd::store(base + 2 * m * len, re[m]);
-        simd::store(base + 2 * m * len + lanes, im[m]);
-      }
-    }
+    for (std::int64_t g = first_group; g < last_group; ++g)
+      middle_butterfly<Radix, Inverse, V>(area + 2 * (g * Radix * len + b * lanes), len, c, s);
   }
 }
 
