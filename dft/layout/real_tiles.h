@@ -44,10 +44,19 @@ inline void transpose_tile_8(const double* in, int64_t in_step, double* out, int
   for (int c = 0; c < 8; ++c) simd::store(out + c * out_step, rows[c]);
 #endif
 }
+
+// out[c * out_step + r] = in[r * in_step + c] for r, c < 8, singles.
+inline void transpose_tile_8(const float* in, int64_t in_step, float* out, int64_t out_step) {
+  simd::f32x8 rows[8];
+  for (int r = 0; r < 8; ++r) rows[r] = simd::load<simd::f32x8>(in + r * in_step);
+  simd::transpose(rows);
+  for (int c = 0; c < 8; ++c) simd::store(out + c * out_step, rows[c]);
+}
 #else
 inline constexpr bool kHasRealTiles = false;
 inline void transpose_tile_4(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_8(const double*, int64_t, double*, int64_t) {}
+inline void transpose_tile_8(const float*, int64_t, float*, int64_t) {}
 #endif
 
 }  // namespace real_layout
