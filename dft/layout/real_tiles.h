@@ -21,6 +21,15 @@ namespace real_layout {
 #if defined(__AVX2__)
 inline constexpr bool kHasRealTiles = true;
 
+// out[c * out_step + r] = in[r * in_step + c] for r, c < 2, row 0 stored
+// first.
+inline void transpose_tile_2(const double* in, int64_t in_step, double* out, int64_t out_step) {
+  simd::f64x2 rows[2] = {simd::load<simd::f64x2>(in), simd::load<simd::f64x2>(in + in_step)};
+  simd::transpose(rows);
+  simd::store(out, rows[0]);
+  simd::store(out + out_step, rows[1]);
+}
+
 // out[c * out_step + r] = in[r * in_step + c] for r, c < 4.
 inline void transpose_tile_4(const double* in, int64_t in_step, double* out, int64_t out_step) {
   simd::f64x4 rows[4];
@@ -54,6 +63,7 @@ inline void transpose_tile_8(const float* in, int64_t in_step, float* out, int64
 }
 #else
 inline constexpr bool kHasRealTiles = false;
+inline void transpose_tile_2(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_4(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_8(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_8(const float*, int64_t, float*, int64_t) {}
