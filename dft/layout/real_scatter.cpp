@@ -104,6 +104,33 @@ void scatter_tiles_4(int64_t first, int64_t element_first, int64_t element_end,
                      destination + first + j * destination_stride, destination_stride);
 }
 
+// Rows into adjacent sequences whose positions are all distinct, or fall
+// on one per sequence (a zero stride), in 2 x 2 tiles, element pairs
+// outermost: the mirror of the paired double gather. Within a tile the
+// lower element goes out first, and the odd last element and sequence go
+// after the tiles, so a zero stride still leaves every sequence's last
+// value.
+bool scatter_double_pairs(int64_t n, int64_t count, const double* source,
+                          int64_t source_distance, double* destination,
+                          int64_t destination_stride, int64_t destination_distance) {
+  if (!kHasRealTiles || destination_distance != 1 || count < 2 || n < 2) return false;
+  if (destination_stride != 0 && destination_stride < count && destination_stride > -count)
+    return false;
+  const int64_t paired = count / 2 * 2, whole = n / 2 * 2;
+  for (int64_t j = 0; j < whole; j += 2) {
+    double* at = destination + j * destination_stride;
+    for (int64_t i = 0; i < paired; i += 2)
+      transpose_tile_2(source + i * source_distance + j, source_distance, at + i,
+                       destination_stride);
+  }
+  if (whole < n)
+    for (int64_t i = 0; i < paired; ++i)
+      copy_value(destination + i + whole * destination_stride, source + i * source_distance + whole);
+  scatter_double_sequences(n, paired, count, source, source_distance, destination,
+                           destination_stride, destination_distance);
+  return true;
+}
+
 // The tile paths (destination distance 1); false when none applies.
 bool scatter_double_tiled(int64_t n, int64_t count, const double* source,
                           int64_t source_distance, double* destination,
@@ -183,6 +210,9 @@ void NXR_DFT(scatter_d_d)(int64_t n, int64_t count, const double* source,
                           int64_t source_distance, double* destination,
                           int64_t destination_stride, int64_t destination_distance) {
   if (n <= 0 || count <= 0) return;
+  if (scatter_double_pairs(n, count, source, source_distance, destination, destination_stride,
+                           destination_distance))
+    return;
   if (scatter_double_tiled(n, count, source, source_distance, destination, destination_stride,
                            destination_distance))
     return;
