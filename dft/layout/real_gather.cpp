@@ -160,10 +160,10 @@ bool gather_double_tiled(int64_t n, int64_t count, double* destination,
 // Adjacent single sequences (source distance 1) in groups of eight: 8 x 8
 // tiles over the whole groups of elements, the element loop for the rest of
 // each row, then the sequences beyond the last group. The element loop
-// alone moved one float per load and store across the same eight source
-// rows eight times over, which made the gather cost half of the real
-// transforms it feeds. Rows that overlap in the destination keep to the
-// element loop, whose order decides which value stays.
+// alone moved one float per load and store, walking the same source rows
+// once per sequence: about a third of the time of the blocked real batches
+// of adjacent transforms it feeds. Rows that overlap in the destination
+// keep to the element loop, whose order decides which value stays.
 bool gather_single_tiled(int64_t n, int64_t count, float* destination,
                          int64_t destination_distance, const float* source,
                          int64_t source_stride, int64_t source_distance) {
