@@ -200,33 +200,47 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
   // every other shape, takes the gather path.
   const bool single = blocks == 1 && static_cast<uint32_t>(stride) <= 1;
   if (single || (blocks == stride && blocks <= output_map_entries)) {
-    alignas(64) uint32_t map[output_map_entries];
+    alignas(64) uint32_t map[output_map_entries + L];
     bool permutation = true;
     if (single) {
       map[0] = 0;
     } else {
-      constexpr uint32_t unset = UINT32_MAX;
-      for (int32_t o = 0; o < blocks; ++o) map[o] = unset;
+      // Each block's first row at its entry, then every block found at its
+      // entry again: a repeated entry keeps only the later block, so the
+      // earlier fails, and entries in range found by all blocks are a
+      // permutation. No pass clears the map (a string fill's start-up was
+      // a sizeable part of a short leaf).
       for (int32_t b = 0; b < blocks && permutation; ++b) {
         const auto entry = static_cast<uint32_t>(idx[b]);
-        permutation = entry < static_cast<uint32_t>(blocks) && map[entry] == unset;
+        permutation = entry < static_cast<uint32_t>(blocks);
         if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * Pitch);
       }
+      for (int32_t b = 0; b < blocks && permutation; ++b)
+        permutation = map[idx[b]] == static_cast<uint32_t>(int64_t{b} * count * Pitch);
     }
     if (permutation) {
       const int64_t total = int64_t{blocks} * count;
-      // The offset o and butterfly j of the group's first lane.
+      // The map continued for a vector's lanes past the blocks: entry x
+      // holds the row of offset x mod blocks, x / blocks butterflies on,
+      // so that the lanes of a group starting at offset o < blocks read
+      // their rows at entries o .. o + L - 1, whatever wraps they cross.
+      for (int64_t x = blocks; x < blocks + L; ++x) map[x] = map[x - blocks] + Pitch;
+      // Offset o and butterfly j of the group's first lane, which move by
+      // L lanes a group: by L / blocks butterflies and L mod blocks
+      // offsets, and one wrap at most.
+      const int64_t step_j = L / blocks, step_o = L % blocks;
       int64_t o = 0, j = 0;
       for (int64_t q = 0; q < total; q += L) {
         const int64_t n = total - q < L ? total - q : L;
         int64_t rows[L];
-        for (int64_t l = 0, lo = o, lj = j; l < L; ++l) {
-          rows[l] = map[lo] + lj * Pitch;
-          if (++lo == blocks) lo = 0, ++lj;
-        }
+        const int64_t first_row = j * Pitch;
+#pragma GCC unroll 16
+        for (int32_t l = 0; l < L; ++l) rows[l] = map[o + l] + first_row;
+        o += step_o;
+        j += step_j;
+        if (o >= blocks) o -= blocks, ++j;
         leaf_group<Real, M, Forward, Pitch>([&](int32_t k) { return in.run(q + k * step, n); }, n,
                                      [&](int32_t l) { return dst + 2 * rows[l]; });
-        for (o += L; o >= blocks; o -= blocks) ++j;
       }
       return;
     }
