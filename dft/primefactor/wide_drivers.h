@@ -222,8 +222,11 @@ bool breadth_first_transform(const dft_spec<Real>& spec, const Real* src, Real* 
   for (int32_t j = 0; j <= last; ++j)
     if (records[j].factor >= slots) return false;
   if (padded_leaf<Real>(p)) {
-    const int64_t rows = int64_t{records[0].factor} * records[0].rest / p;
-    if (rows * wide_stage::whole_rows<Real>(p) * 2 * int64_t{sizeof(Real)} <= padded_rows_bytes) {
+    // N / p rows of whole_rows(p) elements within the frame's bytes,
+    // without the division (its latency showed at these lengths).
+    const int64_t n = int64_t{records[0].factor} * records[0].rest;
+    if (n * wide_stage::whole_rows<Real>(p) * 2 * int64_t{sizeof(Real)} <=
+        int64_t{padded_rows_bytes} * p) {
       padded_transform<Real, Forward>(spec, src, dst, work);
       return true;
     }
