@@ -183,8 +183,9 @@ struct split_input {
 // Rows of Pitch elements: M (the kernels' contract), or whole vectors
 // (whole_rows, for the stage that reads them with plain loads).
 template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
-void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32_t blocks,
-                const int32_t* idx) {
+[[gnu::always_inline]] inline void leaf_frame_body(const Input& in, int32_t stride, Real* dst,
+                                                   int32_t count, int32_t blocks,
+                                                   const int32_t* idx) {
   constexpr int32_t L = lanes<Real>;
   if (blocks <= 0 || count <= 0) return;
   const int64_t step = int64_t{stride} * count;
@@ -271,10 +272,33 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
     }
 }
 
+template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
+void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32_t blocks,
+                const int32_t* idx) {
+  leaf_frame_body<Real, M, Forward, Input, Pitch>(in, stride, dst, count, blocks, idx);
+}
+
+// Each kernel of the table is the only caller of its frame. Up to this
+// radix the frame is inlined into it, which keeps the input's pointers in
+// registers instead of a record on the stack and saves a call layer; the
+// larger networks keep a frame of their own, where inlined they spilled
+// more than the layer saved.
+inline constexpr int32_t inlined_frame_radix = 10;
+
+template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
+[[gnu::always_inline]] inline void run_leaf_frame(const Input& in, int32_t stride, Real* dst,
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx) {
+  if constexpr (M <= inlined_frame_radix)
+    leaf_frame_body<Real, M, Forward, Input, Pitch>(in, stride, dst, count, blocks, idx);
+  else
+    leaf_frame<Real, M, Forward, Input, Pitch>(in, stride, dst, count, blocks, idx);
+}
+
 template <class Real, int32_t M, bool Forward>
 void leaf(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
           const int32_t* idx) {
-  leaf_frame<Real, M, Forward>(interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
+  run_leaf_frame<Real, M, Forward>(interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
 }
 
 // The leaf with rows padded to whole vectors (stage_from_whole_rows reads
@@ -282,14 +306,16 @@ void leaf(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blo
 template <class Real, int32_t M, bool Forward>
 void leaf_to_whole_rows(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
                         const int32_t* idx) {
-  leaf_frame<Real, M, Forward, interleaved_input<Real>, static_cast<int32_t>(whole_rows<Real>(M))>(
-      interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
+  run_leaf_frame<Real, M, Forward, interleaved_input<Real>,
+                 static_cast<int32_t>(whole_rows<Real>(M))>(interleaved_input<Real>{src}, stride,
+                                                             dst, count, blocks, idx);
 }
 
 template <class Real, int32_t M, bool Forward>
 void split_leaf(const Real* src_re, const Real* src_im, int32_t stride, Real* dst, int32_t count,
                 int32_t blocks, const int32_t* idx) {
-  leaf_frame<Real, M, Forward>(split_input<Real>{src_re, src_im}, stride, dst, count, blocks, idx);
+  run_leaf_frame<Real, M, Forward>(split_input<Real>{src_re, src_im}, stride, dst, count, blocks,
+                                   idx);
 }
 
 }  // namespace wide_stage

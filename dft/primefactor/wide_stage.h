@@ -143,8 +143,9 @@ template <class Real, int32_t M, class V>
 // the lane groups outside and the blocks inside, so that each group's
 // twiddles are loaded and split once for all blocks.
 template <class Real, int32_t M, bool Forward, bool WholeRows>
-void stage_rows(const Real* src, int64_t in_pitch, Real* dst, int32_t r, int32_t blocks,
-                const void* twiddles) {
+[[gnu::always_inline]] inline void stage_rows_body(const Real* src, int64_t in_pitch, Real* dst,
+                                                   int32_t r, int32_t blocks,
+                                                   const void* twiddles) {
   using V = typename vector_of<Real>::type;
   constexpr int32_t L = lanes<Real>;
   const auto* tw = static_cast<const Real*>(twiddles);
@@ -169,9 +170,30 @@ void stage_rows(const Real* src, int64_t in_pitch, Real* dst, int32_t r, int32_t
   }
 }
 
+template <class Real, int32_t M, bool Forward, bool WholeRows>
+void stage_rows(const Real* src, int64_t in_pitch, Real* dst, int32_t r, int32_t blocks,
+                const void* twiddles) {
+  stage_rows_body<Real, M, Forward, WholeRows>(src, in_pitch, dst, r, blocks, twiddles);
+}
+
+// Each stage kernel is the only caller of its loop, which is inlined into
+// it up to this radix (a call layer less per stage); the larger
+// butterflies keep a loop of their own, where inlined they spilled more.
+inline constexpr int32_t inlined_stage_radix = 10;
+
+template <class Real, int32_t M, bool Forward, bool WholeRows>
+[[gnu::always_inline]] inline void run_stage_rows(const Real* src, int64_t in_pitch, Real* dst,
+                                                  int32_t r, int32_t blocks,
+                                                  const void* twiddles) {
+  if constexpr (M <= inlined_stage_radix)
+    stage_rows_body<Real, M, Forward, WholeRows>(src, in_pitch, dst, r, blocks, twiddles);
+  else
+    stage_rows<Real, M, Forward, WholeRows>(src, in_pitch, dst, r, blocks, twiddles);
+}
+
 template <class Real, int32_t M, bool Forward>
 void stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* twiddles) {
-  stage_rows<Real, M, Forward, false>(src, r, dst, r, blocks, twiddles);
+  run_stage_rows<Real, M, Forward, false>(src, r, dst, r, blocks, twiddles);
 }
 
 // Rows padded to whole vectors: what a leaf writes for the stage above it
@@ -193,7 +215,7 @@ constexpr int64_t whole_rows(int64_t r) {
 template <class Real, int32_t M, bool Forward>
 void stage_from_whole_rows(const Real* src, Real* dst, int32_t r, int32_t blocks,
                            const void* twiddles) {
-  stage_rows<Real, M, Forward, true>(src, whole_rows<Real>(r), dst, r, blocks, twiddles);
+  run_stage_rows<Real, M, Forward, true>(src, whole_rows<Real>(r), dst, r, blocks, twiddles);
 }
 
 // Complex lanes at a step of `step` complex values: gather and scatter
