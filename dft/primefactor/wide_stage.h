@@ -115,13 +115,6 @@ template <class Real, int32_t M, bool Forward, bool WholeRows = false>
   });
 }
 
-// Whether the one-block form splits each twiddle where it is used: double
-// precision, where the split pairs held across the butterfly spilled
-// (radix 10 at 60 points: about a sixth of the transform); single
-// precision measured no gain (its 60 points a few percent slower) and keeps
-// the split once per group.
-template <class Real>
-inline constexpr bool split_where_used = sizeof(Real) == 8;
 
 // A group's twiddles split for the products: duplicated real parts, and
 // duplicated imaginary parts with the real lanes' signs flipped (the form
@@ -138,8 +131,11 @@ template <class Real, int32_t M, class V>
 }
 
 // Twiddled stage over input rows in_pitch apart (r, or whole_rows(r) for a
-// padded leaf's rows): one block runs its lane groups in turn (in double
-// precision splitting each twiddle where it is used); several blocks take
+// padded leaf's rows): one block runs its lane groups in turn, splitting
+// each twiddle where it is used (the split pairs held across the butterfly
+// spilled: in double precision radix 10 at 60 points, about a sixth of the
+// transform; in single precision split where used made 60, 70 and 240
+// points about a tenth faster); several blocks take
 // the lane groups outside and the blocks inside, so that each group's
 // twiddles are loaded and split once for all blocks.
 template <class Real, int32_t M, bool Forward, bool WholeRows>
@@ -150,14 +146,12 @@ template <class Real, int32_t M, bool Forward, bool WholeRows>
   constexpr int32_t L = lanes<Real>;
   const auto* tw = static_cast<const Real*>(twiddles);
   const int64_t in_size = M * in_pitch, out_size = int64_t{M} * r;
-  if constexpr (split_where_used<Real>) {
-    if (blocks == 1) {
-      for (int64_t k = 0; k < r; k += L)
-        single_block_group<Real, M, Forward, WholeRows>(src + 2 * k, in_pitch, dst + 2 * k, r,
-                                                        lane_mask<Real>(r - k < L ? r - k : L),
-                                                        tw + 2 * int64_t{L} * (M - 1) * (k / L));
-      return;
-    }
+  if (blocks == 1) {
+    for (int64_t k = 0; k < r; k += L)
+      single_block_group<Real, M, Forward, WholeRows>(src + 2 * k, in_pitch, dst + 2 * k, r,
+                                                      lane_mask<Real>(r - k < L ? r - k : L),
+                                                      tw + 2 * int64_t{L} * (M - 1) * (k / L));
+    return;
   }
   for (int64_t k = 0; k < r; k += L) {
     const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
