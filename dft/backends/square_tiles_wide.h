@@ -20,12 +20,10 @@ template <class Real>
 struct tile_traits;
 template <>
 struct tile_traits<double> {
-  using vec = simd::f64x8;
   static constexpr int64_t side = 4;
 };
 template <>
 struct tile_traits<float> {
-  using vec = simd::f32x16;
   static constexpr int64_t side = 8;
 };
 static_assert(tile_traits<double>::side == tile<double> && tile_traits<float>::side == tile<float>);
@@ -39,37 +37,164 @@ inline void prefetch_tile(const Real* tile, int64_t ld) {
   for (int64_t r = 0; r < tile_traits<Real>::side; ++r) prefetch_line(tile + 2 * r * ld);
 }
 
-// Exchanges, for j < count, tile x_j (j tiles to the right of `right`)
-// with tile y_j (j tiles below `down`), each transposed; x_j == y_j is
-// transposed in place. ld is the row stride in complex values. Nothing
-// beyond element alignment is assumed.
-template <class Real, bool prefetch>
-inline void exchange(Real* right, Real* down, int64_t ld, int64_t count) {
-  using T = tile_traits<Real>;
-  using V = typename T::vec;
-  constexpr int64_t q = T::side;
+// Tiles are moved through 256-bit halves. Zen 4 runs a 512-bit block
+// shuffle as two dependent 256-bit passes, so the eight of a double tile's
+// 4 x 4 transpose in 512-bit registers cost about twice the tile's loads
+// and stores; as 2 x 2 blocks of 256-bit rows a double tile takes one
+// half-exchange per output row. A single tile is four 4 x 4 blocks of
+// 64-bit pairs, each gathered by half-loads into the transposed rows'
+// halves and finished by one unpack within halves per row: no lane-
+// crossing shuffle at all, which halved the time of the 512-bit form.
+template <class Real>
+struct tile_moves;
+
+// Every move is written out and always inlined: with the tile in an array
+// of vectors the compiler kept it on the stack, and each store then
+// waited for the reload of what had just been written.
+template <>
+struct tile_moves<double> {
+  using V = simd::f64x4;
+  // Rows 2k and 2k + 1, complex columns 2h and 2h + 1 of the tile at x:
+  // the halves k of the transposed rows 2h and 2h + 1.
+  [[gnu::always_inline]] static void quarter(const double* x, int64_t ld, int64_t k, int64_t h, V& even,
+                                             V& odd) {
+    V pair[2] = {simd::load<V>(x + 2 * (2 * k) * ld + 4 * h), simd::load<V>(x + 2 * (2 * k + 1) * ld + 4 * h)};
+    simd::transpose_complex(pair);
+    even = pair[0];
+    odd = pair[1];
+  }
+  [[gnu::always_inline]] static void store_rows(double* x, int64_t ld, V r00, V r01, V r10, V r11, V r20, V r21,
+                                                V r30, V r31) {
+    simd::store(x, r00);
+    simd::store(x + 4, r01);
+    simd::store(x + 2 * ld, r10);
+    simd::store(x + 2 * ld + 4, r11);
+    simd::store(x + 4 * ld, r20);
+    simd::store(x + 4 * ld + 4, r21);
+    simd::store(x + 6 * ld, r30);
+    simd::store(x + 6 * ld + 4, r31);
+  }
+  [[gnu::always_inline]] static void exchange_one(double* x, double* y, int64_t ld) {
+    V a00, a10, a01, a11, a20, a30, a21, a31;
+    quarter(x, ld, 0, 0, a00, a10);
+    quarter(x, ld, 0, 1, a20, a30);
+    quarter(x, ld, 1, 0, a01, a11);
+    quarter(x, ld, 1, 1, a21, a31);
+    if (x != y) {
+      V b00, b10, b01, b11, b20, b30, b21, b31;
+      quarter(y, ld, 0, 0, b00, b10);
+      quarter(y, ld, 0, 1, b20, b30);
+      quarter(y, ld, 1, 0, b01, b11);
+      quarter(y, ld, 1, 1, b21, b31);
+      store_rows(y, ld, a00, a01, a10, a11, a20, a21, a30, a31);
+      store_rows(x, ld, b00, b01, b10, b11, b20, b21, b30, b31);
+      return;
+    }
+    store_rows(x, ld, a00, a01, a10, a11, a20, a21, a30, a31);
+  }
+};
+
+template <>
+struct tile_moves<float> {
+  using V = simd::f64x4;
+  // The 4 x 4 block of complex floats at p (moved as 64-bit pairs, ld in
+  // values) as the rows of its transpose.
+  [[gnu::always_inline]] static void load_transposed(const double* p, int64_t ld, V& r0, V& r1, V& r2, V& r3) {
+    const V t0 = simd::load_halves(p, p + 2 * ld), t1 = simd::load_halves(p + ld, p + 3 * ld);
+    const V t2 = simd::load_halves(p + 2, p + 2 * ld + 2), t3 = simd::load_halves(p + ld + 2, p + 3 * ld + 2);
+    r0 = simd::first_of_pairs(t0, t1);
+    r1 = simd::second_of_pairs(t0, t1);
+    r2 = simd::first_of_pairs(t2, t3);
+    r3 = simd::second_of_pairs(t2, t3);
+  }
+  [[gnu::always_inline]] static void store_rows(double* p, int64_t ld, V r0, V r1, V r2, V r3) {
+    simd::store(p, r0);
+    simd::store(p + ld, r1);
+    simd::store(p + 2 * ld, r2);
+    simd::store(p + 3 * ld, r3);
+  }
+  // Block p becomes the transpose of block q and q that of p; p == q is
+  // transposed in place.
+  [[gnu::always_inline]] static void swap_blocks(double* p, double* q, int64_t ld) {
+    V a0, a1, a2, a3;
+    load_transposed(p, ld, a0, a1, a2, a3);
+    if (p != q) {
+      V b0, b1, b2, b3;
+      load_transposed(q, ld, b0, b1, b2, b3);
+      store_rows(q, ld, a0, a1, a2, a3);
+      store_rows(p, ld, b0, b1, b2, b3);
+      return;
+    }
+    store_rows(p, ld, a0, a1, a2, a3);
+  }
+  // Tile x = [[A B] [C D]] takes the transpose of y = [[E F] [G H]],
+  // [[E' G'] [F' H']], and y that of x: the blocks pair as (A, E), (B, G),
+  // (C, F), (D, H); on the diagonal B and C pair with each other.
+  [[gnu::always_inline]] static void exchange_one(float* xf, float* yf, int64_t ld) {
+    double* x = reinterpret_cast<double*>(xf);
+    double* y = reinterpret_cast<double*>(yf);
+    const int64_t right = 4, down = 4 * ld;
+    swap_blocks(x, y, ld);
+    swap_blocks(x + right, y + down, ld);
+    if (x != y) swap_blocks(x + down, y + right, ld);
+    swap_blocks(x + down + right, y + down + right, ld);
+  }
+};
+
+// A tile of whole 64-byte lines in 512-bit registers, for the strides
+// where the half-line moves lose: see exchange.
+template <class Real>
+[[gnu::always_inline]] inline void exchange_lines(Real* x, Real* y, int64_t ld) {
+  using V = simd::f32x16;
+  constexpr int64_t q = tile_traits<float>::side;
+  static_assert(sizeof(Real) == 4);
+  V a[q], b[q];
+  for (int64_t r = 0; r < q; ++r) a[r] = simd::load<V>(x + 2 * r * ld);
+  simd::transpose_complex(a);
+  if (x == y) {
+    for (int64_t r = 0; r < q; ++r) simd::store(x + 2 * r * ld, a[r]);
+    return;
+  }
+  for (int64_t r = 0; r < q; ++r) b[r] = simd::load<V>(y + 2 * r * ld);
+  simd::transpose_complex(b);
+  for (int64_t r = 0; r < q; ++r) simd::store(y + 2 * r * ld, a[r]);
+  for (int64_t r = 0; r < q; ++r) simd::store(x + 2 * r * ld, b[r]);
+}
+
+template <class Real, bool prefetch, bool whole_lines>
+inline void exchange_run(Real* right, Real* down, int64_t ld, int64_t count) {
+  constexpr int64_t q = tile_traits<Real>::side;
   if constexpr (prefetch) {
     for (int64_t j = 0; j < count; ++j) prefetch_tile(right + 2 * q * j, ld);
     for (int64_t j = 0; j < count && j < 3; ++j) prefetch_tile(down + 2 * q * j * ld, ld);
   }
   for (int64_t j = 0; j < count; ++j) {
-    Real* x = right + 2 * q * j;
-    Real* y = down + 2 * q * j * ld;
     if constexpr (prefetch) {
       if (j + 3 < count) prefetch_tile(down + 2 * q * (j + 3) * ld, ld);
     }
-    V a[q], b[q];
-    for (int64_t r = 0; r < q; ++r) a[r] = simd::load<V>(x + 2 * r * ld);
-    simd::transpose_complex(a);
-    if (x == y) {
-      for (int64_t r = 0; r < q; ++r) simd::store(x + 2 * r * ld, a[r]);
-      continue;
-    }
-    for (int64_t r = 0; r < q; ++r) b[r] = simd::load<V>(y + 2 * r * ld);
-    simd::transpose_complex(b);
-    for (int64_t r = 0; r < q; ++r) simd::store(y + 2 * r * ld, a[r]);
-    for (int64_t r = 0; r < q; ++r) simd::store(x + 2 * r * ld, b[r]);
+    if constexpr (whole_lines)
+      exchange_lines(right + 2 * q * j, down + 2 * q * j * ld, ld);
+    else
+      tile_moves<Real>::exchange_one(right + 2 * q * j, down + 2 * q * j * ld, ld);
   }
+}
+
+// Exchanges, for j < count, tile x_j (j tiles to the right of `right`)
+// with tile y_j (j tiles below `down`), each transposed; x_j == y_j is
+// transposed in place. ld is the row stride in complex values. Nothing
+// beyond element alignment is assumed. A single tile's rows 4 KiB apart
+// (or a multiple) share one set of an eight-way first-level cache and
+// fill it; the half-line moves come back to each line four times and
+// were then slower than whole lines through the 512-bit shuffles.
+template <class Real, bool prefetch>
+inline void exchange(Real* right, Real* down, int64_t ld, int64_t count) {
+  if constexpr (sizeof(Real) == 4) {
+    if ((ld * int64_t(2 * sizeof(Real))) % 4096 == 0) {
+      exchange_run<Real, prefetch, true>(right, down, ld, count);
+      return;
+    }
+  }
+  exchange_run<Real, prefetch, false>(right, down, ld, count);
 }
 
 // Thread ithr's share of the transposition of a matrix of `tiles` x
