@@ -74,21 +74,46 @@ struct tile_moves<double> {
     simd::store(x + 6 * ld, r30);
     simd::store(x + 6 * ld + 4, r31);
   }
+  // The tile below the diagonal is read first, its loads then having the
+  // longest time to arrive, except at rows a multiple of 4 KiB apart: there
+  // its lines share their page offsets with those of the tile just stored
+  // above it, and that form measured slower than the tile above read first
+  // (the compiler schedules the loads of the two forms differently).
+  template <bool page_strided>
   [[gnu::always_inline]] static void exchange_one(double* x, double* y, int64_t ld) {
     V a00, a10, a01, a11, a20, a30, a21, a31;
-    quarter(x, ld, 0, 0, a00, a10);
-    quarter(x, ld, 0, 1, a20, a30);
-    quarter(x, ld, 1, 0, a01, a11);
-    quarter(x, ld, 1, 1, a21, a31);
-    if (x != y) {
+    if constexpr (page_strided) {
+      quarter(x, ld, 0, 0, a00, a10);
+      quarter(x, ld, 0, 1, a20, a30);
+      quarter(x, ld, 1, 0, a01, a11);
+      quarter(x, ld, 1, 1, a21, a31);
+      if (x != y) {
+        V b00, b10, b01, b11, b20, b30, b21, b31;
+        quarter(y, ld, 0, 0, b00, b10);
+        quarter(y, ld, 0, 1, b20, b30);
+        quarter(y, ld, 1, 0, b01, b11);
+        quarter(y, ld, 1, 1, b21, b31);
+        store_rows(y, ld, a00, a01, a10, a11, a20, a21, a30, a31);
+        store_rows(x, ld, b00, b01, b10, b11, b20, b21, b30, b31);
+        return;
+      }
+    } else {
       V b00, b10, b01, b11, b20, b30, b21, b31;
-      quarter(y, ld, 0, 0, b00, b10);
-      quarter(y, ld, 0, 1, b20, b30);
-      quarter(y, ld, 1, 0, b01, b11);
-      quarter(y, ld, 1, 1, b21, b31);
-      store_rows(y, ld, a00, a01, a10, a11, a20, a21, a30, a31);
-      store_rows(x, ld, b00, b01, b10, b11, b20, b21, b30, b31);
-      return;
+      if (x != y) {
+        quarter(y, ld, 0, 0, b00, b10);
+        quarter(y, ld, 0, 1, b20, b30);
+        quarter(y, ld, 1, 0, b01, b11);
+        quarter(y, ld, 1, 1, b21, b31);
+      }
+      quarter(x, ld, 0, 0, a00, a10);
+      quarter(x, ld, 0, 1, a20, a30);
+      quarter(x, ld, 1, 0, a01, a11);
+      quarter(x, ld, 1, 1, a21, a31);
+      if (x != y) {
+        store_rows(y, ld, a00, a01, a10, a11, a20, a21, a30, a31);
+        store_rows(x, ld, b00, b01, b10, b11, b20, b21, b30, b31);
+        return;
+      }
     }
     store_rows(x, ld, a00, a01, a10, a11, a20, a21, a30, a31);
   }
@@ -127,10 +152,33 @@ struct tile_moves<float> {
     }
     store_rows(p, ld, a0, a1, a2, a3);
   }
+  // A tile of whole 64-byte lines in 512-bit registers. A tile's rows 4 KiB
+  // apart (or a multiple) share one set of an eight-way first-level cache
+  // and fill it; the half-line moves come back to each line four times and
+  // were there slower than whole lines through the 512-bit shuffles.
+  [[gnu::always_inline]] static void exchange_lines(float* x, float* y, int64_t ld) {
+    using W = simd::f32x16;
+    W a[8], b[8];
+    for (int64_t r = 0; r < 8; ++r) a[r] = simd::load<W>(x + 2 * r * ld);
+    simd::transpose_complex(a);
+    if (x == y) {
+      for (int64_t r = 0; r < 8; ++r) simd::store(x + 2 * r * ld, a[r]);
+      return;
+    }
+    for (int64_t r = 0; r < 8; ++r) b[r] = simd::load<W>(y + 2 * r * ld);
+    simd::transpose_complex(b);
+    for (int64_t r = 0; r < 8; ++r) simd::store(y + 2 * r * ld, a[r]);
+    for (int64_t r = 0; r < 8; ++r) simd::store(x + 2 * r * ld, b[r]);
+  }
   // Tile x = [[A B] [C D]] takes the transpose of y = [[E F] [G H]],
   // [[E' G'] [F' H']], and y that of x: the blocks pair as (A, E), (B, G),
   // (C, F), (D, H); on the diagonal B and C pair with each other.
+  template <bool page_strided>
   [[gnu::always_inline]] static void exchange_one(float* xf, float* yf, int64_t ld) {
+    if constexpr (page_strided) {
+      exchange_lines(xf, yf, ld);
+      return;
+    }
     double* x = reinterpret_cast<double*>(xf);
     double* y = reinterpret_cast<double*>(yf);
     const int64_t right = 4, down = 4 * ld;
@@ -141,27 +189,7 @@ struct tile_moves<float> {
   }
 };
 
-// A tile of whole 64-byte lines in 512-bit registers, for the strides
-// where the half-line moves lose: see exchange.
-template <class Real>
-[[gnu::always_inline]] inline void exchange_lines(Real* x, Real* y, int64_t ld) {
-  using V = simd::f32x16;
-  constexpr int64_t q = tile_traits<float>::side;
-  static_assert(sizeof(Real) == 4);
-  V a[q], b[q];
-  for (int64_t r = 0; r < q; ++r) a[r] = simd::load<V>(x + 2 * r * ld);
-  simd::transpose_complex(a);
-  if (x == y) {
-    for (int64_t r = 0; r < q; ++r) simd::store(x + 2 * r * ld, a[r]);
-    return;
-  }
-  for (int64_t r = 0; r < q; ++r) b[r] = simd::load<V>(y + 2 * r * ld);
-  simd::transpose_complex(b);
-  for (int64_t r = 0; r < q; ++r) simd::store(y + 2 * r * ld, a[r]);
-  for (int64_t r = 0; r < q; ++r) simd::store(x + 2 * r * ld, b[r]);
-}
-
-template <class Real, bool prefetch, bool whole_lines>
+template <class Real, bool prefetch, bool page_strided>
 inline void exchange_run(Real* right, Real* down, int64_t ld, int64_t count) {
   constexpr int64_t q = tile_traits<Real>::side;
   if constexpr (prefetch) {
@@ -172,29 +200,21 @@ inline void exchange_run(Real* right, Real* down, int64_t ld, int64_t count) {
     if constexpr (prefetch) {
       if (j + 3 < count) prefetch_tile(down + 2 * q * (j + 3) * ld, ld);
     }
-    if constexpr (whole_lines)
-      exchange_lines(right + 2 * q * j, down + 2 * q * j * ld, ld);
-    else
-      tile_moves<Real>::exchange_one(right + 2 * q * j, down + 2 * q * j * ld, ld);
+    tile_moves<Real>::template exchange_one<page_strided>(right + 2 * q * j, down + 2 * q * j * ld, ld);
   }
 }
 
 // Exchanges, for j < count, tile x_j (j tiles to the right of `right`)
 // with tile y_j (j tiles below `down`), each transposed; x_j == y_j is
 // transposed in place. ld is the row stride in complex values. Nothing
-// beyond element alignment is assumed. A single tile's rows 4 KiB apart
-// (or a multiple) share one set of an eight-way first-level cache and
-// fill it; the half-line moves come back to each line four times and
-// were then slower than whole lines through the 512-bit shuffles.
+// beyond element alignment is assumed. Rows a multiple of 4 KiB apart take
+// moves of their own (tile_moves).
 template <class Real, bool prefetch>
 inline void exchange(Real* right, Real* down, int64_t ld, int64_t count) {
-  if constexpr (sizeof(Real) == 4) {
-    if ((ld * int64_t(2 * sizeof(Real))) % 4096 == 0) {
-      exchange_run<Real, prefetch, true>(right, down, ld, count);
-      return;
-    }
-  }
-  exchange_run<Real, prefetch, false>(right, down, ld, count);
+  if ((ld * int64_t(2 * sizeof(Real))) % 4096 == 0)
+    exchange_run<Real, prefetch, true>(right, down, ld, count);
+  else
+    exchange_run<Real, prefetch, false>(right, down, ld, count);
 }
 
 // Thread ithr's share of the transposition of a matrix of `tiles` x
