@@ -78,22 +78,19 @@ struct square_2d_backend {
 
   // ---- Task --------------------------------------------------------------
 
-  template <bool prefetch>
-  static int transform_row(const plan_t& p, uint8_t* work, int64_t r) {
-    Real* row = p.data + 2 * r * p.ld;
-    if constexpr (prefetch) {
-      for (int64_t line = 0; line < int64_t(p.n) * element / 64; ++line)
-        square_tiles::prefetch_line(reinterpret_cast<const char*>(row) + 64 * line);
-    }
-    return p.row(row, row, p.spec, work);
-  }
-
   // The rows of one thread in a row pass; the first failing row's status.
   template <bool prefetch>
   static int row_pass(const plan_t& p, uint8_t* work, int ithr, int nthr) {
     const int64_t n = int64_t(p.n);
     first_status status;
-    auto transform = [&](int64_t r) { status.keep(transform_row<prefetch>(p, work, r)); };
+    auto transform = [&](int64_t r) {
+      Real* row = p.data + 2 * r * p.ld;
+      if constexpr (prefetch) {
+        for (int64_t line = 0; line < n * element / 64; ++line)
+          square_tiles::prefetch_line(reinterpret_cast<const char*>(row) + 64 * line);
+      }
+      status.keep(p.row(row, row, p.spec, work));
+    };
     if (!power_of_two(p.n)) {
       const range mine = chunk_of(n, ithr, nthr);
       for (int64_t r = mine.first; r < mine.end; ++r) transform(r);
@@ -132,14 +129,22 @@ struct square_2d_backend {
   // transposition, so the same result; the strip just transformed is
   // exchanged while it is still in the cache (about a tenth of 1000 x 1000
   // double, where the triangle split walks the matrix a second time). No
-  // gain showed for powers of two, whose strides keep their passes.
+  // gain showed for powers of two, whose strides keep their passes. Out of
+  // line: inlined into the task it cost the power-of-two passes 2-5 %.
   template <bool prefetch>
-  static int rows_then_tiles(const plan_t& p, uint8_t* work) {
-    const int64_t strips = int64_t(p.n) / q;
+  [[gnu::noinline]] static int rows_then_tiles(const plan_t& p, uint8_t* work) {
+    const int64_t n = int64_t(p.n), strips = n / q;
     auto tile = [&](int64_t r, int64_t c) { return p.data + 2 * q * (r * p.ld + c); };
     first_status status;
     for (int64_t s = 0; s < strips; ++s) {
-      for (int64_t r = q * s; r < q * s + q; ++r) status.keep(transform_row<prefetch>(p, work, r));
+      for (int64_t r = q * s; r < q * s + q; ++r) {
+        Real* row = p.data + 2 * r * p.ld;
+        if constexpr (prefetch) {
+          for (int64_t line = 0; line < n * element / 64; ++line)
+            square_tiles::prefetch_line(reinterpret_cast<const char*>(row) + 64 * line);
+        }
+        status.keep(p.row(row, row, p.spec, work));
+      }
       square_tiles::exchange<Real, prefetch>(tile(s, 0), tile(0, s), p.ld, s + 1);
     }
     return status.value;
