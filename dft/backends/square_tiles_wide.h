@@ -1,9 +1,10 @@
 // In-place transposition of a square matrix of complex values by tiles of
 // one 64-byte line per tile row (4 x 4 double, 8 x 8 single complex), for
 // the square backends of the many-core build. A tile pair across the
-// diagonal is loaded whole into registers, each tile transposed there, and
-// stored into the other's place, so a pair is exchanged with one read and
-// one write of each line; a diagonal tile is transposed in place.
+// diagonal (a single tile pair: each of its four pairs of 4 x 4 blocks) is
+// loaded whole into registers, each side transposed there, and stored into
+// the other's place, so a pair is exchanged with one read and one write of
+// each byte; a diagonal tile is transposed in place.
 #ifndef NXR_DFT_BACKENDS_SQUARE_TILES_WIDE_H
 #define NXR_DFT_BACKENDS_SQUARE_TILES_WIDE_H
 
