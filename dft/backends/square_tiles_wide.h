@@ -218,12 +218,61 @@ inline void exchange(Real* right, Real* down, int64_t ld, int64_t count) {
     exchange_run<Real, prefetch, false>(right, down, ld, count);
 }
 
+// Two runs of double tile pairs (as exchange), rows a multiple of 4 KiB
+// apart, taken pair by pair in turn. The tiles below the diagonal of one
+// run all share their page offsets, and a run alone loads each of them just
+// after storing the one before; alternating with a run of another column
+// put a tile of other offsets between them: 10-40 % off the transposition
+// of 256 x 256 to 1024 x 1024 double. The runs share no tile.
+template <bool prefetch>
+inline void exchange_two_runs(double* right0, double* down0, int64_t count0, double* right1, double* down1,
+                              int64_t count1, int64_t ld) {
+  constexpr int64_t q = tile_traits<double>::side;
+  if constexpr (prefetch) {
+    for (int64_t j = 0; j < count0; ++j) prefetch_tile(right0 + 2 * q * j, ld);
+    for (int64_t j = 0; j < count1; ++j) prefetch_tile(right1 + 2 * q * j, ld);
+    for (int64_t j = 0; j < count0 && j < 3; ++j) prefetch_tile(down0 + 2 * q * j * ld, ld);
+    for (int64_t j = 0; j < count1 && j < 3; ++j) prefetch_tile(down1 + 2 * q * j * ld, ld);
+  }
+  const int64_t count = count0 > count1 ? count0 : count1;
+  for (int64_t j = 0; j < count; ++j) {
+    if constexpr (prefetch) {
+      if (j + 3 < count0) prefetch_tile(down0 + 2 * q * (j + 3) * ld, ld);
+      if (j + 3 < count1) prefetch_tile(down1 + 2 * q * (j + 3) * ld, ld);
+    }
+    if (j < count0) tile_moves<double>::exchange_one<true>(right0 + 2 * q * j, down0 + 2 * q * j * ld, ld);
+    if (j < count1) tile_moves<double>::exchange_one<true>(right1 + 2 * q * j, down1 + 2 * q * j * ld, ld);
+  }
+}
+
 // Thread ithr's share of the transposition of a matrix of `tiles` x
 // `tiles` tiles, for a team of nthr, in the rows of for_each_row_run.
+// Double rows a multiple of 4 KiB apart take the thread's runs two at a
+// time (exchange_two_runs); single tiles measured slower that way.
 template <class Real, bool prefetch>
 inline void transpose_rows(Real* data, int64_t ld, int64_t tiles, int ithr, int nthr) {
   constexpr int64_t q = tile_traits<Real>::side;
   auto tile = [&](int64_t r, int64_t c) { return data + 2 * q * (r * ld + c); };
+  if constexpr (sizeof(Real) == 8) {
+    if ((ld * int64_t(2 * sizeof(Real))) % 4096 == 0) {
+      Real* held_right = nullptr;
+      Real* held_down = nullptr;
+      int64_t held = 0;
+      for_each_row_run(tiles, ithr, nthr, [&](int64_t f, int64_t c, int64_t count) {
+        if (count <= 0) return;
+        if (held == 0) {
+          held_right = tile(f, c);
+          held_down = tile(c, f);
+          held = count;
+          return;
+        }
+        exchange_two_runs<prefetch>(held_right, held_down, held, tile(f, c), tile(c, f), count, ld);
+        held = 0;
+      });
+      if (held > 0) exchange<Real, prefetch>(held_right, held_down, ld, held);
+      return;
+    }
+  }
   for_each_row_run(tiles, ithr, nthr, [&](int64_t f, int64_t c, int64_t count) {
     exchange<Real, prefetch>(tile(f, c), tile(c, f), ld, count);
   });
