@@ -73,11 +73,12 @@ inline __mmask16 mask16(int32_t count) { return static_cast<__mmask16>((1u << co
 // permutation per segment, a later segment overwriting the lanes whose
 // root number reaches it. A gather of eight roots costs about a dozen
 // cycles on the processors we run on, several times the permutations;
-// lengths of more than kSegments segments gather (Segments = 0). Single
+// lengths of more than kSegments segments gather (Segments = 0): past
+// five segments the permutations cost more than the gathers. Single
 // precision keeps (cos, sin) pairs as 64-bit elements, double the
 // cosines and the sines apart. Only the n roots are read, through masked
 // loads.
-constexpr int kSegments = 4;
+constexpr int kSegments = 5;
 
 template <class T, int Segments>
 struct root_table;
@@ -144,7 +145,8 @@ inline void with_root_table(int32_t n, F f) {
     case 1: return f.template operator()<1>();
     case 2: return f.template operator()<2>();
     case 3: return f.template operator()<3>();
-    case 4: return f.template operator()<kSegments>();
+    case 4: return f.template operator()<4>();
+    case 5: return f.template operator()<kSegments>();
     default: return f.template operator()<0>();
   }
 }
