@@ -2,19 +2,19 @@
 // and summation order as the other builds' kernels (direct_kernels.cpp),
 // with the outputs of a block in the lanes of 512-bit vectors. A block is
 // eight output frequencies k0 .. k0 + 7; its roots w(j k) for one record j
-// come in by one gather per eight (single) or four (double) outputs as
-// (cos, sin) pairs, and the root numbers advance in vector registers
-// (adding k and subtracting n where the sum reaches n names the same root
-// as the table's wrap index). Each lane adds exactly the terms of the
-// scalar loop in its order, products rounded first, so every result keeps
-// the bits of the plain kernels.
+// come from the direct table held in registers (root_table below), and
+// the root numbers advance in vector registers (adding k and wrapping at
+// n names the same root as the table's wrap index). Each lane adds
+// exactly the terms of the scalar loop in its order, products rounded
+// first, so every result keeps the bits of the plain kernels these replace
+// in the 512-bit builds.
 //
-// Lanes hold a value and its partner component side by side, so a block's
-// outputs leave as whole interleaved vectors: P and Q of the complex
-// kernels as (re, im) pairs, the real forward kernel's (R(k), I(k)) pairs
-// in Perm order. The last block of a length masks its loads of roots
-// nothing and its stores to the outputs that exist; its spare lanes walk
-// valid root numbers and are dropped.
+// Single precision holds a value and its partner component side by side
+// ((re, im) of P and Q, the real forward kernel's (R(k), I(k)) in Perm
+// order), so a block's outputs leave as whole interleaved vectors; double
+// keeps them apart, eight lanes a component, and interleaves at the end.
+// The last block of a length masks its stores to the outputs that exist;
+// its spare lanes walk valid root numbers and are dropped.
 #include <cstdint>
 
 #include "common/build_tag.h"
