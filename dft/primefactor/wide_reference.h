@@ -111,6 +111,14 @@ struct matrix_lanes<float> {
     const V a = mul(splat(y[0]), w), b = swap_pairs(mul(splat(y[1]), w));
     return Forward ? real_from_imag_from(sub(a, b), add(a, b)) : real_from_imag_from(add(a, b), sub(b, a));
   }
+  // The generic stages' twiddle y t (the inverse y conj(t)) of the lanes'
+  // points, every product rounded: (y.re c - y.im s, y.re s + y.im c).
+  template <bool Forward>
+  static V twiddled(V y, V t) {
+    if (!Forward) t = _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(t), _mm512_set1_epi64(INT64_MIN)));
+    const V a = mul(_mm512_moveldup_ps(y), t), b = mul(_mm512_movehdup_ps(y), swap_pairs(t));
+    return real_from_imag_from(sub(a, b), add(a, b));
+  }
 };
 
 template <>
@@ -139,6 +147,18 @@ struct matrix_lanes<double> {
     if (Forward) return _mm512_fmaddsub_pd(splat(y[0]), w, swap_pairs(mul(splat(y[1]), w)));
     const V point = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(y))));  // (y.re, y.im)
     return _mm512_fmsubadd_pd(point, _mm512_movedup_pd(w), mul(_mm512_permute_pd(w, 0xff), swap_pairs(point)));
+  }
+  // The twiddle as these kernels have always formed it: forward with
+  // y.re's products fused, the inverse (y conj(t)) with every product
+  // rounded.
+  template <bool Forward>
+  static V twiddled(V y, V t) {
+    const V re = _mm512_movedup_pd(y), im = _mm512_permute_pd(y, 0xff);
+    if (Forward) return _mm512_fmaddsub_pd(re, t, swap_pairs(mul(im, t)));
+    const V conjugate = _mm512_castsi512_pd(
+        _mm512_xor_si512(_mm512_castpd_si512(t), _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN)));
+    const V a = mul(re, conjugate), b = mul(im, swap_pairs(conjugate));
+    return real_from_imag_from(sub(a, b), add(a, b));
   }
 };
 
@@ -223,32 +243,13 @@ inline void twiddle(Real* y, const Real* t) {
   y[1] = im;
 }
 
-// The generic stages' twiddle, the values they have always given: the
-// double forward product with y.re's products fused (as the matrix terms
-// above), the others with every product rounded.
+// y_j t_j for j < m, the twiddles of one butterfly of a generic stage.
 template <class Real, bool Forward>
-inline void generic_twiddle(Real* y, const Real* t) {
-  if constexpr (sizeof(Real) == 8) {
-    const __m128d point = _mm_loadu_pd(y), root = _mm_loadu_pd(t);
-    if (Forward) {
-      const __m128d cross = _mm_permute_pd(_mm_mul_pd(_mm_movedup_pd(_mm_unpackhi_pd(point, point)), root), 1);
-      _mm_storeu_pd(y, _mm_fmaddsub_pd(_mm_movedup_pd(point), root, cross));
-      return;
-    }
-    // (y.re c - y.im s', y.re s' + y.im c) with s' = -s
-    const __m128d c = _mm_movedup_pd(root), s = _mm_xor_pd(_mm_permute_pd(root, 3), _mm_set1_pd(-0.0));
-    const __m128d a = _mm_mul_sd(point, c), b = _mm_mul_sd(_mm_unpackhi_pd(point, point), s);
-    const __m128d e = _mm_mul_sd(point, s), f = _mm_mul_sd(_mm_unpackhi_pd(point, point), c);
-    _mm_storeu_pd(y, _mm_unpacklo_pd(_mm_sub_sd(a, b), _mm_add_sd(e, f)));
-  } else {
-    const __m128 point = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(y)));
-    const __m128 root = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t)));
-    const __m128 c = _mm_shuffle_ps(root, root, 0), s0 = _mm_shuffle_ps(root, root, 0x55);
-    const __m128 s = Forward ? s0 : _mm_xor_ps(s0, _mm_set1_ps(-0.0f));
-    const __m128 re = _mm_shuffle_ps(point, point, 0), im = _mm_shuffle_ps(point, point, 0x55);
-    const __m128 a = _mm_mul_ss(re, c), b = _mm_mul_ss(im, s), e = _mm_mul_ss(re, s), f = _mm_mul_ss(im, c);
-    _mm_store_sd(reinterpret_cast<double*>(y), _mm_castps_pd(_mm_unpacklo_ps(_mm_sub_ss(a, b), _mm_add_ss(e, f))));
-  }
+inline void twiddle_row(Real* y, const Real* t, int32_t m) {
+  using L = matrix_lanes<Real>;
+  constexpr int32_t C = L::complex_lanes;
+  for (int32_t j = 0; j < m; j += C)
+    L::store(y + 2 * j, L::template twiddled<Forward>(L::load(y + 2 * j, m - j), L::load(t + 2 * j, m - j)), m - j);
 }
 
 template <int32_t Lanes>
@@ -369,8 +370,8 @@ void generic_stage(const Real* src, Real* dst, int32_t m, int32_t r, const void*
     for (int32_t j = 0; j < m; ++j) {
       y[2 * j] = src[2 * (k + j * int64_t{r})];
       y[2 * j + 1] = src[2 * (k + j * int64_t{r}) + 1];
-      generic_twiddle<Real, Forward>(y + 2 * j, tw + 2 * (m * k + j));
     }
+    twiddle_row<Real, Forward>(y, tw + 2 * (int64_t{m} * k), m);
     matrix_butterfly<Real, Forward>(y, dst + 2 * k, m, r, static_cast<const Real*>(dir));
   }
 }
@@ -384,8 +385,8 @@ void generic_split_outer(const Real* src, Real* dst_re, Real* dst_im, int32_t m,
     for (int32_t j = 0; j < m; ++j) {
       y[2 * j] = src[2 * (k + j * int64_t{r})];
       y[2 * j + 1] = src[2 * (k + j * int64_t{r}) + 1];
-      generic_twiddle<Real, Forward>(y + 2 * j, tw + 2 * (m * k + j));
     }
+    twiddle_row<Real, Forward>(y, tw + 2 * (int64_t{m} * k), m);
     matrix_butterfly<Real, Forward>(y, m, static_cast<const Real*>(dir),
                                     [&](int32_t l, Real re, Real im) {
                                       dst_re[k + l * int64_t{r}] = re;
