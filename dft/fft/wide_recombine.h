@@ -98,11 +98,13 @@ template <class T, int Count, bool Short>
   using V = Vector<T>;
   constexpr int lanes = kComplexLanes<T>;
   V front[Count], back[Count];
+#pragma GCC unroll 4
   for (int v = 0; v < Count; ++v) {
     const std::int64_t k = first + v * lanes;
     front[v] = simd::load<V>(data + 2 * k);
     back[v] = reverse_complex(simd::load<V>(data + 2 * (half_count - k - lanes + 1)));
   }
+#pragma GCC unroll 4
   for (int v = 0; v < Count; ++v) {
     const std::int64_t k = first + v * lanes;
     const V entries = simd::load<V>(table + 2 * (k - 1));
@@ -125,11 +127,13 @@ template <class T, int Count, bool Short>
   using V = Vector<T>;
   constexpr int lanes = kComplexLanes<T>;
   V front[Count], back[Count];
+#pragma GCC unroll 4
   for (int v = 0; v < Count; ++v) {
     const std::int64_t k = first + v * lanes;
     front[v] = simd::load<V>(source + 2 * k);
     back[v] = reverse_complex(simd::load<V>(source + 2 * (half_count - k - lanes + 1)));
   }
+#pragma GCC unroll 4
   for (int v = 0; v < Count; ++v) {
     const std::int64_t k = first + v * lanes;
     const V entries = simd::load<V>(table + 2 * (k - 1));
