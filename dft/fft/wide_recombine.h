@@ -10,7 +10,13 @@
 // that the steps run in place and the two halves meet at M/2, whose value is
 // then rewritten from a copy taken on entry. Arithmetic stays interleaved:
 // a back vector is put into the front's order by one lane permutation, a
-// conjugation is a sign flip of the odd lanes.
+// conjugation is a sign flip of the odd lanes. The front vectors start one
+// pair past a vector boundary and straddle cache lines: a walk with every
+// data access aligned (front vectors at multiples of the lane count, their
+// partners gathered from two aligned back vectors by a two-source
+// permutation, each back vector stored a block later) ran 5-8 % slower on
+// arrays in L1 and at most 5 % faster from 2^14 points (about 1 % of the
+// transform), so the walk stays.
 //
 // Tables: one pair per k = 1 .. N/4 in k order; forward (0.5 cos, 0.5 -
 // 0.5 sin) of 2 pi k / N, so that one complex product per pair suffices,
@@ -98,11 +104,15 @@ template <class T, int Count, bool Short>
   using V = Vector<T>;
   constexpr int lanes = kComplexLanes<T>;
   V front[Count], back[Count];
+  // Unrolled, the arrays stay in registers; rolled (GCC at -O2), every
+  // vector of a block went through the stack between the two loops.
+#pragma GCC unroll 4
   for (int v = 0; v < Count; ++v) {
     const std::int64_t k = first + v * lanes;
     front[v] = simd::load<V>(data + 2 * k);
     back[v] = reverse_complex(simd::load<V>(data + 2 * (half_count - k - lanes + 1)));
   }
+#pragma GCC unroll 4
   for (int v = 0; v < Count; ++v) {
     const std::int64_t k = first + v * lanes;
     const V entries = simd::load<V>(table + 2 * (k - 1));
@@ -125,11 +135,13 @@ template <class T, int Count, bool Short>
   using V = Vector<T>;
   constexpr int lanes = kComplexLanes<T>;
   V front[Count], back[Count];
+#pragma GCC unroll 4
   for (int v = 0; v < Count; ++v) {
     const std::int64_t k = first + v * lanes;
     front[v] = simd::load<V>(source + 2 * k);
     back[v] = reverse_complex(simd::load<V>(source + 2 * (half_count - k - lanes + 1)));
   }
+#pragma GCC unroll 4
   for (int v = 0; v < Count; ++v) {
     const std::int64_t k = first + v * lanes;
     const V entries = simd::load<V>(table + 2 * (k - 1));
