@@ -352,9 +352,7 @@ struct split_1d {
     const auto* p = static_cast<const plan_t*>(d->backend_block);
     if (p == nullptr || p->spec == nullptr) return DFTI_STATUS_INTERNAL_ERROR;
     t.plan = p;
-    // The 512-bit builds keep the team path they were measured with.
-    if constexpr (build::vector_bits != 512)
-      if (single_call(*p)) return single(t);
+    if (single_call(*p)) return single(t);
     int64_t team = p->team < d->thread_count ? p->team : d->thread_count;
     if (team < 1) team = 1;
     return run_team(d, int(team), worker, &t);
