@@ -335,26 +335,31 @@ struct split_1d {
     return p.transforms == 1 && p.ld == 1 && p.is == 1 && p.work_bytes <= frame_work_bytes;
   }
 
-  [[gnu::noinline]] static int single(const task& t) {
+  [[gnu::always_inline]] static int single_with(const task& t, uint8_t* work) {
     const plan_t& p = *t.plan;
-    alignas(64) uint8_t frame_work[frame_work_bytes];
     const bool in_place = t.out_re == nullptr;
     Real* re = in_place ? t.in_re : t.out_re;
     Real* im = in_place ? t.in_im : t.out_im;
-    const int status =
-        t.transform(t.in_re, t.in_im, re, im, p.spec, p.work_bytes > 0 ? frame_work : nullptr);
+    const int status = t.transform(t.in_re, t.in_im, re, im, p.spec, work);
     if (status != 0) return translated(status);
     scale_row(re, im, p.spec_length, t.factor);
     return 0;
   }
 
+  [[gnu::noinline]] static int single(const task& t) {
+    alignas(64) uint8_t frame_work[frame_work_bytes];
+    return single_with(t, frame_work);
+  }
+
+  // A transform that wants no work area (the short kernels) keeps the
+  // frame's 16 KiB off the stack it runs on.
+  [[gnu::noinline]] static int single_unworked(const task& t) { return single_with(t, nullptr); }
+
   static int run(dfti_descriptor* d, task& t) {
     const auto* p = static_cast<const plan_t*>(d->backend_block);
     if (p == nullptr || p->spec == nullptr) return DFTI_STATUS_INTERNAL_ERROR;
     t.plan = p;
-    // The 512-bit builds keep the team path they were measured with.
-    if constexpr (build::vector_bits != 512)
-      if (single_call(*p)) return single(t);
+    if (single_call(*p)) return p->work_bytes > 0 ? single(t) : single_unworked(t);
     int64_t team = p->team < d->thread_count ? p->team : d->thread_count;
     if (team < 1) team = 1;
     return run_team(d, int(team), worker, &t);

@@ -233,7 +233,7 @@ int split(const Real* src_re, const Real* src_im, Real* dst_re, Real* dst_im, co
   work_buffer work(spec->work_bytes, caller_work);
   if (work.failed()) return kvq_no_memory;
   if (spec->power_of_two) {
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS >= 256
     // An unscaled power of two of the in-cache core's orders: the route of
     // the FFT transform object for its order, taken here with the same work
     // area (its entry would only check again what was checked above).
