@@ -71,13 +71,12 @@ void group_lane_leaf(const Real* src, Real* dst, const pf_factor* records, int32
   const group_leaf_shape shape = depth_first_groups(records, last);
   const pf_factor& leaf = records[last];
   const int64_t stride = leaf.stride, count = leaf.factor, step = stride * count;
-  const int64_t blocks = shape.level == last ? 1 : leaf.blocks;
   for (int64_t o = 0; o < shape.groups; o += L) {
     Real* rows[L];
     for (int32_t l = 0; l < L; ++l)
       rows[l] = dst + 2 * group_position(records, shape.level, o + l);
-    for (int64_t b = 0; b < blocks; ++b) {
-      const Real* block = src + 2 * (o + (shape.level == last ? 0 : idx[b]));
+    for (int64_t b = 0; b < leaf.blocks; ++b) {
+      const Real* block = src + 2 * (o + idx[b]);
       for (int64_t t = 0; t < count; ++t) {
         const Real* first = block + 2 * t * stride;
         const int64_t row = (b * count + t) * M;
