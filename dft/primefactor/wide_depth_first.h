@@ -23,6 +23,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_staging.h"
 #include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_stage.h"
@@ -88,6 +89,112 @@ void group_lane_leaf(const Real* src, Real* dst, const pf_factor* records, int32
   }
 }
 
+// One complex value in every lane.
+inline simd::f64x8 broadcast_complex(const double* p) {
+  return _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_loadu_ps(reinterpret_cast<const float*>(p))));
+}
+inline simd::f32x16 broadcast_complex(const float* p) {
+  return _mm512_castpd_ps(_mm512_set1_pd(_mm_cvtsd_f64(_mm_castps_pd(
+      _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p))))));
+}
+
+// The group-lane leaf fused with the stage of the level above it (level
+// L, radix C, r = M): a block's C leaf butterflies stay in registers, and
+// column c of the stage takes row t's output c, times the twiddle of
+// column c and input t. The stage of r = M < lanes columns filled its
+// vectors only in part (5 of 8 at M = 5); across groups every lane works.
+// The twiddles are the table's, split as the stage splits them, and each
+// product and butterfly is the stage's: the rows keep their bits.
+template <class Real, int32_t M, int32_t C, bool Forward>
+void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records, int32_t last,
+                           const int32_t* idx) {
+  using V = typename wide_stage::vector_of<Real>::type;
+  constexpr int32_t L = wide_stage::lanes<Real>;
+  const group_leaf_shape shape = depth_first_groups(records, last);
+  const pf_factor& leaf = records[last];
+  const int64_t stride = leaf.stride, step = stride * C;
+  const auto* table = static_cast<const Real*>(leaf.twiddles);
+  V re_dup[M][C], im_signed[M][C];
+  for (int32_t c = 0; c < M; ++c)
+    for (int32_t j = 1; j < C; ++j) {
+      const V t = broadcast_complex(table + 2 * (L * (C - 1) * (c / L) + L * (j - 1) + c % L));
+      re_dup[c][j] = simd::dup_real(t);
+      im_signed[c][j] = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
+    }
+  for (int64_t o = 0; o < shape.groups; o += L) {
+    Real* rows[L];
+    for (int32_t l = 0; l < L; ++l)
+      rows[l] = dst + 2 * group_position(records, shape.level, o + l);
+    for (int64_t b = 0; b < leaf.blocks; ++b) {
+      const Real* block = src + 2 * (o + idx[b]);
+      V y[C][M];
+#pragma GCC unroll 16
+      for (int32_t t = 0; t < C; ++t) {
+        V x[M];
+        const Real* first = block + 2 * t * stride;
+#pragma GCC unroll 16
+        for (int32_t k = 0; k < M; ++k) x[k] = simd::load<V>(first + 2 * k * step);
+        wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, V v) { y[t][l] = v; });
+      }
+      V out[C][M];
+#pragma GCC unroll 16
+      for (int32_t c = 0; c < M; ++c) {
+        V z[C];
+        z[0] = y[0][c];
+#pragma GCC unroll 16
+        for (int32_t j = 1; j < C; ++j)
+          z[j] = Forward ? simd::cmul_twiddle(y[j][c], re_dup[c][j], im_signed[c][j])
+                         : simd::cmul_twiddle_conj(y[j][c], re_dup[c][j], im_signed[c][j]);
+        wide_stage::butterfly<Real, C, Forward, true>(z, [&](int32_t l, V v) { out[l][c] = v; });
+      }
+#pragma GCC unroll 16
+      for (int32_t l = 0; l < C; ++l) {
+        const int64_t row = (b * C + l) * M;
+        wide_stage::store_rows<Real, M, M>(out[l], L, [&](int32_t g) { return rows[g] + 2 * row; });
+      }
+    }
+  }
+}
+
+// The twiddled stages the leaf kernel left, in the staging's depth-first
+// order: each group from its highest level not yet run up to its group
+// level, each depth-first level once its sub-problems are done, then the
+// outermost stage. `first` is the highest level to run: L after the
+// leaf alone, L - 1 after the leaf fused with level L's stage.
+template <class Real>
+class stages_above_leaf {
+ public:
+  stages_above_leaf(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
+                    const complex_ends<Real>& ends, void* scratch, int32_t first)
+      : plan_{spec.factors, spec.last_factor_index, spec.index_table, scratch},
+        set_(set),
+        ends_(ends),
+        first_(first) {}
+
+  void run(Real* s) const {
+    const pf_factor& top = plan_.records[0];
+    for (int32_t i = 0; i < top.factor; ++i) step(s + 2 * int64_t{i} * top.rest, 1);
+    ends_.outermost(plan_, s);
+  }
+
+ private:
+  void step(Real* dst, int32_t d) const {
+    if (d == plan_.last || plan_.records[d + 1].blocks > 1) {
+      for (int32_t i = first_; i >= d; --i)
+        run_stage(plan_, set_, i, dst, plan_.records[i].blocks);
+      return;
+    }
+    const pf_factor& level = plan_.records[d];
+    for (int32_t i = 0; i < level.factor; ++i) step(dst + 2 * int64_t{i} * level.rest, d + 1);
+    run_stage(plan_, set_, d, dst, 1);
+  }
+
+  plan_view plan_;
+  const stage_kernels<Real>& set_;
+  const complex_ends<Real>& ends_;
+  int32_t first_;
+};
+
 template <class Real>
 using group_leaf_fn = void(const Real* src, Real* dst, const pf_factor* records, int32_t last,
                            const int32_t* idx);
@@ -114,14 +221,33 @@ constexpr group_leaf_kernels<Real> make_group_leaves(std::integer_sequence<int32
 
 // The group-lane leaf for this plan, or null: depth-first, a vector leaf,
 // whole vectors of groups.
+// Leaf and stage pairs fused: (leaf radix, radix of the level above).
+template <class Real, bool Forward>
+constexpr group_leaf_fn<Real>* fused_leaf_kernel(int32_t m, int32_t c) {
+  if (m == 5 && c == 5) return group_lane_leaf_stage<Real, 5, 5, Forward>;
+  return nullptr;
+}
+
+// A depth-first plan whose group count is whole vectors, with a vector
+// leaf: its leaf (and where a fused form exists, the stage above it) for
+// all groups at once, then the stages left. False for any other plan.
 template <class Real, bool Forward, class Radices>
-group_leaf_fn<Real>* group_leaf_for(const pf_factor* records, int32_t last) {
-  static constexpr group_leaf_kernels<Real> set = make_group_leaves<Real, Forward>(Radices{});
-  if (last == 0 || records[1].blocks > 1) return nullptr;
+bool run_by_group_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>& set,
+                        const Real* src, Real* dst, uint8_t* work) {
+  static constexpr group_leaf_kernels<Real> leaves = make_group_leaves<Real, Forward>(Radices{});
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  if (last == 0 || records[1].blocks > 1) return false;
   const int32_t p = records[last + 1].factor;
-  if (p >= stage_kernels<Real>::radix_slots) return nullptr;
-  if (depth_first_groups(records, last).groups % wide_stage::lanes<Real> != 0) return nullptr;
-  return set.leaf[p];
+  if (p >= stage_kernels<Real>::radix_slots || leaves.leaf[p] == nullptr) return false;
+  if (depth_first_groups(records, last).groups % wide_stage::lanes<Real> != 0) return false;
+  const complex_buffers<Real> buffers(spec, src, dst, work);
+  group_leaf_fn<Real>* fused = fused_leaf_kernel<Real, Forward>(p, records[last].factor);
+  (fused != nullptr ? fused : leaves.leaf[p])(src, buffers.stages, records, last, spec.index_table);
+  const complex_ends<Real> ends(set, src, dst);
+  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, fused != nullptr ? last - 1 : last)
+      .run(buffers.stages);
+  return true;
 }
 
 }  // namespace wide

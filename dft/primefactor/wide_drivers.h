@@ -227,19 +227,13 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
     padded_transform<Real, Forward>(spec, src, dst, work);
     return;
   }
-  const complex_buffers<Real> buffers(spec, src, dst, work);
-  if (auto group_leaf = group_leaf_for<Real, Forward, fixed_radices>(spec.factors, last)) {
-    group_leaf(src, buffers.stages, spec.factors, last, spec.index_table);
-    const complex_ends<Real> ends(set, src, dst);
-    const leaf_done_ends<Real> rest{ends};
-    staging<Real, leaf_done_ends<Real>>(spec, set.stages, rest, buffers.scratch).run(buffers.stages);
-    return;
-  }
+  if (run_by_group_lanes<Real, Forward, fixed_radices>(spec, set, src, dst, work)) return;
   const int32_t blocks = whole_leaf_blocks(spec.factors, last);
   if (blocks == 0) {
     run_complex(spec, set, src, dst, work);
     return;
   }
+  const complex_buffers<Real> buffers(spec, src, dst, work);
   int32_t index[wide_stage::output_map_entries];
   whole_leaf_index(spec.factors, last, index);
   const complex_ends<Real> ends(set, src, dst);
