@@ -156,11 +156,22 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
   }
 }
 
-// The twiddled stages the leaf kernel left, in the staging's depth-first
-// order: each group from its highest level not yet run up to its group
-// level, each depth-first level once its sub-problems are done, then the
-// outermost stage. `first` is the highest level to run: L after the
-// leaf alone, L - 1 after the leaf fused with level L's stage.
+// Transforms up to this many bytes run each level's stage over all its
+// sub-problems in one call: the data stay in the L2 (half of its 1 MiB
+// here) from level to level, and each lane group's twiddles are split
+// once for all the level's blocks instead of once per sub-problem, which
+// at 10^4 points took 7-10 % off; larger ones walk depth-first, which kept
+// 10^5 faster.
+inline constexpr int64_t level_at_once_bytes = 512 * 1024;
+
+// The twiddled stages the leaf kernel left: level by level over the whole
+// buffer (level_at_once_bytes), or in the staging's depth-first order:
+// each group from its highest level not yet run up to its group level,
+// each depth-first level once its sub-problems are done. Then the
+// outermost stage. `first` is the highest level to run: L after the leaf
+// alone, L - 1 after the leaf fused with level L's stage. A level's
+// sub-problems are its stride's count, side by side in the buffer; one
+// call or one per sub-problem runs the same operations on each.
 template <class Real>
 class stages_above_leaf {
  public:
@@ -173,7 +184,11 @@ class stages_above_leaf {
 
   void run(Real* s) const {
     const pf_factor& top = plan_.records[0];
-    for (int32_t i = 0; i < top.factor; ++i) step(s + 2 * int64_t{i} * top.rest, 1);
+    if (int64_t{top.factor} * top.rest * 2 * int64_t{sizeof(Real)} <= level_at_once_bytes) {
+      for (int32_t i = first_; i >= 1; --i) run_stage(plan_, set_, i, s, plan_.records[i].stride);
+    } else {
+      for (int32_t i = 0; i < top.factor; ++i) step(s + 2 * int64_t{i} * top.rest, 1);
+    }
     ends_.outermost(plan_, s);
   }
 

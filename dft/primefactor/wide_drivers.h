@@ -135,15 +135,6 @@ inline void whole_leaf_index(const pf_factor* records, int32_t last, int32_t* in
   }
 }
 
-// The staging's ends once the leaf stage has run: the outermost stage as
-// before, no leaf.
-template <class Real>
-struct leaf_done_ends {
-  const complex_ends<Real>& ends;
-  void leaf(const plan_view&, int64_t, Real*, int32_t) const {}
-  void outermost(const plan_view& plan, const Real* s) const { ends.outermost(plan, s); }
-};
-
 // Breadth-first transforms whose leaf rows do not fill whole vectors (leaf
 // 3, 5, 6, 7, 9, 11, 13, 14, and 12 in single precision) run the leaf into
 // rows padded to whole vectors in the frame and the stage above it from
@@ -238,8 +229,7 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   whole_leaf_index(spec.factors, last, index);
   const complex_ends<Real> ends(set, src, dst);
   ends.leaf(plan_view{spec.factors, last, index, buffers.scratch}, 0, buffers.stages, blocks);
-  const leaf_done_ends<Real> rest{ends};
-  staging<Real, leaf_done_ends<Real>>(spec, set.stages, rest, buffers.scratch).run(buffers.stages);
+  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last).run(buffers.stages);
 }
 
 template <class Real, bool Forward>
