@@ -61,29 +61,69 @@ inline int64_t group_position(const pf_factor* records, int32_t level, int64_t o
   return position;
 }
 
-// The leaf of every group, lanes across L neighbouring groups (S a
-// multiple of L). Within a group: block b < blocks, butterfly t < count,
+// How a vector's lanes cover the groups: L neighbouring groups (S a
+// multiple of L), or, when S is a multiple of L / 2 only (S = 4 in single
+// precision at 6000 points), L / 2 groups in each half and two
+// neighbouring blocks of theirs, the upper half taking block b + 1.
+template <class Real, bool Halves>
+struct lane_cover {
+  using V = typename wide_stage::vector_of<Real>::type;
+  static constexpr int32_t L = wide_stage::lanes<Real>;
+  static constexpr bool halves = Halves;
+  static constexpr int64_t width = Halves ? L / 2 : L;  // groups a vector covers
+  static constexpr int64_t per = Halves ? 2 : 1;        // blocks a vector covers
+
+  // Element k of the vector: from `first` (the lower half's block) and
+  // `second` (the upper half's, or null past the last block).
+  static V load(const Real* first, const Real* second) {
+    if constexpr (!Halves) {
+      return simd::load<V>(first);
+    } else {
+      const __m256d low = _mm256_loadu_pd(reinterpret_cast<const double*>(first));
+      const __m256d high = second != nullptr
+                               ? _mm256_loadu_pd(reinterpret_cast<const double*>(second))
+                               : _mm256_setzero_pd();
+      const __m512d v = _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+      if constexpr (sizeof(Real) == 4)
+        return _mm512_castpd_ps(v);
+      else
+        return v;
+    }
+  }
+};
+
+// The leaf of every group, lanes across neighbouring groups
+// (lane_cover). Within a group: block b < blocks, butterfly t < count,
 // element k at idx[b] + t stride + k count stride, row (b count + t) M.
-template <class Real, int32_t M, bool Forward>
+template <class Real, int32_t M, bool Forward, bool Halves>
 void group_lane_leaf(const Real* src, Real* dst, const pf_factor* records, int32_t last,
                      const int32_t* idx) {
-  using V = typename wide_stage::vector_of<Real>::type;
   constexpr int32_t L = wide_stage::lanes<Real>;
   const group_leaf_shape shape = depth_first_groups(records, last);
+  const lane_cover<Real, Halves> cover;
   const pf_factor& leaf = records[last];
   const int64_t stride = leaf.stride, count = leaf.factor, step = stride * count;
-  for (int64_t o = 0; o < shape.groups; o += L) {
+  for (int64_t o = 0; o < shape.groups; o += cover.width) {
     Real* rows[L];
-    for (int32_t l = 0; l < L; ++l)
+    for (int32_t l = 0; l < cover.width; ++l)
       rows[l] = dst + 2 * group_position(records, shape.level, o + l);
-    for (int64_t b = 0; b < leaf.blocks; ++b) {
+    for (int64_t b = 0; b < leaf.blocks; b += cover.per) {
+      const bool pair = cover.halves && b + 1 < leaf.blocks;
+      const int64_t active = cover.halves && !pair ? cover.width : L;
       const Real* block = src + 2 * (o + idx[b]);
+      const Real* next = pair ? src + 2 * (o + idx[b + 1]) : nullptr;
       for (int64_t t = 0; t < count; ++t) {
         const Real* first = block + 2 * t * stride;
-        const int64_t row = (b * count + t) * M;
+        const Real* second = pair ? next + 2 * t * stride : nullptr;
+        const int64_t row = (b * count + t) * M, next_row = row + count * M;
         wide_stage::leaf_group<Real, M, Forward, M>(
-            [&](int32_t k) { return simd::load<V>(first + 2 * k * step); }, L,
-            [&](int32_t l) { return rows[l] + 2 * row; });
+            [&](int32_t k) {
+              return cover.load(first + 2 * k * step, pair ? second + 2 * k * step : nullptr);
+            },
+            active,
+            [&](int32_t l) {
+              return l < cover.width ? rows[l] + 2 * row : rows[l - cover.width] + 2 * next_row;
+            });
       }
     }
   }
@@ -105,7 +145,7 @@ inline simd::f32x16 broadcast_complex(const float* p) {
 // vectors only in part (5 of 8 at M = 5); across groups every lane works.
 // The twiddles are the table's, split as the stage splits them, and each
 // product and butterfly is the stage's: the rows keep their bits.
-template <class Real, int32_t M, int32_t C, bool Forward>
+template <class Real, int32_t M, int32_t C, bool Forward, bool Halves>
 void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records, int32_t last,
                            const int32_t* idx) {
   using V = typename wide_stage::vector_of<Real>::type;
@@ -121,19 +161,25 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
       re_dup[c][j] = simd::dup_real(t);
       im_signed[c][j] = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
     }
-  for (int64_t o = 0; o < shape.groups; o += L) {
+  const lane_cover<Real, Halves> cover;
+  for (int64_t o = 0; o < shape.groups; o += cover.width) {
     Real* rows[L];
-    for (int32_t l = 0; l < L; ++l)
+    for (int32_t l = 0; l < cover.width; ++l)
       rows[l] = dst + 2 * group_position(records, shape.level, o + l);
-    for (int64_t b = 0; b < leaf.blocks; ++b) {
+    for (int64_t b = 0; b < leaf.blocks; b += cover.per) {
+      const bool pair = cover.halves && b + 1 < leaf.blocks;
+      const int64_t active = cover.halves && !pair ? cover.width : L;
       const Real* block = src + 2 * (o + idx[b]);
+      const Real* next = pair ? src + 2 * (o + idx[b + 1]) : nullptr;
       V y[C][M];
 #pragma GCC unroll 16
       for (int32_t t = 0; t < C; ++t) {
         V x[M];
         const Real* first = block + 2 * t * stride;
+        const Real* second = pair ? next + 2 * t * stride : nullptr;
 #pragma GCC unroll 16
-        for (int32_t k = 0; k < M; ++k) x[k] = simd::load<V>(first + 2 * k * step);
+        for (int32_t k = 0; k < M; ++k)
+          x[k] = cover.load(first + 2 * k * step, pair ? second + 2 * k * step : nullptr);
         wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, V v) { y[t][l] = v; });
       }
       V out[C][M];
@@ -149,8 +195,10 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
       }
 #pragma GCC unroll 16
       for (int32_t l = 0; l < C; ++l) {
-        const int64_t row = (b * C + l) * M;
-        wide_stage::store_rows<Real, M, M>(out[l], L, [&](int32_t g) { return rows[g] + 2 * row; });
+        const int64_t row = (b * C + l) * M, next_row = row + C * M;
+        wide_stage::store_rows<Real, M, M>(out[l], active, [&](int32_t g) {
+          return g < cover.width ? rows[g] + 2 * row : rows[g - cover.width] + 2 * next_row;
+        });
       }
     }
   }
@@ -214,15 +262,17 @@ template <class Real>
 using group_leaf_fn = void(const Real* src, Real* dst, const pf_factor* records, int32_t last,
                            const int32_t* idx);
 
+// Indexed by the lane cover (0 whole vectors of groups, 1 halves), then
+// by the leaf radix.
 template <class Real>
 struct group_leaf_kernels {
-  group_leaf_fn<Real>* leaf[stage_kernels<Real>::radix_slots];
+  group_leaf_fn<Real>* leaf[2][stage_kernels<Real>::radix_slots];
 };
 
-template <class Real, int32_t M, bool Forward>
+template <class Real, int32_t M, bool Forward, bool Halves>
 constexpr group_leaf_fn<Real>* group_leaf_kernel() {
   if constexpr (vector_leaf(M))
-    return group_lane_leaf<Real, M, Forward>;
+    return group_lane_leaf<Real, M, Forward, Halves>;
   else
     return nullptr;
 }
@@ -230,35 +280,41 @@ constexpr group_leaf_fn<Real>* group_leaf_kernel() {
 template <class Real, bool Forward, int32_t... M>
 constexpr group_leaf_kernels<Real> make_group_leaves(std::integer_sequence<int32_t, M...>) {
   group_leaf_kernels<Real> set{};
-  ((set.leaf[M] = group_leaf_kernel<Real, M, Forward>()), ...);
+  ((set.leaf[0][M] = group_leaf_kernel<Real, M, Forward, false>()), ...);
+  ((set.leaf[1][M] = group_leaf_kernel<Real, M, Forward, true>()), ...);
   return set;
 }
 
-// The group-lane leaf for this plan, or null: depth-first, a vector leaf,
-// whole vectors of groups.
 // Leaf and stage pairs fused: (leaf radix, radix of the level above).
 template <class Real, bool Forward>
-constexpr group_leaf_fn<Real>* fused_leaf_kernel(int32_t m, int32_t c) {
-  if (m == 5 && c == 5) return group_lane_leaf_stage<Real, 5, 5, Forward>;
+constexpr group_leaf_fn<Real>* fused_leaf_kernel(int32_t m, int32_t c, bool halves) {
+  if (m == 5 && c == 5)
+    return halves ? group_lane_leaf_stage<Real, 5, 5, Forward, true>
+                  : group_lane_leaf_stage<Real, 5, 5, Forward, false>;
   return nullptr;
 }
 
-// A depth-first plan whose group count is whole vectors, with a vector
-// leaf: its leaf (and where a fused form exists, the stage above it) for
-// all groups at once, then the stages left. False for any other plan.
+// A depth-first plan whose group count fills whole or half vectors, with
+// a vector leaf: its leaf (and where a fused form exists, the stage above
+// it) for all groups at once, then the stages left. False for any other
+// plan.
 template <class Real, bool Forward, class Radices>
 bool run_by_group_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>& set,
                         const Real* src, Real* dst, uint8_t* work) {
   static constexpr group_leaf_kernels<Real> leaves = make_group_leaves<Real, Forward>(Radices{});
+  constexpr int32_t L = wide_stage::lanes<Real>;
   const pf_factor* records = spec.factors;
   const int32_t last = spec.last_factor_index;
   if (last == 0 || records[1].blocks > 1) return false;
   const int32_t p = records[last + 1].factor;
-  if (p >= stage_kernels<Real>::radix_slots || leaves.leaf[p] == nullptr) return false;
-  if (depth_first_groups(records, last).groups % wide_stage::lanes<Real> != 0) return false;
+  const int32_t groups = depth_first_groups(records, last).groups;
+  if (p >= stage_kernels<Real>::radix_slots || groups % (L / 2) != 0) return false;
+  const bool halves = groups % L != 0;
+  group_leaf_fn<Real>* fused = fused_leaf_kernel<Real, Forward>(p, records[last].factor, halves);
+  group_leaf_fn<Real>* leaf = fused != nullptr ? fused : leaves.leaf[halves][p];
+  if (leaf == nullptr) return false;
   const complex_buffers<Real> buffers(spec, src, dst, work);
-  group_leaf_fn<Real>* fused = fused_leaf_kernel<Real, Forward>(p, records[last].factor);
-  (fused != nullptr ? fused : leaves.leaf[p])(src, buffers.stages, records, last, spec.index_table);
+  leaf(src, buffers.stages, records, last, spec.index_table);
   const complex_ends<Real> ends(set, src, dst);
   stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, fused != nullptr ? last - 1 : last)
       .run(buffers.stages);
