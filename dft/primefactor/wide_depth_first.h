@@ -269,9 +269,17 @@ struct group_leaf_kernels {
   group_leaf_fn<Real>* leaf[2][stage_kernels<Real>::radix_slots];
 };
 
+// The leaves a depth-first plan of these builds can end in: the rule's
+// leaf is a prime (up to 13 a vector leaf), and of the preset plans above
+// the group limit only 2916's leaf of 9 has a group count these kernels
+// take (6, half vectors in double). Other leaves keep the staging's path.
+constexpr bool group_lane_radix(int32_t m) {
+  return m == 3 || m == 5 || m == 7 || m == 9 || m == 11 || m == 13;
+}
+
 template <class Real, int32_t M, bool Forward, bool Halves>
 constexpr group_leaf_fn<Real>* group_leaf_kernel() {
-  if constexpr (vector_leaf(M))
+  if constexpr (group_lane_radix(M))
     return group_lane_leaf<Real, M, Forward, Halves>;
   else
     return nullptr;
