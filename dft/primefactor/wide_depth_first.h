@@ -299,6 +299,18 @@ constexpr group_leaf_fn<Real>* fused_leaf_kernel(int32_t m, int32_t c, bool halv
   if (m == 5 && c == 5)
     return halves ? group_lane_leaf_stage<Real, 5, 5, Forward, true>
                   : group_lane_leaf_stage<Real, 5, 5, Forward, false>;
+  if (m == 5 && c == 4)
+    return halves ? group_lane_leaf_stage<Real, 5, 4, Forward, true>
+                  : group_lane_leaf_stage<Real, 5, 4, Forward, false>;
+  if (m == 3 && c == 4)
+    return halves ? group_lane_leaf_stage<Real, 3, 4, Forward, true>
+                  : group_lane_leaf_stage<Real, 3, 4, Forward, false>;
+  if (m == 3 && c == 3)
+    return halves ? group_lane_leaf_stage<Real, 3, 3, Forward, true>
+                  : group_lane_leaf_stage<Real, 3, 3, Forward, false>;
+  if (m == 5 && c == 3)
+    return halves ? group_lane_leaf_stage<Real, 5, 3, Forward, true>
+                  : group_lane_leaf_stage<Real, 5, 3, Forward, false>;
   return nullptr;
 }
 
