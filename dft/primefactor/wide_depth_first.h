@@ -61,6 +61,24 @@ inline int64_t group_position(const pf_factor* records, int32_t level, int64_t o
   return position;
 }
 
+// Transforms up to this many bytes run each level's stage over all its
+// sub-problems in one call: the data stay in the L2 (half of its 1 MiB
+// here) from level to level, and each lane group's twiddles are split
+// once for all the level's blocks instead of once per sub-problem, which
+// at 10^4 points took 7-10 % off; larger ones walk depth-first, which kept
+// 10^5 faster.
+inline constexpr int64_t level_at_once_bytes = 512 * 1024;
+
+// Whether the group-lane leaves ask for their input lines ahead: beyond
+// the L2, each column of groups reads one line at every S-th element of
+// the whole input, a walk no hardware prefetcher follows (10^5 points in
+// double a fifth faster with it); within it the lines are there already.
+template <class Real>
+bool prefetches(const pf_factor* records) {
+  return int64_t{records[0].factor} * records[0].rest * 2 * int64_t{sizeof(Real)} >
+         level_at_once_bytes;
+}
+
 // How a vector's lanes cover the groups: L neighbouring groups (S a
 // multiple of L), or, when S is a multiple of L / 2 only (S = 4 in single
 // precision at 6000 points), L / 2 groups in each half and two
@@ -72,6 +90,13 @@ struct lane_cover {
   static constexpr bool halves = Halves;
   static constexpr int64_t width = Halves ? L / 2 : L;  // groups a vector covers
   static constexpr int64_t per = Halves ? 2 : 1;        // blocks a vector covers
+
+  // Into the L2, the lines that the same element reads 2 L complex values
+  // on (two columns of groups on, four in halves).
+  static void prefetch(const Real* first, const Real* second) {
+    __builtin_prefetch(first + 4 * L, 0, 2);
+    if (Halves && second != nullptr) __builtin_prefetch(second + 4 * L, 0, 2);
+  }
 
   // Element k of the vector: from `first` (the lower half's block) and
   // `second` (the upper half's, or null past the last block).
@@ -101,6 +126,7 @@ void group_lane_leaf(const Real* src, Real* dst, const pf_factor* records, int32
   constexpr int32_t L = wide_stage::lanes<Real>;
   const group_leaf_shape shape = depth_first_groups(records, last);
   const lane_cover<Real, Halves> cover;
+  const bool ahead = prefetches<Real>(records);
   const pf_factor& leaf = records[last];
   const int64_t stride = leaf.stride, count = leaf.factor, step = stride * count;
   for (int64_t o = 0; o < shape.groups; o += cover.width) {
@@ -118,6 +144,7 @@ void group_lane_leaf(const Real* src, Real* dst, const pf_factor* records, int32
         const int64_t row = (b * count + t) * M, next_row = row + count * M;
         wide_stage::leaf_group<Real, M, Forward, M>(
             [&](int32_t k) {
+              if (ahead) cover.prefetch(first + 2 * k * step, pair ? second + 2 * k * step : nullptr);
               return cover.load(first + 2 * k * step, pair ? second + 2 * k * step : nullptr);
             },
             active,
@@ -162,6 +189,7 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
       im_signed[c][j] = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
     }
   const lane_cover<Real, Halves> cover;
+  const bool ahead = prefetches<Real>(records);
   for (int64_t o = 0; o < shape.groups; o += cover.width) {
     Real* rows[L];
     for (int32_t l = 0; l < cover.width; ++l)
@@ -178,8 +206,10 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
         const Real* first = block + 2 * t * stride;
         const Real* second = pair ? next + 2 * t * stride : nullptr;
 #pragma GCC unroll 16
-        for (int32_t k = 0; k < M; ++k)
+        for (int32_t k = 0; k < M; ++k) {
           x[k] = cover.load(first + 2 * k * step, pair ? second + 2 * k * step : nullptr);
+          if (ahead) cover.prefetch(first + 2 * k * step, pair ? second + 2 * k * step : nullptr);
+        }
         wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, V v) { y[t][l] = v; });
       }
       V out[C][M];
@@ -204,13 +234,6 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
   }
 }
 
-// Transforms up to this many bytes run each level's stage over all its
-// sub-problems in one call: the data stay in the L2 (half of its 1 MiB
-// here) from level to level, and each lane group's twiddles are split
-// once for all the level's blocks instead of once per sub-problem, which
-// at 10^4 points took 7-10 % off; larger ones walk depth-first, which kept
-// 10^5 faster.
-inline constexpr int64_t level_at_once_bytes = 512 * 1024;
 
 // The twiddled stages the leaf kernel left: level by level over the whole
 // buffer (level_at_once_bytes), or in the staging's depth-first order:
