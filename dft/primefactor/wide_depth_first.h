@@ -14,7 +14,9 @@
 // contiguous vector, every line is read once, and each lane's row goes to
 // its own group's place in the stage buffer. Each lane still runs the
 // leaf butterfly on the values its group's leaf reads, so every row keeps
-// its bits; the staging then runs the twiddled stages as before.
+// its bits. Where the level above the leaf has a fused form, its stage
+// runs on the leaf's registers in the same pass; the other twiddled
+// stages follow (stages_above_leaf).
 #ifndef NXR_DFT_PRIMEFACTOR_WIDE_DEPTH_FIRST_H
 #define NXR_DFT_PRIMEFACTOR_WIDE_DEPTH_FIRST_H
 
@@ -33,8 +35,8 @@ namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace wide {
 
-// What the group-lane leaf needs of a depth-first plan: the group level,
-// its group count, and the leaf's shape inside one group.
+// Where a depth-first plan's groups start: the group level and the
+// number of groups.
 struct group_leaf_shape {
   int32_t level;   // d: the first level that runs breadth-first (or the last level)
   int32_t groups;  // S = stride_d
