@@ -291,7 +291,9 @@ const bool avx512_backends_registered = [] {
     nxr::bench::register_pair<DescriptorForward<double>>("z_fwd_" + name, std::vector<int>{n}, 1, true);
     nxr::bench::register_pair<DescriptorForward<float>>("c_fwd_" + name, std::vector<int>{n}, 1, true);
   }
-  for (const int n : {256, 1000, 1024}) {
+  // 64, 100 and 512 as well: the small task (no prefetching), a length
+  // not a power of two, rows a multiple of 4 KiB apart.
+  for (const int n : {64, 100, 256, 512, 1000, 1024}) {
     const std::string name = "inplace_" + std::to_string(n) + "x" + std::to_string(n);
     nxr::bench::register_pair<InPlaceSquare<double>>("z_fwd_" + name, n);
     nxr::bench::register_pair<InPlaceSquare<float>>("c_fwd_" + name, n);

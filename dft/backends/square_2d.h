@@ -78,7 +78,6 @@ struct square_2d_backend {
 
   // ---- Task --------------------------------------------------------------
 
-  // The rows of one thread in a row pass.
   // The rows of one thread in a row pass; the first failing row's status.
   template <bool prefetch>
   static int row_pass(const plan_t& p, uint8_t* work, int ithr, int nthr) {
@@ -124,6 +123,33 @@ struct square_2d_backend {
       square_tiles::transpose_triangle<Real, prefetch>(p.data, p.ld, strips, ithr, nthr);
   }
 
+  // One thread alone: the rows of tile strip s, then at once the pairs of
+  // the triangle's row s, (s, c) with (c, s) for c <= s, whose strips are
+  // all done. The same row transforms and tile moves as a row pass and a
+  // transposition, so the same result; the strip just transformed is
+  // exchanged while it is still in the cache (about a tenth of 1000 x 1000
+  // double, where the triangle split walks the matrix a second time). No
+  // gain showed for powers of two, whose strides keep their passes. Out of
+  // line: inlined into the task it cost the power-of-two passes 2-5 %.
+  template <bool prefetch>
+  [[gnu::noinline]] static int rows_then_tiles(const plan_t& p, uint8_t* work) {
+    const int64_t n = int64_t(p.n), strips = n / q;
+    auto tile = [&](int64_t r, int64_t c) { return p.data + 2 * q * (r * p.ld + c); };
+    first_status status;
+    for (int64_t s = 0; s < strips; ++s) {
+      for (int64_t r = q * s; r < q * s + q; ++r) {
+        Real* row = p.data + 2 * r * p.ld;
+        if constexpr (prefetch) {
+          for (int64_t line = 0; line < n * element / 64; ++line)
+            square_tiles::prefetch_line(reinterpret_cast<const char*>(row) + 64 * line);
+        }
+        status.keep(p.row(row, row, p.spec, work));
+      }
+      square_tiles::exchange<Real, prefetch>(tile(s, 0), tile(0, s), p.ld, s + 1);
+    }
+    return status.value;
+  }
+
   template <bool prefetch>
   static int task(void* sync, int ithr, int nthr, void* context, void*, void*) {
     const plan_t& p = *static_cast<const plan_t*>(context);
@@ -134,6 +160,10 @@ struct square_2d_backend {
       return 1;
     }
     first_status status;
+    if (nthr == 1 && !power_of_two(p.n)) {
+      for (int pass = 0; pass < 2; ++pass) status.keep(rows_then_tiles<prefetch>(p, scratch.get()));
+      return status.value;
+    }
     status.keep(row_pass<prefetch>(p, scratch.get(), ithr, nthr));
     team_barrier(sync, ithr, nthr);
     transposition<prefetch>(p, ithr, nthr);

@@ -118,7 +118,26 @@ class TileReversal {
   int small_[side];
 };
 
-template <int Bytes>
+// Arrays of 32 MiB and more visit the tiles in blocks of 16 x 16: tile
+// m's low four bits pick neighbouring runs of one source page, its high
+// four bits (the low bits of its partner) neighbouring rows of one
+// destination page, so each page a block touches is used whole before the
+// block moves on. In plain order every tile's rows land on pages of their
+// own, far beyond what the translation buffers hold; blocked, the reversal
+// of double orders 21 and 22 takes about a fifth less time. Smaller arrays
+// keep the plain order, whose source runs the hardware prefetcher follows
+// (blocked, double orders 17 and 18 were up to a sixth slower).
+inline bool visits_blocks(int order, int middle_bits, int element_bytes) {
+  return middle_bits >= 8 && (std::int64_t{element_bytes} << order) >= (std::int64_t{1} << 25);
+}
+
+template <bool Blocked>
+std::int64_t tile_at(std::int64_t index, int middle_bits) {
+  if constexpr (!Blocked) return index;
+  return ((index >> 8) << 4) | (index & 15) | (((index >> 4) & 15) << (middle_bits - 4));
+}
+
+template <int Bytes, bool Blocked>
 void reverse_tiles(const unsigned char* src, unsigned char* dst, int order) {
   using R = TileReversal<Bytes>;
   const R tiles(order);
@@ -130,11 +149,12 @@ void reverse_tiles(const unsigned char* src, unsigned char* dst, int order) {
   // straight into the destination rows measured slower (order 17 double).
   alignas(64) unsigned char first[R::side * R::side * Bytes];
   alignas(64) unsigned char second[R::side * R::side * Bytes];
-  for (std::int64_t m = 0; m < count; ++m) {
+  for (std::int64_t index = 0; index < count; ++index) {
+    const std::int64_t m = tile_at<Blocked>(index, middle_bits);
     const std::int64_t partner = reverse_index(m, middle_bits);
     // The next tile's runs lie on other pages than this one's, where the
     // hardware prefetcher does not follow.
-    if (m + 1 < count) tiles.prefetch(src + (m + 1) * run, stride);
+    if (index + 1 < count) tiles.prefetch(src + tile_at<Blocked>(index + 1, middle_bits) * run, stride);
     if (src != dst) {
       tiles.gather(src + m * run, stride, first, run);
       tiles.put(first, dst + partner * run);
@@ -148,6 +168,14 @@ void reverse_tiles(const unsigned char* src, unsigned char* dst, int order) {
       tiles.put(first, dst + m * run);
     }
   }
+}
+
+template <int Bytes>
+void reverse_tiles(const unsigned char* src, unsigned char* dst, int order) {
+  if (visits_blocks(order, order - 2 * kTileBits<Bytes>, Bytes))
+    reverse_tiles<Bytes, true>(src, dst, order);
+  else
+    reverse_tiles<Bytes, false>(src, dst, order);
 }
 
 }  // namespace

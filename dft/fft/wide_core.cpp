@@ -104,9 +104,11 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
 
 // First step: L-point transforms of the columns x[j + m N/L], one column
 // per lane, then a transposition that gives each column its lane block at
-// block rev(j). Iteration t handles the L columns of chunk rev(t) (chunk t
-// after reverse_chunks) and writes block t of each of the L parts; all its
-// loads come before its stores.
+// block rev(j). Iteration u reads the L columns of chunk u and writes
+// block rev(u) of each of the L parts (in place, after reverse_chunks,
+// block u); all its loads come before its stores. The reads go in address
+// order and the writes in bit-reversed order: the other way round, the
+// double orders from 2048 up ran 5 to 20 % slower.
 template <bool Inverse, class V, class Input>
 void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::int32_t* bitrev,
                 bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
@@ -115,8 +117,9 @@ void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::i
   const std::int64_t iterations = count / (lanes * lanes);
   const std::int64_t part = count / lanes;
   if (last < 0) last = iterations;
-  for (std::int64_t t = first; t < last; ++t) {
-    const std::int64_t chunk = chunks_reversed ? t : bitrev[t * (lanes * lanes / 4)] / 2;
+  for (std::int64_t u = first; u < last; ++u) {
+    const std::int64_t chunk = u;
+    const std::int64_t t = chunks_reversed ? u : bitrev[u * (lanes * lanes / 4)] / 2;
     V re[lanes], im[lanes];
     #pragma GCC unroll 16
     for (int m = 0; m < lanes; ++m) input.load(chunk * lanes + m * part, re[m], im[m]);
@@ -205,9 +208,47 @@ template <int Radix, class V>
 }
 
 // Middle stage: `count` groups of R sub-transforms of `len` values become
-// groups of one transform of R len values, in place. Twiddle blocks are
-// the outer loop so that each is loaded once and kept in registers across
-// the groups.
+// groups of one transform of R len values, in place. Where the slots of a
+// butterfly lie at most a kilobyte apart, the twiddle blocks are the outer
+// loop, so that each is loaded once and kept in registers across the
+// groups. Wider stages walk group by group, the blocks of a group in
+// address order, reloading each twiddle block: their groups lie a multiple
+// of 4 KiB apart, and stepping from group to group at a fixed block put
+// every load at the low address bits of the stores just made, where it
+// waited for them (a double stage of length 512 ran three to five times
+// slower than its neighbours). Up to a kilobyte both orders measured the
+// same, and a tile of eight blocks per group walk gained nothing.
+inline constexpr std::int64_t kBlockMajorSlotBytes = 1024;
+
+template <int Radix, bool Inverse, class V>
+[[gnu::always_inline]] inline void middle_butterfly(scalar_t<V>* base, std::int64_t len,
+                                                    const V (&c)[Radix - 1],
+                                                    const V (&s)[Radix - 1]) {
+  constexpr int lanes = lanes_of<V>;
+  V re[Radix], im[Radix];
+  load_slots<Radix, Inverse, V>(base, len, c, s, re, im);
+  stage_butterfly<Radix, Inverse>(re, im);
+  #pragma GCC unroll 8
+  for (int m = 0; m < Radix; ++m) {
+    simd::store(base + 2 * m * len, re[m]);
+    simd::store(base + 2 * m * len + lanes, im[m]);
+  }
+}
+
+template <int Radix, bool Inverse, class V>
+[[gnu::noinline]] void middle_stage_by_groups(scalar_t<V>* area, const scalar_t<V>* twiddles,
+                                              std::int64_t len, std::int64_t first_block,
+                                              std::int64_t last_block, std::int64_t first_group,
+                                              std::int64_t last_group) {
+  constexpr int lanes = lanes_of<V>;
+  for (std::int64_t g = first_group; g < last_group; ++g)
+    for (std::int64_t b = first_block; b < last_block; ++b) {
+      V c[Radix - 1], s[Radix - 1];
+      load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
+      middle_butterfly<Radix, Inverse, V>(area + 2 * (g * Radix * len + b * lanes), len, c, s);
+    }
+}
+
 template <int Radix, bool Inverse, class V>
 void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t len,
                   std::int64_t count, std::int64_t first_block = 0, std::int64_t last_block = -1,
@@ -215,20 +256,16 @@ void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t l
   constexpr int lanes = lanes_of<V>;
   if (last_block < 0) last_block = len / lanes;
   if (last_group < 0) last_group = count;
+  if (len * static_cast<std::int64_t>(2 * sizeof(scalar_t<V>)) > kBlockMajorSlotBytes) {
+    middle_stage_by_groups<Radix, Inverse, V>(area, twiddles, len, first_block, last_block,
+                                              first_group, last_group);
+    return;
+  }
   for (std::int64_t b = first_block; b < last_block; ++b) {
     V c[Radix - 1], s[Radix - 1];
     load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
-    for (std::int64_t g = first_group; g < last_group; ++g) {
-      scalar_t<V>* base = area + 2 * (g * Radix * len + b * lanes);
-      V re[Radix], im[Radix];
-      load_slots<Radix, Inverse, V>(base, len, c, s, re, im);
-      stage_butterfly<Radix, Inverse>(re, im);
-      #pragma GCC unroll 8
-      for (int m = 0; m < Radix; ++m) {
-        simd::store(base + 2 * m * len, re[m]);
-        simd::store(base + 2 * m * len + lanes, im[m]);
-      }
-    }
+    for (std::int64_t g = first_group; g < last_group; ++g)
+      middle_butterfly<Radix, Inverse, V>(area + 2 * (g * Radix * len + b * lanes), len, c, s);
   }
 }
 

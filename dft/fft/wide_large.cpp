@@ -254,10 +254,12 @@ struct Interleaved {
       put_line(data + 2 * (element + row_stride), _mm512_castpd_ps(_mm512_shuffle_f64x2(a, b, 0xEE)));
     }
   }
+  // Into the second level only: a row group's lines share a few first-level
+  // sets, where lines fetched this far ahead would evict each other.
   void prefetch(std::int64_t element, std::int64_t row_stride) const {
-    _mm_prefetch(reinterpret_cast<const char*>(data + 2 * element), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(data + 2 * element), _MM_HINT_T1);
     if constexpr (sizeof(T) == 4)
-      _mm_prefetch(reinterpret_cast<const char*>(data + 2 * (element + row_stride)), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(data + 2 * (element + row_stride)), _MM_HINT_T1);
   }
   void store(std::int64_t element, std::int64_t row_stride, V v) const {
     if constexpr (sizeof(T) == 8) {
@@ -286,11 +288,11 @@ struct Split {
   void load_rows(std::int64_t, std::int64_t, V&, V&) const {}
   void store_rows(std::int64_t, std::int64_t, V, V) const {}
   void prefetch(std::int64_t element, std::int64_t row_stride) const {
-    _mm_prefetch(reinterpret_cast<const char*>(re + element), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(im + element), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(re + element), _MM_HINT_T1);
+    _mm_prefetch(reinterpret_cast<const char*>(im + element), _MM_HINT_T1);
     if constexpr (sizeof(T) == 4) {
-      _mm_prefetch(reinterpret_cast<const char*>(re + element + row_stride), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(im + element + row_stride), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(re + element + row_stride), _MM_HINT_T1);
+      _mm_prefetch(reinterpret_cast<const char*>(im + element + row_stride), _MM_HINT_T1);
     }
   }
   void store(std::int64_t element, std::int64_t row_stride, V v) const {
@@ -332,13 +334,14 @@ constexpr bool kStreamResult = false;
 // row's lines are read and written in one visit: the rows are a
 // power-of-two length apart and crowd a few cache sets, so a line left for
 // the next group is usually gone by then and had to be fetched again.
-// Single precision takes two groups (one whole line per row), double four
-// (four lines per row: about 0.8 times the time of one group per visit at
-// orders 17 to 20). The groups beyond the first take their column buffers
-// from the thread's scratch pool (the work buffer holds one group); without
-// it the pass runs one group per visit.
+// Both precisions take four groups: four lines per row in double (about 0.8
+// times the time of one group per visit at orders 17 to 20), two whole
+// lines per row in single (about 0.92 times the time of one line per visit
+// at orders 18 and 19). The groups beyond the first take their column
+// buffers from the thread's scratch pool (the work buffer holds one group);
+// without it the pass runs one group per visit.
 template <class T>
-inline constexpr int kColumnGroups = sizeof(T) == 4 ? 2 : 4;
+inline constexpr int kColumnGroups = 4;
 
 class ExtraColumns {
  public:
@@ -383,9 +386,12 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
         }
       }
       V both[most_groups][4];
-      if (Data::whole_rows && groups == 2) {
-        #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) data.load_rows((r + per_register * i) * length + k, length, both[0][i], both[1][i]);
+      if (Data::whole_rows && groups == most_groups) {
+        for (int g = 0; g < most_groups; g += 2) {
+          #pragma GCC unroll 4
+          for (int i = 0; i < 4; ++i)
+            data.load_rows((r + per_register * i) * length + k + 4 * g, length, both[g][i], both[g + 1][i]);
+        }
       } else {
         for (int g = 0; g < groups; ++g) {
           #pragma GCC unroll 4
@@ -414,16 +420,19 @@ void columns(Data data, int order, int row_order, const T* twiddles, const T* ta
             data.prefetch((q + kColumnAhead * L::rows + per_register * i) * length + k + 4 * g, length);
         }
       }
-      if (Data::whole_rows && groups == 2) {
+      if (Data::whole_rows && groups == most_groups) {
         // One whole-line store per row instead of two half-line stores.
-        V v[2][4];
-        for (int g = 0; g < 2; ++g) {
+        for (int g = 0; g < most_groups; g += 2) {
+          V v[2][4];
+          for (int h = 0; h < 2; ++h) {
+            #pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) v[h][j] = simd::load_aligned<V>(buffer[g + h] + 2 * (j * rows + q));
+            L::columns_to_rows(v[h]);
+          }
           #pragma GCC unroll 4
-          for (int j = 0; j < 4; ++j) v[g][j] = simd::load_aligned<V>(buffer[g] + 2 * (j * rows + q));
-          L::columns_to_rows(v[g]);
+          for (int i = 0; i < 4; ++i)
+            data.store_rows((q + per_register * i) * length + k + 4 * g, length, v[0][i], v[1][i]);
         }
-        #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) data.store_rows((q + per_register * i) * length + k, length, v[0][i], v[1][i]);
         continue;
       }
       for (int g = 0; g < groups; ++g) {

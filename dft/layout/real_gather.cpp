@@ -98,6 +98,35 @@ void gather_tiles_4(int64_t first, int64_t element_first, int64_t element_end,
                      destination + first * destination_distance + j, destination_distance);
 }
 
+// Adjacent sequences whose rows do not overlap (or all coincide) in 2 x 2
+// tiles, element pairs outermost: two source rows are read whole while every
+// destination row takes two values. Measured against the 4 x 4 and 8 x 8
+// tiles on the blocked real batches' rows (2h apart, so most rows start off
+// a 32-byte boundary) and on aligned ones, this order moved the same data in
+// about three fifths of the time. An odd last element and an odd last
+// sequence go through the element loops, after the tiles, so coinciding
+// rows still end with the last sequence.
+bool gather_double_pairs(int64_t n, int64_t count, double* destination,
+                         int64_t destination_distance, const double* source,
+                         int64_t source_stride, int64_t source_distance) {
+  if (!kHasRealTiles || source_distance != 1 || count < 2 || n < 2) return false;
+  if (destination_distance != 0 && destination_distance < n && destination_distance > -n)
+    return false;
+  const int64_t paired = count / 2 * 2, whole = n / 2 * 2;
+  for (int64_t j = 0; j < whole; j += 2) {
+    const double* at = source + j * source_stride;
+    for (int64_t i = 0; i < paired; i += 2)
+      transpose_tile_2(at + i, source_stride, destination + i * destination_distance + j,
+                       destination_distance);
+  }
+  if (whole < n)
+    for (int64_t i = 0; i < paired; ++i)
+      copy_value(destination + i * destination_distance + whole, source + i + whole * source_stride);
+  gather_double_sequences(n, paired, count, destination, destination_distance, source,
+                          source_stride, source_distance);
+  return true;
+}
+
 // The tile paths; false when none applies.
 bool gather_double_tiled(int64_t n, int64_t count, double* destination,
                          int64_t destination_distance, const double* source,
@@ -128,6 +157,34 @@ bool gather_double_tiled(int64_t n, int64_t count, double* destination,
   return true;
 }
 
+// Adjacent single sequences (source distance 1) in groups of eight: 8 x 8
+// tiles over the whole groups of elements, the element loop for the rest of
+// each row, then the sequences beyond the last group. The element loop
+// alone moved one float per load and store, walking the same source rows
+// once per sequence: about a third of the time of the blocked real batches
+// of adjacent transforms it feeds. Rows that overlap in the destination
+// keep to the element loop, whose order decides which value stays.
+bool gather_single_tiled(int64_t n, int64_t count, float* destination,
+                         int64_t destination_distance, const float* source,
+                         int64_t source_stride, int64_t source_distance) {
+  if (!kHasRealTiles || source_distance != 1 || count < 8 || n < 8 ||
+      destination_distance < n)
+    return false;
+  const int64_t grouped = count / 8 * 8, whole = n / 8 * 8;
+  for (int64_t i = 0; i < grouped; i += 8) {
+    float* rows = destination + i * destination_distance;
+    for (int64_t j = 0; j < whole; j += 8)
+      transpose_tile_8(source + i + j * source_stride, source_stride, rows + j,
+                       destination_distance);
+    for (int64_t k = 0; k < 8; ++k)
+      for (int64_t j = whole; j < n; ++j)
+        copy_value(rows + k * destination_distance + j, source + i + k + j * source_stride);
+  }
+  gather_single_sequences(n, grouped, count, destination, destination_distance, source,
+                          source_stride, source_distance);
+  return true;
+}
+
 }  // namespace
 }  // namespace real_layout
 }  // namespace NXR_BUILD_NS
@@ -140,6 +197,9 @@ void NXR_DFT(gather_s_s)(int64_t n, int64_t count, float* destination,
                          int64_t destination_distance, const float* source,
                          int64_t source_stride, int64_t source_distance) {
   if (n <= 0 || count <= 0) return;
+  if (gather_single_tiled(n, count, destination, destination_distance, source, source_stride,
+                          source_distance))
+    return;
   gather_single_sequences(n, 0, count, destination, destination_distance, source, source_stride,
                           source_distance);
 }
@@ -148,6 +208,9 @@ void NXR_DFT(gather_d_d)(int64_t n, int64_t count, double* destination,
                          int64_t destination_distance, const double* source,
                          int64_t source_stride, int64_t source_distance) {
   if (n <= 0 || count <= 0) return;
+  if (gather_double_pairs(n, count, destination, destination_distance, source, source_stride,
+                          source_distance))
+    return;
   if (gather_double_tiled(n, count, destination, destination_distance, source, source_stride,
                           source_distance))
     return;

@@ -104,6 +104,33 @@ void scatter_tiles_4(int64_t first, int64_t element_first, int64_t element_end,
                      destination + first + j * destination_stride, destination_stride);
 }
 
+// Rows into adjacent sequences whose positions are all distinct, or fall
+// on one per sequence (a zero stride), in 2 x 2 tiles, element pairs
+// outermost: the mirror of the paired double gather. Within a tile the
+// lower element goes out first, and the odd last element and sequence go
+// after the tiles, so a zero stride still leaves every sequence's last
+// value.
+bool scatter_double_pairs(int64_t n, int64_t count, const double* source,
+                          int64_t source_distance, double* destination,
+                          int64_t destination_stride, int64_t destination_distance) {
+  if (!kHasRealTiles || destination_distance != 1 || count < 2 || n < 2) return false;
+  if (destination_stride != 0 && destination_stride < count && destination_stride > -count)
+    return false;
+  const int64_t paired = count / 2 * 2, whole = n / 2 * 2;
+  for (int64_t j = 0; j < whole; j += 2) {
+    double* at = destination + j * destination_stride;
+    for (int64_t i = 0; i < paired; i += 2)
+      transpose_tile_2(source + i * source_distance + j, source_distance, at + i,
+                       destination_stride);
+  }
+  if (whole < n)
+    for (int64_t i = 0; i < paired; ++i)
+      copy_value(destination + i + whole * destination_stride, source + i * source_distance + whole);
+  scatter_double_sequences(n, paired, count, source, source_distance, destination,
+                           destination_stride, destination_distance);
+  return true;
+}
+
 // The tile paths (destination distance 1); false when none applies.
 bool scatter_double_tiled(int64_t n, int64_t count, const double* source,
                           int64_t source_distance, double* destination,
@@ -134,6 +161,31 @@ bool scatter_double_tiled(int64_t n, int64_t count, const double* source,
   return true;
 }
 
+// Rows into adjacent single sequences (destination distance 1) in groups
+// of eight: the mirror of the tiled single gather. Positions that coincide
+// (a stride shorter than the count) keep to the row loop, whose order
+// decides which value stays.
+bool scatter_single_tiled(int64_t n, int64_t count, const float* source, int64_t source_distance,
+                          float* destination, int64_t destination_stride,
+                          int64_t destination_distance) {
+  if (!kHasRealTiles || destination_distance != 1 || count < 8 || n < 8 ||
+      (destination_stride < count && destination_stride > -count))
+    return false;
+  const int64_t grouped = count / 8 * 8, whole = n / 8 * 8;
+  for (int64_t i = 0; i < grouped; i += 8) {
+    const float* rows = source + i * source_distance;
+    for (int64_t j = 0; j < whole; j += 8)
+      transpose_tile_8(rows + j, source_distance, destination + i + j * destination_stride,
+                       destination_stride);
+    for (int64_t k = 0; k < 8; ++k)
+      for (int64_t j = whole; j < n; ++j)
+        copy_value(destination + i + k + j * destination_stride, rows + k * source_distance + j);
+  }
+  for (int64_t i = grouped; i < count; ++i)
+    scatter_single_row(n, source + i * source_distance, destination + i, destination_stride);
+  return true;
+}
+
 }  // namespace
 }  // namespace real_layout
 }  // namespace NXR_BUILD_NS
@@ -146,6 +198,9 @@ void NXR_DFT(scatter_s_s)(int64_t n, int64_t count, const float* source,
                           int64_t source_distance, float* destination,
                           int64_t destination_stride, int64_t destination_distance) {
   if (n <= 0 || count <= 0) return;
+  if (scatter_single_tiled(n, count, source, source_distance, destination, destination_stride,
+                           destination_distance))
+    return;
   for (int64_t i = 0; i < count; ++i)
     scatter_single_row(n, source + i * source_distance, destination + i * destination_distance,
                        destination_stride);
@@ -155,6 +210,9 @@ void NXR_DFT(scatter_d_d)(int64_t n, int64_t count, const double* source,
                           int64_t source_distance, double* destination,
                           int64_t destination_stride, int64_t destination_distance) {
   if (n <= 0 || count <= 0) return;
+  if (scatter_double_pairs(n, count, source, source_distance, destination, destination_stride,
+                           destination_distance))
+    return;
   if (scatter_double_tiled(n, count, source, source_distance, destination, destination_stride,
                            destination_distance))
     return;

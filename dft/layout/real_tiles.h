@@ -1,6 +1,7 @@
-// Register transposes of double tiles for the real gather and scatter:
-// rows of 4 or 8 consecutive doubles, one row step apart, become columns
-// written as rows of 4 or 8 consecutive doubles at the other side's step.
+// Register transposes of tiles for the real gather and scatter: rows of 2,
+// 4 or 8 consecutive doubles (8 singles), one row step apart, become
+// columns written as rows of as many consecutive values at the other
+// side's step.
 // The builds with 256-bit integer-class shuffles carry them (avx2 and the
 // avx-512 builds); elsewhere the routines keep to their element loops and
 // kHasRealTiles is false. Internal to the folder.
@@ -20,6 +21,15 @@ namespace real_layout {
 
 #if defined(__AVX2__)
 inline constexpr bool kHasRealTiles = true;
+
+// out[c * out_step + r] = in[r * in_step + c] for r, c < 2, row 0 stored
+// first.
+inline void transpose_tile_2(const double* in, int64_t in_step, double* out, int64_t out_step) {
+  simd::f64x2 rows[2] = {simd::load<simd::f64x2>(in), simd::load<simd::f64x2>(in + in_step)};
+  simd::transpose(rows);
+  simd::store(out, rows[0]);
+  simd::store(out + out_step, rows[1]);
+}
 
 // out[c * out_step + r] = in[r * in_step + c] for r, c < 4.
 inline void transpose_tile_4(const double* in, int64_t in_step, double* out, int64_t out_step) {
@@ -44,10 +54,36 @@ inline void transpose_tile_8(const double* in, int64_t in_step, double* out, int
   for (int c = 0; c < 8; ++c) simd::store(out + c * out_step, rows[c]);
 #endif
 }
+
+// out[c * out_step + r] = in[r * in_step + c] for r, c < 8, singles. The
+// loads and stores are spelled out: as loops the tile went through a stack
+// array and back around the shuffles.
+inline void transpose_tile_8(const float* in, int64_t in_step, float* out, int64_t out_step) {
+  using simd::f32x8;
+  f32x8 rows[8] = {simd::load<f32x8>(in),
+                   simd::load<f32x8>(in + in_step),
+                   simd::load<f32x8>(in + 2 * in_step),
+                   simd::load<f32x8>(in + 3 * in_step),
+                   simd::load<f32x8>(in + 4 * in_step),
+                   simd::load<f32x8>(in + 5 * in_step),
+                   simd::load<f32x8>(in + 6 * in_step),
+                   simd::load<f32x8>(in + 7 * in_step)};
+  simd::transpose(rows);
+  simd::store(out, rows[0]);
+  simd::store(out + out_step, rows[1]);
+  simd::store(out + 2 * out_step, rows[2]);
+  simd::store(out + 3 * out_step, rows[3]);
+  simd::store(out + 4 * out_step, rows[4]);
+  simd::store(out + 5 * out_step, rows[5]);
+  simd::store(out + 6 * out_step, rows[6]);
+  simd::store(out + 7 * out_step, rows[7]);
+}
 #else
 inline constexpr bool kHasRealTiles = false;
+inline void transpose_tile_2(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_4(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_8(const double*, int64_t, double*, int64_t) {}
+inline void transpose_tile_8(const float*, int64_t, float*, int64_t) {}
 #endif
 
 }  // namespace real_layout

@@ -174,19 +174,6 @@ constexpr padded_kernels<Real> make_padded(std::integer_sequence<int32_t, M...>)
 template <class Real, bool Forward>
 inline constexpr padded_kernels<Real> padded_set = make_padded<Real, Forward>(fixed_radices{});
 
-// Whether the plan takes the padded rows: every level breadth-first, every
-// radix with a kernel of its own, the padded rows within the frame's bytes.
-template <class Real>
-bool padded_rows_fit(const pf_factor* records, int32_t last) {
-  const int32_t p = records[last + 1].factor;
-  if (p >= stage_kernels<Real>::radix_slots || !padded_leaf<Real>(p)) return false;
-  if (last > 0 && records[1].blocks <= 1) return false;
-  for (int32_t j = 0; j <= last; ++j)
-    if (records[j].factor >= stage_kernels<Real>::radix_slots) return false;
-  const int64_t rows = int64_t{records[0].factor} * records[0].rest / p;
-  return rows * wide_stage::whole_rows<Real>(p) * 2 * int64_t{sizeof(Real)} <= padded_rows_bytes;
-}
-
 template <class Real, bool Forward>
 void padded_transform(const dft_spec<Real>& spec, const Real* src, Real* dst, uint8_t* work) {
   const pf_factor* records = spec.factors;
@@ -209,15 +196,51 @@ void padded_transform(const dft_spec<Real>& spec, const Real* src, Real* dst, ui
   stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
 }
 
+// Breadth-first transforms (one level, or every level's blocks in one
+// group) whose radices all have kernels of their own run the leaf and the
+// stages straight from the plan's records, in the staging's order on the
+// staging's buffers, without its per-call layers: at these lengths those
+// were a tenth of the instructions. Padded leaf rows as above. False for
+// every other plan.
+template <class Real, bool Forward>
+bool breadth_first_transform(const dft_spec<Real>& spec, const Real* src, Real* dst,
+                             uint8_t* work) {
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  if (last > 0 && records[1].blocks <= 1) return false;
+  constexpr int32_t slots = stage_kernels<Real>::radix_slots;
+  const int32_t p = records[last + 1].factor;
+  if (p >= slots) return false;
+  for (int32_t j = 0; j <= last; ++j)
+    if (records[j].factor >= slots) return false;
+  if (padded_leaf<Real>(p)) {
+    // N / p rows of whole_rows(p) elements within the frame's bytes,
+    // without the division (its latency showed at these lengths).
+    const int64_t n = int64_t{records[0].factor} * records[0].rest;
+    if (n * wide_stage::whole_rows<Real>(p) * 2 * int64_t{sizeof(Real)} <=
+        int64_t{padded_rows_bytes} * p) {
+      padded_transform<Real, Forward>(spec, src, dst, work);
+      return true;
+    }
+  }
+  const complex_kernels<Real>& set = complex_set<Real, Forward>;
+  const pf_factor& leaf = records[last];
+  const pf_factor& top = records[0];
+  Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+  set.leaf[p](src, leaf.stride, s, leaf.factor, last == 0 ? 1 : leaf.blocks, spec.index_table);
+  for (int32_t j = last; j >= 1; --j)
+    set.stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks,
+                                        records[j].twiddles);
+  set.stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
+  return true;
+}
+
 template <class Real, bool Forward>
 void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* work) {
   const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
   const complex_kernels<Real>& set = complex_set<Real, Forward>;
   const int32_t last = spec.last_factor_index;
-  if (padded_rows_fit<Real>(spec.factors, last)) {
-    padded_transform<Real, Forward>(spec, src, dst, work);
-    return;
-  }
+  if (breadth_first_transform<Real, Forward>(spec, src, dst, work)) return;
   if (run_by_group_lanes<Real, Forward, fixed_radices>(spec, set, src, dst, work)) return;
   const int32_t blocks = whole_leaf_blocks(spec.factors, last);
   if (blocks == 0) {

@@ -183,8 +183,9 @@ struct split_input {
 // Rows of Pitch elements: M (the kernels' contract), or whole vectors
 // (whole_rows, for the stage that reads them with plain loads).
 template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
-void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32_t blocks,
-                const int32_t* idx) {
+[[gnu::always_inline]] inline void leaf_frame_body(const Input& in, int32_t stride, Real* dst,
+                                                   int32_t count, int32_t blocks,
+                                                   const int32_t* idx) {
   constexpr int32_t L = lanes<Real>;
   if (blocks <= 0 || count <= 0) return;
   const int64_t step = int64_t{stride} * count;
@@ -200,33 +201,47 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
   // every other shape, takes the gather path.
   const bool single = blocks == 1 && static_cast<uint32_t>(stride) <= 1;
   if (single || (blocks == stride && blocks <= output_map_entries)) {
-    alignas(64) uint32_t map[output_map_entries];
+    alignas(64) uint32_t map[output_map_entries + L];
     bool permutation = true;
     if (single) {
       map[0] = 0;
     } else {
-      constexpr uint32_t unset = UINT32_MAX;
-      for (int32_t o = 0; o < blocks; ++o) map[o] = unset;
+      // Each block's first row at its entry, then every block found at its
+      // entry again: a repeated entry keeps only the later block, so the
+      // earlier fails, and entries in range found by all blocks are a
+      // permutation. No pass clears the map (a string fill's start-up was
+      // a sizeable part of a short leaf).
       for (int32_t b = 0; b < blocks && permutation; ++b) {
         const auto entry = static_cast<uint32_t>(idx[b]);
-        permutation = entry < static_cast<uint32_t>(blocks) && map[entry] == unset;
+        permutation = entry < static_cast<uint32_t>(blocks);
         if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * Pitch);
       }
+      for (int32_t b = 0; b < blocks && permutation; ++b)
+        permutation = map[idx[b]] == static_cast<uint32_t>(int64_t{b} * count * Pitch);
     }
     if (permutation) {
       const int64_t total = int64_t{blocks} * count;
-      // The offset o and butterfly j of the group's first lane.
+      // The map continued for a vector's lanes past the blocks: entry x
+      // holds the row of offset x mod blocks, x / blocks butterflies on,
+      // so that the lanes of a group starting at offset o < blocks read
+      // their rows at entries o .. o + L - 1, whatever wraps they cross.
+      for (int64_t x = blocks; x < blocks + L; ++x) map[x] = map[x - blocks] + Pitch;
+      // Offset o and butterfly j of the group's first lane, which move by
+      // L lanes a group: by L / blocks butterflies and L mod blocks
+      // offsets, and one wrap at most.
+      const int64_t step_j = L / blocks, step_o = L % blocks;
       int64_t o = 0, j = 0;
       for (int64_t q = 0; q < total; q += L) {
         const int64_t n = total - q < L ? total - q : L;
         int64_t rows[L];
-        for (int64_t l = 0, lo = o, lj = j; l < L; ++l) {
-          rows[l] = map[lo] + lj * Pitch;
-          if (++lo == blocks) lo = 0, ++lj;
-        }
+        const int64_t first_row = j * Pitch;
+#pragma GCC unroll 16
+        for (int32_t l = 0; l < L; ++l) rows[l] = map[o + l] + first_row;
+        o += step_o;
+        j += step_j;
+        if (o >= blocks) o -= blocks, ++j;
         leaf_group<Real, M, Forward, Pitch>([&](int32_t k) { return in.run(q + k * step, n); }, n,
                                      [&](int32_t l) { return dst + 2 * rows[l]; });
-        for (o += L; o >= blocks; o -= blocks) ++j;
       }
       return;
     }
@@ -257,10 +272,33 @@ void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32
     }
 }
 
+template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
+void leaf_frame(const Input& in, int32_t stride, Real* dst, int32_t count, int32_t blocks,
+                const int32_t* idx) {
+  leaf_frame_body<Real, M, Forward, Input, Pitch>(in, stride, dst, count, blocks, idx);
+}
+
+// Each kernel of the table is the only caller of its frame. Up to this
+// radix the frame is inlined into it, which keeps the input's pointers in
+// registers instead of a record on the stack and saves a call layer; the
+// larger networks keep a frame of their own, where inlined they spilled
+// more than the layer saved.
+inline constexpr int32_t inlined_frame_radix = 10;
+
+template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
+[[gnu::always_inline]] inline void run_leaf_frame(const Input& in, int32_t stride, Real* dst,
+                                                  int32_t count, int32_t blocks,
+                                                  const int32_t* idx) {
+  if constexpr (M <= inlined_frame_radix)
+    leaf_frame_body<Real, M, Forward, Input, Pitch>(in, stride, dst, count, blocks, idx);
+  else
+    leaf_frame<Real, M, Forward, Input, Pitch>(in, stride, dst, count, blocks, idx);
+}
+
 template <class Real, int32_t M, bool Forward>
 void leaf(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
           const int32_t* idx) {
-  leaf_frame<Real, M, Forward>(interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
+  run_leaf_frame<Real, M, Forward>(interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
 }
 
 // The leaf with rows padded to whole vectors (stage_from_whole_rows reads
@@ -268,14 +306,16 @@ void leaf(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blo
 template <class Real, int32_t M, bool Forward>
 void leaf_to_whole_rows(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
                         const int32_t* idx) {
-  leaf_frame<Real, M, Forward, interleaved_input<Real>, static_cast<int32_t>(whole_rows<Real>(M))>(
-      interleaved_input<Real>{src}, stride, dst, count, blocks, idx);
+  run_leaf_frame<Real, M, Forward, interleaved_input<Real>,
+                 static_cast<int32_t>(whole_rows<Real>(M))>(interleaved_input<Real>{src}, stride,
+                                                             dst, count, blocks, idx);
 }
 
 template <class Real, int32_t M, bool Forward>
 void split_leaf(const Real* src_re, const Real* src_im, int32_t stride, Real* dst, int32_t count,
                 int32_t blocks, const int32_t* idx) {
-  leaf_frame<Real, M, Forward>(split_input<Real>{src_re, src_im}, stride, dst, count, blocks, idx);
+  run_leaf_frame<Real, M, Forward>(split_input<Real>{src_re, src_im}, stride, dst, count, blocks,
+                                   idx);
 }
 
 }  // namespace wide_stage

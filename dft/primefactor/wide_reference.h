@@ -2,8 +2,10 @@
 // contract and table layout, for any radix: the leaf (first) stage from
 // interleaved or split input, the twiddled stage on interleaved stage data,
 // and the split outermost stage. They compute each butterfly as the
-// definition, a sum over the radix's roots, one complex value at a time,
-// and serve as the measure for the vector kernels of the same contracts.
+// definition, a sum over the radix's roots; the fixed radices one complex
+// value at a time (they serve as the measure for the vector kernels of
+// the same contracts), the generic radices above 16 with their outputs in
+// vector lanes (matrix_butterfly below), the same sums in the same order.
 //
 // Stage data are interleaved at every length. Twiddles t(k, j) = w^(j k)
 // of butterfly k and input j:
@@ -22,6 +24,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/simd.h"
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
@@ -71,30 +74,162 @@ inline void butterfly(const Real* y, Real* out, int32_t m, int64_t out_step) {
   }
 }
 
-// The same from a direct table's matrix (entry (j, l) at complex slot
-// m + j m + l).
+// The generic kernels' butterfly from a direct table's matrix (entry
+// (j, l) at complex slot m + j m + l), in 512-bit vectors whose lanes are
+// output frequencies: row j of the matrix is contiguous in l, so each
+// input point is two broadcasts and every vector of outputs one row load,
+// and up to four vectors of outputs share one pass over the inputs. Each
+// lane adds, for j in increasing order, the two rounded products of the
+// plain sum out_l += y_j w(j, l) and their difference or sum, as the
+// scalar form below them does; the inverse's conjugated root gives the
+// same values through the exact identities y1 (-s) = -(y1 s),
+// a - (-b) = a + b and -a + b = b - a. The last vector of a butterfly
+// masks its loads and stores to the outputs that exist.
+template <class Real>
+struct matrix_lanes;
+
+template <>
+struct matrix_lanes<float> {
+  using V = __m512;
+  static constexpr int32_t complex_lanes = 8;
+  static __mmask8 mask(int32_t count) { return static_cast<__mmask8>((1u << (count < 8 ? count : 8)) - 1); }
+  static V load(const float* at, int32_t count) {
+    return count >= 8 ? _mm512_loadu_ps(at) : _mm512_castpd_ps(_mm512_maskz_loadu_pd(mask(count), at));
+  }
+  static void store(float* at, V v, int32_t count) { _mm512_mask_storeu_pd(at, mask(count), _mm512_castps_pd(v)); }
+  static V splat(float x) { return _mm512_set1_ps(x); }
+  static V zero() { return _mm512_setzero_ps(); }
+  static V add(V a, V b) { return _mm512_add_ps(a, b); }
+  static V sub(V a, V b) { return _mm512_sub_ps(a, b); }
+  static V mul(V a, V b) { return _mm512_mul_ps(a, b); }
+  static V swap_pairs(V a) { return _mm512_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1)); }
+  static V real_from_imag_from(V re, V im) { return _mm512_mask_blend_ps(0xAAAA, re, im); }
+  // y w(j, l) for the root pairs w = (c, s) of the lanes: (y.re c - y.im s,
+  // y.re s + y.im c), every product rounded.
+  template <bool Forward>
+  static V term(const float* y, V w) {
+    const V a = mul(splat(y[0]), w), b = swap_pairs(mul(splat(y[1]), w));
+    return Forward ? real_from_imag_from(sub(a, b), add(a, b)) : real_from_imag_from(add(a, b), sub(b, a));
+  }
+  // The generic stages' twiddle y t (the inverse y conj(t)) of the lanes'
+  // points, every product rounded: (y.re c - y.im s, y.re s + y.im c).
+  template <bool Forward>
+  static V twiddled(V y, V t) {
+    if (!Forward) t = _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(t), _mm512_set1_epi64(INT64_MIN)));
+    const V a = mul(_mm512_moveldup_ps(y), t), b = mul(_mm512_movehdup_ps(y), swap_pairs(t));
+    return real_from_imag_from(sub(a, b), add(a, b));
+  }
+};
+
+template <>
+struct matrix_lanes<double> {
+  using V = __m512d;
+  static constexpr int32_t complex_lanes = 4;
+  static __mmask8 mask(int32_t count) { return static_cast<__mmask8>((1u << (count < 4 ? 2 * count : 8)) - 1); }
+  static V load(const double* at, int32_t count) {
+    return count >= 4 ? _mm512_loadu_pd(at) : _mm512_maskz_loadu_pd(mask(count), at);
+  }
+  static void store(double* at, V v, int32_t count) { _mm512_mask_storeu_pd(at, mask(count), v); }
+  static V splat(double x) { return _mm512_set1_pd(x); }
+  static V zero() { return _mm512_setzero_pd(); }
+  static V add(V a, V b) { return _mm512_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+  static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+  static V swap_pairs(V a) { return _mm512_permute_pd(a, 0x55); }
+  static V real_from_imag_from(V re, V im) { return _mm512_mask_blend_pd(0xaa, re, im); }
+  // The double terms keep the values these kernels have always given:
+  // one product of each part fused with the other, rounded one (forward
+  // y.re c - y.im s and y.re s + y.im c with y.re's products fused; the
+  // inverse y.re c + y.im s and y.im c - y.re s with the products by c
+  // fused).
+  template <bool Forward>
+  static V term(const double* y, V w) {
+    if (Forward) return _mm512_fmaddsub_pd(splat(y[0]), w, swap_pairs(mul(splat(y[1]), w)));
+    const V point = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(y))));  // (y.re, y.im)
+    return _mm512_fmsubadd_pd(point, _mm512_movedup_pd(w), mul(_mm512_permute_pd(w, 0xff), swap_pairs(point)));
+  }
+  // The twiddle as these kernels have always formed it: forward with
+  // y.re's products fused, the inverse (y conj(t)) with every product
+  // rounded.
+  template <bool Forward>
+  static V twiddled(V y, V t) {
+    const V re = _mm512_movedup_pd(y), im = _mm512_permute_pd(y, 0xff);
+    if (Forward) return _mm512_fmaddsub_pd(re, t, swap_pairs(mul(im, t)));
+    const V conjugate = _mm512_castsi512_pd(
+        _mm512_xor_si512(_mm512_castpd_si512(t), _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN)));
+    const V a = mul(re, conjugate), b = mul(im, swap_pairs(conjugate));
+    return real_from_imag_from(sub(a, b), add(a, b));
+  }
+};
+
+// Outputs l0 .. l0 + count - 1 (count > (G - 1) lanes) into G vectors.
+template <class Real, bool Forward, int G>
+[[gnu::always_inline]] inline void matrix_group(const Real* y, int32_t m, const Real* matrix, int32_t l0,
+                                                int32_t count, typename matrix_lanes<Real>::V (&out)[G]) {
+  using L = matrix_lanes<Real>;
+  constexpr int32_t C = L::complex_lanes;
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) out[g] = L::zero();
+  for (int32_t j = 0; j < m; ++j) {
+    const Real* row = matrix + 2 * (int64_t{j} * m + l0);
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g)
+      out[g] = L::add(out[g], L::template term<Forward>(y + 2 * j, L::load(row + 2 * C * g, count - C * g)));
+  }
+}
+
+// out_l for l < m: contiguous outputs (out_step 1) leave as masked vector
+// stores, strided ones through `store(l, re, im)`.
+template <class Real, bool Forward, class Vectors>
+inline void matrix_butterfly_groups(const Real* y, int32_t m, const Real* dir, Vectors take) {
+  using L = matrix_lanes<Real>;
+  using V = typename L::V;
+  constexpr int32_t C = L::complex_lanes;
+  const Real* matrix = dir + 2 * int64_t{m};
+  for (int32_t l0 = 0; l0 < m; l0 += 4 * C) {
+    const int32_t count = m - l0 < 4 * C ? m - l0 : 4 * C;
+    const auto run = [&]<int G>() {
+      V out[G];
+      matrix_group<Real, Forward, G>(y, m, matrix, l0, count, out);
+      take(l0, count, out, G);
+    };
+    switch ((count + C - 1) / C) {
+      case 1: run.template operator()<1>(); break;
+      case 2: run.template operator()<2>(); break;
+      case 3: run.template operator()<3>(); break;
+      default: run.template operator()<4>(); break;
+    }
+  }
+}
+
 // store(l, re, im) takes output l.
 template <class Real, bool Forward, class Store>
 inline void matrix_butterfly(const Real* y, int32_t m, const Real* dir, Store store) {
-  const Real* matrix = dir + 2 * int64_t{m};
-  for (int32_t l = 0; l < m; ++l) {
-    Real re = 0, im = 0;
-    for (int32_t j = 0; j < m; ++j) {
-      const Real* root = matrix + 2 * (int64_t{j} * m + l);
-      const Real c = root[0], s = Forward ? root[1] : -root[1];
-      re += y[2 * j] * c - y[2 * j + 1] * s;
-      im += y[2 * j] * s + y[2 * j + 1] * c;
-    }
-    store(l, re, im);
-  }
+  using L = matrix_lanes<Real>;
+  using V = typename L::V;
+  constexpr int32_t C = L::complex_lanes;
+  matrix_butterfly_groups<Real, Forward>(y, m, dir, [&](int32_t l0, int32_t count, const V* out, int vectors) {
+    alignas(64) Real values[8 * C];
+    for (int g = 0; g < vectors; ++g) L::store(values + 2 * C * g, out[g], C);
+    for (int32_t l = 0; l < count; ++l) store(l0 + l, values[2 * l], values[2 * l + 1]);
+  });
 }
 
 template <class Real, bool Forward>
 inline void matrix_butterfly(const Real* y, Real* out, int32_t m, int64_t out_step,
                              const Real* dir) {
-  matrix_butterfly<Real, Forward>(y, m, dir, [&](int32_t l, Real re, Real im) {
-    out[2 * l * out_step] = re;
-    out[2 * l * out_step + 1] = im;
+  using L = matrix_lanes<Real>;
+  using V = typename L::V;
+  constexpr int32_t C = L::complex_lanes;
+  if (out_step != 1) {
+    matrix_butterfly<Real, Forward>(y, m, dir, [&](int32_t l, Real re, Real im) {
+      out[2 * l * out_step] = re;
+      out[2 * l * out_step + 1] = im;
+    });
+    return;
+  }
+  matrix_butterfly_groups<Real, Forward>(y, m, dir, [&](int32_t l0, int32_t count, const V* vectors, int n) {
+    for (int g = 0; g < n; ++g) L::store(out + 2 * (l0 + C * g), vectors[g], count - C * g);
   });
 }
 
@@ -106,6 +241,15 @@ inline void twiddle(Real* y, const Real* t) {
   const Real im = y[0] * s + y[1] * c;
   y[0] = re;
   y[1] = im;
+}
+
+// y_j t_j for j < m, the twiddles of one butterfly of a generic stage.
+template <class Real, bool Forward>
+inline void twiddle_row(Real* y, const Real* t, int32_t m) {
+  using L = matrix_lanes<Real>;
+  constexpr int32_t C = L::complex_lanes;
+  for (int32_t j = 0; j < m; j += C)
+    L::store(y + 2 * j, L::template twiddled<Forward>(L::load(y + 2 * j, m - j), L::load(t + 2 * j, m - j)), m - j);
 }
 
 template <int32_t Lanes>
@@ -226,8 +370,8 @@ void generic_stage(const Real* src, Real* dst, int32_t m, int32_t r, const void*
     for (int32_t j = 0; j < m; ++j) {
       y[2 * j] = src[2 * (k + j * int64_t{r})];
       y[2 * j + 1] = src[2 * (k + j * int64_t{r}) + 1];
-      twiddle<Real, Forward>(y + 2 * j, tw + 2 * (m * k + j));
     }
+    twiddle_row<Real, Forward>(y, tw + 2 * (int64_t{m} * k), m);
     matrix_butterfly<Real, Forward>(y, dst + 2 * k, m, r, static_cast<const Real*>(dir));
   }
 }
@@ -241,8 +385,8 @@ void generic_split_outer(const Real* src, Real* dst_re, Real* dst_im, int32_t m,
     for (int32_t j = 0; j < m; ++j) {
       y[2 * j] = src[2 * (k + j * int64_t{r})];
       y[2 * j + 1] = src[2 * (k + j * int64_t{r}) + 1];
-      twiddle<Real, Forward>(y + 2 * j, tw + 2 * (m * k + j));
     }
+    twiddle_row<Real, Forward>(y, tw + 2 * (int64_t{m} * k), m);
     matrix_butterfly<Real, Forward>(y, m, static_cast<const Real*>(dir),
                                     [&](int32_t l, Real re, Real im) {
                                       dst_re[k + l * int64_t{r}] = re;

@@ -115,13 +115,6 @@ template <class Real, int32_t M, bool Forward, bool WholeRows = false>
   });
 }
 
-// Whether the one-block form splits each twiddle where it is used: double
-// precision, where the split pairs held across the butterfly spilled
-// (radix 10 at 60 points: about a sixth of the transform); single
-// precision measured no gain (its 60 points a few percent slower) and keeps
-// the split once per group.
-template <class Real>
-inline constexpr bool split_where_used = sizeof(Real) == 8;
 
 // A group's twiddles split for the products: duplicated real parts, and
 // duplicated imaginary parts with the real lanes' signs flipped (the form
@@ -138,25 +131,27 @@ template <class Real, int32_t M, class V>
 }
 
 // Twiddled stage over input rows in_pitch apart (r, or whole_rows(r) for a
-// padded leaf's rows): one block runs its lane groups in turn (in double
-// precision splitting each twiddle where it is used); several blocks take
+// padded leaf's rows): one block runs its lane groups in turn, splitting
+// each twiddle where it is used (the split pairs held across the butterfly
+// spilled: in double precision radix 10 at 60 points, about a sixth of the
+// transform; in single precision split where used made 60, 70 and 240
+// points about a tenth faster); several blocks take
 // the lane groups outside and the blocks inside, so that each group's
 // twiddles are loaded and split once for all blocks.
 template <class Real, int32_t M, bool Forward, bool WholeRows>
-void stage_rows(const Real* src, int64_t in_pitch, Real* dst, int32_t r, int32_t blocks,
-                const void* twiddles) {
+[[gnu::always_inline]] inline void stage_rows_body(const Real* src, int64_t in_pitch, Real* dst,
+                                                   int32_t r, int32_t blocks,
+                                                   const void* twiddles) {
   using V = typename vector_of<Real>::type;
   constexpr int32_t L = lanes<Real>;
   const auto* tw = static_cast<const Real*>(twiddles);
   const int64_t in_size = M * in_pitch, out_size = int64_t{M} * r;
-  if constexpr (split_where_used<Real>) {
-    if (blocks == 1) {
-      for (int64_t k = 0; k < r; k += L)
-        single_block_group<Real, M, Forward, WholeRows>(src + 2 * k, in_pitch, dst + 2 * k, r,
-                                                        lane_mask<Real>(r - k < L ? r - k : L),
-                                                        tw + 2 * int64_t{L} * (M - 1) * (k / L));
-      return;
-    }
+  if (blocks == 1) {
+    for (int64_t k = 0; k < r; k += L)
+      single_block_group<Real, M, Forward, WholeRows>(src + 2 * k, in_pitch, dst + 2 * k, r,
+                                                      lane_mask<Real>(r - k < L ? r - k : L),
+                                                      tw + 2 * int64_t{L} * (M - 1) * (k / L));
+    return;
   }
   for (int64_t k = 0; k < r; k += L) {
     const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
@@ -169,9 +164,30 @@ void stage_rows(const Real* src, int64_t in_pitch, Real* dst, int32_t r, int32_t
   }
 }
 
+template <class Real, int32_t M, bool Forward, bool WholeRows>
+void stage_rows(const Real* src, int64_t in_pitch, Real* dst, int32_t r, int32_t blocks,
+                const void* twiddles) {
+  stage_rows_body<Real, M, Forward, WholeRows>(src, in_pitch, dst, r, blocks, twiddles);
+}
+
+// Each stage kernel is the only caller of its loop, which is inlined into
+// it up to this radix (a call layer less per stage); the larger
+// butterflies keep a loop of their own, where inlined they spilled more.
+inline constexpr int32_t inlined_stage_radix = 10;
+
+template <class Real, int32_t M, bool Forward, bool WholeRows>
+[[gnu::always_inline]] inline void run_stage_rows(const Real* src, int64_t in_pitch, Real* dst,
+                                                  int32_t r, int32_t blocks,
+                                                  const void* twiddles) {
+  if constexpr (M <= inlined_stage_radix)
+    stage_rows_body<Real, M, Forward, WholeRows>(src, in_pitch, dst, r, blocks, twiddles);
+  else
+    stage_rows<Real, M, Forward, WholeRows>(src, in_pitch, dst, r, blocks, twiddles);
+}
+
 template <class Real, int32_t M, bool Forward>
 void stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* twiddles) {
-  stage_rows<Real, M, Forward, false>(src, r, dst, r, blocks, twiddles);
+  run_stage_rows<Real, M, Forward, false>(src, r, dst, r, blocks, twiddles);
 }
 
 // Rows padded to whole vectors: what a leaf writes for the stage above it
@@ -193,7 +209,7 @@ constexpr int64_t whole_rows(int64_t r) {
 template <class Real, int32_t M, bool Forward>
 void stage_from_whole_rows(const Real* src, Real* dst, int32_t r, int32_t blocks,
                            const void* twiddles) {
-  stage_rows<Real, M, Forward, true>(src, whole_rows<Real>(r), dst, r, blocks, twiddles);
+  run_stage_rows<Real, M, Forward, true>(src, whole_rows<Real>(r), dst, r, blocks, twiddles);
 }
 
 // Complex lanes at a step of `step` complex values: gather and scatter

@@ -99,10 +99,11 @@ inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
 // and the inverse's reversal and the split path's change of storage ride
 // along with the products here instead of costing passes of their own.
 // The SSE builds' interleaved multiplies are loops of their own, as short
-// as these passes, and stay. The 512-bit builds keep the primitive calls
-// and scalar loops they were measured with.
-inline constexpr bool own_interleaved_passes = build::vector_bits == 256;
-inline constexpr bool own_split_passes = build::vector_bits < 512;
+// as these passes, and stay. The 512-bit builds take the passes too:
+// their split and real products were scalar loops (split 10007 a tenth
+// slower), and each pass forms the primitives' products in their order.
+inline constexpr bool own_interleaved_passes = build::vector_bits >= 256;
+inline constexpr bool own_split_passes = true;
 
 // Vector types as template arguments lose their alignment attributes; the
 // passes only need their lane counts.

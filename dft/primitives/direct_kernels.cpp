@@ -13,7 +13,7 @@
 
 #include "common/build_tag.h"
 #if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
-#include <immintrin.h>
+#include "common/simd.h"
 #endif
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/element_access.h"
@@ -432,12 +432,14 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
 template <class T>
 struct point_ops;
 
-// A single-precision point is the low half of a 128-bit vector.
+// A single-precision point is the low half of a 128-bit vector, moved by
+// the contract's 8-byte forms: a caller's complex float needs only a
+// float's alignment.
 template <>
 struct point_ops<float> {
   using P = __m128;
-  static P load(const float* at) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at))); }
-  static void store(float* at, P p) { _mm_store_sd(reinterpret_cast<double*>(at), _mm_castps_pd(p)); }
+  static P load(const float* at) { return _mm_castpd_ps(simd::load_low_half(at)); }
+  static void store(float* at, P p) { simd::store_low_half(at, _mm_castps_pd(p)); }
   static void store_record(float* at, P sum, P difference) { _mm_storeu_ps(at, _mm_movelh_ps(sum, difference)); }
   static P add(P a, P b) { return _mm_add_ps(a, b); }
   static P sub(P a, P b) { return _mm_sub_ps(a, b); }

@@ -116,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Row strides above n and offsets off the line.
         Square2d{"double_20_ld23", d, 20, 23}, Square2d{"single_64_ld70_offset3", s, 64, 70, 3},
         Square2d{"double_184_ld190_offset1_team2", d, 184, 190, 1, true, 2},
-        Square2d{"double_64_offset2", d, 64, 0, 2}),
+        Square2d{"double_64_offset2", d, 64, 0, 2},
+        // Rows a multiple of 4 KiB apart: moves of their own.
+        Square2d{"single_64_ld512", s, 64, 512}, Square2d{"single_32_ld1024_offset1_team2", s, 32, 1024, 1, true, 2},
+        Square2d{"double_32_ld256", d, 32, 256}, Square2d{"double_16_ld512_offset3_team2", d, 16, 512, 3, false, 2}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SquareTwoDimDeclines, Table) {

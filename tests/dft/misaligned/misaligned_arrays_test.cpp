@@ -312,9 +312,10 @@ std::vector<Entry> primitive_entries(const Build& b) {
   t.push_back(value_first_sf(b, "kvqsMulC_32sc_ISfs", kvq_32sc{3, -4}, s32c));
   // Transforms: lengths that reach the kernels, the in-cache cores, the
   // direct, prime-factor and convolution DFTs and (order 18) the large FFT
-  // with its bit reversal.
+  // with its bit reversal. The direct kernel takes 17 in every build and 53
+  // in the 512-bit builds only (the convolution elsewhere).
   const std::vector<int32_t> orders = {4, 64, 1024, 1 << 18};
-  const std::vector<int32_t> dft_lengths = {7, 60, 97, 1000};
+  const std::vector<int32_t> dft_lengths = {7, 17, 53, 60, 97, 1000};
   for (const auto& [p, c, r] : std::vector<std::tuple<std::string, Array, Array>>{
            {"32f", f32c, f32}, {"64f", f64c, f64}}) {
     const std::string cc = p + "c";

@@ -1,0 +1,655 @@
+// Direct DFT kernels of the 512-bit builds: the same definition, folding
+// and summation order as the other builds' kernels (direct_kernels.cpp),
+// with the outputs of a block in the lanes of 512-bit vectors. A block is
+// eight output frequencies k0 .. k0 + 7; its roots w(j k) for one record j
+// come from the direct table held in registers (root_table below), and
+// the root numbers advance in vector registers (adding k and wrapping at
+// n names the same root as the table's wrap index). Each lane adds
+// exactly the terms of the scalar loop in its order, products rounded
+// first, so every result keeps the bits of the plain kernels these replace
+// in the 512-bit builds.
+//
+// Single precision holds a value and its partner component side by side
+// ((re, im) of P and Q, the real forward kernel's (R(k), I(k)) in Perm
+// order), so a block's outputs leave as whole interleaved vectors; double
+// keeps them apart, eight lanes a component, and interleaves at the end.
+// The last block of a length masks its stores to the outputs that exist;
+// its spare lanes walk valid root numbers and are dropped.
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primitives/dft_spec.h"
+#include "dft/primitives/element_access.h"
+
+// Vector types as template arguments lose their alignment attributes; the
+// sums only need the type identity.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace {
+
+constexpr int32_t kBlock = 8;
+
+inline int32_t fold_count(int32_t n) { return n % 2 == 1 ? (n - 1) / 2 : n / 2 - 1; }
+
+inline int32_t block_count(int32_t m, int32_t k0) { return m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock; }
+
+// Root numbers r_i = (k0 + i) j mod n of a block's outputs, in 64-bit
+// lanes: `odd` for the next odd record j, `even` for j + 1. Two walks of
+// step 2k halve the chain of dependent additions a block's records wait
+// on; a sum past n wraps by the unsigned minimum of it and its difference
+// with n (below n the difference wraps to a huge value).
+struct block_walk {
+  __m512i odd, even, step;
+  const __m512i n;
+  static __m512i wrap(__m512i sum, __m512i n) { return _mm512_min_epu64(sum, _mm512_sub_epi64(sum, n)); }
+  block_walk(int32_t length, int32_t k0) : n(_mm512_set1_epi64(length)) {
+    __m512i k = _mm512_add_epi64(_mm512_set1_epi64(k0), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    // A block's spare lanes pass n, more than once when n < 8.
+    for (__mmask8 over = _mm512_cmpge_epi64_mask(k, n); over != 0; over = _mm512_cmpge_epi64_mask(k, n))
+      k = _mm512_mask_sub_epi64(k, over, k, n);
+    odd = k;
+    even = step = wrap(_mm512_add_epi64(k, k), n);
+  }
+  void advance() {
+    odd = wrap(_mm512_add_epi64(odd, step), n);
+    even = wrap(_mm512_add_epi64(even, step), n);
+  }
+};
+
+// Masks of the first `count` lanes of 64 or 32 bits.
+inline __mmask8 mask8(int32_t count) {
+  return static_cast<__mmask8>((1u << (count < 0 ? 0 : count > 8 ? 8 : count)) - 1);
+}
+inline __mmask16 mask16(int32_t count) { return static_cast<__mmask16>((1u << count) - 1); }
+
+// Every kernel is flattened: the root table and the sums must stay in
+// registers, which an out-of-line block or table would put on the stack.
+
+// The direct table's roots held in registers, sixteen to a segment of two
+// vectors: a block's roots for one record come from one two-vector
+// permutation per segment, a later segment overwriting the lanes whose
+// root number reaches it. A gather of eight roots costs about a dozen
+// cycles on the processors we run on, several times the permutations;
+// lengths of more than kSegments segments gather (Segments = 0): past
+// five segments the permutations cost more than the gathers. Single
+// precision keeps (cos, sin) pairs as 64-bit elements, double the
+// cosines and the sines apart. Only the n roots are read, through masked
+// loads.
+constexpr int kSegments = 5;
+
+template <class T, int Segments>
+struct root_table;
+
+template <int Segments>
+struct root_table<float, Segments> {
+  __m512d pairs[Segments > 0 ? 2 * Segments : 1];
+  const void* roots;
+  root_table(int32_t n, const float* table) : roots(table) {
+    for (int q = 0; q < 2 * Segments; ++q) pairs[q] = _mm512_maskz_loadu_pd(mask8(n - 8 * q), table + 16 * q);
+  }
+  __m512 at(__m512i r) const {
+    if constexpr (Segments == 0) {
+      return _mm512_castpd_ps(_mm512_i64gather_pd(r, roots, 8));
+    } else {
+      __m512d v = _mm512_permutex2var_pd(pairs[0], r, pairs[1]);
+#pragma GCC unroll 4
+      for (int s = 1; s < Segments; ++s)
+        v = _mm512_mask_mov_pd(v, _mm512_cmpge_epi64_mask(r, _mm512_set1_epi64(16 * s)),
+                               _mm512_permutex2var_pd(pairs[2 * s], r, pairs[2 * s + 1]));
+      return _mm512_castpd_ps(v);
+    }
+  }
+};
+
+template <int Segments>
+struct root_table<double, Segments> {
+  __m512d cosines[Segments > 0 ? 2 * Segments : 1], sines[Segments > 0 ? 2 * Segments : 1];
+  const double* roots;
+  root_table(int32_t n, const double* table) : roots(table) {
+    const __m512i real_parts = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m512i imaginary_parts = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+    for (int q = 0; q < 2 * Segments; ++q) {
+      const int32_t count = n - 8 * q;
+      const __m512d low = _mm512_maskz_loadu_pd(mask8(2 * count), table + 16 * q);
+      const __m512d high = _mm512_maskz_loadu_pd(mask8(2 * count - 8), table + 16 * q + 8);
+      cosines[q] = _mm512_permutex2var_pd(low, real_parts, high);
+      sines[q] = _mm512_permutex2var_pd(low, imaginary_parts, high);
+    }
+  }
+  void at(__m512i r, __m512d& cosine, __m512d& sine) const {
+    if constexpr (Segments == 0) {
+      const __m512i position = _mm512_add_epi64(r, r);
+      cosine = _mm512_i64gather_pd(position, roots, 8);
+      sine = _mm512_i64gather_pd(position, roots + 1, 8);
+    } else {
+      cosine = _mm512_permutex2var_pd(cosines[0], r, cosines[1]);
+      sine = _mm512_permutex2var_pd(sines[0], r, sines[1]);
+#pragma GCC unroll 4
+      for (int s = 1; s < Segments; ++s) {
+        const __mmask8 reached = _mm512_cmpge_epi64_mask(r, _mm512_set1_epi64(16 * s));
+        cosine = _mm512_mask_mov_pd(cosine, reached, _mm512_permutex2var_pd(cosines[2 * s], r, cosines[2 * s + 1]));
+        sine = _mm512_mask_mov_pd(sine, reached, _mm512_permutex2var_pd(sines[2 * s], r, sines[2 * s + 1]));
+      }
+    }
+  }
+};
+
+// Runs f.template operator()<Segments>() for the length's table.
+template <class F>
+inline void with_root_table(int32_t n, F f) {
+  switch ((n + 15) / 16) {
+    case 0:
+    case 1: return f.template operator()<1>();
+    case 2: return f.template operator()<2>();
+    case 3: return f.template operator()<3>();
+    case 4: return f.template operator()<4>();
+    case 5: return f.template operator()<kSegments>();
+    default: return f.template operator()<0>();
+  }
+}
+
+inline __m512 add(__m512 a, __m512 b) { return _mm512_add_ps(a, b); }
+inline __m512d add(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
+inline void zero(__m512& v) { v = _mm512_setzero_ps(); }
+inline void zero(__m512d& v) { v = _mm512_setzero_pd(); }
+
+// A record pair of two floats in every 64-bit lane.
+inline __m512 broadcast_pair(const float* at) {
+  return _mm512_castpd_ps(_mm512_broadcastsd_pd(_mm_load_sd(reinterpret_cast<const double*>(at))));
+}
+
+// The block's sums over the records j = 1 .. m, from `start`: with paired
+// partial sums (the start and the odd records, the even records, added
+// after the largest even count, the last odd record after that) or one
+// running sum. The sums pass by value so that they stay in registers.
+template <int A, class V>
+struct sums {
+  V v[A];
+};
+
+template <bool Paired, int A, class V, class Step>
+inline sums<A, V> dot_records(int32_t m, block_walk& walk, sums<A, V> start, Step step) {
+  sums<A, V> even;
+#pragma GCC unroll 4
+  for (int a = 0; a < A; ++a) zero(even.v[a]);
+  for (int32_t j = 1; j + 1 <= m; j += 2) {
+    start = step(start, j, walk.odd);
+    if (Paired)
+      even = step(even, j + 1, walk.even);
+    else
+      start = step(start, j + 1, walk.even);
+    walk.advance();
+  }
+  if (Paired) {
+#pragma GCC unroll 4
+    for (int a = 0; a < A; ++a) start.v[a] = add(start.v[a], even.v[a]);
+  }
+  if (m & 1) start = step(start, m, walk.odd);
+  return start;
+}
+
+// The complex kernels' sums of a block: P (start plus cosines times the
+// records' sums) and Q (sines times their differences). Records: s.re,
+// s.im, d.re, d.im for pair j at 4(j-1). Single precision as (re, im)
+// pairs, paired partial sums; double as real and imaginary parts apart,
+// one running sum.
+template <class T>
+struct complex_block;
+
+template <>
+struct complex_block<float> {
+  __m512 p, q;
+  template <int Segments>
+  complex_block(const root_table<float, Segments>& roots, int32_t n, int32_t m, int32_t k0, const float* records,
+                __m128 starts) {
+    block_walk walk(n, k0);
+    sums<2, __m512> init;
+    init.v[0] = _mm512_broadcast_f32x4(starts);
+    init.v[1] = _mm512_setzero_ps();
+    const auto step = [&](sums<2, __m512> s, int32_t j, __m512i r) {
+      const __m512 pairs = roots.at(r);
+      const float* record = records + 4 * (j - 1);
+      s.v[0] = _mm512_add_ps(s.v[0], _mm512_mul_ps(_mm512_moveldup_ps(pairs), broadcast_pair(record)));
+      s.v[1] = _mm512_add_ps(s.v[1], _mm512_mul_ps(_mm512_movehdup_ps(pairs), broadcast_pair(record + 2)));
+      return s;
+    };
+    const sums<2, __m512> out = dot_records<true>(m, walk, init, step);
+    p = out.v[0];
+    q = out.v[1];
+  }
+  // X(k) = P + iQ (i Q = (-Q.im, Q.re)) and X(n - k) = P - iQ, each part
+  // one addition or subtraction as the scalar kernel forms it.
+  void outputs(__m512& plus, __m512& minus) const {
+    const __m512 swapped = _mm512_permute_ps(q, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m512 difference = _mm512_sub_ps(p, swapped), sum = _mm512_add_ps(p, swapped);
+    plus = _mm512_mask_blend_ps(0xAAAA, difference, sum);
+    minus = _mm512_mask_blend_ps(0xAAAA, sum, difference);
+  }
+};
+
+template <>
+struct complex_block<double> {
+  __m512d p_re, p_im, q_re, q_im;
+  template <int Segments>
+  complex_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0, const double* records,
+                __m128d low, __m128d high) {
+    block_walk walk(n, k0);
+    sums<4, __m512d> init;
+    // Blocks start at odd k: even lanes take `low`, odd lanes `high`.
+    init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(low)), _mm512_set1_pd(_mm_cvtsd_f64(high)));
+    init.v[1] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(low, low))),
+                                     _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(high, high))));
+    init.v[2] = init.v[3] = _mm512_setzero_pd();
+    const auto step = [&](sums<4, __m512d> s, int32_t j, __m512i r) {
+      __m512d cosine, sine;
+      roots.at(r, cosine, sine);
+      const double* record = records + 4 * (j - 1);
+      s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
+      s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(cosine, _mm512_set1_pd(record[1])));
+      s.v[2] = _mm512_add_pd(s.v[2], _mm512_mul_pd(sine, _mm512_set1_pd(record[2])));
+      s.v[3] = _mm512_add_pd(s.v[3], _mm512_mul_pd(sine, _mm512_set1_pd(record[3])));
+      return s;
+    };
+    const sums<4, __m512d> out = dot_records<false>(m, walk, init, step);
+    p_re = out.v[0];
+    p_im = out.v[1];
+    q_re = out.v[2];
+    q_im = out.v[3];
+  }
+  // Real and imaginary parts of X(k) = P + iQ and X(n - k) = P - iQ.
+  void outputs(__m512d& plus_re, __m512d& plus_im, __m512d& minus_re, __m512d& minus_im) const {
+    plus_re = _mm512_sub_pd(p_re, q_im);
+    plus_im = _mm512_add_pd(p_im, q_re);
+    minus_re = _mm512_add_pd(p_re, q_im);
+    minus_im = _mm512_sub_pd(p_im, q_re);
+  }
+};
+
+// Index vectors over the lanes of a block's values (64-bit lanes, or the
+// sixteen of two vectors): lane L takes value count-1-L, so that the last
+// output, whose position n - k is the lowest, leads.
+inline __m512i reversed_lanes(int32_t count) {
+  return _mm512_and_si512(_mm512_add_epi64(_mm512_set1_epi64(count - 1), _mm512_setr_epi64(0, -1, -2, -3, -4, -5, -6, -7)),
+                          _mm512_set1_epi64(7));
+}
+// Real and imaginary parts, apart in two vectors, as (re, im) pairs of the
+// values 4 half .. 4 half + 3 of the block, or of the reversed block.
+inline __m512i paired_lanes(int half) {
+  return _mm512_add_epi64(_mm512_set1_epi64(4 * half), _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11));
+}
+inline __m512i paired_reversed_lanes(int32_t count, int half) {
+  const __m512i value = _mm512_and_si512(
+      _mm512_add_epi64(_mm512_set1_epi64(count - 1 - 4 * half), _mm512_setr_epi64(0, 0, -1, -1, -2, -2, -3, -3)),
+      _mm512_set1_epi64(7));
+  return _mm512_or_si512(value, _mm512_setr_epi64(0, 8, 0, 8, 0, 8, 0, 8));
+}
+
+// The fold: records s = x(j) + x(n-j), d = x(j) - x(n-j) of pairs j = 1..m
+// (two components of a point in the low half of a 128-bit vector), X(0)
+// and, for even n, X(n/2) from the alternating recurrence; then the start
+// values of a block (x(0) - h at the odd k of its even lanes, x(0) + h at
+// the even k, h = x(n/2) for even n). Load and store take a point index.
+template <class P>
+struct point_ops;
+
+template <>
+struct point_ops<float> {
+  using V = __m128;
+  static V add(V a, V b) { return _mm_add_ps(a, b); }
+  static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V negate(V a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+  static V zero() { return _mm_setzero_ps(); }
+  static void store_record(float* at, V sum, V difference) { _mm_storeu_ps(at, _mm_movelh_ps(sum, difference)); }
+  static __m128 starts(V low, V high) { return _mm_movelh_ps(low, high); }
+};
+
+template <>
+struct point_ops<double> {
+  using V = __m128d;
+  static V add(V a, V b) { return _mm_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+  static V negate(V a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+  static V zero() { return _mm_setzero_pd(); }
+  static void store_record(double* at, V sum, V difference) {
+    _mm_storeu_pd(at, sum);
+    _mm_storeu_pd(at + 2, difference);
+  }
+  struct pair {
+    V low, high;
+  };
+  static pair starts(V low, V high) { return {low, high}; }
+};
+
+// Interleaved points: x(i) at src + 2i.
+// The caller's arrays may start at any byte: points move through unaligned
+// forms.
+inline __m128 load_point(const float* src, int32_t i) { return _mm_castsi128_ps(_mm_loadu_si64(src + 2 * i)); }
+inline __m128d load_point(const double* src, int32_t i) { return _mm_loadu_pd(src + 2 * i); }
+inline void store_point(float* dst, int32_t i, __m128 v) { _mm_storeu_si64(dst + 2 * i, _mm_castps_si128(v)); }
+inline void store_point(double* dst, int32_t i, __m128d v) { _mm_storeu_pd(dst + 2 * i, v); }
+// Split points: x(i) = (re[i], im[i]).
+inline __m128 load_point(const float* re, const float* im, int32_t i) {
+  return _mm_unpacklo_ps(_mm_set_ss(read_element(re + i)), _mm_set_ss(read_element(im + i)));
+}
+inline __m128d load_point(const double* re, const double* im, int32_t i) {
+  return _mm_unpacklo_pd(_mm_set_sd(read_element(re + i)), _mm_set_sd(read_element(im + i)));
+}
+inline void store_point(float* re, float* im, int32_t i, __m128 v) {
+  write_element(re + i, _mm_cvtss_f32(v));
+  write_element(im + i, _mm_cvtss_f32(_mm_movehdup_ps(v)));
+}
+inline void store_point(double* re, double* im, int32_t i, __m128d v) {
+  write_element(re + i, _mm_cvtsd_f64(v));
+  write_element(im + i, _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+}
+
+template <class T, class Load, class Store>
+auto complex_fold(int32_t n, T* records, Load load, Store store) {
+  using ops = point_ops<T>;
+  using V = typename ops::V;
+  const int32_t m = fold_count(n);
+  const bool even = n % 2 == 0;
+  const V x0 = load(0);
+  const V h = even ? load(n / 2) : ops::zero();
+  V total = even ? ops::add(x0, h) : x0;
+  V alternating = x0;
+  for (int32_t j = 1; j <= m; ++j) {
+    const V a = load(j), b = load(n - j);
+    const V sum = ops::add(a, b);
+    ops::store_record(records + 4 * (j - 1), sum, ops::sub(a, b));
+    total = ops::add(total, sum);
+    if (even) alternating = ops::sub(sum, alternating);
+  }
+  store(0, total);
+  if (even && n > 1) {
+    V middle = ops::sub(alternating, h);
+    if (n % 4 == 0) middle = ops::negate(middle);
+    store(n / 2, middle);
+  }
+  const V low = even ? ops::sub(x0, h) : x0, high = even ? ops::add(x0, h) : x0;
+  return ops::starts(low, high);
+}
+
+[[gnu::flatten]] void interleaved(const float* src, float* dst, int32_t n, int dir, const void* table, void* work) {
+  auto* records = static_cast<float*>(work);
+  const __m128 starts = complex_fold<float>(
+      n, records, [&](int32_t i) { return load_point(src, i); },
+      [&](int32_t i, __m128 v) { store_point(dst, i, v); });
+  const int32_t m = fold_count(n);
+  const bool forward = dir == 1;
+  with_root_table(n, [&]<int Segments>() {
+    const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+    for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+      const complex_block<float> block(roots, n, m, k0, records, starts);
+      __m512 plus, minus;
+      block.outputs(plus, minus);
+      const int32_t count = block_count(m, k0);
+      const __m512d up = _mm512_castps_pd(forward ? plus : minus);
+      const __m512d down = _mm512_castps_pd(forward ? minus : plus);
+      _mm512_mask_storeu_pd(dst + 2 * k0, mask8(count), up);
+      _mm512_mask_storeu_pd(dst + 2 * (n - k0 - count + 1), mask8(count),
+                            _mm512_permutexvar_pd(reversed_lanes(count), down));
+    }
+  });
+}
+
+[[gnu::flatten]] void interleaved(const double* src, double* dst, int32_t n, int dir, const void* table, void* work) {
+  auto* records = static_cast<double*>(work);
+  const auto starts = complex_fold<double>(
+      n, records, [&](int32_t i) { return load_point(src, i); },
+      [&](int32_t i, __m128d v) { store_point(dst, i, v); });
+  const int32_t m = fold_count(n);
+  const bool forward = dir == 1;
+  with_root_table(n, [&]<int Segments>() {
+    const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+    for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+      const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
+      __m512d plus_re, plus_im, minus_re, minus_im;
+      block.outputs(plus_re, plus_im, minus_re, minus_im);
+      const int32_t count = block_count(m, k0);
+      const __m512d up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
+      const __m512d down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
+      double* low = dst + 2 * (n - k0 - count + 1);
+      for (int half = 0; half < 2; ++half) {
+        const __mmask8 mask = mask8(2 * (count - 4 * half));
+        _mm512_mask_storeu_pd(dst + 2 * (k0 + 4 * half), mask, _mm512_permutex2var_pd(up_re, paired_lanes(half), up_im));
+        _mm512_mask_storeu_pd(low + 8 * half, mask,
+                              _mm512_permutex2var_pd(down_re, paired_reversed_lanes(count, half), down_im));
+      }
+    }
+  });
+}
+
+[[gnu::flatten]] void split(const float* src_re, const float* src_im, float* dst_re, float* dst_im, int32_t n, int dir,
+           const void* table, void* work) {
+  auto* records = static_cast<float*>(work);
+  const __m128 starts = complex_fold<float>(
+      n, records, [&](int32_t i) { return load_point(src_re, src_im, i); },
+      [&](int32_t i, __m128 v) { store_point(dst_re, dst_im, i, v); });
+  const int32_t m = fold_count(n);
+  const bool forward = dir == 1;
+  // Real parts of the eight values in order, then imaginary parts; the
+  // reversed forms lead with the last value.
+  const __m512i parts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  with_root_table(n, [&]<int Segments>() {
+    const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+    for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+      const complex_block<float> block(roots, n, m, k0, records, starts);
+      __m512 plus, minus;
+      block.outputs(plus, minus);
+      const int32_t count = block_count(m, k0);
+      const __m512 up = _mm512_permutexvar_ps(parts, forward ? plus : minus);
+      const __m512i reversed = _mm512_and_si512(
+          _mm512_add_epi32(_mm512_set1_epi32(2 * (count - 1)),
+                           _mm512_setr_epi32(0, -2, -4, -6, -8, -10, -12, -14, 1, -1, -3, -5, -7, -9, -11, -13)),
+          _mm512_set1_epi32(15));
+      const __m512 down = _mm512_permutexvar_ps(reversed, forward ? minus : plus);
+      const int32_t low = n - k0 - count + 1;
+      _mm512_mask_storeu_ps(dst_re + k0, mask16(count), up);
+      _mm512_mask_storeu_ps(dst_im + k0, mask16(count), _mm512_shuffle_f32x4(up, up, _MM_SHUFFLE(3, 2, 3, 2)));
+      _mm512_mask_storeu_ps(dst_re + low, mask16(count), down);
+      _mm512_mask_storeu_ps(dst_im + low, mask16(count), _mm512_shuffle_f32x4(down, down, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+  });
+}
+
+[[gnu::flatten]] void split(const double* src_re, const double* src_im, double* dst_re, double* dst_im, int32_t n, int dir,
+           const void* table, void* work) {
+  auto* records = static_cast<double*>(work);
+  const auto starts = complex_fold<double>(
+      n, records, [&](int32_t i) { return load_point(src_re, src_im, i); },
+      [&](int32_t i, __m128d v) { store_point(dst_re, dst_im, i, v); });
+  const int32_t m = fold_count(n);
+  const bool forward = dir == 1;
+  with_root_table(n, [&]<int Segments>() {
+    const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+    for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+      const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
+      __m512d plus_re, plus_im, minus_re, minus_im;
+      block.outputs(plus_re, plus_im, minus_re, minus_im);
+      const int32_t count = block_count(m, k0);
+      const __m512i reversed = reversed_lanes(count);
+      const int32_t low = n - k0 - count + 1;
+      const __mmask8 mask = mask8(count);
+      _mm512_mask_storeu_pd(dst_re + k0, mask, forward ? plus_re : minus_re);
+      _mm512_mask_storeu_pd(dst_im + k0, mask, forward ? plus_im : minus_im);
+      _mm512_mask_storeu_pd(dst_re + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_re : plus_re));
+      _mm512_mask_storeu_pd(dst_im + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_im : plus_im));
+    }
+  });
+}
+
+// The real kernels' sums of a block, always paired: a = start plus cosines
+// times the records' first values, b = sines times their second (R(k) and
+// I(k) forward, the inverse's A and B). Records: two values for pair j at
+// 2(j-1). Single precision as (a, b) pairs, double apart.
+template <int Segments>
+inline __m512 real_block(const root_table<float, Segments>& roots, int32_t n, int32_t m, int32_t k0,
+                         const float* records, float low, float high) {
+  block_walk walk(n, k0);
+  sums<1, __m512> init;
+  init.v[0] = _mm512_broadcast_f32x4(_mm_setr_ps(low, 0.0f, high, 0.0f));
+  const auto step = [&](sums<1, __m512> s, int32_t j, __m512i r) {
+    const __m512 pairs = roots.at(r);
+    s.v[0] = _mm512_add_ps(s.v[0], _mm512_mul_ps(pairs, broadcast_pair(records + 2 * (j - 1))));
+    return s;
+  };
+  return dot_records<true>(m, walk, init, step).v[0];
+}
+
+template <int Segments>
+inline void real_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0,
+                       const double* records, double low, double high, __m512d& a, __m512d& b) {
+  block_walk walk(n, k0);
+  sums<2, __m512d> init;
+  init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(low), _mm512_set1_pd(high));
+  init.v[1] = _mm512_setzero_pd();
+  const auto step = [&](sums<2, __m512d> s, int32_t j, __m512i r) {
+    __m512d cosine, sine;
+    roots.at(r, cosine, sine);
+    const double* record = records + 2 * (j - 1);
+    s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
+    s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(sine, _mm512_set1_pd(record[1])));
+    return s;
+  };
+  const sums<2, __m512d> out = dot_records<true>(m, walk, init, step);
+  a = out.v[0];
+  b = out.v[1];
+}
+
+template <class T>
+[[gnu::flatten]] void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work) {
+  const int32_t m = fold_count(n);
+  const bool even = n % 2 == 0;
+  const T x0 = read_element(src);
+  const T h = even ? read_element(src + n / 2) : T(0);
+  T* records = static_cast<T*>(work);
+  T total = even ? x0 + h : x0;
+  T alternating = x0;
+  for (int32_t j = 1; j <= m; ++j) {
+    const T a = read_element(src + j), b = read_element(src + n - j);
+    const T s = a + b;
+    records[2 * (j - 1)] = s;
+    records[2 * (j - 1) + 1] = a - b;
+    total = total + s;
+    if (even) alternating = s - alternating;
+  }
+  write_element(dst, total);
+  if (n == 1) return;
+  const int32_t first = even ? 2 : 1;  // position of R(1) in Perm order
+  if (even) write_element(dst + 1, n % 4 == 0 ? -(alternating - h) : alternating - h);
+  const T low = even ? x0 - h : x0, high = even ? x0 + h : x0;
+  with_root_table(n, [&]<int Segments>() {
+    const root_table<T, Segments> roots(n, static_cast<const T*>(table));
+    for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+      const int32_t count = block_count(m, k0);
+      T* at = dst + first + 2 * (k0 - 1);
+      if constexpr (sizeof(T) == 4) {
+        _mm512_mask_storeu_pd(at, mask8(count), _mm512_castps_pd(real_block(roots, n, m, k0, records, low, high)));
+      } else {
+        __m512d re, im;
+        real_block(roots, n, m, k0, records, low, high, re, im);
+        for (int half = 0; half < 2; ++half)
+          _mm512_mask_storeu_pd(at + 8 * half, mask8(2 * (count - 4 * half)),
+                                _mm512_permutex2var_pd(re, paired_lanes(half), im));
+      }
+    }
+  });
+}
+
+template <class T>
+[[gnu::flatten]] void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work) {
+  const int32_t m = fold_count(n);
+  const bool even = n % 2 == 0;
+  const int32_t first = even ? 2 : 1;
+  const T r0 = read_element(src);
+  const T middle = even && n > 1 ? read_element(src + 1) : T(0);
+  T* records = static_cast<T*>(work);
+  T total = even ? r0 + middle : r0;
+  T alternating = r0;
+  for (int32_t j = 1; j <= m; ++j) {
+    const T re2 = T(2) * read_element(src + first + 2 * (j - 1));
+    const T im2 = T(2) * read_element(src + first + 2 * (j - 1) + 1);
+    records[2 * (j - 1)] = re2;
+    records[2 * (j - 1) + 1] = im2;
+    total = total + re2;
+    if (even) alternating = re2 - alternating;
+  }
+  write_element(dst, total);
+  if (n == 1) return;
+  if (even) write_element(dst + n / 2, n % 4 == 0 ? -(alternating - middle) : alternating - middle);
+  const T low = even ? r0 - middle : r0, high = even ? r0 + middle : r0;
+  // x(k) = A + B, x(n - k) = A - B, the differences reversed.
+  with_root_table(n, [&]<int Segments>() {
+    const root_table<T, Segments> roots(n, static_cast<const T*>(table));
+    for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
+      const int32_t count = block_count(m, k0);
+      T* up = dst + k0;
+      T* down = dst + n - k0 - count + 1;
+      if constexpr (sizeof(T) == 4) {
+        const __m512 pairs = real_block(roots, n, m, k0, records, low, high);
+        const __m512 swapped = _mm512_permute_ps(pairs, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m512 sum = _mm512_add_ps(pairs, swapped), difference = _mm512_sub_ps(pairs, swapped);
+        const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0);
+        const __m512i reversed = _mm512_and_si512(
+            _mm512_add_epi32(_mm512_set1_epi32(2 * (count - 1)),
+                             _mm512_setr_epi32(0, -2, -4, -6, -8, -10, -12, -14, 0, 0, 0, 0, 0, 0, 0, 0)),
+            _mm512_set1_epi32(15));
+        _mm512_mask_storeu_ps(up, mask16(count), _mm512_permutexvar_ps(evens, sum));
+        _mm512_mask_storeu_ps(down, mask16(count), _mm512_permutexvar_ps(reversed, difference));
+      } else {
+        __m512d a, b;
+        real_block(roots, n, m, k0, records, low, high, a, b);
+        _mm512_mask_storeu_pd(up, mask8(count), _mm512_add_pd(a, b));
+        _mm512_mask_storeu_pd(down, mask8(count), _mm512_permutexvar_pd(reversed_lanes(count), _mm512_sub_pd(a, b)));
+      }
+    }
+  });
+}
+
+}  // namespace
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+using namespace NXR_BUILD_NS;
+
+extern "C" {
+
+void NXR_DFT(ownscDft_Dir_32fc)(const float* src, float* dst, int32_t n, int dir, const void* table,
+                                void* work) {
+  interleaved(src, dst, n, dir, table, work);
+}
+void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int dir,
+                                const void* table, void* work) {
+  interleaved(src, dst, n, dir, table, work);
+}
+void NXR_DFT(ownscDft_Dir_32f)(const float* src_re, const float* src_im, float* dst_re,
+                               float* dst_im, int32_t n, int dir, const void* table, void* work) {
+  split(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+}
+void NXR_DFT(ownscDft_Dir_64f)(const double* src_re, const double* src_im, double* dst_re,
+                               double* dst_im, int32_t n, int dir, const void* table, void* work) {
+  split(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+}
+void NXR_DFT(ownsrDftFwd_Dir_32f)(const float* src, float* dst, int32_t n, const void* table,
+                                  void* work) {
+  real_forward(src, dst, n, table, work);
+}
+void NXR_DFT(ownsrDftFwd_Dir_64f)(const double* src, double* dst, int32_t n, const void* table,
+                                  void* work) {
+  real_forward(src, dst, n, table, work);
+}
+void NXR_DFT(ownsrDftInv_Dir_32f)(const float* src, float* dst, int32_t n, const void* table,
+                                  void* work) {
+  real_inverse(src, dst, n, table, work);
+}
+void NXR_DFT(ownsrDftInv_Dir_64f)(const double* src, double* dst, int32_t n, const void* table,
+                                  void* work) {
+  real_inverse(src, dst, n, table, work);
+}
+
+}  // extern "C"
