@@ -113,11 +113,14 @@ struct large_backend {
   // stride is far beyond what the hardware's stream detection follows.
   static constexpr int64_t rows_ahead = 8;
 
+  // Into the L2, not the L1: at the power-of-two row strides the rows of
+  // a walk share a few L1 sets, and lines fetched eight rows ahead into
+  // them evicted the rows being read (2^20 and 2^22 points 2-5 % faster).
   static void prefetch_span(const Real* p, int64_t reals) {
     const char* bytes = reinterpret_cast<const char*>(p);
     const int64_t length = reals * int64_t(sizeof(Real));
-    for (int64_t offset = 0; offset < length; offset += 64) __builtin_prefetch(bytes + offset, 0, 3);
-    __builtin_prefetch(bytes + length - 1, 0, 3);
+    for (int64_t offset = 0; offset < length; offset += 64) __builtin_prefetch(bytes + offset, 0, 2);
+    __builtin_prefetch(bytes + length - 1, 0, 2);
   }
 
   // Columns of a row-major source (row stride `stride` complex values) into

@@ -27,6 +27,7 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_split.h"
+#include "dft/primefactor/wide_depth_first.h"
 #include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_reference.h"
 #include "dft/primefactor/wide_stage.h"
@@ -134,15 +135,6 @@ inline void whole_leaf_index(const pf_factor* records, int32_t last, int32_t* in
   }
 }
 
-// The staging's ends once the leaf stage has run: the outermost stage as
-// before, no leaf.
-template <class Real>
-struct leaf_done_ends {
-  const complex_ends<Real>& ends;
-  void leaf(const plan_view&, int64_t, Real*, int32_t) const {}
-  void outermost(const plan_view& plan, const Real* s) const { ends.outermost(plan, s); }
-};
-
 // Breadth-first transforms whose leaf rows do not fill whole vectors (leaf
 // 3, 5, 6, 7, 9, 11, 13, 14, and 12 in single precision) run the leaf into
 // rows padded to whole vectors in the frame and the stage above it from
@@ -249,6 +241,7 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   const complex_kernels<Real>& set = complex_set<Real, Forward>;
   const int32_t last = spec.last_factor_index;
   if (breadth_first_transform<Real, Forward>(spec, src, dst, work)) return;
+  if (run_by_group_lanes<Real, Forward, fixed_radices>(spec, set, src, dst, work)) return;
   const int32_t blocks = whole_leaf_blocks(spec.factors, last);
   if (blocks == 0) {
     run_complex(spec, set, src, dst, work);
@@ -259,8 +252,7 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   whole_leaf_index(spec.factors, last, index);
   const complex_ends<Real> ends(set, src, dst);
   ends.leaf(plan_view{spec.factors, last, index, buffers.scratch}, 0, buffers.stages, blocks);
-  const leaf_done_ends<Real> rest{ends};
-  staging<Real, leaf_done_ends<Real>>(spec, set.stages, rest, buffers.scratch).run(buffers.stages);
+  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last).run(buffers.stages);
 }
 
 template <class Real, bool Forward>

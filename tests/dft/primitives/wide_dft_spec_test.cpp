@@ -377,6 +377,9 @@ const std::vector<int32_t> complex_lengths = {
     255,  288,  320,  336,  360,  384,  400,  432,  440,  448,  456,  480,  500,  504,  640,
     656,  720,  864,  960,  1000, 1248, 1280, 1458, 1728, 1920, 1960, 2916, 4116, 18,   146,
     150,  272,  1536, 2000, 2002, 2601, 5329, 6000, 6137, 10000, 100000,
+    // Depth-first leaves of 3 and 5 whose level above runs in the same
+    // pass: radices 4 over 3, 4 over 5, 3 over 3 and 3 over 5.
+    3072, 5120, 13824, 7680,
     // Convolution lengths: tbl_len_conv and powers of two above it.
     79,   158,  4093, 4099};
 
