@@ -16,6 +16,7 @@
 #include "common/simd.h"
 #endif
 #include "dft/primitives/dft_spec.h"
+#include "dft/primitives/direct_folds.h"
 #include "dft/primitives/element_access.h"
 
 namespace NXR_BUILD_NS {
@@ -239,7 +240,7 @@ inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 #endif
 }
 
-inline int32_t fold_count(int32_t n) { return n % 2 == 1 ? (n - 1) / 2 : n / 2 - 1; }
+using direct_folds::fold_count;
 
 // Complex kernel over an accessor (interleaved or split); `Paired` selects
 // the summation order of the precision.
@@ -304,23 +305,10 @@ template <class T>
 void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
-  const T x0 = read_element(src);
-  const T h = even ? read_element(src + n / 2) : T(0);
   T* records = static_cast<T*>(work);
-  T total = even ? x0 + h : x0;
-  T alternating = x0;
-  for (int32_t j = 1; j <= m; ++j) {
-    const T s = read_element(src + j) + read_element(src + n - j),
-            d = read_element(src + j) - read_element(src + n - j);
-    records[2 * (j - 1)] = s;
-    records[2 * (j - 1) + 1] = d;
-    total = total + s;
-    if (even) alternating = s - alternating;
-  }
-  write_element(dst, total);
-  if (n == 1) return;
+  T x0, h;
+  if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int first = even ? 2 : 1;  // position of R(1) in Perm order
-  if (even) write_element(dst + 1, n % 4 == 0 ? -(alternating - h) : alternating - h);
   const roots_view<T> roots(table, n);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[2][kBlock];
@@ -366,23 +354,9 @@ template <class T>
 void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
-  const int first = even ? 2 : 1;
-  const T r0 = read_element(src);
-  const T middle = even && n > 1 ? read_element(src + 1) : T(0);
   T* records = static_cast<T*>(work);
-  T total = even ? r0 + middle : r0;
-  T alternating = r0;
-  for (int32_t j = 1; j <= m; ++j) {
-    const T re2 = T(2) * read_element(src + first + 2 * (j - 1));
-    const T im2 = T(2) * read_element(src + first + 2 * (j - 1) + 1);
-    records[2 * (j - 1)] = re2;
-    records[2 * (j - 1) + 1] = im2;
-    total = total + re2;
-    if (even) alternating = re2 - alternating;
-  }
-  write_element(dst, total);
-  if (n == 1) return;
-  if (even) write_element(dst + n / 2, n % 4 == 0 ? -(alternating - middle) : alternating - middle);
+  T r0, middle;
+  if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
   const roots_view<T> roots(table, n);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[2][kBlock];

@@ -20,6 +20,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primitives/dft_spec.h"
+#include "dft/primitives/direct_folds.h"
 #include "dft/primitives/element_access.h"
 
 // Vector types as template arguments lose their alignment attributes; the
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int32_t kBlock = 8;
 
-inline int32_t fold_count(int32_t n) { return n % 2 == 1 ? (n - 1) / 2 : n / 2 - 1; }
+using direct_folds::fold_count;
 
 inline int32_t block_count(int32_t m, int32_t k0) { return m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock; }
 
@@ -524,23 +525,10 @@ template <class T>
 [[gnu::flatten]] void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
-  const T x0 = read_element(src);
-  const T h = even ? read_element(src + n / 2) : T(0);
   T* records = static_cast<T*>(work);
-  T total = even ? x0 + h : x0;
-  T alternating = x0;
-  for (int32_t j = 1; j <= m; ++j) {
-    const T a = read_element(src + j), b = read_element(src + n - j);
-    const T s = a + b;
-    records[2 * (j - 1)] = s;
-    records[2 * (j - 1) + 1] = a - b;
-    total = total + s;
-    if (even) alternating = s - alternating;
-  }
-  write_element(dst, total);
-  if (n == 1) return;
+  T x0, h;
+  if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int32_t first = even ? 2 : 1;  // position of R(1) in Perm order
-  if (even) write_element(dst + 1, n % 4 == 0 ? -(alternating - h) : alternating - h);
   const T low = even ? x0 - h : x0, high = even ? x0 + h : x0;
   with_root_table(n, [&]<int Segments>() {
     const root_table<T, Segments> roots(n, static_cast<const T*>(table));
@@ -564,23 +552,9 @@ template <class T>
 [[gnu::flatten]] void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
-  const int32_t first = even ? 2 : 1;
-  const T r0 = read_element(src);
-  const T middle = even && n > 1 ? read_element(src + 1) : T(0);
   T* records = static_cast<T*>(work);
-  T total = even ? r0 + middle : r0;
-  T alternating = r0;
-  for (int32_t j = 1; j <= m; ++j) {
-    const T re2 = T(2) * read_element(src + first + 2 * (j - 1));
-    const T im2 = T(2) * read_element(src + first + 2 * (j - 1) + 1);
-    records[2 * (j - 1)] = re2;
-    records[2 * (j - 1) + 1] = im2;
-    total = total + re2;
-    if (even) alternating = re2 - alternating;
-  }
-  write_element(dst, total);
-  if (n == 1) return;
-  if (even) write_element(dst + n / 2, n % 4 == 0 ? -(alternating - middle) : alternating - middle);
+  T r0, middle;
+  if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
   const T low = even ? r0 - middle : r0, high = even ? r0 + middle : r0;
   // x(k) = A + B, x(n - k) = A - B, the differences reversed.
   with_root_table(n, [&]<int Segments>() {
