@@ -152,10 +152,14 @@ inline void load_complex_lanes(const double* p0, const double* p1, const double*
 // The complex floats at p[0] ... p[7] as real and imaginary vectors: one
 // 64-bit load per value, the values 0 1 4 5 and 2 3 6 7 sharing a vector
 // so that one shuffle within halves splits them (no exchange of halves).
+// A complex float needs only a float's alignment: the low half comes
+// through the unaligned 64-bit load (_mm_load_sd reads through a double
+// pointer), the high half through the load-high builtin, which takes any
+// address.
 inline void load_complex_lanes(const float* const (&p)[8], f32x8& re, f32x8& im) {
   auto pair = [](const float* low, const float* high) {
-    return _mm_castpd_ps(
-        _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(low)), reinterpret_cast<const double*>(high)));
+    return _mm_castpd_ps(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadu_si64(low)),
+                                      reinterpret_cast<const double*>(high)));
   };
   const f32x8 even = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(p[0], p[1])), pair(p[4], p[5]), 1);
   const f32x8 odd = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(p[2], p[3])), pair(p[6], p[7]), 1);
