@@ -111,11 +111,7 @@ constexpr paired::pair_kernels<float> with_leaf_copies32() {
   set.leaf_copies[8] = paired::leaf_copies_in_order<float, 8, Inverse>;
   set.leaf_copies[16] = paired::leaf_copies_in_order<float, 16, Inverse>;
   // (and the radix-2 leaf fused with the level above it, pf_leaf2_level.h)
-  set.leaf_two_level[3] = paired::leaf2_level<3, Inverse>;
-  set.leaf_two_level[5] = paired::leaf2_level<5, Inverse>;
-  set.leaf_two_level[7] = paired::leaf2_level<7, Inverse>;
-  set.leaf_two_level[11] = paired::leaf2_level<11, Inverse>;
-  set.leaf_two_level[13] = paired::leaf2_level<13, Inverse>;
+  paired::set_leaf_two_levels<Inverse>(set);
 #endif
   return set;
 }

@@ -79,11 +79,7 @@ template <bool Inverse>
 constexpr paired::pair_kernels<double> with_leaf_two_level() {
   paired::pair_kernels<double> set = paired::make_pair_kernels<double, Inverse>();
 #if NXR_BUILD_VECTOR_BITS == 256
-  set.leaf_two_level[3] = paired::leaf2_level<3, Inverse>;
-  set.leaf_two_level[5] = paired::leaf2_level<5, Inverse>;
-  set.leaf_two_level[7] = paired::leaf2_level<7, Inverse>;
-  set.leaf_two_level[11] = paired::leaf2_level<11, Inverse>;
-  set.leaf_two_level[13] = paired::leaf2_level<13, Inverse>;
+  paired::set_leaf_two_levels<Inverse>(set);
 #endif
   return set;
 }

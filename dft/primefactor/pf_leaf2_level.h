@@ -182,6 +182,17 @@ template <int P, bool Inverse>
   }
 }
 
+// The fused passes in a pair-kernel table, by level L's radix: the odd
+// radices that level takes over a leaf of 2.
+template <bool Inverse, class Set>
+constexpr void set_leaf_two_levels(Set& set) {
+  set.leaf_two_level[3] = leaf2_level<3, Inverse>;
+  set.leaf_two_level[5] = leaf2_level<5, Inverse>;
+  set.leaf_two_level[7] = leaf2_level<7, Inverse>;
+  set.leaf_two_level[11] = leaf2_level<11, Inverse>;
+  set.leaf_two_level[13] = leaf2_level<13, Inverse>;
+}
+
 #endif
 
 }  // namespace paired
