@@ -99,11 +99,11 @@ inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
 // and the inverse's reversal and the split path's change of storage ride
 // along with the products here instead of costing passes of their own.
 // The SSE builds' interleaved multiplies are loops of their own, as short
-// as these passes, and stay. The 512-bit builds take the passes too:
-// their split and real products were scalar loops (split 10007 a tenth
-// slower), and each pass forms the primitives' products in their order.
+// as these passes, and stay; the split passes serve every build. In the
+// 512-bit builds the split and real products were scalar loops (split
+// 10007 a tenth slower); each pass forms the primitives' products in
+// their order.
 inline constexpr bool own_interleaved_passes = build::vector_bits >= 256;
-inline constexpr bool own_split_passes = true;
 
 // Vector types as template arguments lose their alignment attributes; the
 // passes only need their lane counts.
@@ -439,28 +439,11 @@ int split_transform(const void* spec_pointer, const Real* src_re, const Real* sr
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  if constexpr (own_split_passes) {
-    split_chirp_in(chirp, src_re, src_im, w, n);
-  } else {
-    for (int64_t k = 0; k < n; ++k)
-      chirp_product(chirp + 2 * k, read_element(src_re + k), read_element(src_im + k), w[2 * k],
-                    w[2 * k + 1]);
-  }
+  split_chirp_in(chirp, src_re, src_im, w, n);
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
-  if constexpr (own_split_passes) {
-    split_chirp_out(chirp, w, dst_re, dst_im, n, dir);
-    return kvq_ok;
-  }
-  // The inverse reads its results mirrored (k and n - k exchanged).
-  for (int64_t k = 0; k < n; ++k) {
-    Real re, im;
-    chirp_product(chirp + 2 * k, w[2 * k], w[2 * k + 1], re, im);
-    const int64_t at = dir < 0 && k > 0 ? n - k : k;
-    write_element(dst_re + at, re);
-    write_element(dst_im + at, im);
-  }
+  split_chirp_out(chirp, w, dst_re, dst_im, n, dir);
   return kvq_ok;
 }
 
