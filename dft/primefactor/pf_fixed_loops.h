@@ -289,6 +289,29 @@ template <class S, int P, bool Inverse, class V>
     return;
   }
 #endif
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (std::is_same_v<S, float> && P == 2 && std::is_same_v<V, simd::f32x4>) {
+    // As above at 128 bits: transforms 0 and 1 in the "real" vectors,
+    // 2 and 3 in the "imaginary" ones, whole complex values, each run
+    // two complex values put together by one unpack.
+    using D = simd::f64x2;
+    V x[2], y[2];
+#pragma GCC unroll 2
+    for (int n = 0; n < 2; ++n) {
+      const S* at = src + 2 * n * point_step;
+      x[n] = (V)gather_complex<D>(at, offset, std::make_index_sequence<2>());
+      y[n] = (V)gather_complex<D>(at, offset + 2, std::make_index_sequence<2>());
+    }
+    butterfly<S, Inverse>(x, y);
+    double* runs = reinterpret_cast<double*>(out);
+    D run[4];
+    simd::interleave((D)x[0], (D)x[1], run[0], run[1]);
+    simd::interleave((D)y[0], (D)y[1], run[2], run[3]);
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) simd::store(runs + 2 * l, run[l]);
+    return;
+  }
+#endif
   leaf_transforms<S, P, Inverse, V>(gathered_points<S, V>{{}, src, point_step, offset}, out);
 }
 
