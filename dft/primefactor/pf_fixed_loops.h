@@ -107,6 +107,17 @@ template <class S, int P, bool Inverse, class V, class Points>
   }
 #endif
 #endif
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (std::is_same_v<S, float> && (P == 8 || P == 16)) {
+    const split_stage::BlockWriter<S, P, V> writer{out};
+    using split_stage_32f::radix;
+    if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
+      if constexpr (Inverse) split_stage_32f::dft_inv<V>(radix<P>{}, in, writer);
+      else split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer);
+      return;
+    }
+  }
+#endif
   V re[P], im[P];
 #pragma GCC unroll 32
   for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
