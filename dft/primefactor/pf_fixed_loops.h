@@ -108,7 +108,10 @@ template <class S, int P, bool Inverse, class V, class Points>
 #endif
 #endif
 #if NXR_BUILD_VECTOR_BITS == 128
-  if constexpr (std::is_same_v<S, float> && (P == 8 || P == 16)) {
+  // The float leaves of 8 and 16 at 128 bits hold more points than the
+  // sixteen registers and spill in the whole form: the streaming one ran
+  // fewer instructions there (the single-lane tail keeps the whole form).
+  if constexpr (std::is_same_v<V, simd::f32x4> && (P == 8 || P == 16)) {
     const split_stage::BlockWriter<S, P, V> writer{out};
     using split_stage_32f::radix;
     if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
