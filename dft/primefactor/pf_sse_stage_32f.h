@@ -44,8 +44,7 @@ constexpr int W = 4;
 // its four scalars at 4 k.
 template <int P, bool Inverse>
 [[gnu::always_inline]] inline void rest2_pair(const float* src, float* dst, const V (&c)[P],
-                                              const V (&d)[P], ptrdiff_t first,
-                                              ptrdiff_t second) {
+                                              const V (&d)[P], ptrdiff_t first, ptrdiff_t second) {
   V re[P], im[P];
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k)
@@ -113,13 +112,13 @@ void quad_blocks(const float* src, float* dst, const float* tw, int32_t count) {
 
 // Every block of a block-split rest in one loop.
 template <int P, bool Inverse>
-void block_split_blocks(const float* src, float* dst, const float* tw, ptrdiff_t r,
-                        int32_t count) {
+void block_split_blocks(const float* src, float* dst, const float* tw, ptrdiff_t r, int32_t count) {
   const ptrdiff_t size = 2 * P * r;
   for (int32_t b = 0; b < count; ++b) {
     const float* s = src + size * b;
     float* o = dst + size * b;
-    for (ptrdiff_t j = 0; j < r; j += W) fixed::block_group<float, P, Inverse, false, V>(s, o, tw, r, j);
+    for (ptrdiff_t j = 0; j < r; j += W)
+      fixed::block_group<float, P, Inverse, false, V>(s, o, tw, r, j);
   }
 }
 
