@@ -261,15 +261,16 @@ struct lane_roots<double> {
   }
 };
 
-// Root numbers of the block's lanes for `count` steps from their current
-// values r, as byte offsets into the root pairs; r advances past them.
-template <class T>
+// Root numbers of the first H quarters of the block's lanes for `count`
+// steps from their current values r, as byte offsets into the root pairs;
+// r advances past them.
+template <class T, int H>
 inline void root_offsets(int32_t n, const __m128i (&step)[2], __m128i (&r)[2], int32_t count,
                          int32_t (*at)[kBlock]) {
   const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
   for (int32_t s = 0; s < count; ++s)
 #pragma GCC unroll 2
-    for (int h = 0; h < 2; ++h) {
+    for (int h = 0; h < H; ++h) {
       _mm_store_si128(reinterpret_cast<__m128i*>(at[s] + 4 * h), _mm_slli_epi32(r[h], lane_roots<T>::pair_shift));
       const __m128i sum = _mm_add_epi32(r[h], step[h]);
       r[h] = _mm_sub_epi32(sum, _mm_and_si128(_mm_cmpgt_epi32(sum, last), length));
@@ -369,7 +370,11 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
   // Runs of kSteps steps (an even count, so each run starts at an odd j).
   for (int32_t j0 = 1; j0 <= m; j0 += kSteps) {
     const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
-    root_offsets<T>(n, step, r, j1 - j0 + 1, at);
+    // A last block of four outputs or fewer needs half the lanes.
+    if (outputs > 4)
+      root_offsets<T, 2>(n, step, r, j1 - j0 + 1, at);
+    else
+      root_offsets<T, 1>(n, step, r, j1 - j0 + 1, at);
     const bool finish = j1 == m;
     int v = 0;
     for (; v + W <= vectors; v += W) dot_pass<Paired, C, W>(roots, records, j0, j1, finish, at, L * v, out, even);
