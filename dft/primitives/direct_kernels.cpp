@@ -132,6 +132,8 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, con
   constexpr int W = C >= 4 ? 1 : 2;
   const __m128i last = _mm_set1_epi32(n - 1);
   for (int pass = 0; pass < 2 / W; ++pass) {
+    // A pass whose lanes all lie past the last output would only be dropped.
+    if (k0 + 4 * pass * W > m) break;
     __m128i step[W], r[W];
 #pragma GCC unroll 2
     for (int w = 0; w < W; ++w) {
