@@ -3,8 +3,10 @@
 // points j and N-j are folded once into a sum and a difference; outputs k
 // and N-k then come from the same two dot products, a quarter of the
 // multiply-adds of the plain matrix product. The root of j*k is reached by
-// adding k to the previous root number and reading the table's wrap index,
-// so the inner loop has no division.
+// adding k to the previous root number and subtracting n where the sum
+// reaches it, so the inner loop has no division. (The table's wrap index
+// names the same roots; read in the loop, each lane's next root number
+// waited on a load.)
 //
 // Summation order is fixed (see dot_block below) so that results are
 // reproducible; products are rounded before they are added.
@@ -26,15 +28,12 @@ struct cplx {
   T re, im;
 };
 
-// Root table view: n roots (re, im), then the wrap index of 2n entries.
+// Root table view: n roots (re, im), then the wrap index of 2n entries,
+// which the kernels do not read.
 template <class T>
 struct roots_view {
   const T* roots;
-  const int32_t* wrap;
-  roots_view(const void* table, int32_t n)
-      : roots(static_cast<const T*>(table)), wrap(reinterpret_cast<const int32_t*>(roots + 2 * int64_t{n})) {}
-  // Root number of (r + k) mod n, for r, k < n.
-  int32_t advance(int32_t r, int32_t k) const { return wrap[r + k] >> 1; }
+  explicit roots_view(const void* table) : roots(static_cast<const T*>(table)) {}
 };
 
 // Dot products of the folded records with one row of roots for a block of
@@ -196,9 +195,9 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, con
 // The same sums in 128-bit lanes (four float outputs or two double ones a
 // vector), without gathers. The root numbers of a block's eight outputs
 // for a run of steps are worked out first, two integer vectors a step, and
-// kept as byte offsets of their root pairs: walked inside the passes
-// through the wrap index, each lane's next root number waited on the load
-// of the one before, and that chain, not the arithmetic, set the pace.
+// kept as byte offsets of their root pairs: walked inside the passes, each
+// lane's next root number waited on the one before (through the wrap
+// index, on a load), and that chain, not the arithmetic, set the pace.
 // Each lane's root pair then comes in by one 8- or 16-byte load and
 // shuffles turn the pairs into a vector of cosines and one of sines. A pass
 // takes W vectors of the block at once, as many as keep its sums and roots
@@ -263,9 +262,9 @@ struct lane_roots<double> {
   }
 };
 
-// Root numbers of the first H quarters of the block's lanes for `count`
-// steps from their current values r, as byte offsets into the root pairs;
-// r advances past them.
+// Root numbers of the first H groups of four of the block's lanes for
+// `count` steps from their current values r, as byte offsets into the root
+// pairs; r advances past them.
 template <class T, int H>
 inline void root_offsets(int32_t n, const __m128i (&step)[2], __m128i (&r)[2], int32_t count,
                          int32_t (*at)[kBlock]) {
@@ -425,7 +424,7 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     if (n % 4 == 0) middle = cplx<T>{-middle.re, -middle.im};
     store(n / 2, middle);
   }
-  const roots_view<T> roots(table, n);
+  const roots_view<T> roots(table);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[4][kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -461,7 +460,7 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
   T x0, h;
   if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int first = even ? 2 : 1;  // position of R(1) in Perm order
-  const roots_view<T> roots(table, n);
+  const roots_view<T> roots(table);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[2][kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -527,7 +526,7 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
   T* records = static_cast<T*>(work);
   T r0, middle;
   if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
-  const roots_view<T> roots(table, n);
+  const roots_view<T> roots(table);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[2][kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -769,7 +768,7 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
   const P low = even ? ops::sub(x0, h) : x0, high = even ? ops::add(x0, h) : x0;
   alignas(32) T start[2][kBlock];
   ops::starts(low, high, start);
-  const roots_view<T> roots(table, n);
+  const roots_view<T> roots(table);
   const bool forward = dir == 1;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     alignas(32) T sums[4][kBlock];
