@@ -99,10 +99,12 @@ inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
 // and the inverse's reversal and the split path's change of storage ride
 // along with the products here instead of costing passes of their own.
 // The SSE builds' interleaved multiplies are loops of their own, as short
-// as these passes, and stay; the split passes serve every build. In the
-// 512-bit builds the split and real products were scalar loops (split
-// 10007 a tenth slower); each pass forms the primitives' products in
-// their order.
+// as these passes, and stay for the complex path; the split and real
+// passes serve every build (in the SSE builds the real forward formed all
+// n products and copied half of them, 3-10 % of a real transform at
+// 101-10007 points). In the 512-bit builds the split and real products
+// were scalar loops (split 10007 a tenth slower); each pass forms the
+// primitives' products in their order.
 inline constexpr bool own_interleaved_passes = build::vector_bits >= 256;
 
 // Vector types as template arguments lose their alignment attributes; the
@@ -453,27 +455,18 @@ int real_forward(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  if constexpr (own_interleaved_passes) {
-    real_chirp_in(chirp, src, w, n);
-  } else {
-    for (int64_t k = 0; k < n; ++k) {
-      w[2 * k] = read_element(src + k) * chirp[2 * k];
-      w[2 * k + 1] = read_element(src + k) * chirp[2 * k + 1];
-    }
-  }
+  real_chirp_in(chirp, src, w, n);
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
   // Perm of an odd length keeps X(0)'s real part and X(1)..X((n-1)/2)
   // packed behind it: only those products are formed, straight into dst.
-  if constexpr (own_interleaved_passes) {
-    if (n % 2 != 0) {
-      Real first[2];
-      floating::complex_product(chirp, w, first);
-      write_element(dst, first[0]);
-      complex_products(chirp + 2, w + 2, dst + 1, (n - 1) / 2);
-      return kvq_ok;
-    }
+  if (n % 2 != 0) {
+    Real first[2];
+    floating::complex_product(chirp, w, first);
+    write_element(dst, first[0]);
+    complex_products(chirp + 2, w + 2, dst + 1, (n - 1) / 2);
+    return kvq_ok;
   }
   chirp_engine<Real>::multiply_in_place(chirp, w, n);
   write_element(dst, w[0]);
@@ -498,14 +491,9 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
   Real* w = reinterpret_cast<Real*>(work);
-  bool widened = false;
-  if constexpr (own_interleaved_passes) {
-    if (n % 2 != 0) {
-      real_widen_chirp(chirp, src, w, n);
-      widened = true;
-    }
-  }
-  if (!widened) {
+  if (n % 2 != 0) {
+    real_widen_chirp(chirp, src, w, n);
+  } else {
     // The conjugated conjugate-even spectrum: the forward algorithm on it
     // gives the inverse transform in the real parts.
     w[0] = read_element(src);
@@ -525,21 +513,12 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
         w[2 * (n - k) + 1] = read_element(src + 2 * k);
       }
     }
-    if constexpr (own_interleaved_passes)
-      complex_products(chirp, w, w, n);
-    else
-      chirp_engine<Real>::multiply_in_place(chirp, w, n);
+    complex_products(chirp, w, w, n);
   }
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
-  if constexpr (own_interleaved_passes) {
-    real_chirp_out(chirp, w, dst, n);
-    return kvq_ok;
-  }
-  for (int64_t k = 0; k < n; ++k)
-    write_element(dst + k,
-                  simd::mul_add(chirp[2 * k], w[2 * k], -(w[2 * k + 1] * chirp[2 * k + 1])));
+  real_chirp_out(chirp, w, dst, n);
   return kvq_ok;
 }
 

@@ -3,8 +3,10 @@
 // points j and N-j are folded once into a sum and a difference; outputs k
 // and N-k then come from the same two dot products, a quarter of the
 // multiply-adds of the plain matrix product. The root of j*k is reached by
-// adding k to the previous root number and reading the table's wrap index,
-// so the inner loop has no division.
+// adding k to the previous root number and subtracting n where the sum
+// reaches it, so the inner loop has no division. (The table's wrap index
+// names the same roots; read in the loop, each lane's next root number
+// waited on a load.)
 //
 // Summation order is fixed (see dot_block below) so that results are
 // reproducible; products are rounded before they are added.
@@ -12,9 +14,7 @@
 #include <cstring>
 
 #include "common/build_tag.h"
-#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
 #include "common/simd.h"
-#endif
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/direct_folds.h"
 #include "dft/primitives/element_access.h"
@@ -28,15 +28,12 @@ struct cplx {
   T re, im;
 };
 
-// Root table view: n roots (re, im), then the wrap index of 2n entries.
+// Root table view: n roots (re, im), then the wrap index of 2n entries,
+// which the kernels do not read.
 template <class T>
 struct roots_view {
   const T* roots;
-  const int32_t* wrap;
-  roots_view(const void* table, int32_t n)
-      : roots(static_cast<const T*>(table)), wrap(reinterpret_cast<const int32_t*>(roots + 2 * int64_t{n})) {}
-  // Root number of (r + k) mod n, for r, k < n.
-  int32_t advance(int32_t r, int32_t k) const { return wrap[r + k] >> 1; }
+  explicit roots_view(const void* table) : roots(static_cast<const T*>(table)) {}
 };
 
 // Dot products of the folded records with one row of roots for a block of
@@ -134,6 +131,8 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, con
   constexpr int W = C >= 4 ? 1 : 2;
   const __m128i last = _mm_set1_epi32(n - 1);
   for (int pass = 0; pass < 2 / W; ++pass) {
+    // A pass whose lanes all lie past the last output would only be dropped.
+    if (k0 + 4 * pass * W > m) break;
     __m128i step[W], r[W];
 #pragma GCC unroll 2
     for (int w = 0; w < W; ++w) {
@@ -192,52 +191,204 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, con
       for (int w = 0; w < W; ++w) _mm256_storeu_pd(out[c] + 4 * (pass * W + w), odd.v[c][w]);
   }
 }
+#else
+// The same sums in 128-bit lanes (four float outputs or two double ones a
+// vector), without gathers. The root numbers of a block's eight outputs
+// for a run of steps are worked out first, two integer vectors a step, and
+// kept as byte offsets of their root pairs: walked inside the passes, each
+// lane's next root number waited on the one before (through the wrap
+// index, on a load), and that chain, not the arithmetic, set the pace.
+// Each lane's root pair then comes in by one 8- or 16-byte load and
+// shuffles turn the pairs into a vector of cosines and one of sines. A pass
+// takes W vectors of the block at once, as many as keep its sums and roots
+// within the sixteen registers; vectors past the last output are skipped,
+// so a block of one output costs one vector's work. Every lane adds
+// exactly the terms of the plain definition in its order.
+constexpr int32_t kSteps = 64;  // steps whose root offsets are held at once
+
+template <class T>
+struct lane_roots;
+
+template <>
+struct lane_roots<float> {
+  using V = __m128;
+  static constexpr int lanes = 4;
+  static constexpr int pair_shift = 3;  // bytes of a root pair: 8
+  static V load(const float* at) { return _mm_loadu_ps(at); }
+  static void store(float* at, V v) { _mm_storeu_ps(at, v); }
+  static V add(V a, V b) { return _mm_add_ps(a, b); }
+  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V zero() { return _mm_setzero_ps(); }
+  // (cosine, sine) of four lanes as two vectors.
+  static void fetch(const uint8_t* roots, const int32_t* at, V& cosine, V& sine) {
+    const V a = _mm_castpd_ps(simd::load_high_half(simd::load_low_half(roots + at[0]), roots + at[1]));
+    const V b = _mm_castpd_ps(simd::load_high_half(simd::load_low_half(roots + at[2]), roots + at[3]));
+    cosine = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    sine = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  // The C values of one record, each in every lane: one load, C shuffles.
+  template <int C>
+  static void broadcast(const float* record, V (&value)[C]) {
+    const __m128i all = _mm_castps_si128(C == 4 ? _mm_loadu_ps(record) : _mm_castpd_ps(simd::load_low_half(record)));
+    value[0] = _mm_castsi128_ps(_mm_shuffle_epi32(all, _MM_SHUFFLE(0, 0, 0, 0)));
+    value[1] = _mm_castsi128_ps(_mm_shuffle_epi32(all, _MM_SHUFFLE(1, 1, 1, 1)));
+    if constexpr (C == 4) {
+      value[2] = _mm_castsi128_ps(_mm_shuffle_epi32(all, _MM_SHUFFLE(2, 2, 2, 2)));
+      value[3] = _mm_castsi128_ps(_mm_shuffle_epi32(all, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+  }
+};
+
+template <>
+struct lane_roots<double> {
+  using V = __m128d;
+  static constexpr int lanes = 2;
+  static constexpr int pair_shift = 4;
+  static V load(const double* at) { return _mm_loadu_pd(at); }
+  static void store(double* at, V v) { _mm_storeu_pd(at, v); }
+  static V add(V a, V b) { return _mm_add_pd(a, b); }
+  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static V zero() { return _mm_setzero_pd(); }
+  static void fetch(const uint8_t* roots, const int32_t* at, V& cosine, V& sine) {
+    const V a = _mm_loadu_pd(reinterpret_cast<const double*>(roots + at[0]));
+    const V b = _mm_loadu_pd(reinterpret_cast<const double*>(roots + at[1]));
+    cosine = _mm_unpacklo_pd(a, b);
+    sine = _mm_unpackhi_pd(a, b);
+  }
+  template <int C>
+  static void broadcast(const double* record, V (&value)[C]) {
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c) value[c] = _mm_set1_pd(record[c]);
+  }
+};
+
+// Root numbers of the first H groups of four of the block's lanes for
+// `count` steps from their current values r, as byte offsets into the root
+// pairs; r advances past them.
+template <class T, int H>
+inline void root_offsets(int32_t n, const __m128i (&step)[2], __m128i (&r)[2], int32_t count,
+                         int32_t (*at)[kBlock]) {
+  const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
+  for (int32_t s = 0; s < count; ++s)
+#pragma GCC unroll 2
+    for (int h = 0; h < H; ++h) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[s] + 4 * h), _mm_slli_epi32(r[h], lane_roots<T>::pair_shift));
+      const __m128i sum = _mm_add_epi32(r[h], step[h]);
+      r[h] = _mm_sub_epi32(sum, _mm_and_si128(_mm_cmpgt_epi32(sum, last), length));
+    }
+}
+
+// Steps j0 .. j1 of one pass over the W vectors of the block from lane
+// `first` on, offsets at[j - j0]. With `Paired`, odd steps go to out and
+// even ones to `even`; `finish` then joins the two and adds step j1 when it
+// is odd (the last step of an odd count).
+template <bool Paired, int C, int W, class T>
+inline void dot_pass(const roots_view<T>& roots, const T* records, int32_t j0, int32_t j1, bool finish,
+                     const int32_t (*at)[kBlock], int first, T (&out)[C][kBlock], T (&even_out)[C][kBlock]) {
+  using ops = lane_roots<T>;
+  using V = typename ops::V;
+  constexpr int L = ops::lanes;
+  const auto* base = reinterpret_cast<const uint8_t*>(roots.roots);
+  struct sums_t {
+    V v[C][W];
+  } odd, even;
+#pragma GCC unroll 4
+  for (int c = 0; c < C; ++c)
+#pragma GCC unroll 2
+    for (int w = 0; w < W; ++w) {
+      odd.v[c][w] = ops::load(out[c] + first + L * w);
+      if (Paired) even.v[c][w] = j0 == 1 ? ops::zero() : ops::load(even_out[c] + first + L * w);
+    }
+  // Inlined by force: a call would pass the sums through the stack.
+  const auto accumulate = [&](sums_t sums, int32_t j) __attribute__((always_inline)) {
+    V cosine[W], sine[W], value[C];
+#pragma GCC unroll 2
+    for (int w = 0; w < W; ++w) ops::fetch(base, at[j - j0] + first + L * w, cosine[w], sine[w]);
+    ops::template broadcast<C>(records + C * (j - 1), value);
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c)
+#pragma GCC unroll 2
+      for (int w = 0; w < W; ++w)
+        sums.v[c][w] = ops::add(sums.v[c][w], ops::mul(c < C / 2 ? cosine[w] : sine[w], value[c]));
+    return sums;
+  };
+  if (Paired) {
+    // j0 is odd: the steps come in (odd, even) pairs.
+    const int32_t pairs_end = finish && (j1 & 1) ? j1 - 1 : j1;
+    for (int32_t j = j0; j + 1 <= pairs_end; j += 2) {
+      odd = accumulate(odd, j);
+      even = accumulate(even, j + 1);
+    }
+    if (finish) {
+#pragma GCC unroll 4
+      for (int c = 0; c < C; ++c)
+#pragma GCC unroll 2
+        for (int w = 0; w < W; ++w) odd.v[c][w] = ops::add(odd.v[c][w], even.v[c][w]);
+      if (j1 & 1) odd = accumulate(odd, j1);
+    } else {
+#pragma GCC unroll 4
+      for (int c = 0; c < C; ++c)
+#pragma GCC unroll 2
+        for (int w = 0; w < W; ++w) ops::store(even_out[c] + first + L * w, even.v[c][w]);
+    }
+  } else {
+    for (int32_t j = j0; j <= j1; ++j) odd = accumulate(odd, j);
+  }
+#pragma GCC unroll 4
+  for (int c = 0; c < C; ++c)
+#pragma GCC unroll 2
+    for (int w = 0; w < W; ++w) ops::store(out[c] + first + L * w, odd.v[c][w]);
+}
+
+template <bool Paired, int C, class T>
+inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
+                      T (&out)[C][kBlock]) {
+  constexpr int L = lane_roots<T>::lanes;
+  // Four float sums of the complex kernels take one vector a pass; the
+  // other kernels two.
+  constexpr int W = sizeof(T) == 4 && C == 4 ? 1 : 2;
+  const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
+  const int vectors = (outputs + L - 1) / L;
+  // Lane i's step is (k0 + i) mod n; past the smallest lengths that is
+  // k0 + i itself, and a division per lane would cost more than the
+  // subtractions.
+  alignas(16) int32_t first_steps[kBlock];
+  for (int i = 0; i < kBlock; ++i) {
+    int32_t k = k0 + i;
+    while (k >= n) k -= n;
+    first_steps[i] = k;
+  }
+  __m128i step[2], r[2];
+#pragma GCC unroll 2
+  for (int h = 0; h < 2; ++h) {
+    step[h] = _mm_load_si128(reinterpret_cast<const __m128i*>(first_steps + 4 * h));
+    r[h] = step[h];
+  }
+  alignas(16) int32_t at[kSteps][kBlock];
+  // The even sums of the runs before the last; the first run starts them
+  // at zero.
+  alignas(16) T even[C][kBlock];
+  // Runs of kSteps steps (an even count, so each run starts at an odd j).
+  for (int32_t j0 = 1; j0 <= m; j0 += kSteps) {
+    const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
+    // A last block of four outputs or fewer needs half the lanes.
+    if (outputs > 4)
+      root_offsets<T, 2>(n, step, r, j1 - j0 + 1, at);
+    else
+      root_offsets<T, 1>(n, step, r, j1 - j0 + 1, at);
+    const bool finish = j1 == m;
+    int v = 0;
+    for (; v + W <= vectors; v += W) dot_pass<Paired, C, W>(roots, records, j0, j1, finish, at, L * v, out, even);
+    if constexpr (W > 1)
+      if (v < vectors) dot_pass<Paired, C, 1>(roots, records, j0, j1, finish, at, L * v, out, even);
+  }
+}
 #endif
 
 template <bool Paired, int C, class T>
 inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
                       T (&out)[C][kBlock]) {
-#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
   dot_lanes<Paired, C>(n, m, roots, records, k0, out);
-#else
-  int32_t step[kBlock], r[kBlock];
-  for (int i = 0; i < kBlock; ++i) {
-    // Lanes past the last output still walk valid root numbers; their sums
-    // are dropped.
-    step[i] = (k0 + i) % n;
-    r[i] = step[i];
-  }
-  T odd[C][kBlock], even[C][kBlock];
-  for (int c = 0; c < C; ++c)
-    for (int i = 0; i < kBlock; ++i) {
-      odd[c][i] = out[c][i];
-      even[c][i] = T(0);
-    }
-  const int32_t pairs = Paired ? (m & ~1) : m;
-  T cosines[kBlock], sines[kBlock];
-  for (int32_t j = 1; j <= pairs; ++j) {
-    const T* record = records + C * (j - 1);
-    for (int i = 0; i < kBlock; ++i) {
-      cosines[i] = roots.roots[2 * r[i]];
-      sines[i] = roots.roots[2 * r[i] + 1];
-      r[i] = roots.advance(r[i], step[i]);
-    }
-    T (*sums)[kBlock] = (!Paired || (j & 1)) ? odd : even;
-    for (int c = 0; c < C; ++c) {
-      const T* factor = c < C / 2 ? cosines : sines;
-      for (int i = 0; i < kBlock; ++i) sums[c][i] = sums[c][i] + factor[i] * record[c];
-    }
-  }
-  for (int c = 0; c < C; ++c)
-    for (int i = 0; i < kBlock; ++i) out[c][i] = Paired ? odd[c][i] + even[c][i] : odd[c][i];
-  if (Paired && (m & 1)) {
-    const T* record = records + C * (m - 1);
-    for (int i = 0; i < kBlock; ++i) {
-      const T* root = roots.roots + 2 * r[i];
-      for (int c = 0; c < C; ++c) out[c][i] = out[c][i] + root[c < C / 2 ? 0 : 1] * record[c];
-    }
-  }
-#endif
 }
 
 using direct_folds::fold_count;
@@ -273,7 +424,7 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     if (n % 4 == 0) middle = cplx<T>{-middle.re, -middle.im};
     store(n / 2, middle);
   }
-  const roots_view<T> roots(table, n);
+  const roots_view<T> roots(table);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[4][kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -309,7 +460,7 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
   T x0, h;
   if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int first = even ? 2 : 1;  // position of R(1) in Perm order
-  const roots_view<T> roots(table, n);
+  const roots_view<T> roots(table);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[2][kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -318,7 +469,7 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
       sums[1][i] = T(0);
     }
     dot_block<true>(n, m, roots, records, k0, sums);
-#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS == 256
     if constexpr (sizeof(T) == 4) {
       // A full block's R(k), I(k) pairs are sixteen adjacent values (in
       // double too, below).
@@ -341,6 +492,24 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
         continue;
       }
     }
+#else
+    if (k0 + kBlock - 1 <= m) {
+      T* at = dst + first + 2 * (k0 - 1);
+      if constexpr (sizeof(T) == 4) {
+        for (int half = 0; half < 2; ++half) {
+          const __m128 re = _mm_loadu_ps(sums[0] + 4 * half), im = _mm_loadu_ps(sums[1] + 4 * half);
+          _mm_storeu_ps(at + 8 * half, _mm_unpacklo_ps(re, im));
+          _mm_storeu_ps(at + 8 * half + 4, _mm_unpackhi_ps(re, im));
+        }
+      } else {
+        for (int pair = 0; pair < 4; ++pair) {
+          const __m128d re = _mm_loadu_pd(sums[0] + 2 * pair), im = _mm_loadu_pd(sums[1] + 2 * pair);
+          _mm_storeu_pd(at + 4 * pair, _mm_unpacklo_pd(re, im));
+          _mm_storeu_pd(at + 4 * pair + 2, _mm_unpackhi_pd(re, im));
+        }
+      }
+      continue;
+    }
 #endif
     for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
       const int32_t k = k0 + i;
@@ -357,7 +526,7 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
   T* records = static_cast<T*>(work);
   T r0, middle;
   if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
-  const roots_view<T> roots(table, n);
+  const roots_view<T> roots(table);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     T sums[2][kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -387,6 +556,25 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
         continue;
       }
     }
+#else
+    if (k0 + kBlock - 1 <= m) {
+      if constexpr (sizeof(T) == 4) {
+        for (int half = 0; half < 2; ++half) {
+          const __m128 a = _mm_loadu_ps(sums[0] + 4 * half), b = _mm_loadu_ps(sums[1] + 4 * half);
+          const __m128 difference = _mm_sub_ps(a, b);
+          _mm_storeu_ps(dst + k0 + 4 * half, _mm_add_ps(a, b));
+          _mm_storeu_ps(dst + n - k0 - 3 - 4 * half, _mm_shuffle_ps(difference, difference, _MM_SHUFFLE(0, 1, 2, 3)));
+        }
+      } else {
+        for (int pair = 0; pair < 4; ++pair) {
+          const __m128d a = _mm_loadu_pd(sums[0] + 2 * pair), b = _mm_loadu_pd(sums[1] + 2 * pair);
+          const __m128d difference = _mm_sub_pd(a, b);
+          _mm_storeu_pd(dst + k0 + 2 * pair, _mm_add_pd(a, b));
+          _mm_storeu_pd(dst + n - k0 - 1 - 2 * pair, _mm_shuffle_pd(difference, difference, 1));
+        }
+      }
+      continue;
+    }
 #endif
     for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
       const int32_t k = k0 + i;
@@ -397,7 +585,6 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
   }
 }
 
-#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
 // The interleaved kernels with the fold and the outputs in vector registers
 // too: a pair's sum and difference and the running sums take both
 // components in one operation each, and a full block of eight outputs k and
@@ -422,9 +609,17 @@ struct point_ops<float> {
   // The block's start values: `low` in the even lanes, `high` in the odd.
   static void starts(P low, P high, float (&start)[2][kBlock]) {
     const __m128 parts = _mm_unpacklo_ps(low, high);  // low.re, high.re, low.im, high.im
+#if NXR_BUILD_VECTOR_BITS == 256
     const __m256 both = _mm256_set_m128(parts, parts);
     _mm256_store_ps(start[0], _mm256_permute_ps(both, _MM_SHUFFLE(1, 0, 1, 0)));
     _mm256_store_ps(start[1], _mm256_permute_ps(both, _MM_SHUFFLE(3, 2, 3, 2)));
+#else
+    const __m128 re = _mm_movelh_ps(parts, parts), im = _mm_movehl_ps(parts, parts);
+    _mm_store_ps(start[0], re);
+    _mm_store_ps(start[0] + 4, re);
+    _mm_store_ps(start[1], im);
+    _mm_store_ps(start[1] + 4, im);
+#endif
   }
 };
 
@@ -442,15 +637,24 @@ struct point_ops<double> {
   static P negate(P a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
   static P zero() { return _mm_setzero_pd(); }
   static void starts(P low, P high, double (&start)[2][kBlock]) {
+#if NXR_BUILD_VECTOR_BITS == 256
     const __m256d pair_re = _mm256_set_m128d(_mm_unpacklo_pd(low, high), _mm_unpacklo_pd(low, high));
     const __m256d pair_im = _mm256_set_m128d(_mm_unpackhi_pd(low, high), _mm_unpackhi_pd(low, high));
     _mm256_store_pd(start[0], pair_re);
     _mm256_store_pd(start[0] + 4, pair_re);
     _mm256_store_pd(start[1], pair_im);
     _mm256_store_pd(start[1] + 4, pair_im);
+#else
+    const __m128d pair_re = _mm_unpacklo_pd(low, high), pair_im = _mm_unpackhi_pd(low, high);
+    for (int i = 0; i < kBlock; i += 2) {
+      _mm_store_pd(start[0] + i, pair_re);
+      _mm_store_pd(start[1] + i, pair_im);
+    }
+#endif
   }
 };
 
+#if NXR_BUILD_VECTOR_BITS == 256
 // Four complex values of a 256-bit vector in reverse order.
 inline __m256 reversed_points(__m256 v) {
   const __m256d swapped = _mm256_permute2f128_pd(_mm256_castps_pd(v), _mm256_castps_pd(v), 1);
@@ -496,6 +700,43 @@ inline void store_block(double* dst, int32_t n, int32_t k0, const double (&sums)
   }
 }
 
+#else
+// The 128-bit forms: two complex floats or one complex double a vector.
+inline void store_block(float* dst, int32_t n, int32_t k0, const float (&sums)[4][kBlock], bool forward) {
+  for (int half = 0; half < 2; ++half) {
+    const int32_t k = k0 + 4 * half;
+    const __m128 p_re = _mm_load_ps(sums[0] + 4 * half), p_im = _mm_load_ps(sums[1] + 4 * half);
+    const __m128 q_re = _mm_load_ps(sums[2] + 4 * half), q_im = _mm_load_ps(sums[3] + 4 * half);
+    const __m128 plus_re = _mm_sub_ps(p_re, q_im), plus_im = _mm_add_ps(p_im, q_re);
+    const __m128 minus_re = _mm_add_ps(p_re, q_im), minus_im = _mm_sub_ps(p_im, q_re);
+    const __m128 up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
+    const __m128 down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
+    _mm_storeu_ps(dst + 2 * k, _mm_unpacklo_ps(up_re, up_im));
+    _mm_storeu_ps(dst + 2 * k + 4, _mm_unpackhi_ps(up_re, up_im));
+    // Points k and k + 1 go to n - k and n - k - 1: each pair swaps.
+    const __m128 first = _mm_unpacklo_ps(down_re, down_im), second = _mm_unpackhi_ps(down_re, down_im);
+    _mm_storeu_ps(dst + 2 * (n - k - 1), _mm_shuffle_ps(first, first, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_storeu_ps(dst + 2 * (n - k - 3), _mm_shuffle_ps(second, second, _MM_SHUFFLE(1, 0, 3, 2)));
+  }
+}
+
+inline void store_block(double* dst, int32_t n, int32_t k0, const double (&sums)[4][kBlock], bool forward) {
+  for (int pair = 0; pair < 4; ++pair) {
+    const int32_t k = k0 + 2 * pair;
+    const __m128d p_re = _mm_load_pd(sums[0] + 2 * pair), p_im = _mm_load_pd(sums[1] + 2 * pair);
+    const __m128d q_re = _mm_load_pd(sums[2] + 2 * pair), q_im = _mm_load_pd(sums[3] + 2 * pair);
+    const __m128d plus_re = _mm_sub_pd(p_re, q_im), plus_im = _mm_add_pd(p_im, q_re);
+    const __m128d minus_re = _mm_add_pd(p_re, q_im), minus_im = _mm_sub_pd(p_im, q_re);
+    const __m128d up_re = forward ? plus_re : minus_re, up_im = forward ? plus_im : minus_im;
+    const __m128d down_re = forward ? minus_re : plus_re, down_im = forward ? minus_im : plus_im;
+    _mm_storeu_pd(dst + 2 * k, _mm_unpacklo_pd(up_re, up_im));
+    _mm_storeu_pd(dst + 2 * k + 2, _mm_unpackhi_pd(up_re, up_im));
+    _mm_storeu_pd(dst + 2 * (n - k), _mm_unpacklo_pd(down_re, down_im));
+    _mm_storeu_pd(dst + 2 * (n - k - 1), _mm_unpackhi_pd(down_re, down_im));
+  }
+}
+#endif
+
 template <class T>
 void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* table, void* work) {
   using ops = point_ops<T>;
@@ -527,7 +768,7 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
   const P low = even ? ops::sub(x0, h) : x0, high = even ? ops::add(x0, h) : x0;
   alignas(32) T start[2][kBlock];
   ops::starts(low, high, start);
-  const roots_view<T> roots(table, n);
+  const roots_view<T> roots(table);
   const bool forward = dir == 1;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     alignas(32) T sums[4][kBlock];
@@ -550,21 +791,6 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
     }
   }
 }
-#endif
-
-template <class T, bool Paired>
-void interleaved(const T* src, T* dst, int32_t n, int dir, const void* table, void* work) {
-  complex_direct<T, Paired>(
-      n, dir, table, work,
-      [&](int32_t i) {
-        return cplx<T>{read_element(src + 2 * i), read_element(src + 2 * i + 1)};
-      },
-      [&](int32_t i, cplx<T> v) {
-        write_element(dst + 2 * i, v.re);
-        write_element(dst + 2 * i + 1, v.im);
-      });
-}
-
 template <class T, bool Paired>
 void split(const T* src_re, const T* src_im, T* dst_re, T* dst_im, int32_t n, int dir,
            const void* table, void* work) {
@@ -588,19 +814,11 @@ extern "C" {
 
 void NXR_DFT(ownscDft_Dir_32fc)(const float* src, float* dst, int32_t n, int dir, const void* table,
                                 void* work) {
-#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
   interleaved_lanes(src, dst, n, dir, table, work);
-#else
-  interleaved<float, true>(src, dst, n, dir, table, work);
-#endif
 }
 void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int dir,
                                 const void* table, void* work) {
-#if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
   interleaved_lanes(src, dst, n, dir, table, work);
-#else
-  interleaved<double, false>(src, dst, n, dir, table, work);
-#endif
 }
 void NXR_DFT(ownscDft_Dir_32f)(const float* src_re, const float* src_im, float* dst_re,
                                float* dst_im, int32_t n, int dir, const void* table, void* work) {

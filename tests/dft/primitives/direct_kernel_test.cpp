@@ -1,7 +1,7 @@
 // Direct DFT kernels in both precisions (the double ones are reached by no
 // single-precision spec), called with tables from the layer's own builders:
-// every length 1 to 90 in every layout against the naive oracle, direction
-// values, and the base table's exact symmetries.
+// every length 1 to 90 and a few longer ones in every layout against the
+// naive oracle, direction values, and the base table's exact symmetries.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +103,18 @@ TEST(DirectKernels, SingleLengthsOneTo90) {
 TEST(DirectKernels, DoubleLengthsOneTo90) {
   NXR_SKIP_UNLESS_RUNNABLE();
   for (int32_t n = 1; n <= 90; ++n) check_length<double>(n);
+}
+
+// Lengths whose kernels walk the root numbers of a block in more than one
+// run of 64 steps (more than 64 folded pairs): a run boundary on an exact
+// run (129, 130), a last run of one step (131, 132) or two (133), and
+// longer ones; the descriptors never reach them, the kernels take any n.
+TEST(DirectKernels, LengthsPastOneRunOfRoots) {
+  NXR_SKIP_UNLESS_RUNNABLE();
+  for (int32_t n : {129, 130, 131, 132, 133, 200, 257}) {
+    check_length<float>(n);
+    check_length<double>(n);
+  }
 }
 
 // Entries filled by symmetry are exact copies: N/4 is (+0, -1), N/2 is
