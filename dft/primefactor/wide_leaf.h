@@ -200,25 +200,32 @@ template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
   // another missing) would index past the map or leave rows unset; it, and
   // every other shape, takes the gather path.
   const bool single = blocks == 1 && static_cast<uint32_t>(stride) <= 1;
-  if (single || (blocks == stride && blocks <= output_map_entries)) {
+  if (single) {
+    // Butterfly q's row is the q-th: no map, no division, nothing the
+    // first group's stores wait for (the map's chain of stores and loads
+    // and the division were a fifth of a short leaf).
+    for (int64_t q = 0; q < count; q += L) {
+      const int64_t n = count - q < L ? count - q : L;
+      leaf_group<Real, M, Forward, Pitch>([&](int32_t k) { return in.run(q + k * step, n); }, n,
+                                          [&](int32_t l) { return dst + 2 * ((q + l) * Pitch); });
+    }
+    return;
+  }
+  if (blocks == stride && blocks <= output_map_entries) {
     alignas(64) uint32_t map[output_map_entries + L];
     bool permutation = true;
-    if (single) {
-      map[0] = 0;
-    } else {
-      // Each block's first row at its entry, then every block found at its
-      // entry again: a repeated entry keeps only the later block, so the
-      // earlier fails, and entries in range found by all blocks are a
-      // permutation. No pass clears the map (a string fill's start-up was
-      // a sizeable part of a short leaf).
-      for (int32_t b = 0; b < blocks && permutation; ++b) {
-        const auto entry = static_cast<uint32_t>(idx[b]);
-        permutation = entry < static_cast<uint32_t>(blocks);
-        if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * Pitch);
-      }
-      for (int32_t b = 0; b < blocks && permutation; ++b)
-        permutation = map[idx[b]] == static_cast<uint32_t>(int64_t{b} * count * Pitch);
+    // Each block's first row at its entry, then every block found at its
+    // entry again: a repeated entry keeps only the later block, so the
+    // earlier fails, and entries in range found by all blocks are a
+    // permutation. No pass clears the map (a string fill's start-up was a
+    // sizeable part of a short leaf).
+    for (int32_t b = 0; b < blocks && permutation; ++b) {
+      const auto entry = static_cast<uint32_t>(idx[b]);
+      permutation = entry < static_cast<uint32_t>(blocks);
+      if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * Pitch);
     }
+    for (int32_t b = 0; b < blocks && permutation; ++b)
+      permutation = map[idx[b]] == static_cast<uint32_t>(int64_t{b} * count * Pitch);
     if (permutation) {
       const int64_t total = int64_t{blocks} * count;
       // The map continued for a vector's lanes past the blocks: entry x
