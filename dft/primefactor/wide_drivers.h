@@ -200,11 +200,13 @@ void padded_transform(const dft_spec<Real>& spec, const Real* src, Real* dst, ui
 // group) whose radices all have kernels of their own run the leaf and the
 // stages straight from the plan's records, in the staging's order on the
 // staging's buffers, without its per-call layers: at these lengths those
-// were a tenth of the instructions. Padded leaf rows as above. False for
+// were a tenth of the instructions; inlined into the entry, which spares
+// its own frame and saved registers. Padded leaf rows as above. False for
 // every other plan.
 template <class Real, bool Forward>
-bool breadth_first_transform(const dft_spec<Real>& spec, const Real* src, Real* dst,
-                             uint8_t* work) {
+[[gnu::always_inline]] inline bool breadth_first_transform(const dft_spec<Real>& spec,
+                                                           const Real* src, Real* dst,
+                                                           uint8_t* work) {
   const pf_factor* records = spec.factors;
   const int32_t last = spec.last_factor_index;
   if (last > 0 && records[1].blocks <= 1) return false;

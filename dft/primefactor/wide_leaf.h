@@ -203,12 +203,24 @@ template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
   if (single || (blocks == stride && blocks <= output_map_entries)) {
     alignas(64) uint32_t map[output_map_entries + L];
     bool permutation = true;
-    if (single) {
-      map[0] = 0;
-    } else {
-      // Each block's first row at its entry, then every block found at its
-      // entry again: a repeated entry keeps only the later block, so the
-      // earlier fails, and entries in range found by all blocks are a
+    if (!single && blocks <= 64) {
+      // Entries in range that are all different are a permutation: one
+      // bit each in a register, so that no load of the check waits for a
+      // store into the map.
+      uint64_t seen = 0;
+      for (int32_t b = 0; b < blocks && permutation; ++b) {
+        const auto entry = static_cast<uint32_t>(idx[b]);
+        permutation = entry < static_cast<uint32_t>(blocks);
+        if (permutation) {
+          seen |= uint64_t{1} << entry;
+          map[entry] = static_cast<uint32_t>(int64_t{b} * count * Pitch);
+        }
+      }
+      permutation = permutation && seen == (~uint64_t{0} >> (64 - blocks));
+    } else if (!single) {
+      // Each block's first row at its entry, then every block found at
+      // its entry again: a repeated entry keeps only the later block, so
+      // the earlier fails, and entries in range found by all blocks are a
       // permutation. No pass clears the map (a string fill's start-up was
       // a sizeable part of a short leaf).
       for (int32_t b = 0; b < blocks && permutation; ++b) {
@@ -221,27 +233,41 @@ template <class Real, int32_t M, bool Forward, class Input, int32_t Pitch = M>
     }
     if (permutation) {
       const int64_t total = int64_t{blocks} * count;
-      // The map continued for a vector's lanes past the blocks: entry x
-      // holds the row of offset x mod blocks, x / blocks butterflies on,
-      // so that the lanes of a group starting at offset o < blocks read
-      // their rows at entries o .. o + L - 1, whatever wraps they cross.
-      for (int64_t x = blocks; x < blocks + L; ++x) map[x] = map[x - blocks] + Pitch;
       // Offset o and butterfly j of the group's first lane, which move by
       // L lanes a group: by L / blocks butterflies and L mod blocks
-      // offsets, and one wrap at most.
-      const int64_t step_j = L / blocks, step_o = L % blocks;
+      // offsets, and one wrap at most. Found without a division, whose
+      // latency showed here (blocks >= 2: at most L / 2 steps).
+      int64_t step_j = 0, step_o = L;
+      if (!single) {
+        // The map continued for a vector's lanes past the blocks: entry
+        // x holds the row of offset x mod blocks, x / blocks butterflies
+        // on, so that the lanes of a group starting at offset o < blocks
+        // read their rows at entries o .. o + L - 1, whatever wraps they
+        // cross.
+        for (int64_t x = blocks; x < blocks + L; ++x) map[x] = map[x - blocks] + Pitch;
+        while (step_o >= blocks) step_o -= blocks, ++step_j;
+      }
       int64_t o = 0, j = 0;
       for (int64_t q = 0; q < total; q += L) {
         const int64_t n = total - q < L ? total - q : L;
         int64_t rows[L];
-        const int64_t first_row = j * Pitch;
+        if (single) {
+          // Butterfly q's row is the q-th: the rows need neither the map
+          // nor the division, so nothing holds up the first group's
+          // stores (the map's chain of stores and loads and the division
+          // were a fifth of a short leaf).
 #pragma GCC unroll 16
-        for (int32_t l = 0; l < L; ++l) rows[l] = map[o + l] + first_row;
-        o += step_o;
-        j += step_j;
-        if (o >= blocks) o -= blocks, ++j;
+          for (int32_t l = 0; l < L; ++l) rows[l] = (q + l) * Pitch;
+        } else {
+          const int64_t first_row = j * Pitch;
+#pragma GCC unroll 16
+          for (int32_t l = 0; l < L; ++l) rows[l] = map[o + l] + first_row;
+          o += step_o;
+          j += step_j;
+          if (o >= blocks) o -= blocks, ++j;
+        }
         leaf_group<Real, M, Forward, Pitch>([&](int32_t k) { return in.run(q + k * step, n); }, n,
-                                     [&](int32_t l) { return dst + 2 * rows[l]; });
+                                            [&](int32_t l) { return dst + 2 * rows[l]; });
       }
       return;
     }
