@@ -197,8 +197,9 @@ NXR_EXPORT int NXR_DFT(xcsdft2d)(const void* input, void* output, const std::int
 namespace NXR_BUILD_NS {
 // Binds the routes of the entries above (descriptor.h, short_forward to
 // direct_backward) for the descriptor as just committed; the commit cores
-// of the 128- and 256-bit builds call it as their last step before they
-// install the entries. Internal to the build: no exported name.
+// call it as their last step before they install the entries (the 512-bit
+// builds, which have no short kernels, bind only the direct routes).
+// Internal to the build: no exported name.
 void bind_direct_routes(dfti_descriptor *d);
 }  // namespace NXR_BUILD_NS
 

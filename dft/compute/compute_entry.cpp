@@ -306,7 +306,6 @@ inline int descriptor_status(int primitive_status) {
   return descriptor_status(status);
 }
 
-#if NXR_BUILD_VECTOR_BITS != 512
 // The routes a commit binds for a call that is one call on the caller's
 // arrays (direct_forward, direct_backward): the bound primitive transform,
 // without scratch or with it in this frame, and a node kernel with its
@@ -339,7 +338,8 @@ template <family F, bool Forward>
 void bind_direct_route(dfti_descriptor *d, short_kernel_fn &short_kernel, node_kernel_fn &route) {
   const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
   const int64_t scratch = d->scratch_size;
-  if constexpr (complex_domain(F)) {
+  // The 512-bit builds have no short kernels.
+  if constexpr (complex_domain(F) && build::vector_bits != 512) {
     using Real = std::conditional_t<F == family::z, double, float>;
     if (run == &bound_transform::short_route<Real, Forward>) {
       const auto *kernels = static_cast<const bound_transform::short_kernels<Real> *>(d->bound_record);
@@ -369,7 +369,6 @@ void bind_family_routes(dfti_descriptor *d) {
   bind_direct_route<F, true>(d, d->short_forward, d->direct_forward);
   bind_direct_route<F, false>(d, d->short_backward, d->direct_backward);
 }
-#endif
 
 // A direct kernel call that needs no scratch on interleaved data, which is
 // what a small transform commits to, is decided before the frame area is
@@ -385,12 +384,12 @@ void bind_family_routes(dfti_descriptor *d) {
 template <family F, bool Forward, bool InPlace>
 [[gnu::always_inline]] inline int compute(dfti_descriptor *d, void *p1, void *p2, void *p3,
                                           void *p4) {
-  if constexpr (build::vector_bits != 512) {
+  {
     // The route this commit bound, if any: everything the path below tests
     // was settled then, so a short transform's call tests one pointer and
     // its arrays, any other route one pointer.
     void *const output = InPlace ? p1 : p2;
-    if constexpr (complex_domain(F)) {
+    if constexpr (complex_domain(F) && build::vector_bits != 512) {
       using Real = std::conditional_t<F == family::z, double, float>;
       if (const short_kernel_fn kernel = Forward ? d->short_forward : d->short_backward;
           __builtin_expect(kernel != nullptr, 1) && p1 != nullptr && output != nullptr) {
@@ -475,7 +474,6 @@ template <family F, bool Forward, bool InPlace>
 
 }  // namespace
 
-#if NXR_BUILD_VECTOR_BITS != 512
 void bind_direct_routes(dfti_descriptor *d) {
   nxr::dft::clear_direct_routes(d);
   const bool single = d->precision == DFTI_VAL_SINGLE;
@@ -484,7 +482,6 @@ void bind_direct_routes(dfti_descriptor *d) {
   else
     single ? bind_family_routes<family::s>(d) : bind_family_routes<family::d>(d);
 }
-#endif
 
 }  // namespace NXR_BUILD_NS
 

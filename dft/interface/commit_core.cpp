@@ -267,9 +267,7 @@ int commit_complex(dfti_descriptor* root) {
   root->bound_forward = nullptr;
   root->bound_backward = nullptr;
   root->bound_record = nullptr;
-#if NXR_BUILD_VECTOR_BITS != 512
   nxr::dft::clear_direct_routes(root);
-#endif
   const auto decision = several_dimensions ? Kind::thread_decision_md : Kind::thread_decision_1d;
   if (const int status = decision(root, root->dynamic); status != 0) return status;
 
@@ -294,9 +292,7 @@ int commit_complex(dfti_descriptor* root) {
   }
 
   bind_batch_pass<Kind>(root);
-#if NXR_BUILD_VECTOR_BITS != 512
   NXR_BUILD_NS::bind_direct_routes(root);
-#endif
   const compute_pair& compute = Kind::compute[several_dimensions && rank != 1][in_place ? 0 : 1];
   root->compute_forward = compute.forward;
   root->compute_backward = compute.backward;
