@@ -81,13 +81,13 @@ template <class S, class V>
 // which the compiler merges).
 template <class S, int P, bool Inverse, class V, class Points>
 [[gnu::always_inline]] inline void leaf_transforms(const Points& in, S* out) {
-#if NXR_BUILD_VECTOR_BITS >= 256
-  // Double radices 8 and 16 hold more points than there are registers:
-  // the streaming form loads each where it is needed and stores each block
-  // of results when done (same operations, same bits as the whole form).
-  // The single leaves measured slower that way (their gathers are not
-  // merged across the two parts) and keep the whole form.
-  const split_stage::BlockWriter<S, P, V> writer{out};
+  // Double radices 8 and 16 hold more points than there are registers (in
+  // the SSE builds even two lanes of them spill most values): the streaming
+  // form loads each where it is needed and stores each block of results
+  // when done (same operations, same bits as the whole form). The single
+  // leaves measured slower that way (their gathers are not merged across
+  // the two parts) and keep the whole form.
+  [[maybe_unused]] const split_stage::BlockWriter<S, P, V> writer{out};
   if constexpr (std::is_same_v<S, double>) {
     using split_stage_64f::radix;
     if constexpr (requires { split_stage_64f::dft_fwd<V>(radix<P>{}, in, writer); }) {
@@ -105,7 +105,6 @@ template <class S, int P, bool Inverse, class V, class Points>
       return;
     }
   }
-#endif
 #endif
   V re[P], im[P];
 #pragma GCC unroll 32
