@@ -207,6 +207,11 @@ struct gathered_points : point_parts<gathered_points<S, V>, V> {
     } else if constexpr (std::is_same_v<V, simd::f64x4>) {
       simd::load_complex_lanes(x + offset[0], x + offset[1], x + offset[2], x + offset[3], re,
                                im);
+#else
+    } else if constexpr (std::is_same_v<V, simd::f64x2>) {
+      // Each lane's complex value whole, split by one unpack pair: the
+      // lane-by-lane gather went through 8-byte integer loads and inserts.
+      simd::deinterleave(simd::load<V>(x + offset[0]), simd::load<V>(x + offset[1]), re, im);
 #endif
     } else {
       re = gather<V>(x, offset, std::make_index_sequence<L>());
