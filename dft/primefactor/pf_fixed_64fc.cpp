@@ -7,8 +7,24 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_stage_64f.h"
 
 using namespace NXR_BUILD_NS::prime_factor;
+
+namespace {
+
+// The SSE builds step their pair-split stage loops (pf_stage_64f.h).
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void stepped_stage64(const double* src, double* dst, int32_t rest,
+                                              int32_t blocks, const void* twiddles) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  fixed64::stage<P, Inverse>(src, dst, rest, blocks, twiddles);
+#else
+  fixed::stage<double, P, Inverse>(src, dst, rest, blocks, twiddles);
+#endif
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -111,32 +127,32 @@ void NXR_DFT(ownscDftInv_Prime16_64fc)(const double* src, int32_t stride, double
 
 void NXR_DFT(ownscDftFwd_Fact3_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 3, false>(src, dst, rest, blocks, twiddles);
+  stepped_stage64<3, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact3_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 3, true>(src, dst, rest, blocks, twiddles);
+  stepped_stage64<3, true>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftFwd_Fact4_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 4, false>(src, dst, rest, blocks, twiddles);
+  stepped_stage64<4, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact4_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 4, true>(src, dst, rest, blocks, twiddles);
+  stepped_stage64<4, true>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftFwd_Fact5_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 5, false>(src, dst, rest, blocks, twiddles);
+  stepped_stage64<5, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact5_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 5, true>(src, dst, rest, blocks, twiddles);
+  stepped_stage64<5, true>(src, dst, rest, blocks, twiddles);
 }
 
 // The SSE builds take radices 7, 11 and 13 from sse_radix_64f.cpp.
