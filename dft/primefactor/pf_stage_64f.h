@@ -1,14 +1,15 @@
-// The interleaved double twiddled stages of the SSE builds: the loops of
-// pf_fixed_loops.h with every pointer stepped from group to group.
+// The interleaved double twiddled stages of the 128- and 256-bit builds:
+// the loops of pf_fixed_loops.h with every pointer stepped from group to
+// group.
 //
-// A vector there holds one pair of butterflies, so a radix-3 group is
-// about 70 instructions and the loop issues faster than its arithmetic:
-// working out each leg's data and twiddle addresses afresh from the
-// column (a shift, a multiply by the leg and an add for each of the p - 1
-// twiddle pairs) was a tenth of the group. Here each group reads its legs
-// and twiddles at constant offsets from pointers that move on by one pair
-// of columns and one row of table: the same loads, the same operations,
-// the same bits.
+// A group of butterflies is 70 to 150 instructions in the SSE builds (one
+// pair a vector) and the loop issues faster than its arithmetic: working
+// out each leg's data and twiddle addresses afresh from the column (a
+// shift, a multiply by the leg and an add for each of the p - 1 twiddle
+// rows) was a tenth of the group, and a fifth of the scalar work of the
+// 256-bit groups. Here each group reads its legs and twiddles at constant
+// offsets from pointers that move on by its columns and its rows of the
+// table: the same loads, the same operations, the same bits.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_STAGE_64F_H
 #define NXR_DFT_PRIMEFACTOR_PF_STAGE_64F_H
 
@@ -28,12 +29,22 @@ namespace fixed64 {
 
 using std::ptrdiff_t;
 
-// One block of a pair-split rest r: group j takes columns 2j and 2j + 1,
-// its p - 1 twiddle pairs the table's row j.
+// One block of a pair-split rest r: each pair of columns takes the next
+// row of p - 1 twiddle pairs.
 template <int P, bool Inverse, bool Interleave>
 inline void block_run(const double* src, double* dst, const double* tw, ptrdiff_t r) {
   constexpr int W = fixed::block_width<double>;
-  for (ptrdiff_t j = 0; j < r; j += W) {
+  ptrdiff_t j = 0;
+#if NXR_BUILD_VECTOR_BITS == 256
+  // Two pairs a vector, the last pair alone.
+  for (; j + 2 * W <= r; j += 2 * W) {
+    fixed::block_group<double, P, Inverse, Interleave, simd::f64x4>(src, dst, tw, r, 0);
+    src += 4 * W;
+    dst += 4 * W;
+    tw += 4 * W * (P - 1);
+  }
+#endif
+  for (; j < r; j += W) {
     fixed::block_group<double, P, Inverse, Interleave, simd::f64x2>(src, dst, tw, r, 0);
     src += 2 * W;
     dst += 2 * W;
@@ -41,17 +52,12 @@ inline void block_run(const double* src, double* dst, const double* tw, ptrdiff_
   }
 }
 
-// fixed::stage for double: a pair-split rest runs the stepped loop above;
-// an odd rest (interleaved) keeps the shared loops.
+// The blocks of a pair-split rest (blocks 0: one, written interleaved).
+// Out of line, so that the entries reach an odd rest's loops with no
+// frame of their own.
 template <int P, bool Inverse>
-void stage(const double* src, double* dst, int32_t rest, int32_t blocks, const void* twiddles) {
-  if (blocks < 0 || rest <= 0) return;
-  if (rest % 2 != 0) {
-    fixed::stage<double, P, Inverse>(src, dst, rest, blocks, twiddles);
-    return;
-  }
-  const auto* tw = static_cast<const double*>(twiddles);
-  const ptrdiff_t r = rest;
+[[gnu::noinline]] void pair_split_stage(const double* src, double* dst, ptrdiff_t r,
+                                        int32_t blocks, const double* tw) {
   if (blocks == 0) {
     block_run<P, Inverse, true>(src, dst, tw, r);
     return;
@@ -59,6 +65,19 @@ void stage(const double* src, double* dst, int32_t rest, int32_t blocks, const v
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
   for (int32_t b = 0; b < blocks; ++b)
     block_run<P, Inverse, false>(src + size * b, dst + size * b, tw, r);
+}
+
+// fixed::stage for double: a pair-split rest runs the stepped loop above;
+// an odd rest (interleaved) keeps the shared loops.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void stage(const double* src, double* dst, int32_t rest,
+                                         int32_t blocks, const void* twiddles) {
+  if (rest % 2 != 0) {
+    fixed::stage<double, P, Inverse>(src, dst, rest, blocks, twiddles);
+    return;
+  }
+  if (blocks < 0 || rest <= 0) return;
+  pair_split_stage<P, Inverse>(src, dst, rest, blocks, static_cast<const double*>(twiddles));
 }
 
 }  // namespace fixed64
