@@ -67,17 +67,30 @@ template <int P, bool Inverse>
     block_run<P, Inverse, false>(src + size * b, dst + size * b, tw, r);
 }
 
-// fixed::stage for double: a pair-split rest runs the stepped loop above;
-// an odd rest (interleaved) keeps the shared loops.
+// The blocks of an odd rest, interleaved (blocks 0: one): butterfly 0
+// alone and untwiddled, then the others, through the shared loops.
+template <int P, bool Inverse>
+[[gnu::noinline]] void odd_rest_stage(const double* src, double* dst, ptrdiff_t r,
+                                      int32_t blocks, const double* tw) {
+  const int32_t count = blocks == 0 ? 1 : blocks;
+  const ptrdiff_t size = ptrdiff_t{2} * P * r;
+  for (int32_t b = 0; b < count; ++b) {
+    const double* s = src + size * b;
+    double* d = dst + size * b;
+    fixed::interleaved_group<double, P, Inverse, false, double>(s, d, tw, r, 0);
+    fixed::interleaved_groups<double, P, Inverse, fixed::wide<double>>(s, d, tw, r, 1, r);
+  }
+}
+
+// fixed::stage for double: a pair-split rest runs the stepped loop above,
+// an odd rest the shared interleaved loops.
 template <int P, bool Inverse>
 [[gnu::always_inline]] inline void stage(const double* src, double* dst, int32_t rest,
                                          int32_t blocks, const void* twiddles) {
-  if (rest % 2 != 0) {
-    fixed::stage<double, P, Inverse>(src, dst, rest, blocks, twiddles);
-    return;
-  }
   if (blocks < 0 || rest <= 0) return;
-  pair_split_stage<P, Inverse>(src, dst, rest, blocks, static_cast<const double*>(twiddles));
+  const auto* tw = static_cast<const double*>(twiddles);
+  if (rest % 2 != 0) odd_rest_stage<P, Inverse>(src, dst, rest, blocks, tw);
+  else pair_split_stage<P, Inverse>(src, dst, rest, blocks, tw);
 }
 
 }  // namespace fixed64
