@@ -56,8 +56,8 @@ inline void block_run(const double* src, double* dst, const double* tw, ptrdiff_
 // Out of line, so that the entries reach an odd rest's loops with no
 // frame of their own.
 template <int P, bool Inverse>
-[[gnu::noinline]] void pair_split_stage(const double* src, double* dst, ptrdiff_t r,
-                                        int32_t blocks, const double* tw) {
+[[gnu::noinline]] void pair_split_stage(const double* src, double* dst, ptrdiff_t r, int32_t blocks,
+                                        const double* tw) {
   if (blocks == 0) {
     block_run<P, Inverse, true>(src, dst, tw, r);
     return;
@@ -70,8 +70,8 @@ template <int P, bool Inverse>
 // The blocks of an odd rest, interleaved (blocks 0: one): butterfly 0
 // alone and untwiddled, then the others, through the shared loops.
 template <int P, bool Inverse>
-[[gnu::noinline]] void odd_rest_stage(const double* src, double* dst, ptrdiff_t r,
-                                      int32_t blocks, const double* tw) {
+[[gnu::noinline]] void odd_rest_stage(const double* src, double* dst, ptrdiff_t r, int32_t blocks,
+                                      const double* tw) {
   const int32_t count = blocks == 0 ? 1 : blocks;
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
   for (int32_t b = 0; b < count; ++b) {
