@@ -116,6 +116,40 @@ constexpr paired::pair_kernels<float> with_leaf_copies32() {
   return set;
 }
 
+// A plan whose levels all run breadth-first in one group, every radix with
+// a fixed kernel (the short lengths of the 128-bit builds: 60, 80, 100,
+// 144, 240, 384): the leaf, the levels and the outermost stage called
+// straight, as the general staging calls them, without its walk (about a
+// hundred instructions a call, a tenth of a short transform).
+[[gnu::always_inline]] inline bool run_one_group32(const dft_spec<float>& plan,
+                                                   const kernels32& set, const float* src,
+                                                   float* dst, uint8_t* work) {
+  constexpr int slots = stage_kernels<float>::radix_slots;
+  const pf_factor* records = plan.factors;
+  const int32_t last = plan.last_factor_index;
+  if (last > 2 || (last > 0 && records[1].blocks <= 1)) return false;
+  const int32_t p = records[last + 1].factor;
+  const int32_t m = records[0].factor;
+  const auto leaf = p < slots ? set.leaf[p] : nullptr;
+  const auto outermost = m < slots ? set.stages.stage[m] : nullptr;
+  if (leaf == nullptr || outermost == nullptr) return false;
+  stage_kernels<float>::stage_fn* levels[2] = {};
+  for (int32_t j = 1; j <= last; ++j) {
+    const int32_t radix = records[j].factor;
+    levels[j - 1] = radix < slots ? set.stages.stage[radix] : nullptr;
+    if (levels[j - 1] == nullptr) return false;
+  }
+  float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
+  const pf_factor& leaf_level = records[last];
+  leaf(src, leaf_level.stride, s, leaf_level.factor, last == 0 ? 1 : leaf_level.blocks,
+       plan.index_table);
+  for (int32_t j = last; j >= 1; --j)
+    levels[j - 1](s, s, records[j].rest, records[j].blocks, records[j].twiddles);
+  const int32_t n = m * records[0].rest;
+  outermost(s, dst, records[0].rest, n % set.group == 0 ? 0 : 1, records[0].twiddles);
+  return true;
+}
+
 template <bool Inverse>
 void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<float>*>(spec);
@@ -139,6 +173,7 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
       paired::run_complex_paired(plan, set, pairs, src, dst, work);
     }
   } else {
+    if (run_one_group32(plan, set, src, dst, work)) return;
     run_complex(plan, set, src, dst, work);
   }
 }

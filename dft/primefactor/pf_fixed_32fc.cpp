@@ -9,8 +9,25 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_sse_stage_32f.h"
 
 using namespace NXR_BUILD_NS::prime_factor;
+
+namespace {
+
+// The 128-bit builds run short block-split rests and rests of 2 over many
+// blocks in loops of their own (pf_sse_stage_32f.h).
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void twiddled_stage(const float* src, float* dst, int32_t rest,
+                                                  int32_t blocks, const void* twiddles) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  sse_stage32::stage<P, Inverse>(src, dst, rest, blocks, twiddles);
+#else
+  fixed::stage<float, P, Inverse>(src, dst, rest, blocks, twiddles);
+#endif
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -120,32 +137,32 @@ void NXR_DFT(ownscDftInv_Prime16_32fc)(const float* src, int32_t stride, float* 
 
 void NXR_DFT(ownscDftFwd_Fact3_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<float, 3, false>(src, dst, rest, blocks, twiddles);
+  twiddled_stage<3, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact3_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<float, 3, true>(src, dst, rest, blocks, twiddles);
+  twiddled_stage<3, true>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftFwd_Fact4_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<float, 4, false>(src, dst, rest, blocks, twiddles);
+  twiddled_stage<4, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact4_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<float, 4, true>(src, dst, rest, blocks, twiddles);
+  twiddled_stage<4, true>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftFwd_Fact5_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<float, 5, false>(src, dst, rest, blocks, twiddles);
+  twiddled_stage<5, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact5_32fc)(const float* src, float* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<float, 5, true>(src, dst, rest, blocks, twiddles);
+  twiddled_stage<5, true>(src, dst, rest, blocks, twiddles);
 }
 
 // The SSE builds take radices 7, 11 and 13 from sse_radix_32f.cpp.

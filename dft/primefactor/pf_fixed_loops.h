@@ -84,11 +84,9 @@ template <class S, int P, bool Inverse, class V, class Points>
   // Double radices 8 and 16 hold more points than there are registers (in
   // the SSE builds even two lanes of them spill most values): the streaming
   // form loads each where it is needed and stores each block of results
-  // when done (same operations, same bits as the whole form). The single
-  // leaves measured slower that way (their gathers are not merged across
-  // the two parts) and keep the whole form.
-  [[maybe_unused]] const split_stage::BlockWriter<S, P, V> writer{out};
+  // when done (same operations, same bits as the whole form).
   if constexpr (std::is_same_v<S, double>) {
+    const split_stage::BlockWriter<S, P, V> writer{out};
     using split_stage_64f::radix;
     if constexpr (requires { split_stage_64f::dft_fwd<V>(radix<P>{}, in, writer); }) {
       if constexpr (Inverse) split_stage_64f::dft_inv<V>(radix<P>{}, in, writer);
@@ -97,7 +95,25 @@ template <class S, int P, bool Inverse, class V, class Points>
     }
   }
 #if NXR_BUILD_VECTOR_BITS == 256
+  // The single leaves of the 256-bit builds measured slower that way below
+  // eight lanes (their gathers are not merged across the two parts) and
+  // keep the whole form there.
   if constexpr (std::is_same_v<S, float> && std::is_same_v<V, simd::f32x8>) {
+    const split_stage::BlockWriter<S, P, V> writer{out};
+    using split_stage_32f::radix;
+    if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
+      if constexpr (Inverse) split_stage_32f::dft_inv<V>(radix<P>{}, in, writer);
+      else split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer);
+      return;
+    }
+  }
+#endif
+#if NXR_BUILD_VECTOR_BITS == 128
+  // The float leaves of 8 and 16 at 128 bits hold more points than the
+  // sixteen registers and spill in the whole form: the streaming one ran
+  // fewer instructions there (the single-lane tail keeps the whole form).
+  if constexpr (std::is_same_v<V, simd::f32x4> && (P == 8 || P == 16)) {
+    const split_stage::BlockWriter<S, P, V> writer{out};
     using split_stage_32f::radix;
     if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
       if constexpr (Inverse) split_stage_32f::dft_inv<V>(radix<P>{}, in, writer);
@@ -269,7 +285,7 @@ template <class S, int P, bool Inverse, class V>
 [[gnu::always_inline]] inline void leaf_lanes(const S* src, ptrdiff_t point_step, lane_walk& walk,
                                               S* out) {
   ptrdiff_t offset[simd::lanes_of<V>];
-  if constexpr (sizeof(S) == 4 && NXR_BUILD_VECTOR_BITS == 256) walk.next_stepped(offset);
+  if constexpr (sizeof(S) == 4) walk.next_stepped(offset);
   else walk.next(offset);
 #if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (std::is_same_v<S, float> && P == 2 && std::is_same_v<V, simd::f32x4>) {
@@ -290,6 +306,29 @@ template <class S, int P, bool Inverse, class V>
     simd::interleave((D)x[0], (D)x[1], low, high);
     simd::store(reinterpret_cast<double*>(out), low);
     simd::store(reinterpret_cast<double*>(out) + 4, high);
+    return;
+  }
+#endif
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (std::is_same_v<S, float> && P == 2 && std::is_same_v<V, simd::f32x4>) {
+    // As above at 128 bits: transforms 0 and 1 in the "real" vectors,
+    // 2 and 3 in the "imaginary" ones, whole complex values, each run
+    // two complex values put together by one unpack.
+    using D = simd::f64x2;
+    V x[2], y[2];
+#pragma GCC unroll 2
+    for (int n = 0; n < 2; ++n) {
+      const S* at = src + 2 * n * point_step;
+      x[n] = (V)gather_complex<D>(at, offset, std::make_index_sequence<2>());
+      y[n] = (V)gather_complex<D>(at, offset + 2, std::make_index_sequence<2>());
+    }
+    butterfly<S, Inverse>(x, y);
+    double* runs = reinterpret_cast<double*>(out);
+    D run[4];
+    simd::interleave((D)x[0], (D)x[1], run[0], run[1]);
+    simd::interleave((D)y[0], (D)y[1], run[2], run[3]);
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) simd::store(runs + 2 * l, run[l]);
     return;
   }
 #endif
