@@ -13,6 +13,7 @@
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_leaf2_level.h"
+#include "dft/primefactor/pf_leaf2_pass_64f.h"
 #include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_leaf4_triple.h"
 #include "dft/primefactor/pf_leaf_level.h"
@@ -102,6 +103,12 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
     static constexpr paired::pair_kernels<double> pairs = with_leaf_two_level<Inverse>();
     paired::run_complex_paired(plan, set, pairs, src, dst, work);
   } else {
+#if NXR_BUILD_VECTOR_BITS == 128
+    if (leaf2_pass::takes(plan)) {
+      leaf2_pass::run<Inverse>(plan, set, src, dst, work);
+      return;
+    }
+#endif
     run_complex(plan, set, src, dst, work);
   }
 }

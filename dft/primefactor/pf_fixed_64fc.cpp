@@ -1,12 +1,14 @@
 // Fixed-radix leaf and twiddled-stage kernels of the interleaved
 // double-precision engine: instances of the loop drivers both engines share
-// (pf_fixed_loops.h). An odd rest is interleaved with a twiddle row per
+// (pf_fixed_loops.h; the twiddled stages step their loops as pf_stage_64f.h
+// says). An odd rest is interleaved with a twiddle row per
 // butterfly; an even rest is pair-split with a table of butterfly pairs.
 #include <cstdint>
 
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_stage_64f.h"
 
 using namespace NXR_BUILD_NS::prime_factor;
 
@@ -111,64 +113,64 @@ void NXR_DFT(ownscDftInv_Prime16_64fc)(const double* src, int32_t stride, double
 
 void NXR_DFT(ownscDftFwd_Fact3_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 3, false>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<3, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact3_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 3, true>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<3, true>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftFwd_Fact4_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 4, false>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<4, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact4_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 4, true>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<4, true>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftFwd_Fact5_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 5, false>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<5, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact5_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 5, true>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<5, true>(src, dst, rest, blocks, twiddles);
 }
 
 // The SSE builds take radices 7, 11 and 13 from sse_radix_64f.cpp.
 #if NXR_BUILD_VECTOR_BITS >= 256
 void NXR_DFT(ownscDftFwd_Fact7_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 7, false>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<7, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact7_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
-  fixed::stage<double, 7, true>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<7, true>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftFwd_Fact11_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                       const void* twiddles) {
-  fixed::stage<double, 11, false>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<11, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact11_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                       const void* twiddles) {
-  fixed::stage<double, 11, true>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<11, true>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftFwd_Fact13_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                       const void* twiddles) {
-  fixed::stage<double, 13, false>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<13, false>(src, dst, rest, blocks, twiddles);
 }
 
 void NXR_DFT(ownscDftInv_Fact13_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                       const void* twiddles) {
-  fixed::stage<double, 13, true>(src, dst, rest, blocks, twiddles);
+  fixed64::stage<13, true>(src, dst, rest, blocks, twiddles);
 }
 
 #endif

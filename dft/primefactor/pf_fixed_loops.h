@@ -81,14 +81,12 @@ template <class S, class V>
 // which the compiler merges).
 template <class S, int P, bool Inverse, class V, class Points>
 [[gnu::always_inline]] inline void leaf_transforms(const Points& in, S* out) {
-#if NXR_BUILD_VECTOR_BITS >= 256
-  // Double radices 8 and 16 hold more points than there are registers:
-  // the streaming form loads each where it is needed and stores each block
-  // of results when done (same operations, same bits as the whole form).
-  // The single leaves measured slower that way (their gathers are not
-  // merged across the two parts) and keep the whole form.
-  const split_stage::BlockWriter<S, P, V> writer{out};
+  // Double radices 8 and 16 hold more points than there are registers (in
+  // the SSE builds even two lanes of them spill most values): the streaming
+  // form loads each where it is needed and stores each block of results
+  // when done (same operations, same bits as the whole form).
   if constexpr (std::is_same_v<S, double>) {
+    const split_stage::BlockWriter<S, P, V> writer{out};
     using split_stage_64f::radix;
     if constexpr (requires { split_stage_64f::dft_fwd<V>(radix<P>{}, in, writer); }) {
       if constexpr (Inverse) split_stage_64f::dft_inv<V>(radix<P>{}, in, writer);
@@ -97,7 +95,11 @@ template <class S, int P, bool Inverse, class V, class Points>
     }
   }
 #if NXR_BUILD_VECTOR_BITS == 256
+  // The single leaves of the 256-bit builds measured slower that way below
+  // eight lanes (their gathers are not merged across the two parts) and
+  // keep the whole form there.
   if constexpr (std::is_same_v<S, float> && std::is_same_v<V, simd::f32x8>) {
+    const split_stage::BlockWriter<S, P, V> writer{out};
     using split_stage_32f::radix;
     if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
       if constexpr (Inverse) split_stage_32f::dft_inv<V>(radix<P>{}, in, writer);
@@ -105,7 +107,6 @@ template <class S, int P, bool Inverse, class V, class Points>
       return;
     }
   }
-#endif
 #endif
 #if NXR_BUILD_VECTOR_BITS == 128
   // The float leaves of 8 and 16 at 128 bits hold more points than the
@@ -222,6 +223,11 @@ struct gathered_points : point_parts<gathered_points<S, V>, V> {
     } else if constexpr (std::is_same_v<V, simd::f64x4>) {
       simd::load_complex_lanes(x + offset[0], x + offset[1], x + offset[2], x + offset[3], re,
                                im);
+#else
+    } else if constexpr (std::is_same_v<V, simd::f64x2>) {
+      // Each lane's complex value whole, split by one unpack pair: the
+      // lane-by-lane gather went through 8-byte integer loads and inserts.
+      simd::deinterleave(simd::load<V>(x + offset[0]), simd::load<V>(x + offset[1]), re, im);
 #endif
     } else {
       re = gather<V>(x, offset, std::make_index_sequence<L>());
