@@ -244,6 +244,14 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
       first_done = true;
     }
   }
+#else
+  if constexpr (sizeof(scalar_of<V>) == 8 && requires { source.data; }) {
+    if (plan.first_radix == 4)
+      first_pass_norm_interleaved<4, Inverse>(source.data, area, count, bitrev);
+    else
+      first_pass_norm_interleaved<8, Inverse>(source.data, area, count, bitrev);
+    first_done = true;
+  }
 #endif
   if (!first_done) {
     if (plan.first_radix == 4)
