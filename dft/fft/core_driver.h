@@ -292,7 +292,10 @@ template <bool Inverse, class V, int Order, class Source, class Sink>
 
 // Orders 7 (6 in the 128-bit builds, whose core starts there) up to the
 // largest one-block plan (1024 double, 2048 single values); null for any
-// other.
+// other. The 128-bit builds take the copies up to 4096 points, past one
+// block: their stages then walk the whole area, which stays in the
+// second-level cache, and the constant spans still save 3 to 6 % of the
+// instructions (double 2048 and 4096, single 4096: 2 to 6 % faster).
 template <class V, class Source, class Sink>
 using fixed_order_entry = void (*)(Source, scalar_of<V>*, const scalar_of<V>*,
                                    const std::int32_t*, SinkArg<Sink>);
@@ -307,8 +310,11 @@ fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
     case 512: return fixed_order_norm<Inverse, V, 9, Source, Sink>;
     case 1024: return fixed_order_norm<Inverse, V, 10, Source, Sink>;
     case 2048:
-      if constexpr (kBlockValues<scalar_of<V>> >= 2048)
+      if constexpr (kBlockValues<scalar_of<V>> >= 2048 || kCoreBits == 128)
         return fixed_order_norm<Inverse, V, 11, Source, Sink>;
+      return nullptr;
+    case 4096:
+      if constexpr (kCoreBits == 128) return fixed_order_norm<Inverse, V, 12, Source, Sink>;
       return nullptr;
     default: return nullptr;
   }
