@@ -217,8 +217,8 @@ template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
 }
 
 // Whole transform from a natural-order source. A nonzero FixedOrder (the
-// order of `count`, one-block orders of the 128- and 256-bit builds only)
-// runs the stages through run_fixed_stages.
+// order of `count`, orders up to 8192 of the 128- and 256-bit builds
+// only) runs the stages through run_fixed_stages.
 template <bool Inverse, class V, int FixedOrder = 0, class Source, class Sink>
 void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
               const scalar_of<V>* twiddles, const std::int32_t* bitrev, SinkArg<Sink> sink) {
@@ -290,12 +290,14 @@ template <bool Inverse, class V, int Order, class Source, class Sink>
   run_norm<Inverse, V, Order>(source, area, std::int64_t{1} << Order, twiddles, bitrev, sink);
 }
 
-// Orders 7 (6 in the 128-bit builds, whose core starts there) up to the
-// largest one-block plan (1024 double, 2048 single values); null for any
-// other. The 128-bit builds take the copies up to 4096 points, past one
-// block: their stages then walk the whole area, which stays in the
-// second-level cache, and the constant spans still save 3 to 6 % of the
-// instructions (double 2048 and 4096, single 4096: 2 to 6 % faster).
+// Orders 7 (6 in the 128-bit builds, whose core starts there) to 13;
+// null for any other. Past the largest one-block plan (1024 double, 2048
+// single values) the copies walk the whole area stage by stage instead of
+// block by block; up to 8192 points that area stays in the second-level
+// cache, and the constant spans save more than the blocks did (avx2
+// double 2048 to 8192 17 to 20 % fewer instructions, 5 to 10 % faster;
+// SSE builds 3 to 6 % fewer, 2 to 7 % faster). At 16384 points the two
+// routes ran level.
 template <class V, class Source, class Sink>
 using fixed_order_entry = void (*)(Source, scalar_of<V>*, const scalar_of<V>*,
                                    const std::int32_t*, SinkArg<Sink>);
@@ -309,13 +311,9 @@ fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
     case 256: return fixed_order_norm<Inverse, V, 8, Source, Sink>;
     case 512: return fixed_order_norm<Inverse, V, 9, Source, Sink>;
     case 1024: return fixed_order_norm<Inverse, V, 10, Source, Sink>;
-    case 2048:
-      if constexpr (kBlockValues<scalar_of<V>> >= 2048 || kCoreBits == 128)
-        return fixed_order_norm<Inverse, V, 11, Source, Sink>;
-      return nullptr;
-    case 4096:
-      if constexpr (kCoreBits == 128) return fixed_order_norm<Inverse, V, 12, Source, Sink>;
-      return nullptr;
+    case 2048: return fixed_order_norm<Inverse, V, 11, Source, Sink>;
+    case 4096: return fixed_order_norm<Inverse, V, 12, Source, Sink>;
+    case 8192: return fixed_order_norm<Inverse, V, 13, Source, Sink>;
     default: return nullptr;
   }
 }

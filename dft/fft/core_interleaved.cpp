@@ -24,7 +24,7 @@ using f64_vector = simd::f64x2;
 
 
 #if NXR_BUILD_VECTOR_BITS != 512
-// The orders past one block, apart: inlined into the entry, their driver's
+// The orders past the whole-order copies, apart: inlined into the entry, their driver's
 // register saves ran before the test that sends most short calls to the
 // whole-order transforms.
 template <bool Inverse, class V>

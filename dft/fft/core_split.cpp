@@ -27,7 +27,7 @@ void split_norm(const scalar_of<V>* source_re, const scalar_of<V>* source_im,
 #if NXR_BUILD_VECTOR_BITS != 512
   // The 512-bit builds keep the general driver they were measured with.
   // Split data take the same whole-order copies as interleaved data, every
-  // one-block order: at 512 and 1024 points the general driver's calls
+  // order that has one: at 512 and 1024 points the general driver's calls
   // between passes and its run-time spans cost 14 to 16 % more
   // instructions (double).
   {
