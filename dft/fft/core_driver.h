@@ -36,7 +36,7 @@ inline bool aligned32(const scalar_of<V>* pointer) {
   return (reinterpret_cast<std::uintptr_t>(pointer) & 31) == 0;
 }
 
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS != 512
 // The run-time route's passes, called: the passes are always inlined
 // (core_passes.h), and the stage driver would otherwise carry every pass
 // form of the build inline (single 4096 ran 4 % slower).
@@ -46,6 +46,7 @@ template <int Radix, bool Inverse, class V, class Sink>
                                          Sink sink) {
   radix_pass<Radix, Inverse, V>(area, count, span, twiddles, sink);
 }
+#if NXR_BUILD_CORE_BITS == 256
 template <bool Inverse, bool Paired>
 [[gnu::noinline]] void called_span4_pass(float* area, std::int64_t count, const float* twiddles) {
   if constexpr (Paired)
@@ -53,6 +54,7 @@ template <bool Inverse, bool Paired>
   else
     span4_pass<Inverse>(area, count, twiddles);
 }
+#endif
 
 // `paired`: the working area holds the first pass's paired layout
 // (first_pass_halves.h), which only the span-4 stage reads. `Inlined`
@@ -167,16 +169,18 @@ void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area
 // is a constant; two consecutive radix-4 stages whose first has a span of
 // at least a register run as one pair pass (core_passes.h). The last
 // stage or pair writes through `sink`. Only the whole-transform copies of
-// the 256-bit builds' small orders run it (fixed_order_norm below): with
-// spans known only at run time the pair spilled three times as much and
-// ran slower than the two passes, and a stage loop the compiler does not
-// unroll keeps every pass form of the build in the copy.
-#if NXR_BUILD_CORE_BITS == 256
+// the small orders run it (fixed_order_norm below): with spans known only
+// at run time the pair spilled three times as much and ran slower than the
+// two passes, and a stage loop the compiler does not unroll keeps every
+// pass form of the build in the copy. The 128-bit core runs no pair: its
+// sixteen registers hold a quarter of the pair's thirty-two values, and
+// the spills cost more than the pass they save (single 64 points 7 % more
+// instructions with the pair, 512 no faster).
 template <bool Inverse, class V, class Sink>
 [[gnu::always_inline]] inline void fixed_stage(const CoreStage& stage, const scalar_of<V>* area,
                                                std::int64_t count, const scalar_of<V>* twiddles,
                                                Sink sink, bool paired) {
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS != 512
   stage_passes<Inverse, V, true>(stage, area, count, twiddles, sink, paired);
 #else
   run_stage<Inverse, V>(stage, area, count, twiddles, sink, paired);
@@ -191,8 +195,8 @@ template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
   if constexpr (Stage < plan.stage_count) {
     constexpr std::int64_t count = std::int64_t{1} << Order;
     constexpr CoreStage stage = plan.stages[Stage];
-    constexpr bool pair = Stage + 1 < plan.stage_count && stage.radix == 4 &&
-                          plan.stages[Stage + 1].radix == 4 &&
+    constexpr bool pair = kCoreBits == 256 && Stage + 1 < plan.stage_count &&
+                          stage.radix == 4 && plan.stages[Stage + 1].radix == 4 &&
                           stage.length / 4 >= simd::lanes_of<V>;
     constexpr int next = Stage + (pair ? 2 : 1);
     const scalar_of<V>* after = table + section_scalars(stage);
@@ -211,11 +215,10 @@ template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
     run_fixed_stages<Inverse, V, Order, next>(area, after, sink, paired);
   }
 }
-#endif
 
 // Whole transform from a natural-order source. A nonzero FixedOrder (the
-// order of `count`, one-block orders of the 256-bit builds only) runs the
-// stages through run_fixed_stages.
+// order of `count`, orders up to 8192 of the 128- and 256-bit builds
+// only) runs the stages through run_fixed_stages.
 template <bool Inverse, class V, int FixedOrder = 0, class Source, class Sink>
 void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
               const scalar_of<V>* twiddles, const std::int32_t* bitrev, SinkArg<Sink> sink) {
@@ -241,6 +244,14 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
       first_done = true;
     }
   }
+#else
+  if constexpr (sizeof(scalar_of<V>) == 8 && requires { source.data; }) {
+    if (plan.first_radix == 4)
+      first_pass_norm_interleaved<4, Inverse>(source.data, area, count, bitrev);
+    else
+      first_pass_norm_interleaved<8, Inverse>(source.data, area, count, bitrev);
+    first_done = true;
+  }
 #endif
   if (!first_done) {
     if (plan.first_radix == 4)
@@ -248,12 +259,10 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
     else
       first_pass_norm<8, Inverse, V>(source, area, count, bitrev);
   }
-#if NXR_BUILD_CORE_BITS == 256
   if constexpr (FixedOrder != 0) {
     run_fixed_stages<Inverse, V, FixedOrder>(area, twiddles, sink, paired);
     return;
   }
-#endif
   const std::int64_t block = count < kBlockValues<scalar_of<V>> ? count : kBlockValues<scalar_of<V>>;
   const int stages = in_block_stages<V>(plan, block);
   // The small plans have no in-block stages: their one block would only
@@ -264,13 +273,14 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   run_global_stages<Inverse, V>(plan, stages, area, count, twiddles, sink);
 }
 
-#if NXR_BUILD_CORE_BITS == 256
 // The whole transform of one small order with everything inlined: the
 // plan, the spans and the trip counts become constants, so the passes
 // address their legs from fixed offsets, and the driver's calls between
-// passes (about a tenth of a 128-point transform) disappear. Two radix-4
-// stages in a row run as one pair pass, which constant spans make
-// cheaper than two passes. The same operations run in the same order on
+// passes (about a tenth of a 128-point transform) disappear; in the SSE
+// builds the copies run 14 to 21 % fewer instructions than the general
+// driver at 64 to 512 points. Two radix-4 stages in a row run as one pair
+// pass in the 256-bit builds, which constant spans make cheaper than two
+// passes. The same operations run in the same order on
 // every value, so the results are the same bits. Interleaved and split
 // data take the same copies, each with its own source and sink.
 template <bool Inverse, class V, int Order, class Source, class Sink>
@@ -280,26 +290,33 @@ template <bool Inverse, class V, int Order, class Source, class Sink>
   run_norm<Inverse, V, Order>(source, area, std::int64_t{1} << Order, twiddles, bitrev, sink);
 }
 
-// Orders 7 up to the largest one-block plan (1024 double, 2048 single
-// values); null for any other.
+// Orders 7 (6 in the 128-bit builds, whose core starts there) to 13;
+// null for any other. Past the largest one-block plan (1024 double, 2048
+// single values) the copies walk the whole area stage by stage instead of
+// block by block; up to 8192 points that area stays in the second-level
+// cache, and the constant spans save more than the blocks did (avx2
+// double 2048 to 8192 17 to 20 % fewer instructions, 5 to 10 % faster;
+// SSE builds 3 to 6 % fewer, 2 to 7 % faster). At 16384 points the two
+// routes ran level.
 template <class V, class Source, class Sink>
 using fixed_order_entry = void (*)(Source, scalar_of<V>*, const scalar_of<V>*,
                                    const std::int32_t*, SinkArg<Sink>);
 template <bool Inverse, class V, class Source, class Sink>
 fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
   switch (count) {
+    case 64:
+      if constexpr (kCoreBits == 128) return fixed_order_norm<Inverse, V, 6, Source, Sink>;
+      return nullptr;
     case 128: return fixed_order_norm<Inverse, V, 7, Source, Sink>;
     case 256: return fixed_order_norm<Inverse, V, 8, Source, Sink>;
     case 512: return fixed_order_norm<Inverse, V, 9, Source, Sink>;
     case 1024: return fixed_order_norm<Inverse, V, 10, Source, Sink>;
-    case 2048:
-      if constexpr (kBlockValues<scalar_of<V>> >= 2048)
-        return fixed_order_norm<Inverse, V, 11, Source, Sink>;
-      return nullptr;
+    case 2048: return fixed_order_norm<Inverse, V, 11, Source, Sink>;
+    case 4096: return fixed_order_norm<Inverse, V, 12, Source, Sink>;
+    case 8192: return fixed_order_norm<Inverse, V, 13, Source, Sink>;
     default: return nullptr;
   }
 }
-#endif
 
 // Whole transform from a bit-reversed source: the first pass runs block
 // by block, each block going on through its in-block stages while it is

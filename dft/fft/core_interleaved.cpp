@@ -23,8 +23,8 @@ using f64_vector = simd::f64x2;
 #endif
 
 
-#if NXR_BUILD_CORE_BITS == 256
-// The orders past one block, apart: inlined into the entry, their driver's
+#if NXR_BUILD_VECTOR_BITS != 512
+// The orders past the whole-order copies, apart: inlined into the entry, their driver's
 // register saves ran before the test that sends most short calls to the
 // whole-order transforms.
 template <bool Inverse, class V>
@@ -41,8 +41,8 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
                       const scalar_of<V>* twiddles, const std::int32_t* bitrev,
                       scalar_of<V>* work) {
   scalar_of<V>* area = (source != destination && aligned32<V>(destination)) ? destination : work;
-#if NXR_BUILD_CORE_BITS == 256
-  if constexpr (build::vector_bits == 256) {
+#if NXR_BUILD_VECTOR_BITS != 512
+  {
     if (const auto fixed =
             fixed_order_for<Inverse, V, InterleavedSource<V>, InterleavedSink<V>>(count)) {
       fixed(InterleavedSource<V>{source}, area, twiddles, bitrev, InterleavedSink<V>{destination});

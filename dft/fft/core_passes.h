@@ -24,14 +24,14 @@
 namespace NXR_BUILD_NS {
 namespace fft {
 
-// The passes of the 256-bit builds are always inlined: the whole-order
+// The passes of the 128- and 256-bit builds are always inlined: the whole-order
 // copies (core_driver.h) must get every pass with its spans as constants,
 // and inlining through their flatten attribute alone depends on the order
 // in which the compiler happens to process the instantiations (an
 // unrelated change to this header once left the radix-8 pass called out
 // of line in the double 256-, 512- and 1024-point copies, 3 to 12 %
 // slower). The stage driver's run-time route calls them through
-// out-of-line wrappers; the other builds keep their calls.
+// out-of-line wrappers; the 512-bit builds keep their calls.
 
 // ---- Where values come from and where the last pass puts them ----------
 
@@ -128,14 +128,16 @@ template <bool Inverse, class V>
   twiddle_product<Inverse>(re, im, c, s);
 }
 
-#if NXR_BUILD_CORE_BITS == 256
-// One radix-8 butterfly of the general pass in the 256-bit builds, in an
-// order that needs fewer registers: the even legs are loaded, twiddled and
-// put through their 4-point DFT before the odd legs are loaded. With every
-// leg loaded first the sixteen data registers and the constants did not
-// fit, and the compiler spilled 12 to 14 vectors per butterfly; this order
-// spills 6. The operations are those of dft8, so the bits are the same;
-// every leg is still loaded before the first result is stored.
+// One radix-8 butterfly of the general pass in the 128- and 256-bit
+// builds, in an order that needs fewer registers: the even legs are
+// loaded, twiddled and put through their 4-point DFT before the odd legs
+// are loaded. With every leg loaded first the sixteen data registers and
+// the constants did not fit, and the compiler spilled 12 to 14 vectors per
+// butterfly (256-bit); this order spills 6. The SSE builds, whose sixteen
+// registers hold half as many values, gain as much (double 64 to 1024
+// points 2 to 4 % fewer instructions, 3 to 7 % less time). The operations
+// are those of dft8, so the bits are the same; every leg is still loaded
+// before the first result is stored.
 template <bool Inverse, class V, class Sink>
 [[gnu::always_inline]] inline void radix8_butterfly(const scalar_of<V>* area, std::int64_t k,
                                                     std::int64_t span,
@@ -163,14 +165,13 @@ template <bool Inverse, class V, class Sink>
     sink.store(k + (q + 4) * span, simd::sub(er[q], rr[q]), simd::sub(ei[q], ri[q]));
   }
 }
-#endif
 
 // Runs over `count` values of the working area from `area`; results go to
 // the sink at the same positions (relative to `area`). Each register's
 // legs are all loaded before any result is stored, so the sink may write
 // over the working area itself.
 template <int Radix, bool Inverse, class V, class Sink>
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS != 512
 [[gnu::always_inline]] inline
 #endif
 void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
@@ -181,12 +182,10 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
   for (std::int64_t group = 0; group < count; group += Radix * span) {
     const scalar_of<V>* table = twiddles;
     for (std::int64_t k = group; k < group + span; k += lanes, table += record) {
-#if NXR_BUILD_CORE_BITS == 256
-      if constexpr (Radix == 8 && build::vector_bits == 256) {
+      if constexpr (Radix == 8 && build::vector_bits != 512) {
         radix8_butterfly<Inverse, V>(area, k, span, table, sink);
         continue;
       }
-#endif
       V re[Radix], im[Radix];
       #pragma GCC unroll 16
       for (int m = 0; m < Radix; ++m) {
@@ -202,7 +201,6 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
   }
 }
 
-#if NXR_BUILD_CORE_BITS == 256
 // Two consecutive radix-4 stages, of spans L and 4L, in one walk over the
 // working area: for each k of a 16L group the sixteen legs k + jL are
 // loaded once, the four first-stage butterflies (j = 4g + b, twiddle
@@ -216,7 +214,7 @@ void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
 // the two passes in their order, so the results are the same bits; every
 // leg is loaded before the first store, so the sink may be the area.
 template <bool Inverse, class V, class Sink>
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS != 512
 [[gnu::always_inline]] inline
 #endif
 void radix4_pair_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
@@ -269,6 +267,7 @@ void radix4_pair_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t
   }
 }
 
+#if NXR_BUILD_CORE_BITS == 256
 // The span-4 passes write a 32-value group back as rows of eight: the low
 // halves of legs 0/1 and 2/3, then their high halves.
 inline void store_span4_legs(float* a, const simd::f32x8 (&re)[4], const simd::f32x8 (&im)[4]) {
@@ -341,8 +340,7 @@ void first_pass_norm(Source source, scalar_of<V>* area, std::int64_t count,
   for (std::int64_t t = 0; t < iterations; ++t) {
     const std::int64_t q = bitrev[(sets * t) << shift] / 2;
     V re[columns], im[columns];
-#if NXR_BUILD_CORE_BITS == 256
-    if constexpr (F == 8 && sets == 1 && build::vector_bits == 256) {
+    if constexpr (F == 8 && sets == 1 && build::vector_bits != 512) {
       // The 8-point DFT in the order of radix8_butterfly: the even legs are
       // loaded and put through their 4-point DFT before the odd legs are
       // loaded, so the sixteen inputs are never all live at once (loading
@@ -364,9 +362,7 @@ void first_pass_norm(Source source, scalar_of<V>* area, std::int64_t count,
         re[j + 4] = simd::sub(er[j], rr[j]);
         im[j + 4] = simd::sub(ei[j], ri[j]);
       }
-    } else
-#endif
-    {
+    } else {
       #pragma GCC unroll 16
       for (int h = 0; h < sets; ++h)
         #pragma GCC unroll 16

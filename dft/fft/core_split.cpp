@@ -24,13 +24,13 @@ void split_norm(const scalar_of<V>* source_re, const scalar_of<V>* source_im,
                 const scalar_of<V>* twiddles, const std::int32_t* bitrev, scalar_of<V>* work) {
   const SplitSource<V> source{source_re, source_im};
   const SplitSink<V> sink{destination_re, destination_im};
-#if NXR_BUILD_CORE_BITS == 256
+#if NXR_BUILD_VECTOR_BITS != 512
   // The 512-bit builds keep the general driver they were measured with.
   // Split data take the same whole-order copies as interleaved data, every
-  // one-block order: at 512 and 1024 points the general driver's calls
+  // order that has one: at 512 and 1024 points the general driver's calls
   // between passes and its run-time spans cost 14 to 16 % more
   // instructions (double).
-  if constexpr (build::vector_bits == 256) {
+  {
     if (const auto fixed = fixed_order_for<Inverse, V, SplitSource<V>, SplitSink<V>>(count)) {
       fixed(source, work, twiddles, bitrev, sink);
       return;
