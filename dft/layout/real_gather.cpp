@@ -109,7 +109,7 @@ void gather_tiles_4(int64_t first, int64_t element_first, int64_t element_end,
 bool gather_double_pairs(int64_t n, int64_t count, double* destination,
                          int64_t destination_distance, const double* source,
                          int64_t source_stride, int64_t source_distance) {
-  if (!kHasRealTiles || source_distance != 1 || count < 2 || n < 2) return false;
+  if (!kHasPairTiles || source_distance != 1 || count < 2 || n < 2) return false;
   if (destination_distance != 0 && destination_distance < n && destination_distance > -n)
     return false;
   const int64_t paired = count / 2 * 2, whole = n / 2 * 2;

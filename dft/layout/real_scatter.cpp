@@ -113,7 +113,7 @@ void scatter_tiles_4(int64_t first, int64_t element_first, int64_t element_end,
 bool scatter_double_pairs(int64_t n, int64_t count, const double* source,
                           int64_t source_distance, double* destination,
                           int64_t destination_stride, int64_t destination_distance) {
-  if (!kHasRealTiles || destination_distance != 1 || count < 2 || n < 2) return false;
+  if (!kHasPairTiles || destination_distance != 1 || count < 2 || n < 2) return false;
   if (destination_stride != 0 && destination_stride < count && destination_stride > -count)
     return false;
   const int64_t paired = count / 2 * 2, whole = n / 2 * 2;
