@@ -94,6 +94,42 @@ inline void transpose_tile_8(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_8(const float*, int64_t, float*, int64_t) {}
 #endif
 
+// The widest single-precision tile of the build, in values a side: 8 where
+// the 256-bit shuffles exist, 4 in the 128-bit builds (one 4 x 4 transpose
+// of 128-bit vectors; there the tiled walks replaced element loops that
+// moved one float per load and store), none in avx.
+#if defined(__AVX2__)
+inline constexpr int64_t kSingleTile = 8;
+#elif NXR_BUILD_VECTOR_BITS == 128
+inline constexpr int64_t kSingleTile = 4;
+#else
+inline constexpr int64_t kSingleTile = 0;
+#endif
+
+// out[c * out_step + r] = in[r * in_step + c] for r, c < 4, singles.
+inline void transpose_tile_4(const float* in, int64_t in_step, float* out, int64_t out_step) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  using simd::f32x4;
+  f32x4 rows[4] = {simd::load<f32x4>(in), simd::load<f32x4>(in + in_step),
+                   simd::load<f32x4>(in + 2 * in_step), simd::load<f32x4>(in + 3 * in_step)};
+  simd::transpose(rows);
+  simd::store(out, rows[0]);
+  simd::store(out + out_step, rows[1]);
+  simd::store(out + 2 * out_step, rows[2]);
+  simd::store(out + 3 * out_step, rows[3]);
+#else
+  (void)in, (void)in_step, (void)out, (void)out_step;
+#endif
+}
+
+// The tile of kSingleTile values a side.
+inline void transpose_single_tile(const float* in, int64_t in_step, float* out, int64_t out_step) {
+  if constexpr (kSingleTile == 8)
+    transpose_tile_8(in, in_step, out, out_step);
+  else
+    transpose_tile_4(in, in_step, out, out_step);
+}
+
 }  // namespace real_layout
 }  // namespace NXR_BUILD_NS
 
