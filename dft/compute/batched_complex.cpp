@@ -49,6 +49,18 @@ struct Side {
   }
 };
 
+// The row pitch of the work buffer, in elements. Rows whose size is a
+// multiple of 2 KiB would start in the same few cache sets, and the
+// gather and scatter, which write and read one element of every row in
+// turn, would then evict their own lines (a block of 1024-point columns
+// ran 10 to 30 % slower); one line of padding spreads the rows over the
+// sets and keeps each row 64-byte aligned.
+template <class S>
+int64_t padded_pitch(int64_t n) {
+  constexpr int64_t element = 2 * sizeof(S);
+  return (n * element) % 2048 == 0 ? n + 64 / element : n;
+}
+
 // Runs `count` transforms from `input` to `output` (the same side in place)
 // in blocks of 2^log2_block and then one block per set bit of the rest.
 template <class Precision>
@@ -61,20 +73,21 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
   if (log2_block < 0) log2_block = 0;
   if (log2_block > 62) log2_block = 62;
   const int64_t block = int64_t{1} << log2_block;
-  if (n > 0 && block > INT64_MAX / n) return 1;
-  WorkBuffer buffer(block * n, 2 * sizeof(S));
+  const int64_t pitch = padded_pitch<S>(n);
+  if (n > 0 && block > INT64_MAX / pitch) return 1;
+  WorkBuffer buffer(block * pitch, 2 * sizeof(S));
   if (!buffer) return 1;
   S* rows = buffer.as<S>();
 
   auto process = [&](int64_t first, int64_t size) -> int {
-    Precision::gather(n, size, rows, n, input.at<S>(first), input.stride, input.distance);
+    Precision::gather(n, size, rows, pitch, input.at<S>(first), input.stride, input.distance);
     for (int64_t j = 0; j < size; ++j) {
-      S* row = rows + 2 * j * n;
+      S* row = rows + 2 * j * pitch;
       // The first failure ends the block; its rows are never written back,
       // so its transforms keep their input (or their output stays unwritten).
       if (const int status = kernel(row, row, node, scratch)) return status;
     }
-    Precision::scatter(n, size, rows, n, output.at<S>(first), output.stride, output.distance);
+    Precision::scatter(n, size, rows, pitch, output.at<S>(first), output.stride, output.distance);
     return 0;
   };
 

@@ -65,10 +65,23 @@ int32_t usable_log2_block(int32_t log2_block) {
   return log2_block < 0 ? 0 : (log2_block > 62 ? 62 : log2_block);
 }
 
-// Rows of 2h reals each, `rows` of them, as a count of reals; 0 when it
-// does not fit in 64 bits.
-int64_t row_reals(int64_t n, int64_t rows) {
+// The row pitch in reals: 2h, and one line more when 2h reals lie within
+// four lines of a multiple of 4 KiB. Such rows start in one or two cache
+// sets, and the gathers and scatters, which move one element of every row
+// of a block in turn, then evicted their own lines (blocks of 1024- and
+// 2048-point single columns ran 5 to 20 % slower). The pitch stays even,
+// so a row is also a whole number of complex values.
+template <class S>
+int64_t row_pitch(int64_t n) {
   const int64_t pitch = 2 * (n / 2 + 1);
+  const int64_t offset = (pitch * int64_t(sizeof(S))) % 4096;
+  return (offset < 256 || offset > 4096 - 256) ? pitch + 64 / int64_t(sizeof(S)) : pitch;
+}
+// Rows of that pitch, `rows` of them, as a count of reals; 0 when it does
+// not fit in 64 bits.
+template <class S>
+int64_t row_reals(int64_t n, int64_t rows) {
+  const int64_t pitch = row_pitch<S>(n);
   if (rows > std::numeric_limits<int64_t>::max() / pitch) return 0;
   return rows * pitch;
 }
@@ -96,17 +109,18 @@ int to_real(const void* input_data, int64_t input_stride, void* output_data,
   const int64_t n = node->length;
   const int64_t h = n / 2 + 1;
   log2_block = usable_log2_block(log2_block);
-  const int64_t reals = row_reals(n, int64_t{1} << log2_block);
+  const int64_t reals = row_reals<S>(n, int64_t{1} << log2_block);
+  const int64_t pitch = row_pitch<S>(n);
   if (reals == 0) return 1;
   batch::WorkBuffer buffer(reals, sizeof(S));
   if (!buffer) return 1;
   S* rows = buffer.as<S>();
   return run_blocks(count, log2_block, [&](int64_t first, int64_t size) -> int {
-    Precision::gather_complex(h, size, rows, h, input + 2 * first * input_distance,
+    Precision::gather_complex(h, size, rows, pitch / 2, input + 2 * first * input_distance,
                               input_stride, input_distance);
-    if (const int status = transform_rows(rows, 2 * h, size, kernel, node, scratch))
+    if (const int status = transform_rows(rows, pitch, size, kernel, node, scratch))
       return status;
-    Precision::scatter_real(n, size, rows, 2 * h, output + first * output_distance,
+    Precision::scatter_real(n, size, rows, pitch, output + first * output_distance,
                             output_stride, output_distance);
     return 0;
   });
@@ -125,17 +139,18 @@ int to_conjugate_even(const void* input_data, int64_t input_stride, void* output
   const int64_t n = node->length;
   const int64_t h = n / 2 + 1;
   log2_block = usable_log2_block(log2_block);
-  const int64_t reals = row_reals(n, int64_t{1} << log2_block);
+  const int64_t reals = row_reals<S>(n, int64_t{1} << log2_block);
+  const int64_t pitch = row_pitch<S>(n);
   if (reals == 0 || reals > std::numeric_limits<int64_t>::max() / 2) return 1;
   batch::WorkBuffer buffer(2 * reals, sizeof(S));
   if (!buffer) return 1;
   S* rows = buffer.as<S>();
   return run_blocks(count, log2_block, [&](int64_t first, int64_t size) -> int {
-    Precision::gather_real(n, size, rows, 2 * h, input + first * input_distance, input_stride,
+    Precision::gather_real(n, size, rows, pitch, input + first * input_distance, input_stride,
                            input_distance);
-    if (const int status = transform_rows(rows, 2 * h, size, kernel, node, scratch))
+    if (const int status = transform_rows(rows, pitch, size, kernel, node, scratch))
       return status;
-    Precision::scatter_complex(h, size, rows, h, output + 2 * first * output_distance,
+    Precision::scatter_complex(h, size, rows, pitch / 2, output + 2 * first * output_distance,
                                output_stride, output_distance);
     return 0;
   });

@@ -95,6 +95,71 @@ inline int64_t transpose_columns(int64_t rows, int64_t columns, int64_t first_co
   return end_column;
 }
 
+// The same transposing copy when the short side of the grid (the block of
+// sequences a gather or scatter moves: the columns of a gather, the rows of
+// a scatter) holds exactly `count` elements, `count` a multiple of V's
+// complex lanes. With the count known the tiles of one band of the long
+// side are unrolled into straight moves; the general walk's inner loop
+// over a block of 4 or 8 complex doubles (one element a tile in the 128-bit
+// builds) cost about three times the moves themselves, even with the grid
+// in the cache. Same tiles, so the same bits land in the same places.
+template <class V, strided_side side, int64_t count, class S, std::size_t... step>
+inline void transpose_band(const S* a, int64_t a_pitch, S* b, int64_t b_pitch,
+                           std::index_sequence<step...>) {
+  constexpr int64_t lanes = complex_lanes<V>;
+  if constexpr (side == strided_side::source)
+    (transpose_tile<V>(a + 2 * int64_t(step) * lanes, a_pitch, b + 2 * int64_t(step) * lanes * b_pitch,
+                       b_pitch),
+     ...);
+  else
+    (transpose_tile<V>(a + 2 * int64_t(step) * lanes * a_pitch, a_pitch, b + 2 * int64_t(step) * lanes,
+                       b_pitch),
+     ...);
+}
+
+template <class V, strided_side side, int64_t count, class S>
+inline void transpose_fixed(int64_t length, const S* a, int64_t a_pitch, S* b, int64_t b_pitch) {
+  constexpr int64_t lanes = complex_lanes<V>;
+  static_assert(count % lanes == 0);
+  constexpr auto steps = std::make_index_sequence<std::size_t(count / lanes)>{};
+  const int64_t whole = length - length % lanes;
+  if constexpr (side == strided_side::source) {
+    // a: `length` rows of `count` adjacent elements; b: `count` rows.
+    for (int64_t r = 0; r < whole; r += lanes)
+      transpose_band<V, side, count>(a + 2 * r * a_pitch, a_pitch, b + 2 * r, b_pitch, steps);
+    for (int64_t r = whole; r < length; ++r)
+      for (int64_t c = 0; c < count; ++c) move_element(b + 2 * (c * b_pitch + r), a + 2 * (r * a_pitch + c));
+  } else {
+    // a: `count` rows of `length` elements; b: `length` rows of `count`.
+    for (int64_t c0 = 0; c0 < whole; c0 += lanes)
+      transpose_band<V, side, count>(a + 2 * c0, a_pitch, b + 2 * c0 * b_pitch, b_pitch, steps);
+    for (int64_t c = whole; c < length; ++c)
+      for (int64_t r = 0; r < count; ++r) move_element(b + 2 * (c * b_pitch + r), a + 2 * (r * a_pitch + c));
+  }
+}
+
+// Takes the fixed-count copy for the block sizes of complex doubles the
+// blocked batches and column passes use in the 128-bit builds; answers
+// whether it did. Complex floats (two a vector) already move at about the
+// speed of a plain copy and keep the general walk.
+template <strided_side side, class S>
+inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_t a_pitch, S* b,
+                               int64_t b_pitch) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (sizeof(S) == sizeof(double)) {
+    const int64_t count = side == strided_side::source ? columns : rows;
+    const int64_t length = side == strided_side::source ? rows : columns;
+    switch (count) {
+      case 4: transpose_fixed<simd::f64x2, side, 4>(length, a, a_pitch, b, b_pitch); return true;
+      case 8: transpose_fixed<simd::f64x2, side, 8>(length, a, a_pitch, b, b_pitch); return true;
+      default: return false;
+    }
+  }
+#endif
+  (void)rows, (void)columns, (void)a, (void)a_pitch, (void)b, (void)b_pitch;
+  return false;
+}
+
 // Single-precision grids of at most this many bytes take the 256-bit tiles
 // in the 512-bit builds. The 8 x 8 tile of 512-bit vectors needs 24
 // 512-bit shuffles, and a 512-bit shuffle runs as two 256-bit halves on the
@@ -112,6 +177,7 @@ inline constexpr int64_t half_tile_grid_bytes = 16384;
 template <strided_side side, class S>
 inline void transpose_copy(int64_t rows, int64_t columns, const S* a, int64_t a_pitch, S* b,
                            int64_t b_pitch) {
+  if (transpose_by_count<side>(rows, columns, a, a_pitch, b, b_pitch)) return;
   int64_t c0 = 0;
   if constexpr (sizeof(S) == sizeof(double)) {
 #if NXR_BUILD_VECTOR_BITS == 512

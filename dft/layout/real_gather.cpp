@@ -109,7 +109,7 @@ void gather_tiles_4(int64_t first, int64_t element_first, int64_t element_end,
 bool gather_double_pairs(int64_t n, int64_t count, double* destination,
                          int64_t destination_distance, const double* source,
                          int64_t source_stride, int64_t source_distance) {
-  if (!kHasRealTiles || source_distance != 1 || count < 2 || n < 2) return false;
+  if (!kHasPairTiles || source_distance != 1 || count < 2 || n < 2) return false;
   if (destination_distance != 0 && destination_distance < n && destination_distance > -n)
     return false;
   const int64_t paired = count / 2 * 2, whole = n / 2 * 2;
@@ -157,26 +157,27 @@ bool gather_double_tiled(int64_t n, int64_t count, double* destination,
   return true;
 }
 
-// Adjacent single sequences (source distance 1) in groups of eight: 8 x 8
-// tiles over the whole groups of elements, the element loop for the rest of
-// each row, then the sequences beyond the last group. The element loop
-// alone moved one float per load and store, walking the same source rows
-// once per sequence: about a third of the time of the blocked real batches
-// of adjacent transforms it feeds. Rows that overlap in the destination
+// Adjacent single sequences (source distance 1) in groups of the build's
+// single tile (eight, or four in the 128-bit builds): tiles over the whole
+// groups of elements, the element loop for the rest of each row, then the
+// sequences beyond the last group. The element loop alone moved one float
+// per load and store, walking the same source rows once per sequence:
+// about a third of the time of the blocked real batches of adjacent
+// transforms it feeds. Rows that overlap in the destination
 // keep to the element loop, whose order decides which value stays.
 bool gather_single_tiled(int64_t n, int64_t count, float* destination,
                          int64_t destination_distance, const float* source,
                          int64_t source_stride, int64_t source_distance) {
-  if (!kHasRealTiles || source_distance != 1 || count < 8 || n < 8 ||
-      destination_distance < n)
+  constexpr int64_t W = kSingleTile > 0 ? kSingleTile : 1;
+  if (kSingleTile == 0 || source_distance != 1 || count < W || n < W || destination_distance < n)
     return false;
-  const int64_t grouped = count / 8 * 8, whole = n / 8 * 8;
-  for (int64_t i = 0; i < grouped; i += 8) {
+  const int64_t grouped = count / W * W, whole = n / W * W;
+  for (int64_t i = 0; i < grouped; i += W) {
     float* rows = destination + i * destination_distance;
-    for (int64_t j = 0; j < whole; j += 8)
-      transpose_tile_8(source + i + j * source_stride, source_stride, rows + j,
-                       destination_distance);
-    for (int64_t k = 0; k < 8; ++k)
+    for (int64_t j = 0; j < whole; j += W)
+      transpose_single_tile(source + i + j * source_stride, source_stride, rows + j,
+                            destination_distance);
+    for (int64_t k = 0; k < W; ++k)
       for (int64_t j = whole; j < n; ++j)
         copy_value(rows + k * destination_distance + j, source + i + k + j * source_stride);
   }

@@ -113,7 +113,7 @@ void scatter_tiles_4(int64_t first, int64_t element_first, int64_t element_end,
 bool scatter_double_pairs(int64_t n, int64_t count, const double* source,
                           int64_t source_distance, double* destination,
                           int64_t destination_stride, int64_t destination_distance) {
-  if (!kHasRealTiles || destination_distance != 1 || count < 2 || n < 2) return false;
+  if (!kHasPairTiles || destination_distance != 1 || count < 2 || n < 2) return false;
   if (destination_stride != 0 && destination_stride < count && destination_stride > -count)
     return false;
   const int64_t paired = count / 2 * 2, whole = n / 2 * 2;
@@ -162,22 +162,23 @@ bool scatter_double_tiled(int64_t n, int64_t count, const double* source,
 }
 
 // Rows into adjacent single sequences (destination distance 1) in groups
-// of eight: the mirror of the tiled single gather. Positions that coincide
+// of the build's single tile: the mirror of the tiled single gather. Positions that coincide
 // (a stride shorter than the count) keep to the row loop, whose order
 // decides which value stays.
 bool scatter_single_tiled(int64_t n, int64_t count, const float* source, int64_t source_distance,
                           float* destination, int64_t destination_stride,
                           int64_t destination_distance) {
-  if (!kHasRealTiles || destination_distance != 1 || count < 8 || n < 8 ||
+  constexpr int64_t W = kSingleTile > 0 ? kSingleTile : 1;
+  if (kSingleTile == 0 || destination_distance != 1 || count < W || n < W ||
       (destination_stride < count && destination_stride > -count))
     return false;
-  const int64_t grouped = count / 8 * 8, whole = n / 8 * 8;
-  for (int64_t i = 0; i < grouped; i += 8) {
+  const int64_t grouped = count / W * W, whole = n / W * W;
+  for (int64_t i = 0; i < grouped; i += W) {
     const float* rows = source + i * source_distance;
-    for (int64_t j = 0; j < whole; j += 8)
-      transpose_tile_8(rows + j, source_distance, destination + i + j * destination_stride,
-                       destination_stride);
-    for (int64_t k = 0; k < 8; ++k)
+    for (int64_t j = 0; j < whole; j += W)
+      transpose_single_tile(rows + j, source_distance, destination + i + j * destination_stride,
+                            destination_stride);
+    for (int64_t k = 0; k < W; ++k)
       for (int64_t j = whole; j < n; ++j)
         copy_value(destination + i + k + j * destination_stride, rows + k * source_distance + j);
   }

@@ -2,9 +2,10 @@
 // 4 or 8 consecutive doubles (8 singles), one row step apart, become
 // columns written as rows of as many consecutive values at the other
 // side's step.
-// The builds with 256-bit integer-class shuffles carry them (avx2 and the
-// avx-512 builds); elsewhere the routines keep to their element loops and
-// kHasRealTiles is false. Internal to the folder.
+// The 2 x 2 tile exists in every build; the larger ones in the builds with
+// 256-bit integer-class shuffles (avx2 and the avx-512 builds), elsewhere
+// the routines keep to their element loops for them and kHasRealTiles is
+// false. Internal to the folder.
 //
 // Stores go out row after row, so where a zero step makes output rows
 // coincide the last input column is the one left, as the element loops
@@ -19,8 +20,13 @@
 namespace NXR_BUILD_NS {
 namespace real_layout {
 
-#if defined(__AVX2__)
-inline constexpr bool kHasRealTiles = true;
+// The 2 x 2 tile needs only 128-bit moves and unpacks, which every build
+// has: the pair walks of the double gather and scatter use it everywhere
+// (kHasPairTiles). In the 128-bit builds and avx the sequence-by-sequence
+// loops it replaces read each source line once per sequence, and moved the
+// 64-point columns of the blocked real batches at under half the speed of a
+// plain copy.
+inline constexpr bool kHasPairTiles = true;
 
 // out[c * out_step + r] = in[r * in_step + c] for r, c < 2, row 0 stored
 // first.
@@ -30,6 +36,9 @@ inline void transpose_tile_2(const double* in, int64_t in_step, double* out, int
   simd::store(out, rows[0]);
   simd::store(out + out_step, rows[1]);
 }
+
+#if defined(__AVX2__)
+inline constexpr bool kHasRealTiles = true;
 
 // out[c * out_step + r] = in[r * in_step + c] for r, c < 4.
 inline void transpose_tile_4(const double* in, int64_t in_step, double* out, int64_t out_step) {
@@ -80,11 +89,46 @@ inline void transpose_tile_8(const float* in, int64_t in_step, float* out, int64
 }
 #else
 inline constexpr bool kHasRealTiles = false;
-inline void transpose_tile_2(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_4(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_8(const double*, int64_t, double*, int64_t) {}
 inline void transpose_tile_8(const float*, int64_t, float*, int64_t) {}
 #endif
+
+// The widest single-precision tile of the build, in values a side: 8 where
+// the 256-bit shuffles exist, 4 in the 128-bit builds (one 4 x 4 transpose
+// of 128-bit vectors; there the tiled walks replaced element loops that
+// moved one float per load and store), none in avx.
+#if defined(__AVX2__)
+inline constexpr int64_t kSingleTile = 8;
+#elif NXR_BUILD_VECTOR_BITS == 128
+inline constexpr int64_t kSingleTile = 4;
+#else
+inline constexpr int64_t kSingleTile = 0;
+#endif
+
+// out[c * out_step + r] = in[r * in_step + c] for r, c < 4, singles.
+inline void transpose_tile_4(const float* in, int64_t in_step, float* out, int64_t out_step) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  using simd::f32x4;
+  f32x4 rows[4] = {simd::load<f32x4>(in), simd::load<f32x4>(in + in_step),
+                   simd::load<f32x4>(in + 2 * in_step), simd::load<f32x4>(in + 3 * in_step)};
+  simd::transpose(rows);
+  simd::store(out, rows[0]);
+  simd::store(out + out_step, rows[1]);
+  simd::store(out + 2 * out_step, rows[2]);
+  simd::store(out + 3 * out_step, rows[3]);
+#else
+  (void)in, (void)in_step, (void)out, (void)out_step;
+#endif
+}
+
+// The tile of kSingleTile values a side.
+inline void transpose_single_tile(const float* in, int64_t in_step, float* out, int64_t out_step) {
+  if constexpr (kSingleTile == 8)
+    transpose_tile_8(in, in_step, out, out_step);
+  else
+    transpose_tile_4(in, in_step, out, out_step);
+}
 
 }  // namespace real_layout
 }  // namespace NXR_BUILD_NS

@@ -161,6 +161,53 @@ void blocked_out_of_place(const Build& build, Random& random) {
         }
 }
 
+// Rows of 2 KiB: the work buffer pads each row by one line, so the
+// kernel's rows, the gather and the scatter must all use the padded pitch.
+template <class T>
+void blocked_padded_rows(const Build& build, Random& random) {
+  auto* copy = build_symbol<CopyFn>("dft", build.tag, routine(prefix<T>(), "dft1d_copy"));
+  auto* out_copy = build_symbol<OutCopyFn>("dft", build.tag, routine(prefix<T>(), "dft1d_out_copy"));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(out_copy, nullptr);
+  const int64_t n = 2048 / int64_t(2 * sizeof(T));
+  FakeChain chain({n}, precision_of<T>);
+  for (const int log2_block : {2, 3})
+    for (const int64_t count : {1, 5, 8, 13})
+      for (const Layout1d& layout : {Layout1d{count, 1}, Layout1d{1, n + 2}})
+        for (const bool in_place : {true, false}) {
+          std::ostringstream text;
+          text << prefix<T>() << "dft1d_" << (in_place ? "copy" : "out_copy") << " forward n " << n
+               << " count " << count << " stride " << layout.stride << " distance "
+               << layout.distance << " log2 block " << log2_block << " build " << build.tag;
+          SCOPED_TRACE(text.str());
+          StridedBatch<T> input(n, layout.stride, count, layout.distance, Interior::zero);
+          input.randomise(random);
+          StridedBatch<T> output(n, layout.stride, count, layout.distance, Interior::zero);
+          std::vector<std::vector<std::complex<T>>> inputs;
+          for (int64_t t = 0; t < count; ++t) inputs.push_back(input.transform(t));
+          StridedBatch<T>& result = in_place ? input : output;
+          const auto unused_before = result.unused();
+          const int status =
+              in_place ? copy(input.base(), layout.stride, chain.forward_kernel(), chain.root(), count,
+                              layout.distance, log2_block, nullptr)
+                       : out_copy(input.base(), layout.stride, output.base(), layout.stride,
+                                  chain.forward_kernel(), chain.root(), count, layout.distance,
+                                  layout.distance, log2_block, nullptr);
+          ASSERT_EQ(status, 0);
+          check_transformed(result, inputs, 0, count, forward_sign, 1.0L, text.str());
+          EXPECT_TRUE(batch_check::same_bits(result.unused(), unused_before));
+          EXPECT_TRUE(result.buffer().guards_intact());
+        }
+}
+
+TEST(BlockedBatch, PaddedWorkRowsMatchOracle) {
+  Random random;
+  for_each_build([&](const Build& build) {
+    blocked_padded_rows<double>(build, random);
+    blocked_padded_rows<float>(build, random);
+  });
+}
+
 TEST(BlockedBatch, InPlaceMatchesOracle) {
   Random random;
   for_each_build([&](const Build& build) {
