@@ -10,6 +10,8 @@
 // instructions are used, so both avx512 builds give the same bits.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "dft/fft/fft.h"
 #include "dft/primitives/primitives.h"
@@ -35,6 +37,68 @@ constexpr int reversed(int value, int bits) {
   int result = 0;
   for (int b = 0; b < bits; ++b) result |= ((value >> b) & 1) << (bits - 1 - b);
   return result;
+}
+
+// The orders of 128 to 4096 points run with their array length and slot
+// distances as compile-time constants: the compiler then addresses every
+// slot of a butterfly as one base register plus an immediate, where
+// run-time distances kept a pointer per slot and spilled them to vector
+// registers and the stack (5 to 20 % of the time at these orders). Other
+// orders, and the stages no plan of these orders has, keep the run-time
+// forms. Only the code changes, not the arithmetic.
+inline constexpr int kFixedLowOrder = 7;
+inline constexpr int kFixedHighOrder = 12;
+
+// Whether some plan of the fixed orders has a stage of `radix` over
+// sub-transforms of `len` values, in last place or before it.
+template <class T>
+constexpr bool fixed_stage(int radix, std::int64_t len, bool last) {
+  for (int order = kFixedLowOrder; order <= kFixedHighOrder; ++order) {
+    const Plan plan = plan_for<T>(order);
+    for (int i = 0; i < plan.count; ++i)
+      if (plan.stages[i].radix == radix && plan.stages[i].len == len && (i + 1 == plan.count) == last)
+        return true;
+  }
+  return false;
+}
+
+// Calls body(std::integral_constant<std::int64_t, C>) when `value` equals
+// one of the constants 2^First ... 2^(First + Count - 1) that Wanted(C)
+// admits, else body(value).
+template <int First, int Count, class Wanted, class Body>
+[[gnu::always_inline]] inline void with_fixed(std::int64_t value, Wanted, Body body) {
+  // Lambdas marked always_inline: out of line, every use of a captured
+  // bound went through the closure after each vector store (the stores may
+  // alias anything), which cost more than the constants gained.
+  const bool fixed = [&]<std::size_t... K>(std::index_sequence<K...>)
+                         __attribute__((always_inline)) {
+    return ([&]() __attribute__((always_inline)) {
+      constexpr std::int64_t candidate = std::int64_t{1} << (First + static_cast<int>(K));
+      if constexpr (Wanted{}(candidate)) {
+        if (value == candidate) {
+          body(std::integral_constant<std::int64_t, candidate>{});
+          return true;
+        }
+      }
+      return false;
+    }() || ...);
+  }(std::make_index_sequence<Count>{});
+  if (!fixed) body(value);
+}
+
+// Slot distances of one stage kind: the fixed plans' stage lengths lie
+// between 8 and 1024 values.
+template <class T, int Radix, bool Last, class Body>
+[[gnu::always_inline]] inline void with_fixed_len(std::int64_t len, Body body) {
+  with_fixed<3, 8>(len, [](std::int64_t candidate) { return fixed_stage<T>(Radix, candidate, Last); },
+                   body);
+}
+
+// Array lengths of the fixed orders.
+template <class Body>
+[[gnu::always_inline]] inline void with_fixed_count(std::int64_t count, Body body) {
+  with_fixed<kFixedLowOrder, kFixedHighOrder - kFixedLowOrder + 1>(
+      count, [](std::int64_t) { return true; }, body);
 }
 
 template <class V>
@@ -109,14 +173,13 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
 // block u); all its loads come before its stores. The reads go in address
 // order and the writes in bit-reversed order: the other way round, the
 // double orders from 2048 up ran 5 to 20 % slower.
-template <bool Inverse, class V, class Input>
-void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::int32_t* bitrev,
-                bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
+template <bool Inverse, class V, class Input, class Count>
+[[gnu::always_inline]] inline void first_step_body(Input input, scalar_t<V>* area, Count count,
+                                                   const std::int32_t* bitrev, bool chunks_reversed,
+                                                   std::int64_t first, std::int64_t last) {
   constexpr int lanes = lanes_of<V>;
   constexpr int lane_bits = lanes == 16 ? 4 : 3;
-  const std::int64_t iterations = count / (lanes * lanes);
   const std::int64_t part = count / lanes;
-  if (last < 0) last = iterations;
   for (std::int64_t u = first; u < last; ++u) {
     const std::int64_t chunk = u;
     const std::int64_t t = chunks_reversed ? u : bitrev[u * (lanes * lanes / 4)] / 2;
@@ -136,6 +199,16 @@ void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::i
       simd::store(block + lanes, im[s]);
     }
   }
+}
+
+template <bool Inverse, class V, class Input>
+void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::int32_t* bitrev,
+                bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
+  constexpr int lanes = lanes_of<V>;
+  if (last < 0) last = count / (lanes * lanes);
+  with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
+    first_step_body<Inverse, V>(input, area, fixed_count, bitrev, chunks_reversed, first, last);
+  });
 }
 
 // First step on bit-reversed input: element t L^2 + a L + b of the array
@@ -179,8 +252,8 @@ void reversed_first_step(Input input, scalar_t<V>* area, std::int64_t count) {
 // Loads the R slots of one lane block and multiplies slots 1 .. R-1 by
 // their twiddles: slot k holds residue rev(k), whose multiplier is pair
 // rev(k) - 1 of the twiddle block.
-template <int Radix, bool Inverse, class V>
-[[gnu::always_inline]] inline void load_slots(const scalar_t<V>* base, std::int64_t len,
+template <int Radix, bool Inverse, class V, class Len>
+[[gnu::always_inline]] inline void load_slots(const scalar_t<V>* base, Len len,
                                               const V (&c)[Radix - 1], const V (&s)[Radix - 1],
                                               V (&re)[Radix], V (&im)[Radix]) {
   constexpr int lanes = lanes_of<V>;
@@ -220,8 +293,8 @@ template <int Radix, class V>
 // same, and a tile of eight blocks per group walk gained nothing.
 inline constexpr std::int64_t kBlockMajorSlotBytes = 1024;
 
-template <int Radix, bool Inverse, class V>
-[[gnu::always_inline]] inline void middle_butterfly(scalar_t<V>* base, std::int64_t len,
+template <int Radix, bool Inverse, class V, class Len>
+[[gnu::always_inline]] inline void middle_butterfly(scalar_t<V>* base, Len len,
                                                     const V (&c)[Radix - 1],
                                                     const V (&s)[Radix - 1]) {
   constexpr int lanes = lanes_of<V>;
@@ -261,12 +334,16 @@ void middle_stage(scalar_t<V>* area, const scalar_t<V>* twiddles, std::int64_t l
                                               first_group, last_group);
     return;
   }
-  for (std::int64_t b = first_block; b < last_block; ++b) {
-    V c[Radix - 1], s[Radix - 1];
-    load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
-    for (std::int64_t g = first_group; g < last_group; ++g)
-      middle_butterfly<Radix, Inverse, V>(area + 2 * (g * Radix * len + b * lanes), len, c, s);
-  }
+  auto blocks = [&](auto fixed_len) __attribute__((always_inline)) {
+    for (std::int64_t b = first_block; b < last_block; ++b) {
+      V c[Radix - 1], s[Radix - 1];
+      load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
+      for (std::int64_t g = first_group; g < last_group; ++g)
+        middle_butterfly<Radix, Inverse, V>(area + 2 * (g * Radix * fixed_len + b * lanes), fixed_len,
+                                            c, s);
+    }
+  };
+  with_fixed_len<scalar_t<V>, Radix, false>(len, blocks);
 }
 
 // Last stage: the whole array is one group; output m of block b goes to
@@ -277,15 +354,18 @@ void last_stage(const scalar_t<V>* area, Output output, const scalar_t<V>* twidd
                 std::int64_t len, std::int64_t first_block = 0, std::int64_t last_block = -1) {
   constexpr int lanes = lanes_of<V>;
   if (last_block < 0) last_block = len / lanes;
-  for (std::int64_t b = first_block; b < last_block; ++b) {
-    V c[Radix - 1], s[Radix - 1];
-    load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
-    V re[Radix], im[Radix];
-    load_slots<Radix, Inverse, V>(area + 2 * b * lanes, len, c, s, re, im);
-    stage_butterfly<Radix, Inverse>(re, im);
-    #pragma GCC unroll 8
-    for (int m = 0; m < Radix; ++m) output.store(m * len + b * lanes, re[m], im[m]);
-  }
+  auto blocks = [&](auto fixed_len) __attribute__((always_inline)) {
+    for (std::int64_t b = first_block; b < last_block; ++b) {
+      V c[Radix - 1], s[Radix - 1];
+      load_twiddles<Radix, V>(twiddles + 2 * (Radix - 1) * lanes * b, c, s);
+      V re[Radix], im[Radix];
+      load_slots<Radix, Inverse, V>(area + 2 * b * lanes, fixed_len, c, s, re, im);
+      stage_butterfly<Radix, Inverse>(re, im);
+      #pragma GCC unroll 8
+      for (int m = 0; m < Radix; ++m) output.store(m * fixed_len + b * lanes, re[m], im[m]);
+    }
+  };
+  with_fixed_len<scalar_t<V>, Radix, true>(len, blocks);
 }
 
 // Middle and last stages of the plan, from the section after the head.
