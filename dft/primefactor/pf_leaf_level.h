@@ -303,15 +303,24 @@ template <int Po, int P, bool Inverse>
         re[k] = simd::first_of_pairs(low, high);
         im[k] = simd::second_of_pairs(low, high);
       } else {
-        simd::deinterleave(simd::load<V>(src + 2 * (first[0] + k * Po)),
-                           simd::load<V>(src + 2 * (first[1] + k * Po)), re[k], im[k]);
+        // One in-half shuffle a part, where the groups' natural order takes
+        // two half loads and two lane inserts more: the low half holds
+        // transforms first[0], first[0] + 1, first[1], first[1] + 1, the
+        // high half the two after each (spread).
+        const V a = simd::load<V>(src + 2 * (first[0] + k * Po));
+        const V b = simd::load<V>(src + 2 * (first[1] + k * Po));
+        re[k] = simd::first_of_pairs(a, b);
+        im[k] = simd::second_of_pairs(a, b);
       }
     }
+    const auto spread = [&first](int half, int l) __attribute__((always_inline)) {
+      return first[l / 2] + 2 * half + l % 2;
+    };
     split_stage::butterfly<S, Inverse>(re, im);
 #pragma GCC unroll 2
     for (int v = 0; v < column_vectors; ++v) {
       // As in leaf_level_run32: after the transposes, lane i of xr[h][l]
-      // holds column 8v + 4h + i of transform first[half] + l.
+      // holds column 8v + 4h + i of the transform in lane l of its half.
       V xr[2][Q], xi[2][Q];
 #pragma GCC unroll 4
       for (int i = 0; i < Q; ++i)
@@ -327,10 +336,10 @@ template <int Po, int P, bool Inverse>
       }
 #pragma GCC unroll 4
       for (int l = 0; l < Q; ++l) {
-        frame_store(frame[narrow ? narrow_lanes[l] : first[0] + l][v],
+        frame_store(frame[narrow ? narrow_lanes[l] : spread(0, l)][v],
                     simd::low_halves(xr[0][l], xr[1][l]), simd::low_halves(xi[0][l], xi[1][l]));
         if constexpr (!narrow)
-          frame_store(frame[first[1] + l][v], simd::high_halves(xr[0][l], xr[1][l]),
+          frame_store(frame[spread(1, l)][v], simd::high_halves(xr[0][l], xr[1][l]),
                       simd::high_halves(xi[0][l], xi[1][l]));
       }
     }
