@@ -98,6 +98,26 @@ struct octet_runs {
   }
 };
 
+// Point n of eight transforms, lane l transform crossed[l] of the leaf
+// below: its real or imaginary parts split from two whole loads by one
+// in-half shuffle. The network asks for the two parts at different
+// times; each takes its own loads (the address hidden from the compiler),
+// where keeping the loaded vectors between the two spilled them.
+template <class V>
+struct crossed_float_points {
+  const float* x;
+  ptrdiff_t point_step;
+  [[gnu::always_inline]] V re(int n) const {
+    const float* at = x + 2 * n * point_step;
+    return simd::first_of_pairs(simd::load<V>(at), simd::load<V>(at + simd::lanes_of<V>));
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    const float* at = x + 2 * n * point_step;
+    asm("" : "+r"(at));
+    return simd::second_of_pairs(simd::load<V>(at), simd::load<V>(at + simd::lanes_of<V>));
+  }
+};
+
 // The leaf of the plan: transforms m < total (at least a vector's lanes)
 // read src[m + k total] and write the run at s + runs[m], eight columns
 // of real parts, then their imaginary parts, per octet. The last vector
@@ -111,11 +131,12 @@ template <int P, bool Inverse>
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   static_assert(P % L == 0);
+  constexpr int crossed[L] = {0, 1, 4, 5, 2, 3, 6, 7};
   for (ptrdiff_t m = 0;;) {
     S* out[L];
 #pragma GCC unroll 8
-    for (int l = 0; l < L; ++l) out[l] = s + runs[m + l];
-    const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
+    for (int l = 0; l < L; ++l) out[l] = s + runs[m + crossed[l]];
+    const crossed_float_points<V> in{src + 2 * m, total};
     V re[P], im[P];
     bool held[P / W] = {};
     const octet_runs<P> writer{out, re, im, held};
