@@ -268,16 +268,17 @@ template <int Po, int P, bool Inverse>
 }
 
 // A float leaf of 8 or 16 points hands its results over block by block
-// (four columns, in an order of its own) to runs of octets (the pair
-// leaf of pf_leaf_pair_32f.h, the leaf-and-level pass below); two blocks of a lane, eight columns, go out as soon
-// as both are in: one vector of real parts, one of imaginary parts, where
-// the block-split layout has two quads of each. The inner level then
-// loads a point with two plain loads instead of two half loads and two
-// inserts. Each block is transposed within halves on arrival, the first
-// two steps of the 8 x 8 transpose its pair needs (which mix no rows of
-// the two blocks), so that only the exchange of halves waits for the
-// partner and the network holds no more than it did. The blocks and held
-// flags are constants once the network is inlined.
+// (four columns, in an order of its own) to runs of octets (the pair leaf
+// of pf_leaf_pair_32f.h, the leaf-and-level pass below); two blocks of a
+// lane, eight columns, go out as soon as both are in: one vector of real
+// parts, one of imaginary parts, where the block-split layout has two
+// quads of each. The inner level then loads a point with two plain loads
+// instead of two half loads and two inserts. Each block is transposed
+// within halves on arrival, the first two steps of the 8 x 8 transpose
+// its pair needs (which mix no rows of the two blocks), so that only the
+// exchange of halves waits for the partner and the network holds no more
+// than it did. The blocks and held flags are constants once the network
+// is inlined.
 template <int P>
 struct octet_runs {
   using V = simd::f32x8;
