@@ -267,6 +267,73 @@ template <int Po, int P, bool Inverse>
   }
 }
 
+// A float leaf of 8 or 16 points hands its results over block by block
+// (four columns, in an order of its own) to runs of octets (the pair leaf
+// of pf_leaf_pair_32f.h, the leaf-and-level pass below); two blocks of a
+// lane, eight columns, go out as soon as both are in: one vector of real
+// parts, one of imaginary parts, where the block-split layout has two
+// quads of each. The inner level then loads a point with two plain loads
+// instead of two half loads and two inserts. Each block is transposed
+// within halves on arrival, the first two steps of the 8 x 8 transpose
+// its pair needs (which mix no rows of the two blocks), so that only the
+// exchange of halves waits for the partner and the network holds no more
+// than it did. The blocks and held flags are constants once the network
+// is inlined.
+template <int P>
+struct octet_runs {
+  using V = simd::f32x8;
+  static constexpr int L = simd::lanes_of<V>;
+  static constexpr int W = fixed::block_width<float>;
+  float* const (&runs)[L];
+  V (&re)[P];
+  V (&im)[P];
+  bool (&held)[P / W];
+
+  [[gnu::always_inline]] void block(int b, const V (&r)[W], const V (&i)[W]) const {
+    V tr[W] = {r[0], r[1], r[2], r[3]};
+    V ti[W] = {i[0], i[1], i[2], i[3]};
+    simd::transpose_halves(tr);
+    simd::transpose_halves(ti);
+#pragma GCC unroll 4
+    for (int q = 0; q < W; ++q) {
+      re[W * b + q] = tr[q];
+      im[W * b + q] = ti[q];
+    }
+    held[b] = true;
+    if (!held[b ^ 1]) return;
+    // Lane q of the pair's low block's rows holds lane q's columns in
+    // its low half and lane q + 4's in its high half.
+    const int first = W * (b & ~1);
+#pragma GCC unroll 4
+    for (int q = 0; q < W; ++q) {
+      const V ar = re[first + q], br = re[first + W + q];
+      const V ai = im[first + q], bi = im[first + W + q];
+      frame_store(runs[q] + 2 * first, simd::low_halves(ar, br), simd::low_halves(ai, bi));
+      frame_store(runs[q + W] + 2 * first, simd::high_halves(ar, br), simd::high_halves(ai, bi));
+    }
+  }
+};
+
+// Point n of the two groups of four transforms of leaf_level_blocks32,
+// in the lanes first_of_pairs leaves them; each part takes its own loads
+// (the network asks for the two at different times, and the vectors kept
+// between them spilled).
+template <int Po>
+struct two_group_points {
+  using V = simd::f32x8;
+  const float* low;
+  const float* high;
+  [[gnu::always_inline]] V re(int n) const {
+    return simd::first_of_pairs(simd::load<V>(low + 2 * n * Po), simd::load<V>(high + 2 * n * Po));
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    const float* a = low + 2 * n * Po;
+    const float* b = high + 2 * n * Po;
+    asm("" : "+r"(a), "+r"(b));
+    return simd::second_of_pairs(simd::load<V>(a), simd::load<V>(b));
+  }
+};
+
 // The float form over a leaf of 8 or 16 under an odd radix (24, 40, 56,
 // 88; 48, 80, 112, 176): the level's rest is whole quads, its twiddles
 // block-split quads (two blocks a vector, as the stage kernel reads them).
@@ -293,6 +360,27 @@ template <int Po, int P, bool Inverse>
   const auto leaf_group = [&](int g) __attribute__((always_inline)) {
     const int m = Po < L ? 0 : (g * L + L <= Po ? g * L : Po - L);
     const int first[2] = {m, Po < L ? Po - Q : m + Q};
+    const auto spread = [&first](int half, int l) __attribute__((always_inline)) {
+      return first[l / 2] + 2 * half + l % 2;
+    };
+    if constexpr (!narrow && P == 16 && Po < 11) {
+      // The streaming network: 32 vectors at once spilled, and each
+      // block of columns goes to the frame as soon as its pair is in
+      // (80 about 6 % faster). Under radix 11 (176) the level's 22
+      // vectors changed its spills for the worse: a tenth more
+      // instructions.
+      float* const runs[L] = {frame[spread(0, 0)][0], frame[spread(0, 1)][0],
+                              frame[spread(0, 2)][0], frame[spread(0, 3)][0],
+                              frame[spread(1, 0)][0], frame[spread(1, 1)][0],
+                              frame[spread(1, 2)][0], frame[spread(1, 3)][0]};
+      const two_group_points<Po> in{src + 2 * first[0], src + 2 * first[1]};
+      V re[P], im[P];
+      bool held[P / Q] = {};
+      const octet_runs<P> writer{runs, re, im, held};
+      if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
+      else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
+      return;
+    }
     V re[P], im[P];
 #pragma GCC unroll 16
     for (int k = 0; k < P; ++k) {
@@ -303,15 +391,21 @@ template <int Po, int P, bool Inverse>
         re[k] = simd::first_of_pairs(low, high);
         im[k] = simd::second_of_pairs(low, high);
       } else {
-        simd::deinterleave(simd::load<V>(src + 2 * (first[0] + k * Po)),
-                           simd::load<V>(src + 2 * (first[1] + k * Po)), re[k], im[k]);
+        // One in-half shuffle a part, where the groups' natural order takes
+        // two half loads and two lane inserts more: the low half holds
+        // transforms first[0], first[0] + 1, first[1], first[1] + 1, the
+        // high half the two after each (spread).
+        const V a = simd::load<V>(src + 2 * (first[0] + k * Po));
+        const V b = simd::load<V>(src + 2 * (first[1] + k * Po));
+        re[k] = simd::first_of_pairs(a, b);
+        im[k] = simd::second_of_pairs(a, b);
       }
     }
     split_stage::butterfly<S, Inverse>(re, im);
 #pragma GCC unroll 2
     for (int v = 0; v < column_vectors; ++v) {
       // As in leaf_level_run32: after the transposes, lane i of xr[h][l]
-      // holds column 8v + 4h + i of transform first[half] + l.
+      // holds column 8v + 4h + i of the transform in lane l of its half.
       V xr[2][Q], xi[2][Q];
 #pragma GCC unroll 4
       for (int i = 0; i < Q; ++i)
@@ -327,10 +421,10 @@ template <int Po, int P, bool Inverse>
       }
 #pragma GCC unroll 4
       for (int l = 0; l < Q; ++l) {
-        frame_store(frame[narrow ? narrow_lanes[l] : first[0] + l][v],
+        frame_store(frame[narrow ? narrow_lanes[l] : spread(0, l)][v],
                     simd::low_halves(xr[0][l], xr[1][l]), simd::low_halves(xi[0][l], xi[1][l]));
         if constexpr (!narrow)
-          frame_store(frame[first[1] + l][v], simd::high_halves(xr[0][l], xr[1][l]),
+          frame_store(frame[spread(1, l)][v], simd::high_halves(xr[0][l], xr[1][l]),
                       simd::high_halves(xi[0][l], xi[1][l]));
       }
     }

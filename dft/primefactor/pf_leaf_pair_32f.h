@@ -29,6 +29,7 @@
 #include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_leaf_copies.h"
+#include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
 
 #pragma GCC diagnostic push
@@ -53,48 +54,23 @@ struct leaf_pair_runs {
 template <int Po, int Pi, int P>
 inline constexpr leaf_pair_runs<Po, Pi, P> leaf_pair_runs_of{};
 
-// The leaf hands its results over block by block (four columns, in an
-// order of its own); two blocks of a lane, eight columns, go out as soon
-// as both are in: one vector of real parts, one of imaginary parts, where
-// the block-split layout has two quads of each. The inner level then
-// loads a point with two plain loads instead of two half loads and two
-// inserts. Each block is transposed within halves on arrival, the first
-// two steps of the 8 x 8 transpose its pair needs (which mix no rows of
-// the two blocks), so that only the exchange of halves waits for the
-// partner and the network holds no more than it did. The blocks and held
-// flags are constants once the network is inlined.
-template <int P>
-struct octet_runs {
-  using V = simd::f32x8;
-  static constexpr int L = simd::lanes_of<V>;
-  static constexpr int W = fixed::block_width<float>;
-  float* const (&runs)[L];
-  V (&re)[P];
-  V (&im)[P];
-  bool (&held)[P / W];
-
-  [[gnu::always_inline]] void block(int b, const V (&r)[W], const V (&i)[W]) const {
-    V tr[W] = {r[0], r[1], r[2], r[3]};
-    V ti[W] = {i[0], i[1], i[2], i[3]};
-    simd::transpose_halves(tr);
-    simd::transpose_halves(ti);
-#pragma GCC unroll 4
-    for (int q = 0; q < W; ++q) {
-      re[W * b + q] = tr[q];
-      im[W * b + q] = ti[q];
-    }
-    held[b] = true;
-    if (!held[b ^ 1]) return;
-    // Lane q of the pair's low block's rows holds lane q's columns in
-    // its low half and lane q + 4's in its high half.
-    const int first = W * (b & ~1);
-#pragma GCC unroll 4
-    for (int q = 0; q < W; ++q) {
-      const V ar = re[first + q], br = re[first + W + q];
-      const V ai = im[first + q], bi = im[first + W + q];
-      frame_store(runs[q] + 2 * first, simd::low_halves(ar, br), simd::low_halves(ai, bi));
-      frame_store(runs[q + W] + 2 * first, simd::high_halves(ar, br), simd::high_halves(ai, bi));
-    }
+// Point n of eight transforms, lane l transform crossed[l] of the leaf
+// below: its real or imaginary parts split from two whole loads by one
+// in-half shuffle. The network asks for the two parts at different
+// times; each takes its own loads (the address hidden from the compiler),
+// where keeping the loaded vectors between the two spilled them.
+template <class V>
+struct crossed_float_points {
+  const float* x;
+  ptrdiff_t point_step;
+  [[gnu::always_inline]] V re(int n) const {
+    const float* at = x + 2 * n * point_step;
+    return simd::first_of_pairs(simd::load<V>(at), simd::load<V>(at + simd::lanes_of<V>));
+  }
+  [[gnu::always_inline]] V im(int n) const {
+    const float* at = x + 2 * n * point_step;
+    asm("" : "+r"(at));
+    return simd::second_of_pairs(simd::load<V>(at), simd::load<V>(at + simd::lanes_of<V>));
   }
 };
 
@@ -111,11 +87,12 @@ template <int P, bool Inverse>
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   static_assert(P % L == 0);
+  constexpr int crossed[L] = {0, 1, 4, 5, 2, 3, 6, 7};
   for (ptrdiff_t m = 0;;) {
     S* out[L];
 #pragma GCC unroll 8
-    for (int l = 0; l < L; ++l) out[l] = s + runs[m + l];
-    const fixed::strided_points<S, true, V> in{{}, src + 2 * m, 1, total};
+    for (int l = 0; l < L; ++l) out[l] = s + runs[m + crossed[l]];
+    const crossed_float_points<V> in{src + 2 * m, total};
     V re[P], im[P];
     bool held[P / W] = {};
     const octet_runs<P> writer{out, re, im, held};
