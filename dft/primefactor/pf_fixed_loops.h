@@ -98,21 +98,16 @@ template <class S, int P, bool Inverse, class V, class Points>
   // The single leaves of the 256-bit builds measured slower that way below
   // eight lanes (their gathers are not merged across the two parts) and
   // keep the whole form there.
-  if constexpr (std::is_same_v<S, float> && std::is_same_v<V, simd::f32x8>) {
-    const split_stage::BlockWriter<S, P, V> writer{out};
-    using split_stage_32f::radix;
-    if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
-      if constexpr (Inverse) split_stage_32f::dft_inv<V>(radix<P>{}, in, writer);
-      else split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer);
-      return;
-    }
-  }
-#endif
-#if NXR_BUILD_VECTOR_BITS == 128
+  constexpr bool float_streams = std::is_same_v<S, float> && std::is_same_v<V, simd::f32x8>;
+#elif NXR_BUILD_VECTOR_BITS == 128
   // The float leaves of 8 and 16 at 128 bits hold more points than the
   // sixteen registers and spill in the whole form: the streaming one ran
   // fewer instructions there (the single-lane tail keeps the whole form).
-  if constexpr (std::is_same_v<V, simd::f32x4> && (P == 8 || P == 16)) {
+  constexpr bool float_streams = std::is_same_v<V, simd::f32x4> && (P == 8 || P == 16);
+#else
+  constexpr bool float_streams = false;
+#endif
+  if constexpr (float_streams) {
     const split_stage::BlockWriter<S, P, V> writer{out};
     using split_stage_32f::radix;
     if constexpr (requires { split_stage_32f::dft_fwd<V>(radix<P>{}, in, writer); }) {
@@ -121,7 +116,6 @@ template <class S, int P, bool Inverse, class V, class Points>
       return;
     }
   }
-#endif
   V re[P], im[P];
 #pragma GCC unroll 32
   for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
