@@ -393,10 +393,14 @@ inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 
 using direct_folds::fold_count;
 
-// Complex kernel over an accessor (interleaved or split); `Paired` selects
-// the summation order of the precision.
-template <class T, bool Paired, class Load, class Store>
-void complex_direct(int32_t n, int dir, const void* table, void* work, Load load, Store store) {
+// Complex kernel over an accessor (split storage); `Paired` selects the
+// summation order of the precision. `fold_groups` may fold the first pairs
+// in vectors (it returns the first pair it left), `store_block` may write a
+// full block's outputs (it returns whether it did); the scalar loops do the
+// rest, with the same operations in the same order.
+template <class T, bool Paired, class Load, class Store, class FoldGroups, class StoreBlock>
+void complex_direct(int32_t n, int dir, const void* table, void* work, Load load, Store store,
+                    FoldGroups fold_groups, StoreBlock store_block) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
   const cplx<T> x0 = load(0);
@@ -405,7 +409,7 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
   T* records = static_cast<T*>(work);
   cplx<T> total = even ? cplx<T>{x0.re + h.re, x0.im + h.im} : x0;
   cplx<T> alternating = x0;
-  for (int32_t j = 1; j <= m; ++j) {
+  for (int32_t j = fold_groups(m, even, records, total, alternating); j <= m; ++j) {
     const cplx<T> a = load(j), b = load(n - j);
     const cplx<T> s{a.re + b.re, a.im + b.im}, d{a.re - b.re, a.im - b.im};
     T* record = records + 4 * (j - 1);
@@ -426,7 +430,7 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
   }
   const roots_view<T> roots(table);
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
-    T sums[4][kBlock];
+    alignas(32) T sums[4][kBlock];
     for (int i = 0; i < kBlock; ++i) {
       const int32_t k = k0 + i;
       cplx<T> start = x0;
@@ -437,6 +441,7 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
       sums[3][i] = T(0);
     }
     dot_block<Paired>(n, m, roots, records, k0, sums);
+    if (k0 + kBlock - 1 <= m && store_block(k0, sums, dir == 1)) continue;
     for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
       const int32_t k = k0 + i;
       const T p_re = sums[0][i], p_im = sums[1][i], q_re = sums[2][i], q_im = sums[3][i];
@@ -791,6 +796,82 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
     }
   }
 }
+
+// The fold of the single-precision split kernel for pairs j .. j + 3 at a
+// time: the parts of points j.. and n - j.. come in as whole vectors (the
+// second reversed), and a transposition turns their sums and differences
+// into the four records. The running sums stay in the low lanes of a
+// record-shaped vector, so each adds the pairs' sums one by one in order,
+// as the scalar fold does; the high lanes are not read. Returns the first
+// pair left to the scalar fold.
+inline int32_t split_fold_groups(const float* src_re, const float* src_im, int32_t n, int32_t m, bool even,
+                                 float* records, cplx<float>& total, cplx<float>& alternating) {
+  const auto reversed = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); };
+  __m128 sum = _mm_setr_ps(total.re, total.im, 0.0f, 0.0f);
+  __m128 alternate = _mm_setr_ps(alternating.re, alternating.im, 0.0f, 0.0f);
+  int32_t j = 1;
+  for (; j + 3 <= m; j += 4) {
+    const __m128 a_re = _mm_loadu_ps(src_re + j), a_im = _mm_loadu_ps(src_im + j);
+    const __m128 b_re = reversed(_mm_loadu_ps(src_re + n - j - 3));
+    const __m128 b_im = reversed(_mm_loadu_ps(src_im + n - j - 3));
+    __m128 r0 = _mm_add_ps(a_re, b_re), r1 = _mm_add_ps(a_im, b_im);
+    __m128 r2 = _mm_sub_ps(a_re, b_re), r3 = _mm_sub_ps(a_im, b_im);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    float* record = records + 4 * (j - 1);
+    _mm_storeu_ps(record, r0);
+    _mm_storeu_ps(record + 4, r1);
+    _mm_storeu_ps(record + 8, r2);
+    _mm_storeu_ps(record + 12, r3);
+    sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(sum, r0), r1), r2), r3);
+    if (even)
+      alternate = _mm_sub_ps(r3, _mm_sub_ps(r2, _mm_sub_ps(r1, _mm_sub_ps(r0, alternate))));
+  }
+  alignas(16) float lanes[2][4];
+  _mm_store_ps(lanes[0], sum);
+  _mm_store_ps(lanes[1], alternate);
+  total = cplx<float>{lanes[0][0], lanes[0][1]};
+  alternating = cplx<float>{lanes[1][0], lanes[1][1]};
+  return j;
+}
+
+// The outputs of a full block of the single-precision split kernel:
+// X(k0 + i) = P + iQ and X(n - k0 - i) = P - iQ forward, the other way
+// round inverse, each part leaving as whole vectors, those of n - k in
+// reverse order. (The double form measured no faster than the scalar
+// stores, which the compiler already pairs.)
+#if NXR_BUILD_VECTOR_BITS == 256
+inline void split_store_block(float* dst_re, float* dst_im, int32_t n, int32_t k0, const float (&sums)[4][kBlock],
+                              bool forward) {
+  const auto reversed = [](__m256 v) {
+    return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 1), _MM_SHUFFLE(0, 1, 2, 3));
+  };
+  const __m256 p_re = _mm256_load_ps(sums[0]), p_im = _mm256_load_ps(sums[1]);
+  const __m256 q_re = _mm256_load_ps(sums[2]), q_im = _mm256_load_ps(sums[3]);
+  const __m256 plus_re = _mm256_sub_ps(p_re, q_im), plus_im = _mm256_add_ps(p_im, q_re);
+  const __m256 minus_re = _mm256_add_ps(p_re, q_im), minus_im = _mm256_sub_ps(p_im, q_re);
+  _mm256_storeu_ps(dst_re + k0, forward ? plus_re : minus_re);
+  _mm256_storeu_ps(dst_im + k0, forward ? plus_im : minus_im);
+  _mm256_storeu_ps(dst_re + n - k0 - 7, reversed(forward ? minus_re : plus_re));
+  _mm256_storeu_ps(dst_im + n - k0 - 7, reversed(forward ? minus_im : plus_im));
+}
+#else
+inline void split_store_block(float* dst_re, float* dst_im, int32_t n, int32_t k0, const float (&sums)[4][kBlock],
+                              bool forward) {
+  const auto reversed = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); };
+  for (int half = 0; half < 2; ++half) {
+    const int32_t k = k0 + 4 * half;
+    const __m128 p_re = _mm_load_ps(sums[0] + 4 * half), p_im = _mm_load_ps(sums[1] + 4 * half);
+    const __m128 q_re = _mm_load_ps(sums[2] + 4 * half), q_im = _mm_load_ps(sums[3] + 4 * half);
+    const __m128 plus_re = _mm_sub_ps(p_re, q_im), plus_im = _mm_add_ps(p_im, q_re);
+    const __m128 minus_re = _mm_add_ps(p_re, q_im), minus_im = _mm_sub_ps(p_im, q_re);
+    _mm_storeu_ps(dst_re + k, forward ? plus_re : minus_re);
+    _mm_storeu_ps(dst_im + k, forward ? plus_im : minus_im);
+    _mm_storeu_ps(dst_re + n - k - 3, reversed(forward ? minus_re : plus_re));
+    _mm_storeu_ps(dst_im + n - k - 3, reversed(forward ? minus_im : plus_im));
+  }
+}
+#endif
+
 template <class T, bool Paired>
 void split(const T* src_re, const T* src_im, T* dst_re, T* dst_im, int32_t n, int dir,
            const void* table, void* work) {
@@ -802,6 +883,18 @@ void split(const T* src_re, const T* src_im, T* dst_re, T* dst_im, int32_t n, in
       [&](int32_t i, cplx<T> v) {
         write_element(dst_re + i, v.re);
         write_element(dst_im + i, v.im);
+      },
+      [&](int32_t m, bool even, T* records, cplx<T>& total, cplx<T>& alternating) {
+        if constexpr (sizeof(T) == 4)
+          return split_fold_groups(src_re, src_im, n, m, even, records, total, alternating);
+        return 1;
+      },
+      [&](int32_t k0, const T (&sums)[4][kBlock], bool forward) {
+        if constexpr (sizeof(T) == 4) {
+          split_store_block(dst_re, dst_im, n, k0, sums, forward);
+          return true;
+        }
+        return false;
       });
 }
 
