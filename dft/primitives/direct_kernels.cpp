@@ -834,6 +834,33 @@ inline int32_t split_fold_groups(const float* src_re, const float* src_im, int32
   return j;
 }
 
+// The same for double precision, two pairs at a time.
+inline int32_t split_fold_groups(const double* src_re, const double* src_im, int32_t n, int32_t m, bool even,
+                                 double* records, cplx<double>& total, cplx<double>& alternating) {
+  const auto reversed = [](__m128d v) { return _mm_shuffle_pd(v, v, 1); };
+  __m128d sum = _mm_setr_pd(total.re, total.im);
+  __m128d alternate = _mm_setr_pd(alternating.re, alternating.im);
+  int32_t j = 1;
+  for (; j + 1 <= m; j += 2) {
+    const __m128d a_re = _mm_loadu_pd(src_re + j), a_im = _mm_loadu_pd(src_im + j);
+    const __m128d b_re = reversed(_mm_loadu_pd(src_re + n - j - 1));
+    const __m128d b_im = reversed(_mm_loadu_pd(src_im + n - j - 1));
+    const __m128d s_re = _mm_add_pd(a_re, b_re), s_im = _mm_add_pd(a_im, b_im);
+    const __m128d d_re = _mm_sub_pd(a_re, b_re), d_im = _mm_sub_pd(a_im, b_im);
+    const __m128d s0 = _mm_unpacklo_pd(s_re, s_im), s1 = _mm_unpackhi_pd(s_re, s_im);
+    double* record = records + 4 * (j - 1);
+    _mm_storeu_pd(record, s0);
+    _mm_storeu_pd(record + 2, _mm_unpacklo_pd(d_re, d_im));
+    _mm_storeu_pd(record + 4, s1);
+    _mm_storeu_pd(record + 6, _mm_unpackhi_pd(d_re, d_im));
+    sum = _mm_add_pd(_mm_add_pd(sum, s0), s1);
+    if (even) alternate = _mm_sub_pd(s1, _mm_sub_pd(s0, alternate));
+  }
+  total = cplx<double>{_mm_cvtsd_f64(sum), _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum))};
+  alternating = cplx<double>{_mm_cvtsd_f64(alternate), _mm_cvtsd_f64(_mm_unpackhi_pd(alternate, alternate))};
+  return j;
+}
+
 // The outputs of a full block of the single-precision split kernel:
 // X(k0 + i) = P + iQ and X(n - k0 - i) = P - iQ forward, the other way
 // round inverse, each part leaving as whole vectors, those of n - k in
@@ -885,9 +912,7 @@ void split(const T* src_re, const T* src_im, T* dst_re, T* dst_im, int32_t n, in
         write_element(dst_im + i, v.im);
       },
       [&](int32_t m, bool even, T* records, cplx<T>& total, cplx<T>& alternating) {
-        if constexpr (sizeof(T) == 4)
-          return split_fold_groups(src_re, src_im, n, m, even, records, total, alternating);
-        return 1;
+        return split_fold_groups(src_re, src_im, n, m, even, records, total, alternating);
       },
       [&](int32_t k0, const T (&sums)[4][kBlock], bool forward) {
         if constexpr (sizeof(T) == 4) {
