@@ -350,19 +350,20 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
   const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
   const int vectors = (outputs + L - 1) / L;
   // Lane i's step is (k0 + i) mod n; past the smallest lengths that is
-  // k0 + i itself, and a division per lane would cost more than the
-  // subtractions.
-  alignas(16) int32_t first_steps[kBlock];
-  for (int i = 0; i < kBlock; ++i) {
-    int32_t k = k0 + i;
-    while (k >= n) k -= n;
-    first_steps[i] = k;
-  }
+  // k0 + i itself or one subtraction of n away, and a division per lane
+  // would cost more than the subtractions. (Lane by lane in a scalar loop,
+  // they were a twentieth of a short transform's instructions.)
   __m128i step[2], r[2];
+  {
+    const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
 #pragma GCC unroll 2
-  for (int h = 0; h < 2; ++h) {
-    step[h] = _mm_load_si128(reinterpret_cast<const __m128i*>(first_steps + 4 * h));
-    r[h] = step[h];
+    for (int h = 0; h < 2; ++h) {
+      __m128i k = _mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3));
+      for (__m128i past = _mm_cmpgt_epi32(k, last); _mm_movemask_epi8(past); past = _mm_cmpgt_epi32(k, last))
+        k = _mm_sub_epi32(k, _mm_and_si128(past, length));
+      step[h] = k;
+      r[h] = k;
+    }
   }
   alignas(16) int32_t at[kSteps][kBlock];
   // The even sums of the runs before the last; the first run starts them
