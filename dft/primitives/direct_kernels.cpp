@@ -430,17 +430,19 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     store(n / 2, middle);
   }
   const roots_view<T> roots(table);
+  // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
+  // x(0) + h in the odd lanes when n is even. Made once, copied per block.
+  alignas(32) T start[2][kBlock];
+  for (int i = 0; i < kBlock; ++i) {
+    cplx<T> value = x0;
+    if (even) value = (i & 1) ? cplx<T>{x0.re + h.re, x0.im + h.im} : cplx<T>{x0.re - h.re, x0.im - h.im};
+    start[0][i] = value.re;
+    start[1][i] = value.im;
+  }
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     alignas(32) T sums[4][kBlock];
-    for (int i = 0; i < kBlock; ++i) {
-      const int32_t k = k0 + i;
-      cplx<T> start = x0;
-      if (even) start = (k & 1) ? cplx<T>{x0.re - h.re, x0.im - h.im} : cplx<T>{x0.re + h.re, x0.im + h.im};
-      sums[0][i] = start.re;
-      sums[1][i] = start.im;
-      sums[2][i] = T(0);
-      sums[3][i] = T(0);
-    }
+    std::memcpy(sums, start, sizeof start);
+    std::memset(sums[2], 0, sizeof start);
     dot_block<Paired>(n, m, roots, records, k0, sums);
     if (k0 + kBlock - 1 <= m && store_block(k0, sums, dir == 1)) continue;
     for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
@@ -467,13 +469,13 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
   if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int first = even ? 2 : 1;  // position of R(1) in Perm order
   const roots_view<T> roots(table);
+  // Even lanes hold odd k (see complex_direct).
+  alignas(32) T start[kBlock];
+  for (int i = 0; i < kBlock; ++i) start[i] = even ? ((i & 1) ? x0 + h : x0 - h) : x0;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
-    T sums[2][kBlock];
-    for (int i = 0; i < kBlock; ++i) {
-      const int32_t k = k0 + i;
-      sums[0][i] = even ? ((k & 1) ? x0 - h : x0 + h) : x0;
-      sums[1][i] = T(0);
-    }
+    alignas(32) T sums[2][kBlock];
+    std::memcpy(sums[0], start, sizeof start);
+    std::memset(sums[1], 0, sizeof start);
     dot_block<true>(n, m, roots, records, k0, sums);
 #if NXR_BUILD_VECTOR_BITS == 256
     if constexpr (sizeof(T) == 4) {
@@ -533,13 +535,12 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
   T r0, middle;
   if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
   const roots_view<T> roots(table);
+  alignas(32) T start[kBlock];
+  for (int i = 0; i < kBlock; ++i) start[i] = even ? ((i & 1) ? r0 + middle : r0 - middle) : r0;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
-    T sums[2][kBlock];
-    for (int i = 0; i < kBlock; ++i) {
-      const int32_t k = k0 + i;
-      sums[0][i] = even ? ((k & 1) ? r0 - middle : r0 + middle) : r0;
-      sums[1][i] = T(0);
-    }
+    alignas(32) T sums[2][kBlock];
+    std::memcpy(sums[0], start, sizeof start);
+    std::memset(sums[1], 0, sizeof start);
     dot_block<true>(n, m, roots, records, k0, sums);
 #if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
     if constexpr (sizeof(T) == 4) {
