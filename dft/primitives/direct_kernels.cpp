@@ -350,19 +350,20 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
   const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
   const int vectors = (outputs + L - 1) / L;
   // Lane i's step is (k0 + i) mod n; past the smallest lengths that is
-  // k0 + i itself, and a division per lane would cost more than the
-  // subtractions.
-  alignas(16) int32_t first_steps[kBlock];
-  for (int i = 0; i < kBlock; ++i) {
-    int32_t k = k0 + i;
-    while (k >= n) k -= n;
-    first_steps[i] = k;
-  }
+  // k0 + i itself or one subtraction of n away, and a division per lane
+  // would cost more than the subtractions. (Lane by lane in a scalar loop,
+  // they were a twentieth of a short transform's instructions.)
   __m128i step[2], r[2];
+  {
+    const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
 #pragma GCC unroll 2
-  for (int h = 0; h < 2; ++h) {
-    step[h] = _mm_load_si128(reinterpret_cast<const __m128i*>(first_steps + 4 * h));
-    r[h] = step[h];
+    for (int h = 0; h < 2; ++h) {
+      __m128i k = _mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3));
+      for (__m128i past = _mm_cmpgt_epi32(k, last); _mm_movemask_epi8(past); past = _mm_cmpgt_epi32(k, last))
+        k = _mm_sub_epi32(k, _mm_and_si128(past, length));
+      step[h] = k;
+      r[h] = k;
+    }
   }
   alignas(16) int32_t at[kSteps][kBlock];
   // The even sums of the runs before the last; the first run starts them
@@ -393,10 +394,14 @@ inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 
 using direct_folds::fold_count;
 
-// Complex kernel over an accessor (interleaved or split); `Paired` selects
-// the summation order of the precision.
-template <class T, bool Paired, class Load, class Store>
-void complex_direct(int32_t n, int dir, const void* table, void* work, Load load, Store store) {
+// Complex kernel over an accessor (split storage); `Paired` selects the
+// summation order of the precision. `fold_groups` may fold the first pairs
+// in vectors (it returns the first pair it left), `store_block` may write a
+// full block's outputs (it returns whether it did); the scalar loops do the
+// rest, with the same operations in the same order.
+template <class T, bool Paired, class Load, class Store, class FoldGroups, class StoreBlock>
+void complex_direct(int32_t n, int dir, const void* table, void* work, Load load, Store store,
+                    FoldGroups fold_groups, StoreBlock store_block) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
   const cplx<T> x0 = load(0);
@@ -405,7 +410,7 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
   T* records = static_cast<T*>(work);
   cplx<T> total = even ? cplx<T>{x0.re + h.re, x0.im + h.im} : x0;
   cplx<T> alternating = x0;
-  for (int32_t j = 1; j <= m; ++j) {
+  for (int32_t j = fold_groups(m, even, records, total, alternating); j <= m; ++j) {
     const cplx<T> a = load(j), b = load(n - j);
     const cplx<T> s{a.re + b.re, a.im + b.im}, d{a.re - b.re, a.im - b.im};
     T* record = records + 4 * (j - 1);
@@ -425,18 +430,21 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     store(n / 2, middle);
   }
   const roots_view<T> roots(table);
+  // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
+  // x(0) + h in the odd lanes when n is even. Made once, copied per block.
+  alignas(32) T start[2][kBlock];
+  for (int i = 0; i < kBlock; ++i) {
+    cplx<T> value = x0;
+    if (even) value = (i & 1) ? cplx<T>{x0.re + h.re, x0.im + h.im} : cplx<T>{x0.re - h.re, x0.im - h.im};
+    start[0][i] = value.re;
+    start[1][i] = value.im;
+  }
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
-    T sums[4][kBlock];
-    for (int i = 0; i < kBlock; ++i) {
-      const int32_t k = k0 + i;
-      cplx<T> start = x0;
-      if (even) start = (k & 1) ? cplx<T>{x0.re - h.re, x0.im - h.im} : cplx<T>{x0.re + h.re, x0.im + h.im};
-      sums[0][i] = start.re;
-      sums[1][i] = start.im;
-      sums[2][i] = T(0);
-      sums[3][i] = T(0);
-    }
+    alignas(32) T sums[4][kBlock];
+    std::memcpy(sums, start, sizeof start);
+    std::memset(sums[2], 0, sizeof start);
     dot_block<Paired>(n, m, roots, records, k0, sums);
+    if (k0 + kBlock - 1 <= m && store_block(k0, sums, dir == 1)) continue;
     for (int i = 0; i < kBlock && k0 + i <= m; ++i) {
       const int32_t k = k0 + i;
       const T p_re = sums[0][i], p_im = sums[1][i], q_re = sums[2][i], q_im = sums[3][i];
@@ -461,13 +469,13 @@ void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work
   if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int first = even ? 2 : 1;  // position of R(1) in Perm order
   const roots_view<T> roots(table);
+  // Even lanes hold odd k (see complex_direct).
+  alignas(32) T start[kBlock];
+  for (int i = 0; i < kBlock; ++i) start[i] = even ? ((i & 1) ? x0 + h : x0 - h) : x0;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
-    T sums[2][kBlock];
-    for (int i = 0; i < kBlock; ++i) {
-      const int32_t k = k0 + i;
-      sums[0][i] = even ? ((k & 1) ? x0 - h : x0 + h) : x0;
-      sums[1][i] = T(0);
-    }
+    alignas(32) T sums[2][kBlock];
+    std::memcpy(sums[0], start, sizeof start);
+    std::memset(sums[1], 0, sizeof start);
     dot_block<true>(n, m, roots, records, k0, sums);
 #if NXR_BUILD_VECTOR_BITS == 256
     if constexpr (sizeof(T) == 4) {
@@ -527,13 +535,12 @@ void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work
   T r0, middle;
   if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
   const roots_view<T> roots(table);
+  alignas(32) T start[kBlock];
+  for (int i = 0; i < kBlock; ++i) start[i] = even ? ((i & 1) ? r0 + middle : r0 - middle) : r0;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
-    T sums[2][kBlock];
-    for (int i = 0; i < kBlock; ++i) {
-      const int32_t k = k0 + i;
-      sums[0][i] = even ? ((k & 1) ? r0 - middle : r0 + middle) : r0;
-      sums[1][i] = T(0);
-    }
+    alignas(32) T sums[2][kBlock];
+    std::memcpy(sums[0], start, sizeof start);
+    std::memset(sums[1], 0, sizeof start);
     dot_block<true>(n, m, roots, records, k0, sums);
 #if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
     if constexpr (sizeof(T) == 4) {
@@ -791,6 +798,109 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
     }
   }
 }
+
+// The fold of the single-precision split kernel for pairs j .. j + 3 at a
+// time: the parts of points j.. and n - j.. come in as whole vectors (the
+// second reversed), and a transposition turns their sums and differences
+// into the four records. The running sums stay in the low lanes of a
+// record-shaped vector, so each adds the pairs' sums one by one in order,
+// as the scalar fold does; the high lanes are not read. Returns the first
+// pair left to the scalar fold.
+inline int32_t split_fold_groups(const float* src_re, const float* src_im, int32_t n, int32_t m, bool even,
+                                 float* records, cplx<float>& total, cplx<float>& alternating) {
+  const auto reversed = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); };
+  __m128 sum = _mm_setr_ps(total.re, total.im, 0.0f, 0.0f);
+  __m128 alternate = _mm_setr_ps(alternating.re, alternating.im, 0.0f, 0.0f);
+  int32_t j = 1;
+  for (; j + 3 <= m; j += 4) {
+    const __m128 a_re = _mm_loadu_ps(src_re + j), a_im = _mm_loadu_ps(src_im + j);
+    const __m128 b_re = reversed(_mm_loadu_ps(src_re + n - j - 3));
+    const __m128 b_im = reversed(_mm_loadu_ps(src_im + n - j - 3));
+    __m128 r0 = _mm_add_ps(a_re, b_re), r1 = _mm_add_ps(a_im, b_im);
+    __m128 r2 = _mm_sub_ps(a_re, b_re), r3 = _mm_sub_ps(a_im, b_im);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    float* record = records + 4 * (j - 1);
+    _mm_storeu_ps(record, r0);
+    _mm_storeu_ps(record + 4, r1);
+    _mm_storeu_ps(record + 8, r2);
+    _mm_storeu_ps(record + 12, r3);
+    sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(sum, r0), r1), r2), r3);
+    if (even)
+      alternate = _mm_sub_ps(r3, _mm_sub_ps(r2, _mm_sub_ps(r1, _mm_sub_ps(r0, alternate))));
+  }
+  alignas(16) float lanes[2][4];
+  _mm_store_ps(lanes[0], sum);
+  _mm_store_ps(lanes[1], alternate);
+  total = cplx<float>{lanes[0][0], lanes[0][1]};
+  alternating = cplx<float>{lanes[1][0], lanes[1][1]};
+  return j;
+}
+
+// The same for double precision, two pairs at a time.
+inline int32_t split_fold_groups(const double* src_re, const double* src_im, int32_t n, int32_t m, bool even,
+                                 double* records, cplx<double>& total, cplx<double>& alternating) {
+  const auto reversed = [](__m128d v) { return _mm_shuffle_pd(v, v, 1); };
+  __m128d sum = _mm_setr_pd(total.re, total.im);
+  __m128d alternate = _mm_setr_pd(alternating.re, alternating.im);
+  int32_t j = 1;
+  for (; j + 1 <= m; j += 2) {
+    const __m128d a_re = _mm_loadu_pd(src_re + j), a_im = _mm_loadu_pd(src_im + j);
+    const __m128d b_re = reversed(_mm_loadu_pd(src_re + n - j - 1));
+    const __m128d b_im = reversed(_mm_loadu_pd(src_im + n - j - 1));
+    const __m128d s_re = _mm_add_pd(a_re, b_re), s_im = _mm_add_pd(a_im, b_im);
+    const __m128d d_re = _mm_sub_pd(a_re, b_re), d_im = _mm_sub_pd(a_im, b_im);
+    const __m128d s0 = _mm_unpacklo_pd(s_re, s_im), s1 = _mm_unpackhi_pd(s_re, s_im);
+    double* record = records + 4 * (j - 1);
+    _mm_storeu_pd(record, s0);
+    _mm_storeu_pd(record + 2, _mm_unpacklo_pd(d_re, d_im));
+    _mm_storeu_pd(record + 4, s1);
+    _mm_storeu_pd(record + 6, _mm_unpackhi_pd(d_re, d_im));
+    sum = _mm_add_pd(_mm_add_pd(sum, s0), s1);
+    if (even) alternate = _mm_sub_pd(s1, _mm_sub_pd(s0, alternate));
+  }
+  total = cplx<double>{_mm_cvtsd_f64(sum), _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum))};
+  alternating = cplx<double>{_mm_cvtsd_f64(alternate), _mm_cvtsd_f64(_mm_unpackhi_pd(alternate, alternate))};
+  return j;
+}
+
+// The outputs of a full block of the single-precision split kernel:
+// X(k0 + i) = P + iQ and X(n - k0 - i) = P - iQ forward, the other way
+// round inverse, each part leaving as whole vectors, those of n - k in
+// reverse order. (The double form measured no faster than the scalar
+// stores, which the compiler already pairs.)
+#if NXR_BUILD_VECTOR_BITS == 256
+inline void split_store_block(float* dst_re, float* dst_im, int32_t n, int32_t k0, const float (&sums)[4][kBlock],
+                              bool forward) {
+  const auto reversed = [](__m256 v) {
+    return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 1), _MM_SHUFFLE(0, 1, 2, 3));
+  };
+  const __m256 p_re = _mm256_load_ps(sums[0]), p_im = _mm256_load_ps(sums[1]);
+  const __m256 q_re = _mm256_load_ps(sums[2]), q_im = _mm256_load_ps(sums[3]);
+  const __m256 plus_re = _mm256_sub_ps(p_re, q_im), plus_im = _mm256_add_ps(p_im, q_re);
+  const __m256 minus_re = _mm256_add_ps(p_re, q_im), minus_im = _mm256_sub_ps(p_im, q_re);
+  _mm256_storeu_ps(dst_re + k0, forward ? plus_re : minus_re);
+  _mm256_storeu_ps(dst_im + k0, forward ? plus_im : minus_im);
+  _mm256_storeu_ps(dst_re + n - k0 - 7, reversed(forward ? minus_re : plus_re));
+  _mm256_storeu_ps(dst_im + n - k0 - 7, reversed(forward ? minus_im : plus_im));
+}
+#else
+inline void split_store_block(float* dst_re, float* dst_im, int32_t n, int32_t k0, const float (&sums)[4][kBlock],
+                              bool forward) {
+  const auto reversed = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); };
+  for (int half = 0; half < 2; ++half) {
+    const int32_t k = k0 + 4 * half;
+    const __m128 p_re = _mm_load_ps(sums[0] + 4 * half), p_im = _mm_load_ps(sums[1] + 4 * half);
+    const __m128 q_re = _mm_load_ps(sums[2] + 4 * half), q_im = _mm_load_ps(sums[3] + 4 * half);
+    const __m128 plus_re = _mm_sub_ps(p_re, q_im), plus_im = _mm_add_ps(p_im, q_re);
+    const __m128 minus_re = _mm_add_ps(p_re, q_im), minus_im = _mm_sub_ps(p_im, q_re);
+    _mm_storeu_ps(dst_re + k, forward ? plus_re : minus_re);
+    _mm_storeu_ps(dst_im + k, forward ? plus_im : minus_im);
+    _mm_storeu_ps(dst_re + n - k - 3, reversed(forward ? minus_re : plus_re));
+    _mm_storeu_ps(dst_im + n - k - 3, reversed(forward ? minus_im : plus_im));
+  }
+}
+#endif
+
 template <class T, bool Paired>
 void split(const T* src_re, const T* src_im, T* dst_re, T* dst_im, int32_t n, int dir,
            const void* table, void* work) {
@@ -802,6 +912,16 @@ void split(const T* src_re, const T* src_im, T* dst_re, T* dst_im, int32_t n, in
       [&](int32_t i, cplx<T> v) {
         write_element(dst_re + i, v.re);
         write_element(dst_im + i, v.im);
+      },
+      [&](int32_t m, bool even, T* records, cplx<T>& total, cplx<T>& alternating) {
+        return split_fold_groups(src_re, src_im, n, m, even, records, total, alternating);
+      },
+      [&](int32_t k0, const T (&sums)[4][kBlock], bool forward) {
+        if constexpr (sizeof(T) == 4) {
+          split_store_block(dst_re, dst_im, n, k0, sums, forward);
+          return true;
+        }
+        return false;
       });
 }
 
