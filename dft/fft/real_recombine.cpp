@@ -140,7 +140,7 @@ inline void load_entries(const float* table, std::int64_t first, simd::f32x8& p0
 // X[k] = conj Z[M-k] + D (p1 - i p0), D = Z[k] - conj Z[M-k], with the 0.5
 // factors inside p0 and p1.
 template <class V>
-void forward_one_level(scalar_of<V>* data, std::int64_t half_count, std::int64_t k, V p0, V p1) {
+[[gnu::always_inline]] inline void forward_one_level(scalar_of<V>* data, std::int64_t half_count, std::int64_t k, V p0, V p1) {
   const std::int64_t start = half_count - k - lanes<V> + 1;
   V zr, zi, pr, pi;
   load_low(data, k, zr, zi);
@@ -155,7 +155,7 @@ void forward_one_level(scalar_of<V>* data, std::int64_t half_count, std::int64_t
 // X[k] = E - i W H, X[M-k] = conj(E + i W H), with E and H the halves of
 // the sum and difference of Z[k] and conj Z[M-k].
 template <class V>
-void forward_two_level(scalar_of<V>* data, std::int64_t half_count, std::int64_t k, V wr, V wi) {
+[[gnu::always_inline]] inline void forward_two_level(scalar_of<V>* data, std::int64_t half_count, std::int64_t k, V wr, V wi) {
   const std::int64_t start = half_count - k - lanes<V> + 1;
   V zr, zi, pr, pi;
   load_low(data, k, zr, zi);
@@ -173,7 +173,7 @@ void forward_two_level(scalar_of<V>* data, std::int64_t half_count, std::int64_t
 // Z'[k] = S + D (p1 + i p0), Z'[M-k] = conj(S - D (p1 + i p0)), S and D the
 // sum and difference of X[k] and conj X[M-k].
 template <class V>
-void inverse_block(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t half_count,
+[[gnu::always_inline]] inline void inverse_block(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t half_count,
                    std::int64_t k, V p0, V p1) {
   const std::int64_t start = half_count - k - lanes<V> + 1;
   V xr, xi, pr, pi;

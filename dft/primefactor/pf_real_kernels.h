@@ -112,11 +112,19 @@ struct half_spectrum {
   Real& im(int64_t k) const { return data[2 * k]; }
 };
 
+#if NXR_BUILD_VECTOR_BITS < 512
+// Columns j ... j + L - 1 of a fixed-radix stage, one column per lane of V
+// (the build's widest vector): each lane runs the operations of the column
+// loops below in their order, so the results are those of the scalar loops
+// bit for bit. The 512-bit builds keep the scalar loops.
 #if NXR_BUILD_VECTOR_BITS == 256
-// Columns j ... j + L - 1 of a fixed-radix forward stage, one column per
-// lane of V: each lane runs the operations of the column loop below in
-// their order, so the results are those of the scalar loop bit for bit.
-// The 512-bit builds keep the scalar loop.
+template <class Real>
+using stage_vector = std::conditional_t<std::is_same_v<Real, float>, simd::f32x8, simd::f64x4>;
+#else
+template <class Real>
+using stage_vector = std::conditional_t<std::is_same_v<Real, float>, simd::f32x4, simd::f64x2>;
+#endif
+
 template <class V, class Real>
 [[gnu::always_inline]] inline void load_parts(const Real* at, V& re, V& im) {
   simd::deinterleave(simd::load<V>(at), simd::load<V>(at + simd::lanes_of<V>), re, im);
@@ -124,6 +132,17 @@ template <class V, class Real>
 
 template <class V, class Real>
 [[gnu::always_inline]] inline void load_row_lanes(const Real* at, int64_t step, V& c, V& s) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (std::is_same_v<V, simd::f64x2>) {
+    // Each lane's twiddle whole, then split.
+    simd::deinterleave(simd::load<V>(at), simd::load<V>(at + step), c, s);
+  } else {
+    // Each twiddle's two floats as one 8-byte half (see the 256-bit form).
+    const simd::f64x2 low = simd::load_high_half(simd::load_low_half(at), at + step);
+    const simd::f64x2 high = simd::load_high_half(simd::load_low_half(at + 2 * step), at + 3 * step);
+    simd::deinterleave(_mm_castpd_ps(low), _mm_castpd_ps(high), c, s);
+  }
+#else
   if constexpr (std::is_same_v<V, simd::f64x4>) {
     simd::load_complex_lanes(at, at + step, at + 2 * step, at + 3 * step, c, s);
   } else if constexpr (std::is_same_v<V, simd::f32x8>) {
@@ -141,6 +160,7 @@ template <class V, class Real>
     c = simd::load_strided<V>(at, step);
     s = simd::load_strided<V>(at + 1, step);
   }
+#endif
 }
 
 template <class V, class Real>
@@ -154,13 +174,20 @@ template <class V, class Real>
 // The complex values of the lanes in reverse order (lane L - 1 first).
 template <class V>
 [[gnu::always_inline]] inline V reverse_complex(V v) {
-  if constexpr (std::is_same_v<V, simd::f64x4>) {
+  if constexpr (std::is_same_v<V, simd::f64x2>) {
+    return v;
+  } else if constexpr (std::is_same_v<V, simd::f32x4>) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2));
+  }
+#if NXR_BUILD_VECTOR_BITS == 256
+  else if constexpr (std::is_same_v<V, simd::f64x4>) {
     return simd::high_halves(v, simd::low_halves(v, v));
   } else {
     // Complex floats as doubles: exchange the halves, then the pairs.
     const simd::f64x4 d = (simd::f64x4)v;
     return (V)simd::swap_pairs(simd::high_halves(d, simd::low_halves(d, d)));
   }
+#endif
 }
 
 // Lane l to the complex value at `last` - l (the mirrored columns), as two
@@ -172,6 +199,15 @@ template <class V, class Real>
   simd::interleave(re, im, low, high);
   simd::store(last - 2 * (L - 1), reverse_complex(high));
   simd::store(last - 2 * (L - 1) + L, reverse_complex(low));
+}
+
+// Lane l from the complex value at `last` - l, as store_parts_reversed
+// writes them.
+template <class V, class Real>
+[[gnu::always_inline]] inline void load_parts_reversed(const Real* last, V& re, V& im) {
+  constexpr int L = simd::lanes_of<V>;
+  const V low = simd::load<V>(last - 2 * (L - 1)), high = simd::load<V>(last - 2 * (L - 1) + L);
+  simd::deinterleave(reverse_complex(high), reverse_complex(low), re, im);
 }
 
 template <class V, class Real, int32_t M>
@@ -226,6 +262,59 @@ template <class V, class Real, int32_t M>
   }
   store_parts(dst + 2 * int64_t{j} - 1, a0_re, a0_im);
 }
+
+template <class V, class Real, int32_t M>
+[[gnu::always_inline]] inline void stage_inverse_columns(const Real* src, Real* dst, int32_t r,
+                                                         roots<double> w, const Real* tw,
+                                                         int32_t j) {
+  constexpr int32_t h = (M - 1) / 2;
+  constexpr int64_t per_row = M - 1;
+  const Real* row = tw + 2 * (int64_t{j} * per_row - 1);
+  V u0_re, u0_im;
+  load_parts(src + 2 * j - 1, u0_re, u0_im);
+  V v0_re = u0_re, v0_im = u0_im;
+  V sum_re[h], sum_im[h], diff_re[h], diff_im[h];
+#pragma GCC unroll 8
+  for (int32_t q = 1; q <= h; ++q) {
+    const int64_t up = j + int64_t{q} * r, mirror = int64_t{q} * r - j;
+    V lo_re, lo_im, hi_re, hi_im;
+    load_parts(src + 2 * up - 1, lo_re, lo_im);
+    load_parts_reversed(src + 2 * mirror - 1, hi_re, hi_im);
+    hi_im = simd::neg(hi_im);
+    sum_re[q - 1] = simd::add(lo_re, hi_re);
+    sum_im[q - 1] = simd::add(lo_im, hi_im);
+    diff_re[q - 1] = simd::sub(lo_re, hi_re);
+    diff_im[q - 1] = simd::sub(lo_im, hi_im);
+    v0_re = simd::add(v0_re, sum_re[q - 1]);
+    v0_im = simd::add(v0_im, sum_im[q - 1]);
+  }
+  auto put = [&](int32_t t, V re, V im) {
+    V c, s;
+    load_row_lanes(row + 2 * t, 2 * per_row, c, s);
+    store_parts(dst + int64_t{t} * r + 2 * j - 1, simd::mul_add(s, im, simd::mul(c, re)),
+                simd::neg_mul_add(s, re, simd::mul(c, im)));
+  };
+#pragma GCC unroll 8
+  for (int32_t t = 1; t <= h; ++t) {
+    V e_re = u0_re, e_im = u0_im;
+    V t_re = simd::splat<V>(Real(0)), t_im = simd::splat<V>(Real(0));
+    int32_t e = 0;
+#pragma GCC unroll 8
+    for (int32_t q = 1; q <= h; ++q) {
+      e += t;
+      if (e >= M) e -= M;
+      const V c = simd::splat<V>(w.template re<Real>(e));
+      const V s = simd::splat<V>(w.template im<Real>(e));
+      e_re = simd::mul_add(c, sum_re[q - 1], e_re);
+      e_im = simd::mul_add(c, sum_im[q - 1], e_im);
+      t_re = simd::mul_add(s, diff_re[q - 1], t_re);
+      t_im = simd::mul_add(s, diff_im[q - 1], t_im);
+    }
+    put(t, simd::add(e_re, t_im), simd::sub(e_im, t_re));
+    put(M - t, simd::sub(e_re, t_im), simd::add(e_im, t_re));
+  }
+  store_parts(dst + 2 * int64_t{j} - 1, v0_re, v0_im);
+}
 #endif
 
 // One block: the M half spectra of length r at src + t r merge into the
@@ -233,7 +322,7 @@ template <class V, class Real, int32_t M>
 // twiddles w^(j t) from t = first. pairs: 4 h reals.
 // Columns 1 ... from - 1 are left to the caller (the vector columns).
 template <class Real, int32_t Fixed, class Table>
-void stage_forward(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
+[[gnu::always_inline]] inline void stage_forward(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
                    const Real* tw, int32_t first, Real* pairs, int32_t from = 1) {
   const int32_t m = radix.get(), h = (m - 1) / 2;
   const int64_t per_row = m - first;
@@ -313,8 +402,8 @@ void stage_forward(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r,
 // One block, the reverse: the half spectrum of length M r at src splits
 // into the M half spectra of length r at dst + t r.
 template <class Real, int32_t Fixed, class Table>
-void stage_inverse(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
-                   const Real* tw, int32_t first, Real* pairs) {
+[[gnu::always_inline]] inline void stage_inverse(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r, roots<Table> w,
+                   const Real* tw, int32_t first, Real* pairs, int32_t from = 1) {
   const int32_t m = radix.get(), h = (m - 1) / 2;
   const int64_t per_row = m - first;
   half_spectrum<Real> in{const_cast<Real*>(src)};
@@ -340,7 +429,7 @@ void stage_inverse(const Real* src, Real* dst, radix_of<Fixed> radix, int32_t r,
     }
     dst[0] = sum;
   }
-  for (int32_t j = 1; j <= (r - 1) / 2; ++j) {
+  for (int32_t j = from; j <= (r - 1) / 2; ++j) {
     const Real* row = tw + 2 * (int64_t{j} * per_row - first);
     const Real u0_re = in.re(j), u0_im = in.im(j);
     Real v0_re = u0_re, v0_im = u0_im;
@@ -429,31 +518,66 @@ void generic_leaf_inverse(const Real* src, int32_t stride, Real* dst, int32_t p,
                  roots<Real>{static_cast<const Real*>(direct)}, static_cast<Real*>(scratch));
 }
 
+#if NXR_BUILD_VECTOR_BITS < 512
+// The whole vector groups of one block's columns from 1; the first column
+// left to the scalar loop. A function of its own: inlined, its registers and
+// invariants made the scalar loop's setup dearer by some 80 instructions a
+// call, which short stages (a few columns, no group) paid in full.
+template <class Real, int32_t M, bool Forward>
+[[gnu::noinline]] int32_t vector_columns(const Real* src, Real* dst, int32_t r, int32_t blocks,
+                                         const Real* tw) {
+  using V = stage_vector<Real>;
+  constexpr int32_t L = simd::lanes_of<V>;
+  const int64_t size = int64_t{M} * r;
+  const int32_t end = 1 + (r - 1) / 2 / L * L;
+  for (int64_t b = 0; b < blocks; ++b)
+    for (int32_t j = 1; j < end; j += L) {
+      if constexpr (Forward)
+        stage_forward_columns<V, Real, M>(src + b * size, dst + b * size, r,
+                                          roots<double>{fixed_roots<M>()}, tw, j);
+      else
+        stage_inverse_columns<V, Real, M>(src + b * size, dst + b * size, r,
+                                          roots<double>{fixed_roots<M>()}, tw, j);
+    }
+  return end;
+}
+#endif
+
 // Fixed stage: blocks consecutive blocks of M r reals in both arrays, every
 // block reading the same twiddle rows (M - 1 per row).
 template <class Real, int32_t M, bool Forward>
-void fixed_stage(const Real* src, Real* dst, int32_t r, int32_t blocks, const void* twiddles) {
+[[gnu::always_inline]] inline void scalar_columns(const Real* src, Real* dst, int32_t r,
+                                                  const Real* tw, Real* pairs, int32_t from) {
+  if constexpr (Forward)
+    stage_forward(src, dst, radix_of<M>{M}, r, roots<double>{fixed_roots<M>()}, tw, 1, pairs, from);
+  else
+    stage_inverse(src, dst, radix_of<M>{M}, r, roots<double>{fixed_roots<M>()}, tw, 1, pairs, from);
+}
+
+template <class Real, int32_t M, bool Forward>
+[[gnu::always_inline]] inline void fixed_stage(const Real* src, Real* dst, int32_t r,
+                                               int32_t blocks, const void* twiddles) {
   Real pairs[2 * (M - 1)];
   const int64_t size = int64_t{M} * r;
   const auto* tw = static_cast<const Real*>(twiddles);
-  for (int64_t b = 0; b < blocks; ++b) {
-    if constexpr (Forward) {
-      int32_t from = 1;
-#if NXR_BUILD_VECTOR_BITS == 256
-      // The columns in vector groups first, the rest by the scalar loop.
-      using V = std::conditional_t<std::is_same_v<Real, float>, simd::f32x8, simd::f64x4>;
-      constexpr int32_t L = simd::lanes_of<V>;
-      for (; from + L - 1 <= (r - 1) / 2; from += L)
-        stage_forward_columns<V, Real, M>(src + b * size, dst + b * size, r,
-                                          roots<double>{fixed_roots<M>()}, tw, from);
-#endif
-      stage_forward(src + b * size, dst + b * size, radix_of<M>{M}, r,
-                    roots<double>{fixed_roots<M>()}, tw, 1, pairs, from);
-    } else {
-      stage_inverse(src + b * size, dst + b * size, radix_of<M>{M}, r,
-                    roots<double>{fixed_roots<M>()}, tw, 1, pairs);
-    }
+#if NXR_BUILD_VECTOR_BITS < 512
+  // The columns in vector groups first, the rest by the scalar loop. The
+  // rests too short for a group keep a loop from the constant first column,
+  // whose setup the compiler takes out of the block loop. In the 128-bit
+  // builds the compiler already pairs the real and imaginary parts of a
+  // double radix-3 column in one register, and two columns a vector (with
+  // the transposes) gain only from about four groups on.
+  constexpr int32_t lanes = simd::lanes_of<stage_vector<Real>>;
+  constexpr int32_t fewest_groups = NXR_BUILD_VECTOR_BITS == 128 && lanes == 2 && M == 3 ? 4 : 1;
+  if ((r - 1) / 2 >= fewest_groups * lanes) {
+    const int32_t from = vector_columns<Real, M, Forward>(src, dst, r, blocks, tw);
+    for (int64_t b = 0; b < blocks; ++b)
+      scalar_columns<Real, M, Forward>(src + b * size, dst + b * size, r, tw, pairs, from);
+    return;
   }
+#endif
+  for (int64_t b = 0; b < blocks; ++b)
+    scalar_columns<Real, M, Forward>(src + b * size, dst + b * size, r, tw, pairs, 1);
 }
 
 // Generic stage: one block, M twiddles per row (t = 0 included).

@@ -4,6 +4,7 @@
 // length plus the recombination pass; odd lengths the prime-factor engine's
 // real plan, the real direct kernel or the real convolution.
 #include <cstdint>
+#include <cstring>
 
 #include "common/build_tag.h"
 #include "dft/primitives/bound_transform.h"
@@ -21,6 +22,23 @@ using namespace dft_compute;
 
 enum class layout { perm, pack, ccs };
 
+// The runs of elements that a layout change moves by a place or keeps
+// where they are, the in-place shifts included. Long runs go to memmove:
+// the element loop, which the compiler cannot vectorise with the arrays
+// possibly overlapping, costs five instructions an element; short ones
+// stay with the loop, cheaper than the call (odd 15 backward: 4 ns).
+template <class Real>
+inline void move_elements(Real* to, const Real* from, int64_t count) {
+  if (to == from) return;
+  if (count >= 64) {
+    std::memmove(to, from, static_cast<size_t>(count) * sizeof(Real));
+  } else if (to < from) {
+    for (int64_t k = 0; k < count; ++k) write_element(to + k, read_element(from + k));
+  } else {
+    for (int64_t k = count - 1; k >= 0; --k) write_element(to + k, read_element(from + k));
+  }
+}
+
 // Perm in dst becomes Pack or CCS in place. Inline: every forward call ends
 // here, mostly with a layout known where it is called.
 template <class Real>
@@ -28,7 +46,7 @@ template <class Real>
   const bool even = n % 2 == 0;
   if (target == layout::pack && even && n > 2) {
     const Real middle = read_element(dst + 1);
-    for (int64_t k = 1; k <= n - 2; ++k) write_element(dst + k, read_element(dst + k + 1));
+    move_elements(dst + 1, dst + 2, n - 2);
     write_element(dst + n - 1, middle);
   } else if (target == layout::ccs) {
     if (even) {
@@ -36,34 +54,34 @@ template <class Real>
       write_element(dst + n + 1, Real{0});
       write_element(dst + 1, Real{0});
     } else {
-      for (int64_t k = n - 1; k >= 1; --k) write_element(dst + k + 1, read_element(dst + k));
+      move_elements(dst + 2, dst + 1, n - 1);
       write_element(dst + 1, Real{0});
     }
   }
 }
 
 // Pack or CCS in src becomes Perm in dst (src may be dst): each value is
-// read before its place is written.
+// read before its place is written. Inline, as from_perm.
 template <class Real>
-void to_perm(const Real* src, Real* dst, int64_t n, layout source) {
+[[gnu::always_inline]] inline void to_perm(const Real* src, Real* dst, int64_t n, layout source) {
   const bool even = n % 2 == 0;
   write_element(dst, read_element(src));
   if (n == 1) return;
   if (source == layout::pack) {
     if (!even) {
-      for (int64_t k = 1; k < n; ++k) write_element(dst + k, read_element(src + k));
+      move_elements(dst + 1, src + 1, n - 1);
       return;
     }
     const Real middle = read_element(src + n - 1);
-    for (int64_t k = n - 1; k >= 2; --k) write_element(dst + k, read_element(src + k - 1));
+    move_elements(dst + 2, src + 1, n - 2);
     write_element(dst + 1, middle);
   } else if (source == layout::ccs) {
     if (!even) {
-      for (int64_t k = 1; k < n; ++k) write_element(dst + k, read_element(src + k + 1));
+      move_elements(dst + 1, src + 2, n - 1);
       return;
     }
     write_element(dst + 1, read_element(src + n));
-    for (int64_t k = 2; k < n; ++k) write_element(dst + k, read_element(src + k));
+    move_elements(dst + 2, src + 2, n - 2);
   }
 }
 

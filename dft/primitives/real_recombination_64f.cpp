@@ -17,7 +17,7 @@
 #include "common/simd.h"
 #include "dft/primitives/element_access.h"
 #include "dft/primitives/primitives.h"
-#include "dft/primitives/real_recombination_wide.h"
+#include "dft/primitives/real_recombination_lanes.h"
 
 namespace NXR_BUILD_NS {
 namespace {
@@ -93,10 +93,7 @@ void NXR_DFT(ownsrDftFwdRecombine_64f)(double* data, int32_t half, const void* t
   const double z0_re = read_element(data), z0_im = read_element(data + 1);
   write_element(data, z0_re + z0_im);
   write_element(data + 1, z0_re - z0_im);
-  int32_t first = 1;
-#if NXR_BUILD_VECTOR_BITS >= 256
-  first = recombination_wide::forward(data, half, factors);
-#endif
+  const int32_t first = recombination_lanes::forward(data, half, factors);
   for (int32_t k = first; 2 * k < half; ++k) {
     double* a = data + 2 * int64_t{k};
     double* b = data + 2 * int64_t{half - k};
@@ -122,10 +119,7 @@ void NXR_DFT(ownsrDftInvRecombine_64f)(const double* src, double* dst, int32_t h
   const double r0 = read_element(src), r_half = read_element(src + 1);
   write_element(dst, r0 + r_half);
   write_element(dst + 1, r0 - r_half);
-  int32_t first = 1;
-#if NXR_BUILD_VECTOR_BITS >= 256
-  first = recombination_wide::inverse(src, dst, half, factors);
-#endif
+  const int32_t first = recombination_lanes::inverse(src, dst, half, factors);
   for (int32_t k = first; 2 * k < half; ++k) {
     const double* a = src + 2 * int64_t{k};
     const double* b = src + 2 * int64_t{half - k};

@@ -13,7 +13,7 @@
 #include "common/simd.h"
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/element_access.h"
-#include "dft/primitives/real_recombination_wide.h"
+#include "dft/primitives/real_recombination_lanes.h"
 
 namespace NXR_BUILD_NS {
 namespace {
@@ -77,10 +77,7 @@ void NXR_DFT(ownsrDftFwdRecombine_32f)(float* data, int32_t half, const void* ta
   const float z0_re = read_element(data), z0_im = read_element(data + 1);
   write_element(data, z0_re + z0_im);
   write_element(data + 1, z0_re - z0_im);
-  int32_t first = 1;
-#if NXR_BUILD_VECTOR_BITS >= 256
-  first = recombination_wide::forward(data, half, factors);
-#endif
+  const int32_t first = recombination_lanes::forward(data, half, factors);
   for (int32_t k = first; 2 * k <= half; ++k) {
     float* a = data + 2 * k;
     float* b = data + 2 * (half - k);
@@ -107,10 +104,7 @@ void NXR_DFT(ownsrDftInvRecombine_32f)(const float* src, float* dst, int32_t hal
   const float r0 = read_element(src), r_half = read_element(src + 1);
   write_element(dst, r0 + r_half);
   write_element(dst + 1, r0 - r_half);
-  int32_t first = 1;
-#if NXR_BUILD_VECTOR_BITS >= 256
-  first = recombination_wide::inverse(src, dst, half, factors);
-#endif
+  const int32_t first = recombination_lanes::inverse(src, dst, half, factors);
   for (int32_t k = first; 2 * k <= half; ++k) {
     const float* a = src + 2 * k;
     const float* b = src + 2 * (half - k);

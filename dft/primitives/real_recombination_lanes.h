@@ -1,12 +1,12 @@
-// The even-length real recombination passes of the 256- and 512-bit builds,
-// both precisions: the pairs (k, half - k) a whole vector of k at a time,
-// the mirrored side loaded and stored in reversed lane order. Every lane
-// runs the scalar pass's operations in the scalar pass's order, fused steps
+// The even-length real recombination passes of every build, both
+// precisions: the pairs (k, half - k) a whole vector of k at a time, the
+// mirrored side loaded and stored in reversed lane order. Every lane runs
+// the scalar pass's operations in the scalar pass's order, fused steps
 // included, so the vectors give its bits; the scalar loop finishes the
 // pairs from the returned k on (the blocks near the middle, where the two
 // sides would overlap). Only the lane moves differ between the widths.
-#ifndef NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_WIDE_H
-#define NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_WIDE_H
+#ifndef NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_LANES_H
+#define NXR_DFT_PRIMITIVES_REAL_RECOMBINATION_LANES_H
 
 #include <climits>
 #include <cstdint>
@@ -15,10 +15,8 @@
 // The intrinsics come through simd.h, which quiets their headers' warnings.
 #include "common/simd.h"
 
-#if NXR_BUILD_VECTOR_BITS >= 256
-
 namespace NXR_BUILD_NS {
-namespace recombination_wide {
+namespace recombination_lanes {
 
 template <class Real>
 struct lanes;
@@ -77,7 +75,7 @@ struct lanes<float> {
   }
 };
 
-#else
+#elif NXR_BUILD_VECTOR_BITS == 256
 
 // Two complex doubles or four complex floats per vector, with AVX moves
 // only (the avx build has no AVX2 permutes).
@@ -101,6 +99,7 @@ struct lanes<double> {
   static V swap(V v) { return _mm256_permute_pd(v, 0x5); }
   // Real parts from re, imaginary parts from im.
   static V real_imag(V re, V im) { return _mm256_blend_pd(re, im, 0xA); }
+  static V difference_sum(V a, V b) { return real_imag(simd::sub(a, b), simd::add(a, b)); }
   // Sign flips by exclusive-or: a subtraction from zero would turn -0 into +0.
   static V negate_real(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0)); }
   static V negate_imag(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0)); }
@@ -140,6 +139,7 @@ struct lanes<float> {
   }
   static V swap(V v) { return _mm256_permute_ps(v, 0xB1); }
   static V real_imag(V re, V im) { return _mm256_blend_ps(re, im, 0xAA); }
+  static V difference_sum(V a, V b) { return real_imag(simd::sub(a, b), simd::add(a, b)); }
   static V negate_real(V v) {
     return _mm256_xor_ps(v, _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f));
   }
@@ -164,6 +164,91 @@ struct lanes<float> {
   }
 };
 
+#else
+
+// One complex double or two complex floats per vector. SSE3 (the builds
+// from sv on; -mssse3 implies it) has the alternating subtract-add and the
+// duplicating moves; the SSE2 build spells each with an exclusive-or and
+// an addition or a shuffle, the same values.
+namespace sse {
+// (a0 - b0, a1 + b1, ...): x - y and x + (-y) are the same operation.
+inline simd::f64x2 sub_add(simd::f64x2 a, simd::f64x2 b) {
+#ifdef __SSE3__
+  return _mm_addsub_pd(a, b);
+#else
+  return _mm_add_pd(a, _mm_xor_pd(b, _mm_setr_pd(-0.0, 0.0)));
+#endif
+}
+inline simd::f32x4 sub_add(simd::f32x4 a, simd::f32x4 b) {
+#ifdef __SSE3__
+  return _mm_addsub_ps(a, b);
+#else
+  return _mm_add_ps(a, _mm_xor_ps(b, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)));
+#endif
+}
+inline simd::f64x2 broadcast(const double* p) {
+#ifdef __SSE3__
+  return _mm_loaddup_pd(p);
+#else
+  return _mm_set1_pd(*p);
+#endif
+}
+// The vector of a precision (a vector type as a template argument would
+// lose its attributes).
+simd::f64x2 vector_of(double);
+simd::f32x4 vector_of(float);
+}  // namespace sse
+
+template <class Real>
+struct narrow_lanes {
+  using V = decltype(sse::vector_of(Real{}));
+  static V negate_real(V v) { return simd::flip_signs(v, simd::real_sign_mask(v)); }
+  static V negate_imag(V v) { return simd::flip_signs(v, simd::imag_sign_mask(v)); }
+  // (a_re - b_re, a_im + b_im): the pass's d in one subtract-add.
+  static V difference_sum(V a, V b) { return sse::sub_add(a, b); }
+  // a + conj(b) and (a_re - b_re, b_im - a_im) (see the 256-bit lanes).
+  static V add_conj(V a, V b) { return simd::add(a, negate_imag(b)); }
+  static V mirror_difference(V a, V b) { return sse::sub_add(negate_imag(a), b); }
+  static V mul_add_conj(V a, V b, V c) { return simd::add(simd::mul(a, b), negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return sse::sub_add(simd::mul(a, b), c); }
+};
+
+template <>
+struct lanes<double> : narrow_lanes<double> {
+  using V = simd::f64x2;
+  static constexpr int32_t count = 1;
+  static V reverse(V v) { return v; }
+  static V load_reversed(const double* p) { return simd::load<V>(p); }
+  static V swap(V v) { return simd::swap_pairs(v); }
+  // p0 and p1 of entry j, each in both lanes: the table's blocks of two
+  // entries, (p0 p0' p1 p1'), entry j at 4 (j / 2) + j % 2 = 2 j - j % 2.
+  static void factors(const double* table, int64_t j, V& p0, V& p1) {
+    const double* at = table + 2 * j - (j & 1);
+    p0 = sse::broadcast(at);
+    p1 = sse::broadcast(at + 2);
+  }
+};
+
+template <>
+struct lanes<float> : narrow_lanes<float> {
+  using V = simd::f32x4;
+  static constexpr int32_t count = 2;
+  static V reverse(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)); }
+  static V load_reversed(const float* p) { return reverse(simd::load<V>(p)); }
+  static V swap(V v) { return simd::swap_pairs(v); }
+  // p0 and p1 of entries j and j + 1: the table's pairs (p0 p1).
+  static void factors(const float* table, int64_t j, V& p0, V& p1) {
+    const V raw = simd::load<V>(table + 2 * j);
+#ifdef __SSE3__
+    p0 = _mm_moveldup_ps(raw);
+    p1 = _mm_movehdup_ps(raw);
+#else
+    p0 = simd::dup_real(raw);
+    p1 = simd::dup_imag(raw);
+#endif
+  }
+};
+
 #endif
 
 #if NXR_BUILD_VECTOR_BITS == 256
@@ -178,6 +263,7 @@ struct float_pairs {
   static V load_reversed(const float* p) { return reverse(simd::load<V>(p)); }
   static V swap(V v) { return _mm_permute_ps(v, 0xB1); }
   static V real_imag(V re, V im) { return _mm_blend_ps(re, im, 0xA); }
+  static V difference_sum(V a, V b) { return real_imag(simd::sub(a, b), simd::add(a, b)); }
   static V negate_real(V v) { return _mm_xor_ps(v, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)); }
   static V negate_imag(V v) { return _mm_xor_ps(v, _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f)); }
   // The blocks' combined steps (see lanes<double>).
@@ -207,6 +293,7 @@ struct double_pair {
   static V load_reversed(const double* p) { return simd::load<V>(p); }
   static V swap(V v) { return _mm_permute_pd(v, 0x1); }
   static V real_imag(V re, V im) { return _mm_blend_pd(re, im, 0x2); }
+  static V difference_sum(V a, V b) { return real_imag(simd::sub(a, b), simd::add(a, b)); }
   static V negate_real(V v) { return _mm_xor_pd(v, _mm_setr_pd(-0.0, 0.0)); }
   static V negate_imag(V v) { return _mm_xor_pd(v, _mm_setr_pd(0.0, -0.0)); }
   // The blocks' combined steps (see lanes<double>).
@@ -249,12 +336,13 @@ template <class O, class Real>
   O::factors(table, k - 1, p0, p1);
   // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
   // with the products d p0 rounded first, as the scalar loop does.
-  const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
   if constexpr (NXR_BUILD_VECTOR_BITS == 512) {
+    const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
     const V u = simd::mul_add(d, p1, O::negate_imag(simd::mul(O::swap(d), p0)));
     simd::store(a, O::real_imag(simd::add(u, zm), simd::sub(u, zm)));
     simd::store(b, O::reverse(O::real_imag(simd::sub(zk, u), simd::sub(u, zk))));
   } else {
+    const V d = O::difference_sum(zk, zm);
     const V u = O::mul_add_conj(d, p1, simd::mul(O::swap(d), p0));
     simd::store(a, O::add_conj(u, zm));
     simd::store(b, O::reverse(O::mirror_difference(zk, u)));
@@ -281,11 +369,25 @@ template <class O, class Real>
     simd::store(dst + 2 * mirror, O::reverse(O::real_imag(simd::sub(s, v), simd::sub(v, s))));
   } else {
     const V s = O::add_conj(xk, xm);
-    const V d = O::real_imag(simd::sub(xk, xm), simd::add(xk, xm));
+    const V d = O::difference_sum(xk, xm);
     const V v = O::mul_add_negated_real(d, p1, simd::mul(O::swap(d), p0));
     simd::store(dst + 2 * k, simd::add(s, v));
     simd::store(dst + 2 * mirror, O::reverse(O::mirror_difference(s, v)));
   }
+}
+
+// Whole blocks of O from k while they fit; the k after them.
+template <class O, class Real>
+[[gnu::always_inline]] inline int64_t forward_blocks(Real* data, int32_t half, const Real* table,
+                                                     int64_t k) {
+  for (; block_apart<O>(k, half); k += O::count) forward_block<O>(data, half, table, k);
+  return k;
+}
+template <class O, class Real>
+[[gnu::always_inline]] inline int64_t inverse_blocks(const Real* src, Real* dst, int32_t half,
+                                                     const Real* table, int64_t k) {
+  for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
+  return k;
 }
 
 // Forward pass over the pairs from k = 1 while whole blocks fit; the k the
@@ -311,13 +413,28 @@ template <class Real>
   }
   return static_cast<int32_t>(k);
 }
-#else
+#elif NXR_BUILD_VECTOR_BITS == 512
 template <class Real>
 int32_t forward(Real* data, int32_t half, const Real* table) {
+  return static_cast<int32_t>(forward_blocks<lanes<Real>>(data, half, table, 1));
+}
+#else
+// The 128-bit builds inline both passes: each is the whole loop of the
+// function that calls it.
+// A double vector holds one pair: two pairs a step share one block of the
+// table, at places the compiler then knows.
+template <class Real>
+[[gnu::always_inline]] inline int32_t forward(Real* data, int32_t half, const Real* table) {
   using O = lanes<Real>;
   int64_t k = 1;
-  for (; block_apart<O>(k, half); k += O::count) forward_block<O>(data, half, table, k);
-  return static_cast<int32_t>(k);
+  if constexpr (O::count == 1) {
+    for (int64_t step = 0; block_apart<O>(2 * step + 2, half); ++step) {
+      forward_block<O>(data, half, table, 2 * step + 1);
+      forward_block<O>(data, half, table, 2 * step + 2);
+      k = 2 * step + 3;
+    }
+  }
+  return static_cast<int32_t>(forward_blocks<O>(data, half, table, k));
 }
 #endif
 
@@ -346,18 +463,29 @@ int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
   }
   return static_cast<int32_t>(k);
 }
-#else
+#elif NXR_BUILD_VECTOR_BITS == 512
 template <class Real>
 int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
+  return static_cast<int32_t>(inverse_blocks<lanes<Real>>(src, dst, half, table, 1));
+}
+#else
+template <class Real>
+[[gnu::always_inline]] inline int32_t inverse(const Real* src, Real* dst, int32_t half,
+                                              const Real* table) {
   using O = lanes<Real>;
   int64_t k = 1;
-  for (; block_apart<O>(k, half); k += O::count) inverse_block<O>(src, dst, half, table, k);
-  return static_cast<int32_t>(k);
+  if constexpr (O::count == 1) {
+    for (int64_t step = 0; block_apart<O>(2 * step + 2, half); ++step) {
+      inverse_block<O>(src, dst, half, table, 2 * step + 1);
+      inverse_block<O>(src, dst, half, table, 2 * step + 2);
+      k = 2 * step + 3;
+    }
+  }
+  return static_cast<int32_t>(inverse_blocks<O>(src, dst, half, table, k));
 }
 #endif
 
-}  // namespace recombination_wide
+}  // namespace recombination_lanes
 }  // namespace NXR_BUILD_NS
 
-#endif
 #endif
