@@ -210,6 +210,36 @@ template <class V, class Real>
   simd::deinterleave(reverse_complex(high), reverse_complex(low), re, im);
 }
 
+// Output q of an odd radix-M column from the sums and differences of its
+// mirrored input pairs: the cosine part base + sum c_e sums[a], the sine
+// part sum s_e diffs[a], e = a q mod M, accumulated in a's order (both
+// directions use it; they differ in how they form the pairs and combine
+// the two parts).
+template <class V, class Real, int32_t M>
+[[gnu::always_inline]] inline void rotated_sums(roots<double> w, int32_t q, V base_re, V base_im,
+                                                const V (&sum_re)[(M - 1) / 2],
+                                                const V (&sum_im)[(M - 1) / 2],
+                                                const V (&diff_re)[(M - 1) / 2],
+                                                const V (&diff_im)[(M - 1) / 2], V& cos_re,
+                                                V& cos_im, V& sin_re, V& sin_im) {
+  cos_re = base_re;
+  cos_im = base_im;
+  sin_re = simd::splat<V>(Real(0));
+  sin_im = simd::splat<V>(Real(0));
+  int32_t e = 0;
+#pragma GCC unroll 8
+  for (int32_t a = 1; a <= (M - 1) / 2; ++a) {
+    e += q;
+    if (e >= M) e -= M;
+    const V c = simd::splat<V>(w.template re<Real>(e));
+    const V s = simd::splat<V>(w.template im<Real>(e));
+    cos_re = simd::mul_add(c, sum_re[a - 1], cos_re);
+    cos_im = simd::mul_add(c, sum_im[a - 1], cos_im);
+    sin_re = simd::mul_add(s, diff_re[a - 1], sin_re);
+    sin_im = simd::mul_add(s, diff_im[a - 1], sin_im);
+  }
+}
+
 template <class V, class Real, int32_t M>
 [[gnu::always_inline]] inline void stage_forward_columns(const Real* src, Real* dst, int32_t r,
                                                          roots<double> w, const Real* tw,
@@ -242,20 +272,9 @@ template <class V, class Real, int32_t M>
   }
 #pragma GCC unroll 8
   for (int32_t q = 1; q <= h; ++q) {
-    V a_re = z0_re, a_im = z0_im;
-    V t_re = simd::splat<V>(Real(0)), t_im = simd::splat<V>(Real(0));
-    int32_t e = 0;
-#pragma GCC unroll 8
-    for (int32_t a = 1; a <= h; ++a) {
-      e += q;
-      if (e >= M) e -= M;
-      const V c = simd::splat<V>(w.template re<Real>(e));
-      const V s = simd::splat<V>(w.template im<Real>(e));
-      a_re = simd::mul_add(c, sum_re[a - 1], a_re);
-      a_im = simd::mul_add(c, sum_im[a - 1], a_im);
-      t_re = simd::mul_add(s, diff_re[a - 1], t_re);
-      t_im = simd::mul_add(s, diff_im[a - 1], t_im);
-    }
+    V a_re, a_im, t_re, t_im;
+    rotated_sums<V, Real, M>(w, q, z0_re, z0_im, sum_re, sum_im, diff_re, diff_im, a_re, a_im,
+                             t_re, t_im);
     const int64_t up = j + int64_t{q} * r, mirror = int64_t{q} * r - j;
     store_parts(dst + 2 * up - 1, simd::sub(a_re, t_im), simd::add(a_im, t_re));
     store_parts_reversed(dst + 2 * mirror - 1, simd::add(a_re, t_im), simd::sub(t_re, a_im));
@@ -296,20 +315,9 @@ template <class V, class Real, int32_t M>
   };
 #pragma GCC unroll 8
   for (int32_t t = 1; t <= h; ++t) {
-    V e_re = u0_re, e_im = u0_im;
-    V t_re = simd::splat<V>(Real(0)), t_im = simd::splat<V>(Real(0));
-    int32_t e = 0;
-#pragma GCC unroll 8
-    for (int32_t q = 1; q <= h; ++q) {
-      e += t;
-      if (e >= M) e -= M;
-      const V c = simd::splat<V>(w.template re<Real>(e));
-      const V s = simd::splat<V>(w.template im<Real>(e));
-      e_re = simd::mul_add(c, sum_re[q - 1], e_re);
-      e_im = simd::mul_add(c, sum_im[q - 1], e_im);
-      t_re = simd::mul_add(s, diff_re[q - 1], t_re);
-      t_im = simd::mul_add(s, diff_im[q - 1], t_im);
-    }
+    V e_re, e_im, t_re, t_im;
+    rotated_sums<V, Real, M>(w, t, u0_re, u0_im, sum_re, sum_im, diff_re, diff_im, e_re, e_im,
+                             t_re, t_im);
     put(t, simd::add(e_re, t_im), simd::sub(e_im, t_re));
     put(M - t, simd::sub(e_re, t_im), simd::add(e_im, t_re));
   }
