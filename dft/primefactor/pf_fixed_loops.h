@@ -826,12 +826,24 @@ template <class S, int P, bool Inverse, bool Interleave, class V>
 
 template <class S, int P, bool Inverse, bool Interleave>
 inline void block_run(const S* src, S* dst, const S* tw, ptrdiff_t r) {
+  // The pointers step from group to group, so each group reads its legs
+  // and twiddles at constant offsets: working every address out afresh
+  // from the column was a tenth of a double group in the SSE builds.
   constexpr int W = block_width<S>;
   ptrdiff_t j = 0;
   if constexpr (simd::lanes_of<wide<S>> == 2 * W)
-    for (; j + 2 * W <= r; j += 2 * W)
-      block_group<S, P, Inverse, Interleave, wide<S>>(src, dst, tw, r, j);
-  for (; j < r; j += W) block_group<S, P, Inverse, Interleave, half<S>>(src, dst, tw, r, j);
+    for (; j + 2 * W <= r; j += 2 * W) {
+      block_group<S, P, Inverse, Interleave, wide<S>>(src, dst, tw, r, 0);
+      src += 4 * W;
+      dst += 4 * W;
+      tw += 4 * W * (P - 1);
+    }
+  for (; j < r; j += W) {
+    block_group<S, P, Inverse, Interleave, half<S>>(src, dst, tw, r, 0);
+    src += 2 * W;
+    dst += 2 * W;
+    tw += 2 * W * (P - 1);
+  }
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256

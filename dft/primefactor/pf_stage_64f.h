@@ -1,15 +1,7 @@
 // The interleaved double twiddled stages of the 128- and 256-bit builds:
-// the loops of pf_fixed_loops.h with every pointer stepped from group to
-// group.
-//
-// A group of butterflies is 70 to 150 instructions in the SSE builds (one
-// pair a vector) and the loop issues faster than its arithmetic: working
-// out each leg's data and twiddle addresses afresh from the column (a
-// shift, a multiply by the leg and an add for each of the p - 1 twiddle
-// rows) was a tenth of the group, and a fifth of the scalar work of the
-// 256-bit groups. Here each group reads its legs and twiddles at constant
-// offsets from pointers that move on by its columns and its rows of the
-// table: the same loads, the same operations, the same bits.
+// the block runs of pf_fixed_loops.h, entered from two out-of-line loops
+// (pair-split and odd rests), so that the entries reach an odd rest's loops
+// with no frame of their own.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_STAGE_64F_H
 #define NXR_DFT_PRIMEFACTOR_PF_STAGE_64F_H
 
@@ -29,29 +21,6 @@ namespace fixed64 {
 
 using std::ptrdiff_t;
 
-// One block of a pair-split rest r: each pair of columns takes the next
-// row of p - 1 twiddle pairs.
-template <int P, bool Inverse, bool Interleave>
-inline void block_run(const double* src, double* dst, const double* tw, ptrdiff_t r) {
-  constexpr int W = fixed::block_width<double>;
-  ptrdiff_t j = 0;
-#if NXR_BUILD_VECTOR_BITS == 256
-  // Two pairs a vector, the last pair alone.
-  for (; j + 2 * W <= r; j += 2 * W) {
-    fixed::block_group<double, P, Inverse, Interleave, simd::f64x4>(src, dst, tw, r, 0);
-    src += 4 * W;
-    dst += 4 * W;
-    tw += 4 * W * (P - 1);
-  }
-#endif
-  for (; j < r; j += W) {
-    fixed::block_group<double, P, Inverse, Interleave, simd::f64x2>(src, dst, tw, r, 0);
-    src += 2 * W;
-    dst += 2 * W;
-    tw += 2 * W * (P - 1);
-  }
-}
-
 // The blocks of a pair-split rest (blocks 0: one, written interleaved).
 // Out of line, so that the entries reach an odd rest's loops with no
 // frame of their own.
@@ -59,12 +28,12 @@ template <int P, bool Inverse>
 [[gnu::noinline]] void pair_split_stage(const double* src, double* dst, ptrdiff_t r, int32_t blocks,
                                         const double* tw) {
   if (blocks == 0) {
-    block_run<P, Inverse, true>(src, dst, tw, r);
+    fixed::block_run<double, P, Inverse, true>(src, dst, tw, r);
     return;
   }
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
   for (int32_t b = 0; b < blocks; ++b)
-    block_run<P, Inverse, false>(src + size * b, dst + size * b, tw, r);
+    fixed::block_run<double, P, Inverse, false>(src + size * b, dst + size * b, tw, r);
 }
 
 // The blocks of an odd rest, interleaved (blocks 0: one): butterfly 0
