@@ -846,7 +846,6 @@ inline void block_run(const S* src, S* dst, const S* tw, ptrdiff_t r) {
   }
 }
 
-#if NXR_BUILD_VECTOR_BITS == 256
 // Every block's groups in one loop (float): short rests (8, 12, 24) over
 // many blocks spent a good part of their time entering a run per block.
 template <class S, int P, bool Inverse>
@@ -857,10 +856,16 @@ void block_runs(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
     const S* s = src + size * b;
     S* d = dst + size * b;
     ptrdiff_t j = 0;
-    for (; j + 2 * W <= r; j += 2 * W) block_group<S, P, Inverse, false, wide<S>>(s, d, tw, r, j);
-    if (j < r) block_group<S, P, Inverse, false, half<S>>(s, d, tw, r, j);
+    if constexpr (simd::lanes_of<wide<S>> == 2 * W) {
+      for (; j + 2 * W <= r; j += 2 * W) block_group<S, P, Inverse, false, wide<S>>(s, d, tw, r, j);
+      if (j < r) block_group<S, P, Inverse, false, half<S>>(s, d, tw, r, j);
+    } else {
+      for (; j < r; j += W) block_group<S, P, Inverse, false, half<S>>(s, d, tw, r, j);
+    }
   }
 }
+
+#if NXR_BUILD_VECTOR_BITS == 256
 
 // Two float blocks of a rest of one quad (W butterflies), one block per
 // 128-bit half: a half-vector block alone would leave half of every

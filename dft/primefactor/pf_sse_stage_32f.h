@@ -110,18 +110,6 @@ void quad_blocks(const float* src, float* dst, const float* tw, int32_t count) {
   }
 }
 
-// Every block of a block-split rest in one loop.
-template <int P, bool Inverse>
-void block_split_blocks(const float* src, float* dst, const float* tw, ptrdiff_t r, int32_t count) {
-  const ptrdiff_t size = 2 * P * r;
-  for (int32_t b = 0; b < count; ++b) {
-    const float* s = src + size * b;
-    float* o = dst + size * b;
-    for (ptrdiff_t j = 0; j < r; j += W)
-      fixed::block_group<float, P, Inverse, false, V>(s, o, tw, r, j);
-  }
-}
-
 template <int P, bool Inverse>
 void stage(const float* src, float* dst, int32_t rest, int32_t blocks, const void* twiddles) {
   const auto* tw = static_cast<const float*>(twiddles);
@@ -132,7 +120,7 @@ void stage(const float* src, float* dst, int32_t rest, int32_t blocks, const voi
   // (block count 0 writes interleaved: the shared kernel's run.)
   if (rest > 0 && rest % W == 0 && blocks > 0) {
     if (rest == W) quad_blocks<P, Inverse>(src, dst, tw, blocks);
-    else block_split_blocks<P, Inverse>(src, dst, tw, rest, blocks);
+    else fixed::block_runs<float, P, Inverse>(src, dst, tw, rest, blocks);
     return;
   }
   fixed::stage<float, P, Inverse>(src, dst, rest, blocks, twiddles);
