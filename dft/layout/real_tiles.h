@@ -46,7 +46,7 @@ inline void transpose_tile_2(const double* in, int64_t in_step, double* out, int
 // four tiles and its address arithmetic ran about as many instructions as
 // the tiles (avx2, 64-point columns: a gather took 3.1 instructions a
 // value). The same tiles in the same order either way.
-template <int64_t paired, class Tile, std::size_t... pair>
+template <class Tile, std::size_t... pair>
 inline void pair_band(int64_t j, Tile& tile, std::index_sequence<pair...>) {
   (tile(j, 2 * int64_t(pair)), ...);
 }
@@ -54,9 +54,9 @@ inline void pair_band(int64_t j, Tile& tile, std::index_sequence<pair...>) {
 template <class Tile>
 inline void walk_pairs(int64_t whole, int64_t paired, Tile tile) {
   if (paired == 8) {
-    for (int64_t j = 0; j < whole; j += 2) pair_band<8>(j, tile, std::make_index_sequence<4>{});
+    for (int64_t j = 0; j < whole; j += 2) pair_band(j, tile, std::make_index_sequence<4>{});
   } else if (paired == 4) {
-    for (int64_t j = 0; j < whole; j += 2) pair_band<4>(j, tile, std::make_index_sequence<2>{});
+    for (int64_t j = 0; j < whole; j += 2) pair_band(j, tile, std::make_index_sequence<2>{});
   } else {
     for (int64_t j = 0; j < whole; j += 2)
       for (int64_t i = 0; i < paired; i += 2) tile(j, i);
