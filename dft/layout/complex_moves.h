@@ -138,27 +138,17 @@ inline void transpose_fixed(int64_t length, const S* a, int64_t a_pitch, S* b, i
   }
 }
 
-// Takes the fixed-count copy for the block sizes of complex doubles the
-// blocked batches and column passes use in the 128-bit builds; answers
-// whether it did. Complex floats (two a vector) already move at about the
-// speed of a plain copy and keep the general walk.
+// Takes the fixed-count copy for the block sizes the blocked batches and
+// column passes use (4 or 8 complex doubles, 8 or 16 complex floats);
+// answers whether it did. The general walk's inner loop over so few tiles
+// (one to four a band) and its address arithmetic ran about twice the
+// instructions of the moves in every build, which showed in batches whose
+// grids stay in the cache (64-point columns of 200 transforms 5-9 % faster
+// in avx2). The tiles are the widest the general walk would take for the
+// same grid, so every element goes the same way.
 template <strided_side side, class S>
 inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_t a_pitch, S* b,
-                               int64_t b_pitch) {
-#if NXR_BUILD_VECTOR_BITS == 128
-  if constexpr (sizeof(S) == sizeof(double)) {
-    const int64_t count = side == strided_side::source ? columns : rows;
-    const int64_t length = side == strided_side::source ? rows : columns;
-    switch (count) {
-      case 4: transpose_fixed<simd::f64x2, side, 4>(length, a, a_pitch, b, b_pitch); return true;
-      case 8: transpose_fixed<simd::f64x2, side, 8>(length, a, a_pitch, b, b_pitch); return true;
-      default: return false;
-    }
-  }
-#endif
-  (void)rows, (void)columns, (void)a, (void)a_pitch, (void)b, (void)b_pitch;
-  return false;
-}
+                               int64_t b_pitch);
 
 // Single-precision grids of at most this many bytes take the 256-bit tiles
 // in the 512-bit builds. The 8 x 8 tile of 512-bit vectors needs 24
@@ -172,6 +162,39 @@ inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_
 // were complete. Double grids gained nothing measurable and keep the
 // 512-bit tiles throughout.
 inline constexpr int64_t half_tile_grid_bytes = 16384;
+
+template <strided_side side, class S>
+inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_t a_pitch, S* b,
+                               int64_t b_pitch) {
+  const int64_t count = side == strided_side::source ? columns : rows;
+  const int64_t length = side == strided_side::source ? rows : columns;
+  if constexpr (sizeof(S) == sizeof(double)) {
+    using V = simd::native_f64;
+    switch (count) {
+      case 4: transpose_fixed<V, side, 4>(length, a, a_pitch, b, b_pitch); return true;
+      case 8: transpose_fixed<V, side, 8>(length, a, a_pitch, b, b_pitch); return true;
+      default: return false;
+    }
+  } else {
+#if NXR_BUILD_VECTOR_BITS == 512
+    if (rows * columns > half_tile_grid_bytes / int64_t(2 * sizeof(S))) {
+      if (count != 16) return false;
+      transpose_fixed<simd::f32x16, side, 16>(length, a, a_pitch, b, b_pitch);
+      return true;
+    }
+#endif
+#if NXR_BUILD_VECTOR_BITS >= 256
+    using V = simd::f32x8;
+#else
+    using V = simd::f32x4;
+#endif
+    switch (count) {
+      case 8: transpose_fixed<V, side, 8>(length, a, a_pitch, b, b_pitch); return true;
+      case 16: transpose_fixed<V, side, 16>(length, a, a_pitch, b, b_pitch); return true;
+      default: return false;
+    }
+  }
+}
 
 // b[c * b_pitch + r] = a[r * a_pitch + c] for r < rows, c < columns.
 template <strided_side side, class S>

@@ -113,12 +113,10 @@ bool gather_double_pairs(int64_t n, int64_t count, double* destination,
   if (destination_distance != 0 && destination_distance < n && destination_distance > -n)
     return false;
   const int64_t paired = count / 2 * 2, whole = n / 2 * 2;
-  for (int64_t j = 0; j < whole; j += 2) {
-    const double* at = source + j * source_stride;
-    for (int64_t i = 0; i < paired; i += 2)
-      transpose_tile_2(at + i, source_stride, destination + i * destination_distance + j,
-                       destination_distance);
-  }
+  walk_pairs(whole, paired, [&](int64_t j, int64_t i) {
+    transpose_tile_2(source + j * source_stride + i, source_stride, destination + i * destination_distance + j,
+                     destination_distance);
+  });
   if (whole < n)
     for (int64_t i = 0; i < paired; ++i)
       copy_value(destination + i * destination_distance + whole, source + i + whole * source_stride);

@@ -117,12 +117,10 @@ bool scatter_double_pairs(int64_t n, int64_t count, const double* source,
   if (destination_stride != 0 && destination_stride < count && destination_stride > -count)
     return false;
   const int64_t paired = count / 2 * 2, whole = n / 2 * 2;
-  for (int64_t j = 0; j < whole; j += 2) {
-    double* at = destination + j * destination_stride;
-    for (int64_t i = 0; i < paired; i += 2)
-      transpose_tile_2(source + i * source_distance + j, source_distance, at + i,
-                       destination_stride);
-  }
+  walk_pairs(whole, paired, [&](int64_t j, int64_t i) {
+    transpose_tile_2(source + i * source_distance + j, source_distance, destination + j * destination_stride + i,
+                     destination_stride);
+  });
   if (whole < n)
     for (int64_t i = 0; i < paired; ++i)
       copy_value(destination + i + whole * destination_stride, source + i * source_distance + whole);

@@ -13,7 +13,9 @@
 #ifndef NXR_DFT_LAYOUT_REAL_TILES_H
 #define NXR_DFT_LAYOUT_REAL_TILES_H
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/simd.h"
 
@@ -35,6 +37,30 @@ inline void transpose_tile_2(const double* in, int64_t in_step, double* out, int
   simd::transpose(rows);
   simd::store(out, rows[0]);
   simd::store(out + out_step, rows[1]);
+}
+
+// The pair walks over element pairs 0, 2, .. below `whole`, calling
+// tile(j, i) for the sequence pairs i = 0, 2, .. below `paired` of each.
+// The blocked real batches move 4 or 8 sequences at a time; for those the
+// walk over a band is spelled out, since the general inner loop of two or
+// four tiles and its address arithmetic ran about as many instructions as
+// the tiles (avx2, 64-point columns: a gather took 3.1 instructions a
+// value). The same tiles in the same order either way.
+template <class Tile, std::size_t... pair>
+inline void pair_band(int64_t j, Tile& tile, std::index_sequence<pair...>) {
+  (tile(j, 2 * int64_t(pair)), ...);
+}
+
+template <class Tile>
+inline void walk_pairs(int64_t whole, int64_t paired, Tile tile) {
+  if (paired == 8) {
+    for (int64_t j = 0; j < whole; j += 2) pair_band(j, tile, std::make_index_sequence<4>{});
+  } else if (paired == 4) {
+    for (int64_t j = 0; j < whole; j += 2) pair_band(j, tile, std::make_index_sequence<2>{});
+  } else {
+    for (int64_t j = 0; j < whole; j += 2)
+      for (int64_t i = 0; i < paired; i += 2) tile(j, i);
+  }
 }
 
 #if defined(__AVX2__)

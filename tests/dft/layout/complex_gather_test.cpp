@@ -33,7 +33,9 @@ struct Shape {
 // sequences (stride 1) and general ones, each also backwards.
 std::vector<Shape> shapes() {
   std::vector<Shape> result;
-  const int64_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 31, 33};
+  // 129: sixteen float sequences of it are a grid past the 512-bit builds'
+  // bound for 256-bit tiles.
+  const int64_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 31, 33, 129};
   const int64_t groups[] = {1, 2, 3, 4, 5, 6, 8, 9, 12, 16, 17};
   for (const int64_t n : lengths)
     for (const int64_t m : groups) {
