@@ -166,6 +166,37 @@ template <bool Inverse, class V, class Sink>
   }
 }
 
+// One butterfly of the general pass over the legs k + m L, every leg
+// loaded before the first result is stored. The radix-8 form and the
+// general one are alternatives of one `if constexpr`: as a `continue`
+// ahead of the general form's leg arrays in the pass's loop body, the
+// 256-bit copies kept more values on the stack (avx2 double 256: 24
+// stack accesses in the copy against 18) and ran 2 to 5 % slower at
+// single 512 and 2048 and double 256 and 1024 points. Same operations,
+// same bits.
+template <int Radix, bool Inverse, class V, class Sink>
+[[gnu::always_inline]] inline void radix_butterfly(const scalar_of<V>* area, std::int64_t k,
+                                                   std::int64_t span, const scalar_of<V>* table,
+                                                   Sink sink) {
+  constexpr int lanes = simd::lanes_of<V>;
+  constexpr int bits = log2_of(Radix);
+  if constexpr (Radix == 8 && build::vector_bits != 512) {
+    radix8_butterfly<Inverse, V>(area, k, span, table, sink);
+  } else {
+    V re[Radix], im[Radix];
+    #pragma GCC unroll 16
+    for (int m = 0; m < Radix; ++m) {
+      const scalar_of<V>* leg = area + 2 * (k + reverse_bits(m, bits) * span);
+      re[m] = simd::load_aligned<V>(leg);
+      im[m] = simd::load_aligned<V>(leg + lanes);
+      if (m > 0) twiddle_leg<Inverse>(re[m], im[m], table + 2 * lanes * (m - 1));
+    }
+    dft<Radix, Inverse>(re, im);
+    #pragma GCC unroll 16
+    for (int q = 0; q < Radix; ++q) sink.store(k + q * span, re[q], im[q]);
+  }
+}
+
 // Runs over `count` values of the working area from `area`; results go to
 // the sink at the same positions (relative to `area`). Each register's
 // legs are all loaded before any result is stored, so the sink may write
@@ -177,27 +208,11 @@ template <int Radix, bool Inverse, class V, class Sink>
 void radix_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t span,
                 const scalar_of<V>* twiddles, Sink sink) {
   constexpr int lanes = simd::lanes_of<V>;
-  constexpr int bits = log2_of(Radix);
   constexpr std::int64_t record = 2 * (Radix - 1) * lanes;
   for (std::int64_t group = 0; group < count; group += Radix * span) {
     const scalar_of<V>* table = twiddles;
-    for (std::int64_t k = group; k < group + span; k += lanes, table += record) {
-      if constexpr (Radix == 8 && build::vector_bits != 512) {
-        radix8_butterfly<Inverse, V>(area, k, span, table, sink);
-        continue;
-      }
-      V re[Radix], im[Radix];
-      #pragma GCC unroll 16
-      for (int m = 0; m < Radix; ++m) {
-        const scalar_of<V>* leg = area + 2 * (k + reverse_bits(m, bits) * span);
-        re[m] = simd::load_aligned<V>(leg);
-        im[m] = simd::load_aligned<V>(leg + lanes);
-        if (m > 0) twiddle_leg<Inverse>(re[m], im[m], table + 2 * lanes * (m - 1));
-      }
-      dft<Radix, Inverse>(re, im);
-      #pragma GCC unroll 16
-      for (int q = 0; q < Radix; ++q) sink.store(k + q * span, re[q], im[q]);
-    }
+    for (std::int64_t k = group; k < group + span; k += lanes, table += record)
+      radix_butterfly<Radix, Inverse, V>(area, k, span, table, sink);
   }
 }
 
