@@ -73,6 +73,10 @@ constexpr CorePlan core_plan(int order) {
       done = (order == 4 || order >= 11) ? 2 : 3;
     else
       done = (order == 4 || order == 5 || order == 7 || order == 8 || order == 10) ? 2 : 3;
+  } else if (kCoreBits == 128 && (order == 6 || order == 9)) {
+    // A radix-8 first pass leaves these orders a pass fewer (64 points 8, 8
+    // against 4, 4, 4; 512 points 8, 8, 8 against 4, 4, 4, 8).
+    done = 3;
   }
   CorePlan plan;
   plan.first_radix = 1 << done;

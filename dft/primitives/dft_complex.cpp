@@ -131,7 +131,7 @@ int bound_large(const void* record, const void* src, void* dst, uint8_t* work) {
                                           static_cast<Real*>(dst), work);
 }
 
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS != 512
 // An unscaled power of two of the in-cache core's orders: the FFT spec's
 // route for its order, taken here with the same work area, so the call
 // reaches the core without the two specs' entries between. A call without
@@ -177,7 +177,9 @@ bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
     }
     return bound_small<Real, Forward>;
   }
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS != 512
+  // The 128- and 256-bit builds: in the SSE builds the entries skipped
+  // cost about 50 instructions a call, 3 to 4 % of a 64-point transform.
   if (spec->power_of_two) {
     const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
     const bool in_core = child->order > fft_routing<Real>::complex_kernel_max &&
@@ -233,7 +235,6 @@ int split(const Real* src_re, const Real* src_im, Real* dst_re, Real* dst_im, co
   work_buffer work(spec->work_bytes, caller_work);
   if (work.failed()) return kvq_no_memory;
   if (spec->power_of_two) {
-#if NXR_BUILD_VECTOR_BITS >= 256
     // An unscaled power of two of the in-cache core's orders: the route of
     // the FFT transform object for its order, taken here with the same work
     // area (its entry would only check again what was checked above).
@@ -247,7 +248,6 @@ int split(const Real* src_re, const Real* src_im, Real* dst_re, Real* dst_im, co
           child->bitrev_table, child->work_bytes > 0 ? work.get() : nullptr);
       return kvq_ok;
     }
-#endif
     return engine::template fft_split<Forward>(src_re, src_im, dst_re, dst_im, spec->fft,
                                                work.get());
   }

@@ -68,10 +68,10 @@ std::string wide_double_plan(int order) {
 }
 
 std::string narrow_single_plan(int order) {
-  const char* plans[] = {"4/16 4/64",
+  const char* plans[] = {"8/64",
                          "4/16 8/128",
                          "8/32 8/256",
-                         "4/16 4/64 8/512",
+                         "8/64 8/512",
                          "4/16 8/128 8/1024",
                          "8/32 8/256 8/2048",
                          "4/16 4/64 8/512 8/4096",
