@@ -184,12 +184,23 @@ struct large_transform {
     // pairs.
     const int pairs = side * e / 2;
     const int stride = static_cast<int>((count >> g.tile_order) * e / 2);
-    const int64_t tiles = count >> (2 * g.tile_order);
+    const int tile_bits = order - 2 * g.tile_order;
+    const int64_t tiles = int64_t{1} << tile_bits;
     const int64_t tile_count = int64_t{side} * side;
     const int32_t* swap_pairs = table + tiles;
     T* first = reinterpret_cast<T*>(work);
     T* second = first + e * tile_count;
-    for (int64_t j = 0; j < tiles; ++j) {
+    // Tiles are visited in groups that share their pages: the low and high
+    // group_bits of the tile index run inside a group and the middle bits
+    // outside, so the tiles of a group and their partners cover a few
+    // pages per row, whole or in large parts, while those pages stay in the
+    // address translation caches. In index order the partners' pages (8 or
+    // 16 tiles' rows to a page) came back only after tiles / 8 or tiles /
+    // 16 other tiles, one translation miss per tile row. A permutation only:
+    // any order of the tile moves gives the same array.
+    const int group_bits = std::min(3, tile_bits / 2);
+    for (int64_t visit = 0; visit < tiles; ++visit) {
+      const int64_t j = visited_tile(visit, tile_bits, group_bits);
       const int64_t own = j * side, partner = table[j];
       if (src != dst) {
         // Destination tile j receives source tile rev(j), reversed inside.
@@ -209,6 +220,15 @@ struct large_transform {
         K::split_pairs(dst + e * own, first, stride, side, pairs, 0);
       }
     }
+  }
+
+  // The visit-th tile: visit's low and next group_bits become the tile
+  // index's low and high bits, its remaining bits the middle ones.
+  static int64_t visited_tile(int64_t visit, int bits, int group_bits) {
+    const int middle = bits - 2 * group_bits;
+    const int64_t mask = (int64_t{1} << group_bits) - 1;
+    const int64_t low = visit & mask, high = (visit >> group_bits) & mask;
+    return (high << (middle + group_bits)) | ((visit >> (2 * group_bits)) << group_bits) | low;
   }
 
   // One level on bit-reversed data.
