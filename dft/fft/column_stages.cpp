@@ -188,6 +188,9 @@ void radix8_stage(T* data, int o, int t, const T* twiddles) {
     for (int k = 0; k < o; k += w, record += 7 * 2 * w) {
       cv<V> z[8];
       z[0] = A::get(data, base + k);
+      // Unrolled, so that the legs' slots are constants and z stays in
+      // registers rather than going through the stack.
+      #pragma GCC unroll 8
       for (int b = 1; b < 8; ++b) {
         V c, s;
         A::slot(record, reversed[b], c, s);

@@ -19,6 +19,7 @@
 //     layout only while they sit in the work buffer.
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 
 #include "dft/fft/fft.h"
 #include "dft/fft/large_fft.h"
@@ -75,6 +76,34 @@ struct kernels<double> {
   static constexpr auto radix8_forward = NXR_DFT(kvqs_cFftFwd_Fact8_64fc);
   static constexpr auto radix8_inverse = NXR_DFT(kvqs_cFftInv_Fact8_64fc);
 };
+
+// Stores that bypass the caches, for destinations written whole and read
+// again only by a later pass: they save reading each line before it is
+// written. Used only on 64-byte aligned rows of whole lines, so each line
+// is written by one run of stores.
+inline void store_around_caches(float* at, simd::f32x4 v) { _mm_stream_ps(at, v); }
+inline void store_around_caches(double* at, simd::f64x2 v) { _mm_stream_pd(at, v); }
+#if defined(__AVX__)
+inline void store_around_caches(float* at, simd::f32x8 v) { _mm256_stream_ps(at, v); }
+inline void store_around_caches(double* at, simd::f64x4 v) { _mm256_stream_pd(at, v); }
+#endif
+
+inline bool line_aligned(const void* at) { return (reinterpret_cast<uintptr_t>(at) & 63) == 0; }
+
+// rows runs of `reals` values from the contiguous src to dst, rows stride
+// reals apart; reals is a whole number of lines. The byte copy that the
+// plain tile store makes, around the caches.
+template <class T>
+void stream_rows(T* dst, const T* src, int64_t stride, int rows, int reals) {
+  using V = lane_vector<T>;
+  constexpr int w = group_lanes<T>;
+  for (int r = 0; r < rows; ++r, dst += stride, src += reals)
+    for (int i = 0; i < reals; i += 2 * w) {
+      const V a = simd::load<V>(src + i), b = simd::load<V>(src + i + w);
+      store_around_caches(dst + i, a);
+      store_around_caches(dst + i + w, b);
+    }
+}
 
 // Interleaved complex data: one array of (re, im) pairs.
 template <class T>
@@ -184,18 +213,39 @@ struct large_transform {
     // pairs.
     const int pairs = side * e / 2;
     const int stride = static_cast<int>((count >> g.tile_order) * e / 2);
-    const int64_t tiles = count >> (2 * g.tile_order);
+    const int tile_bits = order - 2 * g.tile_order;
+    const int64_t tiles = int64_t{1} << tile_bits;
     const int64_t tile_count = int64_t{side} * side;
     const int32_t* swap_pairs = table + tiles;
     T* first = reinterpret_cast<T*>(work);
     T* second = first + e * tile_count;
-    for (int64_t j = 0; j < tiles; ++j) {
+    // Tiles are visited in groups that share their pages: the low and high
+    // group_bits of the tile index run inside a group and the middle bits
+    // outside, so the tiles of a group and their partners cover a few
+    // pages per row, whole or in large parts, while those pages stay in the
+    // address translation caches. In index order the partners' pages (8 or
+    // 16 tiles' rows to a page) came back only after tiles / 8 or tiles /
+    // 16 other tiles, one translation miss per tile row. A permutation only:
+    // any order of the tile moves gives the same array.
+    const int group_bits = std::min(3, tile_bits / 2);
+    // Out of place, the destination tiles of an array beyond the last-level
+    // cache's share are stored around the caches: the rows read them back
+    // from memory anyway, and the store skips reading each line first.
+    // Smaller arrays keep normal stores, which leave them in that cache
+    // for the rows.
+    const bool stream_tiles = src != dst && line_aligned(dst) && (side * e * sizeof(T)) % 64 == 0 &&
+                              count * e * static_cast<int64_t>(sizeof(T)) >= int64_t{1} << g.stream_threshold;
+    for (int64_t visit = 0; visit < tiles; ++visit) {
+      const int64_t j = visited_tile(visit, tile_bits, group_bits);
       const int64_t own = j * side, partner = table[j];
       if (src != dst) {
         // Destination tile j receives source tile rev(j), reversed inside.
         K::merge_pairs(src + e * partner, first, stride, side, pairs);
         Layout::reverse_tile(first, tile_count, swap_pairs);
-        K::split_pairs(dst + e * own, first, stride, side, pairs, 0);
+        if (stream_tiles)
+          stream_rows(dst + e * own, first, 2 * static_cast<int64_t>(stride), side, side * e);
+        else
+          K::split_pairs(dst + e * own, first, stride, side, pairs, 0);
       } else if (own < partner) {
         K::merge_pairs(dst + e * own, first, stride, side, pairs);
         Layout::reverse_tile(first, tile_count, swap_pairs);
@@ -209,6 +259,16 @@ struct large_transform {
         K::split_pairs(dst + e * own, first, stride, side, pairs, 0);
       }
     }
+    if (stream_tiles) _mm_sfence();
+  }
+
+  // The visit-th tile: visit's low and next group_bits become the tile
+  // index's low and high bits, its remaining bits the middle ones.
+  static int64_t visited_tile(int64_t visit, int bits, int group_bits) {
+    const int middle = bits - 2 * group_bits;
+    const int64_t mask = (int64_t{1} << group_bits) - 1;
+    const int64_t low = visit & mask, high = (visit >> group_bits) & mask;
+    return (high << (middle + group_bits)) | ((visit >> (2 * group_bits)) << group_bits) | low;
   }
 
   // One level on bit-reversed data.

@@ -146,6 +146,8 @@ struct geometry {
   int tiling_threshold;    // orders below it are reversed as a whole array
   int copy_threshold;      // out-of-place interleaved: copy first from this order
   int copy_chunk_order;    // and copy in chunks of 2^this values
+  int stream_threshold;    // out of place, arrays of 2^this bytes or more
+                           // are reversed with stores around the caches
   int8_t block_order[31];  // rows of a level of order L: 2^block_order[L]
   int8_t buffer_order[31]; // values in one column block of that level
 };

@@ -19,7 +19,9 @@ struct order_range {
 
 constexpr geometry make_geometry(int leaf_limit, int tile_order, int tiling_threshold,
                                  std::initializer_list<order_range> ranges) {
-  geometry g{leaf_limit, tile_order, tiling_threshold, 23, 23, {}, {}};
+  // Streaming from 16 MiB: about this machine class's last-level cache
+  // share; smaller arrays are left in it for the rows.
+  geometry g{leaf_limit, tile_order, tiling_threshold, 23, 23, 24, {}, {}};
   for (const order_range& range : ranges)
     for (int order = range.first; order <= range.last; ++order) {
       g.block_order[order] = static_cast<int8_t>(range.block_order);

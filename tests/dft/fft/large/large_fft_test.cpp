@@ -4,7 +4,8 @@
 // geometry at its lowest large orders, or the probe on a test geometry that
 // reaches another path at a cheap size: other block orders (column plans
 // 4-4, 8-8-4, 4-4-4, 8-4-4), two levels, the out-of-place copy, the
-// whole-array reversal and small tiles.
+// whole-array reversal, small tiles and the out-of-place tile stores that
+// bypass the caches (taken only by aligned destinations).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,6 +93,13 @@ const GeometryCase geometries[] = {
        const int order = leaf(s) + 4;
        lgprobe_geometry g = make_geometry(b, s, leaf(s), {{order, 4, s ? 10 : 9}});
        g.tile_order = 3;
+       return Shape{order, g};
+     }},
+    {"streamed_tiles",
+     [](const Build& b, bool s) {
+       const int order = leaf(s) + 4;
+       lgprobe_geometry g = make_geometry(b, s, leaf(s), {{order, 4, s ? 10 : 9}});
+       g.stream_threshold = 0;
        return Shape{order, g};
      }},
 };

@@ -60,7 +60,7 @@ lgprobe_geometry make_geometry(const Build& build, bool single, int leaf_limit,
 std::string geometry_text(const lgprobe_geometry& g, int order) {
   std::ostringstream text;
   text << "leaf<=" << g.leaf_limit << " tile " << g.tile_order << " tiled from " << g.tiling_threshold
-       << " copy from " << g.copy_threshold << " levels";
+       << " copy from " << g.copy_threshold << " streamed from 2^" << g.stream_threshold << " bytes levels";
   for (int level = order; level > g.leaf_limit && level < 31 && g.block_order[level] > 0;
        level -= g.block_order[level])
     text << " " << level << ":" << int(g.block_order[level]) << "/" << int(g.buffer_order[level]);

@@ -12,7 +12,8 @@ namespace {
 using namespace NXR_BUILD_NS::large;
 
 geometry convert(const lgprobe_geometry* in) {
-  geometry g{in->leaf_limit, in->tile_order, in->tiling_threshold, in->copy_threshold, in->copy_chunk_order, {}, {}};
+  geometry g{in->leaf_limit,      in->tile_order,       in->tiling_threshold, in->copy_threshold,
+             in->copy_chunk_order, in->stream_threshold, {},                   {}};
   std::memcpy(g.block_order, in->block_order, sizeof g.block_order);
   std::memcpy(g.buffer_order, in->buffer_order, sizeof g.buffer_order);
   return g;
@@ -24,7 +25,8 @@ extern "C" {
 
 NXR_EXPORT void NXR_TAGGED(lgprobe, geometry)(int single, lgprobe_geometry* out) {
   const geometry& g = default_geometry(single != 0);
-  *out = {g.leaf_limit, g.tile_order, g.tiling_threshold, g.copy_threshold, g.copy_chunk_order, {}, {}};
+  *out = {g.leaf_limit, g.tile_order, g.tiling_threshold, g.copy_threshold, g.copy_chunk_order, g.stream_threshold,
+          {},           {}};
   std::memcpy(out->block_order, g.block_order, sizeof out->block_order);
   std::memcpy(out->buffer_order, g.buffer_order, sizeof out->buffer_order);
 }

@@ -16,6 +16,7 @@ struct lgprobe_geometry {
   int tiling_threshold;
   int copy_threshold;
   int copy_chunk_order;
+  int stream_threshold;
   int8_t block_order[31];
   int8_t buffer_order[31];
 };
