@@ -432,7 +432,10 @@ template <family F, bool Forward, bool InPlace>
             return 0;
           }
         }
-        if (scratch_size > 0) return bound_with_scratch(d, run, input, output);
+        if (scratch_size > 0 &&
+            !(d->bound_work_when_shared && input != output &&
+              (reinterpret_cast<uintptr_t>(output) & 31) == 0))
+          return bound_with_scratch(d, run, input, output);
         return descriptor_status(run(d->bound_record, input, output, nullptr));
       }
       if (__builtin_expect(scratch_size > 0, 0)) return direct_with_scratch<F, Forward>(d, input, output);

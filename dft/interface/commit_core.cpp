@@ -137,6 +137,7 @@ void bind_spec_transform(dfti_descriptor* node) {
   node->bound_forward = nullptr;
   node->bound_backward = nullptr;
   node->bound_record = nullptr;
+  node->bound_work_when_shared = false;
   if (Kind::forward_slot(node) != Kind::forward || Kind::backward_slot(node) != Kind::backward)
     return;
   using namespace NXR_BUILD_NS::bound_transform;
@@ -145,6 +146,7 @@ void bind_spec_transform(dfti_descriptor* node) {
   const complex_binding backward = bind_complex<typename Kind::real>(spec, false);
   if (forward.run == nullptr || backward.run == nullptr) return;
   node->bound_record = forward.record;
+  node->bound_work_when_shared = forward.work_when_shared && backward.work_when_shared;
   if (Kind::unit_forward_scale(node)) node->bound_forward = forward.run;
   if (Kind::unit_backward_scale(node)) node->bound_backward = backward.run;
 }
@@ -267,6 +269,7 @@ int commit_complex(dfti_descriptor* root) {
   root->bound_forward = nullptr;
   root->bound_backward = nullptr;
   root->bound_record = nullptr;
+  root->bound_work_when_shared = false;
   nxr::dft::clear_direct_routes(root);
   const auto decision = several_dimensions ? Kind::thread_decision_md : Kind::thread_decision_1d;
   if (const int status = decision(root, root->dynamic); status != 0) return status;

@@ -227,6 +227,7 @@ int commit_real(dfti_descriptor* root) {
   root->bound_forward = nullptr;
   root->bound_backward = nullptr;
   root->bound_record = nullptr;
+  root->bound_work_when_shared = false;
   nxr::dft::clear_direct_routes(root);
   if (!in_place_layout_pairs(root)) return DFTI_STATUS_INCONSISTENT_CONFIGURATION;
   const auto decision = several_dimensions ? Kind::thread_decision_md : Kind::thread_decision_1d;

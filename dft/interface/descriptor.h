@@ -232,6 +232,11 @@ struct dfti_descriptor {
   spec_transform_fn bound_forward;
   spec_transform_fn bound_backward;
   const void* bound_record;
+  // Both bound transforms read their work only in place or for a
+  // destination not 32-byte aligned: the direct path takes no scratch for
+  // other calls (a pool block beyond the frame area cost about 350
+  // instructions a call, 2 % of a 1024-point double transform).
+  bool bound_work_when_shared;
   // Bound at commit by whoever runs this descriptor's whole batch as one
   // pass that takes nothing of a call but its two arrays (one thread, no
   // scratch, no offsets): that pass of each direction, which a backend

@@ -103,6 +103,7 @@ void static_uncommit(dfti_descriptor* d) {
   d->bound_forward = nullptr;
   d->bound_backward = nullptr;
   d->bound_record = nullptr;
+  d->bound_work_when_shared = false;
   d->pass_forward = nullptr;
   d->pass_backward = nullptr;
   release_spec(d->spec_z, NXR_DFT(kvqsDFTFree_C_64fc));

@@ -20,6 +20,9 @@ typedef int (*complex_fn)(const void* record, const void* src, void* dst, uint8_
 struct complex_binding {
   complex_fn run;  // null: the handle is no ordered interleaved transform of this precision
   const void* record;
+  // run reads its work only in place or for a destination not 32-byte
+  // aligned: other calls may pass null work.
+  bool work_when_shared = false;
 };
 
 // The ordered interleaved complex transform of one direction (Real float or

@@ -142,7 +142,10 @@ int bound_in_cache(const void* record, const void* src, void* dst, uint8_t* work
   const dft_spec<Real>* spec = bound_record<Real>(record);
   const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
   uint8_t* area = nullptr;
-  if (child->work_bytes > 0) {
+  // The core works in the destination when that is apart from the source
+  // and 32-byte aligned; only other calls need the work area.
+  const bool shared = src == dst || (reinterpret_cast<uintptr_t>(dst) & 31) != 0;
+  if (child->work_bytes > 0 && shared) {
     if (spec->work_bytes <= 0 || work == nullptr)
       return bound_large<Real, Forward>(record, src, dst, work);
     area = align_64(work);
@@ -278,7 +281,12 @@ complex_binding bind_complex(const void* handle, bool forward) {
         return route;
     }
   }
-  return {forward ? bound_route<Real, true>(spec) : bound_route<Real, false>(spec), spec};
+  const complex_fn run = forward ? bound_route<Real, true>(spec) : bound_route<Real, false>(spec);
+#if NXR_BUILD_VECTOR_BITS != 512
+  if (run == &bound_in_cache<Real, true> || run == &bound_in_cache<Real, false>)
+    return {run, spec, true};
+#endif
+  return {run, spec};
 }
 
 template complex_binding bind_complex<float>(const void*, bool);
