@@ -85,6 +85,28 @@ constexpr paired::pair_kernels<double> with_leaf_two_level() {
   return set;
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// A plan of one level over a radix-2 leaf in one group under an outermost
+// level it does not pair with (70 = 7 5 2, 110, 130, 154, 182): the fused
+// leaf and level, then the outermost stage, which is what the general
+// staging comes to for these plans after about a hundred instructions of
+// its walk, a twentieth of such a transform. False where the plan is not
+// of this form.
+[[gnu::noinline]] bool leaf_two_then_outermost(const dft_spec<double>& plan, const kernels64& set,
+                                               const paired::pair_kernels<double>& pairs,
+                                               const double* src, double* dst, uint8_t* work) {
+  constexpr int slots = paired::pair_kernels<double>::radix_slots;
+  const pf_factor* records = plan.factors;
+  if (plan.last_factor_index != 1 || records[2].factor != 2) return false;
+  const int32_t po = records[0].factor, pi = records[1].factor;
+  if (po < slots && pi < slots && pairs.outermost[po][pi]) return false;
+  const complex_buffers<double> buffers(plan, src, dst, work);
+  const complex_ends<double> ends(set, src, dst);
+  return paired::paired_staging<double>(plan, set.stages, pairs, ends, buffers.scratch, src, dst)
+      .leaf_two_level_plan(buffers.stages);
+}
+#endif
+
 template <bool Inverse>
 void run(const void* spec, const double* src, double* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<double>*>(spec);
@@ -101,6 +123,9 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
     if (three_levels.run(plan, src, dst)) return;
 #endif
     static constexpr paired::pair_kernels<double> pairs = with_leaf_two_level<Inverse>();
+#if NXR_BUILD_VECTOR_BITS == 256
+    if (leaf_two_then_outermost(plan, set, pairs, src, dst, work)) return;
+#endif
     paired::run_complex_paired(plan, set, pairs, src, dst, work);
   } else {
 #if NXR_BUILD_VECTOR_BITS == 128
