@@ -105,6 +105,15 @@ constexpr paired::pair_kernels<double> with_leaf_two_level() {
   return paired::paired_staging<double>(plan, set.stages, pairs, ends, buffers.scratch, src, dst)
       .leaf_two_level_plan(buffers.stages);
 }
+
+// The plans no whole-plan pass takes, out of line: tried in the entry, the
+// call above kept the entry's arguments in saved registers for every plan.
+[[gnu::noinline]] void staged_plans(const dft_spec<double>& plan, const kernels64& set,
+                                    const paired::pair_kernels<double>& pairs, const double* src,
+                                    double* dst, uint8_t* work) {
+  if (leaf_two_then_outermost(plan, set, pairs, src, dst, work)) return;
+  paired::run_complex_paired(plan, set, pairs, src, dst, work);
+}
 #endif
 
 template <bool Inverse>
@@ -124,9 +133,10 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
 #endif
     static constexpr paired::pair_kernels<double> pairs = with_leaf_two_level<Inverse>();
 #if NXR_BUILD_VECTOR_BITS == 256
-    if (leaf_two_then_outermost(plan, set, pairs, src, dst, work)) return;
-#endif
+    staged_plans(plan, set, pairs, src, dst, work);
+#else
     paired::run_complex_paired(plan, set, pairs, src, dst, work);
+#endif
   } else {
 #if NXR_BUILD_VECTOR_BITS == 128
     if (leaf2_pass::takes(plan)) {
