@@ -246,6 +246,7 @@ template <int Po, int Pi, bool Inverse>
   const int32_t quads = ri / L;
   const ptrdiff_t run = 2 * ptrdiff_t{ri};
   const ptrdiff_t ro = Pi * ptrdiff_t{ri};
+  const ptrdiff_t tw_step = 2 * W * (Po - 1) * (ptrdiff_t{ri} / W);
   alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
 #pragma GCC unroll 1
@@ -265,13 +266,16 @@ template <int Po, int Pi, bool Inverse>
       for (int k = 0; k < Pi; ++k) frame_store(middle[k][v][0], xr[k], xi[k]);
     }
     reload_after(middle);
+    // Leg k's columns start at L j + k ri (ri is even): the twiddles of
+    // column pair (L j + k ri) / W and the output step from leg to leg.
+    const S* tw = outer_tw + 2 * W * (Po - 1) * (L / W * ptrdiff_t{j});
+    S* out = dst + 2 * L * ptrdiff_t{j};
 #pragma GCC unroll 1
-    for (int k = 0; k < Pi; ++k) {
-      const ptrdiff_t l = L * j + k * ptrdiff_t{ri};
+    for (int k = 0; k < Pi; ++k, tw += tw_step, out += 2 * ptrdiff_t{ri}) {
       V xr[Po], xi[Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) frame_load(middle[k][v][0], xr[v], xi[v]);
-      outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W) * (Po - 1), dst + 2 * l, ro);
+      outer_columns<S, Po, Inverse>(xr, xi, tw, out, ro);
     }
   }
 }
