@@ -91,13 +91,12 @@ constexpr paired::pair_kernels<double> with_leaf_two_level() {
 // leaf and level, then the outermost stage, which is what the general
 // staging comes to for these plans after about a hundred instructions of
 // its walk, a twentieth of such a transform. False where the plan is not
-// of this form.
+// of this form (the caller has checked its leaf and its two levels).
 [[gnu::noinline]] bool leaf_two_then_outermost(const dft_spec<double>& plan, const kernels64& set,
                                                const paired::pair_kernels<double>& pairs,
                                                const double* src, double* dst, uint8_t* work) {
   constexpr int slots = paired::pair_kernels<double>::radix_slots;
   const pf_factor* records = plan.factors;
-  if (plan.last_factor_index != 1 || records[2].factor != 2) return false;
   const int32_t po = records[0].factor, pi = records[1].factor;
   if (po < slots && pi < slots && pairs.outermost[po][pi]) return false;
   const complex_buffers<double> buffers(plan, src, dst, work);
@@ -111,7 +110,9 @@ constexpr paired::pair_kernels<double> with_leaf_two_level() {
 [[gnu::noinline]] void staged_plans(const dft_spec<double>& plan, const kernels64& set,
                                     const paired::pair_kernels<double>& pairs, const double* src,
                                     double* dst, uint8_t* work) {
-  if (leaf_two_then_outermost(plan, set, pairs, src, dst, work)) return;
+  if (plan.last_factor_index == 1 && plan.factors[2].factor == 2 &&
+      leaf_two_then_outermost(plan, set, pairs, src, dst, work))
+    return;
   paired::run_complex_paired(plan, set, pairs, src, dst, work);
 }
 #endif
