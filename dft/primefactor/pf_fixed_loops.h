@@ -703,10 +703,10 @@ template <class S, int P, bool Inverse>
 }
 
 // A lone float block whose interleaved rest is 2 or 3 past a multiple of
-// eight (70 = 7 | 5 2 at 10, 11 at 11), as interleaved_across runs it:
-// the untwiddled column 0 of an odd rest, whole vectors, then the last
-// two columns. Taken before interleaved_across, whose frame for all its
-// paths cost these short transforms about fifty instructions.
+// eight (70 = 7 | 5 2 at 10, 105 = 3 | 7 5 at 35), as interleaved_across
+// runs it: whole vectors, the untwiddled column 0 of an odd rest, then
+// the last two columns. Taken before interleaved_across, whose frame for
+// all its paths cost these short transforms about fifty instructions.
 template <class S, int P, bool Inverse>
 [[gnu::noinline]] void lone_rest_past_eights(const S* src, S* dst, const S* tw, ptrdiff_t r) {
   const ptrdiff_t start = r % 2;
