@@ -85,6 +85,38 @@ constexpr paired::pair_kernels<double> with_leaf_two_level() {
   return set;
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// A plan of one level over a radix-2 leaf in one group under an outermost
+// level it does not pair with (70 = 7 5 2, 110, 130, 154, 182): the fused
+// leaf and level, then the outermost stage, which is what the general
+// staging comes to for these plans after about a hundred instructions of
+// its walk, a twentieth of such a transform. False where the plan is not
+// of this form (the caller has checked its leaf and its two levels).
+[[gnu::noinline]] bool leaf_two_then_outermost(const dft_spec<double>& plan, const kernels64& set,
+                                               const paired::pair_kernels<double>& pairs,
+                                               const double* src, double* dst, uint8_t* work) {
+  constexpr int slots = paired::pair_kernels<double>::radix_slots;
+  const pf_factor* records = plan.factors;
+  const int32_t po = records[0].factor, pi = records[1].factor;
+  if (po < slots && pi < slots && pairs.outermost[po][pi]) return false;
+  const complex_buffers<double> buffers(plan, src, dst, work);
+  const complex_ends<double> ends(set, src, dst);
+  return paired::paired_staging<double>(plan, set.stages, pairs, ends, buffers.scratch, src, dst)
+      .leaf_two_level_plan(buffers.stages);
+}
+
+// The plans no whole-plan pass takes, out of line: tried in the entry, the
+// call above kept the entry's arguments in saved registers for every plan.
+[[gnu::noinline]] void staged_plans(const dft_spec<double>& plan, const kernels64& set,
+                                    const paired::pair_kernels<double>& pairs, const double* src,
+                                    double* dst, uint8_t* work) {
+  if (plan.last_factor_index == 1 && plan.factors[2].factor == 2 &&
+      leaf_two_then_outermost(plan, set, pairs, src, dst, work))
+    return;
+  paired::run_complex_paired(plan, set, pairs, src, dst, work);
+}
+#endif
+
 template <bool Inverse>
 void run(const void* spec, const double* src, double* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<double>*>(spec);
@@ -101,7 +133,11 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
     if (three_levels.run(plan, src, dst)) return;
 #endif
     static constexpr paired::pair_kernels<double> pairs = with_leaf_two_level<Inverse>();
+#if NXR_BUILD_VECTOR_BITS == 256
+    staged_plans(plan, set, pairs, src, dst, work);
+#else
     paired::run_complex_paired(plan, set, pairs, src, dst, work);
+#endif
   } else {
 #if NXR_BUILD_VECTOR_BITS == 128
     if (leaf2_pass::takes(plan)) {

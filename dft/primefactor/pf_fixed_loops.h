@@ -690,6 +690,33 @@ template <class S, int P, bool Inverse>
 }
 #endif
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The four-lane group that ends a lone block's rest two columns past a
+// multiple of four (float 70 = 7 | 5 2). Out of line: inlined into
+// interleaved_across, whose frame every path shares, its butterfly kept
+// its constants and points on the stack, 406 instructions at 70 for the
+// 90 operations of one group.
+template <class S, int P, bool Inverse>
+[[gnu::noinline]] void last_two_columns(const S* src, S* dst, const S* tw, ptrdiff_t r,
+                                        ptrdiff_t j) {
+  interleaved_group<S, P, Inverse, true, simd::f32x4, true>(src, dst, tw, r, j);
+}
+
+// A lone float block whose interleaved rest is 2 or 3 past a multiple of
+// eight (70 = 7 | 5 2 at 10, 105 = 3 | 7 5 at 35), as interleaved_across
+// runs it: whole vectors, the untwiddled column 0 of an odd rest, then
+// the last two columns. Taken before interleaved_across, whose frame for
+// all its paths cost these short transforms about fifty instructions.
+template <class S, int P, bool Inverse>
+[[gnu::noinline]] void lone_rest_past_eights(const S* src, S* dst, const S* tw, ptrdiff_t r) {
+  const ptrdiff_t start = r % 2;
+  const ptrdiff_t tail = r - 2;
+  interleaved_groups<S, P, Inverse, wide<S>>(src, dst, tw, r, start, tail);
+  if (start) across_group<S, P, Inverse, false>(src, dst, tw, r, {0, 0, 0, 0}, 0);
+  last_two_columns<S, P, Inverse>(src, dst, tw, r, tail - 2);
+}
+#endif
+
 template <class S, int P, bool Inverse>
 void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t count) {
   constexpr int L = 4;
@@ -750,7 +777,7 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   // untwiddled butterfly 0 of an odd rest.)
   if (count == 1 && r - tail == 2 && tail - 2 >= start) {
     if (start) across_group<S, P, Inverse, false>(src, dst, tw, r, {0, 0, 0, 0}, 0);
-    interleaved_group<S, P, Inverse, true, simd::f32x4, true>(src, dst, tw, r, tail - 2);
+    last_two_columns<S, P, Inverse>(src, dst, tw, r, tail - 2);
     return;
   }
 #endif
@@ -915,6 +942,10 @@ void stage(const S* src, S* dst, int32_t rest, int32_t blocks, const void* twidd
         for (; b + 2 <= count; b += 2)
           block_pair<S, P, Inverse>(src + size * b, dst + size * b, tw, size);
       if (b < count) block_runs<S, P, Inverse>(src + size * b, dst + size * b, tw, r, count - b);
+      return;
+    }
+    if (count == 1 && r > 8 && (r % 8 == 2 || r % 8 == 3)) {
+      lone_rest_past_eights<S, P, Inverse>(src, dst, tw, r);
       return;
     }
   }

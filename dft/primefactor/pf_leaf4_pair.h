@@ -41,6 +41,19 @@ namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 
+// The stage-buffer offset (in scalars) of the run of transform m of a
+// group of Po blocks of Pi transforms of P points.
+template <int Po, int Pi, int P>
+struct leaf_pair_runs {
+  int32_t at[Po * Pi];
+  constexpr leaf_pair_runs() : at{} {
+    for (int m = 0; m < Po * Pi; ++m) at[m] = 2 * P * (m % Po * Pi + m / Po);
+  }
+};
+
+template <int Po, int Pi, int P>
+inline constexpr leaf_pair_runs<Po, Pi, P> leaf_pair_runs_of{};
+
 // A whole-plan pass: src read, s the stage buffer (dst out of place), dst
 // written in natural interleaved order.
 template <class S>
@@ -173,32 +186,19 @@ struct quad_runs {
 // a leaf of 6 its last two columns block-split). Its lanes take n = m +
 // 0, 2, 1, 3 (the split of a load pair), and the last group starts a
 // vector's lanes before the end, its repeated lanes writing the same
-// values to the same slots. The runs are walked, not divided out: two
-// divisions by the block count a group cost 192 = 3 4 16 a tenth of its
-// time.
+// values to the same slots. The runs come from the plan's table of
+// offsets (leaf_pair_runs): two divisions by the block count a group
+// cost 192 = 3 4 16 a tenth of its time, and walking the blocks and rows
+// instead about 40 instructions a group.
 template <int P, bool Inverse>
-[[gnu::noinline]] void leaf_quads(const double* src, double* s, int32_t po, int32_t pi) {
+[[gnu::noinline]] void leaf_quads(const double* src, double* s, int32_t total,
+                                  const int32_t* offsets) {
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
   constexpr int crossed[L] = {0, 2, 1, 3};
-  const ptrdiff_t total = ptrdiff_t{po} * pi;
-  const ptrdiff_t run = 2 * P;
-  // Block and row of transform m.
-  ptrdiff_t b = 0, t = 0;
   for (ptrdiff_t m = 0;;) {
-    // The next transforms' runs, walked from (b, t).
-    ptrdiff_t at[L];
-    ptrdiff_t bl = b, tl = t;
-#pragma GCC unroll 4
-    for (int l = 0; l < L; ++l) {
-      at[l] = run * (bl * pi + tl);
-      if (++bl == po) {
-        bl = 0;
-        ++tl;
-      }
-    }
-    double* const runs[L] = {s + at[crossed[0]], s + at[crossed[1]], s + at[crossed[2]],
-                             s + at[crossed[3]]};
+    double* const runs[L] = {s + offsets[m + crossed[0]], s + offsets[m + crossed[1]],
+                             s + offsets[m + crossed[2]], s + offsets[m + crossed[3]]};
     V re[P], im[P];
     const crossed_points in{{}, src + 2 * m, total};
     if constexpr (P == 6) {
@@ -225,13 +225,7 @@ template <int P, bool Inverse>
     }
     m += L;
     if (m >= total) return;
-    b = bl;
-    t = tl;
-    if (m + L > total) {
-      // Back to transform total - L.
-      for (b -= m + L - total; b < 0; b += po) --t;
-      m = total - L;
-    }
+    if (m + L > total) m = total - L;
   }
 }
 
@@ -252,6 +246,7 @@ template <int Po, int Pi, bool Inverse>
   const int32_t quads = ri / L;
   const ptrdiff_t run = 2 * ptrdiff_t{ri};
   const ptrdiff_t ro = Pi * ptrdiff_t{ri};
+  const ptrdiff_t tw_step = 2 * W * (Po - 1) * (ptrdiff_t{ri} / W);
   alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
 #pragma GCC unroll 1
@@ -271,13 +266,16 @@ template <int Po, int Pi, bool Inverse>
       for (int k = 0; k < Pi; ++k) frame_store(middle[k][v][0], xr[k], xi[k]);
     }
     reload_after(middle);
+    // Leg k's columns start at L j + k ri (ri is even): the twiddles of
+    // column pair (L j + k ri) / W and the output step from leg to leg.
+    const S* tw = outer_tw + 2 * W * (Po - 1) * (L / W * ptrdiff_t{j});
+    S* out = dst + 2 * L * ptrdiff_t{j};
 #pragma GCC unroll 1
-    for (int k = 0; k < Pi; ++k) {
-      const ptrdiff_t l = L * j + k * ptrdiff_t{ri};
+    for (int k = 0; k < Pi; ++k, tw += tw_step, out += 2 * ptrdiff_t{ri}) {
       V xr[Po], xi[Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) frame_load(middle[k][v][0], xr[v], xi[v]);
-      outer_columns<S, Po, Inverse>(xr, xi, outer_tw + 2 * W * (l / W) * (Po - 1), dst + 2 * l, ro);
+      outer_columns<S, Po, Inverse>(xr, xi, tw, out, ro);
     }
   }
 }
@@ -287,7 +285,7 @@ void leaf_pair_run(const double* src, double* s, double* dst, const void* outer_
                    const void* inner_twiddles) {
   const auto* outer_tw = static_cast<const double*>(outer_twiddles);
   const auto* inner_tw = static_cast<const double*>(inner_twiddles);
-  leaf_quads<P, Inverse>(src, s, Po, Pi);
+  leaf_quads<P, Inverse>(src, s, Po * Pi, leaf_pair_runs_of<Po, Pi, P>.at);
   quad_levels<Po, Pi, Inverse>(s, dst, outer_tw, inner_tw, P);
   if constexpr (P % 4 != 0)
     last_pair_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2);

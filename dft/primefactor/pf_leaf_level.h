@@ -38,6 +38,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_paired.h"
 
 #pragma GCC diagnostic push
@@ -84,6 +85,23 @@ template <int Po, bool Inverse>
   }
 }
 
+// Point n of four leaf transforms whose points lie point_step complex
+// values apart: one load pair, `high` scalars apart (a whole vector, or
+// one complex value where three transforms share the lanes 0, 1, 1, 2),
+// split by one unpack a part.
+struct leaf_level_points : fixed::point_parts<leaf_level_points, simd::f64x4> {
+  const double* x;
+  ptrdiff_t point_step;
+  ptrdiff_t high;
+  [[gnu::always_inline]] void point(int n, simd::f64x4& re, simd::f64x4& im) const {
+    const double* at = x + 2 * n * point_step;
+    const simd::f64x4 low = simd::load<simd::f64x4>(at);
+    const simd::f64x4 next = simd::load<simd::f64x4>(at + high);
+    re = simd::first_of_pairs(low, next);
+    im = simd::second_of_pairs(low, next);
+  }
+};
+
 // The passes read src and write dst in natural interleaved order; tw is
 // the level's twiddle table.
 template <int Po, int P, bool Inverse>
@@ -100,38 +118,58 @@ template <int Po, int P, bool Inverse>
   // Point (t, q): row t's columns of quad q, L real parts, then L
   // imaginary parts.
   alignas(32) S frame[Po][quads][2][L];
-  constexpr int crossed[L] = {0, 2, 1, 3};
+  [[maybe_unused]] constexpr int crossed[L] = {0, 2, 1, 3};
   // Three transforms (48 = 3 over 16, the half of real 96) take one
   // vector, its load pair one complex value apart: the lanes are
   // transforms 0, 1, 1, 2, and nothing past the input is read.
   constexpr bool narrow = Po < L;
-  constexpr int narrow_lanes[L] = {0, 1, 1, 2};
+  [[maybe_unused]] constexpr int narrow_lanes[L] = {0, 1, 1, 2};
   const auto leaf_group = [&](int g) __attribute__((always_inline)) {
     const int m = narrow ? 0 : g * L + L <= Po ? g * L : Po - L;
     // The one-pair unpack of a load pair gives the lanes transforms
     // m + crossed[l].
     V re[P], im[P];
+    if constexpr (P == 16 && !narrow) {
+      // The generated streaming network, as the two-level passes' leaf
+      // runs it (leaf_quads): it loads each point as its first operation
+      // needs it and hands its results over block by block, each quad of
+      // columns going to the frame as soon as both its blocks are in.
+      // With all 32 vectors of a leaf of 16 loaded first, the butterfly
+      // spilled about a third of its values (80 = 5 over 16: 334 stack
+      // accesses in 1,252 instructions, now 240 in 1,199). Over a leaf of
+      // 8 (40, 56, 88) and for 48's three transforms it saved nothing.
+      double* const runs[L] = {frame[narrow ? narrow_lanes[0] : m + crossed[0]][0][0],
+                               frame[narrow ? narrow_lanes[1] : m + crossed[1]][0][0],
+                               frame[narrow ? narrow_lanes[2] : m + crossed[2]][0][0],
+                               frame[narrow ? narrow_lanes[3] : m + crossed[3]][0][0]};
+      bool held[P / 2] = {};
+      const quad_runs<P, V> writer{runs, re, im, held};
+      const leaf_level_points in{{}, src + 2 * m, Po, narrow ? 2 : L};
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
+      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
+    } else {
 #pragma GCC unroll 16
-    for (int k = 0; k < P; ++k) {
-      const S* at = src + 2 * (m + k * Po);
-      const V low = simd::load<V>(at);
-      const V high = simd::load<V>(at + (narrow ? 2 : L));
-      re[k] = simd::first_of_pairs(low, high);
-      im[k] = simd::second_of_pairs(low, high);
-    }
-    split_stage::butterfly<S, Inverse>(re, im);
+      for (int k = 0; k < P; ++k) {
+        const S* at = src + 2 * (m + k * Po);
+        const V low = simd::load<V>(at);
+        const V high = simd::load<V>(at + (narrow ? 2 : L));
+        re[k] = simd::first_of_pairs(low, high);
+        im[k] = simd::second_of_pairs(low, high);
+      }
+      split_stage::butterfly<S, Inverse>(re, im);
 #pragma GCC unroll 4
-    for (int q = 0; q < quads; ++q) {
-      const int c = quad_column(q);
-      // Lanes were transforms; now each vector is one transform's results
-      // of columns c ... c + 3, taken in the crossed order.
-      V xr[L] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
-      V xi[L] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
-      simd::transpose(xr);
-      simd::transpose(xi);
+      for (int q = 0; q < quads; ++q) {
+        const int c = quad_column(q);
+        // Lanes were transforms; now each vector is one transform's
+        // results of columns c ... c + 3, taken in the crossed order.
+        V xr[L] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
+        V xi[L] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
+        simd::transpose(xr);
+        simd::transpose(xi);
 #pragma GCC unroll 4
-      for (int l = 0; l < L; ++l)
-        frame_store(frame[narrow ? narrow_lanes[l] : m + crossed[l]][q][0], xr[l], xi[l]);
+        for (int l = 0; l < L; ++l)
+          frame_store(frame[narrow ? narrow_lanes[l] : m + crossed[l]][q][0], xr[l], xi[l]);
+      }
     }
   };
   // Past a few dozen points the leaf groups unrolled would no longer fit

@@ -28,6 +28,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_leaf_copies.h"
 #include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
@@ -40,19 +41,6 @@ namespace prime_factor {
 namespace paired {
 
 #if NXR_BUILD_VECTOR_BITS == 256
-
-// The stage-buffer offset (in floats) of the run of transform m of a
-// group of Po blocks of Pi transforms of P points.
-template <int Po, int Pi, int P>
-struct leaf_pair_runs {
-  int32_t at[Po * Pi];
-  constexpr leaf_pair_runs() : at{} {
-    for (int m = 0; m < Po * Pi; ++m) at[m] = 2 * P * (m % Po * Pi + m / Po);
-  }
-};
-
-template <int Po, int Pi, int P>
-inline constexpr leaf_pair_runs<Po, Pi, P> leaf_pair_runs_of{};
 
 // Point n of eight transforms, lane l transform crossed[l] of the leaf
 // below: its real or imaginary parts split from two whole loads by one
