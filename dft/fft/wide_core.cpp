@@ -419,10 +419,130 @@ void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddl
     last_stage<4, Inverse, V>(area, output, section, last.len);
 }
 
+// Whole transforms in registers: the first step's blocks stay in vector
+// registers, every later stage reads and writes them there, and only the
+// last stage stores, in the caller's layout. A block pass costs about two
+// cycles a 512-bit store on this class of processor, and at the shortest
+// orders the passes between stages were a third of the time. The
+// butterflies, their operands and their order of rounding are those of the
+// passes: only where the blocks live between stages changes, so the bits
+// stay. All loads come before the first store, so the output may be the
+// input, and no work area is touched.
+template <int Radix, bool Inverse, class V, int Blocks>
+[[gnu::always_inline]] inline void butterfly_in_registers(V (&re)[Blocks], V (&im)[Blocks],
+                                                          const int (&slot)[Radix],
+                                                          const V (&c)[Radix - 1],
+                                                          const V (&s)[Radix - 1]) {
+  constexpr int bits = Radix == 8 ? 3 : 2;
+  V r[Radix], i[Radix];
+  #pragma GCC unroll 8
+  for (int k = 0; k < Radix; ++k) {
+    r[k] = re[slot[k]];
+    i[k] = im[slot[k]];
+    if (k > 0) product<Inverse>(r[k], i[k], c[reversed(k, bits) - 1], s[reversed(k, bits) - 1]);
+  }
+  stage_butterfly<Radix, Inverse>(r, i);
+  #pragma GCC unroll 8
+  for (int m = 0; m < Radix; ++m) {
+    re[slot[m]] = r[m];
+    im[slot[m]] = i[m];
+  }
+}
+
+// The orders that run whole: 16 lane blocks (double 128, single 256) fit
+// the 32 registers; at 32 blocks the compiler parks about half of them on
+// the stack and the whole form still measured 20 to 25 % faster than the
+// passes; at 64 blocks it was 3 to 6 % slower.
+template <class V>
+inline constexpr int kWholeLow = lanes_of<V> == 16 ? 8 : 7;
+template <class V>
+inline constexpr int kWholeHigh = lanes_of<V> == 16 ? 9 : 8;
+
+// Calls body(std::integral_constant<int, order>) and answers true when
+// `count` is 2^order for one of those orders.
+template <class V, class Body>
+[[gnu::always_inline]] inline bool with_whole_order(std::int64_t count, Body body) {
+  return [&]<std::size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+    return ([&]() __attribute__((always_inline)) {
+      constexpr int order = kWholeLow<V> + static_cast<int>(K);
+      if (count != std::int64_t{1} << order) return false;
+      body(std::integral_constant<int, order>{});
+      return true;
+    }() || ...);
+  }(std::make_index_sequence<kWholeHigh<V> - kWholeLow<V> + 1>{});
+}
+
+template <int Order, bool Inverse, class V, class Input, class Output>
+[[gnu::always_inline]] inline void whole_transform(Input input, Output output,
+                                                   const scalar_t<V>* twiddles) {
+  using T = scalar_t<V>;
+  constexpr int lanes = lanes_of<V>;
+  constexpr int lane_bits = lanes == 16 ? 4 : 3;
+  constexpr std::int64_t count = std::int64_t{1} << Order;
+  constexpr int blocks = static_cast<int>(count / lanes);
+  constexpr std::int64_t part = count / lanes;
+  constexpr int iterations = static_cast<int>(count / (lanes * lanes));
+  constexpr int iteration_bits = Order - 2 * lane_bits;
+  V re[blocks], im[blocks];
+  #pragma GCC unroll 16
+  for (int u = 0; u < iterations; ++u) {
+    V r[lanes], i[lanes];
+    #pragma GCC unroll 16
+    for (int m = 0; m < lanes; ++m) input.load(u * lanes + m * part, r[m], i[m]);
+    if constexpr (lanes == 16)
+      dft16_natural<Inverse>(r, i);
+    else
+      dft8_natural<Inverse>(r, i);
+    transpose_square(r);
+    transpose_square(i);
+    const int t = reversed(u, iteration_bits);
+    #pragma GCC unroll 16
+    for (int s = 0; s < lanes; ++s) {
+      re[t + reversed(s, lane_bits) * (part / lanes)] = r[s];
+      im[t + reversed(s, lane_bits) * (part / lanes)] = i[s];
+    }
+  }
+  constexpr Plan plan = plan_for<T>(Order);
+  const T* section = twiddles;
+  if constexpr (sizeof(T) == 4) section += kSingleHeadBytes / sizeof(T);
+  [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+    ([&]() __attribute__((always_inline)) {
+      constexpr Stage stage = plan.stages[I];
+      constexpr int radix = stage.radix;
+      constexpr int columns = static_cast<int>(stage.len / lanes);
+      constexpr bool last = I + 1 == plan.count;
+      constexpr int groups = last ? 1 : static_cast<int>(count / (radix * stage.len));
+      #pragma GCC unroll 16
+      for (int b = 0; b < columns; ++b) {
+        V c[radix - 1], s[radix - 1];
+        load_twiddles<radix, V>(section + 2 * (radix - 1) * lanes * b, c, s);
+        #pragma GCC unroll 16
+        for (int g = 0; g < groups; ++g) {
+          int slot[radix];
+          #pragma GCC unroll 8
+          for (int k = 0; k < radix; ++k) slot[k] = g * radix * columns + k * columns + b;
+          butterfly_in_registers<radix, Inverse, V>(re, im, slot, c, s);
+          if constexpr (last) {
+            #pragma GCC unroll 8
+            for (int m = 0; m < radix; ++m)
+              output.store(m * stage.len + b * lanes, re[slot[m]], im[slot[m]]);
+          }
+        }
+      }
+      section += section_scalars(stage);
+    }(), ...);
+  }(std::make_index_sequence<plan.count>{});
+}
+
 template <bool Inverse, class V>
 void interleaved_norm(const scalar_t<V>* source, scalar_t<V>* destination, std::int64_t count,
                       const scalar_t<V>* twiddles, const std::int32_t* bitrev,
                       scalar_t<V>* work) {
+  if (with_whole_order<V>(count, [&](auto order) __attribute__((always_inline)) {
+        whole_transform<order, Inverse, V>(InterleavedInput<V>{source},
+                                           InterleavedOutput<V>{destination}, twiddles);
+      }))
+    return;
   scalar_t<V>* area = aligned64(destination) ? destination : work;
   const bool in_place = source == area;
   if (in_place) reverse_chunks<V>(area, count, bitrev);
@@ -435,6 +555,12 @@ template <bool Inverse, class V>
 void split_norm(const scalar_t<V>* source_re, const scalar_t<V>* source_im,
                 scalar_t<V>* destination_re, scalar_t<V>* destination_im, std::int64_t count,
                 const scalar_t<V>* twiddles, const std::int32_t* bitrev, scalar_t<V>* work) {
+  if (with_whole_order<V>(count, [&](auto order) __attribute__((always_inline)) {
+        whole_transform<order, Inverse, V>(SplitInput<V>{source_re, source_im},
+                                           SplitOutput<V>{destination_re, destination_im},
+                                           twiddles);
+      }))
+    return;
   first_step<Inverse, V>(SplitInput<V>{source_re, source_im}, work, count, bitrev, false);
   run_stages<Inverse, V>(work, count, twiddles, SplitOutput<V>{destination_re, destination_im});
 }
