@@ -368,11 +368,80 @@ void last_stage(const scalar_t<V>* area, Output output, const scalar_t<V>* twidd
   with_fixed_len<scalar_t<V>, Radix, true>(len, blocks);
 }
 
+// Bytes of the cache blocks in which the leading middle stages run: first
+// those whose groups fit 16 KiB (first-level cache), then 256 KiB (second
+// level).
+inline constexpr std::int64_t kCacheBlockBytes[2] = {16384, 262144};
+
+// Leading middle stages of a plan whose groups fit a block of `values`.
+constexpr int stages_within(const Plan& plan, int done, std::int64_t values) {
+  int end = done;
+  while (end + 1 < plan.count && plan.stages[end].radix * plan.stages[end].len <= values) ++end;
+  return end;
+}
+
+// Scalars of the table before the section of stage `stage`.
+template <class T>
+constexpr std::int64_t section_offset(const Plan& plan, int stage) {
+  std::int64_t offset = sizeof(T) == 4 ? kSingleHeadBytes / static_cast<std::int64_t>(sizeof(T)) : 0;
+  for (int i = 0; i < stage; ++i) offset += section_scalars(plan.stages[i]);
+  return offset;
+}
+
+// The stages of the fixed orders with the plan, the blocking and each
+// stage's group count and section known at compile time: at run time they
+// cost about 230 instructions a call, an integer division among them.
+template <int Order, bool Inverse, class V, class Output>
+[[gnu::always_inline]] inline void fixed_run_stages(scalar_t<V>* area, const scalar_t<V>* twiddles,
+                                                    Output output) {
+  using T = scalar_t<V>;
+  constexpr std::int64_t count = std::int64_t{1} << Order;
+  constexpr Plan plan = plan_for<T>(Order);
+  constexpr std::int64_t values = kCacheBlockBytes[0] / static_cast<std::int64_t>(2 * sizeof(T));
+  constexpr std::int64_t block = count < values ? count : values;
+  constexpr int blocked = stages_within(plan, 0, block);
+  // The second-level blocks hold a whole fixed-order array.
+  static_assert(static_cast<std::int64_t>(2 * sizeof(T)) * count <= kCacheBlockBytes[1]);
+  auto middle = [&]<std::size_t I>(std::integral_constant<std::size_t, I>, T* base,
+                                   std::int64_t extent) __attribute__((always_inline)) {
+    constexpr Stage stage = plan.stages[I];
+    const T* section = twiddles + section_offset<T>(plan, static_cast<int>(I));
+    if constexpr (stage.radix == 8)
+      middle_stage<8, Inverse, V>(base, section, stage.len, extent / (8 * stage.len));
+    else
+      middle_stage<4, Inverse, V>(base, section, stage.len, extent / (4 * stage.len));
+  };
+  if constexpr (blocked > 0) {
+    for (std::int64_t begin = 0; begin < count; begin += block)
+      [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+        (middle(std::integral_constant<std::size_t, I>{}, area + 2 * begin, block), ...);
+      }(std::make_index_sequence<blocked>{});
+  }
+  [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+    (middle(std::integral_constant<std::size_t, blocked + I>{}, area, count), ...);
+  }(std::make_index_sequence<plan.count - 1 - blocked>{});
+  constexpr Stage last = plan.stages[plan.count - 1];
+  const T* section = twiddles + section_offset<T>(plan, plan.count - 1);
+  if constexpr (last.radix == 8)
+    last_stage<8, Inverse, V>(area, output, section, last.len);
+  else
+    last_stage<4, Inverse, V>(area, output, section, last.len);
+}
+
 // Middle and last stages of the plan, from the section after the head.
 template <bool Inverse, class V, class Output>
 void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddles,
                 Output output) {
   using T = scalar_t<V>;
+  bool fixed = false;
+  with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
+    if constexpr (!std::is_integral_v<decltype(fixed_count)>) {
+      fixed_run_stages<__builtin_ctzll(decltype(fixed_count)::value), Inverse, V>(area, twiddles,
+                                                                                   output);
+      fixed = true;
+    }
+  });
+  if (fixed) return;
   const int order = __builtin_ctzll(static_cast<unsigned long long>(count));
   const Plan plan = plan_for<T>(order);
   const T* section = twiddles;
@@ -382,11 +451,10 @@ void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddl
   // 16 KiB (first-level cache), then those that fit 256 KiB (second
   // level). The order of the butterflies changes, not their arithmetic.
   int done = 0;
-  for (const std::int64_t block_bytes : {std::int64_t{16384}, std::int64_t{262144}}) {
+  for (const std::int64_t block_bytes : kCacheBlockBytes) {
     const std::int64_t values = block_bytes / static_cast<std::int64_t>(2 * sizeof(T));
     const std::int64_t block = count < values ? count : values;
-    int end = done;
-    while (end + 1 < plan.count && plan.stages[end].radix * plan.stages[end].len <= block) ++end;
+    const int end = stages_within(plan, done, block);
     if (end == done) continue;
     for (std::int64_t begin = 0; begin < count; begin += block) {
       const T* block_section = section;
@@ -534,13 +602,20 @@ template <int Order, bool Inverse, class V, class Input, class Output>
   }(std::make_index_sequence<plan.count>{});
 }
 
+// Out of line, so that the passes of the other orders keep their own
+// small frame.
+template <int Order, bool Inverse, class V, class Input, class Output>
+[[gnu::noinline]] void whole_norm(Input input, Output output, const scalar_t<V>* twiddles) {
+  whole_transform<Order, Inverse, V>(input, output, twiddles);
+}
+
 template <bool Inverse, class V>
 void interleaved_norm(const scalar_t<V>* source, scalar_t<V>* destination, std::int64_t count,
                       const scalar_t<V>* twiddles, const std::int32_t* bitrev,
                       scalar_t<V>* work) {
   if (with_whole_order<V>(count, [&](auto order) __attribute__((always_inline)) {
-        whole_transform<order, Inverse, V>(InterleavedInput<V>{source},
-                                           InterleavedOutput<V>{destination}, twiddles);
+        whole_norm<order, Inverse, V>(InterleavedInput<V>{source}, InterleavedOutput<V>{destination},
+                                      twiddles);
       }))
     return;
   scalar_t<V>* area = aligned64(destination) ? destination : work;
@@ -556,9 +631,8 @@ void split_norm(const scalar_t<V>* source_re, const scalar_t<V>* source_im,
                 scalar_t<V>* destination_re, scalar_t<V>* destination_im, std::int64_t count,
                 const scalar_t<V>* twiddles, const std::int32_t* bitrev, scalar_t<V>* work) {
   if (with_whole_order<V>(count, [&](auto order) __attribute__((always_inline)) {
-        whole_transform<order, Inverse, V>(SplitInput<V>{source_re, source_im},
-                                           SplitOutput<V>{destination_re, destination_im},
-                                           twiddles);
+        whole_norm<order, Inverse, V>(SplitInput<V>{source_re, source_im},
+                                      SplitOutput<V>{destination_re, destination_im}, twiddles);
       }))
     return;
   first_step<Inverse, V>(SplitInput<V>{source_re, source_im}, work, count, bitrev, false);
