@@ -190,14 +190,16 @@ template <bool Inverse, class V, class Input, class Count>
       dft16_natural<Inverse>(re, im);
     else
       dft8_natural<Inverse>(re, im);
+    // The real parts leave before the imaginary parts are transposed, which
+    // keeps half as many registers live.
     transpose_square(re);
+    #pragma GCC unroll 16
+    for (int s = 0; s < lanes; ++s)
+      simd::store(area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes, re[s]);
     transpose_square(im);
     #pragma GCC unroll 16
-    for (int s = 0; s < lanes; ++s) {
-      scalar_t<V>* block = area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes;
-      simd::store(block, re[s]);
-      simd::store(block + lanes, im[s]);
-    }
+    for (int s = 0; s < lanes; ++s)
+      simd::store(area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes + lanes, im[s]);
   }
 }
 
