@@ -282,10 +282,10 @@ template <bool Inverse, class V>
   }
 }
 
-// The same transforms on interleaved data, for the single-precision first
-// step out of place: one register holds (re, im) of eight columns, so a
-// 16-point transform keeps 16 registers live where the split form keeps 32
-// (which spilled a third of them). Every real and imaginary part is formed
+// The same transforms on interleaved data, for the first step out of
+// place: one register holds (re, im) of L/2 columns, so a 16-point
+// transform keeps 16 registers live where the split form keeps 32 (which
+// spilled a third of them). Every real and imaginary part is formed
 // by the operation, operands and rounding of the split form: a product by
 // +1 or -1 inside a fused multiply-add is exact, so fma(b, +-1, a) is the
 // split form's a +- b; a product by a negated constant is the negated

@@ -183,12 +183,14 @@ template <bool Inverse, class V, class Input, class Count>
   for (std::int64_t u = first; u < last; ++u) {
     const std::int64_t chunk = u;
     const std::int64_t t = chunks_reversed ? u : bitrev[u * (lanes * lanes / 4)] / 2;
-    if constexpr (lanes == 16 && std::is_same_v<Input, InterleavedInput<V>>) {
-      // Out of place, single precision: two halves of eight columns on
-      // interleaved data, each half's values kept in 16 registers (the split
-      // form's 32 spilled about a third of them); the transposition that
-      // gives each column its block also splits the parts. In place the
-      // first half's blocks would overwrite the second half's input.
+    if constexpr (std::is_same_v<Input, InterleavedInput<V>>) {
+      // Out of place: two halves of L/2 columns on interleaved data. A
+      // single half's values fit 16 registers (the split form's 32 spilled
+      // about a third of them), and the transposition that gives each
+      // column its block also splits the parts, so the permutations that
+      // split the loads go (double 5 to 8 % faster, single 9 to 13 %). In
+      // place the first half's blocks would overwrite the second half's
+      // input.
       if (!chunks_reversed) {
         #pragma GCC unroll 2
         for (int half = 0; half < 2; ++half) {
@@ -196,7 +198,10 @@ template <bool Inverse, class V, class Input, class Count>
           #pragma GCC unroll 16
           for (int m = 0; m < lanes; ++m)
             z[m] = simd::load<V>(input.data + 2 * (chunk * lanes + half * (lanes / 2) + m * part));
-          dft16_pairs<Inverse>(z);
+          if constexpr (lanes == 16)
+            dft16_pairs<Inverse>(z);
+          else
+            dft8_pairs<Inverse>(z);
           transpose_square(z);
           #pragma GCC unroll 8
           for (int j = 0; j < lanes / 2; ++j) {
