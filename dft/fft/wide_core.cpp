@@ -587,6 +587,29 @@ template <int Order, bool Inverse, class V, class Input, class Output>
   V re[blocks], im[blocks];
   #pragma GCC unroll 16
   for (int u = 0; u < iterations; ++u) {
+    const int t = reversed(u, iteration_bits);
+    if constexpr (std::is_same_v<Input, InterleavedInput<V>>) {
+      // The first step's halves on interleaved data, as in first_step_body.
+      #pragma GCC unroll 2
+      for (int half = 0; half < 2; ++half) {
+        V z[lanes];
+        #pragma GCC unroll 16
+        for (int m = 0; m < lanes; ++m)
+          z[m] = simd::load<V>(input.data + 2 * (u * lanes + half * (lanes / 2) + m * part));
+        if constexpr (lanes == 16)
+          dft16_pairs<Inverse>(z);
+        else
+          dft8_pairs<Inverse>(z);
+        transpose_square(z);
+        #pragma GCC unroll 8
+        for (int j = 0; j < lanes / 2; ++j) {
+          const int column = half * (lanes / 2) + j;
+          re[t + reversed(column, lane_bits) * (part / lanes)] = z[2 * j];
+          im[t + reversed(column, lane_bits) * (part / lanes)] = z[2 * j + 1];
+        }
+      }
+      continue;
+    }
     V r[lanes], i[lanes];
     #pragma GCC unroll 16
     for (int m = 0; m < lanes; ++m) input.load(u * lanes + m * part, r[m], i[m]);
@@ -596,7 +619,6 @@ template <int Order, bool Inverse, class V, class Input, class Output>
       dft8_natural<Inverse>(r, i);
     transpose_square(r);
     transpose_square(i);
-    const int t = reversed(u, iteration_bits);
     #pragma GCC unroll 16
     for (int s = 0; s < lanes; ++s) {
       re[t + reversed(s, lane_bits) * (part / lanes)] = r[s];
