@@ -184,35 +184,44 @@ template <bool Inverse, class V, class Input, class Count>
     const std::int64_t chunk = u;
     const std::int64_t t = chunks_reversed ? u : bitrev[u * (lanes * lanes / 4)] / 2;
     if constexpr (std::is_same_v<Input, InterleavedInput<V>>) {
-      // Out of place: two halves of L/2 columns on interleaved data. A
-      // single half's values fit 16 registers (the split form's 32 spilled
-      // about a third of them), and the transposition that gives each
-      // column its block also splits the parts, so the permutations that
-      // split the loads go (double 5 to 8 % faster, single 9 to 13 %). In
-      // place the first half's blocks would overwrite the second half's
-      // input.
-      if (!chunks_reversed) {
-        #pragma GCC unroll 2
-        for (int half = 0; half < 2; ++half) {
-          V z[lanes];
-          #pragma GCC unroll 16
-          for (int m = 0; m < lanes; ++m)
-            z[m] = simd::load<V>(input.data + 2 * (chunk * lanes + half * (lanes / 2) + m * part));
-          if constexpr (lanes == 16)
-            dft16_pairs<Inverse>(z);
-          else
-            dft8_pairs<Inverse>(z);
-          transpose_square(z);
-          #pragma GCC unroll 8
-          for (int j = 0; j < lanes / 2; ++j) {
-            const int column = half * (lanes / 2) + j;
-            scalar_t<V>* block = area + 2 * (t + reversed(column, lane_bits) * (part / lanes)) * lanes;
-            simd::store(block, z[2 * j]);
-            simd::store(block + lanes, z[2 * j + 1]);
-          }
+      // Two halves of L/2 columns on interleaved data. A half's values fit
+      // 16 registers (the split form's 32 spilled about a third of them),
+      // and the transposition that gives each column its block also splits
+      // the parts, so the permutations that split the loads go (double 5 to
+      // 8 % faster out of place, single 9 to 13 %). In place the first
+      // half's blocks overwrite the second half's input, which is therefore
+      // loaded first.
+      auto load_half = [&](int half, V (&z)[lanes]) __attribute__((always_inline)) {
+        #pragma GCC unroll 16
+        for (int m = 0; m < lanes; ++m)
+          z[m] = simd::load<V>(input.data + 2 * (chunk * lanes + half * (lanes / 2) + m * part));
+      };
+      auto transform_half = [&](int half, V (&z)[lanes]) __attribute__((always_inline)) {
+        if constexpr (lanes == 16)
+          dft16_pairs<Inverse>(z);
+        else
+          dft8_pairs<Inverse>(z);
+        transpose_square(z);
+        #pragma GCC unroll 8
+        for (int j = 0; j < lanes / 2; ++j) {
+          const int column = half * (lanes / 2) + j;
+          scalar_t<V>* block = area + 2 * (t + reversed(column, lane_bits) * (part / lanes)) * lanes;
+          simd::store(block, z[2 * j]);
+          simd::store(block + lanes, z[2 * j + 1]);
         }
-        continue;
+      };
+      V z[lanes], later[lanes];
+      load_half(0, z);
+      if (chunks_reversed) {
+        load_half(1, later);
+        transform_half(0, z);
+        transform_half(1, later);
+      } else {
+        transform_half(0, z);
+        load_half(1, z);
+        transform_half(1, z);
       }
+      continue;
     }
     V re[lanes], im[lanes];
     #pragma GCC unroll 16
