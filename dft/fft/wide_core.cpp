@@ -86,6 +86,15 @@ template <int First, int Count, class Wanted, class Body>
   if (!fixed) body(value);
 }
 
+// The orders that run whole: 16 lane blocks (double 128, single 256) fit
+// the 32 registers; at 32 blocks the compiler parks about half of them on
+// the stack and the whole form still measured 20 to 25 % faster than the
+// passes; at 64 blocks it was 3 to 6 % slower.
+template <class V>
+inline constexpr int kWholeLow = lanes_of<V> == 16 ? 8 : 7;
+template <class V>
+inline constexpr int kWholeHigh = lanes_of<V> == 16 ? 9 : 8;
+
 // Slot distances of one stage kind: the fixed plans' stage lengths lie
 // between 8 and 1024 values.
 template <class T, int Radix, bool Last, class Body>
@@ -191,11 +200,6 @@ template <bool Inverse, class V, class Input, class Count>
       // 8 % faster out of place, single 9 to 13 %). In place the first
       // half's blocks overwrite the second half's input, which is therefore
       // loaded first.
-      auto load_half = [&](int half, V (&z)[lanes]) __attribute__((always_inline)) {
-        #pragma GCC unroll 16
-        for (int m = 0; m < lanes; ++m)
-          z[m] = simd::load<V>(input.data + 2 * (chunk * lanes + half * (lanes / 2) + m * part));
-      };
       auto transform_half = [&](int half, V (&z)[lanes]) __attribute__((always_inline)) {
         if constexpr (lanes == 16)
           dft16_pairs<Inverse>(z);
@@ -210,36 +214,43 @@ template <bool Inverse, class V, class Input, class Count>
           simd::store(block + lanes, z[2 * j + 1]);
         }
       };
-      V z[lanes], later[lanes];
-      load_half(0, z);
-      if (chunks_reversed) {
-        load_half(1, later);
-        transform_half(0, z);
-        transform_half(1, later);
+      const scalar_t<V>* rows = input.data + 2 * chunk * lanes;
+      if (!chunks_reversed) {
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+          V z[lanes];
+          #pragma GCC unroll 16
+          for (int m = 0; m < lanes; ++m) z[m] = simd::load<V>(rows + 2 * (half * (lanes / 2) + m * part));
+          transform_half(half, z);
+        }
       } else {
-        transform_half(0, z);
-        load_half(1, z);
-        transform_half(1, z);
+        V z[2][lanes];
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half)
+          #pragma GCC unroll 16
+          for (int m = 0; m < lanes; ++m) z[half][m] = simd::load<V>(rows + 2 * (half * (lanes / 2) + m * part));
+        transform_half(0, z[0]);
+        transform_half(1, z[1]);
       }
-      continue;
+    } else {
+      V re[lanes], im[lanes];
+      #pragma GCC unroll 16
+      for (int m = 0; m < lanes; ++m) input.load(chunk * lanes + m * part, re[m], im[m]);
+      if constexpr (lanes == 16)
+        dft16_natural<Inverse>(re, im);
+      else
+        dft8_natural<Inverse>(re, im);
+      // The real parts leave before the imaginary parts are transposed,
+      // which keeps half as many registers live.
+      transpose_square(re);
+      #pragma GCC unroll 16
+      for (int s = 0; s < lanes; ++s)
+        simd::store(area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes, re[s]);
+      transpose_square(im);
+      #pragma GCC unroll 16
+      for (int s = 0; s < lanes; ++s)
+        simd::store(area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes + lanes, im[s]);
     }
-    V re[lanes], im[lanes];
-    #pragma GCC unroll 16
-    for (int m = 0; m < lanes; ++m) input.load(chunk * lanes + m * part, re[m], im[m]);
-    if constexpr (lanes == 16)
-      dft16_natural<Inverse>(re, im);
-    else
-      dft8_natural<Inverse>(re, im);
-    // The real parts leave before the imaginary parts are transposed, which
-    // keeps half as many registers live.
-    transpose_square(re);
-    #pragma GCC unroll 16
-    for (int s = 0; s < lanes; ++s)
-      simd::store(area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes, re[s]);
-    transpose_square(im);
-    #pragma GCC unroll 16
-    for (int s = 0; s < lanes; ++s)
-      simd::store(area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes + lanes, im[s]);
   }
 }
 
@@ -248,9 +259,13 @@ void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::i
                 bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
   constexpr int lanes = lanes_of<V>;
   if (last < 0) last = count / (lanes * lanes);
-  with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
-    first_step_body<Inverse, V>(input, area, fixed_count, bitrev, chunks_reversed, first, last);
-  });
+  // The orders that run whole reach the first step only through the
+  // threaded core, which keeps the run-time form for them.
+  with_fixed<kWholeHigh<V> + 1, kFixedHighOrder - kWholeHigh<V>>(
+      count, [](std::int64_t) { return true; },
+      [&](auto fixed_count) __attribute__((always_inline)) {
+        first_step_body<Inverse, V>(input, area, fixed_count, bitrev, chunks_reversed, first, last);
+      });
 }
 
 // First step on bit-reversed input: element t L^2 + a L + b of the array
@@ -559,15 +574,6 @@ template <int Radix, bool Inverse, class V, int Blocks>
   }
 }
 
-// The orders that run whole: 16 lane blocks (double 128, single 256) fit
-// the 32 registers; at 32 blocks the compiler parks about half of them on
-// the stack and the whole form still measured 20 to 25 % faster than the
-// passes; at 64 blocks it was 3 to 6 % slower.
-template <class V>
-inline constexpr int kWholeLow = lanes_of<V> == 16 ? 8 : 7;
-template <class V>
-inline constexpr int kWholeHigh = lanes_of<V> == 16 ? 9 : 8;
-
 // Calls body(std::integral_constant<int, order>) and answers true when
 // `count` is 2^order for one of those orders.
 template <class V, class Body>
@@ -617,21 +623,21 @@ template <int Order, bool Inverse, class V, class Input, class Output>
           im[t + reversed(column, lane_bits) * (part / lanes)] = z[2 * j + 1];
         }
       }
-      continue;
-    }
-    V r[lanes], i[lanes];
-    #pragma GCC unroll 16
-    for (int m = 0; m < lanes; ++m) input.load(u * lanes + m * part, r[m], i[m]);
-    if constexpr (lanes == 16)
-      dft16_natural<Inverse>(r, i);
-    else
-      dft8_natural<Inverse>(r, i);
-    transpose_square(r);
-    transpose_square(i);
-    #pragma GCC unroll 16
-    for (int s = 0; s < lanes; ++s) {
-      re[t + reversed(s, lane_bits) * (part / lanes)] = r[s];
-      im[t + reversed(s, lane_bits) * (part / lanes)] = i[s];
+    } else {
+      V r[lanes], i[lanes];
+      #pragma GCC unroll 16
+      for (int m = 0; m < lanes; ++m) input.load(u * lanes + m * part, r[m], i[m]);
+      if constexpr (lanes == 16)
+        dft16_natural<Inverse>(r, i);
+      else
+        dft8_natural<Inverse>(r, i);
+      transpose_square(r);
+      transpose_square(i);
+      #pragma GCC unroll 16
+      for (int s = 0; s < lanes; ++s) {
+        re[t + reversed(s, lane_bits) * (part / lanes)] = r[s];
+        im[t + reversed(s, lane_bits) * (part / lanes)] = i[s];
+      }
     }
   }
   constexpr Plan plan = plan_for<T>(Order);
