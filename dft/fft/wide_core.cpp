@@ -175,6 +175,25 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
   }
 }
 
+// A first-step half on interleaved data: z[m] holds row m of L/2
+// columns, (re, im) pairs, loaded by load_half; afterwards z[2j] and
+// z[2j + 1] hold the real and imaginary parts of column j's transform.
+template <class V>
+[[gnu::always_inline]] inline void load_half(const scalar_t<V>* rows, std::int64_t part, int half,
+                                             V (&z)[lanes_of<V>]) {
+  constexpr int lanes = lanes_of<V>;
+  #pragma GCC unroll 16
+  for (int m = 0; m < lanes; ++m) z[m] = simd::load<V>(rows + 2 * (half * (lanes / 2) + m * part));
+}
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void transform_half(V (&z)[lanes_of<V>]) {
+  if constexpr (lanes_of<V> == 16)
+    dft16_pairs<Inverse>(z);
+  else
+    dft8_pairs<Inverse>(z);
+  transpose_square(z);
+}
+
 // First step: L-point transforms of the columns x[j + m N/L], one column
 // per lane, then a transposition that gives each column its lane block at
 // block rev(j). Iteration u reads the L columns of chunk u and writes
@@ -200,12 +219,7 @@ template <bool Inverse, class V, class Input, class Count>
       // 8 % faster out of place, single 9 to 13 %). In place the first
       // half's blocks overwrite the second half's input, which is therefore
       // loaded first.
-      auto transform_half = [&](int half, V (&z)[lanes]) __attribute__((always_inline)) {
-        if constexpr (lanes == 16)
-          dft16_pairs<Inverse>(z);
-        else
-          dft8_pairs<Inverse>(z);
-        transpose_square(z);
+      auto store_half = [&](int half, V (&z)[lanes]) __attribute__((always_inline)) {
         #pragma GCC unroll 8
         for (int j = 0; j < lanes / 2; ++j) {
           const int column = half * (lanes / 2) + j;
@@ -219,18 +233,19 @@ template <bool Inverse, class V, class Input, class Count>
         #pragma GCC unroll 2
         for (int half = 0; half < 2; ++half) {
           V z[lanes];
-          #pragma GCC unroll 16
-          for (int m = 0; m < lanes; ++m) z[m] = simd::load<V>(rows + 2 * (half * (lanes / 2) + m * part));
-          transform_half(half, z);
+          load_half(rows, part, half, z);
+          transform_half<Inverse>(z);
+          store_half(half, z);
         }
       } else {
         V z[2][lanes];
+        load_half(rows, part, 0, z[0]);
+        load_half(rows, part, 1, z[1]);
         #pragma GCC unroll 2
-        for (int half = 0; half < 2; ++half)
-          #pragma GCC unroll 16
-          for (int m = 0; m < lanes; ++m) z[half][m] = simd::load<V>(rows + 2 * (half * (lanes / 2) + m * part));
-        transform_half(0, z[0]);
-        transform_half(1, z[1]);
+        for (int half = 0; half < 2; ++half) {
+          transform_half<Inverse>(z[half]);
+          store_half(half, z[half]);
+        }
       }
     } else {
       V re[lanes], im[lanes];
@@ -615,14 +630,8 @@ template <int Order, bool Inverse, class V, class Input, class Output>
       #pragma GCC unroll 2
       for (int half = 0; half < 2; ++half) {
         V z[lanes];
-        #pragma GCC unroll 16
-        for (int m = 0; m < lanes; ++m)
-          z[m] = simd::load<V>(input.data + 2 * (u * lanes + half * (lanes / 2) + m * part));
-        if constexpr (lanes == 16)
-          dft16_pairs<Inverse>(z);
-        else
-          dft8_pairs<Inverse>(z);
-        transpose_square(z);
+        load_half(input.data + 2 * u * lanes, part, half, z);
+        transform_half<Inverse>(z);
         #pragma GCC unroll 8
         for (int j = 0; j < lanes / 2; ++j) {
           const int column = half * (lanes / 2) + j;
