@@ -290,6 +290,30 @@ void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::i
       });
 }
 
+// L/2 rows of L interleaved complex values from `rows` into column[b]:
+// value b of each row, one row per complex lane (a transposition of whole
+// complex values: 128-bit blocks in double, 64-bit pairs in single).
+[[gnu::always_inline]] inline void columns_of_rows(const double* rows, simd::f64x8 (&column)[8]) {
+  using simd::f64x8;
+  auto shuffle = [](f64x8 a, f64x8 b, auto imm) { return _mm512_shuffle_f64x2(a, b, decltype(imm)::value); };
+  #pragma GCC unroll 2
+  for (int k = 0; k < 2; ++k)
+    transpose_blocks(simd::load<f64x8>(rows + 8 * k), simd::load<f64x8>(rows + 16 + 8 * k),
+                     simd::load<f64x8>(rows + 32 + 8 * k), simd::load<f64x8>(rows + 48 + 8 * k),
+                     column[4 * k], column[4 * k + 1], column[4 * k + 2], column[4 * k + 3], shuffle);
+}
+[[gnu::always_inline]] inline void columns_of_rows(const float* rows, simd::f32x16 (&column)[16]) {
+  #pragma GCC unroll 2
+  for (int k = 0; k < 2; ++k) {
+    simd::f64x8 pairs[8];
+    #pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) pairs[r] = _mm512_castps_pd(simd::load<simd::f32x16>(rows + 32 * r + 16 * k));
+    transpose_square(pairs);
+    #pragma GCC unroll 8
+    for (int b = 0; b < 8; ++b) column[8 * k + b] = _mm512_castpd_ps(pairs[b]);
+  }
+}
+
 // First step on bit-reversed input: element t L^2 + a L + b of the array
 // is x[j_a + rev(b) N/L] with j_a = rev(t) + rev(a) N/L^2, so chunk t holds
 // whole columns, one per row a. A transposition puts the columns into the
@@ -302,6 +326,29 @@ void reversed_first_step(Input input, scalar_t<V>* area, std::int64_t count) {
   constexpr int lane_bits = lanes == 16 ? 4 : 3;
   const std::int64_t iterations = count / (lanes * lanes);
   for (std::int64_t t = 0; t < iterations; ++t) {
+    if constexpr (std::is_same_v<Input, InterleavedInput<V>>) {
+      // Interleaved input: each half of the rows, L/2 columns, goes into the
+      // lanes by a transposition of whole complex values, the transforms
+      // run on interleaved pairs and the second transposition splits the
+      // parts (double 80 shuffles a chunk where the split form took 112,
+      // single 224 for 288). A half writes only the rows it has read.
+      #pragma GCC unroll 2
+      for (int half = 0; half < 2; ++half) {
+        const scalar_t<V>* rows = input.data + 2 * (t * lanes + half * (lanes / 2)) * lanes;
+        V column[lanes], ordered[lanes];
+        columns_of_rows(rows, column);
+        #pragma GCC unroll 16
+        for (int m = 0; m < lanes; ++m) ordered[m] = column[reversed(m, lane_bits)];
+        transform_half<Inverse>(ordered);
+        #pragma GCC unroll 8
+        for (int j = 0; j < lanes / 2; ++j) {
+          scalar_t<V>* block = area + 2 * (t * lanes + half * (lanes / 2) + j) * lanes;
+          simd::store(block, ordered[2 * j]);
+          simd::store(block + lanes, ordered[2 * j + 1]);
+        }
+      }
+      continue;
+    }
     V re[lanes], im[lanes];
     #pragma GCC unroll 16
     for (int a = 0; a < lanes; ++a) input.load((t * lanes + a) * lanes, re[a], im[a]);
