@@ -282,6 +282,126 @@ template <bool Inverse, class V>
   }
 }
 
+// The same transforms on interleaved data, for the first step out of
+// place: one register holds (re, im) of L/2 columns, so a 16-point
+// transform keeps 16 registers live where the split form keeps 32 (which
+// spilled a third of them). Every real and imaginary part is formed
+// by the operation, operands and rounding of the split form: a product by
+// +1 or -1 inside a fused multiply-add is exact, so fma(b, +-1, a) is the
+// split form's a +- b; a product by a negated constant is the negated
+// product; and a negated sum stays a sign flip after the fused step, so
+// that signed zeros match too.
+template <class V>
+[[gnu::always_inline]] inline V alternating(scalar_t<V> even, scalar_t<V> odd) {
+  if constexpr (simd::lanes_of<V> == 16)
+    return _mm512_setr_ps(even, odd, even, odd, even, odd, even, odd, even, odd, even, odd, even, odd,
+                          even, odd);
+  else
+    return _mm512_setr_pd(even, odd, even, odd, even, odd, even, odd);
+}
+
+// a + (b.im, -b.re) or a + (-b.im, b.re): a - i b and a + i b.
+template <class V>
+[[gnu::always_inline]] inline V minus_i_sum(V a, V b) {
+  return simd::mul_add(simd::swap_pairs(b), alternating<V>(1, -1), a);
+}
+template <class V>
+[[gnu::always_inline]] inline V plus_i_sum(V a, V b) {
+  return simd::mul_add(simd::swap_pairs(b), alternating<V>(-1, 1), a);
+}
+
+// radix8 on interleaved slots.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void radix8_pairs(V* v) {
+  using T = scalar_t<V>;
+  V a[4], b[4];
+  #pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    a[q] = simd::add(v[2 * q], v[2 * q + 1]);
+    b[q] = simd::sub(v[2 * q], v[2 * q + 1]);
+  }
+  const V e0 = simd::add(a[0], a[1]), e2 = simd::sub(a[0], a[1]);
+  const V o0 = simd::add(a[2], a[3]), o2 = simd::sub(a[2], a[3]);
+  // e1, o1 take b0 - i b1 forward (b0 + i b1 inverse), e3, o3 the other.
+  const V e1 = Inverse ? plus_i_sum(b[0], b[1]) : minus_i_sum(b[0], b[1]);
+  const V e3 = Inverse ? minus_i_sum(b[0], b[1]) : plus_i_sum(b[0], b[1]);
+  const V o1 = Inverse ? plus_i_sum(b[2], b[3]) : minus_i_sum(b[2], b[3]);
+  const V o3 = Inverse ? minus_i_sum(b[2], b[3]) : plus_i_sum(b[2], b[3]);
+  // (re + im, re - im) and (re - im, re + im) of a value: the split form's
+  // s and d in either order.
+  auto sum_difference = [](V x) { return simd::mul_add(x, alternating<V>(1, -1), simd::swap_pairs(x)); };
+  auto difference_sum = [](V x) { return simd::mul_add(simd::swap_pairs(x), alternating<V>(-1, 1), x); };
+  const T c = root_half<T>();
+  const V cc = simd::splat<V>(c);
+  v[0] = simd::add(e0, o0);
+  v[4] = simd::sub(e0, o0);
+  if constexpr (!Inverse) {
+    v[2] = minus_i_sum(e2, o2);
+    v[6] = plus_i_sum(e2, o2);
+    const V sd1 = sum_difference(o1), ds3 = difference_sum(o3);
+    v[1] = simd::mul_add(sd1, alternating<V>(c, -c), e1);
+    v[5] = simd::mul_add(sd1, alternating<V>(-c, c), e1);
+    v[3] = simd::neg_mul_add(cc, ds3, e3);
+    v[7] = simd::mul_add(cc, ds3, e3);
+  } else {
+    v[2] = plus_i_sum(e2, o2);
+    v[6] = minus_i_sum(e2, o2);
+    const V ds1 = difference_sum(o1), sd3 = sum_difference(o3);
+    v[1] = simd::mul_add(cc, ds1, e1);
+    v[5] = simd::neg_mul_add(cc, ds1, e1);
+    v[3] = simd::mul_add(sd3, alternating<V>(-c, c), e3);
+    v[7] = simd::mul_add(sd3, alternating<V>(c, -c), e3);
+  }
+}
+
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void dft8_pairs(V* v) {
+  V r[8] = {v[0], v[4], v[2], v[6], v[1], v[5], v[3], v[7]};
+  radix8_pairs<Inverse>(r);
+  #pragma GCC unroll 8
+  for (int q = 0; q < 8; ++q) v[q] = r[q];
+}
+
+// dft16_natural on interleaved inputs u[m]; afterwards u[q] holds output q.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void dft16_pairs(V* u) {
+  using T = scalar_t<V>;
+  V a[8], d[8];
+  #pragma GCC unroll 8
+  for (int m = 0; m < 8; ++m) {
+    a[m] = simd::add(u[m], u[m + 8]);
+    d[m] = simd::sub(u[m], u[m + 8]);
+  }
+  const T h = root_half<T>(), c = cos_pi8<T>(), s = sin_pi8<T>();
+  constexpr bool f = !Inverse;
+  // m = 1 and 3: p (x, y) then the fused step with q (y, x) signed.
+  d[1] = simd::mul_add(simd::swap_pairs(d[1]), f ? alternating<V>(s, -s) : alternating<V>(-s, s),
+                       simd::mul(simd::splat<V>(c), d[1]));
+  d[3] = simd::mul_add(simd::swap_pairs(d[3]), f ? alternating<V>(c, -c) : alternating<V>(-c, c),
+                       simd::mul(simd::splat<V>(s), d[3]));
+  // m = 2 and 6: h times a sum and a difference of the parts.
+  d[2] = simd::mul(simd::splat<V>(h), f ? simd::mul_add(simd::swap_pairs(d[2]), alternating<V>(1, -1), d[2])
+                                        : simd::mul_add(simd::swap_pairs(d[2]), alternating<V>(-1, 1), d[2]));
+  d[6] = f ? simd::mul(simd::mul_add(d[6], alternating<V>(-1, 1), simd::swap_pairs(d[6])), alternating<V>(h, -h))
+           : simd::mul(simd::mul_add(d[6], alternating<V>(1, -1), simd::swap_pairs(d[6])), alternating<V>(-h, h));
+  // m = 4: -+i.
+  d[4] = simd::flip_signs(simd::swap_pairs(d[4]), f ? simd::imag_sign_mask(d[4]) : simd::real_sign_mask(d[4]));
+  // m = 5 and 7: one part a fused difference, the other a negated fused sum.
+  d[5] = simd::flip_signs(simd::mul_add(simd::swap_pairs(d[5]), simd::splat<V>(c),
+                                        simd::mul(d[5], f ? alternating<V>(-s, s) : alternating<V>(s, -s))),
+                          f ? simd::imag_sign_mask(d[5]) : simd::real_sign_mask(d[5]));
+  d[7] = simd::flip_signs(simd::mul_add(simd::swap_pairs(d[7]), simd::splat<V>(s),
+                                        simd::mul(d[7], f ? alternating<V>(-c, c) : alternating<V>(c, -c))),
+                          f ? simd::imag_sign_mask(d[7]) : simd::real_sign_mask(d[7]));
+  dft8_pairs<Inverse>(a);
+  dft8_pairs<Inverse>(d);
+  #pragma GCC unroll 8
+  for (int p = 0; p < 8; ++p) {
+    u[2 * p] = a[p];
+    u[2 * p + 1] = d[p];
+  }
+}
+
 }  // namespace wide
 }  // namespace fft
 }  // namespace NXR_BUILD_NS

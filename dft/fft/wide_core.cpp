@@ -86,6 +86,15 @@ template <int First, int Count, class Wanted, class Body>
   if (!fixed) body(value);
 }
 
+// The orders that run whole: 16 lane blocks (double 128, single 256) fit
+// the 32 registers; at 32 blocks the compiler parks about half of them on
+// the stack and the whole form still measured 20 to 25 % faster than the
+// passes; at 64 blocks it was 3 to 6 % slower.
+template <class V>
+inline constexpr int kWholeLow = lanes_of<V> == 16 ? 8 : 7;
+template <class V>
+inline constexpr int kWholeHigh = lanes_of<V> == 16 ? 9 : 8;
+
 // Slot distances of one stage kind: the fixed plans' stage lengths lie
 // between 8 and 1024 values.
 template <class T, int Radix, bool Last, class Body>
@@ -166,6 +175,25 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
   }
 }
 
+// A first-step half on interleaved data: z[m] holds row m of L/2
+// columns, (re, im) pairs, loaded by load_half; afterwards z[2j] and
+// z[2j + 1] hold the real and imaginary parts of column j's transform.
+template <class V>
+[[gnu::always_inline]] inline void load_half(const scalar_t<V>* rows, std::int64_t part, int half,
+                                             V (&z)[lanes_of<V>]) {
+  constexpr int lanes = lanes_of<V>;
+  #pragma GCC unroll 16
+  for (int m = 0; m < lanes; ++m) z[m] = simd::load<V>(rows + 2 * (half * (lanes / 2) + m * part));
+}
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void transform_half(V (&z)[lanes_of<V>]) {
+  if constexpr (lanes_of<V> == 16)
+    dft16_pairs<Inverse>(z);
+  else
+    dft8_pairs<Inverse>(z);
+  transpose_square(z);
+}
+
 // First step: L-point transforms of the columns x[j + m N/L], one column
 // per lane, then a transposition that gives each column its lane block at
 // block rev(j). Iteration u reads the L columns of chunk u and writes
@@ -183,20 +211,67 @@ template <bool Inverse, class V, class Input, class Count>
   for (std::int64_t u = first; u < last; ++u) {
     const std::int64_t chunk = u;
     const std::int64_t t = chunks_reversed ? u : bitrev[u * (lanes * lanes / 4)] / 2;
-    V re[lanes], im[lanes];
-    #pragma GCC unroll 16
-    for (int m = 0; m < lanes; ++m) input.load(chunk * lanes + m * part, re[m], im[m]);
-    if constexpr (lanes == 16)
-      dft16_natural<Inverse>(re, im);
-    else
-      dft8_natural<Inverse>(re, im);
-    transpose_square(re);
-    transpose_square(im);
-    #pragma GCC unroll 16
-    for (int s = 0; s < lanes; ++s) {
-      scalar_t<V>* block = area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes;
-      simd::store(block, re[s]);
-      simd::store(block + lanes, im[s]);
+    if constexpr (std::is_same_v<Input, InterleavedInput<V>>) {
+      // Two halves of L/2 columns on interleaved data. A half's values fit
+      // 16 registers (the split form's 32 spilled about a third of them),
+      // and the transposition that gives each column its block also splits
+      // the parts, so the permutations that split the loads go (double 5 to
+      // 8 % faster out of place, single 9 to 13 %). In place the first
+      // half's blocks overwrite the second half's input, which is therefore
+      // loaded first.
+      auto store_half = [&](int half, V (&z)[lanes]) __attribute__((always_inline)) {
+        #pragma GCC unroll 8
+        for (int j = 0; j < lanes / 2; ++j) {
+          const int column = half * (lanes / 2) + j;
+          scalar_t<V>* block = area + 2 * (t + reversed(column, lane_bits) * (part / lanes)) * lanes;
+          simd::store(block, z[2 * j]);
+          simd::store(block + lanes, z[2 * j + 1]);
+        }
+      };
+      const scalar_t<V>* rows = input.data + 2 * chunk * lanes;
+      if (!chunks_reversed) {
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+          V z[lanes];
+          load_half(rows, part, half, z);
+          transform_half<Inverse>(z);
+          store_half(half, z);
+        }
+      } else {
+        V z[2][lanes];
+        load_half(rows, part, 0, z[0]);
+        load_half(rows, part, 1, z[1]);
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+          transform_half<Inverse>(z[half]);
+          store_half(half, z[half]);
+        }
+      }
+    } else {
+      V re[lanes], im[lanes];
+      #pragma GCC unroll 16
+      for (int m = 0; m < lanes; ++m) input.load(chunk * lanes + m * part, re[m], im[m]);
+      if constexpr (lanes == 16)
+        dft16_natural<Inverse>(re, im);
+      else
+        dft8_natural<Inverse>(re, im);
+      // In single precision the real parts leave before the imaginary parts
+      // are transposed, which keeps half as many registers live (split
+      // single 1024 to 4096 3 to 7 % faster); double keeps the pairs
+      // together, which measured 2 to 4 % faster there.
+      transpose_square(re);
+      if constexpr (lanes == 16) {
+        #pragma GCC unroll 16
+        for (int s = 0; s < lanes; ++s)
+          simd::store(area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes, re[s]);
+      }
+      transpose_square(im);
+      #pragma GCC unroll 16
+      for (int s = 0; s < lanes; ++s) {
+        scalar_t<V>* block = area + 2 * (t + reversed(s, lane_bits) * (part / lanes)) * lanes;
+        if constexpr (lanes != 16) simd::store(block, re[s]);
+        simd::store(block + lanes, im[s]);
+      }
     }
   }
 }
@@ -206,9 +281,37 @@ void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::i
                 bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
   constexpr int lanes = lanes_of<V>;
   if (last < 0) last = count / (lanes * lanes);
-  with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
-    first_step_body<Inverse, V>(input, area, fixed_count, bitrev, chunks_reversed, first, last);
-  });
+  // The orders that run whole reach the first step only through the
+  // threaded core, which keeps the run-time form for them.
+  with_fixed<kWholeHigh<V> + 1, kFixedHighOrder - kWholeHigh<V>>(
+      count, [](std::int64_t) { return true; },
+      [&](auto fixed_count) __attribute__((always_inline)) {
+        first_step_body<Inverse, V>(input, area, fixed_count, bitrev, chunks_reversed, first, last);
+      });
+}
+
+// L/2 rows of L interleaved complex values from `rows` into column[b]:
+// value b of each row, one row per complex lane (a transposition of whole
+// complex values: 128-bit blocks in double, 64-bit pairs in single).
+[[gnu::always_inline]] inline void columns_of_rows(const double* rows, simd::f64x8 (&column)[8]) {
+  using simd::f64x8;
+  auto shuffle = [](f64x8 a, f64x8 b, auto imm) { return _mm512_shuffle_f64x2(a, b, decltype(imm)::value); };
+  #pragma GCC unroll 2
+  for (int k = 0; k < 2; ++k)
+    transpose_blocks(simd::load<f64x8>(rows + 8 * k), simd::load<f64x8>(rows + 16 + 8 * k),
+                     simd::load<f64x8>(rows + 32 + 8 * k), simd::load<f64x8>(rows + 48 + 8 * k),
+                     column[4 * k], column[4 * k + 1], column[4 * k + 2], column[4 * k + 3], shuffle);
+}
+[[gnu::always_inline]] inline void columns_of_rows(const float* rows, simd::f32x16 (&column)[16]) {
+  #pragma GCC unroll 2
+  for (int k = 0; k < 2; ++k) {
+    simd::f64x8 pairs[8];
+    #pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) pairs[r] = _mm512_castps_pd(simd::load<simd::f32x16>(rows + 32 * r + 16 * k));
+    transpose_square(pairs);
+    #pragma GCC unroll 8
+    for (int b = 0; b < 8; ++b) column[8 * k + b] = _mm512_castpd_ps(pairs[b]);
+  }
 }
 
 // First step on bit-reversed input: element t L^2 + a L + b of the array
@@ -223,6 +326,29 @@ void reversed_first_step(Input input, scalar_t<V>* area, std::int64_t count) {
   constexpr int lane_bits = lanes == 16 ? 4 : 3;
   const std::int64_t iterations = count / (lanes * lanes);
   for (std::int64_t t = 0; t < iterations; ++t) {
+    if constexpr (std::is_same_v<Input, InterleavedInput<V>>) {
+      // Interleaved input: each half of the rows, L/2 columns, goes into the
+      // lanes by a transposition of whole complex values, the transforms
+      // run on interleaved pairs and the second transposition splits the
+      // parts (double 80 shuffles a chunk where the split form took 112,
+      // single 224 for 288). A half writes only the rows it has read.
+      #pragma GCC unroll 2
+      for (int half = 0; half < 2; ++half) {
+        const scalar_t<V>* rows = input.data + 2 * (t * lanes + half * (lanes / 2)) * lanes;
+        V column[lanes], ordered[lanes];
+        columns_of_rows(rows, column);
+        #pragma GCC unroll 16
+        for (int m = 0; m < lanes; ++m) ordered[m] = column[reversed(m, lane_bits)];
+        transform_half<Inverse>(ordered);
+        #pragma GCC unroll 8
+        for (int j = 0; j < lanes / 2; ++j) {
+          scalar_t<V>* block = area + 2 * (t * lanes + half * (lanes / 2) + j) * lanes;
+          simd::store(block, ordered[2 * j]);
+          simd::store(block + lanes, ordered[2 * j + 1]);
+        }
+      }
+      continue;
+    }
     V re[lanes], im[lanes];
     #pragma GCC unroll 16
     for (int a = 0; a < lanes; ++a) input.load((t * lanes + a) * lanes, re[a], im[a]);
@@ -368,11 +494,80 @@ void last_stage(const scalar_t<V>* area, Output output, const scalar_t<V>* twidd
   with_fixed_len<scalar_t<V>, Radix, true>(len, blocks);
 }
 
+// Bytes of the cache blocks in which the leading middle stages run: first
+// those whose groups fit 16 KiB (first-level cache), then 256 KiB (second
+// level).
+inline constexpr std::int64_t kCacheBlockBytes[2] = {16384, 262144};
+
+// Leading middle stages of a plan whose groups fit a block of `values`.
+constexpr int stages_within(const Plan& plan, int done, std::int64_t values) {
+  int end = done;
+  while (end + 1 < plan.count && plan.stages[end].radix * plan.stages[end].len <= values) ++end;
+  return end;
+}
+
+// Scalars of the table before the section of stage `stage`.
+template <class T>
+constexpr std::int64_t section_offset(const Plan& plan, int stage) {
+  std::int64_t offset = sizeof(T) == 4 ? kSingleHeadBytes / static_cast<std::int64_t>(sizeof(T)) : 0;
+  for (int i = 0; i < stage; ++i) offset += section_scalars(plan.stages[i]);
+  return offset;
+}
+
+// The stages of the fixed orders with the plan, the blocking and each
+// stage's group count and section known at compile time: at run time they
+// cost about 230 instructions a call, an integer division among them.
+template <int Order, bool Inverse, class V, class Output>
+[[gnu::always_inline]] inline void fixed_run_stages(scalar_t<V>* area, const scalar_t<V>* twiddles,
+                                                    Output output) {
+  using T = scalar_t<V>;
+  constexpr std::int64_t count = std::int64_t{1} << Order;
+  constexpr Plan plan = plan_for<T>(Order);
+  constexpr std::int64_t values = kCacheBlockBytes[0] / static_cast<std::int64_t>(2 * sizeof(T));
+  constexpr std::int64_t block = count < values ? count : values;
+  constexpr int blocked = stages_within(plan, 0, block);
+  // The second-level blocks hold a whole fixed-order array.
+  static_assert(static_cast<std::int64_t>(2 * sizeof(T)) * count <= kCacheBlockBytes[1]);
+  auto middle = [&]<std::size_t I>(std::integral_constant<std::size_t, I>, T* base,
+                                   std::int64_t extent) __attribute__((always_inline)) {
+    constexpr Stage stage = plan.stages[I];
+    const T* section = twiddles + section_offset<T>(plan, static_cast<int>(I));
+    if constexpr (stage.radix == 8)
+      middle_stage<8, Inverse, V>(base, section, stage.len, extent / (8 * stage.len));
+    else
+      middle_stage<4, Inverse, V>(base, section, stage.len, extent / (4 * stage.len));
+  };
+  if constexpr (blocked > 0) {
+    for (std::int64_t begin = 0; begin < count; begin += block)
+      [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+        (middle(std::integral_constant<std::size_t, I>{}, area + 2 * begin, block), ...);
+      }(std::make_index_sequence<blocked>{});
+  }
+  [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+    (middle(std::integral_constant<std::size_t, blocked + I>{}, area, count), ...);
+  }(std::make_index_sequence<plan.count - 1 - blocked>{});
+  constexpr Stage last = plan.stages[plan.count - 1];
+  const T* section = twiddles + section_offset<T>(plan, plan.count - 1);
+  if constexpr (last.radix == 8)
+    last_stage<8, Inverse, V>(area, output, section, last.len);
+  else
+    last_stage<4, Inverse, V>(area, output, section, last.len);
+}
+
 // Middle and last stages of the plan, from the section after the head.
 template <bool Inverse, class V, class Output>
 void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddles,
                 Output output) {
   using T = scalar_t<V>;
+  bool fixed = false;
+  with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
+    if constexpr (!std::is_integral_v<decltype(fixed_count)>) {
+      fixed_run_stages<__builtin_ctzll(decltype(fixed_count)::value), Inverse, V>(area, twiddles,
+                                                                                   output);
+      fixed = true;
+    }
+  });
+  if (fixed) return;
   const int order = __builtin_ctzll(static_cast<unsigned long long>(count));
   const Plan plan = plan_for<T>(order);
   const T* section = twiddles;
@@ -382,11 +577,10 @@ void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddl
   // 16 KiB (first-level cache), then those that fit 256 KiB (second
   // level). The order of the butterflies changes, not their arithmetic.
   int done = 0;
-  for (const std::int64_t block_bytes : {std::int64_t{16384}, std::int64_t{262144}}) {
+  for (const std::int64_t block_bytes : kCacheBlockBytes) {
     const std::int64_t values = block_bytes / static_cast<std::int64_t>(2 * sizeof(T));
     const std::int64_t block = count < values ? count : values;
-    int end = done;
-    while (end + 1 < plan.count && plan.stages[end].radix * plan.stages[end].len <= block) ++end;
+    const int end = stages_within(plan, done, block);
     if (end == done) continue;
     for (std::int64_t begin = 0; begin < count; begin += block) {
       const T* block_section = section;
@@ -419,10 +613,144 @@ void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddl
     last_stage<4, Inverse, V>(area, output, section, last.len);
 }
 
+// Whole transforms in registers: the first step's blocks stay in vector
+// registers, every later stage reads and writes them there, and only the
+// last stage stores, in the caller's layout. A block pass costs about two
+// cycles a 512-bit store on this class of processor, and at the shortest
+// orders the passes between stages were a third of the time. The
+// butterflies, their operands and their order of rounding are those of the
+// passes: only where the blocks live between stages changes, so the bits
+// stay. All loads come before the first store, so the output may be the
+// input, and no work area is touched.
+template <int Radix, bool Inverse, class V, int Blocks>
+[[gnu::always_inline]] inline void butterfly_in_registers(V (&re)[Blocks], V (&im)[Blocks],
+                                                          const int (&slot)[Radix],
+                                                          const V (&c)[Radix - 1],
+                                                          const V (&s)[Radix - 1]) {
+  constexpr int bits = Radix == 8 ? 3 : 2;
+  V r[Radix], i[Radix];
+  #pragma GCC unroll 8
+  for (int k = 0; k < Radix; ++k) {
+    r[k] = re[slot[k]];
+    i[k] = im[slot[k]];
+    if (k > 0) product<Inverse>(r[k], i[k], c[reversed(k, bits) - 1], s[reversed(k, bits) - 1]);
+  }
+  stage_butterfly<Radix, Inverse>(r, i);
+  #pragma GCC unroll 8
+  for (int m = 0; m < Radix; ++m) {
+    re[slot[m]] = r[m];
+    im[slot[m]] = i[m];
+  }
+}
+
+// Calls body(std::integral_constant<int, order>) and answers true when
+// `count` is 2^order for one of those orders.
+template <class V, class Body>
+[[gnu::always_inline]] inline bool with_whole_order(std::int64_t count, Body body) {
+  return [&]<std::size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+    return ([&]() __attribute__((always_inline)) {
+      constexpr int order = kWholeLow<V> + static_cast<int>(K);
+      if (count != std::int64_t{1} << order) return false;
+      body(std::integral_constant<int, order>{});
+      return true;
+    }() || ...);
+  }(std::make_index_sequence<kWholeHigh<V> - kWholeLow<V> + 1>{});
+}
+
+template <int Order, bool Inverse, class V, class Input, class Output>
+[[gnu::always_inline]] inline void whole_transform(Input input, Output output,
+                                                   const scalar_t<V>* twiddles) {
+  using T = scalar_t<V>;
+  constexpr int lanes = lanes_of<V>;
+  constexpr int lane_bits = lanes == 16 ? 4 : 3;
+  constexpr std::int64_t count = std::int64_t{1} << Order;
+  constexpr int blocks = static_cast<int>(count / lanes);
+  constexpr std::int64_t part = count / lanes;
+  constexpr int iterations = static_cast<int>(count / (lanes * lanes));
+  constexpr int iteration_bits = Order - 2 * lane_bits;
+  V re[blocks], im[blocks];
+  #pragma GCC unroll 16
+  for (int u = 0; u < iterations; ++u) {
+    const int t = reversed(u, iteration_bits);
+    if constexpr (std::is_same_v<Input, InterleavedInput<V>>) {
+      // The first step's halves on interleaved data, as in first_step_body.
+      #pragma GCC unroll 2
+      for (int half = 0; half < 2; ++half) {
+        V z[lanes];
+        load_half(input.data + 2 * u * lanes, part, half, z);
+        transform_half<Inverse>(z);
+        #pragma GCC unroll 8
+        for (int j = 0; j < lanes / 2; ++j) {
+          const int column = half * (lanes / 2) + j;
+          re[t + reversed(column, lane_bits) * (part / lanes)] = z[2 * j];
+          im[t + reversed(column, lane_bits) * (part / lanes)] = z[2 * j + 1];
+        }
+      }
+    } else {
+      V r[lanes], i[lanes];
+      #pragma GCC unroll 16
+      for (int m = 0; m < lanes; ++m) input.load(u * lanes + m * part, r[m], i[m]);
+      if constexpr (lanes == 16)
+        dft16_natural<Inverse>(r, i);
+      else
+        dft8_natural<Inverse>(r, i);
+      transpose_square(r);
+      transpose_square(i);
+      #pragma GCC unroll 16
+      for (int s = 0; s < lanes; ++s) {
+        re[t + reversed(s, lane_bits) * (part / lanes)] = r[s];
+        im[t + reversed(s, lane_bits) * (part / lanes)] = i[s];
+      }
+    }
+  }
+  constexpr Plan plan = plan_for<T>(Order);
+  const T* section = twiddles;
+  if constexpr (sizeof(T) == 4) section += kSingleHeadBytes / sizeof(T);
+  [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+    ([&]() __attribute__((always_inline)) {
+      constexpr Stage stage = plan.stages[I];
+      constexpr int radix = stage.radix;
+      constexpr int columns = static_cast<int>(stage.len / lanes);
+      constexpr bool last = I + 1 == plan.count;
+      constexpr int groups = last ? 1 : static_cast<int>(count / (radix * stage.len));
+      #pragma GCC unroll 16
+      for (int b = 0; b < columns; ++b) {
+        V c[radix - 1], s[radix - 1];
+        load_twiddles<radix, V>(section + 2 * (radix - 1) * lanes * b, c, s);
+        #pragma GCC unroll 16
+        for (int g = 0; g < groups; ++g) {
+          int slot[radix];
+          #pragma GCC unroll 8
+          for (int k = 0; k < radix; ++k) slot[k] = g * radix * columns + k * columns + b;
+          butterfly_in_registers<radix, Inverse, V>(re, im, slot, c, s);
+          if constexpr (last) {
+            #pragma GCC unroll 8
+            for (int m = 0; m < radix; ++m)
+              output.store(m * stage.len + b * lanes, re[slot[m]], im[slot[m]]);
+          }
+        }
+      }
+      section += section_scalars(stage);
+    }(), ...);
+  }(std::make_index_sequence<plan.count>{});
+}
+
+// Out of line, so that the passes of the other orders keep their own
+// small frame.
+template <int Order, bool Inverse, class V, class Input, class Output>
+[[gnu::noinline]] void whole_norm(Input input, Output output, const scalar_t<V>* twiddles) {
+  whole_transform<Order, Inverse, V>(input, output, twiddles);
+}
+
 template <bool Inverse, class V>
 void interleaved_norm(const scalar_t<V>* source, scalar_t<V>* destination, std::int64_t count,
                       const scalar_t<V>* twiddles, const std::int32_t* bitrev,
                       scalar_t<V>* work) {
+  if (with_whole_order<V>(count, [&](auto order) __attribute__((always_inline)) {
+        whole_norm<order, Inverse, V>(InterleavedInput<V>{source}, InterleavedOutput<V>{destination},
+                                      twiddles);
+      }))
+    return;
   scalar_t<V>* area = aligned64(destination) ? destination : work;
   const bool in_place = source == area;
   if (in_place) reverse_chunks<V>(area, count, bitrev);
@@ -435,6 +763,11 @@ template <bool Inverse, class V>
 void split_norm(const scalar_t<V>* source_re, const scalar_t<V>* source_im,
                 scalar_t<V>* destination_re, scalar_t<V>* destination_im, std::int64_t count,
                 const scalar_t<V>* twiddles, const std::int32_t* bitrev, scalar_t<V>* work) {
+  if (with_whole_order<V>(count, [&](auto order) __attribute__((always_inline)) {
+        whole_norm<order, Inverse, V>(SplitInput<V>{source_re, source_im},
+                                      SplitOutput<V>{destination_re, destination_im}, twiddles);
+      }))
+    return;
   first_step<Inverse, V>(SplitInput<V>{source_re, source_im}, work, count, bitrev, false);
   run_stages<Inverse, V>(work, count, twiddles, SplitOutput<V>{destination_re, destination_im});
 }
