@@ -27,6 +27,7 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_split.h"
+#include "dft/primefactor/wide_block_lanes.h"
 #include "dft/primefactor/wide_depth_first.h"
 #include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_reference.h"
@@ -215,6 +216,23 @@ template <class Real, bool Forward>
   if (p >= slots) return false;
   for (int32_t j = 0; j <= last; ++j)
     if (records[j].factor >= slots) return false;
+  if (last > 0) {
+    // The leaf and the level above it in one pass (wide_block_lanes.h).
+    const pf_factor& level = records[last];
+    block_lane_fn<Real>* fused = block_lane_kernel<Real, Forward>(p, level.factor, level.blocks);
+    if (fused != nullptr && level.blocks == level.stride && level.blocks <= block_lane_limit &&
+        level.rest == p) {
+      Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+      if (fused(src, s, level, spec.index_table)) {
+        const stage_kernels<Real>& stages = complex_set<Real, Forward>.stages;
+        for (int32_t j = last - 1; j >= 1; --j)
+          stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks,
+                                          records[j].twiddles);
+        stages.stage[records[0].factor](s, dst, records[0].rest, 1, records[0].twiddles);
+        return true;
+      }
+    }
+  }
   if (padded_leaf<Real>(p)) {
     // N / p rows of whole_rows(p) elements within the frame's bytes,
     // without the division (its latency showed at these lengths).
