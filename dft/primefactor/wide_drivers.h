@@ -30,6 +30,7 @@
 #include "dft/primefactor/wide_block_lanes.h"
 #include "dft/primefactor/wide_depth_first.h"
 #include "dft/primefactor/wide_leaf.h"
+#include "dft/primefactor/wide_one_level.h"
 #include "dft/primefactor/wide_reference.h"
 #include "dft/primefactor/wide_stage.h"
 #include "dft/primefactor/wide_tables.h"
@@ -216,7 +217,14 @@ template <class Real, bool Forward>
   if (p >= slots) return false;
   for (int32_t j = 0; j <= last; ++j)
     if (records[j].factor >= slots) return false;
-  if (last > 0) {
+  if (last == 0) {
+    // Short one-level transforms in registers (wide_one_level.h).
+    one_level_fn<Real>* whole = one_level_kernel<Real, Forward>(p, records[0].factor);
+    if (whole != nullptr && records[0].stride == 1 && records[0].rest == p) {
+      whole(src, dst, records[0].twiddles);
+      return true;
+    }
+  } else {
     // The leaf and the level above it in one pass (wide_block_lanes.h).
     const pf_factor& level = records[last];
     block_lane_fn<Real>* fused = block_lane_kernel<Real, Forward>(p, level.factor, level.blocks);

@@ -1,0 +1,92 @@
+// Transforms of one level (N = C x M: a leaf of radix M under one stage of
+// radix C, r = M) in the 512-bit builds, short enough to stay in
+// registers from the first load to the last store: 30 (the real 60's
+// half), 60 = 10 6 and 80 = 5 16.
+//
+// The leaf's lanes run across its C butterflies (element k of butterfly t
+// at t + k C, one contiguous run), the stage's across its M columns: the
+// leaf's outputs are transposed in L x L blocks of registers into the
+// stage's inputs, where apart they went through rows in memory (padded to
+// whole vectors where M is not) and came back in loads that could not
+// start before the last leaf group's stores. Each lane runs the leaf's and
+// the stage's butterflies and the stage's products on the same values
+// with the same twiddles: the outputs keep their bits. Inputs are all read
+// before the first store, so the transform may run in place.
+#ifndef NXR_DFT_PRIMEFACTOR_WIDE_ONE_LEVEL_H
+#define NXR_DFT_PRIMEFACTOR_WIDE_ONE_LEVEL_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/wide_leaf.h"
+#include "dft/primefactor/wide_stage.h"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace wide {
+
+template <class Real, int32_t M, int32_t C, bool Forward>
+void one_level_in_registers(const Real* src, Real* dst, const void* twiddles) {
+  using ops = wide_stage::vector_of<Real>;
+  using V = typename ops::type;
+  constexpr int32_t L = wide_stage::lanes<Real>;
+  constexpr int32_t leaf_groups = (C + L - 1) / L;   // of butterflies t
+  constexpr int32_t stage_groups = (M + L - 1) / L;  // of columns x
+  const auto* table = static_cast<const Real*>(twiddles);
+  // z[t][h]: input t of the stage for columns h L .. h L + L - 1.
+  V z[C][stage_groups];
+#pragma GCC unroll 16
+  for (int32_t g = 0; g < leaf_groups; ++g) {
+    constexpr int32_t full = L;
+    const int32_t n = C - g * L < full ? C - g * L : full;
+    const auto mask = wide_stage::lane_mask<Real>(n);
+    V x[M], y[M];
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < M; ++k) x[k] = ops::load(src + 2 * (g * L + int64_t{k} * C), mask);
+    wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, V v) { y[l] = v; });
+#pragma GCC unroll 4
+    for (int32_t h = 0; h < stage_groups; ++h) {
+      V t[L];
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < L; ++i)
+        t[i] = h * L + i < M ? y[h * L + i] : simd::splat<V>(Real{0});
+      wide_stage::transpose_lanes(t);
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < L; ++i)
+        if (g * L + i < C) z[g * L + i][h] = t[i];
+    }
+  }
+#pragma GCC unroll 4
+  for (int32_t h = 0; h < stage_groups; ++h) {
+    const auto mask = wide_stage::lane_mask<Real>(M - h * L < L ? M - h * L : L);
+    const Real* group = table + 2 * int64_t{L} * (C - 1) * h;
+    V w[C];
+    w[0] = z[0][h];
+#pragma GCC unroll 16
+    for (int32_t j = 1; j < C; ++j) {
+      const V t = simd::load<V>(group + 2 * L * (j - 1));
+      w[j] = Forward ? simd::cmul(z[j][h], t) : simd::cmul_conj(z[j][h], t);
+    }
+    wide_stage::butterfly<Real, C, Forward, true>(
+        w, [&](int32_t l, V v) { ops::store(dst + 2 * (h * L + int64_t{l} * M), v, mask); });
+  }
+}
+
+template <class Real>
+using one_level_fn = void(const Real* src, Real* dst, const void* twiddles);
+
+// The (leaf radix, stage radix) pairs this serves.
+template <class Real, bool Forward>
+constexpr one_level_fn<Real>* one_level_kernel(int32_t m, int32_t c) {
+  if (m == 6 && c == 5) return one_level_in_registers<Real, 6, 5, Forward>;
+  if (m == 6 && c == 10) return one_level_in_registers<Real, 6, 10, Forward>;
+  if (m == 16 && c == 5) return one_level_in_registers<Real, 16, 5, Forward>;
+  return nullptr;
+}
+
+}  // namespace wide
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#endif
