@@ -1,7 +1,8 @@
 // Transforms of one level (N = C x M: a leaf of radix M under one stage of
 // radix C, r = M) in the 512-bit builds, short enough to stay in
-// registers from the first load to the last store: 30 (the real 60's
-// half), 60 = 10 6 and 80 = 5 16.
+// registers from the first load to the last store: the preset plans of
+// one level up to 240 points (24 = 3 8 ... 240 = 15 16), which are also
+// the halves of the even real lengths up to 480.
 //
 // The leaf's lanes run across its C butterflies (element k of butterfly t
 // at t + k C, one contiguous run), the stage's across its M columns: the
@@ -76,12 +77,49 @@ void one_level_in_registers(const Real* src, Real* dst, const void* twiddles) {
 template <class Real>
 using one_level_fn = void(const Real* src, Real* dst, const void* twiddles);
 
-// The (leaf radix, stage radix) pairs this serves.
+// The (leaf radix, stage radix) pairs of the one-level preset plans. At
+// the largest (16 x 15, 60 vectors of leaf outputs) the compiler spills,
+// and the pass still ran about a tenth faster than leaf and stage apart.
 template <class Real, bool Forward>
 constexpr one_level_fn<Real>* one_level_kernel(int32_t m, int32_t c) {
+  if (m == 8 && c == 3) return one_level_in_registers<Real, 8, 3, Forward>;
+  if (m == 9 && c == 3) return one_level_in_registers<Real, 9, 3, Forward>;
+  if (m == 7 && c == 4) return one_level_in_registers<Real, 7, 4, Forward>;
   if (m == 6 && c == 5) return one_level_in_registers<Real, 6, 5, Forward>;
+  if (m == 6 && c == 6) return one_level_in_registers<Real, 6, 6, Forward>;
+  if (m == 8 && c == 5) return one_level_in_registers<Real, 8, 5, Forward>;
+  if (m == 6 && c == 7) return one_level_in_registers<Real, 6, 7, Forward>;
+  if (m == 8 && c == 6) return one_level_in_registers<Real, 8, 6, Forward>;
+  if (m == 5 && c == 10) return one_level_in_registers<Real, 5, 10, Forward>;
+  if (m == 6 && c == 9) return one_level_in_registers<Real, 6, 9, Forward>;
+  if (m == 8 && c == 7) return one_level_in_registers<Real, 8, 7, Forward>;
   if (m == 6 && c == 10) return one_level_in_registers<Real, 6, 10, Forward>;
+  if (m == 9 && c == 7) return one_level_in_registers<Real, 9, 7, Forward>;
+  if (m == 11 && c == 6) return one_level_in_registers<Real, 11, 6, Forward>;
+  if (m == 7 && c == 10) return one_level_in_registers<Real, 7, 10, Forward>;
+  if (m == 8 && c == 9) return one_level_in_registers<Real, 8, 9, Forward>;
   if (m == 16 && c == 5) return one_level_in_registers<Real, 16, 5, Forward>;
+  if (m == 6 && c == 14) return one_level_in_registers<Real, 6, 14, Forward>;
+  if (m == 8 && c == 11) return one_level_in_registers<Real, 8, 11, Forward>;
+  if (m == 9 && c == 10) return one_level_in_registers<Real, 9, 10, Forward>;
+  if (m == 16 && c == 6) return one_level_in_registers<Real, 16, 6, Forward>;
+  if (m == 14 && c == 7) return one_level_in_registers<Real, 14, 7, Forward>;
+  if (m == 7 && c == 15) return one_level_in_registers<Real, 7, 15, Forward>;
+  if (m == 12 && c == 9) return one_level_in_registers<Real, 12, 9, Forward>;
+  if (m == 16 && c == 7) return one_level_in_registers<Real, 16, 7, Forward>;
+  if (m == 8 && c == 15) return one_level_in_registers<Real, 8, 15, Forward>;
+  if (m == 9 && c == 14) return one_level_in_registers<Real, 9, 14, Forward>;
+  if (m == 14 && c == 10) return one_level_in_registers<Real, 14, 10, Forward>;
+  if (m == 16 && c == 9) return one_level_in_registers<Real, 16, 9, Forward>;
+  if (m == 16 && c == 10) return one_level_in_registers<Real, 16, 10, Forward>;
+  if (m == 12 && c == 14) return one_level_in_registers<Real, 12, 14, Forward>;
+  if (m == 16 && c == 11) return one_level_in_registers<Real, 16, 11, Forward>;
+  if (m == 12 && c == 15) return one_level_in_registers<Real, 12, 15, Forward>;
+  if (m == 16 && c == 12) return one_level_in_registers<Real, 16, 12, Forward>;
+  if (m == 16 && c == 13) return one_level_in_registers<Real, 16, 13, Forward>;
+  if (m == 14 && c == 15) return one_level_in_registers<Real, 14, 15, Forward>;
+  if (m == 16 && c == 14) return one_level_in_registers<Real, 16, 14, Forward>;
+  if (m == 16 && c == 15) return one_level_in_registers<Real, 16, 15, Forward>;
   return nullptr;
 }
 
