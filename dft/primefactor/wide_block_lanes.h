@@ -1,7 +1,7 @@
 // The leaf and the stage above it in one pass, for the 512-bit builds'
 // breadth-first transforms whose leaf level has as many blocks as its
-// stride (the index table then a permutation): 100 = 4 5 5 in double
-// precision, 144 = 6 3 8 in single.
+// stride (the index table then a permutation), and the short ones of two
+// levels whole in registers (two_levels_in_registers).
 //
 // Leaf butterfly t of the block whose entry is o reads element k at
 // o + t S + k S C (S the stride and block count, C the level's radix), so
@@ -36,6 +36,41 @@ namespace wide {
 // most two lane groups in double precision.
 inline constexpr int32_t block_lane_limit = 8;
 
+// The leaf and level pass for the lanes of blocks o .. o + active - 1:
+// out[l][c] holds, in the lane of the block whose entry is o + lane, the
+// stage's output l of column c, the element c + l M of that block.
+template <class Real, int32_t M, int32_t C, bool Forward, class V>
+[[gnu::always_inline]] inline void leaf_and_level(const Real* src, int64_t o, int64_t stride,
+                                                  const Real* table,
+                                                  typename wide_stage::vector_of<Real>::mask mask,
+                                                  V (&out)[C][M]) {
+  constexpr int32_t L = wide_stage::lanes<Real>;
+  const int64_t step = stride * C;
+  V y[C][M];
+#pragma GCC unroll 16
+  for (int32_t t = 0; t < C; ++t) {
+    V x[M];
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < M; ++k)
+      x[k] = wide_stage::vector_of<Real>::load(src + 2 * (o + t * stride + k * step), mask);
+    wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, V v) { y[t][l] = v; });
+  }
+#pragma GCC unroll 16
+  for (int32_t c = 0; c < M; ++c) {
+    V z[C];
+    z[0] = y[0][c];
+#pragma GCC unroll 16
+    for (int32_t j = 1; j < C; ++j) {
+      const V t = broadcast_complex(table + 2 * (L * (C - 1) * (c / L) + L * (j - 1) + c % L));
+      const V re_dup = simd::dup_real(t);
+      const V im_signed = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
+      z[j] = Forward ? simd::cmul_twiddle(y[j][c], re_dup, im_signed)
+                     : simd::cmul_twiddle_conj(y[j][c], re_dup, im_signed);
+    }
+    wide_stage::butterfly<Real, C, Forward, true>(z, [&](int32_t l, V v) { out[l][c] = v; });
+  }
+}
+
 // The leaf of radix M under level `level` (radix C, r = M) fused with that
 // level's stage, lanes across the level's blocks. False, with nothing
 // written, unless the index table is a permutation of the blocks.
@@ -56,35 +91,12 @@ bool block_lane_leaf_stage(const Real* src, Real* dst, const pf_factor& level,
     block_of[entry] = b;
   }
   if (seen != (1u << blocks) - 1) return false;
-  const int64_t stride = level.stride, step = stride * C;
   const auto* table = static_cast<const Real*>(level.twiddles);
   for (int64_t o = 0; o < blocks; o += L) {
     const int64_t active = blocks - o < L ? blocks - o : L;
-    const auto mask = wide_stage::lane_mask<Real>(active);
-    V y[C][M];
-#pragma GCC unroll 16
-    for (int32_t t = 0; t < C; ++t) {
-      V x[M];
-#pragma GCC unroll 16
-      for (int32_t k = 0; k < M; ++k)
-        x[k] = wide_stage::vector_of<Real>::load(src + 2 * (o + t * stride + k * step), mask);
-      wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, V v) { y[t][l] = v; });
-    }
     V out[C][M];
-#pragma GCC unroll 16
-    for (int32_t c = 0; c < M; ++c) {
-      V z[C];
-      z[0] = y[0][c];
-#pragma GCC unroll 16
-      for (int32_t j = 1; j < C; ++j) {
-        const V t = broadcast_complex(table + 2 * (L * (C - 1) * (c / L) + L * (j - 1) + c % L));
-        const V re_dup = simd::dup_real(t);
-        const V im_signed = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
-        z[j] = Forward ? simd::cmul_twiddle(y[j][c], re_dup, im_signed)
-                       : simd::cmul_twiddle_conj(y[j][c], re_dup, im_signed);
-      }
-      wide_stage::butterfly<Real, C, Forward, true>(z, [&](int32_t l, V v) { out[l][c] = v; });
-    }
+    leaf_and_level<Real, M, C, Forward>(src, o, level.stride, table,
+                                        wide_stage::lane_mask<Real>(active), out);
 #pragma GCC unroll 16
     for (int32_t l = 0; l < C; ++l)
       wide_stage::store_rows<Real, M, M>(out[l], active, [&](int32_t g) {
@@ -92,6 +104,81 @@ bool block_lane_leaf_stage(const Real* src, Real* dst, const pf_factor& level,
       });
   }
   return true;
+}
+
+// A whole transform of two levels above the leaf (N = A C M, the top
+// level's A blocks one lane group) in registers: the leaf and level pass,
+// then the top stage on its outputs, whose lanes already run across the
+// top stage's inputs (block j is input j when the index table is the
+// identity, as the plan builder makes it under one level): L x L
+// transposes of the outputs, in the order of their elements, give the top
+// stage's input vectors, which apart came back from rows in memory. Each
+// lane runs the top stage's products and butterfly on the same values with
+// the same twiddles: the outputs keep their bits. Every input is read
+// before the first store, so the transform may run in place. False, with
+// nothing written, for any other index table.
+template <class Real, int32_t A, int32_t C, int32_t M, bool Forward>
+bool two_levels_in_registers(const Real* src, Real* dst, const pf_factor* records,
+                             const int32_t* idx) {
+  using ops = wide_stage::vector_of<Real>;
+  using V = typename ops::type;
+  constexpr int32_t L = wide_stage::lanes<Real>;
+  static_assert(A <= L, "the top level's blocks are one lane group");
+  for (int32_t b = 0; b < A; ++b)
+    if (idx[b] != b) return false;
+  V out[C][M];
+  leaf_and_level<Real, M, C, Forward>(src, 0, A, static_cast<const Real*>(records[1].twiddles),
+                                      wide_stage::lane_mask<Real>(A), out);
+  constexpr int32_t X = C * M;  // the top stage's r
+  const auto* table = static_cast<const Real*>(records[0].twiddles);
+#pragma GCC unroll 16
+  for (int32_t g = 0; g < (X + L - 1) / L; ++g) {
+    V t[L];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < L; ++i) {
+      const int32_t x = g * L + i;
+      t[i] = x < X ? out[x / M][x % M] : simd::splat<V>(Real{0});
+    }
+    wide_stage::transpose_lanes(t);
+    const auto mask = wide_stage::lane_mask<Real>(X - g * L < L ? X - g * L : L);
+    const Real* group = table + 2 * int64_t{L} * (A - 1) * g;
+    V w[A];
+    w[0] = t[0];
+#pragma GCC unroll 8
+    for (int32_t j = 1; j < A; ++j) {
+      const V twiddle = simd::load<V>(group + 2 * L * (j - 1));
+      w[j] = Forward ? simd::cmul(t[j], twiddle) : simd::cmul_conj(t[j], twiddle);
+    }
+    wide_stage::butterfly<Real, A, Forward, true>(
+        w, [&](int32_t m, V v) { ops::store(dst + 2 * (g * L + int64_t{m} * X), v, mask); });
+  }
+  return true;
+}
+
+template <class Real>
+using two_level_fn = bool(const Real* src, Real* dst, const pf_factor* records, const int32_t* idx);
+
+// The preset plans of two levels this serves, where the pass measured
+// faster than the leaf, level and top stage apart: 100 = 4 5 5, in double
+// precision 252 = 4 9 7 and 320 = 4 5 16, in single 144 = 6 3 8,
+// 162 = 6 3 9, 250 = 5 10 5, 288 = 6 3 16 and 336 = 7 3 16. Not 216 = 3 9 8,
+// 288 = 3 6 16 in double, nor 320 = 5 4 16, 360 = 5 9 8 and 384 = 6 8 8 in
+// single: their 64 to 96 vectors of leaf outputs spilled, and they ran
+// 10-70 % longer.
+template <class Real, bool Forward>
+constexpr two_level_fn<Real>* two_level_kernel(int32_t a, int32_t c, int32_t m) {
+  if (a == 4 && c == 5 && m == 5) return two_levels_in_registers<Real, 4, 5, 5, Forward>;
+  if constexpr (sizeof(Real) == 8) {
+    if (a == 4 && c == 9 && m == 7) return two_levels_in_registers<Real, 4, 9, 7, Forward>;
+    if (a == 4 && c == 5 && m == 16) return two_levels_in_registers<Real, 4, 5, 16, Forward>;
+  } else {
+    if (a == 6 && c == 3 && m == 8) return two_levels_in_registers<Real, 6, 3, 8, Forward>;
+    if (a == 6 && c == 3 && m == 9) return two_levels_in_registers<Real, 6, 3, 9, Forward>;
+    if (a == 5 && c == 10 && m == 5) return two_levels_in_registers<Real, 5, 10, 5, Forward>;
+    if (a == 6 && c == 3 && m == 16) return two_levels_in_registers<Real, 6, 3, 16, Forward>;
+    if (a == 7 && c == 3 && m == 16) return two_levels_in_registers<Real, 7, 3, 16, Forward>;
+  }
+  return nullptr;
 }
 
 template <class Real>
