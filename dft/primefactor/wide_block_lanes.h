@@ -32,6 +32,11 @@ namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace wide {
 
+// One key a triple or pair of radices (each at most 16, as the drivers
+// check before they look), for switches: the plans that take no kernel
+// here pay a few compares, not a chain of tests.
+constexpr int32_t level_key(int32_t a, int32_t c, int32_t m) { return (a * 32 + c) * 32 + m; }
+
 // Blocks up to this count: one bit each in the permutation check, and at
 // most two lane groups in double precision.
 inline constexpr int32_t block_lane_limit = 8;
@@ -167,18 +172,24 @@ using two_level_fn = bool(const Real* src, Real* dst, const pf_factor* records, 
 // 10-70 % longer.
 template <class Real, bool Forward>
 constexpr two_level_fn<Real>* two_level_kernel(int32_t a, int32_t c, int32_t m) {
-  if (a == 4 && c == 5 && m == 5) return two_levels_in_registers<Real, 4, 5, 5, Forward>;
   if constexpr (sizeof(Real) == 8) {
-    if (a == 4 && c == 9 && m == 7) return two_levels_in_registers<Real, 4, 9, 7, Forward>;
-    if (a == 4 && c == 5 && m == 16) return two_levels_in_registers<Real, 4, 5, 16, Forward>;
+    switch (level_key(a, c, m)) {
+      case level_key(4, 5, 5): return two_levels_in_registers<Real, 4, 5, 5, Forward>;
+      case level_key(4, 9, 7): return two_levels_in_registers<Real, 4, 9, 7, Forward>;
+      case level_key(4, 5, 16): return two_levels_in_registers<Real, 4, 5, 16, Forward>;
+      default: return nullptr;
+    }
   } else {
-    if (a == 6 && c == 3 && m == 8) return two_levels_in_registers<Real, 6, 3, 8, Forward>;
-    if (a == 6 && c == 3 && m == 9) return two_levels_in_registers<Real, 6, 3, 9, Forward>;
-    if (a == 5 && c == 10 && m == 5) return two_levels_in_registers<Real, 5, 10, 5, Forward>;
-    if (a == 6 && c == 3 && m == 16) return two_levels_in_registers<Real, 6, 3, 16, Forward>;
-    if (a == 7 && c == 3 && m == 16) return two_levels_in_registers<Real, 7, 3, 16, Forward>;
+    switch (level_key(a, c, m)) {
+      case level_key(4, 5, 5): return two_levels_in_registers<Real, 4, 5, 5, Forward>;
+      case level_key(6, 3, 8): return two_levels_in_registers<Real, 6, 3, 8, Forward>;
+      case level_key(6, 3, 9): return two_levels_in_registers<Real, 6, 3, 9, Forward>;
+      case level_key(5, 10, 5): return two_levels_in_registers<Real, 5, 10, 5, Forward>;
+      case level_key(6, 3, 16): return two_levels_in_registers<Real, 6, 3, 16, Forward>;
+      case level_key(7, 3, 16): return two_levels_in_registers<Real, 7, 3, 16, Forward>;
+      default: return nullptr;
+    }
   }
-  return nullptr;
 }
 
 template <class Real>
@@ -190,12 +201,20 @@ using block_lane_fn = bool(const Real* src, Real* dst, const pf_factor& level, c
 // the leaf and stage apart). Not 384's leaf of 8 under a radix 8: its 64
 // vectors of leaf outputs spilled, and the pass took a third longer.
 template <class Real, bool Forward>
-constexpr block_lane_fn<Real>* block_lane_kernel(int32_t m, int32_t c, int32_t blocks) {
-  constexpr int32_t L = wide_stage::lanes<Real>;
-  if (2 * blocks <= (blocks + L - 1) / L * L) return nullptr;
-  if (m == 5 && c == 5) return block_lane_leaf_stage<Real, 5, 5, Forward>;
-  if (m == 8 && c == 3) return block_lane_leaf_stage<Real, 8, 3, Forward>;
-  return nullptr;
+constexpr block_lane_fn<Real>* block_lane_kernel(int32_t m, int32_t c) {
+  switch (level_key(0, c, m)) {
+    case level_key(0, 5, 5): return block_lane_leaf_stage<Real, 5, 5, Forward>;
+    case level_key(0, 3, 8): return block_lane_leaf_stage<Real, 8, 3, Forward>;
+    default: return nullptr;
+  }
+}
+
+// Whether `blocks` fill more than half the lanes they take.
+template <class Real>
+constexpr bool fills_lanes(int32_t blocks) {
+  constexpr uint32_t L = wide_stage::lanes<Real>;
+  const auto b = static_cast<uint32_t>(blocks);
+  return 2 * b > (b + L - 1) / L * L;
 }
 
 }  // namespace wide

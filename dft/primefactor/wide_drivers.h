@@ -228,14 +228,16 @@ template <class Real, bool Forward>
     // Short transforms of two levels in registers, otherwise the leaf and
     // the level above it in one pass (wide_block_lanes.h).
     const pf_factor& level = records[last];
-    if (last == 1 && level.blocks == records[0].factor && level.stride == level.blocks &&
-        level.rest == p && records[0].rest == level.factor * p) {
+    if (last == 1) {
       two_level_fn<Real>* whole = two_level_kernel<Real, Forward>(records[0].factor, level.factor, p);
-      if (whole != nullptr && whole(src, dst, records, spec.index_table)) return true;
+      if (whole != nullptr && level.blocks == records[0].factor && level.stride == level.blocks &&
+          level.rest == p && records[0].rest == level.factor * p &&
+          whole(src, dst, records, spec.index_table))
+        return true;
     }
-    block_lane_fn<Real>* fused = block_lane_kernel<Real, Forward>(p, level.factor, level.blocks);
+    block_lane_fn<Real>* fused = block_lane_kernel<Real, Forward>(p, level.factor);
     if (fused != nullptr && level.blocks == level.stride && level.blocks <= block_lane_limit &&
-        level.rest == p) {
+        fills_lanes<Real>(level.blocks) && level.rest == p) {
       Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
       if (fused(src, s, level, spec.index_table)) {
         const stage_kernels<Real>& stages = complex_set<Real, Forward>.stages;

@@ -80,47 +80,53 @@ using one_level_fn = void(const Real* src, Real* dst, const void* twiddles);
 // The (leaf radix, stage radix) pairs of the one-level preset plans. At
 // the largest (16 x 15, 60 vectors of leaf outputs) the compiler spills,
 // and the pass still ran about a tenth faster than leaf and stage apart.
+// One key a pair (each at most 16, as the drivers check before they
+// look), for a switch the compiler makes a table lookup.
+constexpr int32_t radix_pair(int32_t m, int32_t c) { return m * 32 + c; }
+
 template <class Real, bool Forward>
 constexpr one_level_fn<Real>* one_level_kernel(int32_t m, int32_t c) {
-  if (m == 8 && c == 3) return one_level_in_registers<Real, 8, 3, Forward>;
-  if (m == 9 && c == 3) return one_level_in_registers<Real, 9, 3, Forward>;
-  if (m == 7 && c == 4) return one_level_in_registers<Real, 7, 4, Forward>;
-  if (m == 6 && c == 5) return one_level_in_registers<Real, 6, 5, Forward>;
-  if (m == 6 && c == 6) return one_level_in_registers<Real, 6, 6, Forward>;
-  if (m == 8 && c == 5) return one_level_in_registers<Real, 8, 5, Forward>;
-  if (m == 6 && c == 7) return one_level_in_registers<Real, 6, 7, Forward>;
-  if (m == 8 && c == 6) return one_level_in_registers<Real, 8, 6, Forward>;
-  if (m == 5 && c == 10) return one_level_in_registers<Real, 5, 10, Forward>;
-  if (m == 6 && c == 9) return one_level_in_registers<Real, 6, 9, Forward>;
-  if (m == 8 && c == 7) return one_level_in_registers<Real, 8, 7, Forward>;
-  if (m == 6 && c == 10) return one_level_in_registers<Real, 6, 10, Forward>;
-  if (m == 9 && c == 7) return one_level_in_registers<Real, 9, 7, Forward>;
-  if (m == 11 && c == 6) return one_level_in_registers<Real, 11, 6, Forward>;
-  if (m == 7 && c == 10) return one_level_in_registers<Real, 7, 10, Forward>;
-  if (m == 8 && c == 9) return one_level_in_registers<Real, 8, 9, Forward>;
-  if (m == 16 && c == 5) return one_level_in_registers<Real, 16, 5, Forward>;
-  if (m == 6 && c == 14) return one_level_in_registers<Real, 6, 14, Forward>;
-  if (m == 8 && c == 11) return one_level_in_registers<Real, 8, 11, Forward>;
-  if (m == 9 && c == 10) return one_level_in_registers<Real, 9, 10, Forward>;
-  if (m == 16 && c == 6) return one_level_in_registers<Real, 16, 6, Forward>;
-  if (m == 14 && c == 7) return one_level_in_registers<Real, 14, 7, Forward>;
-  if (m == 7 && c == 15) return one_level_in_registers<Real, 7, 15, Forward>;
-  if (m == 12 && c == 9) return one_level_in_registers<Real, 12, 9, Forward>;
-  if (m == 16 && c == 7) return one_level_in_registers<Real, 16, 7, Forward>;
-  if (m == 8 && c == 15) return one_level_in_registers<Real, 8, 15, Forward>;
-  if (m == 9 && c == 14) return one_level_in_registers<Real, 9, 14, Forward>;
-  if (m == 14 && c == 10) return one_level_in_registers<Real, 14, 10, Forward>;
-  if (m == 16 && c == 9) return one_level_in_registers<Real, 16, 9, Forward>;
-  if (m == 16 && c == 10) return one_level_in_registers<Real, 16, 10, Forward>;
-  if (m == 12 && c == 14) return one_level_in_registers<Real, 12, 14, Forward>;
-  if (m == 16 && c == 11) return one_level_in_registers<Real, 16, 11, Forward>;
-  if (m == 12 && c == 15) return one_level_in_registers<Real, 12, 15, Forward>;
-  if (m == 16 && c == 12) return one_level_in_registers<Real, 16, 12, Forward>;
-  if (m == 16 && c == 13) return one_level_in_registers<Real, 16, 13, Forward>;
-  if (m == 14 && c == 15) return one_level_in_registers<Real, 14, 15, Forward>;
-  if (m == 16 && c == 14) return one_level_in_registers<Real, 16, 14, Forward>;
-  if (m == 16 && c == 15) return one_level_in_registers<Real, 16, 15, Forward>;
-  return nullptr;
+  switch (radix_pair(m, c)) {
+    case radix_pair(8, 3): return one_level_in_registers<Real, 8, 3, Forward>;
+    case radix_pair(9, 3): return one_level_in_registers<Real, 9, 3, Forward>;
+    case radix_pair(7, 4): return one_level_in_registers<Real, 7, 4, Forward>;
+    case radix_pair(6, 5): return one_level_in_registers<Real, 6, 5, Forward>;
+    case radix_pair(6, 6): return one_level_in_registers<Real, 6, 6, Forward>;
+    case radix_pair(8, 5): return one_level_in_registers<Real, 8, 5, Forward>;
+    case radix_pair(6, 7): return one_level_in_registers<Real, 6, 7, Forward>;
+    case radix_pair(8, 6): return one_level_in_registers<Real, 8, 6, Forward>;
+    case radix_pair(5, 10): return one_level_in_registers<Real, 5, 10, Forward>;
+    case radix_pair(6, 9): return one_level_in_registers<Real, 6, 9, Forward>;
+    case radix_pair(8, 7): return one_level_in_registers<Real, 8, 7, Forward>;
+    case radix_pair(6, 10): return one_level_in_registers<Real, 6, 10, Forward>;
+    case radix_pair(9, 7): return one_level_in_registers<Real, 9, 7, Forward>;
+    case radix_pair(11, 6): return one_level_in_registers<Real, 11, 6, Forward>;
+    case radix_pair(7, 10): return one_level_in_registers<Real, 7, 10, Forward>;
+    case radix_pair(8, 9): return one_level_in_registers<Real, 8, 9, Forward>;
+    case radix_pair(16, 5): return one_level_in_registers<Real, 16, 5, Forward>;
+    case radix_pair(6, 14): return one_level_in_registers<Real, 6, 14, Forward>;
+    case radix_pair(8, 11): return one_level_in_registers<Real, 8, 11, Forward>;
+    case radix_pair(9, 10): return one_level_in_registers<Real, 9, 10, Forward>;
+    case radix_pair(16, 6): return one_level_in_registers<Real, 16, 6, Forward>;
+    case radix_pair(14, 7): return one_level_in_registers<Real, 14, 7, Forward>;
+    case radix_pair(7, 15): return one_level_in_registers<Real, 7, 15, Forward>;
+    case radix_pair(12, 9): return one_level_in_registers<Real, 12, 9, Forward>;
+    case radix_pair(16, 7): return one_level_in_registers<Real, 16, 7, Forward>;
+    case radix_pair(8, 15): return one_level_in_registers<Real, 8, 15, Forward>;
+    case radix_pair(9, 14): return one_level_in_registers<Real, 9, 14, Forward>;
+    case radix_pair(14, 10): return one_level_in_registers<Real, 14, 10, Forward>;
+    case radix_pair(16, 9): return one_level_in_registers<Real, 16, 9, Forward>;
+    case radix_pair(16, 10): return one_level_in_registers<Real, 16, 10, Forward>;
+    case radix_pair(12, 14): return one_level_in_registers<Real, 12, 14, Forward>;
+    case radix_pair(16, 11): return one_level_in_registers<Real, 16, 11, Forward>;
+    case radix_pair(12, 15): return one_level_in_registers<Real, 12, 15, Forward>;
+    case radix_pair(16, 12): return one_level_in_registers<Real, 16, 12, Forward>;
+    case radix_pair(16, 13): return one_level_in_registers<Real, 16, 13, Forward>;
+    case radix_pair(14, 15): return one_level_in_registers<Real, 14, 15, Forward>;
+    case radix_pair(16, 14): return one_level_in_registers<Real, 16, 14, Forward>;
+    case radix_pair(16, 15): return one_level_in_registers<Real, 16, 15, Forward>;
+    default: return nullptr;
+  }
 }
 
 }  // namespace wide
