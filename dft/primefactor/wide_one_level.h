@@ -38,7 +38,10 @@ void one_level_in_registers(const Real* src, Real* dst, const void* twiddles) {
   // z[t][h]: input t of the stage for columns h L .. h L + L - 1.
   V z[C][stage_groups];
 #pragma GCC unroll 16
-  for (int32_t g = 0; g < leaf_groups; ++g) {
+  // The last, partial group first: its few transposed lanes are all that
+  // is live while a full group's outputs are transposed (at 80 points in
+  // double, 5 = 4 + 1 butterflies, the other order spilled; 7 % faster).
+  for (int32_t g = leaf_groups - 1; g >= 0; --g) {
     constexpr int32_t full = L;
     const int32_t n = C - g * L < full ? C - g * L : full;
     const auto mask = wide_stage::lane_mask<Real>(n);
