@@ -195,10 +195,11 @@ constexpr two_level_fn<Real>* two_level_kernel(int32_t a, int32_t c, int32_t m) 
 template <class Real>
 using block_lane_fn = bool(const Real* src, Real* dst, const pf_factor& level, const int32_t* idx);
 
-// The (leaf radix, level radix) pairs of the preset plans this serves,
-// where the blocks fill more than half the lanes they take (at 100 points
-// in single precision, four blocks in eight lanes measured no faster than
-// the leaf and stage apart). Not 384's leaf of 8 under a radix 8: its 64
+// The (leaf radix, level radix) pairs this serves (200 = 8 5 5 in both
+// precisions), where the blocks fill whole lane groups: with part of a
+// group empty it measured slower than the leaf and stage apart (150 =
+// 6 5 5, 2-8 %), and at 100 points in single precision, four blocks in
+// eight lanes, no faster. Not 384's leaf of 8 under a radix 8: its 64
 // vectors of leaf outputs spilled, and the pass took a third longer.
 template <class Real, bool Forward>
 constexpr block_lane_fn<Real>* block_lane_kernel(int32_t m, int32_t c) {
@@ -209,12 +210,10 @@ constexpr block_lane_fn<Real>* block_lane_kernel(int32_t m, int32_t c) {
   }
 }
 
-// Whether `blocks` fill more than half the lanes they take.
+// Whether `blocks` fill whole lane groups.
 template <class Real>
 constexpr bool fills_lanes(int32_t blocks) {
-  constexpr uint32_t L = wide_stage::lanes<Real>;
-  const auto b = static_cast<uint32_t>(blocks);
-  return 2 * b > (b + L - 1) / L * L;
+  return blocks > 0 && blocks % wide_stage::lanes<Real> == 0;
 }
 
 }  // namespace wide
