@@ -27,8 +27,10 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_split.h"
+#include "dft/primefactor/wide_block_lanes.h"
 #include "dft/primefactor/wide_depth_first.h"
 #include "dft/primefactor/wide_leaf.h"
+#include "dft/primefactor/wide_one_level.h"
 #include "dft/primefactor/wide_reference.h"
 #include "dft/primefactor/wide_stage.h"
 #include "dft/primefactor/wide_tables.h"
@@ -215,6 +217,38 @@ template <class Real, bool Forward>
   if (p >= slots) return false;
   for (int32_t j = 0; j <= last; ++j)
     if (records[j].factor >= slots) return false;
+  if (last == 0) {
+    // Short one-level transforms in registers (wide_one_level.h).
+    one_level_fn<Real>* whole = one_level_kernel<Real, Forward>(p, records[0].factor);
+    if (whole != nullptr && records[0].stride == 1 && records[0].rest == p) {
+      whole(src, dst, records[0].twiddles);
+      return true;
+    }
+  } else {
+    // Short transforms of two levels in registers, otherwise the leaf and
+    // the level above it in one pass (wide_block_lanes.h).
+    const pf_factor& level = records[last];
+    if (last == 1) {
+      two_level_fn<Real>* whole = two_level_kernel<Real, Forward>(records[0].factor, level.factor, p);
+      if (whole != nullptr && level.blocks == records[0].factor && level.stride == level.blocks &&
+          level.rest == p && records[0].rest == level.factor * p &&
+          whole(src, dst, records, spec.index_table))
+        return true;
+    }
+    block_lane_fn<Real>* fused = block_lane_kernel<Real, Forward>(p, level.factor);
+    if (fused != nullptr && level.blocks == level.stride && level.blocks <= block_lane_limit &&
+        fills_lanes<Real>(level.blocks) && level.rest == p) {
+      Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+      if (fused(src, s, level, spec.index_table)) {
+        const stage_kernels<Real>& stages = complex_set<Real, Forward>.stages;
+        for (int32_t j = last - 1; j >= 1; --j)
+          stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks,
+                                          records[j].twiddles);
+        stages.stage[records[0].factor](s, dst, records[0].rest, 1, records[0].twiddles);
+        return true;
+      }
+    }
+  }
   if (padded_leaf<Real>(p)) {
     // N / p rows of whole_rows(p) elements within the frame's bytes,
     // without the division (its latency showed at these lengths).
