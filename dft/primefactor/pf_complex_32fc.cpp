@@ -15,6 +15,7 @@
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_leaf2_level.h"
+#include "dft/primefactor/pf_leaf2_pass_32f.h"
 #include "dft/primefactor/pf_leaf4_pair_32f.h"
 #include "dft/primefactor/pf_leaf_pair_32f.h"
 #include "dft/primefactor/pf_leaf_level.h"
@@ -173,6 +174,12 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
       paired::run_complex_paired(plan, set, pairs, src, dst, work);
     }
   } else {
+#if NXR_BUILD_VECTOR_BITS == 128
+    if (leaf2_pass32::takes(plan)) {
+      leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
+      return;
+    }
+#endif
     if (run_one_group32(plan, set, src, dst, work)) return;
     run_complex(plan, set, src, dst, work);
   }
