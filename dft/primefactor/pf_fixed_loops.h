@@ -745,11 +745,9 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   // lanes: each duplicate loads its butterfly before any lane stores and
   // stores the same values to the same slots, so no single-lane copy of the
   // butterfly is needed for them.
-#if NXR_BUILD_VECTOR_BITS == 256 || NXR_BUILD_VECTOR_BITS == 128
+#if NXR_BUILD_VECTOR_BITS == 256
   // (The group ending at the last two must not reach back past the
-  // untwiddled butterfly 0 of an odd rest.) At 128 bits the two would run
-  // as two groups of four equal lanes, three times the work (complex 30,
-  // real 60 and 100).
+  // untwiddled butterfly 0 of an odd rest.)
   if (count == 1 && r - tail == 2 && tail - 2 >= start) {
     if (start) across_group<S, P, Inverse, false>(src, dst, tw, r, {0, 0, 0, 0}, 0);
     interleaved_group<S, P, Inverse, true, simd::f32x4, true>(src, dst, tw, r, tail - 2);

@@ -100,17 +100,7 @@ void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int3
   }
 }
 
-// Whether the plan is one group over a leaf of 2 whose level is 3 or 5
-// (inline: every other plan pays only this test).
-inline bool takes(const dft_spec<float>& spec) {
-  const int32_t last = spec.last_factor_index;
-  if (last < 1) return false;
-  const pf_factor* records = spec.factors;
-  const int32_t p = records[last].factor;
-  return records[last + 1].factor == 2 && records[1].blocks > 1 && (p == 3 || p == 5);
-}
-
-// Such a plan: the fused pass, then the other levels and the outermost
+// A plan of one group over a leaf of 2 whose level is 3 or 5: the fused pass, then the other levels and the outermost
 // stage as the staging runs them.
 template <bool Inverse>
 [[gnu::noinline]] void run(const dft_spec<float>& spec, const complex_kernels<float>& set,
