@@ -15,6 +15,7 @@
 #include "dft/primefactor/pf_complex.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_leaf2_level.h"
+#include "dft/primefactor/pf_leaf2_pass_32f.h"
 #include "dft/primefactor/pf_leaf4_pair_32f.h"
 #include "dft/primefactor/pf_leaf_pair_32f.h"
 #include "dft/primefactor/pf_leaf_level.h"
@@ -120,7 +121,9 @@ constexpr paired::pair_kernels<float> with_leaf_copies32() {
 // a fixed kernel (the short lengths of the 128-bit builds: 60, 80, 100,
 // 144, 240, 384): the leaf, the levels and the outermost stage called
 // straight, as the general staging calls them, without its walk (about a
-// hundred instructions a call, a tenth of a short transform).
+// hundred instructions a call, a tenth of a short transform). A leaf of 2
+// under radix 3 or 5 runs with its level in one pass (pf_leaf2_pass_32f.h).
+template <bool Inverse>
 [[gnu::always_inline]] inline bool run_one_group32(const dft_spec<float>& plan,
                                                    const kernels32& set, const float* src,
                                                    float* dst, uint8_t* work) {
@@ -139,6 +142,12 @@ constexpr paired::pair_kernels<float> with_leaf_copies32() {
     levels[j - 1] = radix < slots ? set.stages.stage[radix] : nullptr;
     if (levels[j - 1] == nullptr) return false;
   }
+#if NXR_BUILD_VECTOR_BITS == 128
+  if (p == 2 && last > 0 && (records[last].factor == 3 || records[last].factor == 5)) {
+    leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
+    return true;
+  }
+#endif
   float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
   const pf_factor& leaf_level = records[last];
   leaf(src, leaf_level.stride, s, leaf_level.factor, last == 0 ? 1 : leaf_level.blocks,
@@ -173,7 +182,7 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
       paired::run_complex_paired(plan, set, pairs, src, dst, work);
     }
   } else {
-    if (run_one_group32(plan, set, src, dst, work)) return;
+    if (run_one_group32<Inverse>(plan, set, src, dst, work)) return;
     run_complex(plan, set, src, dst, work);
   }
 }

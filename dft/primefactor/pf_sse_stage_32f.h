@@ -110,17 +110,95 @@ void quad_blocks(const float* src, float* dst, const float* tw, int32_t count) {
   }
 }
 
+// One block of an interleaved rest (the outermost stage, or a level of
+// one block). The shared kernel runs every butterfly left over by its
+// groups of four, four blocks at a time: with one block, a group of four
+// equal lanes each (butterfly 0 of an odd rest untwiddled, the last two).
+// Here a rest r = 4 m + 2 (m >= 1; complex 30, the half lengths of real
+// 60 and 100) ends in one group reaching back over two butterflies done
+// already, storing the last two: m + 1 groups, not m + 2 (the 256-bit
+// builds' ending). A rest r = 4 m + 3 (m >= 1; the half lengths of real
+// 70, 110, 150) takes butterfly 0 into one group with 1 ... 3, its lane
+// keeping its untwiddled values, and ends in a group reaching back over
+// one, storing three: m + 1 groups, not m + 3. The table keeps the pairs
+// (1, 2), (3, 4) ... of each leg behind butterfly 0's slots, so lanes
+// 1 ... 3 of the first group take their twiddles from the first two pairs
+// moved up by one lane. Each lane does the shared kernel's operations on
+// its butterfly. In place, a group reaching back reads results of the
+// group before in the lanes it drops.
+template <int P, bool Inverse, int Kept>
+[[gnu::always_inline]] inline void last_group(const float* src, float* dst, const float* tw,
+                                              ptrdiff_t r, ptrdiff_t j) {
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k)
+    split_stage::load_complex<true>(src + 2 * (j + k * r), 1, re[k], im[k]);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    V c, d;
+    split_stage::interleaved_twiddles<float, P>(tw, r, j, k, c, d);
+    split_stage::twiddle<Inverse>(re[k], im[k], c, d);
+  }
+  split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    float* at = dst + 2 * (j + k * r);
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    if constexpr (Kept == 3) simd::store_high_half(at + 2, (simd::f64x2)low);
+    simd::store(at + 4, high);
+  }
+}
+
 template <int P, bool Inverse>
-void stage(const float* src, float* dst, int32_t rest, int32_t blocks, const void* twiddles) {
-  const auto* tw = static_cast<const float*>(twiddles);
-  if (rest == 2 && blocks >= 0) {
-    rest2_blocks<P, Inverse>(src, dst, tw, blocks == 0 ? 1 : blocks);
+[[gnu::noinline]] void single_block(const float* src, float* dst, const float* tw, ptrdiff_t r) {
+  if (r % 2 == 0) {
+    ptrdiff_t j = 0;
+    for (; j + W < r; j += W)
+      fixed::interleaved_group<float, P, Inverse, true, V>(src, dst, tw, r, j);
+    last_group<P, Inverse, 2>(src, dst, tw, r, r - W);
     return;
   }
+  constexpr ptrdiff_t next = 4 * (P - 1);
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) split_stage::load_complex<true>(src + 2 * k * r, 1, re[k], im[k]);
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) {
+    const float* pair = tw + 2 * (P - 1) + 4 * (k - 1);
+    V c, d;
+    simd::deinterleave(simd::load<V>(pair), simd::load<V>(pair + next), c, d);
+    c = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 1, 0, 0));
+    d = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 1, 0, 0));
+    const V re0 = re[k], im0 = im[k];
+    split_stage::twiddle<Inverse>(re[k], im[k], c, d);
+    re[k] = _mm_move_ss(re[k], re0);
+    im[k] = _mm_move_ss(im[k], im0);
+  }
+  split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) fixed::store_complex(dst + 2 * k * r, re[k], im[k]);
+  last_group<P, Inverse, 3>(src, dst, tw, r, 3);
+  for (ptrdiff_t j = 7; j < r; j += W)
+    fixed::interleaved_group<float, P, Inverse, true, V>(src, dst, tw, r, j);
+}
+
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void stage(const float* src, float* dst, int32_t rest, int32_t blocks,
+                                         const void* twiddles) {
+  const auto* tw = static_cast<const float*>(twiddles);
   // (block count 0 writes interleaved: the shared kernel's run.)
   if (rest > 0 && rest % W == 0 && blocks > 0) {
     if (rest == W) quad_blocks<P, Inverse>(src, dst, tw, blocks);
     else fixed::block_runs<float, P, Inverse>(src, dst, tw, rest, blocks);
+    return;
+  }
+  if (rest == 2 && blocks >= 0) {
+    rest2_blocks<P, Inverse>(src, dst, tw, blocks == 0 ? 1 : blocks);
+    return;
+  }
+  if (rest >= 6 && rest % W >= 2 && (blocks == 0 || blocks == 1)) {
+    single_block<P, Inverse>(src, dst, tw, rest);
     return;
   }
   fixed::stage<float, P, Inverse>(src, dst, rest, blocks, twiddles);

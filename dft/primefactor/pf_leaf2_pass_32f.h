@@ -1,0 +1,132 @@
+// The radix-2 leaf and the radix-3 or radix-5 level above it in one pass,
+// for the float one-group plans of the 128-bit builds (70 = 7 5 | 2, 110,
+// 130, and the half lengths of real 100, 140 ...), as pf_leaf2_pass_64f.h
+// does for double.
+//
+// Over a leaf of 2 that level has a rest of 2, which its stage kernel runs
+// two blocks a vector (pf_sse_stage_32f.h): leg t of blocks b and b + 1
+// is (re y0, re y1 | re y0', re y1') and the like for the imaginary
+// parts, y0 and y1 the results of leaf transform t of each block. Here the
+// two blocks' input points of transform t are loaded as whole complex
+// values into one vector each, their sum and difference are the leaf's
+// results, and two shuffle pairs put them into that order: the leaf's
+// runs never go to the stage buffer and back. Each lane does the leaf's
+// and the stage's operations in their order (sums x0 + x1, differences
+// x0 - x1, the twiddle products, the same generated butterfly), so the
+// bits are those of the two passes. A lone last block fills both halves,
+// as in the stage kernel.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF2_PASS_32F_H
+#define NXR_DFT_PRIMEFACTOR_PF_LEAF2_PASS_32F_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_staging.h"
+#include "dft/primefactor/split_stage.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace leaf2_pass32 {
+
+#if NXR_BUILD_VECTOR_BITS == 128
+using std::ptrdiff_t;
+using V = simd::f32x4;
+using D = simd::f64x2;
+
+// Blocks `first` and `second` (equal for a lone last block): leg t is the
+// 2-point transform of the inputs at x + t step and x + t step + half of
+// each block (in reals); the legs go to dst + 4 t, the second block's
+// `apart` reals further.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void block_pair(const float* first, const float* second,
+                                              ptrdiff_t step, ptrdiff_t half, const V (&c)[P],
+                                              const V (&d)[P], float* dst, ptrdiff_t apart) {
+  V re[P], im[P];
+#pragma GCC unroll 16
+  for (int t = 0; t < P; ++t) {
+    const float* a = first + t * step;
+    const float* b = second + t * step;
+    V x[2] = {(V)simd::load_high_half(simd::load_low_half(a), b),
+              (V)simd::load_high_half(simd::load_low_half(a + half), b + half)};
+    V same[2] = {x[0], x[1]};
+    split_stage::butterfly<float, Inverse>(x, same);
+    // x[0] = (y0 | y0'), x[1] = (y1 | y1') as complex values.
+    V low, high;
+    simd::interleave(x[0], x[1], low, high);
+    D r, i;
+    simd::deinterleave((D)low, (D)high, r, i);
+    re[t] = (V)r;
+    im[t] = (V)i;
+  }
+#pragma GCC unroll 16
+  for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
+  split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 16
+  for (int k = 0; k < P; ++k) {
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(dst + 4 * k, low);
+    simd::store(dst + 4 * k + apart, high);
+  }
+}
+
+template <int P, bool Inverse>
+void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int32_t* idx,
+                    const float* tw, float* dst) {
+  const ptrdiff_t step = ptrdiff_t{2} * stride;
+  const ptrdiff_t half = step * P;
+  constexpr ptrdiff_t size = 4 * P;
+  // The level's pair (w(0, k), w(1, k)) of each leg, deinterleaved with
+  // itself, as the stage kernel reads it.
+  V c[P], d[P];
+#pragma GCC unroll 16
+  for (int k = 1; k < P; ++k) {
+    const V pair = simd::load<V>(tw + 4 * (k - 1));
+    simd::deinterleave(pair, pair, c[k], d[k]);
+  }
+  int32_t b = 0;
+  for (; b + 2 <= blocks; b += 2, dst += 2 * size)
+    block_pair<P, Inverse>(src + 2 * ptrdiff_t{idx[b]}, src + 2 * ptrdiff_t{idx[b + 1]}, step,
+                           half, c, d, dst, size);
+  if (b < blocks) {
+    const float* x = src + 2 * ptrdiff_t{idx[b]};
+    block_pair<P, Inverse>(x, x, step, half, c, d, dst, 0);
+  }
+}
+
+// A plan of one group over a leaf of 2 whose level is 3 or 5: the fused pass, then the other levels and the outermost
+// stage as the staging runs them.
+template <bool Inverse>
+[[gnu::noinline]] void run(const dft_spec<float>& spec, const complex_kernels<float>& set,
+                           const float* src, float* dst, uint8_t* work) {
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  const pf_factor& level = records[last];
+  const complex_buffers<float> buffers(spec, src, dst, work);
+  const auto* tw = static_cast<const float*>(level.twiddles);
+  if (level.factor == 3)
+    leaf_and_level<3, Inverse>(src, level.stride, level.blocks, spec.index_table, tw,
+                               buffers.stages);
+  else
+    leaf_and_level<5, Inverse>(src, level.stride, level.blocks, spec.index_table, tw,
+                               buffers.stages);
+  const plan_view plan{records, last, spec.index_table, buffers.scratch};
+  for (int32_t j = last - 1; j >= 1; --j)
+    run_stage(plan, set.stages, j, buffers.stages, records[j].blocks);
+  complex_ends<float>(set, src, dst).outermost(plan, buffers.stages);
+}
+#endif
+
+}  // namespace leaf2_pass32
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
