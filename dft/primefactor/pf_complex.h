@@ -5,6 +5,7 @@
 #define NXR_DFT_PRIMEFACTOR_PF_COMPLEX_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_staging.h"
@@ -99,6 +100,32 @@ void run_complex(const dft_spec<Real>& spec, const complex_kernels<Real>& set, c
   const complex_buffers<Real> buffers(spec, src, dst, work);
   const complex_ends<Real> ends(set, src, dst);
   staging<Real, complex_ends<Real>>(spec, set.stages, ends, buffers.scratch).run(buffers.stages);
+}
+
+// A plan whose leaf and lowest level (radix 3 or 5) run as one pass:
+// fused(radix, src, stride, blocks, index table, twiddles, stage buffer),
+// radix an integral constant, then the other levels and the outermost
+// stage as run_complex runs them.
+template <class Real, class Fused>
+[[gnu::always_inline]] inline void run_fused_leaf_level(const dft_spec<Real>& spec,
+                                                        const complex_kernels<Real>& set,
+                                                        const Real* src, Real* dst, uint8_t* work,
+                                                        Fused fused) {
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  const pf_factor& level = records[last];
+  const complex_buffers<Real> buffers(spec, src, dst, work);
+  const auto* tw = static_cast<const Real*>(level.twiddles);
+  if (level.factor == 3)
+    fused(std::integral_constant<int, 3>{}, src, level.stride, level.blocks, spec.index_table, tw,
+          buffers.stages);
+  else
+    fused(std::integral_constant<int, 5>{}, src, level.stride, level.blocks, spec.index_table, tw,
+          buffers.stages);
+  const plan_view plan{records, last, spec.index_table, buffers.scratch};
+  for (int32_t j = last - 1; j >= 1; --j)
+    run_stage(plan, set.stages, j, buffers.stages, records[j].blocks);
+  complex_ends<Real>(set, src, dst).outermost(plan, buffers.stages);
 }
 
 }  // namespace prime_factor

@@ -105,21 +105,9 @@ void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int3
 template <bool Inverse>
 [[gnu::noinline]] void run(const dft_spec<float>& spec, const complex_kernels<float>& set,
                            const float* src, float* dst, uint8_t* work) {
-  const pf_factor* records = spec.factors;
-  const int32_t last = spec.last_factor_index;
-  const pf_factor& level = records[last];
-  const complex_buffers<float> buffers(spec, src, dst, work);
-  const auto* tw = static_cast<const float*>(level.twiddles);
-  if (level.factor == 3)
-    leaf_and_level<3, Inverse>(src, level.stride, level.blocks, spec.index_table, tw,
-                               buffers.stages);
-  else
-    leaf_and_level<5, Inverse>(src, level.stride, level.blocks, spec.index_table, tw,
-                               buffers.stages);
-  const plan_view plan{records, last, spec.index_table, buffers.scratch};
-  for (int32_t j = last - 1; j >= 1; --j)
-    run_stage(plan, set.stages, j, buffers.stages, records[j].blocks);
-  complex_ends<float>(set, src, dst).outermost(plan, buffers.stages);
+  run_fused_leaf_level(spec, set, src, dst, work, [](auto radix, auto... pass) {
+    leaf_and_level<decltype(radix)::value, Inverse>(pass...);
+  });
 }
 #endif
 

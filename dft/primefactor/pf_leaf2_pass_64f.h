@@ -83,21 +83,9 @@ inline bool takes(const dft_spec<double>& spec) {
 template <bool Inverse>
 [[gnu::noinline]] void run(const dft_spec<double>& spec, const complex_kernels<double>& set,
                            const double* src, double* dst, uint8_t* work) {
-  const pf_factor* records = spec.factors;
-  const int32_t last = spec.last_factor_index;
-  const pf_factor& level = records[last];
-  const complex_buffers<double> buffers(spec, src, dst, work);
-  const auto* tw = static_cast<const double*>(level.twiddles);
-  if (level.factor == 3)
-    leaf_and_level<3, Inverse>(src, level.stride, level.blocks, spec.index_table, tw,
-                               buffers.stages);
-  else
-    leaf_and_level<5, Inverse>(src, level.stride, level.blocks, spec.index_table, tw,
-                               buffers.stages);
-  const plan_view plan{records, last, spec.index_table, buffers.scratch};
-  for (int32_t j = last - 1; j >= 1; --j)
-    run_stage(plan, set.stages, j, buffers.stages, records[j].blocks);
-  complex_ends<double>(set, src, dst).outermost(plan, buffers.stages);
+  run_fused_leaf_level(spec, set, src, dst, work, [](auto radix, auto... pass) {
+    leaf_and_level<decltype(radix)::value, Inverse>(pass...);
+  });
 }
 
 }  // namespace leaf2_pass
