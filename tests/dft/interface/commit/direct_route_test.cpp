@@ -217,11 +217,13 @@ struct CoreCase {
   long length;
 };
 
+// Scratch in the entry's frame (double 128, single 1024) and from the pool
+// (double 1024, single 2048); the 512-bit core reads no work at double 128.
 const CoreCase core_cases[] = {
     {"double_128", DFTI_VAL_DOUBLE, 128},
-    {"double_4096", DFTI_VAL_DOUBLE, 4096},
-    {"single_256", DFTI_VAL_SINGLE, 256},
-    {"single_4096", DFTI_VAL_SINGLE, 4096},
+    {"double_1024", DFTI_VAL_DOUBLE, 1024},
+    {"single_1024", DFTI_VAL_SINGLE, 1024},
+    {"single_2048", DFTI_VAL_SINGLE, 2048},
 };
 
 class BoundCore : public ::testing::TestWithParam<CoreCase> {};
