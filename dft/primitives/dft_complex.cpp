@@ -176,8 +176,8 @@ bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
     return bound_small<Real, Forward>;
   }
   // In the SSE builds the entries skipped cost about 50 instructions a
-  // call, 3 to 4 % of a 64-point transform; in the 512-bit builds about 85
-  // (double 128 points 1,384 -> 1,300).
+  // call, 3 to 4 % of a 64-point transform; in the 512-bit builds too
+  // (double 128 points 837 -> 780), a tenth of a 64-point one.
   if (spec->power_of_two) {
     const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
     const bool in_core = child->order > fft_routing<Real>::complex_kernel_max &&
