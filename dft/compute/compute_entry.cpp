@@ -433,8 +433,7 @@ template <family F, bool Forward, bool InPlace>
           }
         }
         if (scratch_size > 0 &&
-            !(d->bound_work_when_shared && input != output &&
-              (reinterpret_cast<uintptr_t>(output) & 31) == 0))
+            !(d->bound_work_when_shared && !bound_transform::core_reads_work(input, output)))
           return bound_with_scratch(d, run, input, output);
         return descriptor_status(run(d->bound_record, input, output, nullptr));
       }

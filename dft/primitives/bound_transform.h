@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/build_traits.h"
 
 namespace NXR_BUILD_NS::bound_transform {
 
@@ -20,10 +21,20 @@ typedef int (*complex_fn)(const void* record, const void* src, void* dst, uint8_
 struct complex_binding {
   complex_fn run;  // null: the handle is no ordered interleaved transform of this precision
   const void* record;
-  // run reads its work only in place or for a destination not 32-byte
-  // aligned: other calls may pass null work.
+  // run reads its work only where core_reads_work says so: other calls
+  // may pass null work.
   bool work_when_shared = false;
 };
+
+// Whether the in-cache core of this build needs a work area for a call
+// from src into dst, or works in the destination. The 512-bit core works
+// in a 64-byte aligned destination, in place too; the others in a 32-byte
+// aligned one apart from the source.
+inline bool core_reads_work(const void* src, const void* dst) {
+  const auto address = reinterpret_cast<uintptr_t>(dst);
+  if constexpr (build::vector_bits == 512) return (address & 63) != 0;
+  return src == dst || (address & 31) != 0;
+}
 
 // The ordered interleaved complex transform of one direction (Real float or
 // double) of the transform object behind handle.

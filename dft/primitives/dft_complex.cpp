@@ -131,7 +131,6 @@ int bound_large(const void* record, const void* src, void* dst, uint8_t* work) {
                                           static_cast<Real*>(dst), work);
 }
 
-#if NXR_BUILD_VECTOR_BITS != 512
 // An unscaled power of two of the in-cache core's orders: the FFT spec's
 // route for its order, taken here with the same work area, so the call
 // reaches the core without the two specs' entries between. A call without
@@ -142,10 +141,7 @@ int bound_in_cache(const void* record, const void* src, void* dst, uint8_t* work
   const dft_spec<Real>* spec = bound_record<Real>(record);
   const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
   uint8_t* area = nullptr;
-  // The core works in the destination when that is apart from the source
-  // and 32-byte aligned; only other calls need the work area.
-  const bool shared = src == dst || (reinterpret_cast<uintptr_t>(dst) & 31) != 0;
-  if (child->work_bytes > 0 && shared) {
+  if (child->work_bytes > 0 && bound_transform::core_reads_work(src, dst)) {
     if (spec->work_bytes <= 0 || work == nullptr)
       return bound_large<Real, Forward>(record, src, dst, work);
     area = align_64(work);
@@ -167,7 +163,6 @@ int bound_fft_kernel(const void* record, const void* src, void* dst, uint8_t*) {
       static_cast<const Real*>(src), static_cast<Real*>(dst));
   return kvq_ok;
 }
-#endif
 
 template <class Real, bool Forward>
 bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
@@ -180,9 +175,9 @@ bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
     }
     return bound_small<Real, Forward>;
   }
-#if NXR_BUILD_VECTOR_BITS != 512
-  // The 128- and 256-bit builds: in the SSE builds the entries skipped
-  // cost about 50 instructions a call, 3 to 4 % of a 64-point transform.
+  // In the SSE builds the entries skipped cost about 50 instructions a
+  // call, 3 to 4 % of a 64-point transform; in the 512-bit builds too
+  // (double 128 points 837 -> 780), a tenth of a 64-point one.
   if (spec->power_of_two) {
     const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
     const bool in_core = child->order > fft_routing<Real>::complex_kernel_max &&
@@ -192,7 +187,6 @@ bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
     if (child->order <= fft_routing<Real>::complex_kernel_max && unscaled)
       return bound_fft_kernel<Real, Forward>;
   }
-#endif
   if constexpr (dft_engine<Real>::bound.prime_factor) {
     if (!spec->power_of_two && spec->prime_factor_mode && !spec->out_of_order_large)
       return bound_prime_factor<Real, Forward>;
@@ -282,10 +276,8 @@ complex_binding bind_complex(const void* handle, bool forward) {
     }
   }
   const complex_fn run = forward ? bound_route<Real, true>(spec) : bound_route<Real, false>(spec);
-#if NXR_BUILD_VECTOR_BITS != 512
   if (run == &bound_in_cache<Real, true> || run == &bound_in_cache<Real, false>)
     return {run, spec, true};
-#endif
   return {run, spec};
 }
 

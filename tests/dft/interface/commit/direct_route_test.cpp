@@ -6,7 +6,9 @@
 // into a call it does not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,98 @@ TEST_P(DirectRoutes, EveryChangeBetweenCommitsReachesTheResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, DirectRoutes, ::testing::ValuesIn(route_cases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The bound in-cache core of an unscaled power of two gets scratch only for
+// calls whose destination its core cannot work in (in the 512-bit builds one
+// not 64-byte aligned, in the others one not 32-byte aligned or in place).
+// Each case runs with its arrays at byte shifts 0, 16 and 32 from a 64-byte
+// boundary, made once by moving the pointers (the committed route, or the
+// general entry where the scratch outgrows the entry's frame) and once by
+// an offset (the general entry always).
+struct CoreCase {
+  const char* what;
+  int precision;
+  long length;
+};
+
+// Scratch in the entry's frame (double 128, single 1024) and from the pool
+// (double 1024, single 2048); the 512-bit core reads no work at double 128.
+const CoreCase core_cases[] = {
+    {"double_128", DFTI_VAL_DOUBLE, 128},
+    {"double_1024", DFTI_VAL_DOUBLE, 1024},
+    {"single_1024", DFTI_VAL_SINGLE, 1024},
+    {"single_2048", DFTI_VAL_SINGLE, 2048},
+};
+
+class BoundCore : public ::testing::TestWithParam<CoreCase> {};
+
+void PrintTo(const CoreCase& c, std::ostream* os) { *os << c.what; }
+
+template <class T>
+void run_shifts(const CoreCase& c) {
+  const long n = c.length;
+  const long element = long(sizeof(std::complex<T>));
+  Random random(n);
+  SCOPED_TRACE(random.describe());
+  const std::vector<std::complex<T>> input = random.complexes<T>(std::size_t(n));
+  const std::vector<LongComplex> want[2] = {naive_dft(input, 1, 1.0L), naive_dft(input, -1, 1.0L)};
+  for (const int placement : {DFTI_VAL_NOT_INPLACE, DFTI_VAL_INPLACE}) {
+    const bool in_place = placement == DFTI_VAL_INPLACE;
+    for (const long shift : {0L, 16L, 32L}) {
+      for (const bool by_offset : {false, true}) {
+        if (by_offset && shift == 0) continue;
+        const std::string what = std::string(build_under_test().tag) + " complex_" + c.what +
+                                 (in_place ? "_in" : "_out") + " shift " + std::to_string(shift) +
+                                 (by_offset ? " by offset" : " by pointer");
+        Settings settings;
+        settings.precision = c.precision;
+        settings.lengths = {n};
+        settings.placement = placement;
+        FallbackDescriptor d(settings);
+        const long offset = by_offset ? shift / element : 0;
+        long input_strides[2] = {in_place ? offset : 0, 1};
+        long output_strides[2] = {offset, 1};
+        ASSERT_EQ(DftiSetValue(d.get(), DFTI_CFG_INPUT_STRIDES, input_strides), 0) << what;
+        ASSERT_EQ(DftiSetValue(d.get(), DFTI_CFG_OUTPUT_STRIDES, output_strides), 0) << what;
+        ASSERT_EQ(d.commit(), 0) << what;
+        // Both arrays from a 64-byte boundary, moved by the shift when the
+        // pointers carry it.
+        std::vector<std::complex<T>> first_store(std::size_t(n + 16)), second_store(std::size_t(n + 16));
+        const auto at_boundary = [&](std::vector<std::complex<T>>& store) {
+          const auto address = reinterpret_cast<uintptr_t>(store.data());
+          return reinterpret_cast<std::complex<T>*>(((address + 63) & ~uintptr_t{63}) +
+                                                    (by_offset ? 0 : uintptr_t(shift)));
+        };
+        std::complex<T>* const first = at_boundary(first_store);
+        std::complex<T>* const second = at_boundary(second_store);
+        for (const bool forward : {true, false}) {
+          const std::string name = what + (forward ? " forward" : " backward");
+          std::complex<T>* const source = first + (in_place ? offset : 0);
+          std::copy(input.begin(), input.end(), source);
+          auto* const compute = forward ? DftiComputeForward : DftiComputeBackward;
+          ASSERT_EQ(in_place ? compute(d.get(), first) : compute(d.get(), first, second), 0) << name;
+          const std::complex<T>* const result = in_place ? source : second + offset;
+          expect_within_bound<T>(name, std::vector<std::complex<T>>(result, result + n),
+                                 want[forward ? 1 : 0], std::size_t(n));
+          if (!in_place) {
+            EXPECT_TRUE(std::equal(input.begin(), input.end(), source)) << name << ": input written";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_P(BoundCore, ScratchOnlyWhereTheCoreNeedsIt) {
+  const CoreCase& c = GetParam();
+  if (c.precision == DFTI_VAL_DOUBLE)
+    run_shifts<double>(c);
+  else
+    run_shifts<float>(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, BoundCore, ::testing::ValuesIn(core_cases),
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
