@@ -24,6 +24,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_sse_stage_32f.h"
 #include "dft/primefactor/pf_staging.h"
 #include "dft/primefactor/split_stage.h"
 
@@ -82,14 +83,9 @@ void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int3
   const ptrdiff_t step = ptrdiff_t{2} * stride;
   const ptrdiff_t half = step * P;
   constexpr ptrdiff_t size = 4 * P;
-  // The level's pair (w(0, k), w(1, k)) of each leg, deinterleaved with
-  // itself, as the stage kernel reads it.
+  // The level's twiddles as the stage kernel reads them.
   V c[P], d[P];
-#pragma GCC unroll 16
-  for (int k = 1; k < P; ++k) {
-    const V pair = simd::load<V>(tw + 4 * (k - 1));
-    simd::deinterleave(pair, pair, c[k], d[k]);
-  }
+  sse_stage32::rest2_twiddles(tw, c, d);
   int32_t b = 0;
   for (; b + 2 <= blocks; b += 2, dst += 2 * size)
     block_pair<P, Inverse>(src + 2 * ptrdiff_t{idx[b]}, src + 2 * ptrdiff_t{idx[b + 1]}, step,

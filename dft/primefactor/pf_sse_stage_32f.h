@@ -62,17 +62,23 @@ template <int P, bool Inverse>
   }
 }
 
-template <int P, bool Inverse>
-void rest2_blocks(const float* src, float* dst, const float* tw, int32_t count) {
-  constexpr ptrdiff_t size = 4 * P;
-  // The pair of the table (w(0, k), w(1, k)) of each leg, deinterleaved
-  // with itself: the columns' twiddles in both halves.
-  V c[P], d[P];
+// The twiddles of a rest of 2 for legs 1 .. P-1: the pair of the table
+// (w(0, k), w(1, k)) of each leg, deinterleaved with itself, so both halves
+// hold the columns' twiddles (the fused leaf-2 pass reads them alike).
+template <int P>
+[[gnu::always_inline]] inline void rest2_twiddles(const float* tw, V (&c)[P], V (&d)[P]) {
 #pragma GCC unroll 32
   for (int k = 1; k < P; ++k) {
     const V pair = simd::load<V>(tw + 4 * (k - 1));
     simd::deinterleave(pair, pair, c[k], d[k]);
   }
+}
+
+template <int P, bool Inverse>
+void rest2_blocks(const float* src, float* dst, const float* tw, int32_t count) {
+  constexpr ptrdiff_t size = 4 * P;
+  V c[P], d[P];
+  rest2_twiddles(tw, c, d);
   int32_t b = 0;
   for (; b + 2 <= count; b += 2)
     rest2_pair<P, Inverse>(src + size * b, dst + size * b, c, d, 0, size);
