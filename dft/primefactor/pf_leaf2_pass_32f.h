@@ -65,16 +65,7 @@ template <int P, bool Inverse>
     re[t] = (V)r;
     im[t] = (V)i;
   }
-#pragma GCC unroll 16
-  for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
-  split_stage::butterfly<float, Inverse>(re, im);
-#pragma GCC unroll 16
-  for (int k = 0; k < P; ++k) {
-    V low, high;
-    simd::interleave(re[k], im[k], low, high);
-    simd::store(dst + 4 * k, low);
-    simd::store(dst + 4 * k + apart, high);
-  }
+  sse_stage32::rest2_butterflies<P, Inverse>(re, im, c, d, dst, 0, apart);
 }
 
 template <int P, bool Inverse>

@@ -38,6 +38,26 @@ using std::ptrdiff_t;
 using V = simd::f32x4;
 constexpr int W = 4;
 
+// The butterflies of a rest of 2 on legs held as vectors of the two
+// blocks' parts (re[k], im[k]): the twiddles, the generated butterfly, and
+// each leg stored whole, the first block's at dst + 4 k + first, the
+// second's at dst + 4 k + second. The fused leaf-2 pass ends alike.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void rest2_butterflies(V (&re)[P], V (&im)[P], const V (&c)[P],
+                                                     const V (&d)[P], float* dst, ptrdiff_t first,
+                                                     ptrdiff_t second) {
+#pragma GCC unroll 32
+  for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
+  split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 32
+  for (int k = 0; k < P; ++k) {
+    V low, high;
+    simd::interleave(re[k], im[k], low, high);
+    simd::store(dst + 4 * k + first, low);
+    simd::store(dst + 4 * k + second, high);
+  }
+}
+
 // Both butterflies of two blocks of a rest of 2, `first` and `second`
 // scalars into src and dst (equal for a lone last block: its lanes load
 // before any stores and store the same values twice). Leg k of a block is
@@ -50,16 +70,7 @@ template <int P, bool Inverse>
   for (int k = 0; k < P; ++k)
     simd::deinterleave(simd::load<V>(src + 4 * k + first), simd::load<V>(src + 4 * k + second),
                        re[k], im[k]);
-#pragma GCC unroll 32
-  for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
-  split_stage::butterfly<float, Inverse>(re, im);
-#pragma GCC unroll 32
-  for (int k = 0; k < P; ++k) {
-    V low, high;
-    simd::interleave(re[k], im[k], low, high);
-    simd::store(dst + 4 * k + first, low);
-    simd::store(dst + 4 * k + second, high);
-  }
+  rest2_butterflies<P, Inverse>(re, im, c, d, dst, first, second);
 }
 
 // The twiddles of a rest of 2 for legs 1 .. P-1: the pair of the table
