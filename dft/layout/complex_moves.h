@@ -138,18 +138,6 @@ inline void transpose_fixed(int64_t length, const S* a, int64_t a_pitch, S* b, i
   }
 }
 
-// Takes the fixed-count copy for the block sizes the blocked batches and
-// column passes use (4 or 8 complex doubles, 8 or 16 complex floats);
-// answers whether it did. The general walk's inner loop over so few tiles
-// (one to four a band) and its address arithmetic ran about twice the
-// instructions of the moves in every build, which showed in batches whose
-// grids stay in the cache (64-point columns of 200 transforms 5-9 % faster
-// in avx2). The tiles are the widest the general walk would take for the
-// same grid, so every element goes the same way.
-template <strided_side side, class S>
-inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_t a_pitch, S* b,
-                               int64_t b_pitch);
-
 // Single-precision grids of at most this many bytes take the 256-bit tiles
 // in the 512-bit builds. The 8 x 8 tile of 512-bit vectors needs 24
 // 512-bit shuffles, and a 512-bit shuffle runs as two 256-bit halves on the
@@ -163,6 +151,21 @@ inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_
 // 512-bit tiles throughout.
 inline constexpr int64_t half_tile_grid_bytes = 16384;
 
+// Whether a single-precision grid of rows x columns complex values takes
+// the 512-bit tiles (in the 512-bit builds).
+template <class S>
+inline bool whole_line_tiles(int64_t rows, int64_t columns) {
+  return rows * columns > half_tile_grid_bytes / int64_t(2 * sizeof(S));
+}
+
+// Takes the fixed-count copy for the block sizes the blocked batches and
+// column passes use (4 or 8 complex doubles, 8 or 16 complex floats);
+// answers whether it did. The general walk's inner loop over so few tiles
+// (one to four a band) and its address arithmetic ran about twice the
+// instructions of the moves in every build, which showed in batches whose
+// grids stay in the cache (64-point columns of 200 transforms 5-9 % faster
+// in avx2). The tiles are the widest the general walk would take for the
+// same grid, so every element goes the same way.
 template <strided_side side, class S>
 inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_t a_pitch, S* b,
                                int64_t b_pitch) {
@@ -177,7 +180,7 @@ inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_
     }
   } else {
 #if NXR_BUILD_VECTOR_BITS == 512
-    if (rows * columns > half_tile_grid_bytes / int64_t(2 * sizeof(S))) {
+    if (whole_line_tiles<S>(rows, columns)) {
       if (count != 16) return false;
       transpose_fixed<simd::f32x16, side, 16>(length, a, a_pitch, b, b_pitch);
       return true;
@@ -213,7 +216,7 @@ inline void transpose_copy(int64_t rows, int64_t columns, const S* a, int64_t a_
     transpose_columns<simd::f64x2, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
   } else {
 #if NXR_BUILD_VECTOR_BITS == 512
-    if (rows * columns > half_tile_grid_bytes / int64_t(2 * sizeof(S)))
+    if (whole_line_tiles<S>(rows, columns))
       c0 = transpose_columns<simd::f32x16, side>(rows, columns, c0, a, a_pitch, b, b_pitch);
 #endif
 #if NXR_BUILD_VECTOR_BITS >= 256
