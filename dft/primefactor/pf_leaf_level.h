@@ -85,23 +85,6 @@ template <int Po, bool Inverse>
   }
 }
 
-// Point n of four leaf transforms whose points lie point_step complex
-// values apart: one load pair, `high` scalars apart (a whole vector, or
-// one complex value where three transforms share the lanes 0, 1, 1, 2),
-// split by one unpack a part.
-struct leaf_level_points : fixed::point_parts<leaf_level_points, simd::f64x4> {
-  const double* x;
-  ptrdiff_t point_step;
-  ptrdiff_t high;
-  [[gnu::always_inline]] void point(int n, simd::f64x4& re, simd::f64x4& im) const {
-    const double* at = x + 2 * n * point_step;
-    const simd::f64x4 low = simd::load<simd::f64x4>(at);
-    const simd::f64x4 next = simd::load<simd::f64x4>(at + high);
-    re = simd::first_of_pairs(low, next);
-    im = simd::second_of_pairs(low, next);
-  }
-};
-
 // The passes read src and write dst in natural interleaved order; tw is
 // the level's twiddle table.
 template <int Po, int P, bool Inverse>
@@ -118,7 +101,7 @@ template <int Po, int P, bool Inverse>
   // Point (t, q): row t's columns of quad q, L real parts, then L
   // imaginary parts.
   alignas(32) S frame[Po][quads][2][L];
-  [[maybe_unused]] constexpr int crossed[L] = {0, 2, 1, 3};
+  constexpr int crossed[L] = {0, 2, 1, 3};
   // Three transforms (48 = 3 over 16, the half of real 96) take one
   // vector, its load pair one complex value apart: the lanes are
   // transforms 0, 1, 1, 2, and nothing past the input is read.
@@ -138,13 +121,11 @@ template <int Po, int P, bool Inverse>
       // spilled about a third of its values (80 = 5 over 16: 334 stack
       // accesses in 1,252 instructions, now 240 in 1,199). Over a leaf of
       // 8 (40, 56, 88) and for 48's three transforms it saved nothing.
-      double* const runs[L] = {frame[narrow ? narrow_lanes[0] : m + crossed[0]][0][0],
-                               frame[narrow ? narrow_lanes[1] : m + crossed[1]][0][0],
-                               frame[narrow ? narrow_lanes[2] : m + crossed[2]][0][0],
-                               frame[narrow ? narrow_lanes[3] : m + crossed[3]][0][0]};
+      double* const runs[L] = {frame[m + crossed[0]][0][0], frame[m + crossed[1]][0][0],
+                               frame[m + crossed[2]][0][0], frame[m + crossed[3]][0][0]};
       bool held[P / 2] = {};
       const quad_runs<P, V> writer{runs, re, im, held};
-      const leaf_level_points in{{}, src + 2 * m, Po, narrow ? 2 : L};
+      const crossed_points in{{}, src + 2 * m, Po};
       if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
       else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
     } else {
