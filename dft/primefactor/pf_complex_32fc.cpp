@@ -20,6 +20,7 @@
 #include "dft/primefactor/pf_leaf_pair_32f.h"
 #include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
+#include "dft/primefactor/pf_sse_one_group_32f.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/pf_three_level.h"
 #include "dft/primefactor/prime_factor.h"
@@ -182,6 +183,10 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
       paired::run_complex_paired(plan, set, pairs, src, dst, work);
     }
   } else {
+#if NXR_BUILD_VECTOR_BITS == 128
+    const auto whole = sse_one_group32::find<Inverse>(plan);
+    if (whole != nullptr && whole(plan, src, dst, work)) return;
+#endif
     if (run_one_group32<Inverse>(plan, set, src, dst, work)) return;
     run_complex(plan, set, src, dst, work);
   }

@@ -1,0 +1,194 @@
+// The one-group float plans of the 128-bit builds over a leaf of 4, 8 or
+// 16 with one or two levels of radix 3, 4 or 5 above it (60 = 5 3 | 4,
+// 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16), each a pass
+// whose radices, rests and loops are fixed at compile time.
+//
+// Through the kernel table each of the three passes was an indirect call
+// into an exported entry that saved six registers and chose its loop
+// again, the driver walking the table for the levels (about 200
+// instructions of a 1,600-instruction 60); and the leaf gathered its lanes
+// from the index table's walk, each complex value apart. Here transform
+// m = b + Po t of the leaf (block b, row t; the index table of one group is
+// the identity, which the caller checks) reads src[m + k Po Pi], so four
+// neighbouring transforms come by two whole loads a point, and each lane's
+// run goes to its slot (b Pi + t) 2P of the stage buffer from a constant
+// table. The last group reaches back over transforms done already (the
+// same values into the same slots; the stage buffer never overlaps src),
+// except that a lone last transform takes the leaf's own tail. The levels
+// then run the loops the stage entries choose for these rests, called
+// straight.
+//
+// Every lane does the operations of the leaf and stage kernels on the same
+// generated butterflies: the results of the table's path bit for bit.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_SSE_ONE_GROUP_32F_H
+#define NXR_DFT_PRIMEFACTOR_PF_SSE_ONE_GROUP_32F_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_sse_stage_32f.h"
+#include "dft/primefactor/split_stage.h"
+#include "dft/primitives/primitives.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace sse_one_group32 {
+
+#if NXR_BUILD_VECTOR_BITS == 128
+
+using std::ptrdiff_t;
+using V = simd::f32x4;
+constexpr int L = 4;
+
+// The stage-buffer offset (in scalars) of the run of transform m of Po
+// blocks of Pi transforms of P points.
+template <int Po, int Pi, int P>
+struct run_offsets {
+  int32_t at[Po * Pi];
+  constexpr run_offsets() : at{} {
+    for (int m = 0; m < Po * Pi; ++m) at[m] = 2 * P * (m % Po * Pi + m / Po);
+  }
+};
+template <int Po, int Pi, int P>
+inline constexpr run_offsets<Po, Pi, P> run_offsets_of{};
+
+struct lane_runs {
+  float* const (&out)[L];
+  [[gnu::always_inline]] float* operator()(int l) const { return out[l]; }
+};
+
+// Transforms m ... m + 3, their points total complex values apart.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void in_order_group(const float* x, ptrdiff_t total,
+                                                  float* const (&out)[L]) {
+  const fixed::strided_points<float, true, V> in{{}, x, 1, total};
+  const lane_runs runs{out};
+  if constexpr (P == 8 || P == 16) {
+    // The streaming form, as the leaf kernel runs these radices.
+    const split_stage::BlockWriter<float, P, V, lane_runs> writer{runs};
+    if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
+    else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
+  } else {
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+    split_stage::butterfly<float, Inverse>(re, im);
+    split_stage::store_runs_at<float, P>(re, im, runs);
+  }
+}
+
+// The leaf's total transforms (at least four); a lone last one is
+// transform lone_t of block lone_b of the index walk (blocks of count
+// transforms `step` apart), which the leaf's tail runs.
+template <int P, bool Inverse>
+[[gnu::noinline]] void in_order_leaf(const float* src, float* s, int32_t total,
+                                     const int32_t* runs, const int32_t* idx, int32_t step,
+                                     int32_t count, int32_t lone_b, int32_t lone_t) {
+  for (ptrdiff_t m = 0;;) {
+    float* const out[L] = {s + runs[m], s + runs[m + 1], s + runs[m + 2], s + runs[m + 3]};
+    in_order_group<P, Inverse>(src + 2 * m, total, out);
+    m += L;
+    if (m >= total) return;
+    if (m + 1 == total) {
+      const ptrdiff_t i = ptrdiff_t{lone_b} * count + lone_t;
+      fixed::leaf_tail<float, P, Inverse, V>(src, total, s, idx, step, count, lone_b, lone_t, i,
+                                             i + 1);
+      return;
+    }
+    if (m + L > total) m = total - L;
+  }
+}
+
+// The whole plan: the leaf, the level of radix Pi over rests of P in Po
+// blocks (none when Pi is 1), the outermost stage of radix Po over a rest
+// of Pi P, interleaved into dst. False, with nothing written, for a plan
+// of other rests or blocks or another index table.
+template <int P, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] bool run(const dft_spec<float>& plan, const float* src, float* dst,
+                           uint8_t* work) {
+  const pf_factor* records = plan.factors;
+  const int32_t* idx = plan.index_table;
+  if constexpr (Pi > 1) {
+    const pf_factor& inner = records[1];
+    if (inner.blocks != Po || inner.rest != P || inner.stride != Po || records[0].rest != Pi * P)
+      return false;
+#pragma GCC unroll 8
+    for (int b = 0; b < Po; ++b)
+      if (idx[b] != b) return false;
+  } else {
+    if (records[0].rest != P || records[0].stride != 1 || idx[0] != 0) return false;
+  }
+  constexpr int total = Po * Pi;
+  constexpr int lone = total % L == 1 ? total - 1 : 0;
+  // The index walk of the leaf kernel: Po blocks of Pi transforms Po
+  // apart, or one block of Po neighbours for one level.
+  constexpr int step = Pi > 1 ? Po : 1, blocks = Pi > 1 ? Po : 1, count = total / blocks;
+  float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
+  in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pi, P>.at, idx, step, count,
+                            lone % blocks, lone / blocks);
+  if constexpr (Pi > 1) {
+    const auto* tw = static_cast<const float*>(records[1].twiddles);
+    if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
+    else fixed::block_runs<float, Pi, Inverse>(s, s, tw, P, Po);
+  }
+  fixed::block_run<float, Po, Inverse, true>(s, dst, static_cast<const float*>(records[0].twiddles),
+                                             ptrdiff_t{Pi} * P);
+  return true;
+}
+
+using run_fn = bool(const dft_spec<float>&, const float*, float*, uint8_t*);
+
+template <bool Inverse, int P, int Po>
+constexpr run_fn* by_inner(int32_t pi) {
+  switch (pi) {
+    case 3: return run<P, Po, 3, Inverse>;
+    case 4: return run<P, Po, 4, Inverse>;
+    case 5: return run<P, Po, 5, Inverse>;
+    default: return nullptr;
+  }
+}
+
+template <bool Inverse, int P>
+constexpr run_fn* by_outer(int32_t po, int32_t pi) {
+  switch (po) {
+    case 3: return by_inner<Inverse, P, 3>(pi);
+    case 4: return by_inner<Inverse, P, 4>(pi);
+    case 5: return by_inner<Inverse, P, 5>(pi);
+    default: return nullptr;
+  }
+}
+
+// The pass for a plan's radices, or null; the pass checks the rest of the
+// plan's shape. One level takes a leaf of 16 under radix 5 only (80; the
+// one level over 8 or 4 are 40 and 20).
+template <bool Inverse>
+[[gnu::always_inline]] inline run_fn* find(const dft_spec<float>& plan) {
+  const pf_factor* records = plan.factors;
+  const int32_t last = plan.last_factor_index;
+  if (last == 0)
+    return records[0].factor == 5 && records[1].factor == 16 ? run<16, 5, 1, Inverse> : nullptr;
+  if (last != 1) return nullptr;
+  const int32_t po = records[0].factor, pi = records[1].factor;
+  switch (records[2].factor) {
+    case 4: return by_outer<Inverse, 4>(po, pi);
+    case 8: return by_outer<Inverse, 8>(po, pi);
+    case 16: return by_outer<Inverse, 16>(po, pi);
+    default: return nullptr;
+  }
+}
+
+#endif
+
+}  // namespace sse_one_group32
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
