@@ -1,7 +1,9 @@
 // The one-group float plans of the 128-bit builds over a leaf of 4, 8 or
-// 16 with one or two levels of radix 3, 4 or 5 above it (60 = 5 3 | 4,
-// 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16), each a pass
-// whose radices, rests and loops are fixed at compile time.
+// 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
+// 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16),
+// each a pass whose radices, rests and loops are fixed at compile time.
+// (Over leaves of 3, 5 and 6 the same passes gained 1-4 % for a tenth more
+// of the unit's compile.)
 //
 // Through the kernel table each of the three passes was an indirect call
 // into an exported entry that saved six registers and chose its loop
@@ -105,6 +107,13 @@ template <int P, bool Inverse>
   }
 }
 
+// The outermost stage over a rest of quads, one copy per radix and
+// direction for all the passes.
+template <int Po, bool Inverse>
+[[gnu::noinline]] void outermost_quads(const float* s, float* dst, const float* tw, ptrdiff_t r) {
+  fixed::block_run<float, Po, Inverse, true>(s, dst, tw, r);
+}
+
 // The whole plan: the leaf, the level of radix Pi over rests of P in Po
 // blocks (none when Pi is 1), the outermost stage of radix Po over a rest
 // of Pi P, interleaved into dst. False, with nothing written, for a plan
@@ -112,6 +121,7 @@ template <int P, bool Inverse>
 template <int P, int Po, int Pi, bool Inverse>
 [[gnu::noinline]] bool run(const dft_spec<float>& plan, const float* src, float* dst,
                            uint8_t* work) {
+  static_assert(P % 4 == 0, "the levels' rests are whole quads");
   const pf_factor* records = plan.factors;
   const int32_t* idx = plan.index_table;
   if constexpr (Pi > 1) {
@@ -137,8 +147,7 @@ template <int P, int Po, int Pi, bool Inverse>
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
     else fixed::block_runs<float, Pi, Inverse>(s, s, tw, P, Po);
   }
-  fixed::block_run<float, Po, Inverse, true>(s, dst, static_cast<const float*>(records[0].twiddles),
-                                             ptrdiff_t{Pi} * P);
+  outermost_quads<Po, Inverse>(s, dst, static_cast<const float*>(records[0].twiddles), Pi * P);
   return true;
 }
 
@@ -156,6 +165,11 @@ constexpr run_fn* by_inner(int32_t pi) {
 
 template <bool Inverse, int P>
 constexpr run_fn* by_outer(int32_t po, int32_t pi) {
+  if (pi == 1) {
+    // One level: five transforms, a vector and a lone one (four are a
+    // power of two).
+    return po == 5 ? run<P, 5, 1, Inverse> : nullptr;
+  }
   switch (po) {
     case 3: return by_inner<Inverse, P, 3>(pi);
     case 4: return by_inner<Inverse, P, 4>(pi);
@@ -165,17 +179,14 @@ constexpr run_fn* by_outer(int32_t po, int32_t pi) {
 }
 
 // The pass for a plan's radices, or null; the pass checks the rest of the
-// plan's shape. One level takes a leaf of 16 under radix 5 only (80; the
-// one level over 8 or 4 are 40 and 20).
+// plan's shape.
 template <bool Inverse>
 [[gnu::always_inline]] inline run_fn* find(const dft_spec<float>& plan) {
   const pf_factor* records = plan.factors;
   const int32_t last = plan.last_factor_index;
-  if (last == 0)
-    return records[0].factor == 5 && records[1].factor == 16 ? run<16, 5, 1, Inverse> : nullptr;
-  if (last != 1) return nullptr;
-  const int32_t po = records[0].factor, pi = records[1].factor;
-  switch (records[2].factor) {
+  if (last > 1) return nullptr;
+  const int32_t po = records[0].factor, pi = last == 0 ? 1 : records[1].factor;
+  switch (records[last + 1].factor) {
     case 4: return by_outer<Inverse, 4>(po, pi);
     case 8: return by_outer<Inverse, 8>(po, pi);
     case 16: return by_outer<Inverse, 16>(po, pi);
