@@ -160,6 +160,16 @@ template <bool Inverse>
   return true;
 }
 
+#if NXR_BUILD_VECTOR_BITS == 128
+template <bool Inverse>
+[[gnu::noinline]] void run_general32(const dft_spec<float>& plan, const float* src, float* dst,
+                                     uint8_t* work) {
+  const kernels32& set = Inverse ? inverse_kernels32 : forward_kernels32;
+  if (run_one_group32<Inverse>(plan, set, src, dst, work)) return;
+  run_complex(plan, set, src, dst, work);
+}
+#endif
+
 template <bool Inverse>
 void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<float>*>(spec);
@@ -184,11 +194,14 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
     }
   } else {
 #if NXR_BUILD_VECTOR_BITS == 128
-    const auto whole = sse_one_group32::find<Inverse>(plan);
-    if (whole != nullptr && whole(plan, src, dst, work)) return;
-#endif
+    // The one-group passes, or the general driver, by a jump.
+    constexpr sse_one_group32::run_fn* general = run_general32<Inverse>;
+    if (const auto whole = sse_one_group32::find<Inverse, general>(plan)) whole(plan, src, dst, work);
+    else general(plan, src, dst, work);
+#else
     if (run_one_group32<Inverse>(plan, set, src, dst, work)) return;
     run_complex(plan, set, src, dst, work);
+#endif
   }
 }
 

@@ -114,12 +114,15 @@ template <int Po, bool Inverse>
   fixed::block_run<float, Po, Inverse, true>(s, dst, tw, r);
 }
 
+using run_fn = void(const dft_spec<float>&, const float*, float*, uint8_t*);
+
 // The whole plan: the leaf, the level of radix Pi over rests of P in Po
 // blocks (none when Pi is 1), the outermost stage of radix Po over a rest
-// of Pi P, interleaved into dst. False, with nothing written, for a plan
-// of other rests or blocks or another index table.
-template <int P, int Po, int Pi, bool Inverse>
-[[gnu::noinline]] bool run(const dft_spec<float>& plan, const float* src, float* dst,
+// of Pi P, interleaved into dst. A plan of other rests or blocks or
+// another index table goes to the general driver, so that the entry
+// reaches this pass by a jump, with no frame of its own.
+template <int P, int Po, int Pi, bool Inverse, run_fn* General>
+[[gnu::noinline]] void run(const dft_spec<float>& plan, const float* src, float* dst,
                            uint8_t* work) {
   static_assert(P % 4 == 0, "the levels' rests are whole quads");
   const pf_factor* records = plan.factors;
@@ -127,12 +130,13 @@ template <int P, int Po, int Pi, bool Inverse>
   if constexpr (Pi > 1) {
     const pf_factor& inner = records[1];
     if (inner.blocks != Po || inner.rest != P || inner.stride != Po || records[0].rest != Pi * P)
-      return false;
+      return General(plan, src, dst, work);
 #pragma GCC unroll 8
     for (int b = 0; b < Po; ++b)
-      if (idx[b] != b) return false;
+      if (idx[b] != b) return General(plan, src, dst, work);
   } else {
-    if (records[0].rest != P || records[0].stride != 1 || idx[0] != 0) return false;
+    if (records[0].rest != P || records[0].stride != 1 || idx[0] != 0)
+      return General(plan, src, dst, work);
   }
   constexpr int total = Po * Pi;
   constexpr int lone = total % L == 1 ? total - 1 : 0;
@@ -148,48 +152,45 @@ template <int P, int Po, int Pi, bool Inverse>
     else fixed::block_runs<float, Pi, Inverse>(s, s, tw, P, Po);
   }
   outermost_quads<Po, Inverse>(s, dst, static_cast<const float*>(records[0].twiddles), Pi * P);
-  return true;
 }
 
-using run_fn = bool(const dft_spec<float>&, const float*, float*, uint8_t*);
-
-template <bool Inverse, int P, int Po>
+template <bool Inverse, run_fn* General, int P, int Po>
 constexpr run_fn* by_inner(int32_t pi) {
   switch (pi) {
-    case 3: return run<P, Po, 3, Inverse>;
-    case 4: return run<P, Po, 4, Inverse>;
-    case 5: return run<P, Po, 5, Inverse>;
+    case 3: return run<P, Po, 3, Inverse, General>;
+    case 4: return run<P, Po, 4, Inverse, General>;
+    case 5: return run<P, Po, 5, Inverse, General>;
     default: return nullptr;
   }
 }
 
-template <bool Inverse, int P>
+template <bool Inverse, run_fn* General, int P>
 constexpr run_fn* by_outer(int32_t po, int32_t pi) {
   if (pi == 1) {
     // One level: five transforms, a vector and a lone one (four are a
     // power of two).
-    return po == 5 ? run<P, 5, 1, Inverse> : nullptr;
+    return po == 5 ? run<P, 5, 1, Inverse, General> : nullptr;
   }
   switch (po) {
-    case 3: return by_inner<Inverse, P, 3>(pi);
-    case 4: return by_inner<Inverse, P, 4>(pi);
-    case 5: return by_inner<Inverse, P, 5>(pi);
+    case 3: return by_inner<Inverse, General, P, 3>(pi);
+    case 4: return by_inner<Inverse, General, P, 4>(pi);
+    case 5: return by_inner<Inverse, General, P, 5>(pi);
     default: return nullptr;
   }
 }
 
 // The pass for a plan's radices, or null; the pass checks the rest of the
 // plan's shape.
-template <bool Inverse>
+template <bool Inverse, run_fn* General>
 [[gnu::always_inline]] inline run_fn* find(const dft_spec<float>& plan) {
   const pf_factor* records = plan.factors;
   const int32_t last = plan.last_factor_index;
   if (last > 1) return nullptr;
   const int32_t po = records[0].factor, pi = last == 0 ? 1 : records[1].factor;
   switch (records[last + 1].factor) {
-    case 4: return by_outer<Inverse, 4>(po, pi);
-    case 8: return by_outer<Inverse, 8>(po, pi);
-    case 16: return by_outer<Inverse, 16>(po, pi);
+    case 4: return by_outer<Inverse, General, 4>(po, pi);
+    case 8: return by_outer<Inverse, General, 8>(po, pi);
+    case 16: return by_outer<Inverse, General, 16>(po, pi);
     default: return nullptr;
   }
 }
