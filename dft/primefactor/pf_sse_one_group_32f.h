@@ -1,9 +1,9 @@
 // The one-group float plans of the 128-bit builds over a leaf of 4, 8 or
 // 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
-// 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16),
-// each a pass whose radices, rests and loops are fixed at compile time.
-// (Over leaves of 3, 5 and 6 the same passes gained 1-4 % for a tenth more
-// of the unit's compile.)
+// 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16; and
+// 30 = 5 | 6, the half of real 60), each a pass whose radices, rests and
+// loops are fixed at compile time. (Two levels over leaves of 3, 5 and 6
+// gained 1-4 % for a tenth more of the unit's compile.)
 //
 // Through the kernel table each of the three passes was an indirect call
 // into an exported entry that saved six registers and chose its loop
@@ -124,7 +124,7 @@ using run_fn = void(const dft_spec<float>&, const float*, float*, uint8_t*);
 template <int P, int Po, int Pi, bool Inverse, run_fn* General>
 [[gnu::noinline]] void run(const dft_spec<float>& plan, const float* src, float* dst,
                            uint8_t* work) {
-  static_assert(P % 4 == 0, "the levels' rests are whole quads");
+  static_assert(P % 4 == 0 || Pi == 1, "the levels' rests are whole quads");
   const pf_factor* records = plan.factors;
   const int32_t* idx = plan.index_table;
   if constexpr (Pi > 1) {
@@ -151,7 +151,11 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
     else fixed::block_runs<float, Pi, Inverse>(s, s, tw, P, Po);
   }
-  outermost_quads<Po, Inverse>(s, dst, static_cast<const float*>(records[0].twiddles), Pi * P);
+  const auto* tw = static_cast<const float*>(records[0].twiddles);
+  if constexpr (P % 4 == 0) outermost_quads<Po, Inverse>(s, dst, tw, Pi * P);
+  // (a leaf of 6 under radix 5: 30, the half of real 60, a lone block of
+  // an interleaved rest of 6)
+  else sse_stage32::single_block<Po, Inverse>(s, dst, tw, P);
 }
 
 template <bool Inverse, run_fn* General, int P, int Po>
@@ -180,15 +184,18 @@ constexpr run_fn* by_outer(int32_t po, int32_t pi) {
 }
 
 // The pass for a plan's radices, or null; the pass checks the rest of the
-// plan's shape.
-template <bool Inverse, run_fn* General>
+// plan's shape. The plans of one or two levels over a leaf of 2 go to
+// LeafTwo, which checks theirs.
+template <bool Inverse, run_fn* General, run_fn* LeafTwo>
 [[gnu::always_inline]] inline run_fn* find(const dft_spec<float>& plan) {
   const pf_factor* records = plan.factors;
   const int32_t last = plan.last_factor_index;
   if (last > 1) return nullptr;
   const int32_t po = records[0].factor, pi = last == 0 ? 1 : records[1].factor;
   switch (records[last + 1].factor) {
+    case 2: return LeafTwo;
     case 4: return by_outer<Inverse, General, 4>(po, pi);
+    case 6: return pi == 1 && po == 5 ? run<6, 5, 1, Inverse, General> : nullptr;
     case 8: return by_outer<Inverse, General, 8>(po, pi);
     case 16: return by_outer<Inverse, General, 16>(po, pi);
     default: return nullptr;
