@@ -48,17 +48,22 @@ using std::ptrdiff_t;
 using V = simd::f32x4;
 constexpr int L = 4;
 
-// The stage-buffer offset (in scalars) of the run of transform m of Po
-// blocks of Pi transforms of P points.
-template <int Po, int Pi, int P>
+// The stage-buffer offset (in scalars) of the run of transform m (in
+// input order) of B = Po Pm blocks of Pi transforms of P points. Block b
+// starts at input residue (b mod Pm) Po + b / Pm (the index table of one
+// group, digit-reversed over the two upper radices; the identity when Pm
+// is 1), so residue r is block (r mod Po) Pm + r / Po.
+template <int Po, int Pm, int Pi, int P>
 struct run_offsets {
-  int32_t at[Po * Pi];
+  static constexpr int blocks = Po * Pm;
+  int32_t at[blocks * Pi];
+  static constexpr int block_of(int r) { return r % Po * Pm + r / Po; }
   constexpr run_offsets() : at{} {
-    for (int m = 0; m < Po * Pi; ++m) at[m] = 2 * P * (m % Po * Pi + m / Po);
+    for (int m = 0; m < blocks * Pi; ++m) at[m] = 2 * P * (block_of(m % blocks) * Pi + m / blocks);
   }
 };
-template <int Po, int Pi, int P>
-inline constexpr run_offsets<Po, Pi, P> run_offsets_of{};
+template <int Po, int Pm, int Pi, int P>
+inline constexpr run_offsets<Po, Pm, Pi, P> run_offsets_of{};
 
 struct lane_runs {
   float* const (&out)[L];
@@ -144,7 +149,7 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   // apart, or one block of Po neighbours for one level.
   constexpr int step = Pi > 1 ? Po : 1, blocks = Pi > 1 ? Po : 1, count = total / blocks;
   float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
-  in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pi, P>.at, idx, step, count,
+  in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at, idx, step, count,
                             lone % blocks, lone / blocks);
   if constexpr (Pi > 1) {
     const auto* tw = static_cast<const float*>(records[1].twiddles);
@@ -156,6 +161,55 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   // (a leaf of 6 under radix 5: 30, the half of real 60, a lone block of
   // an interleaved rest of 6)
   else sse_stage32::single_block<Po, Inverse>(s, dst, tw, P);
+}
+
+// Three levels: the leaf (B = Po Pm blocks of Pi transforms), the level
+// of radix Pi over rests of P in B blocks, of Pm over rests of Pi P in Po
+// blocks, and the outermost stage of radix Po over a rest of Pm Pi P.
+template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
+[[gnu::noinline]] void run3(const dft_spec<float>& plan, const float* src, float* dst,
+                            uint8_t* work) {
+  static_assert(P % 4 == 0, "the levels' rests are whole quads");
+  using offsets = run_offsets<Po, Pm, Pi, P>;
+  constexpr int blocks = offsets::blocks;
+  const pf_factor* records = plan.factors;
+  const int32_t* idx = plan.index_table;
+  if (records[2].blocks != blocks || records[2].rest != P || records[2].stride != blocks ||
+      records[1].blocks != Po || records[1].rest != Pi * P || records[1].stride != Po ||
+      records[0].rest != Pm * Pi * P)
+    return General(plan, src, dst, work);
+#pragma GCC unroll 32
+  for (int b = 0; b < blocks; ++b)
+    if (idx[b] != b % Pm * Po + b / Pm) return General(plan, src, dst, work);
+  constexpr int total = blocks * Pi;
+  constexpr int lone = total % L == 1 ? total - 1 : 0;
+  float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
+  in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at, idx, blocks, Pi,
+                            offsets::block_of(lone % blocks), lone / blocks);
+  const auto* inner_tw = static_cast<const float*>(records[2].twiddles);
+  if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, blocks);
+  else fixed::block_runs<float, Pi, Inverse>(s, s, inner_tw, P, blocks);
+  fixed::block_runs<float, Pm, Inverse>(s, s, static_cast<const float*>(records[1].twiddles),
+                                        Pi * P, Po);
+  outermost_quads<Po, Inverse>(s, dst, static_cast<const float*>(records[0].twiddles),
+                               Pm * Pi * P);
+}
+
+// The three-level plans of the common lengths over leaves of 8 and 16
+// (384 = 3 4 4 | 8, 360 = 5 3 3 | 8, 480 = 5 4 3 | 8, 720 = 5 3 3 | 16).
+template <bool Inverse, run_fn* General>
+constexpr run_fn* three_levels(int32_t p, int32_t po, int32_t pm, int32_t pi) {
+  const int32_t key = ((p * 8 + po) * 8 + pm) * 8 + pi;
+  constexpr auto of = [](int32_t p, int32_t po, int32_t pm, int32_t pi) {
+    return ((p * 8 + po) * 8 + pm) * 8 + pi;
+  };
+  switch (key) {
+    case of(8, 3, 4, 4): return run3<8, 3, 4, 4, Inverse, General>;
+    case of(8, 5, 3, 3): return run3<8, 5, 3, 3, Inverse, General>;
+    case of(8, 5, 4, 3): return run3<8, 5, 4, 3, Inverse, General>;
+    case of(16, 5, 3, 3): return run3<16, 5, 3, 3, Inverse, General>;
+    default: return nullptr;
+  }
 }
 
 template <bool Inverse, run_fn* General, int P, int Po>
@@ -190,7 +244,11 @@ template <bool Inverse, run_fn* General, run_fn* LeafTwo>
 [[gnu::always_inline]] inline run_fn* find(const dft_spec<float>& plan) {
   const pf_factor* records = plan.factors;
   const int32_t last = plan.last_factor_index;
-  if (last > 1) return nullptr;
+  if (last > 1) {
+    if (last > 2) return nullptr;
+    return three_levels<Inverse, General>(records[3].factor, records[0].factor, records[1].factor,
+                                          records[2].factor);
+  }
   const int32_t po = records[0].factor, pi = last == 0 ? 1 : records[1].factor;
   switch (records[last + 1].factor) {
     case 2: return LeafTwo;
