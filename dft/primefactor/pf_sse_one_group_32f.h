@@ -1,24 +1,26 @@
 // The one-group float plans of the 128-bit builds over a leaf of 4, 8 or
 // 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
 // 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16; and
-// 30 = 5 | 6, the half of real 60), each a pass whose radices, rests and
-// loops are fixed at compile time. (Two levels over leaves of 3, 5 and 6
-// gained 1-4 % for a tenth more of the unit's compile.)
+// 30 = 5 | 6, the half of real 60), and the three-level ones of the common
+// lengths (384 = 3 4 4 | 8, 360, 480, 720), each a pass whose radices,
+// rests and loops are fixed at compile time. (Two levels over leaves of 3,
+// 5 and 6 gained 1-4 % for a tenth more of the unit's compile.)
 //
-// Through the kernel table each of the three passes was an indirect call
-// into an exported entry that saved six registers and chose its loop
-// again, the driver walking the table for the levels (about 200
-// instructions of a 1,600-instruction 60); and the leaf gathered its lanes
-// from the index table's walk, each complex value apart. Here transform
-// m = b + Po t of the leaf (block b, row t; the index table of one group is
-// the identity, which the caller checks) reads src[m + k Po Pi], so four
-// neighbouring transforms come by two whole loads a point, and each lane's
-// run goes to its slot (b Pi + t) 2P of the stage buffer from a constant
-// table. The last group reaches back over transforms done already (the
-// same values into the same slots; the stage buffer never overlaps src),
-// except that a lone last transform takes the leaf's own tail. The levels
-// then run the loops the stage entries choose for these rests, called
-// straight.
+// Through the kernel table each of the passes was an indirect call into an
+// exported entry that saved six registers and chose its loop again, the
+// driver walking the table for the levels (about 200 instructions of a
+// 1,600-instruction 60); and the leaf gathered its lanes from the index
+// table's walk, each complex value apart. Here transform m = b + Po t of
+// the leaf (block b, row t; the index table of one group of two levels is
+// the identity, of three levels digit-reversed over the upper two, which
+// the pass checks) reads src[m + k Po Pi], so four neighbouring transforms
+// come by two whole loads a point, and each lane's run goes to its slot
+// (b Pi + t) 2P of the stage buffer from a constant table. The last group
+// reaches back over transforms done already (the same values into the
+// same slots; the stage buffer never overlaps src), except that a lone
+// last transform takes the leaf's own tail. The levels then run the loops
+// the stage entries choose for these rests, called straight. The entry
+// reaches a pass, or the general driver, by a jump.
 //
 // Every lane does the operations of the leaf and stage kernels on the same
 // generated butterflies: the results of the table's path bit for bit.
