@@ -20,6 +20,7 @@
 #include "dft/primefactor/pf_leaf_pair_32f.h"
 #include "dft/primefactor/pf_leaf_level.h"
 #include "dft/primefactor/pf_paired.h"
+#include "dft/primefactor/pf_sse_one_group_32f.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/pf_three_level.h"
 #include "dft/primefactor/prime_factor.h"
@@ -159,6 +160,36 @@ template <bool Inverse>
   return true;
 }
 
+#if NXR_BUILD_VECTOR_BITS == 128
+template <bool Inverse>
+[[gnu::noinline]] void run_general32(const dft_spec<float>& plan, const float* src, float* dst,
+                                     uint8_t* work) {
+  const kernels32& set = Inverse ? inverse_kernels32 : forward_kernels32;
+  if (run_one_group32<Inverse>(plan, set, src, dst, work)) return;
+  run_complex(plan, set, src, dst, work);
+}
+
+// A plan over a leaf of 2: the fused leaf-2 pass where run_one_group32
+// would take it (one group of one or two levels, the lower of radix 3 or
+// 5, every radix with a stage kernel), reached by a jump.
+template <bool Inverse>
+[[gnu::noinline]] void leaf_two_plan32(const dft_spec<float>& plan, const float* src, float* dst,
+                                       uint8_t* work) {
+  const kernels32& set = Inverse ? inverse_kernels32 : forward_kernels32;
+  constexpr int slots = stage_kernels<float>::radix_slots;
+  const pf_factor* records = plan.factors;
+  const int32_t last = plan.last_factor_index;
+  auto staged = [&set](int32_t radix) {
+    return radix < slots && set.stages.stage[radix] != nullptr;
+  };
+  const int32_t lower = records[last].factor;
+  if (last >= 1 && last <= 2 && records[1].blocks > 1 && (lower == 3 || lower == 5) &&
+      staged(records[0].factor) && staged(records[1].factor))
+    return leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
+  run_general32<Inverse>(plan, src, dst, work);
+}
+#endif
+
 template <bool Inverse>
 void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
   const auto& plan = *static_cast<const dft_spec<float>*>(spec);
@@ -182,8 +213,18 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
       paired::run_complex_paired(plan, set, pairs, src, dst, work);
     }
   } else {
+#if NXR_BUILD_VECTOR_BITS == 128
+    // The one-group passes, or the general driver, by a jump.
+    constexpr sse_one_group32::run_fn* general = run_general32<Inverse>;
+    constexpr sse_one_group32::run_fn* leaf_two = leaf_two_plan32<Inverse>;
+    if (const auto whole = sse_one_group32::find<Inverse, general, leaf_two>(plan))
+      whole(plan, src, dst, work);
+    else
+      general(plan, src, dst, work);
+#else
     if (run_one_group32<Inverse>(plan, set, src, dst, work)) return;
     run_complex(plan, set, src, dst, work);
+#endif
   }
 }
 

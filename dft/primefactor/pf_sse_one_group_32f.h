@@ -1,0 +1,273 @@
+// The one-group float plans of the 128-bit builds over a leaf of 4, 8 or
+// 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
+// 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16; and
+// 30 = 5 | 6, the half of real 60), and the three-level ones of the common
+// lengths (384 = 3 4 4 | 8, 360, 480, 720), each a pass whose radices,
+// rests and loops are fixed at compile time. (Two levels over leaves of 3,
+// 5 and 6 gained 1-4 % for a tenth more of the unit's compile.)
+//
+// Through the kernel table each of the passes was an indirect call into an
+// exported entry that saved six registers and chose its loop again, the
+// driver walking the table for the levels (about 200 instructions of a
+// 1,600-instruction 60); and the leaf gathered its lanes from the index
+// table's walk, each complex value apart. Here transform m = b + Po t of
+// the leaf (block b, row t; the index table of one group of two levels is
+// the identity, of three levels digit-reversed over the upper two, which
+// the pass checks) reads src[m + k Po Pi], so four neighbouring transforms
+// come by two whole loads a point, and each lane's run goes to its slot
+// (b Pi + t) 2P of the stage buffer from a constant table. The last group
+// reaches back over transforms done already (the same values into the
+// same slots; the stage buffer never overlaps src), except that a lone
+// last transform takes the leaf's own tail. The levels then run the loops
+// the stage entries choose for these rests, called straight. The entry
+// reaches a pass, or the general driver, by a jump.
+//
+// Every lane does the operations of the leaf and stage kernels on the same
+// generated butterflies: the results of the table's path bit for bit.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_SSE_ONE_GROUP_32F_H
+#define NXR_DFT_PRIMEFACTOR_PF_SSE_ONE_GROUP_32F_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_plan.h"
+#include "dft/primefactor/pf_sse_stage_32f.h"
+#include "dft/primefactor/split_stage.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace sse_one_group32 {
+
+#if NXR_BUILD_VECTOR_BITS == 128
+
+using std::ptrdiff_t;
+using V = simd::f32x4;
+constexpr int L = 4;
+
+// The stage-buffer offset (in scalars) of the run of transform m (in
+// input order) of B = Po Pm blocks of Pi transforms of P points. Block b
+// starts at input residue (b mod Pm) Po + b / Pm (the index table of one
+// group, digit-reversed over the two upper radices; the identity when Pm
+// is 1), so residue r is block (r mod Po) Pm + r / Po.
+template <int Po, int Pm, int Pi, int P>
+struct run_offsets {
+  static constexpr int blocks = Po * Pm;
+  int32_t at[blocks * Pi];
+  static constexpr int block_of(int r) { return r % Po * Pm + r / Po; }
+  constexpr run_offsets() : at{} {
+    for (int m = 0; m < blocks * Pi; ++m) at[m] = 2 * P * (block_of(m % blocks) * Pi + m / blocks);
+  }
+};
+template <int Po, int Pm, int Pi, int P>
+inline constexpr run_offsets<Po, Pm, Pi, P> run_offsets_of{};
+
+struct lane_runs {
+  float* const (&out)[L];
+  [[gnu::always_inline]] float* operator()(int l) const { return out[l]; }
+};
+
+// Transforms m ... m + 3, their points total complex values apart.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void in_order_group(const float* x, ptrdiff_t total,
+                                                  float* const (&out)[L]) {
+  const fixed::strided_points<float, true, V> in{{}, x, 1, total};
+  const lane_runs runs{out};
+  if constexpr (P == 8 || P == 16) {
+    // The streaming form, as the leaf kernel runs these radices.
+    const split_stage::BlockWriter<float, P, V, lane_runs> writer{runs};
+    if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
+    else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
+  } else {
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+    split_stage::butterfly<float, Inverse>(re, im);
+    split_stage::store_runs_at<float, P>(re, im, runs);
+  }
+}
+
+// The leaf's total transforms (at least four); a lone last one is
+// transform lone_t of block lone_b of the index walk (blocks of count
+// transforms `step` apart), which the leaf's tail runs.
+template <int P, bool Inverse>
+[[gnu::noinline]] void in_order_leaf(const float* src, float* s, int32_t total,
+                                     const int32_t* runs, const int32_t* idx, int32_t step,
+                                     int32_t count, int32_t lone_b, int32_t lone_t) {
+  for (ptrdiff_t m = 0;;) {
+    float* const out[L] = {s + runs[m], s + runs[m + 1], s + runs[m + 2], s + runs[m + 3]};
+    in_order_group<P, Inverse>(src + 2 * m, total, out);
+    m += L;
+    if (m >= total) return;
+    if (m + 1 == total) {
+      const ptrdiff_t i = ptrdiff_t{lone_b} * count + lone_t;
+      fixed::leaf_tail<float, P, Inverse, V>(src, total, s, idx, step, count, lone_b, lone_t, i,
+                                             i + 1);
+      return;
+    }
+    if (m + L > total) m = total - L;
+  }
+}
+
+// The outermost stage over a rest of quads, one copy per radix and
+// direction for all the passes.
+template <int Po, bool Inverse>
+[[gnu::noinline]] void outermost_quads(const float* s, float* dst, const float* tw, ptrdiff_t r) {
+  fixed::block_run<float, Po, Inverse, true>(s, dst, tw, r);
+}
+
+using run_fn = void(const dft_spec<float>&, const float*, float*, uint8_t*);
+
+// The whole plan: the leaf, the level of radix Pi over rests of P in Po
+// blocks (none when Pi is 1), the outermost stage of radix Po over a rest
+// of Pi P, interleaved into dst. A plan of other rests or blocks or
+// another index table goes to the general driver, so that the entry
+// reaches this pass by a jump, with no frame of its own.
+template <int P, int Po, int Pi, bool Inverse, run_fn* General>
+[[gnu::noinline]] void run(const dft_spec<float>& plan, const float* src, float* dst,
+                           uint8_t* work) {
+  static_assert(P % 4 == 0 || Pi == 1, "the levels' rests are whole quads");
+  const pf_factor* records = plan.factors;
+  const int32_t* idx = plan.index_table;
+  if constexpr (Pi > 1) {
+    const pf_factor& inner = records[1];
+    if (inner.blocks != Po || inner.rest != P || inner.stride != Po || records[0].rest != Pi * P)
+      return General(plan, src, dst, work);
+#pragma GCC unroll 8
+    for (int b = 0; b < Po; ++b)
+      if (idx[b] != b) return General(plan, src, dst, work);
+  } else {
+    if (records[0].rest != P || records[0].stride != 1 || idx[0] != 0)
+      return General(plan, src, dst, work);
+  }
+  constexpr int total = Po * Pi;
+  constexpr int lone = total % L == 1 ? total - 1 : 0;
+  // The index walk of the leaf kernel: Po blocks of Pi transforms Po
+  // apart, or one block of Po neighbours for one level.
+  constexpr int step = Pi > 1 ? Po : 1, blocks = Pi > 1 ? Po : 1, count = total / blocks;
+  float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
+  in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at, idx, step, count,
+                            lone % blocks, lone / blocks);
+  if constexpr (Pi > 1) {
+    const auto* tw = static_cast<const float*>(records[1].twiddles);
+    if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
+    else fixed::block_runs<float, Pi, Inverse>(s, s, tw, P, Po);
+  }
+  const auto* tw = static_cast<const float*>(records[0].twiddles);
+  if constexpr (P % 4 == 0) outermost_quads<Po, Inverse>(s, dst, tw, Pi * P);
+  // (a leaf of 6 under radix 5: 30, the half of real 60, a lone block of
+  // an interleaved rest of 6)
+  else sse_stage32::single_block<Po, Inverse>(s, dst, tw, P);
+}
+
+// Three levels: the leaf (B = Po Pm blocks of Pi transforms), the level
+// of radix Pi over rests of P in B blocks, of Pm over rests of Pi P in Po
+// blocks, and the outermost stage of radix Po over a rest of Pm Pi P.
+template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
+[[gnu::noinline]] void run3(const dft_spec<float>& plan, const float* src, float* dst,
+                            uint8_t* work) {
+  static_assert(P % 4 == 0, "the levels' rests are whole quads");
+  using offsets = run_offsets<Po, Pm, Pi, P>;
+  constexpr int blocks = offsets::blocks;
+  const pf_factor* records = plan.factors;
+  const int32_t* idx = plan.index_table;
+  if (records[2].blocks != blocks || records[2].rest != P || records[2].stride != blocks ||
+      records[1].blocks != Po || records[1].rest != Pi * P || records[1].stride != Po ||
+      records[0].rest != Pm * Pi * P)
+    return General(plan, src, dst, work);
+#pragma GCC unroll 32
+  for (int b = 0; b < blocks; ++b)
+    if (idx[b] != b % Pm * Po + b / Pm) return General(plan, src, dst, work);
+  constexpr int total = blocks * Pi;
+  constexpr int lone = total % L == 1 ? total - 1 : 0;
+  float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
+  in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at, idx, blocks, Pi,
+                            offsets::block_of(lone % blocks), lone / blocks);
+  const auto* inner_tw = static_cast<const float*>(records[2].twiddles);
+  if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, blocks);
+  else fixed::block_runs<float, Pi, Inverse>(s, s, inner_tw, P, blocks);
+  fixed::block_runs<float, Pm, Inverse>(s, s, static_cast<const float*>(records[1].twiddles),
+                                        Pi * P, Po);
+  outermost_quads<Po, Inverse>(s, dst, static_cast<const float*>(records[0].twiddles),
+                               Pm * Pi * P);
+}
+
+// The three-level plans of the common lengths over leaves of 8 and 16
+// (384 = 3 4 4 | 8, 360 = 5 3 3 | 8, 480 = 5 4 3 | 8, 720 = 5 3 3 | 16).
+template <bool Inverse, run_fn* General>
+constexpr run_fn* three_levels(int32_t p, int32_t po, int32_t pm, int32_t pi) {
+  const int32_t key = ((p * 8 + po) * 8 + pm) * 8 + pi;
+  constexpr auto of = [](int32_t p, int32_t po, int32_t pm, int32_t pi) {
+    return ((p * 8 + po) * 8 + pm) * 8 + pi;
+  };
+  switch (key) {
+    case of(8, 3, 4, 4): return run3<8, 3, 4, 4, Inverse, General>;
+    case of(8, 5, 3, 3): return run3<8, 5, 3, 3, Inverse, General>;
+    case of(8, 5, 4, 3): return run3<8, 5, 4, 3, Inverse, General>;
+    case of(16, 5, 3, 3): return run3<16, 5, 3, 3, Inverse, General>;
+    default: return nullptr;
+  }
+}
+
+template <bool Inverse, run_fn* General, int P, int Po>
+constexpr run_fn* by_inner(int32_t pi) {
+  switch (pi) {
+    case 3: return run<P, Po, 3, Inverse, General>;
+    case 4: return run<P, Po, 4, Inverse, General>;
+    case 5: return run<P, Po, 5, Inverse, General>;
+    default: return nullptr;
+  }
+}
+
+template <bool Inverse, run_fn* General, int P>
+constexpr run_fn* by_outer(int32_t po, int32_t pi) {
+  if (pi == 1) {
+    // One level: five transforms, a vector and a lone one (four are a
+    // power of two).
+    return po == 5 ? run<P, 5, 1, Inverse, General> : nullptr;
+  }
+  switch (po) {
+    case 3: return by_inner<Inverse, General, P, 3>(pi);
+    case 4: return by_inner<Inverse, General, P, 4>(pi);
+    case 5: return by_inner<Inverse, General, P, 5>(pi);
+    default: return nullptr;
+  }
+}
+
+// The pass for a plan's radices, or null; the pass checks the rest of the
+// plan's shape. The plans of one or two levels over a leaf of 2 go to
+// LeafTwo, which checks theirs.
+template <bool Inverse, run_fn* General, run_fn* LeafTwo>
+[[gnu::always_inline]] inline run_fn* find(const dft_spec<float>& plan) {
+  const pf_factor* records = plan.factors;
+  const int32_t last = plan.last_factor_index;
+  if (last > 1) {
+    if (last > 2) return nullptr;
+    return three_levels<Inverse, General>(records[3].factor, records[0].factor, records[1].factor,
+                                          records[2].factor);
+  }
+  const int32_t po = records[0].factor, pi = last == 0 ? 1 : records[1].factor;
+  switch (records[last + 1].factor) {
+    case 2: return LeafTwo;
+    case 4: return by_outer<Inverse, General, 4>(po, pi);
+    case 6: return pi == 1 && po == 5 ? run<6, 5, 1, Inverse, General> : nullptr;
+    case 8: return by_outer<Inverse, General, 8>(po, pi);
+    case 16: return by_outer<Inverse, General, 16>(po, pi);
+    default: return nullptr;
+  }
+}
+
+#endif
+
+}  // namespace sse_one_group32
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif
