@@ -224,10 +224,11 @@ void chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n, int dir) 
 }
 
 // The split path's products c (a + i b), fused as chirp_product fuses them,
-// a vector of real parts and one of imaginary parts at a time.
+// a vector of real parts and one of imaginary parts at a time (a fused
+// subtraction is the fused sum with the negated product).
 template <class V>
 inline void split_products(V c_re, V c_im, V a, V b, V& re, V& im) {
-  re = simd::mul_add(c_re, a, simd::neg(simd::mul(c_im, b)));
+  re = simd::mul_sub(c_re, a, simd::mul(c_im, b));
   im = simd::mul_add(c_im, a, simd::mul(b, c_re));
 }
 
@@ -315,7 +316,7 @@ void real_chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n) {
     V c_re, c_im, w_re, w_im;
     simd::deinterleave(simd::load<V>(chirp + 2 * k), simd::load<V>(chirp + 2 * k + lanes), c_re, c_im);
     simd::deinterleave(simd::load<V>(w + 2 * k), simd::load<V>(w + 2 * k + lanes), w_re, w_im);
-    simd::store(dst + k, simd::mul_add(c_re, w_re, simd::neg(simd::mul(w_im, c_im))));
+    simd::store(dst + k, simd::mul_sub(c_re, w_re, simd::mul(w_im, c_im)));
   }
   for (; k < n; ++k)
     write_element(dst + k,
@@ -596,7 +597,7 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
         w[2 * (n - k) + 1] = read_element(src + 2 * k);
       }
     }
-    complex_products(chirp, w, w, n);
+    complex_products<true>(chirp, w, w, n);
   }
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
