@@ -42,9 +42,6 @@ int inner_transform(Real* data, const void* inner, uint8_t* work,
     NXR_DFT(kvqsConj_##PC)(src, dst, count);                                                       \
   }                                                                                                \
   static void zero(Real* data, int32_t count) { NXR_DFT(kvqsZero_##PC)(data, count); }             \
-  static void multiply(const Real* a, const Real* b, Real* dst, int32_t count) {                   \
-    NXR_DFT(kvqsMul_##PC)(a, b, dst, count);                                                       \
-  }                                                                                                \
   static void multiply_in_place(const Real* src, Real* src_dst, int32_t count) {                   \
     NXR_DFT(kvqsMul_##PC##_I)(src, src_dst, count);                                                \
   }                                                                                                \
