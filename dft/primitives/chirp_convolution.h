@@ -114,31 +114,23 @@ inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
 // for the types the builds that have them use.
 template <class V>
 inline V add_sub(V a, V b) {
-  if constexpr (std::is_same_v<V, simd::f32x4>)
-    return _mm_addsub_ps(a, b);
-  else if constexpr (std::is_same_v<V, simd::f64x2>)
-    return _mm_addsub_pd(a, b);
+  if constexpr (std::is_same_v<V, simd::f32x4>) return _mm_addsub_ps(a, b);
+  else if constexpr (std::is_same_v<V, simd::f64x2>) return _mm_addsub_pd(a, b);
 #if NXR_BUILD_VECTOR_BITS >= 256
-  else if constexpr (std::is_same_v<V, simd::f32x8>)
-    return _mm256_addsub_ps(a, b);
-  else if constexpr (std::is_same_v<V, simd::f64x4>)
-    return _mm256_addsub_pd(a, b);
+  else if constexpr (std::is_same_v<V, simd::f32x8>) return _mm256_addsub_ps(a, b);
+  else if constexpr (std::is_same_v<V, simd::f64x4>) return _mm256_addsub_pd(a, b);
 #endif
 }
 
 template <class V>
 inline V mul_add_sub(V a, V b, V c) {
 #if NXR_BUILD_VECTOR_BITS >= 256
-  if constexpr (std::is_same_v<V, simd::f32x8>)
-    return _mm256_fmaddsub_ps(a, b, c);
-  else if constexpr (std::is_same_v<V, simd::f64x4>)
-    return _mm256_fmaddsub_pd(a, b, c);
+  if constexpr (std::is_same_v<V, simd::f32x8>) return _mm256_fmaddsub_ps(a, b, c);
+  else if constexpr (std::is_same_v<V, simd::f64x4>) return _mm256_fmaddsub_pd(a, b, c);
 #endif
 #if NXR_BUILD_VECTOR_BITS == 512
-  if constexpr (std::is_same_v<V, simd::f32x16>)
-    return _mm512_fmaddsub_ps(a, b, c);
-  else if constexpr (std::is_same_v<V, simd::f64x8>)
-    return _mm512_fmaddsub_pd(a, b, c);
+  if constexpr (std::is_same_v<V, simd::f32x16>) return _mm512_fmaddsub_ps(a, b, c);
+  else if constexpr (std::is_same_v<V, simd::f64x8>) return _mm512_fmaddsub_pd(a, b, c);
 #endif
 }
 
@@ -149,8 +141,7 @@ template <int Pattern, class V>
 inline V lane_shuffle(V v) {
   if constexpr (std::is_same_v<V, simd::f64x2>)
     return _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), Pattern));
-  else
-    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), Pattern));
+  else return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), Pattern));
 }
 
 // p q on every complex lane, rounded as floating::complex_product rounds it
@@ -162,18 +153,17 @@ template <class V>
 inline V lane_products(V p, V q) {
   if constexpr (build::vector_bits == 128) {
     constexpr bool twin = std::is_same_v<V, simd::f64x2>;
-    const V swapped = lane_shuffle<twin ? 0x4e : 0xb1>(q);
+    constexpr int swap = twin ? 0x4e : 0xb1, real = twin ? 0x44 : 0xa0, imag = twin ? 0xee : 0xf5;
+    const V swapped = lane_shuffle<swap>(q);
     if constexpr (build::has("ssse3"))
       return add_sub(simd::mul(simd::dup_real(p), q), simd::mul(simd::dup_imag(p), swapped));
-    const V re = lane_shuffle<twin ? 0x44 : 0xa0>(p), im = lane_shuffle<twin ? 0xee : 0xf5>(p);
+    const V re = lane_shuffle<real>(p), im = lane_shuffle<imag>(p);
     const V cross = simd::mul(im, swapped);
     return simd::add(simd::mul(re, q), simd::flip_signs(cross, simd::real_sign_mask(cross)));
   } else {
     const V cross = simd::mul(simd::dup_imag(p), simd::swap_pairs(q));
-    if constexpr (simd::kFusedMultiplyAdd)
-      return mul_add_sub(simd::dup_real(p), q, cross);
-    else
-      return add_sub(simd::mul(simd::dup_real(p), q), cross);
+    if constexpr (simd::kFusedMultiplyAdd) return mul_add_sub(simd::dup_real(p), q, cross);
+    else return add_sub(simd::mul(simd::dup_real(p), q), cross);
   }
 }
 
@@ -232,7 +222,8 @@ inline void split_products(V c_re, V c_im, V a, V b, V& re, V& im) {
   im = simd::mul_add(c_im, a, simd::mul(b, c_re));
 }
 
-// w[k] = c[k] (re[k] + i im[k]) for k < n, interleaved.
+// w[k] = c[k] (re[k] + i im[k]) for k < n, interleaved. Here and in the
+// real passes below the chirp and the buffer start on vector boundaries.
 template <class Real>
 void split_chirp_in(const Real* chirp, const Real* src_re, const Real* src_im, Real* w, int32_t n) {
   using V = floating::native<Real>;
@@ -240,7 +231,8 @@ void split_chirp_in(const Real* chirp, const Real* src_re, const Real* src_im, R
   int64_t k = 0;
   for (; k + lanes <= n; k += lanes) {
     V c_re, c_im, re, im, low, high;
-    simd::deinterleave(simd::load<V>(chirp + 2 * k), simd::load<V>(chirp + 2 * k + lanes), c_re, c_im);
+    simd::deinterleave(simd::load_aligned<V>(chirp + 2 * k),
+                       simd::load_aligned<V>(chirp + 2 * k + lanes), c_re, c_im);
     split_products(c_re, c_im, simd::load<V>(src_re + k), simd::load<V>(src_im + k), re, im);
     simd::interleave(re, im, low, high);
     simd::store(w + 2 * k, low);
@@ -297,8 +289,8 @@ void real_chirp_in(const Real* chirp, const Real* src, Real* w, int32_t n) {
     const V x = simd::load<V>(src + k);
     V low, high;
     simd::interleave(x, x, low, high);
-    simd::store(w + 2 * k, simd::mul(low, simd::load<V>(chirp + 2 * k)));
-    simd::store(w + 2 * k + lanes, simd::mul(high, simd::load<V>(chirp + 2 * k + lanes)));
+    simd::store(w + 2 * k, simd::mul(low, simd::load_aligned<V>(chirp + 2 * k)));
+    simd::store(w + 2 * k + lanes, simd::mul(high, simd::load_aligned<V>(chirp + 2 * k + lanes)));
   }
   for (; k < n; ++k) {
     w[2 * k] = read_element(src + k) * chirp[2 * k];
@@ -314,8 +306,10 @@ void real_chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n) {
   int64_t k = 0;
   for (; k + lanes <= n; k += lanes) {
     V c_re, c_im, w_re, w_im;
-    simd::deinterleave(simd::load<V>(chirp + 2 * k), simd::load<V>(chirp + 2 * k + lanes), c_re, c_im);
-    simd::deinterleave(simd::load<V>(w + 2 * k), simd::load<V>(w + 2 * k + lanes), w_re, w_im);
+    simd::deinterleave(simd::load_aligned<V>(chirp + 2 * k),
+                       simd::load_aligned<V>(chirp + 2 * k + lanes), c_re, c_im);
+    simd::deinterleave(simd::load_aligned<V>(w + 2 * k), simd::load_aligned<V>(w + 2 * k + lanes),
+                       w_re, w_im);
     simd::store(dst + k, simd::mul_sub(c_re, w_re, simd::mul(w_im, c_im)));
   }
   for (; k < n; ++k)
@@ -347,7 +341,8 @@ void real_widen_chirp(const Real* chirp, const Real* src, Real* w, int32_t n) {
       mirrored[2 * (step - 1 - j) + 1] = block[2 * j + 1];
     }
     const int64_t low = n - k - (step - 1);
-    simd::store(w + 2 * low, lane_products(simd::load<V>(chirp + 2 * low), simd::load<V>(mirrored)));
+    simd::store(w + 2 * low,
+                lane_products(simd::load<V>(chirp + 2 * low), simd::load<V>(mirrored)));
   }
   for (; k <= half; ++k) {
     const Real re = read_element(src + 2 * k - 1), im = read_element(src + 2 * k);

@@ -116,9 +116,10 @@ void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::str
   SCOPED_TRACE(random.describe());
   const auto x = random.complexes<double>(count);
   const auto r = random.reals<double>(count);
-  const std::string name = "chirp 64f N " + std::to_string(n) + (state.allocated() ? " allocated" : " in caller memory") +
-                           " build " + std::string(tag) +
-                           (work_alignment == Alignment::misaligned ? " work at an odd byte" : "") + ": ";
+  const std::string name =
+      "chirp 64f N " + std::to_string(n) +
+      (state.allocated() ? " allocated" : " in caller memory") + " build " + std::string(tag) +
+      (work_alignment == Alignment::misaligned ? " work at an odd byte" : "") + ": ";
   GuardedBuffer<uint8_t> work(spec.work_bytes, GuardOptions{.alignment = work_alignment});
   auto expect_close = [&](const std::string& what, const auto& got, const auto& want) {
     expect_within_bound<double>(name + what, got, want, count, chirp_bound_factor);
