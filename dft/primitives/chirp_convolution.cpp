@@ -7,8 +7,33 @@
 #include "dft/primitives/chirp_convolution.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec.h"
+#include "dft/primitives/fft_routing.h"
+#include "dft/primitives/fft_spec_transforms.h"
 
 namespace NXR_BUILD_NS {
+
+namespace chirp {
+
+// An inner transform of a power-of-two length takes its FFT spec's route
+// for the order here, with the work area the two specs' entries would hand
+// it: the entries between (their checks, lookups and work-area tests, about
+// 150 instructions a call) cost a tenth of a 101-point transform in the
+// 512-bit builds. The other lengths go through the any-length entry.
+template <class Real, bool Forward>
+int inner_transform(Real* data, const void* inner, uint8_t* work,
+                    int (*entry)(const Real*, Real*, const void*, uint8_t*)) {
+  const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+  if (!spec->power_of_two || work == nullptr) return entry(data, data, inner, work);
+  const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
+  // Without a work area of its own the FFT spec's entry would allocate one.
+  if (fft->work_bytes > 0 && spec->work_bytes <= 0) return entry(data, data, inner, work);
+  uint8_t* area = fft->work_bytes > 0 ? align_64(work) : nullptr;
+  fft_spec_transforms::complex_transform<Real, Forward>(
+      fft, fft->order, data, data, area, (Forward ? fft->fwd_scaled : fft->inv_scaled) != 0);
+  return kvq_ok;
+}
+
+}  // namespace chirp
 
 // The vector primitives and root tables the convolution runs on, the same
 // in both precisions.
@@ -17,9 +42,6 @@ namespace NXR_BUILD_NS {
     NXR_DFT(kvqsConj_##PC)(src, dst, count);                                                       \
   }                                                                                                \
   static void zero(Real* data, int32_t count) { NXR_DFT(kvqsZero_##PC)(data, count); }             \
-  static void multiply(const Real* a, const Real* b, Real* dst, int32_t count) {                   \
-    NXR_DFT(kvqsMul_##PC)(a, b, dst, count);                                                       \
-  }                                                                                                \
   static void multiply_in_place(const Real* src, Real* src_dst, int32_t count) {                   \
     NXR_DFT(kvqsMul_##PC##_I)(src, src_dst, count);                                                \
   }                                                                                                \
@@ -50,10 +72,10 @@ namespace NXR_BUILD_NS {
     return NXR_DFT(kvqsDFTGetBufSize_C_##PC)(inner, bytes);                                        \
   }                                                                                                \
   static int forward(Real* data, const void* inner, uint8_t* work) {                               \
-    return NXR_DFT(kvqsDFTFwd_CToC_##PC)(data, data, inner, work);                                 \
+    return chirp::inner_transform<Real, true>(data, inner, work, NXR_DFT(kvqsDFTFwd_CToC_##PC));   \
   }                                                                                                \
   static int inverse(Real* data, const void* inner, uint8_t* work) {                               \
-    return NXR_DFT(kvqsDFTInv_CToC_##PC)(data, data, inner, work);                                 \
+    return chirp::inner_transform<Real, false>(data, inner, work, NXR_DFT(kvqsDFTInv_CToC_##PC));  \
   }
 
 // Without the prime-factor engine only powers of two have inner transforms

@@ -15,6 +15,7 @@
 #define NXR_DFT_PRIMITIVES_CHIRP_CONVOLUTION_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -94,35 +95,100 @@ inline void chirp_product(const Real* c, Real a, Real b, Real& re, Real& im) {
 }
 
 // The chirp and filter products run as passes of this file rather than as
-// calls of the vector primitives where that saves work: the 256-bit
-// builds' general multiply tests its operand steps in every iteration,
-// and the inverse's reversal and the split path's change of storage ride
-// along with the products here instead of costing passes of their own.
-// The SSE builds' interleaved multiplies are loops of their own, as short
-// as these passes, and stay for the complex path; the split and real
-// passes serve every build (in the SSE builds the real forward formed all
-// n products and copied half of them, 3-10 % of a real transform at
-// 101-10007 points). In the 512-bit builds the split and real products
-// were scalar loops (split 10007 a tenth slower); each pass forms the
-// primitives' products in their order.
-inline constexpr bool own_interleaved_passes = build::vector_bits >= 256;
+// calls of the vector primitives: the 256-bit builds' general multiply
+// tests its operand steps in every iteration, the SSE builds' multiplies
+// combine their two products by a sign flip and an add and spend a quarter
+// of their instructions on a loop plan made for long arrays, and the
+// inverse's reversal and the split path's change of storage ride along
+// with the products here instead of costing passes of their own (the SSE
+// builds swapped the inverse's outputs in a scalar pass). In the 512-bit
+// builds the split and real products were scalar loops (split 10007 a
+// tenth slower); each pass forms the primitives' products in their order.
 
 // Vector types as template arguments lose their alignment attributes; the
 // passes only need their lane counts.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
+// (a0 - b0, a1 + b1, ...) and its fused form (a0 b0 - c0, a1 b1 + c1, ...),
+// for the types the builds that have them use.
+template <class V>
+inline V add_sub(V a, V b) {
+  if constexpr (std::is_same_v<V, simd::f32x4>) return _mm_addsub_ps(a, b);
+  else if constexpr (std::is_same_v<V, simd::f64x2>) return _mm_addsub_pd(a, b);
+#if NXR_BUILD_VECTOR_BITS >= 256
+  else if constexpr (std::is_same_v<V, simd::f32x8>) return _mm256_addsub_ps(a, b);
+  else if constexpr (std::is_same_v<V, simd::f64x4>) return _mm256_addsub_pd(a, b);
+#endif
+}
+
+template <class V>
+inline V mul_add_sub(V a, V b, V c) {
+#if NXR_BUILD_VECTOR_BITS >= 256
+  if constexpr (std::is_same_v<V, simd::f32x8>) return _mm256_fmaddsub_ps(a, b, c);
+  else if constexpr (std::is_same_v<V, simd::f64x4>) return _mm256_fmaddsub_pd(a, b, c);
+#endif
+#if NXR_BUILD_VECTOR_BITS == 512
+  if constexpr (std::is_same_v<V, simd::f32x16>) return _mm512_fmaddsub_ps(a, b, c);
+  else if constexpr (std::is_same_v<V, simd::f64x8>) return _mm512_fmaddsub_pd(a, b, c);
+#endif
+}
+
+// The 128-bit builds' lane moves as integer shuffles, which take their own
+// destination: the two-operand float shuffles first copy their operand
+// (in the products about one instruction in ten).
+template <int Pattern, class V>
+inline V lane_shuffle(V v) {
+  if constexpr (std::is_same_v<V, simd::f64x2>)
+    return _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), Pattern));
+  else return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), Pattern));
+}
+
+// p q on every complex lane, rounded as floating::complex_product rounds it
+// (p's real part times q fused into the sum in the builds that fuse). The
+// two products meet in one add-subtract where floating::complex_product
+// flips the sign of one first: x - y and x + (-y) are the same number, so
+// the bits stay.
+template <class V>
+inline V lane_products(V p, V q) {
+  if constexpr (build::vector_bits == 128) {
+    constexpr bool twin = std::is_same_v<V, simd::f64x2>;
+    constexpr int swap = twin ? 0x4e : 0xb1, real = twin ? 0x44 : 0xa0, imag = twin ? 0xee : 0xf5;
+    const V swapped = lane_shuffle<swap>(q);
+    if constexpr (build::has("ssse3"))
+      return add_sub(simd::mul(simd::dup_real(p), q), simd::mul(simd::dup_imag(p), swapped));
+    const V re = lane_shuffle<real>(p), im = lane_shuffle<imag>(p);
+    const V cross = simd::mul(im, swapped);
+    return simd::add(simd::mul(re, q), simd::flip_signs(cross, simd::real_sign_mask(cross)));
+  } else {
+    const V cross = simd::mul(simd::dup_imag(p), simd::swap_pairs(q));
+    if constexpr (simd::kFusedMultiplyAdd) return mul_add_sub(simd::dup_real(p), q, cross);
+    else return add_sub(simd::mul(simd::dup_real(p), q), cross);
+  }
+}
+
 // out[k] = p[k] q[k] for k < count, each value what the primitives'
 // complex multiply gives with p as its first factor (floating::complex_product),
-// so the passes give the primitives' bits. out may be q.
-template <class Real>
+// so the passes give the primitives' bits. out may be q. With AlignedQ, q
+// starts on a vector boundary (the chirp, the filter and the buffer do), so
+// that the 128-bit builds' arithmetic reads it straight from memory.
+template <bool AlignedQ = false, class Real>
 void complex_products(const Real* p, const Real* q, Real* out, int64_t count) {
   using V = floating::native<Real>;
   constexpr int64_t step = simd::lanes_of<V> / 2;
+  const auto q_at = [q](int64_t k) {
+    if constexpr (AlignedQ) return simd::load_aligned<V>(q + 2 * k);
+    else return simd::load<V>(q + 2 * k);
+  };
   int64_t k = 0;
+  for (; k + 2 * step <= count; k += 2 * step) {
+    const V first = lane_products(simd::load<V>(p + 2 * k), q_at(k));
+    const V second = lane_products(simd::load<V>(p + 2 * k + 2 * step), q_at(k + step));
+    simd::store(out + 2 * k, first);
+    simd::store(out + 2 * k + 2 * step, second);
+  }
   for (; k + step <= count; k += step)
-    simd::store(out + 2 * k,
-                floating::complex_product(simd::load<V>(p + 2 * k), simd::load<V>(q + 2 * k)));
+    simd::store(out + 2 * k, lane_products(simd::load<V>(p + 2 * k), q_at(k)));
   for (; k < count; ++k) floating::complex_product(p + 2 * k, q + 2 * k, out + 2 * k);
 }
 
@@ -131,14 +197,14 @@ void complex_products(const Real* p, const Real* q, Real* out, int64_t count) {
 // result into the inverse transform.
 template <class Real>
 void chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n, int dir) {
-  if (dir >= 0) return complex_products(w, chirp, dst, n);
+  if (dir >= 0) return complex_products<true>(w, chirp, dst, n);
   using V = floating::native<Real>;
   constexpr int64_t step = simd::lanes_of<V> / 2;
   floating::complex_product(w, chirp, dst);
   int64_t k = 1;
   Real block[2 * step];
   for (; k + step <= n; k += step) {
-    simd::store(block, floating::complex_product(simd::load<V>(w + 2 * k), simd::load<V>(chirp + 2 * k)));
+    simd::store(block, lane_products(simd::load<V>(w + 2 * k), simd::load<V>(chirp + 2 * k)));
     for (int64_t j = 0; j < step; ++j) {
       simd::store(dst + 2 * (n - k - j), block[2 * j]);
       simd::store(dst + 2 * (n - k - j) + 1, block[2 * j + 1]);
@@ -148,14 +214,16 @@ void chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n, int dir) 
 }
 
 // The split path's products c (a + i b), fused as chirp_product fuses them,
-// a vector of real parts and one of imaginary parts at a time.
+// a vector of real parts and one of imaginary parts at a time (a fused
+// subtraction is the fused sum with the negated product).
 template <class V>
 inline void split_products(V c_re, V c_im, V a, V b, V& re, V& im) {
-  re = simd::mul_add(c_re, a, simd::neg(simd::mul(c_im, b)));
+  re = simd::mul_sub(c_re, a, simd::mul(c_im, b));
   im = simd::mul_add(c_im, a, simd::mul(b, c_re));
 }
 
-// w[k] = c[k] (re[k] + i im[k]) for k < n, interleaved.
+// w[k] = c[k] (re[k] + i im[k]) for k < n, interleaved. Here and in the
+// real passes below the chirp and the buffer start on vector boundaries.
 template <class Real>
 void split_chirp_in(const Real* chirp, const Real* src_re, const Real* src_im, Real* w, int32_t n) {
   using V = floating::native<Real>;
@@ -163,7 +231,8 @@ void split_chirp_in(const Real* chirp, const Real* src_re, const Real* src_im, R
   int64_t k = 0;
   for (; k + lanes <= n; k += lanes) {
     V c_re, c_im, re, im, low, high;
-    simd::deinterleave(simd::load<V>(chirp + 2 * k), simd::load<V>(chirp + 2 * k + lanes), c_re, c_im);
+    simd::deinterleave(simd::load_aligned<V>(chirp + 2 * k),
+                       simd::load_aligned<V>(chirp + 2 * k + lanes), c_re, c_im);
     split_products(c_re, c_im, simd::load<V>(src_re + k), simd::load<V>(src_im + k), re, im);
     simd::interleave(re, im, low, high);
     simd::store(w + 2 * k, low);
@@ -220,8 +289,8 @@ void real_chirp_in(const Real* chirp, const Real* src, Real* w, int32_t n) {
     const V x = simd::load<V>(src + k);
     V low, high;
     simd::interleave(x, x, low, high);
-    simd::store(w + 2 * k, simd::mul(low, simd::load<V>(chirp + 2 * k)));
-    simd::store(w + 2 * k + lanes, simd::mul(high, simd::load<V>(chirp + 2 * k + lanes)));
+    simd::store(w + 2 * k, simd::mul(low, simd::load_aligned<V>(chirp + 2 * k)));
+    simd::store(w + 2 * k + lanes, simd::mul(high, simd::load_aligned<V>(chirp + 2 * k + lanes)));
   }
   for (; k < n; ++k) {
     w[2 * k] = read_element(src + k) * chirp[2 * k];
@@ -237,9 +306,11 @@ void real_chirp_out(const Real* chirp, const Real* w, Real* dst, int32_t n) {
   int64_t k = 0;
   for (; k + lanes <= n; k += lanes) {
     V c_re, c_im, w_re, w_im;
-    simd::deinterleave(simd::load<V>(chirp + 2 * k), simd::load<V>(chirp + 2 * k + lanes), c_re, c_im);
-    simd::deinterleave(simd::load<V>(w + 2 * k), simd::load<V>(w + 2 * k + lanes), w_re, w_im);
-    simd::store(dst + k, simd::mul_add(c_re, w_re, simd::neg(simd::mul(w_im, c_im))));
+    simd::deinterleave(simd::load_aligned<V>(chirp + 2 * k),
+                       simd::load_aligned<V>(chirp + 2 * k + lanes), c_re, c_im);
+    simd::deinterleave(simd::load_aligned<V>(w + 2 * k), simd::load_aligned<V>(w + 2 * k + lanes),
+                       w_re, w_im);
+    simd::store(dst + k, simd::mul_sub(c_re, w_re, simd::mul(w_im, c_im)));
   }
   for (; k < n; ++k)
     write_element(dst + k,
@@ -261,8 +332,8 @@ void real_widen_chirp(const Real* chirp, const Real* src, Real* w, int32_t n) {
   int64_t k = 1;
   for (; k + step <= half + 1; k += step) {
     const V z = simd::load<V>(src + 2 * k - 1);
-    simd::store(w + 2 * k, floating::complex_product(simd::load<V>(chirp + 2 * k),
-                                                     simd::flip_signs(z, simd::imag_sign_mask(z))));
+    simd::store(w + 2 * k, lane_products(simd::load<V>(chirp + 2 * k),
+                                         simd::flip_signs(z, simd::imag_sign_mask(z))));
     // Z(k + j) lands at n - k - j: the block in reverse complex order.
     simd::store(block, z);
     for (int64_t j = 0; j < step; ++j) {
@@ -271,7 +342,7 @@ void real_widen_chirp(const Real* chirp, const Real* src, Real* w, int32_t n) {
     }
     const int64_t low = n - k - (step - 1);
     simd::store(w + 2 * low,
-                floating::complex_product(simd::load<V>(chirp + 2 * low), simd::load<V>(mirrored)));
+                lane_products(simd::load<V>(chirp + 2 * low), simd::load<V>(mirrored)));
   }
   for (; k <= half; ++k) {
     const Real re = read_element(src + 2 * k - 1), im = read_element(src + 2 * k);
@@ -279,6 +350,25 @@ void real_widen_chirp(const Real* chirp, const Real* src, Real* w, int32_t n) {
     floating::complex_product(chirp + 2 * k, conjugate, w + 2 * k);
     floating::complex_product(chirp + 2 * (n - k), value, w + 2 * (n - k));
   }
+}
+
+// Values n to L - 1 of the buffer, as vector stores: the primitive's fill
+// walks a general plan for the few hundred bytes of a short transform.
+template <class Real>
+void zero_tail(Real* w, int32_t n, int32_t length) {
+  using V = floating::native<Real>;
+  constexpr int64_t lanes = simd::lanes_of<V>;
+  const V zero = simd::splat<V>(Real{0});
+  int64_t k = 2 * int64_t{n};
+  const int64_t end = 2 * int64_t{length};
+  for (; k + 4 * lanes <= end; k += 4 * lanes) {
+    simd::store(w + k, zero);
+    simd::store(w + k + lanes, zero);
+    simd::store(w + k + 2 * lanes, zero);
+    simd::store(w + k + 3 * lanes, zero);
+  }
+  for (; k + lanes <= end; k += lanes) simd::store(w + k, zero);
+  for (; k < end; ++k) w[k] = Real{0};
 }
 
 #pragma GCC diagnostic pop
@@ -290,16 +380,8 @@ int convolve(const dft_spec<Real>* spec, Real* w, uint8_t* inner_work) {
   int status = chirp_engine<Real>::forward(w, spec->child, inner_work);
   if (status != kvq_ok) return status;
   const auto filter = static_cast<const Real*>(spec->chirp_filter);
-  if constexpr (own_interleaved_passes)
-    complex_products(filter, w, w, spec->convolution_length);
-  else
-    chirp_engine<Real>::multiply_in_place(filter, w, spec->convolution_length);
+  complex_products<true>(filter, w, w, spec->convolution_length);
   return chirp_engine<Real>::inverse(w, spec->child, inner_work);
-}
-
-template <class Real>
-void zero_tail(Real* w, int32_t n, int32_t length) {
-  if (length > n) chirp_engine<Real>::zero(w + 2 * int64_t{n}, length - n);
 }
 
 template <class Real>
@@ -407,30 +489,18 @@ int init_allocated(void* spec_pointer, int32_t n, const Real* base, int32_t base
 template <class Real>
 int complex_transform(const void* spec_pointer, const Real* src, Real* dst, int32_t n, int dir,
                       uint8_t* work) {
-  using engine = chirp_engine<Real>;
   auto spec = static_cast<const dft_spec<Real>*>(spec_pointer);
   const int32_t length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
+  // The passes read the buffer on vector boundaries; the work size holds
+  // the slack for a caller's buffer that starts anywhere.
+  work = align_64(work);
   Real* w = reinterpret_cast<Real*>(work);
-  if constexpr (own_interleaved_passes)
-    complex_products(src, chirp, w, n);
-  else
-    engine::multiply(chirp, src, w, n);
+  complex_products<true>(src, chirp, w, n);
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
-  if constexpr (own_interleaved_passes) {
-    chirp_out(chirp, w, dst, n, dir);
-    return kvq_ok;
-  }
-  engine::multiply(chirp, w, dst, n);
-  if (dir < 0)
-    for (int64_t k = 1; k < n - k; ++k)
-      for (int part = 0; part < 2; ++part) {
-        const Real low = read_element(dst + 2 * k + part);
-        write_element(dst + 2 * k + part, read_element(dst + 2 * (n - k) + part));
-        write_element(dst + 2 * (n - k) + part, low);
-      }
+  chirp_out(chirp, w, dst, n, dir);
   return kvq_ok;
 }
 
@@ -440,6 +510,9 @@ int split_transform(const void* spec_pointer, const Real* src_re, const Real* sr
   auto spec = static_cast<const dft_spec<Real>*>(spec_pointer);
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
+  // The passes read the buffer on vector boundaries; the work size holds
+  // the slack for a caller's buffer that starts anywhere.
+  work = align_64(work);
   Real* w = reinterpret_cast<Real*>(work);
   split_chirp_in(chirp, src_re, src_im, w, n);
   zero_tail(w, n, length);
@@ -454,6 +527,9 @@ int real_forward(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   auto spec = static_cast<const dft_spec<Real>*>(spec_pointer);
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
+  // The passes read the buffer on vector boundaries; the work size holds
+  // the slack for a caller's buffer that starts anywhere.
+  work = align_64(work);
   Real* w = reinterpret_cast<Real*>(work);
   real_chirp_in(chirp, src, w, n);
   zero_tail(w, n, length);
@@ -490,6 +566,9 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   auto spec = static_cast<const dft_spec<Real>*>(spec_pointer);
   const int32_t n = spec->length, length = spec->convolution_length;
   auto chirp = static_cast<const Real*>(spec->chirp_table);
+  // The passes read the buffer on vector boundaries; the work size holds
+  // the slack for a caller's buffer that starts anywhere.
+  work = align_64(work);
   Real* w = reinterpret_cast<Real*>(work);
   if (n % 2 != 0) {
     real_widen_chirp(chirp, src, w, n);
@@ -513,7 +592,7 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
         w[2 * (n - k) + 1] = read_element(src + 2 * k);
       }
     }
-    complex_products(chirp, w, w, n);
+    complex_products<true>(chirp, w, w, n);
   }
   zero_tail(w, n, length);
   const int status = convolve(spec, w, work + complex_bytes<Real> * length);

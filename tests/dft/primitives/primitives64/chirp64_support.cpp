@@ -107,7 +107,8 @@ bool ChirpState::memory_intact() const {
   return memory_->check_guards() && init_->check_guards();
 }
 
-void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::string_view tag) {
+void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::string_view tag,
+                      Alignment work_alignment) {
   const auto& spec = state.spec();
   const int32_t n = spec.length;
   const std::size_t count = static_cast<std::size_t>(n);
@@ -115,9 +116,11 @@ void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::str
   SCOPED_TRACE(random.describe());
   const auto x = random.complexes<double>(count);
   const auto r = random.reals<double>(count);
-  const std::string name = "chirp 64f N " + std::to_string(n) + (state.allocated() ? " allocated" : " in caller memory") +
-                           " build " + std::string(tag) + ": ";
-  GuardedBuffer<uint8_t> work(spec.work_bytes);
+  const std::string name =
+      "chirp 64f N " + std::to_string(n) +
+      (state.allocated() ? " allocated" : " in caller memory") + " build " + std::string(tag) +
+      (work_alignment == Alignment::misaligned ? " work at an odd byte" : "") + ": ";
+  GuardedBuffer<uint8_t> work(spec.work_bytes, GuardOptions{.alignment = work_alignment});
   auto expect_close = [&](const std::string& what, const auto& got, const auto& want) {
     expect_within_bound<double>(name + what, got, want, count, chirp_bound_factor);
     EXPECT_TRUE(work.guards_intact()) << name << what;

@@ -68,8 +68,10 @@ class ChirpState {
 
 // Complex (out of place both directions, in place forward), split and real
 // transforms of the state against the oracle, in a guarded work buffer of
-// the transform object's work bytes.
-void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::string_view tag);
+// the transform object's work bytes, starting on a 64-byte boundary or one
+// byte past it.
+void check_transforms(const ChirpCalls& calls, const ChirpState& state, std::string_view tag,
+                      Alignment work_alignment = Alignment::aligned);
 
 }  // namespace nxr::test::primitives64
 

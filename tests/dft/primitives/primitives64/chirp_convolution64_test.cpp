@@ -63,6 +63,10 @@ TEST(Chirp64, TransformsAgainstOracle) {
         EXPECT_TRUE(state.memory_intact()) << "N " << n << " build " << build.tag;
         EXPECT_EQ(state.spec().convolution_length, convolution_length(n));
         check_transforms(calls, state, build.tag);
+        // A caller's work buffer may start at any byte: the passes, which
+        // read the buffer on vector boundaries, find one within the bytes
+        // the size query reported.
+        if (!allocated) check_transforms(calls, state, build.tag, Alignment::misaligned);
       }
     }
   });
