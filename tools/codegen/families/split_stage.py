@@ -29,6 +29,23 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
+The double radices 8 and 16 also get a form for a lone transform of the
+SSE builds' leaves, one interleaved complex value a vector,
+
+    template <class Ops, class In, class Out>
+    inline void dft_fwd_lone(radix<p>, const In& in, const Out& out);
+
+which reads point k as in(k), hands results 2b and 2b + 1 to
+out.pair(b, x, y) once both are made, and takes swap, mul_by_i,
+mul_by_minus_i, pair(c0, c1) (a constant vector), add, sub and mul from
+Ops. Its graph is the split recipe's, one node a complex value: a sum is
+one operation on both parts, a product by c + i d is x c + swap(x) (-d, d)
+(forward; (d, -d) inverse), rotations by i swap the parts and flip a
+sign. Each part takes the split form's operations on the same operands
+(x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits;
+the split form of one transform holds 32 scalars in 16 registers and
+pays twice the sums.
+
 The arithmetic is fixed, not chosen by the generic algorithms:
 
   odd primes   symmetric pairs t_k = x_k + x_(p-k), u_k = x_k - x_(p-k);
@@ -161,6 +178,97 @@ class Builder:
         if not inverse:
             return (g.neg_mul_add(b, dd, g.mul(a, cc)), g.mul_add(a, dd, g.mul(b, cc)))
         return (g.mul_add(b, dd, g.mul(a, cc)), g.neg_mul_add(a, dd, g.mul(b, cc)))
+
+
+class LoneBuilder:
+    """The interleaved arithmetic of a lone transform: a complex value is one
+    node of two lanes (re, im), every operation the split Builder's on both
+    parts at once."""
+
+    def __init__(self, precision):
+        self.precision = precision
+        self.g = Graph(2)
+
+    def mark(self, stage):
+        del stage
+
+    def pair(self, re_text, im_text):
+        return self.g.const([float(re_text), float(im_text)], [re_text, im_text])
+
+    def neg_text(self, text):
+        return text[1:] if text.startswith("-") else "-" + text
+
+    def add(self, x, y):
+        return self.g.add(x, y)
+
+    def sub(self, x, y):
+        return self.g.sub(x, y)
+
+    def mul_i(self, x, sign):
+        return self.g.unary("mul_by_i" if sign > 0 else "mul_by_minus_i", x)
+
+    def twiddle(self, x, c_text, d_text, inverse):
+        c, d = float(c_text), float(d_text)
+        if c == 1.0 and d == 0.0:
+            return x
+        if c == 0.0 and d == -1.0:
+            return self.mul_i(x, 1 if inverse else -1)
+        g = self.g
+        signed = ((self.neg_text(d_text), d_text) if not inverse
+                  else (d_text, self.neg_text(d_text)))
+        return g.add(g.mul(x, self.pair(c_text, c_text)),
+                     g.mul(g.unary("swap", x), self.pair(*signed)))
+
+
+# The radices of the lone form (double only: a float vector holds two
+# complex values, and its tails run in narrower vectors).
+LONE_RADICES = (8, 16)
+
+
+def lone_builder(p, direction):
+    B = LoneBuilder("64f")
+    g = B.g
+    xs = [g.load("src", 2 * k) for k in range(p)]
+    ys = transform(B, xs, direction == "inv")
+    for k, y in enumerate(ys):
+        g.store("dst", 2 * k, y)
+    return g
+
+
+LONE_CALLS = {"add": "add", "sub": "sub", "mul": "mul", "swap": "swap",
+              "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
+
+
+def emit_lone(graph, p, direction):
+    """The lone form of a checked interleaved graph, in the graph's order;
+    each pair of results goes out as soon as both are made."""
+    lines = ["template <class Ops, class In, class Out>",
+             "[[gnu::always_inline]] inline void dft_%s_lone(radix<%d>, const In& in, "
+             "const Out& out) {" % (direction, p)]
+    result = {node: offset // 2 for _, offset, node in graph.stores}
+    assert len(result) == p
+    made = set()
+    for i in graph.live():
+        op, args, payload = graph.nodes[i]
+        if op == "load":
+            expr = "in(%d)" % (payload[1] // 2)
+        elif op == "const":
+            expr = "Ops::pair(%s, %s)" % tuple(payload[1])
+        elif op in LONE_CALLS:
+            expr = "Ops::%s(%s)" % (LONE_CALLS[op], ", ".join("t%d" % a for a in args))
+        else:
+            raise ValueError(op)
+        lines.append("  const auto t%d = %s;" % (i, expr))
+        if i in result:
+            k = result[i]
+            made.add(k)
+            if (k ^ 1) in made:
+                b = k // 2
+                nodes = {result[n]: n for n in result}
+                lines.append("  out.pair(%d, t%d, t%d);" % (b, nodes[2 * b], nodes[2 * b + 1]))
+    lines.append("}")
+    lines.append("")
+    return lines
 
 
 def contract_float(x):
@@ -466,6 +574,10 @@ def member(precision, kind, p, address):
         body += emit(graph, p, direction)
         if streams(precision, p):
             body += emit_streaming(recipe, precision, p, direction)
+        if precision == "64f" and p in LONE_RADICES:
+            lone = lone_builder(p, direction)
+            check.check(lone, contract.INTERLEAVED, p, direction, False, precision)
+            body += emit_lone(lone, p, direction)
         counts = graph.counts()
         rows.append(emit_cpp.row([
             ("name", "split_stage_%s::dft_%s" % (precision, direction)),
