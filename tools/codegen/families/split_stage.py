@@ -220,9 +220,53 @@ class LoneBuilder:
                      g.mul(g.unary("swap", x), self.pair(*signed)))
 
 
+def lone_direct(B, xs, inverse):
+    """direct() on interleaved values: each sum, each cosine product and
+    each signed sine product is one operation on both parts (the sine
+    terms take the swapped difference, times (sin, -sin) or its
+    negation), in direct()'s order."""
+    g = B.g
+    p = len(xs)
+    h = (p - 1) // 2
+    table = PRIME_LITERALS[B.precision][p]
+    t = [None] + [B.add(xs[k], xs[p - k]) for k in range(1, h + 1)]
+    u = [None] + [B.sub(xs[k], xs[p - k]) for k in range(1, h + 1)]
+    y0 = xs[0]
+    for k in range(1, h + 1):
+        y0 = B.add(y0, t[k])
+    out = [None] * p
+    out[0] = y0
+    for j in range(1, h + 1):
+        a = xs[0]
+        for k in range(h, 0, -1):
+            e = (j * k) % p
+            r = e if e <= h else p - e
+            c = table[r - 1][0]
+            a = g.mul_add(B.pair(c, c), t[k], a)
+        order = [2, 1] + list(range(3, h + 1)) if h >= 2 else [1]
+        rot = None
+        for k in order:
+            e = (j * k) % p
+            r, sign = (e, 1) if e <= h else (p - e, -1)
+            plus = table[r - 1][1]
+            minus = B.neg_text(plus)
+            swapped = g.unary("swap", u[k])
+            if rot is None:
+                rot = g.mul(B.pair(plus, minus) if sign > 0 else B.pair(minus, plus), swapped)
+            elif sign > 0:
+                rot = g.mul_add(B.pair(plus, minus), swapped, rot)
+            else:
+                rot = g.neg_mul_add(B.pair(plus, minus), swapped, rot)
+        if not inverse:
+            out[j], out[p - j] = B.add(a, rot), B.sub(a, rot)
+        else:
+            out[j], out[p - j] = B.sub(a, rot), B.add(a, rot)
+    return out
+
+
 # The radices of the lone form (double only: a float vector holds two
 # complex values, and its tails run in narrower vectors).
-LONE_RADICES = (8, 16)
+LONE_RADICES = (4, 6, 7, 8, 16)
 
 
 def lone_builder(p, direction):
@@ -235,8 +279,9 @@ def lone_builder(p, direction):
     return g
 
 
-LONE_CALLS = {"add": "add", "sub": "sub", "mul": "mul", "swap": "swap",
-              "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
+LONE_CALLS = {"add": "add", "sub": "sub", "mul": "mul", "mul_add": "mul_add",
+              "neg_mul_add": "neg_mul_add", "swap": "swap", "mul_by_i": "mul_by_i",
+              "mul_by_minus_i": "mul_by_minus_i"}
 
 
 def emit_lone(graph, p, direction):
@@ -246,7 +291,7 @@ def emit_lone(graph, p, direction):
              "[[gnu::always_inline]] inline void dft_%s_lone(radix<%d>, const In& in, "
              "const Out& out) {" % (direction, p)]
     result = {node: offset // 2 for _, offset, node in graph.stores}
-    assert len(result) == p
+    assert len(result) == p, "a node stored twice"
     made = set()
     for i in graph.live():
         op, args, payload = graph.nodes[i]
@@ -259,7 +304,9 @@ def emit_lone(graph, p, direction):
         else:
             raise ValueError(op)
         lines.append("  const auto t%d = %s;" % (i, expr))
-        if i in result:
+        if i in result and p % 2 == 1:
+            lines.append("  out.point(%d, t%d);" % (result[i], i))
+        elif i in result:
             k = result[i]
             made.add(k)
             if (k ^ 1) in made:
@@ -380,8 +427,9 @@ def dft16(B, xs, inverse):
 
 
 def dft6(B, xs, inverse):
-    a = direct(B, [xs[0], xs[2], xs[4]], inverse)
-    b = direct(B, [xs[3], xs[5], xs[1]], inverse)
+    prime = lone_direct if isinstance(B, LoneBuilder) else direct
+    a = prime(B, [xs[0], xs[2], xs[4]], inverse)
+    b = prime(B, [xs[3], xs[5], xs[1]], inverse)
     out = [None] * 6
     for k in range(6):
         out[k] = B.add(a[k % 3], b[k % 3]) if k % 2 == 0 else B.sub(a[k % 3], b[k % 3])
@@ -390,6 +438,7 @@ def dft6(B, xs, inverse):
 
 def transform(B, xs, inverse):
     p = len(xs)
+    prime = lone_direct if isinstance(B, LoneBuilder) else direct
     if p == 2:
         return [B.add(xs[0], xs[1]), B.sub(xs[0], xs[1])]
     if p == 4:
@@ -400,7 +449,7 @@ def transform(B, xs, inverse):
         return dft8(B, xs, inverse)
     if p == 16:
         return dft16(B, xs, inverse)
-    return direct(B, xs, inverse)
+    return prime(B, xs, inverse)
 
 
 def build(precision, p, direction, scaled=False):
