@@ -29,19 +29,21 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
-The double radices 8 and 16 also get a form for a lone transform of the
-SSE builds' leaves, one interleaved complex value a vector,
+The double radices 4, 6, 7, 8 and 16 also get a form for a lone transform
+of the SSE builds' leaves, one interleaved complex value a vector,
 
     template <class Ops, class In, class Out>
     inline void dft_fwd_lone(radix<p>, const In& in, const Out& out);
 
 which reads point k as in(k), hands results 2b and 2b + 1 to
-out.pair(b, x, y) once both are made, and takes swap, mul_by_i,
-mul_by_minus_i, pair(c0, c1) (a constant vector), add, sub and mul from
-Ops. Its graph is the split recipe's, one node a complex value: a sum is
-one operation on both parts, a product by c + i d is x c + swap(x) (-d, d)
+out.pair(b, x, y) once both are made (an odd p each result k to
+out.point(k, x)), and takes swap, mul_by_i, mul_by_minus_i, pair(c0, c1)
+(a constant vector), add, sub, mul, mul_add and neg_mul_add from Ops. Its
+graph is the split recipe's, one node a complex value: a sum is one
+operation on both parts, a product by c + i d is x c + swap(x) (-d, d)
 (forward; (d, -d) inverse), rotations by i swap the parts and flip a
-sign. Each part takes the split form's operations on the same operands
+sign, and the odd primes' cosine terms take c in both lanes, their sine
+terms swap(u) times (sin, -sin) or its negation. Each part takes the split form's operations on the same operands
 (x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits;
 the split form of one transform holds 32 scalars in 16 registers and
 pays twice the sums.
