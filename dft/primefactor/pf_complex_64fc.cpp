@@ -20,6 +20,7 @@
 #include "dft/primefactor/pf_paired.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/pf_three_level.h"
+#include "dft/primefactor/pf_two_level_64f.h"
 #include "dft/primefactor/prime_factor.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
@@ -142,6 +143,10 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 128
     if (leaf2_pass::takes(plan)) {
       leaf2_pass::run<Inverse>(plan, set, src, dst, work);
+      return;
+    }
+    if (two_level::takes(plan)) {
+      two_level::run<Inverse>(plan, set, src, dst, work);
       return;
     }
 #endif

@@ -34,6 +34,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_lone_leaf_64f.h"
 #include "dft/primefactor/split_stage.h"
 
 #pragma GCC diagnostic push
@@ -378,6 +379,14 @@ template <class S, int P, bool Inverse, class V>
   // narrower vector would be one more network for a path no plan takes.
   using N = std::conditional_t<sizeof(S) == 4, typename narrower<V>::type, S>;
   constexpr int H = simd::lanes_of<N>;
+  if constexpr (sizeof(S) == 8 && lone_leaf::takes<P>) {
+    for (; i < total; ++i) {
+      ptrdiff_t offset[1];
+      walk.next(offset);
+      lone_leaf::run<P, Inverse>(src + offset[0], point_step, dst + 2 * P * i);
+    }
+    return;
+  }
   if (H == 1 || total - i == 1 || total < H) {
     for (; i < total; ++i) leaf_lanes<S, P, Inverse, S>(src, point_step, walk, dst + 2 * P * i);
     return;

@@ -29,6 +29,25 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
+The double radices 4, 6, 7, 8 and 16 also get a form for a lone transform
+of the SSE builds' leaves, one interleaved complex value a vector,
+
+    template <class Ops, class In, class Out>
+    inline void dft_fwd_lone(radix<p>, const In& in, const Out& out);
+
+which reads point k as in(k), hands results 2b and 2b + 1 to
+out.pair(b, x, y) once both are made (an odd p each result k to
+out.point(k, x)), and takes swap, mul_by_i, mul_by_minus_i, pair(c0, c1)
+(a constant vector), add, sub, mul, mul_add and neg_mul_add from Ops. Its
+graph is the split recipe's, one node a complex value: a sum is one
+operation on both parts, a product by c + i d is x c + swap(x) (-d, d)
+(forward; (d, -d) inverse), rotations by i swap the parts and flip a
+sign, and the odd primes' cosine terms take c in both lanes, their sine
+terms swap(u) times (sin, -sin) or its negation. Each part takes the split form's operations on the same operands
+(x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits;
+the split form of one transform holds 32 scalars in 16 registers and
+pays twice the sums.
+
 The arithmetic is fixed, not chosen by the generic algorithms:
 
   odd primes   symmetric pairs t_k = x_k + x_(p-k), u_k = x_k - x_(p-k);
@@ -163,6 +182,144 @@ class Builder:
         return (g.mul_add(b, dd, g.mul(a, cc)), g.neg_mul_add(a, dd, g.mul(b, cc)))
 
 
+class LoneBuilder:
+    """The interleaved arithmetic of a lone transform: a complex value is one
+    node of two lanes (re, im), every operation the split Builder's on both
+    parts at once."""
+
+    def __init__(self, precision):
+        self.precision = precision
+        self.g = Graph(2)
+
+    def mark(self, stage):
+        del stage
+
+    def pair(self, re_text, im_text):
+        return self.g.const([float(re_text), float(im_text)], [re_text, im_text])
+
+    def neg_text(self, text):
+        return text[1:] if text.startswith("-") else "-" + text
+
+    def add(self, x, y):
+        return self.g.add(x, y)
+
+    def sub(self, x, y):
+        return self.g.sub(x, y)
+
+    def mul_i(self, x, sign):
+        return self.g.unary("mul_by_i" if sign > 0 else "mul_by_minus_i", x)
+
+    def twiddle(self, x, c_text, d_text, inverse):
+        c, d = float(c_text), float(d_text)
+        if c == 1.0 and d == 0.0:
+            return x
+        if c == 0.0 and d == -1.0:
+            return self.mul_i(x, 1 if inverse else -1)
+        g = self.g
+        signed = ((self.neg_text(d_text), d_text) if not inverse
+                  else (d_text, self.neg_text(d_text)))
+        return g.add(g.mul(x, self.pair(c_text, c_text)),
+                     g.mul(g.unary("swap", x), self.pair(*signed)))
+
+
+def lone_direct(B, xs, inverse):
+    """direct() on interleaved values: each sum, each cosine product and
+    each signed sine product is one operation on both parts (the sine
+    terms take the swapped difference, times (sin, -sin) or its
+    negation), in direct()'s order."""
+    g = B.g
+    p = len(xs)
+    h = (p - 1) // 2
+    table = PRIME_LITERALS[B.precision][p]
+    t = [None] + [B.add(xs[k], xs[p - k]) for k in range(1, h + 1)]
+    u = [None] + [B.sub(xs[k], xs[p - k]) for k in range(1, h + 1)]
+    y0 = xs[0]
+    for k in range(1, h + 1):
+        y0 = B.add(y0, t[k])
+    out = [None] * p
+    out[0] = y0
+    for j in range(1, h + 1):
+        a = xs[0]
+        for k in range(h, 0, -1):
+            e = (j * k) % p
+            r = e if e <= h else p - e
+            c = table[r - 1][0]
+            a = g.mul_add(B.pair(c, c), t[k], a)
+        order = [2, 1] + list(range(3, h + 1)) if h >= 2 else [1]
+        rot = None
+        for k in order:
+            e = (j * k) % p
+            r, sign = (e, 1) if e <= h else (p - e, -1)
+            plus = table[r - 1][1]
+            minus = B.neg_text(plus)
+            swapped = g.unary("swap", u[k])
+            if rot is None:
+                rot = g.mul(B.pair(plus, minus) if sign > 0 else B.pair(minus, plus), swapped)
+            elif sign > 0:
+                rot = g.mul_add(B.pair(plus, minus), swapped, rot)
+            else:
+                rot = g.neg_mul_add(B.pair(plus, minus), swapped, rot)
+        if not inverse:
+            out[j], out[p - j] = B.add(a, rot), B.sub(a, rot)
+        else:
+            out[j], out[p - j] = B.sub(a, rot), B.add(a, rot)
+    return out
+
+
+# The radices of the lone form (double only: a float vector holds two
+# complex values, and its tails run in narrower vectors).
+LONE_RADICES = (4, 6, 7, 8, 16)
+
+
+def lone_builder(p, direction):
+    B = LoneBuilder("64f")
+    g = B.g
+    xs = [g.load("src", 2 * k) for k in range(p)]
+    ys = transform(B, xs, direction == "inv")
+    for k, y in enumerate(ys):
+        g.store("dst", 2 * k, y)
+    return g
+
+
+LONE_CALLS = {"add": "add", "sub": "sub", "mul": "mul", "mul_add": "mul_add",
+              "neg_mul_add": "neg_mul_add", "swap": "swap", "mul_by_i": "mul_by_i",
+              "mul_by_minus_i": "mul_by_minus_i"}
+
+
+def emit_lone(graph, p, direction):
+    """The lone form of a checked interleaved graph, in the graph's order;
+    each pair of results goes out as soon as both are made."""
+    lines = ["template <class Ops, class In, class Out>",
+             "[[gnu::always_inline]] inline void dft_%s_lone(radix<%d>, const In& in, "
+             "const Out& out) {" % (direction, p)]
+    result = {node: offset // 2 for _, offset, node in graph.stores}
+    assert len(result) == p, "a node stored twice"
+    made = set()
+    for i in graph.live():
+        op, args, payload = graph.nodes[i]
+        if op == "load":
+            expr = "in(%d)" % (payload[1] // 2)
+        elif op == "const":
+            expr = "Ops::pair(%s, %s)" % tuple(payload[1])
+        elif op in LONE_CALLS:
+            expr = "Ops::%s(%s)" % (LONE_CALLS[op], ", ".join("t%d" % a for a in args))
+        else:
+            raise ValueError(op)
+        lines.append("  const auto t%d = %s;" % (i, expr))
+        if i in result and p % 2 == 1:
+            lines.append("  out.point(%d, t%d);" % (result[i], i))
+        elif i in result:
+            k = result[i]
+            made.add(k)
+            if (k ^ 1) in made:
+                b = k // 2
+                nodes = {result[n]: n for n in result}
+                lines.append("  out.pair(%d, t%d, t%d);" % (b, nodes[2 * b], nodes[2 * b + 1]))
+    lines.append("}")
+    lines.append("")
+    return lines
+
+
 def contract_float(x):
     import struct
     return struct.unpack("f", struct.pack("f", x))[0]
@@ -272,8 +429,9 @@ def dft16(B, xs, inverse):
 
 
 def dft6(B, xs, inverse):
-    a = direct(B, [xs[0], xs[2], xs[4]], inverse)
-    b = direct(B, [xs[3], xs[5], xs[1]], inverse)
+    prime = lone_direct if isinstance(B, LoneBuilder) else direct
+    a = prime(B, [xs[0], xs[2], xs[4]], inverse)
+    b = prime(B, [xs[3], xs[5], xs[1]], inverse)
     out = [None] * 6
     for k in range(6):
         out[k] = B.add(a[k % 3], b[k % 3]) if k % 2 == 0 else B.sub(a[k % 3], b[k % 3])
@@ -282,6 +440,7 @@ def dft6(B, xs, inverse):
 
 def transform(B, xs, inverse):
     p = len(xs)
+    prime = lone_direct if isinstance(B, LoneBuilder) else direct
     if p == 2:
         return [B.add(xs[0], xs[1]), B.sub(xs[0], xs[1])]
     if p == 4:
@@ -292,7 +451,7 @@ def transform(B, xs, inverse):
         return dft8(B, xs, inverse)
     if p == 16:
         return dft16(B, xs, inverse)
-    return direct(B, xs, inverse)
+    return prime(B, xs, inverse)
 
 
 def build(precision, p, direction, scaled=False):
@@ -466,6 +625,10 @@ def member(precision, kind, p, address):
         body += emit(graph, p, direction)
         if streams(precision, p):
             body += emit_streaming(recipe, precision, p, direction)
+        if precision == "64f" and p in LONE_RADICES:
+            lone = lone_builder(p, direction)
+            check.check(lone, contract.INTERLEAVED, p, direction, False, precision)
+            body += emit_lone(lone, p, direction)
         counts = graph.counts()
         rows.append(emit_cpp.row([
             ("name", "split_stage_%s::dft_%s" % (precision, direction)),

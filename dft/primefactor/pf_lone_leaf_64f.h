@@ -1,0 +1,87 @@
+// The lone transform of a double leaf in the SSE builds: the transform
+// left over when a leaf's count of transforms is odd (80, 144, 240 over a
+// leaf of 16; 1000 over one of 8; real 70 over one of 7). Two lanes would
+// compute it twice; one transform in scalar lanes holds twice the values
+// in the 16 registers and pays every sum twice (about 500 instructions at
+// 16 points, as much as a whole pair). Here each point is one interleaved
+// complex vector, run through the generated lone form of the same network
+// (dft_fwd_lone), which gives the scalar form's bits; the results leave in
+// the runs the scalar lanes write (pair-split for an even radix).
+#ifndef NXR_DFT_PRIMEFACTOR_PF_LONE_LEAF_64F_H
+#define NXR_DFT_PRIMEFACTOR_PF_LONE_LEAF_64F_H
+
+#include <cstddef>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/split_stage.h"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace lone_leaf {
+
+#if NXR_BUILD_VECTOR_BITS == 128
+using V = simd::f64x2;
+
+// The lone form's operations on one complex double (re, im).
+struct ops {
+  static V add(V a, V b) { return simd::add(a, b); }
+  static V sub(V a, V b) { return simd::sub(a, b); }
+  static V mul(V a, V b) { return simd::mul(a, b); }
+  static V mul_add(V a, V b, V c) { return simd::mul_add(a, b, c); }
+  static V neg_mul_add(V a, V b, V c) { return simd::neg_mul_add(a, b, c); }
+  static V swap(V a) { return simd::swap_pairs(a); }
+  // (-im, re) and (im, -re): the sign flips are exact, as the split form's
+  // negations are.
+  static V mul_by_i(V a) { return simd::flip_signs(swap(a), simd::real_sign_mask(a)); }
+  static V mul_by_minus_i(V a) { return simd::flip_signs(swap(a), simd::imag_sign_mask(a)); }
+  static V pair(double re, double im) { return _mm_setr_pd(re, im); }
+};
+
+// Point k at x + 2 k point_step.
+struct points {
+  const double* x;
+  std::ptrdiff_t point_step;
+  [[gnu::always_inline]] V operator()(int k) const {
+    return simd::load<V>(x + 2 * k * point_step);
+  }
+};
+
+// The run of an even radix in blocks of two results (re re im im), of an
+// odd one interleaved, as the leaf's scalar lanes write them.
+struct run_writer {
+  double* out;
+  [[gnu::always_inline]] void pair(int b, V low, V high) const {
+    V re, im;
+    simd::interleave(low, high, re, im);
+    simd::store(out + 4 * b, re);
+    simd::store(out + 4 * b + 2, im);
+  }
+  [[gnu::always_inline]] void point(int k, V x) const { simd::store(out + 2 * k, x); }
+};
+
+template <int P>
+inline constexpr bool takes = P == 4 || P == 6 || P == 7 || P == 8 || P == 16;
+
+// The transform whose points start at x, its run of P slots at out.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void run(const double* x, std::ptrdiff_t point_step, double* out) {
+  using split_stage_64f::radix;
+  const points in{x, point_step};
+  const run_writer writer{out};
+  if constexpr (Inverse) split_stage_64f::dft_inv_lone<ops>(radix<P>{}, in, writer);
+  else split_stage_64f::dft_fwd_lone<ops>(radix<P>{}, in, writer);
+}
+#else
+template <int P>
+inline constexpr bool takes = false;
+// Named by the leaf's test of takes only.
+template <int P, bool Inverse>
+void run(const double* x, std::ptrdiff_t point_step, double* out);
+#endif
+
+}  // namespace lone_leaf
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#endif
