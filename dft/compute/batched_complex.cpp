@@ -14,6 +14,7 @@
 #include "dft/batch/single.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
+#include "dft/compute/row_transform.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/layout/layout.h"
 #include "dft/layout/real_layout.h"
@@ -26,16 +27,19 @@ namespace NXR_BUILD_NS {
 namespace batch {
 namespace {
 
-// Element type of a precision: gathers, scatters and element size.
+// Element type of a precision: gathers, scatters, element size and the
+// rows' transform.
 struct DoubleComplex {
   using scalar = double;
   static constexpr auto gather = NXR_DFT(gather_z_z);
   static constexpr auto scatter = NXR_DFT(scatter_z_z);
+  using row_transform = RowTransform<double, row_kind::complex>;
 };
 struct SingleComplex {
   using scalar = float;
   static constexpr auto gather = NXR_DFT(gather_c_c);
   static constexpr auto scatter = NXR_DFT(scatter_c_c);
+  using row_transform = RowTransform<float, row_kind::complex>;
 };
 
 // The layout of one side of a batch.
@@ -78,6 +82,7 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
   WorkBuffer buffer(block * pitch, 2 * sizeof(S));
   if (!buffer) return 1;
   S* rows = buffer.as<S>();
+  const typename Precision::row_transform transform(kernel, node, scratch);
 
   auto process = [&](int64_t first, int64_t size) -> int {
     Precision::gather(n, size, rows, pitch, input.at<S>(first), input.stride, input.distance);
@@ -85,7 +90,7 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
       S* row = rows + 2 * j * pitch;
       // The first failure ends the block; its rows are never written back,
       // so its transforms keep their input (or their output stays unwritten).
-      if (const int status = kernel(row, row, node, scratch)) return status;
+      if (const int status = transform(row)) return status;
     }
     Precision::scatter(n, size, rows, pitch, output.at<S>(first), output.stride, output.distance);
     return 0;

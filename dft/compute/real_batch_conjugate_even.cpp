@@ -15,6 +15,7 @@
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
 #include "dft/compute/real_batch.h"
+#include "dft/compute/row_transform.h"
 #include "dft/layout/layout.h"
 #include "dft/layout/real_layout.h"
 
@@ -88,13 +89,11 @@ int64_t row_reals(int64_t n, int64_t rows) {
 
 // Runs the kernel on rows 0 .. size - 1 in order; the first failure ends
 // the block.
-template <class S>
-int transform_rows(S* rows, int64_t pitch, int64_t size, node_kernel_fn kernel,
-                   dfti_descriptor* node, void* scratch) {
-  for (int64_t j = 0; j < size; ++j) {
-    S* row = rows + j * pitch;
-    if (const int status = kernel(row, row, node, scratch)) return status;
-  }
+template <class S, batch::row_kind kind>
+int transform_rows(S* rows, int64_t pitch, int64_t size,
+                   const batch::RowTransform<S, kind>& transform) {
+  for (int64_t j = 0; j < size; ++j)
+    if (const int status = transform(rows + j * pitch)) return status;
   return 0;
 }
 
@@ -115,11 +114,11 @@ int to_real(const void* input_data, int64_t input_stride, void* output_data,
   batch::WorkBuffer buffer(reals, sizeof(S));
   if (!buffer) return 1;
   S* rows = buffer.as<S>();
+  const batch::RowTransform<S, batch::row_kind::real> transform(kernel, node, scratch);
   return run_blocks(count, log2_block, [&](int64_t first, int64_t size) -> int {
     Precision::gather_complex(h, size, rows, pitch / 2, input + 2 * first * input_distance,
                               input_stride, input_distance);
-    if (const int status = transform_rows(rows, pitch, size, kernel, node, scratch))
-      return status;
+    if (const int status = transform_rows(rows, pitch, size, transform)) return status;
     Precision::scatter_real(n, size, rows, pitch, output + first * output_distance,
                             output_stride, output_distance);
     return 0;
@@ -145,11 +144,11 @@ int to_conjugate_even(const void* input_data, int64_t input_stride, void* output
   batch::WorkBuffer buffer(2 * reals, sizeof(S));
   if (!buffer) return 1;
   S* rows = buffer.as<S>();
+  const batch::RowTransform<S, batch::row_kind::real> transform(kernel, node, scratch);
   return run_blocks(count, log2_block, [&](int64_t first, int64_t size) -> int {
     Precision::gather_real(n, size, rows, pitch, input + first * input_distance, input_stride,
                            input_distance);
-    if (const int status = transform_rows(rows, pitch, size, kernel, node, scratch))
-      return status;
+    if (const int status = transform_rows(rows, pitch, size, transform)) return status;
     Precision::scatter_complex(h, size, rows, pitch / 2, output + 2 * first * output_distance,
                                output_stride, output_distance);
     return 0;

@@ -12,6 +12,7 @@
 #include "common/build_traits.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
+#include "dft/compute/row_transform.h"
 #include "dft/layout/layout.h"
 #include "service/machine.h"
 
@@ -28,6 +29,7 @@ struct DoubleComplex {
   static constexpr auto gather = NXR_DFT(gather_z_z);
   static constexpr auto scatter = NXR_DFT(scatter_z_z);
   static constexpr auto blocked = NXR_DFT(xzdft1d_copy);
+  using row_transform = RowTransform<double, row_kind::complex>;
   // Rows of the work buffer sized for the unit-stride case.
   static constexpr int64_t buffer_rows = sse_class ? 4 : 8;
 };
@@ -36,6 +38,7 @@ struct SingleComplex {
   static constexpr auto gather = NXR_DFT(gather_c_c);
   static constexpr auto scatter = NXR_DFT(scatter_c_c);
   static constexpr auto blocked = NXR_DFT(xcdft1d_copy);
+  using row_transform = RowTransform<float, row_kind::complex>;
   static constexpr int64_t buffer_rows = sse_class ? 8 : 16;
 };
 
@@ -94,10 +97,10 @@ int column_log2_block(int64_t tested_stride) {
 // failing kernel leaves the user's vector untouched.
 template <class Precision>
 int through_buffer(typename Precision::scalar* buffer, int64_t n, const void* from,
-                   int64_t from_stride, void* to, int64_t to_stride, node_kernel_fn kernel,
-                   dfti_descriptor* node, void* scratch) {
+                   int64_t from_stride, void* to, int64_t to_stride,
+                   const typename Precision::row_transform& transform) {
   Precision::gather(n, 1, buffer, 0, from, from_stride, 0);
-  if (const int status = kernel(buffer, buffer, node, scratch)) return status;
+  if (const int status = transform(buffer)) return status;
   Precision::scatter(n, 1, buffer, 0, to, to_stride, 0);
   return 0;
 }
@@ -114,12 +117,12 @@ int two_dim_in_place(void* data, int64_t s0, int64_t s1, node_kernel_fn row_kern
   if (!buffer) return 1;
   S* work = buffer.as<S>();
   S* base = static_cast<S*>(data);
+  const typename Precision::row_transform rows(row_kernel, node, scratch);
 
   for (int64_t i1 = 0; i1 < n1; ++i1) {
     S* row = base + 2 * i1 * s1;
-    const int status = straight ? row_kernel(row, row, node, scratch)
-                                : through_buffer<Precision>(work, n0, row, s0, row, s0, row_kernel,
-                                                            node, scratch);
+    const int status =
+        straight ? rows(row) : through_buffer<Precision>(work, n0, row, s0, row, s0, rows);
     if (status) return status;
   }
   if (n1 <= 1) return 0;
@@ -127,10 +130,10 @@ int two_dim_in_place(void* data, int64_t s0, int64_t s1, node_kernel_fn row_kern
   // Double-complex columns of a strided row layout go one at a time; every
   // other case is a blocked batch of columns at distance s0.
   if (is_double<Precision> && s0 != 1) {
+    const typename Precision::row_transform columns(column_kernel, next, scratch);
     for (int64_t i0 = 0; i0 < n0; ++i0) {
       S* column = base + 2 * i0 * s0;
-      if (const int status = through_buffer<Precision>(work, n1, column, s1, column, s1,
-                                                       column_kernel, next, scratch))
+      if (const int status = through_buffer<Precision>(work, n1, column, s1, column, s1, columns))
         return status;
     }
     return 0;
@@ -157,14 +160,14 @@ int two_dim_out_of_place(const void* input, void* output, int64_t is0, int64_t i
   S* work = buffer.as<S>();
   const S* source = static_cast<const S*>(input);
   S* destination = static_cast<S*>(output);
+  const typename Precision::row_transform rows(row_kernel, node, scratch);
 
   for (int64_t i1 = 0; i1 < n1; ++i1) {
     const S* in_row = source + 2 * i1 * is1;
     S* out_row = destination + 2 * i1 * os1;
-    const int status =
-        straight ? row_kernel(const_cast<S*>(in_row), out_row, node, scratch)
-                 : through_buffer<Precision>(work, n0, in_row, is0, out_row, os0, row_kernel, node,
-                                             scratch);
+    const int status = straight
+                           ? rows(in_row, out_row)
+                           : through_buffer<Precision>(work, n0, in_row, is0, out_row, os0, rows);
     if (status) return status;
   }
   if (n1 <= 1) return 0;
