@@ -450,7 +450,7 @@ def real_forward(g, A, x, rooted=root):
         cos, sin = _const(A, w.real), _const(A, w.imag)
         # (b - i c)(C + i S) = (bC + cS) + i(bS - cC)
         u.append((g.mul_add(ck, sin, g.mul(bk, cos)), g.mul_sub(bk, sin, g.mul(ck, cos))))
-    spectrum = algorithms.dft(A, u, -1)
+    spectrum = algorithms.dft(A, u, -1, rooted=rooted)
     out = [None] * n
     out[0], out[1] = even[0], even[1]
     for j in range(1, quarter):
