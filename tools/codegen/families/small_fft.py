@@ -287,12 +287,12 @@ def _real_linear(precision, kind, n, sign, scaled):
     if kind == "c":
         xs = [scale(g.load("src", 2 * p)) for p in range(n)]
     else:
-        # Split data are interleaved on the way in and separated on the way
-        # out, so both layouts run one network and give the same bits.
-        xs = []
-        for base in range(0, n, 2):
-            pair = g.multi("interleave", [g.load("srcRe", base), g.load("srcIm", base)])
-            xs += [scale(v) for v in pair]
+        # A split value is loaded into the two halves of one vector and
+        # stored from them, so both layouts run one network and give the
+        # same bits. Interleaving pairs of values instead tied outputs k and
+        # k + 1 together, which the network makes far apart: twice the
+        # spills, a third slower than the split core.
+        xs = [scale(g.load(("srcRe", "srcIm"), (p, p))) for p in range(n)]
     perm = real_forward(g, A, xs, _octant_root)
 
     def turned(node):
@@ -311,10 +311,8 @@ def _real_linear(precision, kind, n, sign, scaled):
         for p, v in enumerate(out):
             g.store("dst", 2 * p, v)
     else:
-        for base in range(0, n, 2):
-            re, im = g.multi("deinterleave", out[base:base + 2])
-            g.store("dstRe", base, re)
-            g.store("dstIm", base, im)
+        for p, v in enumerate(out):
+            g.store(("dstRe", "dstIm"), (p, p), v)
     # Built recursively, the body keeps both halves of every split alive at
     # once (32 points: 78 spill stores in construction order).
     plain = [i for i in g.live() if g.op(i) not in ("load", "const")]
