@@ -6,7 +6,8 @@
 // leg and its first and last passes change the layout (128 unpacks): sv3
 // 1,362 instructions against the core's 1,653, 16 % less time, batches of
 // 64-point rows alike. Interleaved and split data run the one network (the
-// split kernel interleaves on the way in), so both give the same bits.
+// split kernel loads each value into the halves of one vector), so both
+// give the same bits; split transforms run level with the split core.
 #ifndef NXR_DFT_FFT_STRAIGHT_LINE_ORDERS_H
 #define NXR_DFT_FFT_STRAIGHT_LINE_ORDERS_H
 
