@@ -305,7 +305,9 @@ template <bool Inverse, class V, class Source, class Sink>
 fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
   switch (count) {
     case 64:
-      if constexpr (kCoreBits == 128) return fixed_order_norm<Inverse, V, 6, Source, Sink>;
+      // Double 64 points run the straight-line kernel (straight_line_orders.h).
+      if constexpr (kCoreBits == 128 && sizeof(scalar_of<V>) == 4)
+        return fixed_order_norm<Inverse, V, 6, Source, Sink>;
       return nullptr;
     case 128: return fixed_order_norm<Inverse, V, 7, Source, Sink>;
     case 256: return fixed_order_norm<Inverse, V, 8, Source, Sink>;

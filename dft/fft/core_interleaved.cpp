@@ -9,6 +9,7 @@
 // before it has been read.
 #include "dft/fft/core_driver.h"
 #include "dft/fft/fft.h"
+#include "dft/fft/straight_line_orders.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
@@ -40,6 +41,9 @@ template <bool Inverse, class V>
 void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t count,
                       const scalar_of<V>* twiddles, const std::int32_t* bitrev,
                       scalar_of<V>* work) {
+#if NXR_BUILD_CORE_BITS == 128
+  if (straight_line_order<Inverse>(source, destination, count)) return;
+#endif
   scalar_of<V>* area = (source != destination && aligned32<V>(destination)) ? destination : work;
 #if NXR_BUILD_VECTOR_BITS != 512
   {

@@ -5,6 +5,7 @@
 // the source arrays.
 #include "dft/fft/core_driver.h"
 #include "dft/fft/fft.h"
+#include "dft/fft/straight_line_orders.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
@@ -22,6 +23,10 @@ template <bool Inverse, class V>
 void split_norm(const scalar_of<V>* source_re, const scalar_of<V>* source_im,
                 scalar_of<V>* destination_re, scalar_of<V>* destination_im, std::int64_t count,
                 const scalar_of<V>* twiddles, const std::int32_t* bitrev, scalar_of<V>* work) {
+#if NXR_BUILD_CORE_BITS == 128
+  if (straight_line_order<Inverse>(source_re, source_im, destination_re, destination_im, count))
+    return;
+#endif
   const SplitSource<V> source{source_re, source_im};
   const SplitSink<V> sink{destination_re, destination_im};
 #if NXR_BUILD_VECTOR_BITS != 512

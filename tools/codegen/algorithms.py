@@ -55,7 +55,9 @@ def default_split(n):
     return ("ct", a, b)
 
 
-def dft(A, xs, sign, plan=None):
+def dft(A, xs, sign, plan=None, rooted=root):
+    """rooted(k, n) gives the twiddles of the Cooley-Tukey splits (arith's
+    root unless a family takes its constants otherwise)."""
     n = len(xs)
     if n == 1:
         return list(xs)
@@ -65,7 +67,7 @@ def dft(A, xs, sign, plan=None):
         return butterfly4(A, xs, sign)
     choice = (plan or {}).get(n) or default_split(n)
     if choice[0] == "ct":
-        return cooley_tukey(A, xs, sign, choice[1], choice[2], plan)
+        return cooley_tukey(A, xs, sign, choice[1], choice[2], plan, rooted)
     if choice[0] == "pfa":
         return prime_factor(A, xs, sign, choice[1], choice[2], plan)
     if choice[0] == "direct":
@@ -83,16 +85,16 @@ def butterfly4(A, xs, sign):
     return [A.add(a, b), A.add(c, d), A.sub(a, b), A.sub(c, d)]
 
 
-def cooley_tukey(A, xs, sign, r1, r2, plan=None):
+def cooley_tukey(A, xs, sign, r1, r2, plan=None, rooted=root):
     n = len(xs)
     assert r1 * r2 == n
     columns = []
     for r in range(r2):
-        y = dft(A, [xs[r + r2 * m] for m in range(r1)], sign, plan)
-        columns.append([A.mul_const(y[q], root(sign * r * q, n)) for q in range(r1)])
+        y = dft(A, [xs[r + r2 * m] for m in range(r1)], sign, plan, rooted)
+        columns.append([A.mul_const(y[q], rooted(sign * r * q, n)) for q in range(r1)])
     out = [None] * n
     for q in range(r1):
-        z = dft(A, [columns[r][q] for r in range(r2)], sign, plan)
+        z = dft(A, [columns[r][q] for r in range(r2)], sign, plan, rooted)
         for s in range(r2):
             out[q + r1 * s] = z[s]
     return out

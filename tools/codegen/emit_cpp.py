@@ -55,7 +55,12 @@ def body(graph, precision, address, indent="  ", early_stores=False, splat_table
         if op == "proj":
             names[i] = "%s[%d]" % (a[0], payload)
             continue
-        if op == "load" and isinstance(payload[1], tuple):
+        if op == "load" and isinstance(payload[1], tuple) and isinstance(payload[0], tuple):
+            # One complex value from a real-part and an imaginary-part array.
+            (low_array, high_array), (low, high) = payload
+            expr = "load_high_half(load_low_half(%s), %s)" % (address(low_array, low),
+                                                              address(high_array, high))
+        elif op == "load" and isinstance(payload[1], tuple):
             array, (low, high) = payload
             expr = "load_halves(%s, %s)" % (address(array, low), address(array, high))
         elif op == "load":
@@ -97,10 +102,14 @@ def body(graph, precision, address, indent="  ", early_stores=False, splat_table
 
 def _store(indent, address, array, offset, value):
     """A store; an offset pair (low, high) stores the vector's halves apart,
-    high None the low half alone."""
+    high None the low half alone, and with an array pair each half goes to
+    its own array (a complex value to split arrays)."""
     if not isinstance(offset, tuple):
         return "%sstore(%s, %s);" % (indent, address(array, offset), value)
     low, high = offset
+    if isinstance(array, tuple):
+        return "%sstore_low_half(%s, %s); store_high_half(%s, %s);" % (
+            indent, address(array[0], low), value, address(array[1], high), value)
     if high is None:
         return "%sstore_low(%s, %s);" % (indent, address(array, low), value)
     return "%sstore_halves(%s, %s, %s);" % (indent, address(array, low), address(array, high), value)

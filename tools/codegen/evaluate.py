@@ -26,10 +26,12 @@ def run(graph, memory, params):
         op, args, payload = graph.nodes[i]
         a = [values[x] for x in args]
         if op == "load" and isinstance(payload[1], tuple):
-            # The two halves of the vector from two places.
+            # The two halves of the vector from two places (of two arrays
+            # when the array is a pair).
             array, (low, high) = payload
+            low_array, high_array = array if isinstance(array, tuple) else (array, array)
             half = w // 2
-            v = memory[array][low:low + half] + memory[array][high:high + half]
+            v = memory[low_array][low:low + half] + memory[high_array][high:high + half]
             assert len(v) == w, "load beyond the array"
         elif op == "load":
             array, offset = payload
@@ -89,9 +91,10 @@ def run(graph, memory, params):
             # Each half to its own place; no place for the high half: the
             # low half alone.
             low, high = offset
+            low_array, high_array = array if isinstance(array, tuple) else (array, array)
             half = w // 2
-            memory[array][low:low + half] = values[node][:half]
+            memory[low_array][low:low + half] = values[node][:half]
             if high is not None:
-                memory[array][high:high + half] = values[node][half:]
+                memory[high_array][high:high + half] = values[node][half:]
         else:
             memory[array][offset:offset + w] = values[node]

@@ -11,8 +11,12 @@ of the length's split; split kernels do the same on real lanes, or, when the
 interleaved form allows a wider vector, interleave on load and separate on
 store. Lengths too short for any vector and all real kernels are scalar,
 except the double complex 2 and 4 points of the 256-bit builds, which hold
-one complex value per two-lane vector with the scalar kernel's operations.
+one complex value per two-lane vector with the scalar kernel's operations,
+and the double 32- and 64-point kernels of the 128-bit builds, which run a
+real-input transform over one complex value per vector (_real_linear).
 """
+import math
+
 import algorithms
 import check
 import contract
@@ -98,6 +102,8 @@ def build(precision, kind, n, direction, scaled, bits):
         return _real(precision, n, direction, scaled)
     if kind == "c" and precision == "64f" and n in (2, 4) and bits == 256:
         return _one_complex_lanes(n, sign, scaled)
+    if kind in ("c", "cr") and precision == "64f" and bits == 128 and n in _REAL_LINEAR[kind]:
+        return _real_linear(precision, kind, n, sign, scaled)
     split = algorithms.POWER_OF_TWO_SPLITS.get(n)
     if split and n >= 8:
         r1, r2 = split
@@ -260,6 +266,88 @@ def _interleaved(precision, n, sign, scaled, width, r1, r2):
     return g
 
 
+# Lengths of the 128-bit double kernels built by _real_linear, by kind.
+_REAL_LINEAR = {"c": (32, 64), "cr": (64,)}
+
+
+def _real_linear(precision, kind, n, sign, scaled):
+    """Double kernel on 128-bit vectors, one complex value each (split data
+    interleaved on the way in), as a real-input transform whose "reals" are
+    the vectors. With C_k and
+    S_k the cosine and (negated) sine sums of the inputs, each a complex
+    value with real coefficients, X_k = C_k + i S_k and X_(N-k) = C_k - i S_k
+    forward (the inverse swaps the two), so the whole transform rotates by
+    +-i only N/2 - 1 times, once per pair of outputs, and every constant
+    product is two real multiplications with no lane swap. The lane-parallel
+    two-stage form rotated inside each butterfly and swapped lanes for every
+    twiddle: the 32-point kernel ran 80 swaps and sign flips for 30 here."""
+    g = Graph(2)
+    A = SplitArith(g, literals(precision))
+    scale = _scale_inputs(g, scaled)
+    if kind == "c":
+        xs = [scale(g.load("src", 2 * p)) for p in range(n)]
+    else:
+        # A split value is loaded into the two halves of one vector and
+        # stored from them, so both layouts run one network and give the
+        # same bits. Interleaving pairs of values instead tied outputs k and
+        # k + 1 together, which the network makes far apart: twice the
+        # spills, a third slower than the split core.
+        xs = [scale(g.load(("srcRe", "srcIm"), (p, p))) for p in range(n)]
+    perm = real_forward(g, A, xs, _octant_root)
+
+    def turned(node):
+        # i S, with S's negation taken into the rotation.
+        if g.op(node) == "neg":
+            return g.unary("mul_by_minus_i", g.args(node)[0])
+        return g.unary("mul_by_i", node)
+
+    out = [None] * n
+    out[0], out[n // 2] = perm[0], perm[1]
+    for k in range(1, n // 2):
+        c, r = perm[2 * k], turned(perm[2 * k + 1])
+        low, high = (k, n - k) if sign < 0 else (n - k, k)
+        out[low], out[high] = g.add(c, r), g.sub(c, r)
+    if kind == "c":
+        for p, v in enumerate(out):
+            g.store("dst", 2 * p, v)
+    else:
+        for p, v in enumerate(out):
+            g.store(("dstRe", "dstIm"), (p, p), v)
+    # Built recursively, the body keeps both halves of every split alive at
+    # once (32 points: 78 spill stores in construction order).
+    plain = [i for i in g.live() if g.op(i) not in ("load", "const")]
+    issued = schedule.order(g)
+    if schedule.spill_traffic(g, issued, schedule.REGISTERS) >= \
+            0.8 * schedule.spill_traffic(g, plain, schedule.REGISTERS):
+        return g
+    ordered = schedule.in_issue_order(g, issued)
+    ordered.early_stores = True
+    return ordered
+
+
+def _octant_root(k, n):
+    """root(k, n) with every part taken from a cosine or sine of an angle
+    in the first octant, where both are the doubles nearest the exact
+    values; cos(2 pi m / n) near a quarter turn, taken directly, is a few
+    units in the last place off (0.19509032201612833 for
+    0.19509032201612825), and the 32-point kernel was twice as accurate
+    with these (mean relative error 1.3e-16 against 2.9e-16 forward)."""
+    m = k % n
+    quarter, rest = divmod(8 * m, 2 * n)
+    if rest > n:
+        rest -= 2 * n
+        quarter += 1
+    angle = 2 * math.pi * rest / (8 * n)
+    c, s = math.cos(angle), math.sin(angle)
+    if rest == 0:
+        c, s = 1.0, 0.0
+    elif rest == n:
+        c = s = math.sqrt(0.5)
+    for _ in range(quarter % 4):
+        c, s = -s, c
+    return complex(c, s)
+
+
 def _split_native(precision, n, sign, scaled, width, r1, r2):
     g = Graph(width)
     A = SplitArith(g, literals(precision))
@@ -327,7 +415,7 @@ def _const(A, value):
     return A.real_const(value)
 
 
-def real_forward(g, A, x):
+def real_forward(g, A, x, rooted=root):
     n = len(x)
     if n == 1:
         return [x[0]]
@@ -348,7 +436,7 @@ def real_forward(g, A, x):
                 g.sub(a[0], a[2]), g.sub(a[3], a[1]), g.sub(b[0], t), g.add(b[2], u)]
     # Split-radix step: even bins from the half-length real transform of a,
     # odd bins from one complex transform of length N/4.
-    even = real_forward(g, A, a)
+    even = real_forward(g, A, a, rooted)
     quarter = n // 4
     u = []
     for k in range(quarter):
@@ -356,11 +444,11 @@ def real_forward(g, A, x):
         if k == 0:
             u.append((bk, g.neg(ck)))
             continue
-        w = root(-k, n)
+        w = rooted(-k, n)
         cos, sin = _const(A, w.real), _const(A, w.imag)
         # (b - i c)(C + i S) = (bC + cS) + i(bS - cC)
         u.append((g.mul_add(ck, sin, g.mul(bk, cos)), g.mul_sub(bk, sin, g.mul(ck, cos))))
-    spectrum = algorithms.dft(A, u, -1)
+    spectrum = algorithms.dft(A, u, -1, rooted=rooted)
     out = [None] * n
     out[0], out[1] = even[0], even[1]
     for j in range(1, quarter):
