@@ -87,19 +87,20 @@ constexpr paired::pair_kernels<double> with_leaf_two_level() {
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
-// A plan of one level over a radix-2 leaf in one group under an outermost
-// level it does not pair with (70 = 7 5 2, 110, 130, 154, 182): the fused
-// leaf and level, then the outermost stage, which is what the general
-// staging comes to for these plans after about a hundred instructions of
-// its walk, a twentieth of such a transform. False where the plan is not
-// of this form (the caller has checked its leaf and its two levels).
+// A plan of one level over a radix-2 leaf in one group (70 = 7 5 2, 110,
+// 130, 154, 182; 50 = 5 5 2, the inside of real 100): the fused leaf and
+// level, then the outermost stage. Under an outermost level it does not
+// pair with, that is what the general staging comes to after about a
+// hundred instructions of its walk, a twentieth of such a transform.
+// Where the two levels pair, the staging ran the radix-2 leaf alone, a
+// pass of loads, lane moves and stores around one addition a point, then
+// both levels in one pair pass: the same operations on the same values in
+// another order, but real 100 took 1,977 instructions a call that way and
+// takes 1,721 this way. False where the plan is not of this form (the
+// caller has checked its leaf and its two levels).
 [[gnu::noinline]] bool leaf_two_then_outermost(const dft_spec<double>& plan, const kernels64& set,
                                                const paired::pair_kernels<double>& pairs,
                                                const double* src, double* dst, uint8_t* work) {
-  constexpr int slots = paired::pair_kernels<double>::radix_slots;
-  const pf_factor* records = plan.factors;
-  const int32_t po = records[0].factor, pi = records[1].factor;
-  if (po < slots && pi < slots && pairs.outermost[po][pi]) return false;
   const complex_buffers<double> buffers(plan, src, dst, work);
   const complex_ends<double> ends(set, src, dst);
   return paired::paired_staging<double>(plan, set.stages, pairs, ends, buffers.scratch, src, dst)
