@@ -228,42 +228,26 @@ def lone_direct(B, xs, inverse):
     terms take the swapped difference, times (sin, -sin) or its
     negation), in direct()'s order."""
     g = B.g
-    p = len(xs)
-    h = (p - 1) // 2
-    table = PRIME_LITERALS[B.precision][p]
-    t = [None] + [B.add(xs[k], xs[p - k]) for k in range(1, h + 1)]
-    u = [None] + [B.sub(xs[k], xs[p - k]) for k in range(1, h + 1)]
-    y0 = xs[0]
-    for k in range(1, h + 1):
-        y0 = B.add(y0, t[k])
-    out = [None] * p
-    out[0] = y0
-    for j in range(1, h + 1):
-        a = xs[0]
-        for k in range(h, 0, -1):
-            e = (j * k) % p
-            r = e if e <= h else p - e
-            c = table[r - 1][0]
-            a = g.mul_add(B.pair(c, c), t[k], a)
-        order = [2, 1] + list(range(3, h + 1)) if h >= 2 else [1]
+
+    def cosine_sum(a, terms):
+        for value, c in terms:
+            a = g.mul_add(B.pair(c, c), value, a)
+        return a
+
+    def sine_sum(terms):
         rot = None
-        for k in order:
-            e = (j * k) % p
-            r, sign = (e, 1) if e <= h else (p - e, -1)
-            plus = table[r - 1][1]
-            minus = B.neg_text(plus)
-            swapped = g.unary("swap", u[k])
+        for value, s, sign in terms:
+            plus, minus = s, B.neg_text(s)
+            swapped = g.unary("swap", value)
             if rot is None:
                 rot = g.mul(B.pair(plus, minus) if sign > 0 else B.pair(minus, plus), swapped)
             elif sign > 0:
                 rot = g.mul_add(B.pair(plus, minus), swapped, rot)
             else:
                 rot = g.neg_mul_add(B.pair(plus, minus), swapped, rot)
-        if not inverse:
-            out[j], out[p - j] = B.add(a, rot), B.sub(a, rot)
-        else:
-            out[j], out[p - j] = B.sub(a, rot), B.add(a, rot)
-    return out
+        return rot
+
+    return symmetric_direct(B, xs, inverse, cosine_sum, sine_sum)
 
 
 # The radices of the lone form (double only: a float vector holds two
@@ -325,9 +309,12 @@ def contract_float(x):
     return struct.unpack("f", struct.pack("f", x))[0]
 
 
-def direct(B, xs, inverse):
-    """Odd prime p over symmetric pairs with the fixed sum orders."""
-    g = B.g
+def symmetric_direct(B, xs, inverse, cosine_sum, sine_sum):
+    """Odd prime p over symmetric pairs with the fixed sum orders: the sums
+    t and differences u of the pairs k, p - k, then per output pair j the
+    cosine sum a from xs[0] over k = h .. 1 and the sine sum over the
+    fixed order 2, 1, 3 .. h, each term with its folded table entry (and
+    sign); the two builders form the products in their own layout."""
     p = len(xs)
     h = (p - 1) // 2
     table = PRIME_LITERALS[B.precision][p]
@@ -338,41 +325,59 @@ def direct(B, xs, inverse):
         y0 = B.add(y0, t[k])
     out = [None] * p
     out[0] = y0
+    order = [2, 1] + list(range(3, h + 1)) if h >= 2 else [1]
     for j in range(1, h + 1):
-        a_re, a_im = xs[0]
+        cosines = []
         for k in range(h, 0, -1):
             e = (j * k) % p
             r = e if e <= h else p - e
-            c = B.const(table[r - 1][0])
-            a_re = g.mul_add(c, t[k][0], a_re)
-            a_im = g.mul_add(c, t[k][1], a_im)
-        # -i B_j: real part sum sign * sin * im u, imaginary part
-        # sum sign * (-sin) * re u.
-        order = [2, 1] + list(range(3, h + 1)) if h >= 2 else [1]
-        r_re = r_im = None
+            cosines.append((t[k], table[r - 1][0]))
+        a = cosine_sum(xs[0], cosines)
+        sines = []
         for k in order:
             e = (j * k) % p
             r, sign = (e, 1) if e <= h else (p - e, -1)
-            s_text = table[r - 1][1]
-            plus, minus = B.const(s_text), B.const(B.neg_text(s_text))
-            if r_re is None:
-                first_plus = plus if sign > 0 else minus
-                first_minus = minus if sign > 0 else plus
-                r_re = g.mul(first_plus, u[k][1])
-                r_im = g.mul(first_minus, u[k][0])
-            elif sign > 0:
-                r_re = g.mul_add(plus, u[k][1], r_re)
-                r_im = g.mul_add(minus, u[k][0], r_im)
-            else:
-                r_re = g.neg_mul_add(plus, u[k][1], r_re)
-                r_im = g.neg_mul_add(minus, u[k][0], r_im)
-        a = (a_re, a_im)
-        rot = (r_re, r_im)
+            sines.append((u[k], table[r - 1][1], sign))
+        rot = sine_sum(sines)
         if not inverse:
             out[j], out[p - j] = B.add(a, rot), B.sub(a, rot)
         else:
             out[j], out[p - j] = B.sub(a, rot), B.add(a, rot)
     return out
+
+
+def direct(B, xs, inverse):
+    """Odd prime p over symmetric pairs, on (re, im) pairs of values."""
+    g = B.g
+
+    def cosine_sum(a, terms):
+        a_re, a_im = a
+        for value, c_text in terms:
+            c = B.const(c_text)
+            a_re = g.mul_add(c, value[0], a_re)
+            a_im = g.mul_add(c, value[1], a_im)
+        return (a_re, a_im)
+
+    # -i B_j: real part sum sign * sin * im u, imaginary part
+    # sum sign * (-sin) * re u.
+    def sine_sum(terms):
+        r_re = r_im = None
+        for value, s_text, sign in terms:
+            plus, minus = B.const(s_text), B.const(B.neg_text(s_text))
+            if r_re is None:
+                first_plus = plus if sign > 0 else minus
+                first_minus = minus if sign > 0 else plus
+                r_re = g.mul(first_plus, value[1])
+                r_im = g.mul(first_minus, value[0])
+            elif sign > 0:
+                r_re = g.mul_add(plus, value[1], r_re)
+                r_im = g.mul_add(minus, value[0], r_im)
+            else:
+                r_re = g.neg_mul_add(plus, value[1], r_re)
+                r_im = g.neg_mul_add(minus, value[0], r_im)
+        return (r_re, r_im)
+
+    return symmetric_direct(B, xs, inverse, cosine_sum, sine_sum)
 
 
 def dft4(B, xs, inverse):
