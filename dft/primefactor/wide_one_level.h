@@ -21,6 +21,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/wide_leaf.h"
+#include "dft/primefactor/wide_narrow_lanes.h"
 #include "dft/primefactor/wide_stage.h"
 
 namespace NXR_BUILD_NS {
@@ -37,11 +38,34 @@ void one_level_in_registers(const Real* src, Real* dst, const void* twiddles) {
   const auto* table = static_cast<const Real*>(twiddles);
   // z[t][h]: input t of the stage for columns h L .. h L + L - 1.
   V z[C][stage_groups];
+  // A last leaf group of one or two butterflies runs on a narrower vector
+  // (wide_narrow_lanes.h), its outputs put side by side into the stage's
+  // inputs.
+  constexpr int32_t partial = C % L;
+  constexpr bool narrow_leaf = partial != 0 && wide_narrow::narrows<Real, partial>;
+  if constexpr (narrow_leaf) {
+    using W = wide_narrow::vector_t<Real, partial>;
+    constexpr int32_t g = C / L;
+    W x[M], y[M];
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < M; ++k)
+      x[k] = wide_narrow::load<Real, partial>(src + 2 * (g * L + int64_t{k} * C));
+    wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, W v) { y[l] = v; });
+#pragma GCC unroll 4
+    for (int32_t h = 0; h < stage_groups; ++h) {
+      W t[L];
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < L; ++i)
+        t[i] = h * L + i < M ? y[h * L + i] : simd::splat<W>(Real{0});
+#pragma GCC unroll 2
+      for (int32_t i = 0; i < partial; ++i) z[g * L + i][h] = wide_narrow::lanes_side_by_side(t, i);
+    }
+  }
 #pragma GCC unroll 16
   // The last, partial group first: its few transposed lanes are all that
   // is live while a full group's outputs are transposed (at 80 points in
   // double, 5 = 4 + 1 butterflies, the other order spilled; 7 % faster).
-  for (int32_t g = leaf_groups - 1; g >= 0; --g) {
+  for (int32_t g = (narrow_leaf ? C / L : leaf_groups) - 1; g >= 0; --g) {
     constexpr int32_t full = L;
     const int32_t n = C - g * L < full ? C - g * L : full;
     const auto mask = wide_stage::lane_mask<Real>(n);
@@ -61,9 +85,7 @@ void one_level_in_registers(const Real* src, Real* dst, const void* twiddles) {
         if (g * L + i < C) z[g * L + i][h] = t[i];
     }
   }
-#pragma GCC unroll 4
-  for (int32_t h = 0; h < stage_groups; ++h) {
-    const auto mask = wide_stage::lane_mask<Real>(M - h * L < L ? M - h * L : L);
+  const auto stage_group = [&](int32_t h, auto mask) __attribute__((always_inline)) {
     const Real* group = table + 2 * int64_t{L} * (C - 1) * h;
     V w[C];
     w[0] = z[0][h];
@@ -74,6 +96,30 @@ void one_level_in_registers(const Real* src, Real* dst, const void* twiddles) {
     }
     wide_stage::butterfly<Real, C, Forward, true>(
         w, [&](int32_t l, V v) { ops::store(dst + 2 * (h * L + int64_t{l} * M), v, mask); });
+  };
+  constexpr int32_t full_groups = M / L, last_columns = M % L;
+#pragma GCC unroll 4
+  for (int32_t h = 0; h < full_groups; ++h) stage_group(h, wide_stage::lane_mask<Real>(L));
+  if constexpr (last_columns != 0) {
+    if constexpr (wide_narrow::narrows<Real, last_columns>) {
+      // The last columns on a narrower vector, as the leaf's last group.
+      using W = wide_narrow::vector_t<Real, last_columns>;
+      constexpr int32_t h = full_groups;
+      const Real* group = table + 2 * int64_t{L} * (C - 1) * h;
+      W w[C];
+      w[0] = wide_narrow::low_part<W>(z[0][h]);
+#pragma GCC unroll 16
+      for (int32_t j = 1; j < C; ++j) {
+        const W t = wide_narrow::load<Real, last_columns>(group + 2 * L * (j - 1));
+        const W v = wide_narrow::low_part<W>(z[j][h]);
+        w[j] = Forward ? simd::cmul(v, t) : simd::cmul_conj(v, t);
+      }
+      wide_stage::butterfly<Real, C, Forward, true>(w, [&](int32_t l, W v) {
+        wide_narrow::store<Real, last_columns>(dst + 2 * (h * L + int64_t{l} * M), v);
+      });
+    } else {
+      stage_group(full_groups, wide_stage::lane_mask<Real>(last_columns));
+    }
   }
 }
 
