@@ -103,20 +103,10 @@ void one_level_in_registers(const Real* src, Real* dst, const void* twiddles) {
   if constexpr (last_columns != 0) {
     if constexpr (wide_narrow::narrows<Real, last_columns>) {
       // The last columns on a narrower vector, as the leaf's last group.
-      using W = wide_narrow::vector_t<Real, last_columns>;
       constexpr int32_t h = full_groups;
-      const Real* group = table + 2 * int64_t{L} * (C - 1) * h;
-      W w[C];
-      w[0] = wide_narrow::low_part<W>(z[0][h]);
-#pragma GCC unroll 16
-      for (int32_t j = 1; j < C; ++j) {
-        const W t = wide_narrow::load<Real, last_columns>(group + 2 * L * (j - 1));
-        const W v = wide_narrow::low_part<W>(z[j][h]);
-        w[j] = Forward ? simd::cmul(v, t) : simd::cmul_conj(v, t);
-      }
-      wide_stage::butterfly<Real, C, Forward, true>(w, [&](int32_t l, W v) {
-        wide_narrow::store<Real, last_columns>(dst + 2 * (h * L + int64_t{l} * M), v);
-      });
+      wide_stage::registers_tail<Real, C, last_columns, Forward>(
+          [&](int32_t j) { return z[j][h]; }, dst + 2 * h * L, M,
+          table + 2 * int64_t{L} * (C - 1) * h);
     } else {
       stage_group(full_groups, wide_stage::lane_mask<Real>(last_columns));
     }
