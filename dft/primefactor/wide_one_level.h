@@ -126,13 +126,18 @@ constexpr int32_t radix_pair(int32_t m, int32_t c) { return m * 32 + c; }
 template <class Real, bool Forward>
 constexpr one_level_fn<Real>* one_level_kernel(int32_t m, int32_t c) {
   switch (radix_pair(m, c)) {
+    case radix_pair(5, 4): return one_level_in_registers<Real, 5, 4, Forward>;
+    case radix_pair(7, 3): return one_level_in_registers<Real, 7, 3, Forward>;
     case radix_pair(8, 3): return one_level_in_registers<Real, 8, 3, Forward>;
     case radix_pair(9, 3): return one_level_in_registers<Real, 9, 3, Forward>;
     case radix_pair(7, 4): return one_level_in_registers<Real, 7, 4, Forward>;
+    case radix_pair(5, 5): return one_level_in_registers<Real, 5, 5, Forward>;
     case radix_pair(6, 5): return one_level_in_registers<Real, 6, 5, Forward>;
+    case radix_pair(7, 5): return one_level_in_registers<Real, 7, 5, Forward>;
     case radix_pair(6, 6): return one_level_in_registers<Real, 6, 6, Forward>;
     case radix_pair(8, 5): return one_level_in_registers<Real, 8, 5, Forward>;
     case radix_pair(6, 7): return one_level_in_registers<Real, 6, 7, Forward>;
+    case radix_pair(7, 7): return one_level_in_registers<Real, 7, 7, Forward>;
     case radix_pair(8, 6): return one_level_in_registers<Real, 8, 6, Forward>;
     case radix_pair(5, 10): return one_level_in_registers<Real, 5, 10, Forward>;
     case radix_pair(6, 9): return one_level_in_registers<Real, 6, 9, Forward>;
