@@ -169,6 +169,17 @@ constexpr one_level_fn<Real>* one_level_kernel(int32_t m, int32_t c) {
     case radix_pair(14, 15): return one_level_in_registers<Real, 14, 15, Forward>;
     case radix_pair(16, 14): return one_level_in_registers<Real, 16, 14, Forward>;
     case radix_pair(16, 15): return one_level_in_registers<Real, 16, 15, Forward>;
+    case radix_pair(11, 2): return one_level_in_registers<Real, 11, 2, Forward>;
+    case radix_pair(13, 2): return one_level_in_registers<Real, 13, 2, Forward>;
+    case radix_pair(11, 3): return one_level_in_registers<Real, 11, 3, Forward>;
+    case radix_pair(13, 3): return one_level_in_registers<Real, 13, 3, Forward>;
+    case radix_pair(11, 4): return one_level_in_registers<Real, 11, 4, Forward>;
+    case radix_pair(13, 4): return one_level_in_registers<Real, 13, 4, Forward>;
+    case radix_pair(11, 5): return one_level_in_registers<Real, 11, 5, Forward>;
+    case radix_pair(13, 5): return one_level_in_registers<Real, 13, 5, Forward>;
+    case radix_pair(11, 7): return one_level_in_registers<Real, 11, 7, Forward>;
+    case radix_pair(13, 7): return one_level_in_registers<Real, 13, 7, Forward>;
+    case radix_pair(11, 11): return one_level_in_registers<Real, 11, 11, Forward>;
     default: return nullptr;
   }
 }
