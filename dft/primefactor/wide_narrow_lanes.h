@@ -1,11 +1,12 @@
-// Narrower vectors for the partial lane groups of the 512-bit transforms in
-// registers (wide_one_level.h): a group of one or two complex values runs
-// its butterfly on 128- or 256-bit vectors in place of a masked 512-bit
-// one. Zen 4 executes a 512-bit operation as two 256-bit halves, so a
-// group of one lane in double precision cost a full vector's two halves
-// for a quarter of it. Each lane runs the same operations of the vector
-// contract on the same values: the results keep their bits. Moves in
-// AVX-512 F and AVX forms only, which avx512_vor has.
+// Narrower vectors for the partial lane groups of the 512-bit transforms
+// in registers (wide_one_level.h) and of the twiddled stages
+// (wide_stage.h): a group of one or two complex values runs its butterfly
+// on 128- or 256-bit vectors in place of a masked 512-bit one. Zen 4
+// executes a 512-bit operation as two 256-bit halves, so a group of one
+// lane in double precision cost a full vector's two halves for a quarter
+// of it. Each lane runs the same operations of the vector contract on the
+// same values: the results keep their bits. Moves in AVX-512 F and AVX
+// forms only, which avx512_vor has.
 #ifndef NXR_DFT_PRIMEFACTOR_WIDE_NARROW_LANES_H
 #define NXR_DFT_PRIMEFACTOR_WIDE_NARROW_LANES_H
 
