@@ -14,6 +14,7 @@
 #include "common/build_tag.h"
 // The intrinsics come through simd.h, which quiets their headers' warnings.
 #include "common/simd.h"
+#include "dft/primefactor/wide_narrow_lanes.h"
 #include "primefactor/wide_butterfly_32f_butterflies.h"
 #include "primefactor/wide_butterfly_64f_butterflies.h"
 
@@ -130,6 +131,60 @@ template <class Real, int32_t M, class V>
   }
 }
 
+// The last lane group of a twiddled stage when it holds one or two
+// butterflies (count), for every block: input j of butterfly k at
+// in + j in_pitch, output l at out + l r, blocks in_size and out_size
+// apart; `group` the table's twiddle group of these butterflies. The
+// twiddles are split once for all blocks as split_twiddles splits them.
+// Out of line: one copy per count serves the stage's paths.
+template <class Real, int32_t M, int32_t Count, bool Forward>
+[[gnu::noinline]] void stage_tail(const Real* in, int64_t in_pitch, Real* out, int64_t r,
+                                  int64_t blocks, int64_t in_size, int64_t out_size,
+                                  const Real* group) {
+  using W = wide_narrow::vector_t<Real, Count>;
+  constexpr int32_t L = lanes<Real>;
+  W re_dup[M], im_signed[M];
+#pragma GCC unroll 16
+  for (int32_t j = 1; j < M; ++j) {
+    const W t = wide_narrow::load<Real, Count>(group + 2 * L * (j - 1));
+    re_dup[j] = simd::dup_real(t);
+    im_signed[j] = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
+  }
+  for (int64_t b = 0; b < blocks; ++b) {
+    const Real* from = in + 2 * b * in_size;
+    Real* to = out + 2 * b * out_size;
+    W y[M];
+    y[0] = wide_narrow::load<Real, Count>(from);
+#pragma GCC unroll 16
+    for (int32_t j = 1; j < M; ++j) {
+      const W x = wide_narrow::load<Real, Count>(from + 2 * j * in_pitch);
+      y[j] = Forward ? simd::cmul_twiddle(x, re_dup[j], im_signed[j])
+                     : simd::cmul_twiddle_conj(x, re_dup[j], im_signed[j]);
+    }
+    butterfly<Real, M, Forward, true>(
+        y, [&](int32_t l, W v) { wide_narrow::store<Real, Count>(to + 2 * l * r, v); });
+  }
+}
+
+// The same group with its inputs in the low lanes of 512-bit registers
+// (input j from input(j)), for the transforms in registers.
+template <class Real, int32_t M, int32_t Count, bool Forward, class Input>
+[[gnu::always_inline]] inline void registers_tail(Input input, Real* out, int64_t r,
+                                                  const Real* group) {
+  using W = wide_narrow::vector_t<Real, Count>;
+  constexpr int32_t L = lanes<Real>;
+  W y[M];
+  y[0] = wide_narrow::low_part<W>(input(0));
+#pragma GCC unroll 16
+  for (int32_t j = 1; j < M; ++j) {
+    const W t = wide_narrow::load<Real, Count>(group + 2 * L * (j - 1));
+    const W x = wide_narrow::low_part<W>(input(j));
+    y[j] = Forward ? simd::cmul(x, t) : simd::cmul_conj(x, t);
+  }
+  butterfly<Real, M, Forward, true>(
+      y, [&](int32_t l, W v) { wide_narrow::store<Real, Count>(out + 2 * l * r, v); });
+}
+
 // Twiddled stage over input rows in_pitch apart (r, or whole_rows(r) for a
 // padded leaf's rows): one block runs its lane groups in turn, splitting
 // each twiddle where it is used (the split pairs held across the butterfly
@@ -146,22 +201,33 @@ template <class Real, int32_t M, bool Forward, bool WholeRows>
   constexpr int32_t L = lanes<Real>;
   const auto* tw = static_cast<const Real*>(twiddles);
   const int64_t in_size = M * in_pitch, out_size = int64_t{M} * r;
+  // A last group of one or two butterflies takes stage_tail.
+  const int64_t tail = r % L;
+  const int64_t grouped = tail == 1 || tail == 2 ? r - tail : r;
   if (blocks == 1) {
-    for (int64_t k = 0; k < r; k += L)
+    for (int64_t k = 0; k < grouped; k += L)
       single_block_group<Real, M, Forward, WholeRows>(src + 2 * k, in_pitch, dst + 2 * k, r,
                                                       lane_mask<Real>(r - k < L ? r - k : L),
                                                       tw + 2 * int64_t{L} * (M - 1) * (k / L));
-    return;
+  } else {
+    for (int64_t k = 0; k < grouped; k += L) {
+      const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
+      V re_dup[M], im_signed[M];
+      split_twiddles<Real, M>(tw + 2 * int64_t{L} * (M - 1) * (k / L), re_dup, im_signed);
+      for (int64_t b = 0; b < blocks; ++b)
+        stage_group<Real, M, Forward, WholeRows>(src + 2 * (b * in_size + k), in_pitch,
+                                                 dst + 2 * (b * out_size + k), r, mask, re_dup,
+                                                 im_signed);
+    }
   }
-  for (int64_t k = 0; k < r; k += L) {
-    const auto mask = lane_mask<Real>(r - k < L ? r - k : L);
-    V re_dup[M], im_signed[M];
-    split_twiddles<Real, M>(tw + 2 * int64_t{L} * (M - 1) * (k / L), re_dup, im_signed);
-    for (int64_t b = 0; b < blocks; ++b)
-      stage_group<Real, M, Forward, WholeRows>(src + 2 * (b * in_size + k), in_pitch,
-                                               dst + 2 * (b * out_size + k), r, mask, re_dup,
-                                               im_signed);
-  }
+  if (grouped == r) return;
+  const Real* group = tw + 2 * int64_t{L} * (M - 1) * (grouped / L);
+  if (tail == 1)
+    stage_tail<Real, M, 1, Forward>(src + 2 * grouped, in_pitch, dst + 2 * grouped, r, blocks,
+                                    in_size, out_size, group);
+  else
+    stage_tail<Real, M, 2, Forward>(src + 2 * grouped, in_pitch, dst + 2 * grouped, r, blocks,
+                                    in_size, out_size, group);
 }
 
 template <class Real, int32_t M, bool Forward, bool WholeRows>

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
 // The intrinsics come through simd.h, which quiets their headers' warnings.
@@ -21,6 +22,101 @@ namespace recombination_lanes {
 
 template <class Real>
 struct lanes;
+
+#if NXR_BUILD_VECTOR_BITS >= 256
+
+// Two complex doubles or four complex floats per vector, with AVX moves
+// only (the avx build has no AVX2 permutes): the vectors of the 256-bit
+// builds, and the narrower blocks of the 512-bit builds.
+//
+// The mirrored block is loaded as two 128-bit halves, each into the other
+// half of the vector, which also reverses the halves. The complex engine's
+// last stage writes the half spectrum just before this pass, often with
+// 128-bit stores (the last columns of a rest, one complex double each); a
+// whole-vector load over two such stores cannot take their values from the
+// store queue and waits for them to reach the cache, while each half load
+// lies within one store. The inverse, which reads the caller's spectrum,
+// gains as well (the insert from memory replaces a lane-crossing
+// permute). Measured on real 60 and 100 (avx2, both precisions and
+// directions): 2 to 11 % less time per call.
+template <class Real>
+struct lanes256;
+
+template <>
+struct lanes256<double> {
+  using V = simd::f64x4;
+  static constexpr int32_t count = 2;
+  static V reverse(V v) { return _mm256_permute2f128_pd(v, v, 0x01); }
+  static V load_reversed(const double* p) { return simd::load_halves(p + 2, p); }
+  static V swap(V v) { return _mm256_permute_pd(v, 0x5); }
+  // Real parts from re, imaginary parts from im.
+  static V real_imag(V re, V im) { return _mm256_blend_pd(re, im, 0xA); }
+  static V difference_sum(V a, V b) { return real_imag(simd::sub(a, b), simd::add(a, b)); }
+  // Sign flips by exclusive-or: a subtraction from zero would turn -0 into +0.
+  static V negate_real(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0)); }
+  static V negate_imag(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0)); }
+  // a + conj(b) and (a_re - b_re, b_im - a_im), each one add-subtract on
+  // a negated operand (x - (-y) and x + (-y) are exactly x + y and x - y);
+  // d p1 + conj(c) and d p1 + (-c_re, c_im) in one instruction, fused
+  // where the build fuses. Each gives the bits of its separate form.
+  static V add_conj(V a, V b) { return _mm256_addsub_pd(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm256_addsub_pd(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm256_fmsubadd_pd(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_fmaddsub_pd(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_addsub_pd(simd::mul(a, b), c); }
+#endif
+  // p0 and p1 of entries j and j + 1, j even: one block of the table,
+  // (p0 p0' p1 p1'), each pair broadcast to both halves, then each entry
+  // to its own lane.
+  static void factors(const double* table, int64_t j, V& p0, V& p1) {
+    const auto* block = reinterpret_cast<const __m128d*>(table + 2 * j);
+    p0 = _mm256_permute_pd(_mm256_broadcast_pd(block), 0xC);
+    p1 = _mm256_permute_pd(_mm256_broadcast_pd(block + 1), 0xC);
+  }
+};
+
+template <>
+struct lanes256<float> {
+  using V = simd::f32x8;
+  static constexpr int32_t count = 4;
+  static V reverse(V v) {
+    return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 0x01), _MM_SHUFFLE(1, 0, 3, 2));
+  }
+  // (Halves swapped by the loads, then the pairs within each half.)
+  static V load_reversed(const float* p) {
+    return _mm256_permute_ps(_mm256_loadu2_m128(p, p + 4), _MM_SHUFFLE(1, 0, 3, 2));
+  }
+  static V swap(V v) { return _mm256_permute_ps(v, 0xB1); }
+  static V real_imag(V re, V im) { return _mm256_blend_ps(re, im, 0xAA); }
+  static V difference_sum(V a, V b) { return real_imag(simd::sub(a, b), simd::add(a, b)); }
+  static V negate_real(V v) {
+    return _mm256_xor_ps(v, _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f));
+  }
+  static V negate_imag(V v) {
+    return _mm256_xor_ps(v, _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f));
+  }
+  // The blocks' combined steps (see lanes<double>).
+  static V add_conj(V a, V b) { return _mm256_addsub_ps(a, simd::neg(b)); }
+  static V mirror_difference(V a, V b) { return _mm256_addsub_ps(negate_imag(a), b); }
+#if NXR_BUILD_FUSED_MULTIPLY_ADD
+  static V mul_add_conj(V a, V b, V c) { return _mm256_fmsubadd_ps(a, b, c); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_fmaddsub_ps(a, b, c); }
+#else
+  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
+  static V mul_add_negated_real(V a, V b, V c) { return _mm256_addsub_ps(simd::mul(a, b), c); }
+#endif
+  // p0 and p1 of entries j .. j + 3: the table's pairs (p0 p1).
+  static void factors(const float* table, int64_t j, V& p0, V& p1) {
+    const V raw = _mm256_loadu_ps(table + 2 * j);
+    p0 = _mm256_moveldup_ps(raw);
+    p1 = _mm256_movehdup_ps(raw);
+  }
+};
+
+#endif
 
 #if NXR_BUILD_VECTOR_BITS == 512
 
@@ -78,92 +174,10 @@ struct lanes<float> {
 
 #elif NXR_BUILD_VECTOR_BITS == 256
 
-// Two complex doubles or four complex floats per vector, with AVX moves
-// only (the avx build has no AVX2 permutes).
-//
-// The mirrored block is loaded as two 128-bit halves, each into the other
-// half of the vector, which also reverses the halves. The complex engine's
-// last stage writes the half spectrum just before this pass, often with
-// 128-bit stores (the last columns of a rest, one complex double each); a
-// whole-vector load over two such stores cannot take their values from the
-// store queue and waits for them to reach the cache, while each half load
-// lies within one store. The inverse, which reads the caller's spectrum,
-// gains as well (the insert from memory replaces a lane-crossing
-// permute). Measured on real 60 and 100 (avx2, both precisions and
-// directions): 2 to 11 % less time per call.
 template <>
-struct lanes<double> {
-  using V = simd::f64x4;
-  static constexpr int32_t count = 2;
-  static V reverse(V v) { return _mm256_permute2f128_pd(v, v, 0x01); }
-  static V load_reversed(const double* p) { return simd::load_halves(p + 2, p); }
-  static V swap(V v) { return _mm256_permute_pd(v, 0x5); }
-  // Real parts from re, imaginary parts from im.
-  static V real_imag(V re, V im) { return _mm256_blend_pd(re, im, 0xA); }
-  static V difference_sum(V a, V b) { return real_imag(simd::sub(a, b), simd::add(a, b)); }
-  // Sign flips by exclusive-or: a subtraction from zero would turn -0 into +0.
-  static V negate_real(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0)); }
-  static V negate_imag(V v) { return _mm256_xor_pd(v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0)); }
-  // a + conj(b) and (a_re - b_re, b_im - a_im), each one add-subtract on
-  // a negated operand (x - (-y) and x + (-y) are exactly x + y and x - y);
-  // d p1 + conj(c) and d p1 + (-c_re, c_im) in one instruction, fused
-  // where the build fuses. Each gives the bits of its separate form.
-  static V add_conj(V a, V b) { return _mm256_addsub_pd(a, simd::neg(b)); }
-  static V mirror_difference(V a, V b) { return _mm256_addsub_pd(negate_imag(a), b); }
-#if NXR_BUILD_FUSED_MULTIPLY_ADD
-  static V mul_add_conj(V a, V b, V c) { return _mm256_fmsubadd_pd(a, b, c); }
-  static V mul_add_negated_real(V a, V b, V c) { return _mm256_fmaddsub_pd(a, b, c); }
-#else
-  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
-  static V mul_add_negated_real(V a, V b, V c) { return _mm256_addsub_pd(simd::mul(a, b), c); }
-#endif
-  // p0 and p1 of entries j and j + 1, j even: one block of the table,
-  // (p0 p0' p1 p1'), each pair broadcast to both halves, then each entry
-  // to its own lane.
-  static void factors(const double* table, int64_t j, V& p0, V& p1) {
-    const auto* block = reinterpret_cast<const __m128d*>(table + 2 * j);
-    p0 = _mm256_permute_pd(_mm256_broadcast_pd(block), 0xC);
-    p1 = _mm256_permute_pd(_mm256_broadcast_pd(block + 1), 0xC);
-  }
-};
-
+struct lanes<double> : lanes256<double> {};
 template <>
-struct lanes<float> {
-  using V = simd::f32x8;
-  static constexpr int32_t count = 4;
-  static V reverse(V v) {
-    return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 0x01), _MM_SHUFFLE(1, 0, 3, 2));
-  }
-  // (Halves swapped by the loads, then the pairs within each half.)
-  static V load_reversed(const float* p) {
-    return _mm256_permute_ps(_mm256_loadu2_m128(p, p + 4), _MM_SHUFFLE(1, 0, 3, 2));
-  }
-  static V swap(V v) { return _mm256_permute_ps(v, 0xB1); }
-  static V real_imag(V re, V im) { return _mm256_blend_ps(re, im, 0xAA); }
-  static V difference_sum(V a, V b) { return real_imag(simd::sub(a, b), simd::add(a, b)); }
-  static V negate_real(V v) {
-    return _mm256_xor_ps(v, _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f));
-  }
-  static V negate_imag(V v) {
-    return _mm256_xor_ps(v, _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f));
-  }
-  // The blocks' combined steps (see lanes<double>).
-  static V add_conj(V a, V b) { return _mm256_addsub_ps(a, simd::neg(b)); }
-  static V mirror_difference(V a, V b) { return _mm256_addsub_ps(negate_imag(a), b); }
-#if NXR_BUILD_FUSED_MULTIPLY_ADD
-  static V mul_add_conj(V a, V b, V c) { return _mm256_fmsubadd_ps(a, b, c); }
-  static V mul_add_negated_real(V a, V b, V c) { return _mm256_fmaddsub_ps(a, b, c); }
-#else
-  static V mul_add_conj(V a, V b, V c) { return simd::mul_add(a, b, negate_imag(c)); }
-  static V mul_add_negated_real(V a, V b, V c) { return _mm256_addsub_ps(simd::mul(a, b), c); }
-#endif
-  // p0 and p1 of entries j .. j + 3: the table's pairs (p0 p1).
-  static void factors(const float* table, int64_t j, V& p0, V& p1) {
-    const V raw = _mm256_loadu_ps(table + 2 * j);
-    p0 = _mm256_moveldup_ps(raw);
-    p1 = _mm256_movehdup_ps(raw);
-  }
-};
+struct lanes<float> : lanes256<float> {};
 
 #else
 
@@ -257,7 +271,7 @@ struct lanes<float> : narrow_lanes<float> {
 
 #endif
 
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS >= 256
 // Two complex floats per vector: where the blocks of four leave two or
 // three pairs before the middle (real 60: pairs 13 and 14), two of them
 // take one such block instead of the scalar loop, the same operations per
@@ -342,7 +356,7 @@ template <class O, class Real>
   O::factors(table, k - 1, p0, p1);
   // d = (zk_re - zm_re, zk_im + zm_im); u = (d_re p1 + d_im p0, d_im p1 - d_re p0)
   // with the products d p0 rounded first, as the scalar loop does.
-  if constexpr (NXR_BUILD_VECTOR_BITS == 512) {
+  if constexpr (sizeof(V) == 64) {
     const V d = O::real_imag(simd::sub(zk, zm), simd::add(zk, zm));
     const V u = simd::mul_add(d, p1, O::negate_imag(simd::mul(O::swap(d), p0)));
     simd::store(a, O::real_imag(simd::add(u, zm), simd::sub(u, zm)));
@@ -366,7 +380,7 @@ template <class O, class Real>
   O::factors(table, k - 1, p0, p1);
   // s = (xk_re + xm_re, xk_im - xm_im), d = (xk_re - xm_re, xk_im + xm_im),
   // v = (d_re p1 - d_im p0, d_im p1 + d_re p0).
-  if constexpr (NXR_BUILD_VECTOR_BITS == 512) {
+  if constexpr (sizeof(V) == 64) {
     const V sum = simd::add(xk, xm), difference = simd::sub(xk, xm);
     const V s = O::real_imag(sum, difference);
     const V d = O::real_imag(difference, sum);
@@ -420,9 +434,24 @@ template <class Real>
   return static_cast<int32_t>(k);
 }
 #elif NXR_BUILD_VECTOR_BITS == 512
+// The 512-bit builds follow their whole vectors with one block of each
+// narrower width that still fits before the middle, which leaves the
+// scalar loop at most one float pair: real 60 single ran six of its
+// fourteen pairs there (pairs 9 to 14), double two.
 template <class Real>
 int32_t forward(Real* data, int32_t half, const Real* table) {
-  return static_cast<int32_t>(forward_blocks<lanes<Real>>(data, half, table, 1));
+  int64_t k = forward_blocks<lanes<Real>>(data, half, table, 1);
+  using Narrower = lanes256<Real>;
+  using Narrowest = std::conditional_t<sizeof(Real) == 4, float_pairs, double_pair>;
+  if (block_apart<Narrower>(k, half)) {
+    forward_block<Narrower>(data, half, table, k);
+    k += Narrower::count;
+  }
+  if (block_apart<Narrowest>(k, half)) {
+    forward_block<Narrowest>(data, half, table, k);
+    k += Narrowest::count;
+  }
+  return static_cast<int32_t>(k);
 }
 #else
 // The 128-bit builds inline both passes: each is the whole loop of the
@@ -478,7 +507,18 @@ int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
 #elif NXR_BUILD_VECTOR_BITS == 512
 template <class Real>
 int32_t inverse(const Real* src, Real* dst, int32_t half, const Real* table) {
-  return static_cast<int32_t>(inverse_blocks<lanes<Real>>(src, dst, half, table, 1));
+  int64_t k = inverse_blocks<lanes<Real>>(src, dst, half, table, 1);
+  using Narrower = lanes256<Real>;
+  using Narrowest = std::conditional_t<sizeof(Real) == 4, float_pairs, double_pair>;
+  if (block_apart<Narrower>(k, half)) {
+    inverse_block<Narrower>(src, dst, half, table, k);
+    k += Narrower::count;
+  }
+  if (block_apart<Narrowest>(k, half)) {
+    inverse_block<Narrowest>(src, dst, half, table, k);
+    k += Narrowest::count;
+  }
+  return static_cast<int32_t>(k);
 }
 #else
 template <class Real>
