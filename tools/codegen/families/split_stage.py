@@ -130,6 +130,17 @@ OCTANT_LITERALS = {
 }
 
 
+def exact_twiddle(B, x, c_text, d_text, inverse):
+    """x times the twiddle c + i d (forward) or c - i d (inverse) where the
+    factor is exactly 1 or -i and needs no product; None otherwise."""
+    c, d = float(c_text), float(d_text)
+    if c == 1.0 and d == 0.0:
+        return x
+    if c == 0.0 and d == -1.0:
+        return B.mul_i(x, 1 if inverse else -1)
+    return None
+
+
 class Builder:
     """The split-form arithmetic of one function: a complex value is a pair
     of graph nodes, every constant one of the listed literals."""
@@ -169,11 +180,9 @@ class Builder:
     def twiddle(self, x, c_text, d_text, inverse):
         """x times c + i d (forward) or c - i d (inverse); the exact
         factors 1 and -i need no product."""
-        c, d = float(c_text), float(d_text)
-        if c == 1.0 and d == 0.0:
-            return x
-        if c == 0.0 and d == -1.0:
-            return self.mul_i(x, 1 if inverse else -1)
+        exact = exact_twiddle(self, x, c_text, d_text, inverse)
+        if exact is not None:
+            return exact
         g = self.g
         a, b = x
         cc, dd = self.const(c_text), self.const(d_text)
@@ -210,11 +219,9 @@ class LoneBuilder:
         return self.g.unary("mul_by_i" if sign > 0 else "mul_by_minus_i", x)
 
     def twiddle(self, x, c_text, d_text, inverse):
-        c, d = float(c_text), float(d_text)
-        if c == 1.0 and d == 0.0:
-            return x
-        if c == 0.0 and d == -1.0:
-            return self.mul_i(x, 1 if inverse else -1)
+        exact = exact_twiddle(self, x, c_text, d_text, inverse)
+        if exact is not None:
+            return exact
         g = self.g
         signed = ((self.neg_text(d_text), d_text) if not inverse
                   else (d_text, self.neg_text(d_text)))
