@@ -341,9 +341,8 @@ void bind_direct_route(dfti_descriptor *d, short_kernel_fn &short_kernel, node_k
   // The 512-bit builds have no short kernels.
   if constexpr (complex_domain(F) && build::vector_bits != 512) {
     using Real = std::conditional_t<F == family::z, double, float>;
-    if (run == &bound_transform::short_route<Real, Forward>) {
-      const auto *kernels = static_cast<const bound_transform::short_kernels<Real> *>(d->bound_record);
-      short_kernel = reinterpret_cast<short_kernel_fn>(Forward ? kernels->forward : kernels->inverse);
+    if (const auto kernel = bound_transform::short_kernel<Real, Forward>(run, d->bound_record)) {
+      short_kernel = reinterpret_cast<short_kernel_fn>(kernel);
       return;
     }
   }
@@ -423,12 +422,9 @@ template <family F, bool Forward, bool InPlace>
           // A short transform's kernel, called here rather than through its
           // route, which would only test the pointers and call it.
           using Real = std::conditional_t<F == family::z, double, float>;
-          if (__builtin_expect(run == &bound_transform::short_route<Real, Forward>, 1) &&
-              input != nullptr && output != nullptr) {
-            const auto *kernels =
-                static_cast<const bound_transform::short_kernels<Real> *>(d->bound_record);
-            (Forward ? kernels->forward : kernels->inverse)(static_cast<const Real *>(input),
-                                                            static_cast<Real *>(output));
+          if (const auto kernel = bound_transform::short_kernel<Real, Forward>(run, d->bound_record);
+              __builtin_expect(kernel != nullptr, 1) && input != nullptr && output != nullptr) {
+            kernel(static_cast<const Real *>(input), static_cast<Real *>(output));
             return 0;
           }
         }

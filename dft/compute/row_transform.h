@@ -61,13 +61,9 @@ class RowTransform {
     record_ = node->bound_record;
 #if NXR_BUILD_VECTOR_BITS != 512
     // The 512-bit builds have no short kernels.
-    if constexpr (kind == row_kind::complex) {
-      if (run_ == (forward ? &bound_transform::short_route<S, true>
-                           : &bound_transform::short_route<S, false>)) {
-        const auto* kernels = static_cast<const bound_transform::short_kernels<S>*>(record_);
-        short_ = forward ? kernels->forward : kernels->inverse;
-      }
-    }
+    if constexpr (kind == row_kind::complex)
+      short_ = forward ? bound_transform::short_kernel<S, true>(run_, record_)
+                       : bound_transform::short_kernel<S, false>(run_, record_);
 #endif
   }
   int operator()(const S* input, S* output) const {

@@ -165,10 +165,8 @@ int node_rows(dfti_descriptor* root, void* input, void* output) {
   auto* in = static_cast<Real*>(input);
   auto* out = static_cast<Real*>(output);
   const spec_transform_fn run = Forward ? root->bound_forward : root->bound_backward;
-  if (run == &NXR_BUILD_NS::bound_transform::short_route<Real, Forward>) {
-    const auto* kernels =
-        static_cast<const NXR_BUILD_NS::bound_transform::short_kernels<Real>*>(root->bound_record);
-    const auto kernel = Forward ? kernels->forward : kernels->inverse;
+  if (const auto kernel =
+          NXR_BUILD_NS::bound_transform::short_kernel<Real, Forward>(run, root->bound_record)) {
     for (int64_t t = 0; t < count; ++t) kernel(in + t * in_step, out + t * out_step);
     return 0;
   }

@@ -54,6 +54,15 @@ struct short_kernels {
 template <class Real, bool Forward>
 int short_route(const void* record, const void* src, void* dst, uint8_t* work);
 
+// The kernel a bound route run with its record comes to when run is
+// short_route, else null.
+template <class Real, bool Forward>
+inline void (*short_kernel(complex_fn run, const void* record))(const Real*, Real*) {
+  if (run != &short_route<Real, Forward>) return nullptr;
+  const auto* kernels = static_cast<const short_kernels<Real>*>(record);
+  return Forward ? kernels->forward : kernels->inverse;
+}
+
 // The packed layouts of the real transforms' spectrum side.
 enum class real_layout { perm, pack, ccs };
 
