@@ -5,22 +5,25 @@
 // (partner tiles exchanged in one visit); then it is 2^c rows of 2^m values,
 // each row transformed in place by the in-cache core (or, when too long, by
 // the same scheme one level down), and the rows are combined by
-// radix-8/radix-4 column stages run on blocks of adjacent columns copied into
-// the work buffer in the block-split layout.
+// radix-8/radix-4 column stages on blocks of adjacent columns: the first
+// stage reads its legs from the rows and writes the block in the work buffer
+// in the block-split layout, the middle stages work on the block, and the
+// last one writes its results back to the rows.
 //
 // The two layouts differ only in what the data layout below says:
 //   - interleaved: the reversal moves complex values; rows leave the core in
 //     the block-split layout, which is also the column stages' layout, so
-//     only the last write-back at the top level interleaves;
+//     only the last stage at the top level interleaves as it stores;
 //   - split: each array is reversed by itself as an array of reals, with
 //     tiles of reals moved by the complex block copies of the same width (a
 //     row of 64 floats as 32 float pairs); the split core writes its rows
-//     back split, and the column blocks are interleaved into the block-split
-//     layout only while they sit in the work buffer.
+//     back split, and the column values are in the block-split layout only
+//     while they sit in the work buffer.
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
+#include "dft/fft/column_stages.h"
 #include "dft/fft/fft.h"
 #include "dft/fft/large_fft.h"
 #include "dft/fft/large_lanes.h"
@@ -37,8 +40,6 @@ template <>
 struct kernels<float> {
   static constexpr auto merge_pairs = NXR_DFT(kvqs_cFft_BlkMerge_32fc);
   static constexpr auto split_pairs = NXR_DFT(kvqs_cFft_BlkSplit_32fc);
-  static constexpr auto merge_split = NXR_DFT(kvqs_crFft_BlkMerge_32f);
-  static constexpr auto split_split = NXR_DFT(kvqs_crFft_BlkSplit_32f);
   static constexpr auto complex_reverse_tile = NXR_DFT(kvqs_cBitRev1_Blk);
   static constexpr auto complex_reverse_in_place = NXR_DFT(kvqs_BitRev1_C);
   static constexpr auto complex_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_C);
@@ -59,8 +60,6 @@ template <>
 struct kernels<double> {
   static constexpr auto merge_pairs = NXR_DFT(kvqs_cFft_BlkMerge_64fc);
   static constexpr auto split_pairs = NXR_DFT(kvqs_cFft_BlkSplit_64fc);
-  static constexpr auto merge_split = NXR_DFT(kvqs_crFft_BlkMerge_64f);
-  static constexpr auto split_split = NXR_DFT(kvqs_crFft_BlkSplit_64f);
   static constexpr auto complex_reverse_tile = NXR_DFT(kvqs_zBitRev1_Blk);
   static constexpr auto complex_reverse_in_place = NXR_DFT(kvqs_BitRev1_Z);
   static constexpr auto complex_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_Z);
@@ -127,13 +126,15 @@ struct interleaved {
   static void scale_row(view row, int length, T factor) {
     scale_values(row.data, 2 * static_cast<int64_t>(length), factor);
   }
-  static void gather(view data, int column, T* block, int row_length, int rows, int width) {
-    K::merge_pairs(data.data + 2 * static_cast<int64_t>(column), block, row_length, rows, width);
+  // The block's columns in the rows: read block-split, written back
+  // block-split below the top level and interleaved at it.
+  template <row_form Form>
+  static row_values<T, Form> columns_at(view data, int column, int row_length, int width_shift) {
+    return {data.data + 2 * static_cast<int64_t>(column), nullptr, row_length, width_shift};
   }
-  // Block-split below the top level, interleaved at it.
-  static void scatter(view data, int column, T* block, int row_length, int rows, int width, int depth) {
-    K::split_pairs(data.data + 2 * static_cast<int64_t>(column), block, row_length, rows, width, depth == 0 ? 1 : 0);
-  }
+  static constexpr row_form read_form = row_form::block_split;
+  static constexpr row_form top_write_form = row_form::interleaving;
+  static constexpr row_form write_form = row_form::block_split;
 };
 
 // Split complex data: separate arrays of real and imaginary parts.
@@ -160,12 +161,13 @@ struct split {
     scale_values(row.re, length, factor);
     scale_values(row.im, length, factor);
   }
-  static void gather(view data, int column, T* block, int row_length, int rows, int width) {
-    K::merge_split(data.re + column, data.im + column, block, row_length, rows, width);
+  template <row_form Form>
+  static row_values<T, Form> columns_at(view data, int column, int row_length, int width_shift) {
+    return {data.re + column, data.im + column, row_length, width_shift};
   }
-  static void scatter(view data, int column, T* block, int row_length, int rows, int width, int) {
-    K::split_split(data.re + column, data.im + column, block, row_length, rows, width);
-  }
+  static constexpr row_form read_form = row_form::split;
+  static constexpr row_form top_write_form = row_form::split;
+  static constexpr row_form write_form = row_form::split;
 };
 
 template <class T, class Layout>
@@ -298,22 +300,47 @@ struct large_transform {
     const int row_length = 1 << (order - block_order);
     const int width = 1 << (g.buffer_order[order] - block_order);
     const T* twiddles = read_field<const T*>(spec, spec_column_tables + 8 * depth);
+    const int width_shift = g.buffer_order[order] - block_order;
     T* block = reinterpret_cast<T*>(work);
     for (int column = 0; column < row_length; column += width) {
-      Layout::gather(data, column, block, row_length, rows, width);
+      // The first stage reads its legs from the rows and the last one writes
+      // its results back to them, so the block is never copied in or out:
+      // the same values through the same arithmetic as a gather, the stages
+      // on the block and a scatter.
+      const block_values<T> in_block{block};
+      const auto in_rows = Layout::template columns_at<Layout::read_form>(data, column, row_length, width_shift);
       int o = width, t = rows;
       for (int s = 0; s < stages; ++s) {
         const int radix = radices[s];
         t /= radix;
-        if (radix == 4)
+        if (s == 0)
+          first_stage(radix, in_rows, in_block, o, t, twiddles);
+        else if (s == stages - 1) {
+          if (depth == 0)
+            last_stage(in_block, Layout::template columns_at<Layout::top_write_form>(data, column, row_length, width_shift), o, twiddles);
+          else
+            last_stage(in_block, Layout::template columns_at<Layout::write_form>(data, column, row_length, width_shift), o, twiddles);
+        } else if (radix == 4)
           (inverse ? K::radix4_inverse : K::radix4_forward)(block, block, o, t, twiddles);
         else
           (inverse ? K::radix8_inverse : K::radix8_forward)(block, block, o, t, twiddles);
         twiddles += 2 * static_cast<int64_t>(t == 1 ? o : o * (radix - 1));
         o *= radix;
       }
-      Layout::scatter(data, column, block, row_length, rows, width, depth);
     }
+  }
+
+  template <class In>
+  void first_stage(int radix, In in, block_values<T> out, int o, int t, const T* twiddles) {
+    if (radix == 4)
+      (inverse ? radix4_stage<T, true, In, block_values<T>> : radix4_stage<T, false, In, block_values<T>>)(in, out, o, t, twiddles);
+    else
+      (inverse ? radix8_stage<T, true, In, block_values<T>> : radix8_stage<T, false, In, block_values<T>>)(in, out, o, t, twiddles);
+  }
+  // The plan's last stage is always radix 4 over the whole block (t = 1).
+  template <class Out>
+  void last_stage(block_values<T> in, Out out, int o, const T* twiddles) {
+    (inverse ? radix4_stage<T, true, block_values<T>, Out> : radix4_stage<T, false, block_values<T>, Out>)(in, out, o, 1, twiddles);
   }
 };
 
