@@ -14,8 +14,10 @@
 #ifndef NXR_DFT_FFT_COLUMN_STAGES_H
 #define NXR_DFT_FFT_COLUMN_STAGES_H
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "dft/fft/large_fft.h"
 #include "dft/fft/large_lanes.h"
@@ -101,17 +103,23 @@ inline void twiddle_slot(const T* record, int i, lane_vector<T>& c, lane_vector<
 
 // The work block in the block-split layout: the run of w values starting at
 // value index v (a multiple of w) holds its real parts at 2v and its
-// imaginary parts w reals later.
+// imaginary parts w reals later. A stage reads and writes through legs: the
+// values from a leg's start on, contiguous for run values.
 template <class T>
 struct block_values {
   using V = lane_vector<T>;
   static constexpr int w = group_lanes<T>;
+  struct leg_values {
+    T* at;
+    cv<V> get(int64_t k) const { return {load<V>(at + 2 * k), load<V>(at + 2 * k + w)}; }
+    void put(int64_t k, cv<V> x) const {
+      store(at + 2 * k, x.re);
+      store(at + 2 * k + w, x.im);
+    }
+  };
   T* data;
-  cv<V> get(int64_t v) const { return {load<V>(data + 2 * v), load<V>(data + 2 * v + w)}; }
-  void put(int64_t v, cv<V> x) const {
-    store(data + 2 * v, x.re);
-    store(data + 2 * v + w, x.im);
-  }
+  int64_t run() const { return INT64_MAX; }
+  leg_values leg(int64_t start) const { return {data + 2 * start}; }
 };
 
 // How a block's values sit in the array's rows.
@@ -126,37 +134,47 @@ enum class row_form {
 // values apart. re (and im for split rows) point at the block's first
 // column of row 0. The first stage reads its legs through this and the last
 // stage writes its results through it, so the block is copied neither in
-// nor out.
+// nor out. Runs are one row's columns.
 template <class T, row_form Form>
 struct row_values {
   using V = lane_vector<T>;
   static constexpr int w = group_lanes<T>;
+  struct leg_values {
+    T* re;
+    T* im;
+    cv<V> get(int64_t k) const {
+      if constexpr (Form == row_form::split)
+        return {load<V>(re + k), load<V>(im + k)};
+      else
+        return {load<V>(re + 2 * k), load<V>(re + 2 * k + w)};
+    }
+    void put(int64_t k, cv<V> x) const {
+      if constexpr (Form == row_form::split) {
+        store(re + k, x.re);
+        store(im + k, x.im);
+      } else if constexpr (Form == row_form::interleaving) {
+        V low, high;
+        interleave(x.re, x.im, low, high);
+        store(re + 2 * k, low);
+        store(re + 2 * k + w, high);
+      } else {
+        store(re + 2 * k, x.re);
+        store(re + 2 * k + w, x.im);
+      }
+    }
+  };
   T* re;
   T* im;
   int64_t stride;
   int width_shift;
-  int64_t position(int64_t v) const { return (v >> width_shift) * stride + (v & ((int64_t{1} << width_shift) - 1)); }
-  cv<V> get(int64_t v) const {
-    const int64_t p = position(v);
+  int64_t run() const { return int64_t{1} << width_shift; }
+  // start: a multiple of the run.
+  leg_values leg(int64_t start) const {
+    const int64_t p = (start >> width_shift) * stride;
     if constexpr (Form == row_form::split)
-      return {load<V>(re + p), load<V>(im + p)};
+      return {re + p, im + p};
     else
-      return {load<V>(re + 2 * p), load<V>(re + 2 * p + w)};
-  }
-  void put(int64_t v, cv<V> x) const {
-    const int64_t p = position(v);
-    if constexpr (Form == row_form::split) {
-      store(re + p, x.re);
-      store(im + p, x.im);
-    } else if constexpr (Form == row_form::interleaving) {
-      V low, high;
-      interleave(x.re, x.im, low, high);
-      store(re + 2 * p, low);
-      store(re + 2 * p + w, high);
-    } else {
-      store(re + 2 * p, x.re);
-      store(re + 2 * p + w, x.im);
-    }
+      return {re + 2 * p, nullptr};
   }
 };
 
@@ -179,58 +197,84 @@ template <class T, bool Inverse, class In, class Out>
 void radix4_stage(In in, Out out, int o, int t, const T* twiddles) {
   using V = lane_vector<T>;
   constexpr int w = group_lanes<T>;
+  const int64_t span = std::min<int64_t>({o, in.run(), out.run()});
   if (t == 1) {
     // Last stage: two stored twiddles for the first half, derived ones for
     // the second half.
     const V plus = splat<V>(eighth_root<T>::plus());
     const int half = o / 2;
-    for (int k = 0; k < o; k += w) {
-      const bool second = k >= half;
-      const T* record = twiddles + static_cast<int64_t>((second ? k - half : k) / w) * 4 * w;
-      V c1, s1, c2, s2;
-      twiddle_slot<T>(record, 1, c1, s1);
-      twiddle_slot<T>(record, 2, c2, s2);
-      if (second) {
-        const V c1_turned = mul(add(c1, s1), plus);
-        const V s1_turned = mul(sub(s1, c1), plus);
-        c1 = c1_turned;
-        s1 = s1_turned;
-        const V c2_turned = s2;
-        s2 = neg(c2);
-        c2 = c2_turned;
-      }
-      const cv<V> x0 = in.get(k), x1 = in.get(k + o);
-      const cv<V> x2 = in.get(k + 2 * static_cast<int64_t>(o)), x3 = in.get(k + 3 * static_cast<int64_t>(o));
-      const cv<V> a = twiddle<Inverse>(x1, c2, s2);
-      const cv<V> v = twiddle<Inverse>(x3, c2, s2);
-      const cv<V> p = twiddle<Inverse>(x2 + v, c1, s1);
-      const cv<V> d = rotate_quarter<Inverse>(twiddle<Inverse>(x2 - v, c1, s1));
-      const cv<V> sum = x0 + a, difference = x0 - a;
-      out.put(k, sum + p);
-      out.put(k + 2 * static_cast<int64_t>(o), sum - p);
-      out.put(k + o, difference + d);
-      out.put(k + 3 * static_cast<int64_t>(o), difference - d);
+    // Runs never straddle the halves: a whole run of the rows or, on the
+    // block, one half (or one group of w when a half is not whole groups).
+    const int64_t run = half % w == 0 ? std::min<int64_t>(span, half) : w;
+    for (int64_t start = 0; start < o; start += run) {
+      const auto x0_leg = in.leg(start), x1_leg = in.leg(start + o);
+      const auto x2_leg = in.leg(start + 2 * static_cast<int64_t>(o)), x3_leg = in.leg(start + 3 * static_cast<int64_t>(o));
+      const auto y0_leg = out.leg(start), y1_leg = out.leg(start + o);
+      const auto y2_leg = out.leg(start + 2 * static_cast<int64_t>(o)), y3_leg = out.leg(start + 3 * static_cast<int64_t>(o));
+      const bool second_half = start >= half;
+      const T* first_record = twiddles + ((second_half ? start - half : start) / w) * 4 * w;
+      // One loop per half, so the choice of twiddles is made once a run.
+      const auto butterflies = [&](auto half_tag) {
+        constexpr bool second = decltype(half_tag)::value;
+        const T* record = first_record;
+        for (int64_t c = 0; c < run; c += w, record += 4 * w) {
+          V c1, s1, c2, s2;
+          twiddle_slot<T>(record, 1, c1, s1);
+          twiddle_slot<T>(record, 2, c2, s2);
+          if constexpr (second) {
+            const V c1_turned = mul(add(c1, s1), plus);
+            const V s1_turned = mul(sub(s1, c1), plus);
+            c1 = c1_turned;
+            s1 = s1_turned;
+            const V c2_turned = s2;
+            s2 = neg(c2);
+            c2 = c2_turned;
+          }
+          const cv<V> x0 = x0_leg.get(c), x1 = x1_leg.get(c);
+          const cv<V> x2 = x2_leg.get(c), x3 = x3_leg.get(c);
+          const cv<V> a = twiddle<Inverse>(x1, c2, s2);
+          const cv<V> v = twiddle<Inverse>(x3, c2, s2);
+          const cv<V> p = twiddle<Inverse>(x2 + v, c1, s1);
+          const cv<V> d = rotate_quarter<Inverse>(twiddle<Inverse>(x2 - v, c1, s1));
+          const cv<V> sum = x0 + a, difference = x0 - a;
+          y0_leg.put(c, sum + p);
+          y2_leg.put(c, sum - p);
+          y1_leg.put(c, difference + d);
+          y3_leg.put(c, difference - d);
+        }
+      };
+      if (second_half)
+        butterflies(std::true_type{});
+      else
+        butterflies(std::false_type{});
     }
     return;
   }
   for (int group = 0; group < t; ++group) {
     const int64_t base = static_cast<int64_t>(group) * 4 * o;
     const T* record = twiddles;
-    for (int k = 0; k < o; k += w, record += 3 * 2 * w) {
-      V c, s;
-      const cv<V> z0 = in.get(base + k);
-      twiddle_slot<T>(record, 2, c, s);
-      const cv<V> z2 = twiddle<Inverse>(in.get(base + o + k), c, s);
-      twiddle_slot<T>(record, 1, c, s);
-      const cv<V> z1 = twiddle<Inverse>(in.get(base + 2 * o + k), c, s);
-      twiddle_slot<T>(record, 3, c, s);
-      const cv<V> z3 = twiddle<Inverse>(in.get(base + 3 * o + k), c, s);
-      cv<V> y0, y1, y2, y3;
-      dft4<Inverse>(z0, z1, z2, z3, y0, y1, y2, y3);
-      out.put(base + k, y0);
-      out.put(base + o + k, y1);
-      out.put(base + 2 * o + k, y2);
-      out.put(base + 3 * o + k, y3);
+    for (int64_t start = 0; start < o; start += span) {
+      const int64_t at = base + start;
+      const auto x0_leg = in.leg(at), x1_leg = in.leg(at + o);
+      const auto x2_leg = in.leg(at + 2 * static_cast<int64_t>(o)), x3_leg = in.leg(at + 3 * static_cast<int64_t>(o));
+      const auto y0_leg = out.leg(at), y1_leg = out.leg(at + o);
+      const auto y2_leg = out.leg(at + 2 * static_cast<int64_t>(o)), y3_leg = out.leg(at + 3 * static_cast<int64_t>(o));
+      for (int64_t k = 0; k < span; k += w, record += 3 * 2 * w) {
+        V c, s;
+        const cv<V> z0 = x0_leg.get(k);
+        twiddle_slot<T>(record, 2, c, s);
+        const cv<V> z2 = twiddle<Inverse>(x1_leg.get(k), c, s);
+        twiddle_slot<T>(record, 1, c, s);
+        const cv<V> z1 = twiddle<Inverse>(x2_leg.get(k), c, s);
+        twiddle_slot<T>(record, 3, c, s);
+        const cv<V> z3 = twiddle<Inverse>(x3_leg.get(k), c, s);
+        cv<V> y0, y1, y2, y3;
+        dft4<Inverse>(z0, z1, z2, z3, y0, y1, y2, y3);
+        y0_leg.put(k, y0);
+        y1_leg.put(k, y1);
+        y2_leg.put(k, y2);
+        y3_leg.put(k, y3);
+      }
     }
   }
 }
@@ -243,34 +287,45 @@ void radix8_stage(In in, Out out, int o, int t, const T* twiddles) {
   static constexpr int reversed[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const V plus = splat<V>(eighth_root<T>::plus());
   const V minus = splat<V>(eighth_root<T>::minus());
+  const int64_t span = std::min<int64_t>({o, in.run(), out.run()});
   for (int group = 0; group < t; ++group) {
     const int64_t base = static_cast<int64_t>(group) * 8 * o;
     const T* record = twiddles;
-    for (int k = 0; k < o; k += w, record += 7 * 2 * w) {
-      cv<V> z[8];
-      z[0] = in.get(base + k);
-      // Unrolled, so that the legs' slots are constants and z stays in
-      // registers rather than going through the stack.
+    for (int64_t start = 0; start < o; start += span) {
+      const int64_t at = base + start;
+      decltype(in.leg(0)) x_leg[8];
+      decltype(out.leg(0)) y_leg[8];
       #pragma GCC unroll 8
-      for (int b = 1; b < 8; ++b) {
-        V c, s;
-        twiddle_slot<T>(record, reversed[b], c, s);
-        z[reversed[b]] = twiddle<Inverse>(in.get(base + b * static_cast<int64_t>(o) + k), c, s);
+      for (int b = 0; b < 8; ++b) {
+        x_leg[b] = in.leg(at + b * static_cast<int64_t>(o));
+        y_leg[b] = out.leg(at + b * static_cast<int64_t>(o));
       }
-      cv<V> e0, e1, e2, e3, d0, d1, d2, d3;
-      dft4<Inverse>(z[0], z[2], z[4], z[6], e0, e1, e2, e3);
-      dft4<Inverse>(z[1], z[3], z[5], z[7], d0, d1, d2, d3);
-      d1 = rotate_eighth<Inverse>(d1, plus, minus);
-      d2 = rotate_quarter<Inverse>(d2);
-      d3 = rotate_three_eighths<Inverse>(d3, plus, minus);
-      out.put(base + k, e0 + d0);
-      out.put(base + 4 * static_cast<int64_t>(o) + k, e0 - d0);
-      out.put(base + o + k, e1 + d1);
-      out.put(base + 5 * static_cast<int64_t>(o) + k, e1 - d1);
-      out.put(base + 2 * static_cast<int64_t>(o) + k, e2 + d2);
-      out.put(base + 6 * static_cast<int64_t>(o) + k, e2 - d2);
-      out.put(base + 3 * static_cast<int64_t>(o) + k, e3 + d3);
-      out.put(base + 7 * static_cast<int64_t>(o) + k, e3 - d3);
+      for (int64_t k = 0; k < span; k += w, record += 7 * 2 * w) {
+        cv<V> z[8];
+        z[0] = x_leg[0].get(k);
+        // Unrolled, so that the legs' slots are constants and z stays in
+        // registers rather than going through the stack.
+        #pragma GCC unroll 8
+        for (int b = 1; b < 8; ++b) {
+          V c, s;
+          twiddle_slot<T>(record, reversed[b], c, s);
+          z[reversed[b]] = twiddle<Inverse>(x_leg[b].get(k), c, s);
+        }
+        cv<V> e0, e1, e2, e3, d0, d1, d2, d3;
+        dft4<Inverse>(z[0], z[2], z[4], z[6], e0, e1, e2, e3);
+        dft4<Inverse>(z[1], z[3], z[5], z[7], d0, d1, d2, d3);
+        d1 = rotate_eighth<Inverse>(d1, plus, minus);
+        d2 = rotate_quarter<Inverse>(d2);
+        d3 = rotate_three_eighths<Inverse>(d3, plus, minus);
+        y_leg[0].put(k, e0 + d0);
+        y_leg[4].put(k, e0 - d0);
+        y_leg[1].put(k, e1 + d1);
+        y_leg[5].put(k, e1 - d1);
+        y_leg[2].put(k, e2 + d2);
+        y_leg[6].put(k, e2 - d2);
+        y_leg[3].put(k, e3 + d3);
+        y_leg[7].put(k, e3 - d3);
+      }
     }
   }
 }
