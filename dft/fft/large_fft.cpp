@@ -39,7 +39,6 @@ struct kernels;
 template <>
 struct kernels<float> {
   static constexpr auto merge_pairs = NXR_DFT(kvqs_cFft_BlkMerge_32fc);
-  static constexpr auto split_pairs = NXR_DFT(kvqs_cFft_BlkSplit_32fc);
   static constexpr auto complex_reverse_in_place = NXR_DFT(kvqs_BitRev1_C);
   static constexpr auto complex_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_C);
   static constexpr auto real_reverse_in_place = NXR_DFT(kvqs_BitRev1_S);
@@ -57,7 +56,6 @@ struct kernels<float> {
 template <>
 struct kernels<double> {
   static constexpr auto merge_pairs = NXR_DFT(kvqs_cFft_BlkMerge_64fc);
-  static constexpr auto split_pairs = NXR_DFT(kvqs_cFft_BlkSplit_64fc);
   static constexpr auto complex_reverse_in_place = NXR_DFT(kvqs_BitRev1_Z);
   static constexpr auto complex_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_Z);
   static constexpr auto real_reverse_in_place = NXR_DFT(kvqs_BitRev1_D);
