@@ -161,6 +161,21 @@ void store_reversed_tile(unsigned char* dst, int64_t row_bytes, const unsigned c
   }
 }
 
+// Copies rows of a tile, row_reals reals each and row_stride reals apart
+// in src, one after another into tile: the plain copy that the reversed
+// store reads back. The builds' own tiles have rows of 256 or 512 bytes,
+// copied with the row length as a constant.
+template <class T, int RowBytes>
+void gather_tile_fixed(const T* src, int64_t row_stride, T* tile, int rows) {
+  using V = lane_vector<T>;
+  constexpr int w = static_cast<int>(sizeof(V) / sizeof(T));
+  constexpr int reals = RowBytes / static_cast<int>(sizeof(T));
+  for (int r = 0; r < rows; ++r, src += row_stride, tile += reals) {
+#pragma GCC unroll 32
+    for (int i = 0; i < reals; i += w) simd::store(tile + i, simd::load<V>(src + i));
+  }
+}
+
 // Interleaved complex data: one array of (re, im) pairs.
 template <class T>
 struct interleaved {
@@ -309,6 +324,16 @@ struct large_transform {
       else
         store_reversed_tile<element_bytes, false>(at, row_bytes, from, side, reversed, column_offset);
     };
+    const int row_reals = side * e;
+    const auto gather_tile = [&](const T* from, T* tile) {
+      const int64_t row_stride = 2 * static_cast<int64_t>(stride);
+      if (row_reals * sizeof(T) == 512)
+        gather_tile_fixed<T, 512>(from, row_stride, tile, side);
+      else if (row_reals * sizeof(T) == 256)
+        gather_tile_fixed<T, 256>(from, row_stride, tile, side);
+      else
+        K::merge_pairs(from, tile, stride, side, pairs);
+    };
     const bool stream_tiles = src != dst && line_aligned(dst) && (side * e * sizeof(T)) % 64 == 0 &&
                               count * e * static_cast<int64_t>(sizeof(T)) >= int64_t{1} << g.stream_threshold;
     for (int64_t visit = 0; visit < tiles; ++visit) {
@@ -316,15 +341,15 @@ struct large_transform {
       const int64_t own = j * side, partner = table[j];
       if (src != dst) {
         // Destination tile j receives source tile rev(j), reversed inside.
-        K::merge_pairs(src + e * partner, first, stride, side, pairs);
+        gather_tile(src + e * partner, first);
         store_tile(dst + e * own, first, stream_tiles);
       } else if (own < partner) {
-        K::merge_pairs(dst + e * own, first, stride, side, pairs);
-        K::merge_pairs(dst + e * partner, second, stride, side, pairs);
+        gather_tile(dst + e * own, first);
+        gather_tile(dst + e * partner, second);
         store_tile(dst + e * partner, first, false);
         store_tile(dst + e * own, second, false);
       } else if (own == partner) {
-        K::merge_pairs(dst + e * own, first, stride, side, pairs);
+        gather_tile(dst + e * own, first);
         store_tile(dst + e * own, first, false);
       }
     }
