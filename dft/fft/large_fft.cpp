@@ -5,22 +5,25 @@
 // (partner tiles exchanged in one visit); then it is 2^c rows of 2^m values,
 // each row transformed in place by the in-cache core (or, when too long, by
 // the same scheme one level down), and the rows are combined by
-// radix-8/radix-4 column stages run on blocks of adjacent columns copied into
-// the work buffer in the block-split layout.
+// radix-8/radix-4 column stages on blocks of adjacent columns: the first
+// stage reads its legs from the rows and writes the block in the work buffer
+// in the block-split layout, the middle stages work on the block, and the
+// last one writes its results back to the rows.
 //
 // The two layouts differ only in what the data layout below says:
 //   - interleaved: the reversal moves complex values; rows leave the core in
 //     the block-split layout, which is also the column stages' layout, so
-//     only the last write-back at the top level interleaves;
+//     only the last stage at the top level interleaves as it stores;
 //   - split: each array is reversed by itself as an array of reals, with
 //     tiles of reals moved by the complex block copies of the same width (a
 //     row of 64 floats as 32 float pairs); the split core writes its rows
-//     back split, and the column blocks are interleaved into the block-split
-//     layout only while they sit in the work buffer.
+//     back split, and the column values are in the block-split layout only
+//     while they sit in the work buffer.
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
+#include "dft/fft/column_stages.h"
 #include "dft/fft/fft.h"
 #include "dft/fft/large_fft.h"
 #include "dft/fft/large_lanes.h"
@@ -36,13 +39,8 @@ struct kernels;
 template <>
 struct kernels<float> {
   static constexpr auto merge_pairs = NXR_DFT(kvqs_cFft_BlkMerge_32fc);
-  static constexpr auto split_pairs = NXR_DFT(kvqs_cFft_BlkSplit_32fc);
-  static constexpr auto merge_split = NXR_DFT(kvqs_crFft_BlkMerge_32f);
-  static constexpr auto split_split = NXR_DFT(kvqs_crFft_BlkSplit_32f);
-  static constexpr auto complex_reverse_tile = NXR_DFT(kvqs_cBitRev1_Blk);
   static constexpr auto complex_reverse_in_place = NXR_DFT(kvqs_BitRev1_C);
   static constexpr auto complex_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_C);
-  static constexpr auto real_reverse_tile = NXR_DFT(kvqs_sBitRev1_Blk);
   static constexpr auto real_reverse_in_place = NXR_DFT(kvqs_BitRev1_S);
   static constexpr auto real_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_S);
   static constexpr auto complex_row_forward = NXR_DFT(kvqs_cRadix4Fwd_32fc);
@@ -58,13 +56,8 @@ struct kernels<float> {
 template <>
 struct kernels<double> {
   static constexpr auto merge_pairs = NXR_DFT(kvqs_cFft_BlkMerge_64fc);
-  static constexpr auto split_pairs = NXR_DFT(kvqs_cFft_BlkSplit_64fc);
-  static constexpr auto merge_split = NXR_DFT(kvqs_crFft_BlkMerge_64f);
-  static constexpr auto split_split = NXR_DFT(kvqs_crFft_BlkSplit_64f);
-  static constexpr auto complex_reverse_tile = NXR_DFT(kvqs_zBitRev1_Blk);
   static constexpr auto complex_reverse_in_place = NXR_DFT(kvqs_BitRev1_Z);
   static constexpr auto complex_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_Z);
-  static constexpr auto real_reverse_tile = NXR_DFT(kvqs_dBitRev1_Blk);
   static constexpr auto real_reverse_in_place = NXR_DFT(kvqs_BitRev1_D);
   static constexpr auto real_reverse_out_of_place = NXR_DFT(kvqs_BitRev2_D);
   static constexpr auto complex_row_forward = NXR_DFT(kvqs_cRadix4Fwd_64fc);
@@ -77,32 +70,110 @@ struct kernels<double> {
   static constexpr auto radix8_inverse = NXR_DFT(kvqs_cFftInv_Fact8_64fc);
 };
 
-// Stores that bypass the caches, for destinations written whole and read
-// again only by a later pass: they save reading each line before it is
-// written. Used only on 64-byte aligned rows of whole lines, so each line
-// is written by one run of stores.
-inline void store_around_caches(float* at, simd::f32x4 v) { _mm_stream_ps(at, v); }
-inline void store_around_caches(double* at, simd::f64x2 v) { _mm_stream_pd(at, v); }
-#if defined(__AVX__)
-inline void store_around_caches(float* at, simd::f32x8 v) { _mm256_stream_ps(at, v); }
-inline void store_around_caches(double* at, simd::f64x4 v) { _mm256_stream_pd(at, v); }
-#endif
-
 inline bool line_aligned(const void* at) { return (reinterpret_cast<uintptr_t>(at) & 63) == 0; }
 
-// rows runs of `reals` values from the contiguous src to dst, rows stride
-// reals apart; reals is a whole number of lines. The byte copy that the
-// plain tile store makes, around the caches.
-template <class T>
-void stream_rows(T* dst, const T* src, int64_t stride, int rows, int reals) {
-  using V = lane_vector<T>;
-  constexpr int w = group_lanes<T>;
-  for (int r = 0; r < rows; ++r, dst += stride, src += reals)
-    for (int i = 0; i < reals; i += 2 * w) {
-      const V a = simd::load<V>(src + i), b = simd::load<V>(src + i + w);
-      store_around_caches(dst + i, a);
-      store_around_caches(dst + i + w, b);
+// Moves of one element of the reversal (a complex value, or a real for
+// split data): plain, or stored around the caches, for destinations written
+// whole and read again only by a later pass, which saves reading each line
+// before it is written. Streamed only to 64-byte aligned rows of whole
+// lines, so each line is written by one run of stores.
+template <int Bytes>
+struct element_moves;
+template <>
+struct element_moves<16> {
+  static void copy(unsigned char* to, const unsigned char* from) {
+    _mm_storeu_pd(reinterpret_cast<double*>(to), _mm_loadu_pd(reinterpret_cast<const double*>(from)));
+  }
+  static void stream(unsigned char* to, const unsigned char* from) {
+    _mm_stream_pd(reinterpret_cast<double*>(to), _mm_loadu_pd(reinterpret_cast<const double*>(from)));
+  }
+};
+template <>
+struct element_moves<8> {
+  static void copy(unsigned char* to, const unsigned char* from) { std::memcpy(to, from, 8); }
+  static void stream(unsigned char* to, const unsigned char* from) {
+    long long v;
+    std::memcpy(&v, from, 8);
+    _mm_stream_si64(reinterpret_cast<long long*>(to), v);
+  }
+};
+template <>
+struct element_moves<4> {
+  static void copy(unsigned char* to, const unsigned char* from) { std::memcpy(to, from, 4); }
+  static void stream(unsigned char* to, const unsigned char* from) {
+    int v;
+    std::memcpy(&v, from, 4);
+    _mm_stream_si32(reinterpret_cast<int*>(to), v);
+  }
+};
+
+// Writes the tile copied plainly into tile (side x side elements of Bytes,
+// row r at r * side) to the side rows of dst, row_bytes apart, in
+// bit-reversed order of its 2t index bits: element (r, l) of the copy lands
+// at (rev(l), rev(r)). Each destination row is written in order from a
+// bit-reversed column of the copy, which sits in the first cache level; the
+// same placement as the tile's swap-pair reversal and a plain store, in one
+// pass. column_offset[i]: rev(i) * side * Bytes.
+template <int Bytes, bool Stream, int TileOrder>
+void store_reversed_tile_fixed(unsigned char* dst, int64_t row_bytes, const unsigned char* tile,
+                               const uint8_t* reversed) {
+  using M = element_moves<Bytes>;
+  constexpr int side = 1 << TileOrder;
+  struct offsets {
+    int32_t at[side];
+  };
+  constexpr offsets column_offset = [] {
+    offsets o{};
+    for (int i = 0; i < side; ++i) {
+      int r = 0;
+      for (int b = 0; b < TileOrder; ++b) r |= ((i >> b) & 1) << (TileOrder - 1 - b);
+      o.at[i] = r * side * Bytes;
     }
+    return o;
+  }();
+  for (int a = 0; a < side; ++a, dst += row_bytes) {
+    const unsigned char* column = tile + reversed[a] * Bytes;
+#pragma GCC unroll 64
+    for (int b = 0; b < side; ++b) {
+      if constexpr (Stream)
+        M::stream(dst + b * Bytes, column + column_offset.at[b]);
+      else
+        M::copy(dst + b * Bytes, column + column_offset.at[b]);
+    }
+  }
+}
+
+template <int Bytes, bool Stream>
+void store_reversed_tile(unsigned char* dst, int64_t row_bytes, const unsigned char* tile, int side,
+                         const uint8_t* reversed, const int32_t* column_offset) {
+  using M = element_moves<Bytes>;
+  // The builds' own tile sizes, with the offsets as constants.
+  if (side == 32) return store_reversed_tile_fixed<Bytes, Stream, 5>(dst, row_bytes, tile, reversed);
+  if (side == 64) return store_reversed_tile_fixed<Bytes, Stream, 6>(dst, row_bytes, tile, reversed);
+  for (int a = 0; a < side; ++a, dst += row_bytes) {
+    const unsigned char* column = tile + reversed[a] * Bytes;
+    for (int b = 0; b < side; ++b) {
+      if constexpr (Stream)
+        M::stream(dst + b * Bytes, column + column_offset[b]);
+      else
+        M::copy(dst + b * Bytes, column + column_offset[b]);
+    }
+  }
+}
+
+// Copies rows of a tile, row_reals reals each and row_stride reals apart
+// in src, one after another into tile: the plain copy that the reversed
+// store reads back. The builds' own tiles have rows of 256 or 512 bytes,
+// copied with the row length as a constant.
+template <class T, int RowBytes>
+void gather_tile_fixed(const T* src, int64_t row_stride, T* tile, int rows) {
+  using V = lane_vector<T>;
+  constexpr int w = static_cast<int>(sizeof(V) / sizeof(T));
+  constexpr int reals = RowBytes / static_cast<int>(sizeof(T));
+  for (int r = 0; r < rows; ++r, src += row_stride, tile += reals) {
+#pragma GCC unroll 32
+    for (int i = 0; i < reals; i += w) simd::store(tile + i, simd::load<V>(src + i));
+  }
 }
 
 // Interleaved complex data: one array of (re, im) pairs.
@@ -116,7 +187,6 @@ struct interleaved {
   // on a copy in the destination.
   static constexpr int reals_per_element = 2;
   static constexpr bool copies_first = true;
-  static constexpr auto reverse_tile = K::complex_reverse_tile;
   static constexpr auto reverse_in_place = K::complex_reverse_in_place;
   static constexpr auto reverse_out_of_place = K::complex_reverse_out_of_place;
 
@@ -127,13 +197,15 @@ struct interleaved {
   static void scale_row(view row, int length, T factor) {
     scale_values(row.data, 2 * static_cast<int64_t>(length), factor);
   }
-  static void gather(view data, int column, T* block, int row_length, int rows, int width) {
-    K::merge_pairs(data.data + 2 * static_cast<int64_t>(column), block, row_length, rows, width);
+  // The block's columns in the rows: read block-split, written back
+  // block-split below the top level and interleaved at it.
+  template <row_form Form>
+  static row_values<T, Form> columns_at(view data, int column, int row_length, int width_shift) {
+    return {data.data + 2 * static_cast<int64_t>(column), nullptr, row_length, width_shift};
   }
-  // Block-split below the top level, interleaved at it.
-  static void scatter(view data, int column, T* block, int row_length, int rows, int width, int depth) {
-    K::split_pairs(data.data + 2 * static_cast<int64_t>(column), block, row_length, rows, width, depth == 0 ? 1 : 0);
-  }
+  static constexpr row_form read_form = row_form::block_split;
+  static constexpr row_form top_write_form = row_form::interleaving;
+  static constexpr row_form write_form = row_form::block_split;
 };
 
 // Split complex data: separate arrays of real and imaginary parts.
@@ -148,7 +220,6 @@ struct split {
   // direct tile moves (no copy first, at every order).
   static constexpr int reals_per_element = 1;
   static constexpr bool copies_first = false;
-  static constexpr auto reverse_tile = K::real_reverse_tile;
   static constexpr auto reverse_in_place = K::real_reverse_in_place;
   static constexpr auto reverse_out_of_place = K::real_reverse_out_of_place;
 
@@ -160,12 +231,13 @@ struct split {
     scale_values(row.re, length, factor);
     scale_values(row.im, length, factor);
   }
-  static void gather(view data, int column, T* block, int row_length, int rows, int width) {
-    K::merge_split(data.re + column, data.im + column, block, row_length, rows, width);
+  template <row_form Form>
+  static row_values<T, Form> columns_at(view data, int column, int row_length, int width_shift) {
+    return {data.re + column, data.im + column, row_length, width_shift};
   }
-  static void scatter(view data, int column, T* block, int row_length, int rows, int width, int) {
-    K::split_split(data.re + column, data.im + column, block, row_length, rows, width);
-  }
+  static constexpr row_form read_form = row_form::split;
+  static constexpr row_form top_write_form = row_form::split;
+  static constexpr row_form write_form = row_form::split;
 };
 
 template <class T, class Layout>
@@ -216,7 +288,6 @@ struct large_transform {
     const int tile_bits = order - 2 * g.tile_order;
     const int64_t tiles = int64_t{1} << tile_bits;
     const int64_t tile_count = int64_t{side} * side;
-    const int32_t* swap_pairs = table + tiles;
     T* first = reinterpret_cast<T*>(work);
     T* second = first + e * tile_count;
     // Tiles are visited in groups that share their pages: the low and high
@@ -233,6 +304,36 @@ struct large_transform {
     // from memory anyway, and the store skips reading each line first.
     // Smaller arrays keep normal stores, which leave them in that cache
     // for the rows.
+    // Bit reversal inside a tile: the index permutation and each column's
+    // byte offset in the tile copy.
+    constexpr int element_bytes = e * sizeof(T);
+    uint8_t reversed[64];
+    int32_t column_offset[64];
+    for (int i = 0; i < side; ++i) {
+      int r = 0;
+      for (int b = 0; b < g.tile_order; ++b) r |= ((i >> b) & 1) << (g.tile_order - 1 - b);
+      reversed[i] = static_cast<uint8_t>(r);
+      column_offset[i] = r * side * element_bytes;
+    }
+    const int64_t row_bytes = 2 * static_cast<int64_t>(stride) * sizeof(T);
+    const auto store_tile = [&](T* to, const T* tile, bool streamed) {
+      unsigned char* at = reinterpret_cast<unsigned char*>(to);
+      const unsigned char* from = reinterpret_cast<const unsigned char*>(tile);
+      if (streamed)
+        store_reversed_tile<element_bytes, true>(at, row_bytes, from, side, reversed, column_offset);
+      else
+        store_reversed_tile<element_bytes, false>(at, row_bytes, from, side, reversed, column_offset);
+    };
+    const int row_reals = side * e;
+    const auto gather_tile = [&](const T* from, T* tile) {
+      const int64_t row_stride = 2 * static_cast<int64_t>(stride);
+      if (row_reals * sizeof(T) == 512)
+        gather_tile_fixed<T, 512>(from, row_stride, tile, side);
+      else if (row_reals * sizeof(T) == 256)
+        gather_tile_fixed<T, 256>(from, row_stride, tile, side);
+      else
+        K::merge_pairs(from, tile, stride, side, pairs);
+    };
     const bool stream_tiles = src != dst && line_aligned(dst) && (side * e * sizeof(T)) % 64 == 0 &&
                               count * e * static_cast<int64_t>(sizeof(T)) >= int64_t{1} << g.stream_threshold;
     for (int64_t visit = 0; visit < tiles; ++visit) {
@@ -240,23 +341,16 @@ struct large_transform {
       const int64_t own = j * side, partner = table[j];
       if (src != dst) {
         // Destination tile j receives source tile rev(j), reversed inside.
-        K::merge_pairs(src + e * partner, first, stride, side, pairs);
-        Layout::reverse_tile(first, tile_count, swap_pairs);
-        if (stream_tiles)
-          stream_rows(dst + e * own, first, 2 * static_cast<int64_t>(stride), side, side * e);
-        else
-          K::split_pairs(dst + e * own, first, stride, side, pairs, 0);
+        gather_tile(src + e * partner, first);
+        store_tile(dst + e * own, first, stream_tiles);
       } else if (own < partner) {
-        K::merge_pairs(dst + e * own, first, stride, side, pairs);
-        Layout::reverse_tile(first, tile_count, swap_pairs);
-        K::merge_pairs(dst + e * partner, second, stride, side, pairs);
-        Layout::reverse_tile(second, tile_count, swap_pairs);
-        K::split_pairs(dst + e * partner, first, stride, side, pairs, 0);
-        K::split_pairs(dst + e * own, second, stride, side, pairs, 0);
+        gather_tile(dst + e * own, first);
+        gather_tile(dst + e * partner, second);
+        store_tile(dst + e * partner, first, false);
+        store_tile(dst + e * own, second, false);
       } else if (own == partner) {
-        K::merge_pairs(dst + e * own, first, stride, side, pairs);
-        Layout::reverse_tile(first, tile_count, swap_pairs);
-        K::split_pairs(dst + e * own, first, stride, side, pairs, 0);
+        gather_tile(dst + e * own, first);
+        store_tile(dst + e * own, first, false);
       }
     }
     if (stream_tiles) _mm_sfence();
@@ -298,22 +392,47 @@ struct large_transform {
     const int row_length = 1 << (order - block_order);
     const int width = 1 << (g.buffer_order[order] - block_order);
     const T* twiddles = read_field<const T*>(spec, spec_column_tables + 8 * depth);
+    const int width_shift = g.buffer_order[order] - block_order;
     T* block = reinterpret_cast<T*>(work);
     for (int column = 0; column < row_length; column += width) {
-      Layout::gather(data, column, block, row_length, rows, width);
+      // The first stage reads its legs from the rows and the last one writes
+      // its results back to them, so the block is never copied in or out:
+      // the same values through the same arithmetic as a gather, the stages
+      // on the block and a scatter.
+      const block_values<T> in_block{block};
+      const auto in_rows = Layout::template columns_at<Layout::read_form>(data, column, row_length, width_shift);
       int o = width, t = rows;
       for (int s = 0; s < stages; ++s) {
         const int radix = radices[s];
         t /= radix;
-        if (radix == 4)
+        if (s == 0)
+          first_stage(radix, in_rows, in_block, o, t, twiddles);
+        else if (s == stages - 1) {
+          if (depth == 0)
+            last_stage(in_block, Layout::template columns_at<Layout::top_write_form>(data, column, row_length, width_shift), o, twiddles);
+          else
+            last_stage(in_block, Layout::template columns_at<Layout::write_form>(data, column, row_length, width_shift), o, twiddles);
+        } else if (radix == 4)
           (inverse ? K::radix4_inverse : K::radix4_forward)(block, block, o, t, twiddles);
         else
           (inverse ? K::radix8_inverse : K::radix8_forward)(block, block, o, t, twiddles);
         twiddles += 2 * static_cast<int64_t>(t == 1 ? o : o * (radix - 1));
         o *= radix;
       }
-      Layout::scatter(data, column, block, row_length, rows, width, depth);
     }
+  }
+
+  template <class In>
+  void first_stage(int radix, In in, block_values<T> out, int o, int t, const T* twiddles) {
+    if (radix == 4)
+      (inverse ? radix4_stage<T, true, In, block_values<T>> : radix4_stage<T, false, In, block_values<T>>)(in, out, o, t, twiddles);
+    else
+      (inverse ? radix8_stage<T, true, In, block_values<T>> : radix8_stage<T, false, In, block_values<T>>)(in, out, o, t, twiddles);
+  }
+  // The plan's last stage is always radix 4 over the whole block (t = 1).
+  template <class Out>
+  void last_stage(block_values<T> in, Out out, int o, const T* twiddles) {
+    (inverse ? radix4_stage<T, true, block_values<T>, Out> : radix4_stage<T, false, block_values<T>, Out>)(in, out, o, 1, twiddles);
   }
 };
 
