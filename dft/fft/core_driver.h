@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "dft/fft/core_passes.h"
 #include "dft/fft/core_plan.h"
@@ -304,12 +305,17 @@ using fixed_order_entry = void (*)(Source, scalar_of<V>*, const scalar_of<V>*,
 template <bool Inverse, class V, class Source, class Sink>
 fixed_order_entry<V, Source, Sink> fixed_order_for(std::int64_t count) {
   switch (count) {
+    // Double 64 points, and interleaved double 128, of the 128-bit core
+    // run straight-line kernels (straight_line_orders.h).
     case 64:
-      // Double 64 points run the straight-line kernel (straight_line_orders.h).
       if constexpr (kCoreBits == 128 && sizeof(scalar_of<V>) == 4)
         return fixed_order_norm<Inverse, V, 6, Source, Sink>;
       return nullptr;
-    case 128: return fixed_order_norm<Inverse, V, 7, Source, Sink>;
+    case 128:
+      if constexpr (kCoreBits == 128 && sizeof(scalar_of<V>) == 8 &&
+                    std::is_same_v<Source, InterleavedSource<V>>)
+        return nullptr;
+      return fixed_order_norm<Inverse, V, 7, Source, Sink>;
     case 256: return fixed_order_norm<Inverse, V, 8, Source, Sink>;
     case 512: return fixed_order_norm<Inverse, V, 9, Source, Sink>;
     case 1024: return fixed_order_norm<Inverse, V, 10, Source, Sink>;

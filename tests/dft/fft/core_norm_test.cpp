@@ -4,7 +4,8 @@
 // that choose a different working area: an aligned distinct destination
 // (which must leave the work buffer alone - none is passed), a misaligned
 // destination, in place, and a misaligned source. Every array is guarded.
-// The split forms agree bit for bit with the interleaved forms.
+// The split forms agree bit for bit with the interleaved forms (but at one
+// order of the 128-bit core, see check_split).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,8 +107,10 @@ void check_split(const Build& build, int order, int sign, bool in_place, bool mi
   for (std::size_t i = 0; i < count; ++i) got[i] = {out_re[i], out_im[i]};
   expect_within_bound<T>(label, got, reference.output, count);
   // The split form runs the interleaved form's operations on every value
-  // (its whole-order copies included): the two agree bit for bit.
-  {
+  // (its whole-order copies included): the two agree bit for bit. Apart:
+  // interleaved double 128 points of the 128-bit core run the straight-line
+  // backend's kernel, split ones the core, each held to the oracle above.
+  if (!(sizeof(T) == 8 && order == 7 && !wide_build(build.tag))) {
     using Interleaved = void(const T*, T*, std::int64_t, const T*, const std::int32_t*, T*);
     Interleaved* interleaved = entry<Interleaved>(
         build, std::string("kvqs_cRadix4") + (sign < 0 ? "Fwd" : "Inv") + "Norm_" + suffix<T>() + "c");
