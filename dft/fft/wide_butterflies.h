@@ -282,6 +282,16 @@ template <bool Inverse, class V>
   }
 }
 
+// The natural-order transform of as many points as a vector has lanes
+// (8 doubles or 16 floats), one point a vector in re[m], im[m].
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void dft_natural(V* re, V* im) {
+  if constexpr (simd::lanes_of<V> == 16)
+    dft16_natural<Inverse>(re, im);
+  else
+    dft8_natural<Inverse>(re, im);
+}
+
 // The same transforms on interleaved data, for the first step out of
 // place: one register holds (re, im) of L/2 columns, so a 16-point
 // transform keeps 16 registers live where the split form keeps 32 (which

@@ -251,10 +251,7 @@ template <bool Inverse, class V, class Input, class Count>
       V re[lanes], im[lanes];
       #pragma GCC unroll 16
       for (int m = 0; m < lanes; ++m) input.load(chunk * lanes + m * part, re[m], im[m]);
-      if constexpr (lanes == 16)
-        dft16_natural<Inverse>(re, im);
-      else
-        dft8_natural<Inverse>(re, im);
+      dft_natural<Inverse>(re, im);
       // In single precision the real parts leave before the imaginary parts
       // are transposed, which keeps half as many registers live (split
       // single 1024 to 4096 3 to 7 % faster); double keeps the pairs
@@ -360,10 +357,7 @@ void reversed_first_step(Input input, scalar_t<V>* area, std::int64_t count) {
       column_re[m] = re[reversed(m, lane_bits)];
       column_im[m] = im[reversed(m, lane_bits)];
     }
-    if constexpr (lanes == 16)
-      dft16_natural<Inverse>(column_re, column_im);
-    else
-      dft8_natural<Inverse>(column_re, column_im);
+    dft_natural<Inverse>(column_re, column_im);
     transpose_square(column_re);
     transpose_square(column_im);
     #pragma GCC unroll 16
@@ -690,10 +684,7 @@ template <int Order, bool Inverse, class V, class Input, class Output>
       V r[lanes], i[lanes];
       #pragma GCC unroll 16
       for (int m = 0; m < lanes; ++m) input.load(u * lanes + m * part, r[m], i[m]);
-      if constexpr (lanes == 16)
-        dft16_natural<Inverse>(r, i);
-      else
-        dft8_natural<Inverse>(r, i);
+      dft_natural<Inverse>(r, i);
       transpose_square(r);
       transpose_square(i);
       #pragma GCC unroll 16
