@@ -131,6 +131,94 @@ void span4_pass_paired(float* area, std::int64_t count, const float* twiddles) {
     store_span4_legs(a, re, im);
   }
 }
+
+// The quarter-paired layout, for interleaved sources in the whole-order
+// copies of the 256-bit builds. load_halves puts partners N/32 apart into
+// the halves of a register with a 16-byte insert from memory, two of them
+// for every eight values: an operation of the shuffle pipes, as many as the
+// butterflies' additions. Here eight consecutive butterflies c to c + 7 of
+// a leg come from two 32-byte loads, split into real and imaginary parts
+// inside the halves (lanes c, c + 1, c + 4, c + 5 | c + 2, c + 3, c + 6,
+// c + 7), so the 4 x 4 transposition inside each half leaves butterfly X
+// in the low half of its row and X + 2 in the high half, for X = c, c + 1,
+// c + 4, c + 5. X + 2 lands N/4 values after X, in the same leg of the
+// span of 16 N/4 further on, and the span-4 pass takes such two spans
+// together: for the spans at 16 w and 16 w + N/4 (w without the bit of
+// N/64), legs 0 and 1 are the rows at scalars 32 w and 32 w + 16, legs 2
+// and 3 the rows at 32 w + N/2 and 32 w + N/2 + 16 (each row its eight
+// real parts, then its eight imaginary parts). The span-4 pass writes
+// every value where it read its span's rows, so the area holds the usual
+// groups afterwards. The blocked route keeps the paired layout: its
+// span-4 pass runs block by block, and from 8192 points the two spans of
+// a pair lie in different blocks.
+//
+// The butterflies' operations are those of first_pass_norm_halves and
+// span4_pass_paired, so the results are the same bits.
+template <bool Inverse>
+void first_pass_norm_quarters(const float* source, float* area, std::int64_t count,
+                              const std::int32_t* bitrev) {
+  using V = simd::f32x8;
+  const std::int64_t leg = count / 4;
+  for (std::int64_t c = 0; c < leg; c += 8) {
+    V re[4], im[4];
+    #pragma GCC unroll 4
+    for (int m = 0; m < 4; ++m) {
+      const float* x = source + 2 * (c + m * leg);
+      deinterleave_within_halves(simd::load<V>(x), simd::load<V>(x + 8), re[m], im[m]);
+    }
+    dft4<Inverse>(re, im);
+    transpose_halves(re);
+    transpose_halves(im);
+    // Butterfly c goes to 4 r, r = rev(c): span w = r / 4, leg b = r % 4,
+    // the same leg for the four rows; rev(c + i) = r + rev_3(i) N/32, so
+    // rows c + 1, c + 4 and c + 5 lie N, N/4 and 5N/4 scalars after row c.
+    const std::int64_t r = bitrev[c] / 2, b = r & 3;
+    float* row = area + 8 * (r - b) + (b < 2 ? 16 * b : count / 2 + 16 * (b - 2));
+    constexpr int later[4] = {0, 4, 1, 5};
+    #pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+      float* place = row + later[s] * (count / 4);
+      simd::store_aligned(place, re[s]);
+      simd::store_aligned(place + 8, im[s]);
+    }
+  }
+}
+
+// span4_pass_paired on the quarter-paired layout.
+template <bool Inverse>
+[[gnu::always_inline]] inline void span4_pass_quarters(float* area, std::int64_t count,
+                                                       const float* twiddles) {
+  using V = simd::f32x8;
+  V c[3], s[3];
+  #pragma GCC unroll 3
+  for (int slot = 0; slot < 3; ++slot) {
+    c[slot] = broadcast_half(twiddles + 8 * slot);
+    s[slot] = broadcast_half(twiddles + 8 * slot + 4);
+  }
+  const std::int64_t quarter = count / 64;  // spans between partners
+  for (std::int64_t first = 0; first < count / 16; first += 2 * quarter) {
+    for (std::int64_t w = first; w < first + quarter; ++w) {
+      float* a = area + 32 * w;
+      float* b = a + count / 2;
+      // Legs in bit-reversed order 0, 2, 1, 3.
+      V re[4] = {simd::load_aligned<V>(a), simd::load_aligned<V>(b), simd::load_aligned<V>(a + 16),
+                 simd::load_aligned<V>(b + 16)};
+      V im[4] = {simd::load_aligned<V>(a + 8), simd::load_aligned<V>(b + 8),
+                 simd::load_aligned<V>(a + 24), simd::load_aligned<V>(b + 24)};
+      #pragma GCC unroll 3
+      for (int m = 1; m < 4; ++m) twiddle_product<Inverse>(re[m], im[m], c[m - 1], s[m - 1]);
+      dft4<Inverse>(re, im);
+      simd::store_aligned(a, low_halves(re[0], re[1]));
+      simd::store_aligned(a + 8, low_halves(im[0], im[1]));
+      simd::store_aligned(a + 16, low_halves(re[2], re[3]));
+      simd::store_aligned(a + 24, low_halves(im[2], im[3]));
+      simd::store_aligned(b, high_halves(re[0], re[1]));
+      simd::store_aligned(b + 8, high_halves(im[0], im[1]));
+      simd::store_aligned(b + 16, high_halves(re[2], re[3]));
+      simd::store_aligned(b + 24, high_halves(im[2], im[3]));
+    }
+  }
+}
 #endif
 
 }  // namespace fft
