@@ -34,8 +34,13 @@ using SinkArg = const Sink&;
 
 // What the first pass left in the working area for the span-4 stage of
 // the 256-bit single-precision core: the usual groups, the paired layout
-// or the quarter-paired one (first_pass_halves.h).
-enum FirstPassLayout : int { kGroupLayout = 0, kPairedLayout = 1, kQuarterLayout = 2 };
+// or the quarter- and eighth-paired ones (first_pass_halves.h).
+enum FirstPassLayout : int {
+  kGroupLayout = 0,
+  kPairedLayout = 1,
+  kQuarterLayout = 2,
+  kEighthLayout = 3
+};
 
 template <class V>
 inline bool aligned32(const scalar_of<V>* pointer) {
@@ -85,8 +90,9 @@ template <bool Inverse, class V, bool Inlined, class Sink>
           called_span4_pass<Inverse, false>(data, count, twiddles);
         return;
       }
-      if (paired == kQuarterLayout)
-        span4_pass_quarters<Inverse>(data, count, twiddles);
+      if (paired >= kQuarterLayout)
+        span4_pass_quarters<Inverse>(data, count, twiddles,
+                                     paired == kQuarterLayout ? count / 2 : count / 4);
       else if (paired)
         span4_pass_paired<Inverse>(data, count, twiddles);
       else
@@ -238,11 +244,13 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   // The 256-bit single-precision first pass is always radix 4. From 256
   // points on (128 in the 256-bit builds; the 512-bit builds keep the code
   // they were measured with) it writes the paired layout, which the span-4
-  // stage reads without permutes.
+  // stage reads without permutes; the whole-order copies of the 256-bit
+  // builds write the quarter- or eighth-paired layout instead, which it
+  // loads without inserts.
   if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
-    if constexpr (FixedOrder != 0 && build::vector_bits == 256 && requires { source.data; }) {
-      paired = kQuarterLayout;
-      first_pass_norm_quarters<Inverse>(source.data, area, count, bitrev);
+    if constexpr (FixedOrder != 0 && build::vector_bits == 256) {
+      paired = requires { source.data; } ? kQuarterLayout : kEighthLayout;
+      first_pass_norm_quarters<Inverse>(source, area, count, bitrev);
     } else {
       paired = count >= (build::vector_bits == 256 ? 128 : 256) ? kPairedLayout : kGroupLayout;
       if (paired)
