@@ -190,8 +190,9 @@ void first_pass_norm_quarters(const Source& source, float* area, std::int64_t co
     // the rows of c + 1, c + 4, c + 5 (interleaved) lie N, N/4 and 5N/4
     // scalars after row c, those of c + 1, c + 2, c + 3 (split) N, N/2 and
     // 3N/2.
-    const std::int64_t r = bitrev[c] / 2, b = r & 3;
-    float* row = area + 8 * (r - b) + (b < 2 ? 16 * b : partner + 16 * (b - 2));
+    // The entries are 2 r, never negative: 8 (r - b) + 16 b = 4 e + 8 b.
+    const std::uint32_t entry = static_cast<std::uint32_t>(bitrev[c]), b = (entry >> 1) & 3;
+    float* row = area + 4 * std::int64_t{entry} + 8 * b + ((b & 2) ? partner - 32 : 0);
     constexpr int later[4] = {0, 4, interleaved ? 1 : 2, interleaved ? 5 : 6};
     #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
