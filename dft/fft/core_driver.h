@@ -245,8 +245,8 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   // points on (128 in the 256-bit builds; the 512-bit builds keep the code
   // they were measured with) it writes the paired layout, which the span-4
   // stage reads without permutes; the whole-order copies of the 256-bit
-  // builds write the quarter- or eighth-paired layout instead, which it
-  // loads without inserts.
+  // builds write the quarter- or eighth-paired layout instead, whose first
+  // pass takes its inputs with 32-byte loads alone.
   if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
     if constexpr (FixedOrder != 0 && build::vector_bits == 256) {
       paired = requires { source.data; } ? kQuarterLayout : kEighthLayout;
