@@ -249,6 +249,8 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   // pass takes its inputs with 32-byte loads alone.
   if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
     if constexpr (FixedOrder != 0 && build::vector_bits == 256) {
+      // A row's four butterflies share their leg only from 128 points.
+      static_assert(FixedOrder >= 7);
       paired = requires { source.data; } ? kQuarterLayout : kEighthLayout;
       first_pass_norm_quarters<Inverse>(source, area, count, bitrev);
     } else {
