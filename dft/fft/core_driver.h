@@ -32,6 +32,16 @@ template <class Sink>
 using SinkArg = const Sink&;
 #endif
 
+// What the first pass left in the working area for the span-4 stage of
+// the 256-bit single-precision core: the usual groups, the paired layout
+// or the quarter- and eighth-paired ones (first_pass_halves.h).
+enum FirstPassLayout : int {
+  kGroupLayout = 0,
+  kPairedLayout = 1,
+  kQuarterLayout = 2,
+  kEighthLayout = 3
+};
+
 template <class V>
 inline bool aligned32(const scalar_of<V>* pointer) {
   return (reinterpret_cast<std::uintptr_t>(pointer) & 31) == 0;
@@ -57,15 +67,15 @@ template <bool Inverse, bool Paired>
 }
 #endif
 
-// `paired`: the working area holds the first pass's paired layout
-// (first_pass_halves.h), which only the span-4 stage reads. `Inlined`
+// `paired`: the first pass's layout (FirstPassLayout), which only the
+// span-4 stage reads. `Inlined`
 // (the whole-order copies below) takes the passes inline; the run-time
 // route calls them.
 template <bool Inverse, class V, bool Inlined, class Sink>
 [[gnu::always_inline]] inline void stage_passes(const CoreStage& stage, const scalar_of<V>* area,
                                                 std::int64_t count,
                                                 const scalar_of<V>* twiddles, Sink sink,
-                                                [[maybe_unused]] bool paired) {
+                                                [[maybe_unused]] int paired) {
   const std::int64_t span = stage.length / stage.radix;
   if (span < simd::lanes_of<V>) {
 #if NXR_BUILD_CORE_BITS == 256
@@ -80,7 +90,10 @@ template <bool Inverse, class V, bool Inlined, class Sink>
           called_span4_pass<Inverse, false>(data, count, twiddles);
         return;
       }
-      if (paired)
+      if (paired >= kQuarterLayout)
+        span4_pass_quarters<Inverse>(data, count, twiddles,
+                                     paired == kQuarterLayout ? count / 2 : count / 4);
+      else if (paired)
         span4_pass_paired<Inverse>(data, count, twiddles);
       else
         span4_pass<Inverse>(data, count, twiddles);
@@ -180,7 +193,7 @@ void run_block_stages(const CorePlan& plan, int stages, scalar_of<V>* block_area
 template <bool Inverse, class V, class Sink>
 [[gnu::always_inline]] inline void fixed_stage(const CoreStage& stage, const scalar_of<V>* area,
                                                std::int64_t count, const scalar_of<V>* twiddles,
-                                               Sink sink, bool paired) {
+                                               Sink sink, int paired) {
 #if NXR_BUILD_VECTOR_BITS != 512
   stage_passes<Inverse, V, true>(stage, area, count, twiddles, sink, paired);
 #else
@@ -191,7 +204,7 @@ template <bool Inverse, class V, class Sink>
 template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
 [[gnu::always_inline]] inline void run_fixed_stages(scalar_of<V>* area,
                                                     const scalar_of<V>* table, Sink sink,
-                                                    bool paired) {
+                                                    int paired) {
   constexpr CorePlan plan = kCorePlans<scalar_of<V>>.by_order[Order];
   if constexpr (Stage < plan.stage_count) {
     constexpr std::int64_t count = std::int64_t{1} << Order;
@@ -225,18 +238,28 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
               const scalar_of<V>* twiddles, const std::int32_t* bitrev, SinkArg<Sink> sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
   const CorePlan& plan = planned_core<scalar_of<V>>(order);
-  bool first_done = false, paired = false;
+  bool first_done = false;
+  int paired = kGroupLayout;
 #if NXR_BUILD_CORE_BITS == 256
   // The 256-bit single-precision first pass is always radix 4. From 256
   // points on (128 in the 256-bit builds; the 512-bit builds keep the code
   // they were measured with) it writes the paired layout, which the span-4
-  // stage reads without permutes.
+  // stage reads without permutes; the whole-order copies of the 256-bit
+  // builds write the quarter- or eighth-paired layout instead, whose first
+  // pass takes its inputs with 32-byte loads alone.
   if constexpr (simd::lanes_of<V> == 8 && sizeof(scalar_of<V>) == 4) {
-    paired = count >= (build::vector_bits == 256 ? 128 : 256);
-    if (paired)
-      first_pass_norm_halves<Inverse, true>(source, area, count, bitrev);
-    else
-      first_pass_norm_halves<Inverse, false>(source, area, count, bitrev);
+    if constexpr (FixedOrder != 0 && build::vector_bits == 256) {
+      // A row's four butterflies share their leg only from 128 points.
+      static_assert(FixedOrder >= 7);
+      paired = requires { source.data; } ? kQuarterLayout : kEighthLayout;
+      first_pass_norm_quarters<Inverse>(source, area, count, bitrev);
+    } else {
+      paired = count >= (build::vector_bits == 256 ? 128 : 256) ? kPairedLayout : kGroupLayout;
+      if (paired)
+        first_pass_norm_halves<Inverse, true>(source, area, count, bitrev);
+      else
+        first_pass_norm_halves<Inverse, false>(source, area, count, bitrev);
+    }
     first_done = true;
   }
   if constexpr (simd::lanes_of<V> == 4 && sizeof(scalar_of<V>) == 8 && requires { source.data; }) {

@@ -131,6 +131,115 @@ void span4_pass_paired(float* area, std::int64_t count, const float* twiddles) {
     store_span4_legs(a, re, im);
   }
 }
+
+// The quarter- and eighth-paired layouts, for the whole-order copies of
+// the 256-bit builds. load_halves puts partners N/32 apart into the halves
+// of a register with 16-byte inserts from memory (two for every eight
+// interleaved values, one for split data): operations of the shuffle
+// pipes, as many as the butterflies' additions on interleaved data. Here
+// eight consecutive butterflies c to c + 7 of a leg come from 32-byte
+// loads alone. Interleaved data are split into real and imaginary parts
+// inside the halves (lanes c, c + 1, c + 4, c + 5 | c + 2, c + 3, c + 6,
+// c + 7), so the 4 x 4 transposition inside each half leaves butterfly X
+// in the low half of its row and X + 2 in the high half (X = c, c + 1,
+// c + 4, c + 5); split data keep their lanes in order, which pairs X with
+// X + 4 (X = c to c + 3). X + 2 lands N/4 values after X and X + 4 N/8
+// values after it, in the same leg of a span of 16 that far on, and the
+// span-4 pass takes such two spans together: for the spans at 16 w and
+// 16 w + D (w without the bit of D/16), legs 0 and 1 are the rows at
+// scalars 32 w and 32 w + 16, legs 2 and 3 the rows at 32 w + 2 D and
+// 32 w + 2 D + 16 (each row its eight real parts, then its eight imaginary
+// parts). The span-4 pass writes every value where it read its span's
+// rows, so the area holds the usual groups afterwards. The blocked route
+// keeps the paired layout: its span-4 pass runs block by block, and the two
+// spans of a pair may lie in different blocks.
+//
+// The butterflies' operations are those of first_pass_norm_halves and
+// span4_pass_paired, so the results are the same bits.
+
+// D, the distance in values between the two spans of a pair.
+template <class Source>
+constexpr std::int64_t partner_distance(std::int64_t count) {
+  return requires(Source source) { source.data; } ? count / 4 : count / 8;
+}
+
+template <bool Inverse, class Source>
+void first_pass_norm_quarters(const Source& source, float* area, std::int64_t count,
+                              const std::int32_t* bitrev) {
+  using V = simd::f32x8;
+  constexpr bool interleaved = requires { source.data; };
+  const std::int64_t leg = count / 4;
+  const std::int64_t partner = 2 * partner_distance<Source>(count);
+  for (std::int64_t c = 0; c < leg; c += 8) {
+    V re[4], im[4];
+    #pragma GCC unroll 4
+    for (int m = 0; m < 4; ++m) {
+      if constexpr (interleaved) {
+        const float* x = source.data + 2 * (c + m * leg);
+        deinterleave_within_halves(simd::load<V>(x), simd::load<V>(x + 8), re[m], im[m]);
+      } else {
+        re[m] = simd::load<V>(source.re_data + c + m * leg);
+        im[m] = simd::load<V>(source.im_data + c + m * leg);
+      }
+    }
+    dft4<Inverse>(re, im);
+    transpose_halves(re);
+    transpose_halves(im);
+    // Butterfly c goes to 4 r, r = rev(c): span w = r / 4, leg b = r % 4,
+    // the same leg for the four rows; rev(c + i) = r + rev_3(i) N/32, so
+    // the rows of c + 1, c + 4, c + 5 (interleaved) lie N, N/4 and 5N/4
+    // scalars after row c, those of c + 1, c + 2, c + 3 (split) N, N/2 and
+    // 3N/2.
+    // The entries are 2 r, never negative: 8 (r - b) + 16 b = 4 e + 8 b.
+    const std::uint32_t entry = static_cast<std::uint32_t>(bitrev[c]), b = (entry >> 1) & 3;
+    float* row = area + 4 * std::int64_t{entry} + 8 * b + ((b & 2) ? partner - 32 : 0);
+    constexpr int later[4] = {0, 4, interleaved ? 1 : 2, interleaved ? 5 : 6};
+    #pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+      float* place = row + later[s] * (count / 4);
+      simd::store_aligned(place, re[s]);
+      simd::store_aligned(place + 8, im[s]);
+    }
+  }
+}
+
+// span4_pass_paired on the quarter- or eighth-paired layout; `partner`:
+// D in scalars (2 D).
+template <bool Inverse>
+[[gnu::always_inline]] inline void span4_pass_quarters(float* area, std::int64_t count,
+                                                       const float* twiddles,
+                                                       std::int64_t partner) {
+  using V = simd::f32x8;
+  V c[3], s[3];
+  #pragma GCC unroll 3
+  for (int slot = 0; slot < 3; ++slot) {
+    c[slot] = broadcast_half(twiddles + 8 * slot);
+    s[slot] = broadcast_half(twiddles + 8 * slot + 4);
+  }
+  const std::int64_t spans = partner / 32;  // spans of 16 between partners
+  for (std::int64_t first = 0; first < count / 16; first += 2 * spans) {
+    for (std::int64_t w = first; w < first + spans; ++w) {
+      float* a = area + 32 * w;
+      float* b = a + partner;
+      // Legs in bit-reversed order 0, 2, 1, 3.
+      V re[4] = {simd::load_aligned<V>(a), simd::load_aligned<V>(b), simd::load_aligned<V>(a + 16),
+                 simd::load_aligned<V>(b + 16)};
+      V im[4] = {simd::load_aligned<V>(a + 8), simd::load_aligned<V>(b + 8),
+                 simd::load_aligned<V>(a + 24), simd::load_aligned<V>(b + 24)};
+      #pragma GCC unroll 3
+      for (int m = 1; m < 4; ++m) twiddle_product<Inverse>(re[m], im[m], c[m - 1], s[m - 1]);
+      dft4<Inverse>(re, im);
+      simd::store_aligned(a, low_halves(re[0], re[1]));
+      simd::store_aligned(a + 8, low_halves(im[0], im[1]));
+      simd::store_aligned(a + 16, low_halves(re[2], re[3]));
+      simd::store_aligned(a + 24, low_halves(im[2], im[3]));
+      simd::store_aligned(b, high_halves(re[0], re[1]));
+      simd::store_aligned(b + 8, high_halves(im[0], im[1]));
+      simd::store_aligned(b + 16, high_halves(re[2], re[3]));
+      simd::store_aligned(b + 24, high_halves(im[2], im[3]));
+    }
+  }
+}
 #endif
 
 }  // namespace fft
