@@ -180,7 +180,7 @@ struct records {
                             first_status& status) {
     gather(s.n1, count, strip, s.n1 + B, column, s.os1, 1);
     for (int64_t k = 0; k < count; ++k)
-      status.keep(p.f2dt->compute_forward(p.f2dt, strip_column(strip, s, k), nullptr, nullptr, nullptr));
+      status.keep(real_subs::run_in_place(p.f2dt, true, strip_column(strip, s, k)));
     scatter(s.n1, count, strip, s.n1 + B, column, s.os1, 1);
   }
 
@@ -191,7 +191,7 @@ struct records {
       status.keep(p.f1d->compute_forward(p.f1d, in + j * s.is1 * Er, out + j * s.os1 * Ec, nullptr, nullptr));
     int64_t c = 0;
     for (; c + B <= s.nc; c += B)
-      status.keep(p.f2d->compute_forward(p.f2d, out + c * Ec, nullptr, nullptr, nullptr));
+      status.keep(real_subs::run_in_place(p.f2d, true, out + c * Ec));
     if (c < s.nc) forward_strip(p, s, strip, out + c * Ec, s.nc - c, status);
   }
 
@@ -203,7 +203,7 @@ struct records {
     const int64_t rem = s.nc % B != 0 ? s.nc % B : B, w = s.nc - rem;
     gather(s.n1, rem, strip, s.n1 + B, in + w * Ec, s.is1, 1);
     for (int64_t k = 0; k < rem; ++k)
-      status.keep(p.b2dt->compute_backward(p.b2dt, strip_column(strip, s, k), nullptr, nullptr, nullptr));
+      status.keep(real_subs::run_in_place(p.b2dt, false, strip_column(strip, s, k)));
     if (rem > 1) scatter(s.n1, rem - 1, strip, s.n1 + B, out + 2 * w * Er, s.os1 / 2, 1);
   }
 
@@ -294,7 +294,7 @@ struct records {
     if (m == mode::one) {
       int64_t c = groups.first;
       for (; c + B <= groups.end; c += B)
-        status.keep(p.f2d->compute_forward(p.f2d, ctx.output + c * Ec, nullptr, nullptr, nullptr));
+        status.keep(real_subs::run_in_place(p.f2d, true, ctx.output + c * Ec));
       if (c < groups.end) forward_strip(p, s, strip, ctx.output + c * Ec, groups.end - c, status);
       return status.value;
     }
@@ -302,7 +302,7 @@ struct records {
       const int64_t t = (g * B) / ncp, c = (g * B) % ncp;
       uint8_t* column = ctx.output + (t * s.odist + c) * Ec;
       if (c + B <= s.nc)
-        status.keep(p.f2d->compute_forward(p.f2d, column, nullptr, nullptr, nullptr));
+        status.keep(real_subs::run_in_place(p.f2d, true, column));
       else
         forward_strip(p, s, strip, column, s.nc - c, status);
     }

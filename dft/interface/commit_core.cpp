@@ -212,7 +212,10 @@ int node_columns(dfti_descriptor* root, void* data, void*) {
   const node_kernel_fn kernel = sizeof(Real) == 8
                                     ? (Forward ? root->kernel_z_forward : root->kernel_z_backward)
                                     : (Forward ? root->kernel_c_forward : root->kernel_c_backward);
-  const rows_of transform(kernel, root, nullptr);
+  // The node's work, where it wants some, page-aligned in the frame as the
+  // compute entry places it.
+  alignas(4096) unsigned char work[column_group_bytes];
+  const rows_of transform(kernel, root, root->scratch_size > 0 ? work : nullptr);
   const int64_t n = root->length, count = root->number_of_transforms, pitch = column_pitch<Real>(n);
   alignas(256) Real rows[column_group_bytes / sizeof(Real)];
   const auto gather = sizeof(Real) == 8 ? NXR_DFT(gather_z_z) : NXR_DFT(gather_c_c);
@@ -227,7 +230,8 @@ int node_columns(dfti_descriptor* root, void* data, void*) {
 
 // Whether the driver would run the root's batch as one gathered block of
 // node-kernel rows: one block of its size (4 double or 8 single columns
-// at most), in place, not handed to the batch engine.
+// at most), in place, not handed to the batch engine, with work that fits
+// the frame.
 template <class Kind>
 bool one_column_group(const dfti_descriptor* root) {
   using Real = typename Kind::real;
@@ -235,6 +239,7 @@ bool one_column_group(const dfti_descriptor* root) {
   if (root->placement != DFTI_VAL_INPLACE || root->input_distance != 1 || root->input_stride == 1) return false;
   if (count < 2 || count > (Kind::double_precision ? 4 : 8) || root->length < 2) return false;
   if (count * column_pitch<Real>(root->length) * 2 * int64_t(sizeof(Real)) > column_group_bytes) return false;
+  if (root->scratch_size > column_group_bytes) return false;
 #if defined(NXR_BUILD_IS_sv3)
   if (root->active_backend == NXR_DFT(batchfft_hook)(Kind::double_precision ? 1 : 0)) return false;
 #endif
@@ -254,8 +259,7 @@ void bind_batch_pass(dfti_descriptor* root) {
   const bool in_place = root->placement == DFTI_VAL_INPLACE;
   if (root->committed_rank != 1 || root->next != nullptr || root->four_step != nullptr) return;
   if (root->complex_storage != DFTI_VAL_COMPLEX_COMPLEX || root->ordering != DFTI_VAL_ORDERED) return;
-  if (root->thread_count != 1 || root->scratch_size != 0) return;
-  if (root->input_offset != 0 || root->output_offset != 0) return;
+  if (root->thread_count != 1 || root->input_offset != 0 || root->output_offset != 0) return;
 #if NXR_BUILD_VECTOR_BITS == 128
   if (one_column_group<Kind>(root)) {
     root->pass_forward = node_columns<typename Kind::real, true>;
@@ -263,6 +267,7 @@ void bind_batch_pass(dfti_descriptor* root) {
     return;
   }
 #endif
+  if (root->scratch_size != 0) return;
   if (root->input_stride != 1 || (!in_place && root->output_stride != 1)) return;
   if (root->length != 1 && root->input_distance == 1 && (in_place || root->output_distance == 1))
     return;
