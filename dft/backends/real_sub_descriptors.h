@@ -61,6 +61,12 @@ inline int run_in_place(dfti_descriptor* sub, bool forward, void* data) {
   return slot_of(sub, forward)(sub, data, nullptr, nullptr, nullptr);
 }
 
+// The same from `input` into `output` for a sub-descriptor out of place.
+inline int run_out_of_place(dfti_descriptor* sub, bool forward, void* input, void* output) {
+  if constexpr (build::vector_bits == 128) return run_sub(sub, forward, input, output);
+  return slot_of(sub, forward)(sub, input, output, nullptr, nullptr);
+}
+
 // A scratch area of a compute call or a task: in the page-aligned part of
 // a stack area when it fits there (`local` false sends it to the pool
 // whatever its size), else from the calling thread's pool, given back when

@@ -228,8 +228,7 @@ struct records {
                                  first_status& status) {
     const int64_t rem = s.nc % B != 0 ? s.nc % B : B, w = s.nc - rem;
     for (int64_t c = 0; c < w; c += B)
-      status.keep(p.b2d->compute_backward(p.b2d, const_cast<uint8_t*>(in) + c * Ec, out + 2 * c * Er,
-                                          nullptr, nullptr));
+      status.keep(real_subs::run_out_of_place(p.b2d, false, const_cast<uint8_t*>(in) + c * Ec, out + 2 * c * Er));
     backward_last_group(p, s, strip, in, out, status);
     nyquist_write(s, strip, out);
     backward_rows(p, s, out, 0, s.n1, status);
@@ -344,8 +343,7 @@ struct records {
     }
     if (m == mode::one) {
       for (int64_t g = groups.first; g < groups.end; ++g)
-        status.keep(p.b2d->compute_backward(p.b2d, ctx.input + g * B * Ec, ctx.output + 2 * g * B * Er,
-                                            nullptr, nullptr));
+        status.keep(real_subs::run_out_of_place(p.b2d, false, ctx.input + g * B * Ec, ctx.output + 2 * g * B * Er));
       // Thread 0 holds the first group, so column 0 is final before the
       // Nyquist write replaces its imaginary parts.
       if (ithr == 0) {
@@ -363,8 +361,7 @@ struct records {
       const uint8_t* in = ctx.input + t * s.idist * Ec;
       uint8_t* out = ctx.output + t * s.odist * Er;
       if (c + B < s.nc) {
-        status.keep(p.b2d->compute_backward(p.b2d, const_cast<uint8_t*>(in) + c * Ec, out + 2 * c * Er,
-                                            nullptr, nullptr));
+        status.keep(real_subs::run_out_of_place(p.b2d, false, const_cast<uint8_t*>(in) + c * Ec, out + 2 * c * Er));
       } else {
         backward_last_group(p, s, strip, in, out, status);
         last = t;

@@ -188,8 +188,8 @@ int node_rows(dfti_descriptor* root, void* input, void* output) {
 #endif
 
 #if NXR_BUILD_VECTOR_BITS == 128
-// The 128-bit builds' in-place batch of a few adjacent columns (distance 1,
-// a stride between the points of each): the column groups that the
+// The 128-bit builds' batch of a few adjacent columns (distance 1, a
+// stride between the points of each): the column groups that the
 // multi-dimensional backends hand over one call at a time. The driver
 // would take a pool block for the group, gather it, run the node kernel on
 // each row and scatter it back, behind the compute entry and the driver's
@@ -207,7 +207,7 @@ int64_t column_pitch(int64_t n) {
 }
 
 template <class Real, bool Forward>
-int node_columns(dfti_descriptor* root, void* data, void*) {
+int node_columns(dfti_descriptor* root, void* input, void* output) {
   using rows_of = NXR_BUILD_NS::batch::RowTransform<Real, NXR_BUILD_NS::batch::row_kind::complex>;
   const node_kernel_fn kernel = sizeof(Real) == 8
                                     ? (Forward ? root->kernel_z_forward : root->kernel_z_backward)
@@ -220,23 +220,26 @@ int node_columns(dfti_descriptor* root, void* data, void*) {
   alignas(256) Real rows[column_group_bytes / sizeof(Real)];
   const auto gather = sizeof(Real) == 8 ? NXR_DFT(gather_z_z) : NXR_DFT(gather_c_c);
   const auto scatter = sizeof(Real) == 8 ? NXR_DFT(scatter_z_z) : NXR_DFT(scatter_c_c);
-  gather(n, count, rows, pitch, data, root->input_stride, 1);
+  const bool in_place = root->placement == DFTI_VAL_INPLACE;
+  gather(n, count, rows, pitch, input, root->input_stride, 1);
   // A failing row leaves the whole group unwritten, as the driver's block.
   for (int64_t t = 0; t < count; ++t)
     if (const int status = transform(rows + 2 * t * pitch)) return status;
-  scatter(n, count, rows, pitch, data, root->input_stride, 1);
+  scatter(n, count, rows, pitch, in_place ? input : output, in_place ? root->input_stride : root->output_stride, 1);
   return 0;
 }
 
 // Whether the driver would run the root's batch as one gathered block of
 // node-kernel rows: one block of its size (4 double or 8 single columns
-// at most), in place, not handed to the batch engine, with work that fits
+// at most), not handed to the batch engine (in place), with work that fits
 // the frame.
 template <class Kind>
 bool one_column_group(const dfti_descriptor* root) {
   using Real = typename Kind::real;
   const int64_t count = root->number_of_transforms;
-  if (root->placement != DFTI_VAL_INPLACE || root->input_distance != 1 || root->input_stride == 1) return false;
+  if (root->input_distance != 1 || root->input_stride == 1) return false;
+  if (root->placement != DFTI_VAL_INPLACE && (root->output_distance != 1 || root->output_stride == 1))
+    return false;
   if (count < 2 || count > (Kind::double_precision ? 4 : 8) || root->length < 2) return false;
   if (count * column_pitch<Real>(root->length) * 2 * int64_t(sizeof(Real)) > column_group_bytes) return false;
   if (root->scratch_size > column_group_bytes) return false;
