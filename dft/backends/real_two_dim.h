@@ -190,8 +190,7 @@ struct records {
     for (int64_t j = 0; j < s.n1; ++j)
       status.keep(p.f1d->compute_forward(p.f1d, in + j * s.is1 * Er, out + j * s.os1 * Ec, nullptr, nullptr));
     int64_t c = 0;
-    for (; c + B <= s.nc; c += B)
-      status.keep(real_subs::run_in_place(p.f2d, true, out + c * Ec));
+    for (; c + B <= s.nc; c += B) status.keep(real_subs::run_in_place(p.f2d, true, out + c * Ec));
     if (c < s.nc) forward_strip(p, s, strip, out + c * Ec, s.nc - c, status);
   }
 
@@ -228,7 +227,8 @@ struct records {
                                  first_status& status) {
     const int64_t rem = s.nc % B != 0 ? s.nc % B : B, w = s.nc - rem;
     for (int64_t c = 0; c < w; c += B)
-      status.keep(real_subs::run_out_of_place(p.b2d, false, const_cast<uint8_t*>(in) + c * Ec, out + 2 * c * Er));
+      status.keep(real_subs::run_out_of_place(p.b2d, false, const_cast<uint8_t*>(in) + c * Ec,
+                                              out + 2 * c * Er));
     backward_last_group(p, s, strip, in, out, status);
     nyquist_write(s, strip, out);
     backward_rows(p, s, out, 0, s.n1, status);
@@ -343,7 +343,8 @@ struct records {
     }
     if (m == mode::one) {
       for (int64_t g = groups.first; g < groups.end; ++g)
-        status.keep(real_subs::run_out_of_place(p.b2d, false, ctx.input + g * B * Ec, ctx.output + 2 * g * B * Er));
+        status.keep(real_subs::run_out_of_place(p.b2d, false, ctx.input + g * B * Ec,
+                                                ctx.output + 2 * g * B * Er));
       // Thread 0 holds the first group, so column 0 is final before the
       // Nyquist write replaces its imaginary parts.
       if (ithr == 0) {
@@ -361,7 +362,8 @@ struct records {
       const uint8_t* in = ctx.input + t * s.idist * Ec;
       uint8_t* out = ctx.output + t * s.odist * Er;
       if (c + B < s.nc) {
-        status.keep(real_subs::run_out_of_place(p.b2d, false, const_cast<uint8_t*>(in) + c * Ec, out + 2 * c * Er));
+        status.keep(real_subs::run_out_of_place(p.b2d, false, const_cast<uint8_t*>(in) + c * Ec,
+                                                out + 2 * c * Er));
       } else {
         backward_last_group(p, s, strip, in, out, status);
         last = t;

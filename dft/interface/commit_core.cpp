@@ -225,7 +225,8 @@ int node_columns(dfti_descriptor* root, void* input, void* output) {
   // A failing row leaves the whole group unwritten, as the driver's block.
   for (int64_t t = 0; t < count; ++t)
     if (const int status = transform(rows + 2 * t * pitch)) return status;
-  scatter(n, count, rows, pitch, in_place ? input : output, in_place ? root->input_stride : root->output_stride, 1);
+  scatter(n, count, rows, pitch, in_place ? input : output,
+          in_place ? root->input_stride : root->output_stride, 1);
   return 0;
 }
 
@@ -238,10 +239,12 @@ bool one_column_group(const dfti_descriptor* root) {
   using Real = typename Kind::real;
   const int64_t count = root->number_of_transforms;
   if (root->input_distance != 1 || root->input_stride == 1) return false;
-  if (root->placement != DFTI_VAL_INPLACE && (root->output_distance != 1 || root->output_stride == 1))
+  if (root->placement != DFTI_VAL_INPLACE &&
+      (root->output_distance != 1 || root->output_stride == 1))
     return false;
   if (count < 2 || count > (Kind::double_precision ? 4 : 8) || root->length < 2) return false;
-  if (count * column_pitch<Real>(root->length) * 2 * int64_t(sizeof(Real)) > column_group_bytes) return false;
+  if (count * column_pitch<Real>(root->length) * 2 * int64_t(sizeof(Real)) > column_group_bytes)
+    return false;
   if (root->scratch_size > column_group_bytes) return false;
 #if defined(NXR_BUILD_IS_sv3)
   if (root->active_backend == NXR_DFT(batchfft_hook)(Kind::double_precision ? 1 : 0)) return false;
