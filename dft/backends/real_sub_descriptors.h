@@ -52,10 +52,11 @@ inline int make(dfti_descriptor** sub, const dfti_descriptor* parent, const sub_
   return configure_and_commit(s, layout);
 }
 
-// One in-place call of a complex sub-descriptor: the 128-bit builds go
-// through the pass its commit bound where it has one (a group of adjacent
-// columns or a single row, without the compute entry and the driver in
-// front of the same rows); the other builds call the compute slot.
+// One in-place call of a complex sub-descriptor that holds a group of
+// adjacent columns: the 128-bit builds go through the pass its commit
+// bound where it has one (the group without the compute entry and the
+// driver in front of the same rows); the other builds, and a group that
+// binds none, call the compute slot.
 inline int run_in_place(dfti_descriptor* sub, bool forward, void* data) {
   if constexpr (build::vector_bits == 128) return run_sub(sub, forward, data, nullptr);
   return slot_of(sub, forward)(sub, data, nullptr, nullptr, nullptr);

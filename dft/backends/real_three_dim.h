@@ -250,7 +250,7 @@ struct records {
       } else {
         gather(s.n2, B2, buffer, row, source, s.os2, 1);
         for (int64_t j = 0; j < B2; ++j)
-          status.keep(real_subs::run_in_place(p.f3d, true, buffer + 2 * j * row));
+          status.keep(p.f3d->compute_forward(p.f3d, buffer + 2 * j * row, nullptr, nullptr, nullptr));
         scatter(s.n2, B2, buffer, row, source, s.os2, 1);
       }
     }
@@ -259,7 +259,7 @@ struct records {
       uint8_t* source = base + c * Ec;
       gather(s.n2, m, buffer, row, source, s.os2, 1);
       for (int64_t j = 0; j < m; ++j)
-        status.keep(real_subs::run_in_place(p.f3d, true, buffer + 2 * j * row));
+        status.keep(p.f3d->compute_forward(p.f3d, buffer + 2 * j * row, nullptr, nullptr, nullptr));
       scatter(s.n2, m, buffer, row, source, s.os2, 1);
     }
     return status.value;
@@ -401,7 +401,7 @@ struct records {
       } else {
         gather(s.n2, B2, buffer, row, source, s.is2, 1);
         for (int64_t j = 0; j < B2; ++j)
-          status.keep(real_subs::run_in_place(p.b3d, false, buffer + 2 * j * row));
+          status.keep(p.b3d->compute_backward(p.b3d, buffer + 2 * j * row, nullptr, nullptr, nullptr));
         scatter_rows(s, buffer, B2, destination);
       }
     }
@@ -409,7 +409,7 @@ struct records {
       const int64_t m = columns.end - c;
       gather(s.n2, m, buffer, row, in + c * Ec, s.is2, 1);
       for (int64_t j = 0; j < m; ++j)
-        status.keep(real_subs::run_in_place(p.b3d, false, buffer + 2 * j * row));
+        status.keep(p.b3d->compute_backward(p.b3d, buffer + 2 * j * row, nullptr, nullptr, nullptr));
       scatter_rows(s, buffer, m, out + 2 * c * Er);
     }
     if (!last_member) return;
@@ -428,7 +428,7 @@ struct records {
     uint8_t* base = ctx.output + plane * s.os2 * Er;
     uint8_t* nyquist = ctx.nyquist + plane * s.n1 * Ec;
     int r = p.b2de->compute_backward(p.b2de, base, nullptr, nullptr, nullptr);
-    if (r == 0) r = real_subs::run_in_place(p.b2dt, false, nyquist);
+    if (r == 0) r = p.b2dt->compute_backward(p.b2dt, nyquist, nullptr, nullptr, nullptr);
     status.keep(r);
     if (r != 0) return;
     Real* rows = reinterpret_cast<Real*>(base);

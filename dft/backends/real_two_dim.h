@@ -180,7 +180,7 @@ struct records {
                             first_status& status) {
     gather(s.n1, count, strip, s.n1 + B, column, s.os1, 1);
     for (int64_t k = 0; k < count; ++k)
-      status.keep(real_subs::run_in_place(p.f2dt, true, strip_column(strip, s, k)));
+      status.keep(p.f2dt->compute_forward(p.f2dt, strip_column(strip, s, k), nullptr, nullptr, nullptr));
     scatter(s.n1, count, strip, s.n1 + B, column, s.os1, 1);
   }
 
@@ -202,7 +202,7 @@ struct records {
     const int64_t rem = s.nc % B != 0 ? s.nc % B : B, w = s.nc - rem;
     gather(s.n1, rem, strip, s.n1 + B, in + w * Ec, s.is1, 1);
     for (int64_t k = 0; k < rem; ++k)
-      status.keep(real_subs::run_in_place(p.b2dt, false, strip_column(strip, s, k)));
+      status.keep(p.b2dt->compute_backward(p.b2dt, strip_column(strip, s, k), nullptr, nullptr, nullptr));
     if (rem > 1) scatter(s.n1, rem - 1, strip, s.n1 + B, out + 2 * w * Er, s.os1 / 2, 1);
   }
 
