@@ -52,6 +52,22 @@ inline int make(dfti_descriptor** sub, const dfti_descriptor* parent, const sub_
   return configure_and_commit(s, layout);
 }
 
+// One in-place call of a complex sub-descriptor that holds a group of
+// adjacent columns: the 128-bit builds go through the pass its commit
+// bound where it has one (the group without the compute entry and the
+// driver in front of the same rows); the other builds, and a group that
+// binds none, call the compute slot.
+inline int run_in_place(dfti_descriptor* sub, bool forward, void* data) {
+  if constexpr (build::vector_bits == 128) return run_sub(sub, forward, data, nullptr);
+  return slot_of(sub, forward)(sub, data, nullptr, nullptr, nullptr);
+}
+
+// The same from `input` into `output` for a sub-descriptor out of place.
+inline int run_out_of_place(dfti_descriptor* sub, bool forward, void* input, void* output) {
+  if constexpr (build::vector_bits == 128) return run_sub(sub, forward, input, output);
+  return slot_of(sub, forward)(sub, input, output, nullptr, nullptr);
+}
+
 // A scratch area of a compute call or a task: in the page-aligned part of
 // a stack area when it fits there (`local` false sends it to the pool
 // whatever its size), else from the calling thread's pool, given back when

@@ -228,9 +228,9 @@ struct records {
     const range columns = column_groups(s.nc, B1, ithr, nthr, chunk_of);
     int64_t c = columns.first;
     for (; c + B1 <= columns.end; c += B1)
-      status.keep(p.f2d->compute_forward(p.f2d, out + c * Ec, nullptr, nullptr, nullptr));
+      status.keep(real_subs::run_in_place(p.f2d, true, out + c * Ec));
     // Only the range that ends at column nc has a tail, of nc mod B1 columns.
-    if (c < columns.end) status.keep(p.f2dt->compute_forward(p.f2dt, out + c * Ec, nullptr, nullptr, nullptr));
+    if (c < columns.end) status.keep(real_subs::run_in_place(p.f2dt, true, out + c * Ec));
     return status.value;
   }
 

@@ -190,8 +190,7 @@ struct records {
     for (int64_t j = 0; j < s.n1; ++j)
       status.keep(p.f1d->compute_forward(p.f1d, in + j * s.is1 * Er, out + j * s.os1 * Ec, nullptr, nullptr));
     int64_t c = 0;
-    for (; c + B <= s.nc; c += B)
-      status.keep(p.f2d->compute_forward(p.f2d, out + c * Ec, nullptr, nullptr, nullptr));
+    for (; c + B <= s.nc; c += B) status.keep(real_subs::run_in_place(p.f2d, true, out + c * Ec));
     if (c < s.nc) forward_strip(p, s, strip, out + c * Ec, s.nc - c, status);
   }
 
@@ -228,8 +227,8 @@ struct records {
                                  first_status& status) {
     const int64_t rem = s.nc % B != 0 ? s.nc % B : B, w = s.nc - rem;
     for (int64_t c = 0; c < w; c += B)
-      status.keep(p.b2d->compute_backward(p.b2d, const_cast<uint8_t*>(in) + c * Ec, out + 2 * c * Er,
-                                          nullptr, nullptr));
+      status.keep(real_subs::run_out_of_place(p.b2d, false, const_cast<uint8_t*>(in) + c * Ec,
+                                              out + 2 * c * Er));
     backward_last_group(p, s, strip, in, out, status);
     nyquist_write(s, strip, out);
     backward_rows(p, s, out, 0, s.n1, status);
@@ -294,7 +293,7 @@ struct records {
     if (m == mode::one) {
       int64_t c = groups.first;
       for (; c + B <= groups.end; c += B)
-        status.keep(p.f2d->compute_forward(p.f2d, ctx.output + c * Ec, nullptr, nullptr, nullptr));
+        status.keep(real_subs::run_in_place(p.f2d, true, ctx.output + c * Ec));
       if (c < groups.end) forward_strip(p, s, strip, ctx.output + c * Ec, groups.end - c, status);
       return status.value;
     }
@@ -302,7 +301,7 @@ struct records {
       const int64_t t = (g * B) / ncp, c = (g * B) % ncp;
       uint8_t* column = ctx.output + (t * s.odist + c) * Ec;
       if (c + B <= s.nc)
-        status.keep(p.f2d->compute_forward(p.f2d, column, nullptr, nullptr, nullptr));
+        status.keep(real_subs::run_in_place(p.f2d, true, column));
       else
         forward_strip(p, s, strip, column, s.nc - c, status);
     }
@@ -344,8 +343,8 @@ struct records {
     }
     if (m == mode::one) {
       for (int64_t g = groups.first; g < groups.end; ++g)
-        status.keep(p.b2d->compute_backward(p.b2d, ctx.input + g * B * Ec, ctx.output + 2 * g * B * Er,
-                                            nullptr, nullptr));
+        status.keep(real_subs::run_out_of_place(p.b2d, false, ctx.input + g * B * Ec,
+                                                ctx.output + 2 * g * B * Er));
       // Thread 0 holds the first group, so column 0 is final before the
       // Nyquist write replaces its imaginary parts.
       if (ithr == 0) {
@@ -363,8 +362,8 @@ struct records {
       const uint8_t* in = ctx.input + t * s.idist * Ec;
       uint8_t* out = ctx.output + t * s.odist * Er;
       if (c + B < s.nc) {
-        status.keep(p.b2d->compute_backward(p.b2d, const_cast<uint8_t*>(in) + c * Ec, out + 2 * c * Er,
-                                            nullptr, nullptr));
+        status.keep(real_subs::run_out_of_place(p.b2d, false, const_cast<uint8_t*>(in) + c * Ec,
+                                                out + 2 * c * Er));
       } else {
         backward_last_group(p, s, strip, in, out, status);
         last = t;

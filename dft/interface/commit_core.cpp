@@ -8,9 +8,11 @@
 #include "dft/backends/pow2_codelets.h"
 #include "dft/codelets/zsmallradix.h"
 #include "dft/compute/compute.h"
+#include "dft/compute/row_transform.h"
 #include "dft/interface/commit_core.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/interface/primitive_adaptors.h"
+#include "dft/layout/layout.h"
 #include "dft/primitives/bound_transform.h"
 
 extern "C" int NXR_DFT(transfer_kvq_nxr_error)(int status);
@@ -185,9 +187,76 @@ int node_rows(dfti_descriptor* root, void* input, void* output) {
 }
 #endif
 
+#if NXR_BUILD_VECTOR_BITS == 128
+// The 128-bit builds' batch of a few adjacent columns (distance 1, a
+// stride between the points of each): the column groups that the
+// multi-dimensional backends hand over one call at a time. The driver
+// would take a pool block for the group, gather it, run the node kernel on
+// each row and scatter it back, behind the compute entry and the driver's
+// dispatch: about 700 instructions a group, a tenth of a 32 x 32 x 32
+// transform. Here the group goes through a buffer in the frame, with the
+// driver's row pitch, and each row through the transform the driver's rows
+// reach, so every bit comes out the same.
+constexpr int64_t column_group_bytes = 16384;
+
+template <class Real>
+int64_t column_pitch(int64_t n) {
+  // As the driver pads: rows a multiple of 2 KiB long would share cache sets.
+  constexpr int64_t element = 2 * int64_t(sizeof(Real));
+  return (n * element) % 2048 == 0 ? n + 64 / element : n;
+}
+
+template <class Real, bool Forward>
+int node_columns(dfti_descriptor* root, void* input, void* output) {
+  using rows_of = NXR_BUILD_NS::batch::RowTransform<Real, NXR_BUILD_NS::batch::row_kind::complex>;
+  const node_kernel_fn kernel = sizeof(Real) == 8
+                                    ? (Forward ? root->kernel_z_forward : root->kernel_z_backward)
+                                    : (Forward ? root->kernel_c_forward : root->kernel_c_backward);
+  // The node's work, where it wants some, page-aligned in the frame as the
+  // compute entry places it.
+  alignas(4096) unsigned char work[column_group_bytes];
+  const rows_of transform(kernel, root, root->scratch_size > 0 ? work : nullptr);
+  const int64_t n = root->length, count = root->number_of_transforms, pitch = column_pitch<Real>(n);
+  alignas(256) Real rows[column_group_bytes / sizeof(Real)];
+  const auto gather = sizeof(Real) == 8 ? NXR_DFT(gather_z_z) : NXR_DFT(gather_c_c);
+  const auto scatter = sizeof(Real) == 8 ? NXR_DFT(scatter_z_z) : NXR_DFT(scatter_c_c);
+  const bool in_place = root->placement == DFTI_VAL_INPLACE;
+  gather(n, count, rows, pitch, input, root->input_stride, 1);
+  // A failing row leaves the whole group unwritten, as the driver's block.
+  for (int64_t t = 0; t < count; ++t)
+    if (const int status = transform(rows + 2 * t * pitch)) return status;
+  scatter(n, count, rows, pitch, in_place ? input : output,
+          in_place ? root->input_stride : root->output_stride, 1);
+  return 0;
+}
+
+// Whether the driver would run the root's batch as one gathered block of
+// node-kernel rows: one block of its size (4 double or 8 single columns
+// at most), not handed to the batch engine (in place), with work that fits
+// the frame.
+template <class Kind>
+bool one_column_group(const dfti_descriptor* root) {
+  using Real = typename Kind::real;
+  const int64_t count = root->number_of_transforms;
+  if (root->input_distance != 1 || root->input_stride == 1) return false;
+  if (root->placement != DFTI_VAL_INPLACE &&
+      (root->output_distance != 1 || root->output_stride == 1))
+    return false;
+  if (count < 2 || count > (Kind::double_precision ? 4 : 8) || root->length < 2) return false;
+  if (count * column_pitch<Real>(root->length) * 2 * int64_t(sizeof(Real)) > column_group_bytes)
+    return false;
+  if (root->scratch_size > column_group_bytes) return false;
+#if defined(NXR_BUILD_IS_sv3)
+  if (root->active_backend == NXR_DFT(batchfft_hook)(Kind::double_precision ? 1 : 0)) return false;
+#endif
+  return true;
+}
+#endif
+
 // Exposes the root's batch as node_rows where the driver would do just
 // that: rank 1, interleaved, ordered, unit strides, no offsets, one thread,
-// no scratch, and distances that keep the driver on its row loop.
+// no scratch, and distances that keep the driver on its row loop; in the
+// 128-bit builds a group of a few columns as node_columns.
 template <class Kind>
 void bind_batch_pass(dfti_descriptor* root) {
   root->pass_forward = nullptr;
@@ -196,8 +265,15 @@ void bind_batch_pass(dfti_descriptor* root) {
   const bool in_place = root->placement == DFTI_VAL_INPLACE;
   if (root->committed_rank != 1 || root->next != nullptr || root->four_step != nullptr) return;
   if (root->complex_storage != DFTI_VAL_COMPLEX_COMPLEX || root->ordering != DFTI_VAL_ORDERED) return;
-  if (root->thread_count != 1 || root->scratch_size != 0) return;
-  if (root->input_offset != 0 || root->output_offset != 0) return;
+  if (root->thread_count != 1 || root->input_offset != 0 || root->output_offset != 0) return;
+#if NXR_BUILD_VECTOR_BITS == 128
+  if (one_column_group<Kind>(root)) {
+    root->pass_forward = node_columns<typename Kind::real, true>;
+    root->pass_backward = node_columns<typename Kind::real, false>;
+    return;
+  }
+#endif
+  if (root->scratch_size != 0) return;
   if (root->input_stride != 1 || (!in_place && root->output_stride != 1)) return;
   if (root->length != 1 && root->input_distance == 1 && (in_place || root->output_distance == 1))
     return;

@@ -35,6 +35,9 @@ struct Case {
   Binder binder;
   Configuration c;
   bool bound;  // in the 128- and 256-bit builds; the 512-bit builds bind none
+  // A group of a few columns on the fallback, bound in the 128-bit builds
+  // alone (through a buffer in the pass's frame, work included).
+  bool frame_group = false;
 };
 void PrintTo(const Case& test, std::ostream* os) { *os << test.name; }
 
@@ -96,7 +99,22 @@ std::vector<Case> cases() {
       Configuration strided = rows(precision, forward, 16, 4, 40);
       strided.input_strides = {2};
       all.push_back({stem + "rows_input_stride_2", Binder::fallback, strided, false});
-      all.push_back({stem + "columns_on_fallback", Binder::fallback, columns(precision, forward, 16, 8), false});
+      // Columns on the fallback: the 128-bit builds bind a group of up to
+      // 4 double or 8 single columns that fits the pass's frame, in and out
+      // of place, scaled or not; more columns or longer ones keep the slot.
+      all.push_back({stem + "columns_on_fallback", Binder::fallback, columns(precision, forward, 16, 8), false,
+                     precision == s});
+      all.push_back({stem + "columns_16x4_on_fallback", Binder::fallback, columns(precision, forward, 16, 4),
+                     false, true});
+      Configuration group_in_place = columns(precision, forward, 100, 3);
+      group_in_place.in_place = true;
+      group_in_place.scale = 0.5;
+      all.push_back({stem + "columns_100x3_in_place_scaled_on_fallback", Binder::fallback, group_in_place, false,
+                     true});
+      all.push_back({stem + "columns_64x2_on_fallback", Binder::fallback, columns(precision, forward, 64, 2),
+                     false, true});
+      all.push_back({stem + "columns_600x4_on_fallback", Binder::fallback, columns(precision, forward, 600, 4),
+                     false, false});
       // The column-batch backend: one-pass lengths with whole and partial
       // groups, in place, a scale; two passes bind nothing.
       all.push_back({stem + "columns_16x13", Binder::colbatch, columns(precision, forward, 16, 13), true});
@@ -148,7 +166,8 @@ TEST_P(BatchPass, BoundWhereTheSlotWouldRunItAlone) {
   const dfti_descriptor* h = commit->descriptor();
   // A transform that wants scratch keeps the slot, which provides it: in
   // some builds a length's spec needs work where another's codelet does not.
-  const bool expected = test.bound && build_under_test().vector_bits != 512 && h->scratch_size == 0;
+  const bool expected = (test.bound && build_under_test().vector_bits != 512 && h->scratch_size == 0) ||
+                        (test.frame_group && build_under_test().vector_bits == 128);
   ASSERT_EQ((c.forward ? h->pass_forward : h->pass_backward) != nullptr, expected) << what;
   if (!expected) return;
   if (c.precision == d)

@@ -140,8 +140,10 @@ struct PassCase {
   // Whether the columns' and the batched depth's sub-descriptors bind a
   // pass where the build has the column-batch backend and, for the depth,
   // the batched depth pass. The rows and the lone depth rows go to the
-  // single-transform backend, which binds none.
-  bool columns, depth_group;
+  // single-transform backend, which binds none. frame_group: whether the
+  // 128-bit builds bind the column group's pass (a group that fits the
+  // pass's frame buffer; a longer one keeps the driver).
+  bool columns, depth_group, frame_group;
 };
 void PrintTo(const PassCase& test, std::ostream* os) { *os << test.name; }
 
@@ -151,16 +153,18 @@ std::vector<PassCase> pass_cases() {
     for (const bool forward : {true, false}) {
       const std::string stem = record_of(precision) + (forward ? "_fwd_" : "_bwd_");
       // Remainders of both column groups (N0 = 18), batched depth of 32.
-      all.push_back({stem + "32x16x18", cube(precision, 32, 16, 18, forward), true, true});
+      all.push_back({stem + "32x16x18", cube(precision, 32, 16, 18, forward), true, true, true});
       // Depth 17 is never batched: the lone depth calls alone.
       Configuration lone = cube(precision, 17, 32, 20, forward);
       lone.in_place = true;
-      all.push_back({stem + "17x32x20_in_place", lone, true, false});
+      all.push_back({stem + "17x32x20_in_place", lone, true, false, true});
       // Columns of 100 take two column-batch passes and bind none.
       Configuration padded = cube(precision, 16, 100, 24, forward);
       padded.input_strides = {100 * 26, 26, 1};
       padded.output_strides = {100 * 25 + 3, 25, 1};
-      all.push_back({stem + "16x100x24_padded", padded, false, true});
+      all.push_back({stem + "16x100x24_padded", padded, false, true, true});
+      // A group of 300-point columns outgrows the 128-bit pass's frame.
+      all.push_back({stem + "9x300x10", cube(precision, 9, 300, 10, forward), false, false, false});
     }
   return all;
 }
@@ -183,6 +187,8 @@ TEST_P(ThreeDimPasses, BoundPassesMatchTheSlots) {
       passes && record(c.precision == d ? "bkd_z1d_colbatch" : "bkd_c1d_colbatch");
   bool expected[subs] = {};
   expected[column_sub] = expected[column_group_sub] = column_batch && test.columns;
+  const bool frame_groups = build_under_test().vector_bits == 128;
+  if (frame_groups) expected[column_group_sub] = test.frame_group;
   expected[depth_group_sub] =
       column_batch && test.depth_group && head.sub[depth_group_sub] != nullptr;
   batch_pass_fn saved[subs][2] = {};
@@ -194,6 +200,10 @@ TEST_P(ThreeDimPasses, BoundPassesMatchTheSlots) {
     }
     if (expected[k]) {
       EXPECT_NE(c.forward ? sub->pass_forward : sub->pass_backward, nullptr)
+          << what << ": " << sub_names[k];
+    }
+    if (frame_groups && k == column_group_sub && !test.frame_group) {
+      EXPECT_EQ(c.forward ? sub->pass_forward : sub->pass_backward, nullptr)
           << what << ": " << sub_names[k];
     }
     saved[k][0] = sub->pass_forward;
