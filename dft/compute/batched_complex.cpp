@@ -79,10 +79,33 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
   const int64_t block = int64_t{1} << log2_block;
   const int64_t pitch = padded_pitch<S>(n);
   if (n > 0 && block > INT64_MAX / pitch) return 1;
+  const typename Precision::row_transform transform(kernel, node, scratch);
+
+  // Transforms lying element by element whose row kernel has a column
+  // form run it where they lie, a vector's lanes of transforms a call: the
+  // same results without the copies, which at 64 points took about as long
+  // as the kernel (every point of a column on a page of its own). The rest
+  // of a vector takes the rows below. Only columns that share no element
+  // (a stride of at least the count) go there: where transforms overlap,
+  // what each reads and leaves depends on the order of the work, which the
+  // blocks fix.
+  constexpr int64_t lanes = fft_columns::lanes<S>;
+  const auto apart = [count](const Side& side) {
+    return side.distance == 1 && (side.stride >= count || -side.stride >= count);
+  };
+  const fft_columns::column_kernel<S> columns =
+      apart(input) && apart(output) ? transform.columns() : nullptr;
+  const int64_t on_columns = columns != nullptr ? count - count % lanes : 0;
+  if (on_columns == count) {
+    for (int64_t t = 0; t < count; t += lanes)
+      columns(input.at<S>(t), output.at<S>(t), 2 * input.stride, 2 * output.stride);
+    return 0;
+  }
   WorkBuffer buffer(block * pitch, 2 * sizeof(S));
   if (!buffer) return 1;
   S* rows = buffer.as<S>();
-  const typename Precision::row_transform transform(kernel, node, scratch);
+  for (int64_t t = 0; t < on_columns; t += lanes)
+    columns(input.at<S>(t), output.at<S>(t), 2 * input.stride, 2 * output.stride);
 
   auto process = [&](int64_t first, int64_t size) -> int {
     Precision::gather(n, size, rows, pitch, input.at<S>(first), input.stride, input.distance);
@@ -96,7 +119,7 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
     return 0;
   };
 
-  int64_t done = 0;
+  int64_t done = on_columns;
   for (; count - done >= block; done += block)
     if (const int status = process(done, block)) return status;
   for (int32_t k = log2_block - 1; k >= 0; --k) {
