@@ -69,6 +69,25 @@ std::vector<E2ECase> cases() {
        .input_distance = 1,
        .output_distance = 1,
        .in_place = false},
+      // Columns of 64 points that share no element run the kernel's column
+      // form where they lie, a vector's lanes of transforms a call, and the
+      // rest of a vector through the rows: in place, seven transforms (a
+      // rest of 3 of 4 lanes, 1 of 2); backwards along the points with an
+      // offset and a scale, out of place.
+      {.name = "1d columns in place lane rest",
+       .lengths = {64},
+       .count = 7,
+       .input_strides = {0, 9},
+       .input_distance = 1},
+      {.name = "1d columns negative stride scaled out",
+       .lengths = {64},
+       .count = 6,
+       .input_strides = {441, -7},
+       .output_strides = {3, 6},
+       .input_distance = 1,
+       .output_distance = 1,
+       .in_place = false,
+       .forward_scale = 0.5},
       {.name = "1d batch out",
        .lengths = {12},
        .count = 4,
