@@ -6,6 +6,7 @@
 // the batch engine, which transforms them where they lie.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "common/build_tag.h"
@@ -65,6 +66,24 @@ int64_t padded_pitch(int64_t n) {
   return (n * element) % 2048 == 0 ? n + 64 / element : n;
 }
 
+// Whether n points a stride apart (in elements of S pairs) spread over
+// enough sets of the first-level data cache (64 sets of 64-byte lines) to
+// keep a column's lines while the calls beside it read them again: four
+// points to a set at most. Where a vector's lanes fill less than a line,
+// the next call reads the lines of the last; at strides of a power of two
+// the points of a column fall into a few sets, and the kernel read every
+// line from the next level once per call (128-bit builds, 64 points at
+// a stride of 256: twice the time of the rows).
+template <class S>
+bool rows_spread(const void* base, int64_t stride, int64_t n) {
+  if (fft_columns::lanes<S> * 2 * int64_t(sizeof(S)) >= 64) return true;
+  const auto start = reinterpret_cast<uintptr_t>(base);
+  const int64_t bytes = stride * 2 * int64_t(sizeof(S));
+  uint64_t sets = 0;
+  for (int64_t k = 0; k < n; ++k) sets |= uint64_t{1} << (((start + uintptr_t(k * bytes)) >> 6) & 63);
+  return 4 * int64_t(std::popcount(sets)) >= n;
+}
+
 // Runs `count` transforms from `input` to `output` (the same side in place)
 // in blocks of 2^log2_block and then one block per set bit of the rest.
 template <class Precision>
@@ -88,10 +107,11 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
   // of a vector takes the rows below. Only columns that share no element
   // (a stride of at least the count) go there: where transforms overlap,
   // what each reads and leaves depends on the order of the work, which the
-  // blocks fix.
+  // blocks fix. Columns crowded into a few cache sets keep the rows too.
   constexpr int64_t lanes = fft_columns::lanes<S>;
-  const auto apart = [count](const Side& side) {
-    return side.distance == 1 && (side.stride >= count || -side.stride >= count);
+  const auto apart = [count, n](const Side& side) {
+    return side.distance == 1 && (side.stride >= count || -side.stride >= count) &&
+           rows_spread<S>(side.base, side.stride, n);
   };
   const fft_columns::column_kernel<S> columns =
       apart(input) && apart(output) ? transform.columns() : nullptr;

@@ -14,7 +14,6 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
-#include "dft/primitives/small_fft.h"
 #include "primitives/fft_columns_32f.h"
 #include "primitives/fft_columns_64f.h"
 
@@ -53,15 +52,13 @@ using column_kernel = void (*)(const T* in, T* out, std::int64_t in_stride, std:
 // The column form of a row kernel of small_fft.h, or null where it has
 // none.
 inline column_kernel<double> of(void (*row)(const double*, double*)) {
-  if (row == NXR_DFT(kvqs_cFFTfwd_64_64fc)) return NXR_DFT(kvqs_cFFTfwd_64_columns_64fc);
-  if (row == NXR_DFT(kvqs_cFFTinv_64_64fc)) return NXR_DFT(kvqs_cFFTinv_64_columns_64fc);
+  for (const column_form_64f* form = column_forms_64f; form->row != nullptr; ++form)
+    if (form->row == row) return form->columns;
   return nullptr;
 }
-inline column_kernel<float> of([[maybe_unused]] void (*row)(const float*, float*)) {
-#if NXR_BUILD_VECTOR_BITS >= 256
-  if (row == NXR_DFT(kvqs_cFFTfwd_64_32fc)) return NXR_DFT(kvqs_cFFTfwd_64_columns_32fc);
-  if (row == NXR_DFT(kvqs_cFFTinv_64_32fc)) return NXR_DFT(kvqs_cFFTinv_64_columns_32fc);
-#endif
+inline column_kernel<float> of(void (*row)(const float*, float*)) {
+  for (const column_form_32f* form = column_forms_32f; form->row != nullptr; ++form)
+    if (form->row == row) return form->columns;
   return nullptr;
 }
 

@@ -36,7 +36,9 @@ from graph import Graph
 
 WIDTHS = small_fft.WIDTHS
 BUILDS = small_fft.BUILDS
-MEMBERS = {"64f": (("c", 64),), "32f": (("c", 64),)}
+# The kernels past the short lengths (whose rows run other kernels): every
+# length the kernels' tables hold in some build.
+MEMBERS = {"64f": (("c", 32), ("c", 64)), "32f": (("c", 32), ("c", 64), ("c", 128))}
 SCALAR = {"32f": "float", "64f": "double"}
 
 
@@ -193,6 +195,7 @@ def member(precision, kind, n, address):
             counts = g.counts()
             rows.append(emit_cpp.row([
                 ("name", name), ("family", "fft_columns_" + precision), ("size", n),
+                ("row", small_fft.kernel_name("c", n, direction, False, precision)),
                 ("direction", direction), ("builds", ",".join(BUILDS[width])),
                 ("adds", counts["add"]), ("muls", counts["mul"]), ("fmas", counts["fma"]),
                 ("shuffles", counts["other"])]))
@@ -209,23 +212,35 @@ def member(precision, kind, n, address):
 
 def gather(precision, paths, command, header):
     """The prototypes of one precision's members, each in the builds that
-    carry it."""
+    carry it, and the table of the row kernels' column forms (row kernel,
+    column form; a row of nulls ends it), which fft_columns.h reads."""
     del header
     import tables
     s = SCALAR[precision]
     kernels = {}
     for r in tables.read_rows(paths):
-        kernels.setdefault(r["name"], set()).update(r["builds"].split(","))
+        entry = kernels.setdefault(r["name"], {"row": r["row"], "builds": set()})
+        entry["builds"].update(r["builds"].split(","))
     guard = "NXR_GENERATED_FFT_COLUMNS_%s_H" % precision.upper()
     out = emit_cpp.header(command)
     out += ["#ifndef " + guard, "#define " + guard, "", "#include <cstdint>", "",
-            '#include "common/build_tag.h"', "", 'extern "C" {']
+            '#include "common/build_tag.h"', '#include "primitives/small_fft_%s.h"' % precision, "",
+            'extern "C" {']
+    entries = []
     for name in sorted(kernels):
-        cond = nxr_builds.condition(sorted(kernels[name]))
+        cond = nxr_builds.condition(sorted(kernels[name]["builds"]))
         decl = ("void NXR_DFT(%s)(const %s* in, %s* out, std::int64_t in_stride, std::int64_t out_stride);"
                 % (name, s, s))
         out += ["#if " + cond, decl, "#endif"] if cond else [decl]
-    out += ['}  // extern "C"', "", "#endif"]
+        line = "    {NXR_DFT(%s), NXR_DFT(%s)}," % (kernels[name]["row"], name)
+        entries += ["#if " + cond, line, "#endif"] if cond else [line]
+    out += ['}  // extern "C"', "", "namespace NXR_BUILD_NS::fft_columns {", "",
+            "struct column_form_%s {" % precision,
+            "  void (*row)(const %s*, %s*);" % (s, s),
+            "  void (*columns)(const %s*, %s*, std::int64_t, std::int64_t);" % (s, s), "};",
+            "inline constexpr column_form_%s column_forms_%s[] = {" % (precision, precision)]
+    out += entries + ["    {nullptr, nullptr},", "};", "", "}  // namespace NXR_BUILD_NS::fft_columns", "",
+                      "#endif"]
     return "\n".join(out) + "\n"
 
 
