@@ -88,6 +88,18 @@ std::vector<E2ECase> cases() {
        .output_distance = 1,
        .in_place = false,
        .forward_scale = 0.5},
+      // The 32-point kernels' column forms (every build), and the single
+      // 128-point one (512-bit builds; double 128 keeps the rows).
+      {.name = "1d columns 32 out",
+       .lengths = {32},
+       .count = 10,
+       .input_strides = {0, 10},
+       .output_strides = {1, 12},
+       .input_distance = 1,
+       .output_distance = 1,
+       .in_place = false},
+      {.name = "1d columns 128 in place", .lengths = {128}, .count = 5, .input_strides = {0, 5},
+       .input_distance = 1},
       {.name = "1d batch out",
        .lengths = {12},
        .count = 4,
