@@ -77,10 +77,10 @@ int64_t padded_pitch(int64_t n) {
 template <class S>
 bool rows_spread(const void* base, int64_t stride, int64_t n) {
   if (fft_columns::lanes<S> * 2 * int64_t(sizeof(S)) >= 64) return true;
-  const auto start = reinterpret_cast<uintptr_t>(base);
-  const int64_t bytes = stride * 2 * int64_t(sizeof(S));
+  const auto bytes = uintptr_t(stride * 2 * int64_t(sizeof(S)));
+  uintptr_t at = reinterpret_cast<uintptr_t>(base);
   uint64_t sets = 0;
-  for (int64_t k = 0; k < n; ++k) sets |= uint64_t{1} << (((start + uintptr_t(k * bytes)) >> 6) & 63);
+  for (int64_t k = 0; k < n; ++k, at += bytes) sets |= uint64_t{1} << ((at >> 6) & 63);
   return 4 * int64_t(std::popcount(sets)) >= n;
 }
 
@@ -113,8 +113,8 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
     return side.distance == 1 && (side.stride >= count || -side.stride >= count) &&
            rows_spread<S>(side.base, side.stride, n);
   };
-  const fft_columns::column_kernel<S> columns =
-      apart(input) && apart(output) ? transform.columns() : nullptr;
+  fft_columns::column_kernel<S> columns = transform.columns();
+  if (columns != nullptr && !(apart(input) && apart(output))) columns = nullptr;
   const int64_t on_columns = columns != nullptr ? count - count % lanes : 0;
   if (on_columns == count) {
     for (int64_t t = 0; t < count; t += lanes)
