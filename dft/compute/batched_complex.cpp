@@ -6,6 +6,7 @@
 // the batch engine, which transforms them where they lie.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "common/build_tag.h"
@@ -65,6 +66,24 @@ int64_t padded_pitch(int64_t n) {
   return (n * element) % 2048 == 0 ? n + 64 / element : n;
 }
 
+// Whether n points a stride apart (in elements of S pairs) spread over
+// enough sets of the first-level data cache (64 sets of 64-byte lines) to
+// keep a column's lines while the calls beside it read them again: four
+// points to a set at most. Where a vector's lanes fill less than a line,
+// the next call reads the lines of the last; at strides of a power of two
+// the points of a column fall into a few sets, and the kernel read every
+// line from the next level once per call (128-bit builds, 64 points at
+// a stride of 256: twice the time of the rows).
+template <class S>
+bool rows_spread(const void* base, int64_t stride, int64_t n) {
+  if (fft_columns::lanes<S> * 2 * int64_t(sizeof(S)) >= 64) return true;
+  const auto bytes = uintptr_t(stride * 2 * int64_t(sizeof(S)));
+  uintptr_t at = reinterpret_cast<uintptr_t>(base);
+  uint64_t sets = 0;
+  for (int64_t k = 0; k < n; ++k, at += bytes) sets |= uint64_t{1} << ((at >> 6) & 63);
+  return 4 * int64_t(std::popcount(sets)) >= n;
+}
+
 // Runs `count` transforms from `input` to `output` (the same side in place)
 // in blocks of 2^log2_block and then one block per set bit of the rest.
 template <class Precision>
@@ -79,10 +98,34 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
   const int64_t block = int64_t{1} << log2_block;
   const int64_t pitch = padded_pitch<S>(n);
   if (n > 0 && block > INT64_MAX / pitch) return 1;
+  const typename Precision::row_transform transform(kernel, node, scratch);
+
+  // Transforms lying element by element whose row kernel has a column
+  // form run it where they lie, a vector's lanes of transforms a call: the
+  // same results without the copies, which at 64 points took about as long
+  // as the kernel (every point of a column on a page of its own). The rest
+  // of a vector takes the rows below. Only columns that share no element
+  // (a stride of at least the count) go there: where transforms overlap,
+  // what each reads and leaves depends on the order of the work, which the
+  // blocks fix. Columns crowded into a few cache sets keep the rows too.
+  constexpr int64_t lanes = fft_columns::lanes<S>;
+  const auto apart = [count, n](const Side& side) {
+    return side.distance == 1 && (side.stride >= count || -side.stride >= count) &&
+           rows_spread<S>(side.base, side.stride, n);
+  };
+  fft_columns::column_kernel<S> columns = transform.columns();
+  if (columns != nullptr && !(apart(input) && apart(output))) columns = nullptr;
+  const int64_t on_columns = columns != nullptr ? count - count % lanes : 0;
+  if (on_columns == count) {
+    for (int64_t t = 0; t < count; t += lanes)
+      columns(input.at<S>(t), output.at<S>(t), 2 * input.stride, 2 * output.stride);
+    return 0;
+  }
   WorkBuffer buffer(block * pitch, 2 * sizeof(S));
   if (!buffer) return 1;
   S* rows = buffer.as<S>();
-  const typename Precision::row_transform transform(kernel, node, scratch);
+  for (int64_t t = 0; t < on_columns; t += lanes)
+    columns(input.at<S>(t), output.at<S>(t), 2 * input.stride, 2 * output.stride);
 
   auto process = [&](int64_t first, int64_t size) -> int {
     Precision::gather(n, size, rows, pitch, input.at<S>(first), input.stride, input.distance);
@@ -96,7 +139,7 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
     return 0;
   };
 
-  int64_t done = 0;
+  int64_t done = on_columns;
   for (; count - done >= block; done += block)
     if (const int status = process(done, block)) return status;
   for (int32_t k = log2_block - 1; k >= 0; --k) {

@@ -17,6 +17,7 @@
 #include "dft/interface/descriptor.h"
 #include "dft/interface/primitive_adaptors.h"
 #include "dft/primitives/bound_transform.h"
+#include "dft/primitives/fft_columns.h"
 #include "dft/primitives/primitives.h"
 
 namespace NXR_BUILD_NS {
@@ -65,7 +66,14 @@ class RowTransform {
       short_ = forward ? bound_transform::short_kernel<S, true>(run_, record_)
                        : bound_transform::short_kernel<S, false>(run_, record_);
 #endif
+    if constexpr (kind == row_kind::complex)
+      if (run_ != nullptr)
+        columns_ = fft_columns::of(forward ? bound_transform::whole_kernel<S, true>(run_, record_)
+                                           : bound_transform::whole_kernel<S, false>(run_, record_));
   }
+  // The row kernel's column form (fft_columns.h), or null: what the rows
+  // get, for fft_columns::lanes<S> transforms lying element by element.
+  fft_columns::column_kernel<S> columns() const { return columns_; }
   int operator()(const S* input, S* output) const {
     if (short_ != nullptr) {
       short_(input, output);
@@ -86,6 +94,7 @@ class RowTransform {
   spec_transform_fn run_ = nullptr;
   const void* record_ = nullptr;
   void (*short_)(const S*, S*) = nullptr;
+  fft_columns::column_kernel<S> columns_ = nullptr;
 };
 
 }  // namespace batch

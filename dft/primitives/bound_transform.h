@@ -63,6 +63,14 @@ inline void (*short_kernel(complex_fn run, const void* record))(const Real*, Rea
   return Forward ? kernels->forward : kernels->inverse;
 }
 
+// The straight-line kernel of the whole transform that a bound route run
+// with its record comes to, where the route does nothing else (the
+// unscaled kernels' orders, and the one the 128-bit core hands to a
+// kernel), else null: a caller may run the kernel's column form
+// (fft_columns.h) on transforms that lie element by element.
+template <class Real, bool Forward>
+void (*whole_kernel(complex_fn run, const void* record))(const Real*, Real*);
+
 // The packed layouts of the real transforms' spectrum side.
 enum class real_layout { perm, pack, ccs };
 

@@ -284,6 +284,28 @@ complex_binding bind_complex(const void* handle, bool forward) {
 template complex_binding bind_complex<float>(const void*, bool);
 template complex_binding bind_complex<double>(const void*, bool);
 
+template <class Real, bool Forward>
+void (*whole_kernel(complex_fn run, const void* record))(const Real*, Real*) {
+  // Both routes' records are the spec with its FFT child.
+  const auto order = [record] {
+    return static_cast<const fft_record<Real>*>(bound_record<Real>(record)->fft)->order;
+  };
+  if (run == &bound_fft_kernel<Real, Forward>)
+    return (Forward ? fft_engine<Real>::c_fwd : fft_engine<Real>::c_inv)[order()];
+#if NXR_BUILD_CORE_BITS == 128
+  // The one order the core hands to a kernel of the tables
+  // (straight_line_orders.h).
+  if (sizeof(Real) == 8 && run == &bound_in_cache<Real, Forward> && order() == 6)
+    return (Forward ? fft_engine<Real>::c_fwd : fft_engine<Real>::c_inv)[6];
+#endif
+  return nullptr;
+}
+
+template void (*whole_kernel<float, true>(complex_fn, const void*))(const float*, float*);
+template void (*whole_kernel<float, false>(complex_fn, const void*))(const float*, float*);
+template void (*whole_kernel<double, true>(complex_fn, const void*))(const double*, double*);
+template void (*whole_kernel<double, false>(complex_fn, const void*))(const double*, double*);
+
 }  // namespace bound_transform
 }  // namespace NXR_BUILD_NS
 

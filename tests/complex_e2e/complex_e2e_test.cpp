@@ -69,6 +69,37 @@ std::vector<E2ECase> cases() {
        .input_distance = 1,
        .output_distance = 1,
        .in_place = false},
+      // Columns of 64 points that share no element run the kernel's column
+      // form where they lie, a vector's lanes of transforms a call, and the
+      // rest of a vector through the rows: in place, seven transforms (a
+      // rest of 3 of 4 lanes, 1 of 2); backwards along the points with an
+      // offset and a scale, out of place.
+      {.name = "1d columns in place lane rest",
+       .lengths = {64},
+       .count = 7,
+       .input_strides = {0, 9},
+       .input_distance = 1},
+      {.name = "1d columns negative stride scaled out",
+       .lengths = {64},
+       .count = 6,
+       .input_strides = {441, -7},
+       .output_strides = {3, 6},
+       .input_distance = 1,
+       .output_distance = 1,
+       .in_place = false,
+       .forward_scale = 0.5},
+      // The 32-point kernels' column forms (every build), and the single
+      // 128-point one (512-bit builds; double 128 keeps the rows).
+      {.name = "1d columns 32 out",
+       .lengths = {32},
+       .count = 10,
+       .input_strides = {0, 10},
+       .output_strides = {1, 12},
+       .input_distance = 1,
+       .output_distance = 1,
+       .in_place = false},
+      {.name = "1d columns 128 in place", .lengths = {128}, .count = 5, .input_strides = {0, 5},
+       .input_distance = 1},
       {.name = "1d batch out",
        .lengths = {12},
        .count = 4,

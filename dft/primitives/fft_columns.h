@@ -1,0 +1,67 @@
+// The straight-line power-of-two kernels run across columns (family
+// fft_columns, generated at build time): one transform per complex lane of
+// the build's widest vector, over lanes<T> adjacent transforms whose points
+// lie a caller's stride apart (point k of transform t at in + k*in_stride +
+// 2t reals, output k at out + k*out_stride + 2t). Each transform gets the
+// results of the row kernel of its length (small_fft.h) bit for bit, so a
+// batch of transforms at distance 1 runs on its columns where they lie,
+// without copies into rows and back. Every input of a call is read before
+// its first store: out may equal in.
+#ifndef NXR_DFT_PRIMITIVES_FFT_COLUMNS_H
+#define NXR_DFT_PRIMITIVES_FFT_COLUMNS_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "primitives/fft_columns_32f.h"
+#include "primitives/fft_columns_64f.h"
+
+namespace NXR_BUILD_NS::fft_columns {
+
+template <class T>
+struct native;
+template <>
+struct native<double> {
+  using type = simd::native_f64;
+};
+template <>
+struct native<float> {
+  using type = simd::native_f32;
+};
+
+// Transforms per call.
+template <class T>
+inline constexpr std::int64_t lanes = simd::lanes_of<typename native<T>::type> / 2;
+
+// Point k of the call's transforms, in and out.
+template <class T>
+struct Io {
+  using vector = typename native<T>::type;
+  const T* in;
+  T* out;
+  std::int64_t in_stride;
+  std::int64_t out_stride;
+  [[gnu::always_inline]] vector load(int k) const { return simd::load<vector>(in + k * in_stride); }
+  [[gnu::always_inline]] void store(int k, vector v) const { simd::store(out + k * out_stride, v); }
+};
+
+template <class T>
+using column_kernel = void (*)(const T* in, T* out, std::int64_t in_stride, std::int64_t out_stride);
+
+// The column form of a row kernel of small_fft.h, or null where it has
+// none.
+inline column_kernel<double> of(void (*row)(const double*, double*)) {
+  for (const column_form_64f* form = column_forms_64f; form->row != nullptr; ++form)
+    if (form->row == row) return form->columns;
+  return nullptr;
+}
+inline column_kernel<float> of(void (*row)(const float*, float*)) {
+  for (const column_form_32f* form = column_forms_32f; form->row != nullptr; ++form)
+    if (form->row == row) return form->columns;
+  return nullptr;
+}
+
+}  // namespace NXR_BUILD_NS::fft_columns
+
+#endif
