@@ -38,11 +38,13 @@ using std::ptrdiff_t;
 
 // The stage buffer s (pair-split) into dst (interleaved). The twiddle
 // tables keep, per column pair and leg k >= 1, the pair's two real parts,
-// then its two imaginary parts.
-template <int Po, int Pi, bool Inverse>
-[[gnu::noinline]] void levels(const double* s, double* dst, ptrdiff_t r, const double* inner_tw,
+// then its two imaginary parts. R, where not 0, is the rest r as a
+// constant.
+template <int Po, int Pi, bool Inverse, int R = 0>
+[[gnu::noinline]] void levels(const double* s, double* dst, ptrdiff_t rest, const double* inner_tw,
                               const double* outer_tw) {
   using V = simd::f64x2;
+  const ptrdiff_t r = R ? R : rest;
   const ptrdiff_t outer_rest = Pi * r;
   for (ptrdiff_t j = 0; j < r; j += 2) {
     V re[Po][Pi], im[Po][Pi];
@@ -92,16 +94,27 @@ template <int Po, int Pi, bool Inverse>
 
 using levels_fn = void(const double*, double*, ptrdiff_t, const double*, const double*);
 
-// The pass of radices (Po, Pi), or null. Where a group holds 16 values or
-// more (4 4: 96; 5 4 and 5 5: 120, 150, 160, 200, 320, 400) the spills of
-// the level-1 results cost as much as the buffer round trip they replace
-// or more, and the two passes stay (measured 2 to 15 % slower fused).
+// The pass of radices (Po, Pi) over a level-1 rest r, or null. Where a
+// group holds 16 values or more (4 4: 96; 5 4 and 5 5: 120, 150, 160, 200,
+// 320, 400) the spills of the level-1 results cost as much as the buffer
+// round trip they replace or more, and the two passes stay (measured 2 to
+// 15 % slower fused). The rests of the benchmarked plans (16: 144, 192,
+// 240; 6: 72, 90) have passes of their own: with the legs' offsets known
+// the loop needs no registers for them, and the scalar spills and address
+// arithmetic of the general pass (some 60 instructions a column pair at
+// 240) go.
 template <bool Inverse>
-inline levels_fn* pass_of(int32_t po, int32_t pi) {
+inline levels_fn* pass_of(int32_t po, int32_t pi, int32_t r) {
   switch (po * 8 + pi) {
-    case 3 * 8 + 3: return levels<3, 3, Inverse>;
-    case 3 * 8 + 4: return levels<3, 4, Inverse>;
-    case 5 * 8 + 3: return levels<5, 3, Inverse>;
+    case 3 * 8 + 3: return r == 16 ? levels<3, 3, Inverse, 16> : levels<3, 3, Inverse>;
+    case 3 * 8 + 4:
+      return r == 16 ? levels<3, 4, Inverse, 16>
+             : r == 6 ? levels<3, 4, Inverse, 6>
+                      : levels<3, 4, Inverse>;
+    case 5 * 8 + 3:
+      return r == 16 ? levels<5, 3, Inverse, 16>
+             : r == 6 ? levels<5, 3, Inverse, 6>
+                      : levels<5, 3, Inverse>;
     default: return nullptr;
   }
 }
@@ -112,7 +125,8 @@ inline bool takes(const dft_spec<double>& spec) {
   if (spec.last_factor_index != 1) return false;
   const pf_factor* records = spec.factors;
   return records[1].blocks == records[0].factor && records[1].rest % 2 == 0 &&
-         records[1].rest > 0 && pass_of<false>(records[0].factor, records[1].factor) != nullptr;
+         records[1].rest > 0 &&
+         pass_of<false>(records[0].factor, records[1].factor, records[1].rest) != nullptr;
 }
 
 // Such a plan: the leaf as the staging runs it, then the fused pass.
@@ -123,7 +137,7 @@ template <bool Inverse>
   const complex_buffers<double> buffers(spec, src, dst, work);
   const plan_view plan{records, 1, spec.index_table, buffers.scratch};
   complex_ends<double>(set, src, dst).leaf(plan, 0, buffers.stages, records[1].blocks);
-  pass_of<Inverse>(records[0].factor, records[1].factor)(
+  pass_of<Inverse>(records[0].factor, records[1].factor, records[1].rest)(
       buffers.stages, dst, records[1].rest, static_cast<const double*>(records[1].twiddles),
       static_cast<const double*>(records[0].twiddles));
 }
