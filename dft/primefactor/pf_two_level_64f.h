@@ -163,14 +163,19 @@ inline levels_fn* pass_of(int32_t po, int32_t pi, int32_t r) {
 using inner_levels_fn = void(double*, ptrdiff_t, const double*, const double*);
 
 // The inner pass of a three-level plan's levels 1 and 2 (radices Po, Pi,
-// level-2 rest r), or null: 384 = 4 4 4 | 6, 360 = 5 4 3 | 6, 180 = 5 3 3
-// | 4 (real 360). 500 = 5 5 5 | 4 (real 1000) ran 2 to 3 % slower so.
+// level-2 rest r), or null: 384 = 4 4 4 | 6, 480 = 5 4 4 | 6, 360 = 5 4 3
+// | 6, 180 = 5 3 3 | 4 (real 360), 270 = 5 3 3 | 6, 300 = 5 3 5 | 4, 420 =
+// 7 3 5 | 4, 450 = 5 3 5 | 6. 500 = 5 5 5 | 4 (real 1000) ran 2 to 3 %
+// slower so.
 template <bool Inverse>
 inline inner_levels_fn* inner_pass_of(int32_t po, int32_t pi, int32_t r) {
   switch (po * 8 + pi) {
     case 4 * 8 + 4: return r == 6 ? inner_levels<4, 4, Inverse, 6> : nullptr;
     case 4 * 8 + 3: return r == 6 ? inner_levels<4, 3, Inverse, 6> : nullptr;
-    case 3 * 8 + 3: return r == 4 ? inner_levels<3, 3, Inverse, 4> : nullptr;
+    case 3 * 8 + 3:
+      return r == 4 ? inner_levels<3, 3, Inverse, 4> : r == 6 ? inner_levels<3, 3, Inverse, 6> : nullptr;
+    case 3 * 8 + 5:
+      return r == 4 ? inner_levels<3, 5, Inverse, 4> : r == 6 ? inner_levels<3, 5, Inverse, 6> : nullptr;
     default: return nullptr;
   }
 }
