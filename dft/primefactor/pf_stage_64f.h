@@ -34,10 +34,10 @@ template <int P, bool Inverse>
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
 #if NXR_BUILD_VECTOR_BITS == 128
   // Every block's pairs in one loop: the short rests of the levels below
-  // the outermost (4, 6, 8, 16 over 5 to 16 blocks at 100, 384, 1000,
-  // 6000) paid a call and its set-up per block, about 20 instructions
-  // against some 80 to 150 a pair. The pointers step as block_run steps
-  // them; each block starts the table again.
+  // the outermost (8 and 16 over 5 blocks in each group of 1000 and 6000)
+  // paid a call and its set-up per block, about 20 instructions against
+  // some 80 to 150 a pair. The pointers step as block_run steps them; each
+  // block starts the table again.
   const ptrdiff_t skip = size - 2 * r;
   for (int32_t b = 0; b < blocks; ++b) {
     const double* t = tw;
