@@ -150,6 +150,10 @@ void run(const void* spec, const double* src, double* dst, uint8_t* work) {
       two_level::run<Inverse>(plan, set, src, dst, work);
       return;
     }
+    if (two_level::takes_three(plan)) {
+      two_level::run_three<Inverse>(plan, set, src, dst, work);
+      return;
+    }
 #endif
     run_complex(plan, set, src, dst, work);
   }

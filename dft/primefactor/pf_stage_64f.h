@@ -32,8 +32,28 @@ template <int P, bool Inverse>
     return;
   }
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
+#if NXR_BUILD_VECTOR_BITS == 128
+  // Every block's pairs in one loop: the short rests of the levels below
+  // the outermost (8 and 16 over 5 blocks in each group of 1000 and 6000)
+  // paid a call and its set-up per block, about 20 instructions against
+  // some 80 to 150 a pair. The pointers step as block_run steps them; each
+  // block starts the table again.
+  const ptrdiff_t skip = size - 2 * r;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const double* t = tw;
+    for (ptrdiff_t j = 0; j < r; j += 2) {
+      fixed::block_group<double, P, Inverse, false, simd::f64x2>(src, dst, t, r, 0);
+      src += 4;
+      dst += 4;
+      t += 4 * (P - 1);
+    }
+    src += skip;
+    dst += skip;
+  }
+#else
   for (int32_t b = 0; b < blocks; ++b)
     fixed::block_run<double, P, Inverse, false>(src + size * b, dst + size * b, tw, r);
+#endif
 }
 
 // The blocks of an odd rest, interleaved (blocks 0: one): butterfly 0
