@@ -30,7 +30,7 @@ back; the streaming form's body is issued in a register-aware order
 arithmetic is the same graph: both forms give the same bits.
 
 The double radices 4, 6, 7, 8 and 16 also get a form for a lone transform
-of the SSE builds' leaves, one interleaved complex value a vector,
+of a leaf, one interleaved complex value a 128-bit vector,
 
     template <class Ops, class In, class Out>
     inline void dft_fwd_lone(radix<p>, const In& in, const Out& out);
@@ -40,11 +40,12 @@ out.pair(b, x, y) once both are made (an odd p each result k to
 out.point(k, x)), and takes swap, mul_by_i, mul_by_minus_i, pair(c0, c1)
 (a constant vector), add, sub, mul, mul_add and neg_mul_add from Ops. Its
 graph is the split recipe's, one node a complex value: a sum is one
-operation on both parts, a product by c + i d is x c + swap(x) (-d, d)
-(forward; (d, -d) inverse), rotations by i swap the parts and flip a
+operation on both parts, a product by c + i d is swap(x) (-d, d) fused
+onto the rounded x c (forward; (d, -d) inverse), rotations by i swap the parts and flip a
 sign, and the odd primes' cosine terms take c in both lanes, their sine
 terms swap(u) times (sin, -sin) or its negation. Each part takes the split form's operations on the same operands
-(x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits;
+(x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits,
+fused or not;
 the split form of one transform holds 32 scalars in 16 registers and
 pays twice the sums.
 
@@ -225,8 +226,11 @@ class LoneBuilder:
         g = self.g
         signed = ((self.neg_text(d_text), d_text) if not inverse
                   else (d_text, self.neg_text(d_text)))
-        return g.add(g.mul(x, self.pair(c_text, c_text)),
-                     g.mul(g.unary("swap", x), self.pair(*signed)))
+        # The split form rounds x c and fuses the swapped product into it;
+        # where the build does not fuse, this is the rounded sum of the two
+        # rounded products, in either order.
+        return g.mul_add(g.unary("swap", x), self.pair(*signed),
+                         g.mul(x, self.pair(c_text, c_text)))
 
 
 def lone_direct(B, xs, inverse):
