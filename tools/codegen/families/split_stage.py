@@ -29,8 +29,9 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
-The double radices 4, 6, 7, 8 and 16 also get a form for a lone transform
-of a leaf, one interleaved complex value a 128-bit vector,
+The double radices 4, 6, 7, 8 and 16 and the float radices 8 and 16 also
+get a form for a lone transform of a leaf, one interleaved complex value a
+vector (128 bits double, 64 float),
 
     template <class Ops, class In, class Out>
     inline void dft_fwd_lone(radix<p>, const In& in, const Out& out);
@@ -157,12 +158,8 @@ class Builder:
         self.marks.append((len(self.g.nodes), stage))
 
     def const(self, text):
-        value = float(text)
-        if self.precision == "32f":
-            value = contract_float(value)
-            text = text if ("." in text or "e" in text) else text + ".0"
-            text += "f"
-        return self.g.const([value], [text])
+        return self.g.const([literal_value(self.precision, text)],
+                            [literal_text(self.precision, text)])
 
     def neg_text(self, text):
         return text[1:] if text.startswith("-") else "-" + text
@@ -205,7 +202,9 @@ class LoneBuilder:
         del stage
 
     def pair(self, re_text, im_text):
-        return self.g.const([float(re_text), float(im_text)], [re_text, im_text])
+        texts = (re_text, im_text)
+        return self.g.const([literal_value(self.precision, t) for t in texts],
+                            [literal_text(self.precision, t) for t in texts])
 
     def neg_text(self, text):
         return text[1:] if text.startswith("-") else "-" + text
@@ -261,13 +260,15 @@ def lone_direct(B, xs, inverse):
     return symmetric_direct(B, xs, inverse, cosine_sum, sine_sum)
 
 
-# The radices of the lone form (double only: a float vector holds two
-# complex values, and its tails run in narrower vectors).
-LONE_RADICES = (4, 6, 7, 8, 16)
+# The radices of the lone form by precision: the double leaves' (the SSE
+# builds' odd counts, the 256-bit builds' counts one past a multiple of
+# four) and the float leaves of 8 and 16 whose count is one past a
+# multiple of eight (144 = 3 3 16 in the 256-bit builds).
+LONE_RADICES = {"64f": (4, 6, 7, 8, 16), "32f": (8, 16)}
 
 
-def lone_builder(p, direction):
-    B = LoneBuilder("64f")
+def lone_builder(precision, p, direction):
+    B = LoneBuilder(precision)
     g = B.g
     xs = [g.load("src", 2 * k) for k in range(p)]
     ys = transform(B, xs, direction == "inv")
@@ -313,6 +314,19 @@ def emit_lone(graph, p, direction):
     lines.append("}")
     lines.append("")
     return lines
+
+
+def literal_value(precision, text):
+    """The value of a listed literal in the precision's arithmetic."""
+    value = float(text)
+    return contract_float(value) if precision == "32f" else value
+
+
+def literal_text(precision, text):
+    """A listed literal as the precision's source text."""
+    if precision != "32f":
+        return text
+    return (text if ("." in text or "e" in text) else text + ".0") + "f"
 
 
 def contract_float(x):
@@ -641,8 +655,8 @@ def member(precision, kind, p, address):
         body += emit(graph, p, direction)
         if streams(precision, p):
             body += emit_streaming(recipe, precision, p, direction)
-        if precision == "64f" and p in LONE_RADICES:
-            lone = lone_builder(p, direction)
+        if p in LONE_RADICES[precision]:
+            lone = lone_builder(precision, p, direction)
             check.check(lone, contract.INTERLEAVED, p, direction, False, precision)
             body += emit_lone(lone, p, direction)
         counts = graph.counts()
