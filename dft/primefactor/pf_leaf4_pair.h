@@ -61,6 +61,49 @@ template <class S>
 using whole_pass_fn = void(const S* src, S* s, S* dst, const void* outer_twiddles,
                            const void* inner_twiddles);
 
+// A lone transform's results (lone_leaf) in the quads the groups write
+// (leaf4_pair_run, quad_runs below): results 2 b and 2 b + 1 arrive as
+// interleaved complex values, and each quad goes out in the crossed order,
+// real then imaginary parts, as soon as its two pairs are in. The pairs
+// and the held flags are constants once the network is inlined.
+template <int P>
+struct lone_quad_runs {
+  using H = simd::f64x2;
+  double* out;
+  H (&results)[P];
+  bool (&held)[P / 2];
+
+  [[gnu::always_inline]] void pair(int b, H x, H y) const {
+    results[2 * b] = x;
+    results[2 * b + 1] = y;
+    held[b] = true;
+    if (!held[b ^ 1]) return;
+    const int c = b / 2 * 4;
+    // (c | c + 1) and (c + 2 | c + 3) unpack into the crossed quads.
+    const simd::f64x4 low = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[c]),
+                                                 results[c + 1], 1);
+    const simd::f64x4 high = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[c + 2]),
+                                                  results[c + 3], 1);
+    frame_store(out + 2 * c, _mm256_unpacklo_pd(low, high), _mm256_unpackhi_pd(low, high));
+  }
+};
+
+// Whether a count of leaf transforms one past a multiple of the lanes ends
+// on a lone transform instead of a group reaching back over three done
+// already: radices whose results fill whole quads and have a lone form.
+template <int P>
+inline constexpr bool lone_last = P % 4 == 0 && lone_leaf::takes<P>;
+
+// The lone transform whose points start at x, point_step apart, into the
+// quads at out.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void lone_into_quads(const double* x, ptrdiff_t point_step,
+                                                   double* out) {
+  simd::f64x2 results[P];
+  bool held[P / 2] = {};
+  lone_leaf::run_into<P, Inverse>(x, point_step, lone_quad_runs<P>{out, results, held});
+}
+
 // Leaf-4 transforms m ... m + 3 (transform n reads the points src[n +
 // k total], src starting at transform m): lanes are transforms while the
 // butterflies run; then each vector is one transform's four results, the
@@ -90,7 +133,10 @@ template <int Po, int Pi, bool Inverse>
   constexpr int P = 4;
   static_assert(L == P && W == 2);
   constexpr int total = Po * Pi;
-  constexpr int groups = (total + L - 1) / L;
+  // A count one past a multiple of the lanes (36 = 3 3 4, 100 = 5 5 4,
+  // 84 = 7 3 4) ends on the lone form.
+  constexpr int grouped = lone_last<P> && total % L == 1 ? total - 1 : total;
+  constexpr int groups = (grouped + L - 1) / L;
   // One transform's results: P real parts, then P imaginary parts.
   constexpr ptrdiff_t run = 2 * P;
   constexpr ptrdiff_t ri = P;
@@ -102,7 +148,7 @@ template <int Po, int Pi, bool Inverse>
   constexpr int crossed[L] = {0, 2, 1, 3};
 #pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
-    const int m = g * L + L <= total ? g * L : total - L;
+    const int m = g * L + L <= grouped ? g * L : grouped - L;
     V xr[P], xi[P];
     leaf4_crossed<Inverse>(src + 2 * m, total, xr, xi);
 #pragma GCC unroll 4
@@ -111,6 +157,9 @@ template <int Po, int Pi, bool Inverse>
       frame_store(s + run * (n % Po * Pi + n / Po), xr[l], xi[l]);
     }
   }
+  if constexpr (grouped < total)
+    lone_into_quads<P, Inverse>(src + 2 * grouped, total,
+                                s + run * (grouped % Po * Pi + grouped / Po));
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   alignas(32) S twiddles[Pi * 2 * L];
@@ -180,49 +229,6 @@ struct quad_runs {
     for (int l = 0; l < 4; ++l) frame_store(runs[l] + 2 * c, xr[l], xi[l]);
   }
 };
-
-// A lone transform's results (lone_leaf) in the quads quad_runs writes:
-// results 2 b and 2 b + 1 arrive as interleaved complex values, and each
-// quad goes out in the crossed order, real then imaginary parts, as soon
-// as its two pairs are in. The pairs and the held flags are constants once
-// the network is inlined.
-template <int P>
-struct lone_quad_runs {
-  using H = simd::f64x2;
-  double* out;
-  H (&results)[P];
-  bool (&held)[P / 2];
-
-  [[gnu::always_inline]] void pair(int b, H x, H y) const {
-    results[2 * b] = x;
-    results[2 * b + 1] = y;
-    held[b] = true;
-    if (!held[b ^ 1]) return;
-    const int c = b / 2 * 4;
-    // (c | c + 1) and (c + 2 | c + 3) unpack into the crossed quads.
-    const simd::f64x4 low = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[c]),
-                                                 results[c + 1], 1);
-    const simd::f64x4 high = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[c + 2]),
-                                                  results[c + 3], 1);
-    frame_store(out + 2 * c, _mm256_unpacklo_pd(low, high), _mm256_unpackhi_pd(low, high));
-  }
-};
-
-// Whether a count of leaf transforms one past a multiple of the lanes ends
-// on a lone transform instead of a group reaching back over three done
-// already: radices whose results fill whole quads and have a lone form.
-template <int P>
-inline constexpr bool lone_last = P % 4 == 0 && lone_leaf::takes<P>;
-
-// The lone transform whose points start at x, point_step apart, into the
-// quads at out.
-template <int P, bool Inverse>
-[[gnu::always_inline]] inline void lone_into_quads(const double* x, ptrdiff_t point_step,
-                                                   double* out) {
-  simd::f64x2 results[P];
-  bool held[P / 2] = {};
-  lone_leaf::run_into<P, Inverse>(x, point_step, lone_quad_runs<P>{out, results, held});
-}
 
 // The leaf of a two-level whole-plan pass: transform n = b + t Po (b < Po
 // blocks, t < Pi) reads src[n + k Po Pi] and writes its run of 2 P
