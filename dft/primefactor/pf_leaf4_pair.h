@@ -104,6 +104,15 @@ template <int P, bool Inverse>
   lone_leaf::run_into<P, Inverse>(x, point_step, lone_quad_runs<P>{out, results, held});
 }
 
+// The same out of line, for the leaf whose count is known at run time
+// only: inlined after its loop, the lone network's addresses cost the
+// loop's groups about 70 instructions at 240 = 5 3 16, where it does not
+// run.
+template <int P, bool Inverse>
+[[gnu::noinline]] void lone_into_quads_apart(const double* x, ptrdiff_t point_step, double* out) {
+  lone_into_quads<P, Inverse>(x, point_step, out);
+}
+
 // Leaf-4 transforms m ... m + 3 (transform n reads the points src[n +
 // k total], src starting at transform m): lanes are transforms while the
 // butterflies run; then each vector is one transform's four results, the
@@ -280,7 +289,8 @@ template <int P, bool Inverse>
     if (m + L > grouped) m = grouped - L;
   }
   if constexpr (lone_last<P>)
-    if (grouped < total) lone_into_quads<P, Inverse>(src + 2 * grouped, total, s + offsets[grouped]);
+    if (grouped < total)
+      lone_into_quads_apart<P, Inverse>(src + 2 * grouped, total, s + offsets[grouped]);
 }
 
 // The two levels of the pass over the leaf's quads (the leaf radix ri
