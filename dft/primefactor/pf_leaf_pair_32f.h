@@ -93,7 +93,8 @@ template <int P, bool Inverse>
     if (m >= grouped) break;
     if (m + L > grouped) m = grouped - L;
   }
-  if (grouped < total) lone_leaf32::into_octets<P, Inverse>(src + 2 * grouped, total, s + runs[grouped]);
+  if (grouped < total)
+    lone_leaf32::into_octets_apart<P, Inverse>(src + 2 * grouped, total, s + runs[grouped]);
 }
 
 // The two levels over the leaf's octets (ri = 8 or 16, the leaf radix):

@@ -82,6 +82,14 @@ template <int P, bool Inverse>
     simd::store(at + 8, simd::f32x8(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
   }
 }
+
+// The same out of line: inlined after the groups' loop of a leaf whose
+// count is known at run time only, its addresses cost the groups of the
+// counts it does not serve (240 = 5 3 16, 192) about 40 instructions.
+template <int P, bool Inverse>
+[[gnu::noinline]] void into_octets_apart(const float* x, std::ptrdiff_t point_step, float* out) {
+  into_octets<P, Inverse>(x, point_step, out);
+}
 #endif
 
 }  // namespace lone_leaf32
