@@ -30,6 +30,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_lone_leaf_64f.h"
 #include "dft/primefactor/pf_paired.h"
 
 #pragma GCC diagnostic push
@@ -60,6 +61,58 @@ template <class S>
 using whole_pass_fn = void(const S* src, S* s, S* dst, const void* outer_twiddles,
                            const void* inner_twiddles);
 
+// A lone transform's results (lone_leaf) in the quads the groups write
+// (leaf4_pair_run, quad_runs below): results 2 b and 2 b + 1 arrive as
+// interleaved complex values, and each quad goes out in the crossed order,
+// real then imaginary parts, as soon as its two pairs are in. The pairs
+// and the held flags are constants once the network is inlined.
+template <int P>
+struct lone_quad_runs {
+  using H = simd::f64x2;
+  double* out;
+  H (&results)[P];
+  bool (&held)[P / 2];
+
+  [[gnu::always_inline]] void pair(int b, H x, H y) const {
+    results[2 * b] = x;
+    results[2 * b + 1] = y;
+    held[b] = true;
+    if (!held[b ^ 1]) return;
+    const int c = b / 2 * 4;
+    // (c | c + 1) and (c + 2 | c + 3) unpack into the crossed quads.
+    const simd::f64x4 low = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[c]),
+                                                 results[c + 1], 1);
+    const simd::f64x4 high = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[c + 2]),
+                                                  results[c + 3], 1);
+    frame_store(out + 2 * c, _mm256_unpacklo_pd(low, high), _mm256_unpackhi_pd(low, high));
+  }
+};
+
+// Whether a count of leaf transforms one past a multiple of the lanes ends
+// on a lone transform instead of a group reaching back over three done
+// already: radices whose results fill whole quads and have a lone form.
+template <int P>
+inline constexpr bool lone_last = P % 4 == 0 && lone_leaf::takes<P>;
+
+// The lone transform whose points start at x, point_step apart, into the
+// quads at out.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void lone_into_quads(const double* x, ptrdiff_t point_step,
+                                                   double* out) {
+  simd::f64x2 results[P];
+  bool held[P / 2] = {};
+  lone_leaf::run_into<P, Inverse>(x, point_step, lone_quad_runs<P>{out, results, held});
+}
+
+// The same out of line, for the leaf whose count is known at run time
+// only: inlined after its loop, the lone network's addresses cost the
+// loop's groups about 70 instructions at 240 = 5 3 16, where it does not
+// run.
+template <int P, bool Inverse>
+[[gnu::noinline]] void lone_into_quads_apart(const double* x, ptrdiff_t point_step, double* out) {
+  lone_into_quads<P, Inverse>(x, point_step, out);
+}
+
 // Leaf-4 transforms m ... m + 3 (transform n reads the points src[n +
 // k total], src starting at transform m): lanes are transforms while the
 // butterflies run; then each vector is one transform's four results, the
@@ -89,7 +142,10 @@ template <int Po, int Pi, bool Inverse>
   constexpr int P = 4;
   static_assert(L == P && W == 2);
   constexpr int total = Po * Pi;
-  constexpr int groups = (total + L - 1) / L;
+  // A count one past a multiple of the lanes (36 = 3 3 4, 100 = 5 5 4,
+  // 84 = 7 3 4) ends on the lone form.
+  constexpr int grouped = lone_last<P> && total % L == 1 ? total - 1 : total;
+  constexpr int groups = (grouped + L - 1) / L;
   // One transform's results: P real parts, then P imaginary parts.
   constexpr ptrdiff_t run = 2 * P;
   constexpr ptrdiff_t ri = P;
@@ -101,7 +157,7 @@ template <int Po, int Pi, bool Inverse>
   constexpr int crossed[L] = {0, 2, 1, 3};
 #pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
-    const int m = g * L + L <= total ? g * L : total - L;
+    const int m = g * L + L <= grouped ? g * L : grouped - L;
     V xr[P], xi[P];
     leaf4_crossed<Inverse>(src + 2 * m, total, xr, xi);
 #pragma GCC unroll 4
@@ -110,6 +166,9 @@ template <int Po, int Pi, bool Inverse>
       frame_store(s + run * (n % Po * Pi + n / Po), xr[l], xi[l]);
     }
   }
+  if constexpr (grouped < total)
+    lone_into_quads<P, Inverse>(src + 2 * grouped, total,
+                                s + run * (grouped % Po * Pi + grouped / Po));
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   const auto* inner_tw = static_cast<const S*>(inner_twiddles);
   alignas(32) S twiddles[Pi * 2 * L];
@@ -196,6 +255,8 @@ template <int P, bool Inverse>
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
   constexpr int crossed[L] = {0, 2, 1, 3};
+  // The groups' transforms; the one past them, if any, runs alone.
+  const ptrdiff_t grouped = lone_last<P> && total % L == 1 ? total - 1 : total;
   for (ptrdiff_t m = 0;;) {
     double* const runs[L] = {s + offsets[m + crossed[0]], s + offsets[m + crossed[1]],
                              s + offsets[m + crossed[2]], s + offsets[m + crossed[3]]};
@@ -224,9 +285,12 @@ template <int P, bool Inverse>
       else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, writer);
     }
     m += L;
-    if (m >= total) return;
-    if (m + L > total) m = total - L;
+    if (m >= grouped) break;
+    if (m + L > grouped) m = grouped - L;
   }
+  if constexpr (lone_last<P>)
+    if (grouped < total)
+      lone_into_quads_apart<P, Inverse>(src + 2 * grouped, total, s + offsets[grouped]);
 }
 
 // The two levels of the pass over the leaf's quads (the leaf radix ri

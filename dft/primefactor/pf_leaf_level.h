@@ -94,7 +94,11 @@ template <int Po, int P, bool Inverse>
   constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   static_assert(L == 4 && W == 2 && Po >= 3 && P >= L && (P % W == 0 || P % 2 == 1));
-  constexpr int leaf_groups = (Po + L - 1) / L;
+  // A count of transforms one past a multiple of the lanes (80 = 5 over
+  // 16, 40, 20) leaves the last to the lone form.
+  constexpr bool lone = lone_last<P> && Po % L == 1 && Po > L;
+  constexpr int grouped = lone ? Po - 1 : Po;
+  constexpr int leaf_groups = (grouped + L - 1) / L;
   constexpr int quads = (P + L - 1) / L;
   // The first column of quad q: the last one ends at column P - 1.
   constexpr auto quad_column = [](int q) { return q * L + L <= P ? q * L : P - L; };
@@ -108,7 +112,7 @@ template <int Po, int P, bool Inverse>
   constexpr bool narrow = Po < L;
   [[maybe_unused]] constexpr int narrow_lanes[L] = {0, 1, 1, 2};
   const auto leaf_group = [&](int g) __attribute__((always_inline)) {
-    const int m = narrow ? 0 : g * L + L <= Po ? g * L : Po - L;
+    const int m = narrow ? 0 : g * L + L <= grouped ? g * L : grouped - L;
     // The one-pair unpack of a load pair gives the lanes transforms
     // m + crossed[l].
     V re[P], im[P];
@@ -163,6 +167,7 @@ template <int Po, int P, bool Inverse>
 #pragma GCC unroll 1
     for (int g = 0; g < leaf_groups; ++g) leaf_group(g);
   }
+  if constexpr (lone) lone_into_quads<P, Inverse>(src + 2 * grouped, Po, frame[grouped][0][0]);
   reload_after(frame);
   const auto* tw = static_cast<const S*>(twiddles);
 #pragma GCC unroll 1

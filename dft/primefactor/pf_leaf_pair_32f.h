@@ -31,6 +31,7 @@
 #include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_leaf_copies.h"
 #include "dft/primefactor/pf_leaf_level.h"
+#include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_paired.h"
 
 #pragma GCC diagnostic push
@@ -76,6 +77,8 @@ template <int P, bool Inverse>
   constexpr int W = fixed::block_width<S>;
   static_assert(P % L == 0);
   constexpr int crossed[L] = {0, 1, 4, 5, 2, 3, 6, 7};
+  // The groups' transforms; the one past them, if any, runs alone.
+  const ptrdiff_t grouped = total % L == 1 ? total - 1 : total;
   for (ptrdiff_t m = 0;;) {
     S* out[L];
 #pragma GCC unroll 8
@@ -87,9 +90,11 @@ template <int P, bool Inverse>
     if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
     else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
     m += L;
-    if (m >= total) return;
-    if (m + L > total) m = total - L;
+    if (m >= grouped) break;
+    if (m + L > grouped) m = grouped - L;
   }
+  if (grouped < total)
+    lone_leaf32::into_octets_apart<P, Inverse>(src + 2 * grouped, total, s + runs[grouped]);
 }
 
 // The two levels over the leaf's octets (ri = 8 or 16, the leaf radix):

@@ -1,12 +1,15 @@
-// The lone transform of a double leaf in the SSE builds: the transform
-// left over when a leaf's count of transforms is odd (80, 144, 240 over a
-// leaf of 16; 1000 over one of 8; real 70 over one of 7). Two lanes would
-// compute it twice; one transform in scalar lanes holds twice the values
-// in the 16 registers and pays every sum twice (about 500 instructions at
-// 16 points, as much as a whole pair). Here each point is one interleaved
-// complex vector, run through the generated lone form of the same network
-// (dft_fwd_lone), which gives the scalar form's bits; the results leave in
-// the runs the scalar lanes write (pair-split for an even radix).
+// The lone transform of a double leaf: the transform left over when a
+// leaf's count of transforms is odd in the SSE builds (80, 144, 240 over a
+// leaf of 16; 1000 over one of 8; real 70 over one of 7), or one past a
+// multiple of four in the 256-bit builds (80, 144, 400 over a leaf of 16).
+// Two or four lanes would compute it two or four times; one transform in
+// scalar lanes holds twice the values in the 16 registers and pays every
+// sum twice (about 500 instructions at 16 points, as much as a whole
+// pair). Here each point is one interleaved complex vector of 128 bits,
+// run through the generated lone form of the same network
+// (dft_fwd_lone), which gives the scalar form's bits, fused or not; the
+// results leave in the runs the scalar lanes write (pair-split for an
+// even radix) or in those a caller's writer gives.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LONE_LEAF_64F_H
 #define NXR_DFT_PRIMEFACTOR_PF_LONE_LEAF_64F_H
 
@@ -20,7 +23,7 @@ namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace lone_leaf {
 
-#if NXR_BUILD_VECTOR_BITS == 128
+#if NXR_BUILD_VECTOR_BITS <= 256
 using V = simd::f64x2;
 
 // The lone form's operations on one complex double (re, im).
@@ -64,13 +67,18 @@ template <int P>
 inline constexpr bool takes = P == 4 || P == 6 || P == 7 || P == 8 || P == 16;
 
 // The transform whose points start at x, its run of P slots at out.
-template <int P, bool Inverse>
-[[gnu::always_inline]] inline void run(const double* x, std::ptrdiff_t point_step, double* out) {
+template <int P, bool Inverse, class Writer>
+[[gnu::always_inline]] inline void run_into(const double* x, std::ptrdiff_t point_step,
+                                            const Writer& writer) {
   using split_stage_64f::radix;
   const points in{x, point_step};
-  const run_writer writer{out};
   if constexpr (Inverse) split_stage_64f::dft_inv_lone<ops>(radix<P>{}, in, writer);
   else split_stage_64f::dft_fwd_lone<ops>(radix<P>{}, in, writer);
+}
+
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void run(const double* x, std::ptrdiff_t point_step, double* out) {
+  run_into<P, Inverse>(x, point_step, run_writer{out});
 }
 #else
 template <int P>

@@ -29,8 +29,9 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
-The double radices 4, 6, 7, 8 and 16 also get a form for a lone transform
-of the SSE builds' leaves, one interleaved complex value a vector,
+The double radices 4, 6, 7, 8 and 16 and the float radices 8 and 16 also
+get a form for a lone transform of a leaf, one interleaved complex value a
+vector (128 bits double, 64 float),
 
     template <class Ops, class In, class Out>
     inline void dft_fwd_lone(radix<p>, const In& in, const Out& out);
@@ -40,11 +41,12 @@ out.pair(b, x, y) once both are made (an odd p each result k to
 out.point(k, x)), and takes swap, mul_by_i, mul_by_minus_i, pair(c0, c1)
 (a constant vector), add, sub, mul, mul_add and neg_mul_add from Ops. Its
 graph is the split recipe's, one node a complex value: a sum is one
-operation on both parts, a product by c + i d is x c + swap(x) (-d, d)
-(forward; (d, -d) inverse), rotations by i swap the parts and flip a
+operation on both parts, a product by c + i d is swap(x) (-d, d) fused
+onto the rounded x c (forward; (d, -d) inverse), rotations by i swap the parts and flip a
 sign, and the odd primes' cosine terms take c in both lanes, their sine
 terms swap(u) times (sin, -sin) or its negation. Each part takes the split form's operations on the same operands
-(x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits;
+(x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits,
+fused or not;
 the split form of one transform holds 32 scalars in 16 registers and
 pays twice the sums.
 
@@ -156,12 +158,8 @@ class Builder:
         self.marks.append((len(self.g.nodes), stage))
 
     def const(self, text):
-        value = float(text)
-        if self.precision == "32f":
-            value = contract_float(value)
-            text = text if ("." in text or "e" in text) else text + ".0"
-            text += "f"
-        return self.g.const([value], [text])
+        return self.g.const([literal_value(self.precision, text)],
+                            [literal_text(self.precision, text)])
 
     def neg_text(self, text):
         return text[1:] if text.startswith("-") else "-" + text
@@ -204,7 +202,9 @@ class LoneBuilder:
         del stage
 
     def pair(self, re_text, im_text):
-        return self.g.const([float(re_text), float(im_text)], [re_text, im_text])
+        texts = (re_text, im_text)
+        return self.g.const([literal_value(self.precision, t) for t in texts],
+                            [literal_text(self.precision, t) for t in texts])
 
     def neg_text(self, text):
         return text[1:] if text.startswith("-") else "-" + text
@@ -225,8 +225,11 @@ class LoneBuilder:
         g = self.g
         signed = ((self.neg_text(d_text), d_text) if not inverse
                   else (d_text, self.neg_text(d_text)))
-        return g.add(g.mul(x, self.pair(c_text, c_text)),
-                     g.mul(g.unary("swap", x), self.pair(*signed)))
+        # The split form rounds x c and fuses the swapped product into it;
+        # where the build does not fuse, this is the rounded sum of the two
+        # rounded products, in either order.
+        return g.mul_add(g.unary("swap", x), self.pair(*signed),
+                         g.mul(x, self.pair(c_text, c_text)))
 
 
 def lone_direct(B, xs, inverse):
@@ -257,13 +260,15 @@ def lone_direct(B, xs, inverse):
     return symmetric_direct(B, xs, inverse, cosine_sum, sine_sum)
 
 
-# The radices of the lone form (double only: a float vector holds two
-# complex values, and its tails run in narrower vectors).
-LONE_RADICES = (4, 6, 7, 8, 16)
+# The radices of the lone form by precision: the double leaves' (the SSE
+# builds' odd counts, the 256-bit builds' counts one past a multiple of
+# four) and the float leaves of 8 and 16 whose count is one past a
+# multiple of eight (144 = 3 3 16 in the 256-bit builds).
+LONE_RADICES = {"64f": (4, 6, 7, 8, 16), "32f": (8, 16)}
 
 
-def lone_builder(p, direction):
-    B = LoneBuilder("64f")
+def lone_builder(precision, p, direction):
+    B = LoneBuilder(precision)
     g = B.g
     xs = [g.load("src", 2 * k) for k in range(p)]
     ys = transform(B, xs, direction == "inv")
@@ -309,6 +314,19 @@ def emit_lone(graph, p, direction):
     lines.append("}")
     lines.append("")
     return lines
+
+
+def literal_value(precision, text):
+    """The value of a listed literal in the precision's arithmetic."""
+    value = float(text)
+    return contract_float(value) if precision == "32f" else value
+
+
+def literal_text(precision, text):
+    """A listed literal as the precision's source text."""
+    if precision != "32f":
+        return text
+    return (text if ("." in text or "e" in text) else text + ".0") + "f"
 
 
 def contract_float(x):
@@ -637,8 +655,8 @@ def member(precision, kind, p, address):
         body += emit(graph, p, direction)
         if streams(precision, p):
             body += emit_streaming(recipe, precision, p, direction)
-        if precision == "64f" and p in LONE_RADICES:
-            lone = lone_builder(p, direction)
+        if p in LONE_RADICES[precision]:
+            lone = lone_builder(precision, p, direction)
             check.check(lone, contract.INTERLEAVED, p, direction, False, precision)
             body += emit_lone(lone, p, direction)
         counts = graph.counts()
