@@ -29,6 +29,7 @@
 #include "dft/primefactor/pf_staging.h"
 #include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_stage.h"
+#include "dft/primefactor/wide_stage_pair.h"
 #include "dft/primefactor/wide_tables.h"
 
 namespace NXR_BUILD_NS {
@@ -241,47 +242,76 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
 // buffer (level_at_once_bytes), or in the staging's depth-first order:
 // each group from its highest level not yet run up to its group level,
 // each depth-first level once its sub-problems are done. Then the
-// outermost stage. `first` is the highest level to run: L after the leaf
-// alone, L - 1 after the leaf fused with level L's stage. A level's
-// sub-problems are its stride's count, side by side in the buffer; one
-// call or one per sub-problem runs the same operations on each.
+// outermost stage; in the depth-first order, with a `pair` kernel
+// (top_pair), level 1's stage and the outermost one in one pass over the
+// whole buffer to dst: beyond the L2 the outermost stage reads every line
+// from the L3 or memory, and level 1's sub-problems, which it read from
+// the L2 just before, only half fit there (10^5 points in double a tenth
+// faster); within the L2 the pass measured slower (6000 points, 2-6 %).
+// `first` is the highest level to run: L after the leaf alone, L - 1
+// after the leaf fused with level L's stage. A level's sub-problems are
+// its stride's count, side by side in the buffer; one call or one per
+// sub-problem runs the same operations on each.
 template <class Real>
 class stages_above_leaf {
  public:
   stages_above_leaf(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
-                    const complex_ends<Real>& ends, void* scratch, int32_t first)
+                    const complex_ends<Real>& ends, void* scratch, int32_t first,
+                    stage_pair_fn<Real>* pair, Real* dst)
       : plan_{spec.factors, spec.last_factor_index, spec.index_table, scratch},
         set_(set),
         ends_(ends),
-        first_(first) {}
+        first_(first),
+        at_once_(int64_t{spec.factors[0].factor} * spec.factors[0].rest * 2 *
+                     int64_t{sizeof(Real)} <=
+                 level_at_once_bytes),
+        pair_(first >= 1 && !at_once_ ? pair : nullptr),
+        dst_(dst),
+        low_(pair_ != nullptr ? 2 : 1) {}
 
   void run(Real* s) const {
     const pf_factor& top = plan_.records[0];
-    if (int64_t{top.factor} * top.rest * 2 * int64_t{sizeof(Real)} <= level_at_once_bytes) {
+    if (at_once_) {
       for (int32_t i = first_; i >= 1; --i) run_stage(plan_, set_, i, s, plan_.records[i].stride);
     } else {
       for (int32_t i = 0; i < top.factor; ++i) step(s + 2 * int64_t{i} * top.rest, 1);
     }
-    ends_.outermost(plan_, s);
+    if (pair_ != nullptr)
+      pair_(s, dst_, plan_.records[1], top, 1);
+    else
+      ends_.outermost(plan_, s);
   }
 
  private:
+  // The levels from first_ down to d, and not below low_.
   void step(Real* dst, int32_t d) const {
     if (d == plan_.last || plan_.records[d + 1].blocks > 1) {
-      for (int32_t i = first_; i >= d; --i)
+      for (int32_t i = first_; i >= d && i >= low_; --i)
         run_stage(plan_, set_, i, dst, plan_.records[i].blocks);
       return;
     }
     const pf_factor& level = plan_.records[d];
     for (int32_t i = 0; i < level.factor; ++i) step(dst + 2 * int64_t{i} * level.rest, d + 1);
-    run_stage(plan_, set_, d, dst, 1);
+    if (d >= low_) run_stage(plan_, set_, d, dst, 1);
   }
 
   plan_view plan_;
   const stage_kernels<Real>& set_;
   const complex_ends<Real>& ends_;
   int32_t first_;
+  bool at_once_;
+  stage_pair_fn<Real>* pair_;
+  Real* dst_;
+  int32_t low_;
 };
+
+// The pair kernel of a plan's two top levels, when both are fixed-radix
+// stages (a plan of at least two levels above the leaf).
+template <class Real, bool Forward>
+stage_pair_fn<Real>* top_pair(const pf_factor* records, int32_t last) {
+  if (last < 1) return nullptr;
+  return stage_pair_kernel<Real, Forward>(records[0].factor, records[1].factor);
+}
 
 template <class Real>
 using group_leaf_fn = void(const Real* src, Real* dst, const pf_factor* records, int32_t last,
@@ -361,7 +391,8 @@ bool run_by_group_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>&
   const complex_buffers<Real> buffers(spec, src, dst, work);
   leaf(src, buffers.stages, records, last, spec.index_table);
   const complex_ends<Real> ends(set, src, dst);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, fused != nullptr ? last - 1 : last)
+  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, fused != nullptr ? last - 1 : last,
+                          top_pair<Real, Forward>(records, last), dst)
       .run(buffers.stages);
   return true;
 }

@@ -288,7 +288,9 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   whole_leaf_index(spec.factors, last, index);
   const complex_ends<Real> ends(set, src, dst);
   ends.leaf(plan_view{spec.factors, last, index, buffers.scratch}, 0, buffers.stages, blocks);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last).run(buffers.stages);
+  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last,
+                          top_pair<Real, Forward>(spec.factors, last), dst)
+      .run(buffers.stages);
 }
 
 template <class Real, bool Forward>
