@@ -168,6 +168,29 @@ inline simd::f32x16 broadcast_complex(const float* p) {
       _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p))))));
 }
 
+// Lane l's N values (lane l of values[0 .. N)) to the run of N elements
+// from run(l), for lanes l < active: L x L blocks transposed, then one
+// store per lane and block, the last masked to the run. The fused leaf's
+// C rows of M elements are one such run: stored as rows, each row took a
+// masked store for its last M mod L elements (at M = 5 in double, ten
+// stores a lane where the run takes seven), and stores were what a block
+// waited on.
+template <class Real, int32_t N, class V, class Run>
+[[gnu::always_inline]] inline void store_runs(const V* values, int64_t active, Run run) {
+  constexpr int32_t L = wide_stage::lanes<Real>;
+#pragma GCC unroll 16
+  for (int32_t c = 0; c < N; c += L) {
+    V t[L];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < L; ++i) t[i] = c + i < N ? values[c + i] : simd::splat<V>(Real{0});
+    wide_stage::transpose_lanes(t);
+    const auto mask = wide_stage::lane_mask<Real>(N - c < L ? N - c : L);
+#pragma GCC unroll 8
+    for (int32_t l = 0; l < L; ++l)
+      if (l < active) wide_stage::vector_of<Real>::store(run(l) + 2 * c, t[l], mask);
+  }
+}
+
 // The group-lane leaf fused with the stage of the level above it (level
 // L, radix C, r = M): a block's C leaf butterflies stay in registers, and
 // column c of the stage takes row t's output c, times the twiddle of
@@ -226,13 +249,11 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
                          : simd::cmul_twiddle_conj(y[j][c], re_dup[c][j], im_signed[c][j]);
         wide_stage::butterfly<Real, C, Forward, true>(z, [&](int32_t l, V v) { out[l][c] = v; });
       }
-#pragma GCC unroll 16
-      for (int32_t l = 0; l < C; ++l) {
-        const int64_t row = (b * C + l) * M, next_row = row + C * M;
-        wide_stage::store_rows<Real, M, M>(out[l], active, [&](int32_t g) {
-          return g < cover.width ? rows[g] + 2 * row : rows[g - cover.width] + 2 * next_row;
-        });
-      }
+      // A block's C rows are one run of C M elements in each lane's group.
+      const int64_t run = b * C * M, next_run = run + C * M;
+      store_runs<Real, C * M>(&out[0][0], active, [&](int32_t g) {
+        return g < cover.width ? rows[g] + 2 * run : rows[g - cover.width] + 2 * next_run;
+      });
     }
   }
 }
