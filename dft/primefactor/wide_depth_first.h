@@ -263,12 +263,15 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
 // buffer (level_at_once_bytes), or in the staging's depth-first order:
 // each group from its highest level not yet run up to its group level,
 // each depth-first level once its sub-problems are done. Then the
-// outermost stage; in the depth-first order, with a `pair` kernel
-// (top_pair), level 1's stage and the outermost one in one pass over the
-// whole buffer to dst: beyond the L2 the outermost stage reads every line
-// from the L3 or memory, and level 1's sub-problems, which it read from
-// the L2 just before, only half fit there (10^5 points in double a tenth
-// faster); within the L2 the pass measured slower (6000 points, 2-6 %).
+// outermost stage; with a `pair` kernel (top_pair), level 1's stage and
+// the outermost one in one pass over the whole buffer to dst. Beyond the
+// L2 the outermost stage reads every line from the L3 or memory, and
+// level 1's sub-problems, which it read from the L2 just before, only
+// half fit there (10^5 points in double a tenth faster). Within the L2
+// the pass saves a pass there (2400 and 4000 points in double 7-9 %
+// faster), but only where level 1's rest is a multiple of the lanes: the
+// straddled upper twiddles cost more than the pass (6000 points 2-6 %,
+// 2400 and 4000 in single 1-3 % slower).
 // `first` is the highest level to run: L after the leaf alone, L - 1
 // after the leaf fused with level L's stage. A level's sub-problems are
 // its stride's count, side by side in the buffer; one call or one per
@@ -286,14 +289,16 @@ class stages_above_leaf {
         at_once_(int64_t{spec.factors[0].factor} * spec.factors[0].rest * 2 *
                      int64_t{sizeof(Real)} <=
                  level_at_once_bytes),
-        pair_(first >= 1 && !at_once_ ? pair : nullptr),
+        pair_(first >= 1 && (!at_once_ || spec.factors[1].rest % wide_stage::lanes<Real> == 0)
+                  ? pair
+                  : nullptr),
         dst_(dst),
         low_(pair_ != nullptr ? 2 : 1) {}
 
   void run(Real* s) const {
     const pf_factor& top = plan_.records[0];
     if (at_once_) {
-      for (int32_t i = first_; i >= 1; --i) run_stage(plan_, set_, i, s, plan_.records[i].stride);
+      for (int32_t i = first_; i >= low_; --i) run_stage(plan_, set_, i, s, plan_.records[i].stride);
     } else {
       for (int32_t i = 0; i < top.factor; ++i) step(s + 2 * int64_t{i} * top.rest, 1);
     }
