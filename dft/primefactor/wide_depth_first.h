@@ -259,6 +259,25 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
 }
 
 
+// Whether the pass of the top two levels pays where the data stay in the
+// L2 or the L1: with a top radix of 2 and level 1's rest a multiple of
+// the lanes (2400, 4000 and 1.2-2 10^4 points in double 6-9 % faster, 800
+// 4 %). The straddled upper twiddles cost more than the pass saves (6000
+// points 2-6 %, 2400 and 4000 in single 1-3 % slower), and a top radix
+// of 4 gained nothing at 8000 points and lost 1-3 % at 1600.
+template <class Real>
+bool pair_within_cache(const pf_factor* records) {
+  return records[0].factor == 2 && records[1].rest % wide_stage::lanes<Real> == 0;
+}
+
+// The pair kernel of a plan's two top levels, when both are fixed-radix
+// stages (a plan of at least two levels above the leaf).
+template <class Real, bool Forward>
+stage_pair_fn<Real>* top_pair(const pf_factor* records, int32_t last) {
+  if (last < 1) return nullptr;
+  return stage_pair_kernel<Real, Forward>(records[0].factor, records[1].factor);
+}
+
 // The twiddled stages the leaf kernel left: level by level over the whole
 // buffer (level_at_once_bytes), or in the staging's depth-first order:
 // each group from its highest level not yet run up to its group level,
@@ -268,10 +287,7 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
 // L2 the outermost stage reads every line from the L3 or memory, and
 // level 1's sub-problems, which it read from the L2 just before, only
 // half fit there (10^5 points in double a tenth faster). Within the L2
-// the pass saves a pass there (2400 and 4000 points in double 7-9 %
-// faster), but only where level 1's rest is a multiple of the lanes: the
-// straddled upper twiddles cost more than the pass (6000 points 2-6 %,
-// 2400 and 4000 in single 1-3 % slower).
+// it pays only as pair_within_cache says.
 // `first` is the highest level to run: L after the leaf alone, L - 1
 // after the leaf fused with level L's stage. A level's sub-problems are
 // its stride's count, side by side in the buffer; one call or one per
@@ -289,9 +305,7 @@ class stages_above_leaf {
         at_once_(int64_t{spec.factors[0].factor} * spec.factors[0].rest * 2 *
                      int64_t{sizeof(Real)} <=
                  level_at_once_bytes),
-        pair_(first >= 1 && (!at_once_ || spec.factors[1].rest % wide_stage::lanes<Real> == 0)
-                  ? pair
-                  : nullptr),
+        pair_(first >= 1 && (!at_once_ || pair_within_cache<Real>(spec.factors)) ? pair : nullptr),
         dst_(dst),
         low_(pair_ != nullptr ? 2 : 1) {}
 
@@ -330,14 +344,6 @@ class stages_above_leaf {
   Real* dst_;
   int32_t low_;
 };
-
-// The pair kernel of a plan's two top levels, when both are fixed-radix
-// stages (a plan of at least two levels above the leaf).
-template <class Real, bool Forward>
-stage_pair_fn<Real>* top_pair(const pf_factor* records, int32_t last) {
-  if (last < 1) return nullptr;
-  return stage_pair_kernel<Real, Forward>(records[0].factor, records[1].factor);
-}
 
 template <class Real>
 using group_leaf_fn = void(const Real* src, Real* dst, const pf_factor* records, int32_t last,

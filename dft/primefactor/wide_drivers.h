@@ -264,10 +264,18 @@ template <class Real, bool Forward>
   const pf_factor& top = records[0];
   Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
   set.leaf[p](src, leaf.stride, s, leaf.factor, last == 0 ? 1 : leaf.blocks, spec.index_table);
-  for (int32_t j = last; j >= 1; --j)
+  // Level 1's stage and the outermost one in one pass where that pays
+  // (pair_within_cache).
+  stage_pair_fn<Real>* pair = last >= 1 && pair_within_cache<Real>(records)
+                                  ? top_pair<Real, Forward>(records, last)
+                                  : nullptr;
+  for (int32_t j = last; j >= (pair != nullptr ? 2 : 1); --j)
     set.stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks,
                                         records[j].twiddles);
-  set.stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
+  if (pair != nullptr)
+    pair(s, dst, records[1], top, 1);
+  else
+    set.stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
   return true;
 }
 
