@@ -109,6 +109,10 @@ template <class Real, bool Forward>
 const split_kernels<Real>& split_table() {
   return split_set<Real, Forward>;
 }
+template <class Real, bool Forward>
+stage_pair_fn<Real>* pair_table(int32_t upper_radix, int32_t lower_radix) {
+  return stage_pair_kernel<Real, Forward>(upper_radix, lower_radix);
+}
 
 // Depth-first transforms run the leaf stage of all sub-problems in one
 // call before the staging: the depth-first recursion lays its sub-problems'

@@ -31,6 +31,7 @@
 #include "common/simd.h"
 #include "dft/primefactor/pf_plan.h"
 #include "dft/primefactor/wide_stage.h"
+#include "dft/primefactor/wide_tables.h"
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
@@ -133,10 +134,6 @@ void stage_pair(const Real* src, Real* dst, const pf_factor& lower, const pf_fac
   else
     stage_pair_body<Real, A, C, Forward, false>(src, dst, lower, upper, blocks);
 }
-
-template <class Real>
-using stage_pair_fn = void(const Real* src, Real* dst, const pf_factor& lower,
-                           const pf_factor& upper, int32_t blocks);
 
 // The (upper radix, lower radix) pairs that run as one pass.
 template <class Real, bool Forward>
