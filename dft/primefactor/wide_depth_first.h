@@ -29,6 +29,7 @@
 #include "dft/primefactor/pf_staging.h"
 #include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_stage.h"
+#include "dft/primefactor/wide_stage_pair.h"
 #include "dft/primefactor/wide_tables.h"
 
 namespace NXR_BUILD_NS {
@@ -167,6 +168,29 @@ inline simd::f32x16 broadcast_complex(const float* p) {
       _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p))))));
 }
 
+// Lane l's N values (lane l of values[0 .. N)) to the run of N elements
+// from run(l), for lanes l < active: L x L blocks transposed, then one
+// store per lane and block, the last masked to the run. The fused leaf's
+// C rows of M elements are one such run: stored as rows, each row took a
+// masked store for its last M mod L elements (at M = 5 in double, ten
+// stores a lane where the run takes seven), and stores were what a block
+// waited on.
+template <class Real, int32_t N, class V, class Run>
+[[gnu::always_inline]] inline void store_runs(const V* values, int64_t active, Run run) {
+  constexpr int32_t L = wide_stage::lanes<Real>;
+#pragma GCC unroll 16
+  for (int32_t c = 0; c < N; c += L) {
+    V t[L];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < L; ++i) t[i] = c + i < N ? values[c + i] : simd::splat<V>(Real{0});
+    wide_stage::transpose_lanes(t);
+    const auto mask = wide_stage::lane_mask<Real>(N - c < L ? N - c : L);
+#pragma GCC unroll 8
+    for (int32_t l = 0; l < L; ++l)
+      if (l < active) wide_stage::vector_of<Real>::store(run(l) + 2 * c, t[l], mask);
+  }
+}
+
 // The group-lane leaf fused with the stage of the level above it (level
 // L, radix C, r = M): a block's C leaf butterflies stay in registers, and
 // column c of the stage takes row t's output c, times the twiddle of
@@ -225,62 +249,100 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
                          : simd::cmul_twiddle_conj(y[j][c], re_dup[c][j], im_signed[c][j]);
         wide_stage::butterfly<Real, C, Forward, true>(z, [&](int32_t l, V v) { out[l][c] = v; });
       }
-#pragma GCC unroll 16
-      for (int32_t l = 0; l < C; ++l) {
-        const int64_t row = (b * C + l) * M, next_row = row + C * M;
-        wide_stage::store_rows<Real, M, M>(out[l], active, [&](int32_t g) {
-          return g < cover.width ? rows[g] + 2 * row : rows[g - cover.width] + 2 * next_row;
-        });
-      }
+      // A block's C rows are one run of C M elements in each lane's group.
+      const int64_t run = b * C * M, next_run = run + C * M;
+      store_runs<Real, C * M>(&out[0][0], active, [&](int32_t g) {
+        return g < cover.width ? rows[g] + 2 * run : rows[g - cover.width] + 2 * next_run;
+      });
     }
   }
 }
 
 
+// Whether the pass of the top two levels pays where the data stay in the
+// L2 or the L1: with a top radix of 2 and level 1's rest a multiple of
+// the lanes (2400, 4000 and 1.2-2 10^4 points in double 6-9 % faster, 800
+// 4 %). The straddled upper twiddles cost more than the pass saves (6000
+// points 2-6 %, 2400 and 4000 in single 1-3 % slower), and a top radix
+// of 4 gained nothing at 8000 points and lost 1-3 % at 1600.
+template <class Real>
+bool pair_within_cache(const pf_factor* records) {
+  return records[0].factor == 2 && records[1].rest % wide_stage::lanes<Real> == 0;
+}
+
+// The pair kernel of a plan's two top levels, when both are fixed-radix
+// stages (a plan of at least two levels above the leaf).
+template <class Real, bool Forward>
+stage_pair_fn<Real>* top_pair(const pf_factor* records, int32_t last) {
+  if (last < 1) return nullptr;
+  return stage_pair_kernel<Real, Forward>(records[0].factor, records[1].factor);
+}
+
 // The twiddled stages the leaf kernel left: level by level over the whole
 // buffer (level_at_once_bytes), or in the staging's depth-first order:
 // each group from its highest level not yet run up to its group level,
 // each depth-first level once its sub-problems are done. Then the
-// outermost stage. `first` is the highest level to run: L after the leaf
-// alone, L - 1 after the leaf fused with level L's stage. A level's
-// sub-problems are its stride's count, side by side in the buffer; one
-// call or one per sub-problem runs the same operations on each.
+// outermost stage; with a `pair` kernel (top_pair), level 1's stage and
+// the outermost one in one pass over the whole buffer to dst. Beyond the
+// L2 the outermost stage reads every line from the L3 or memory, and
+// level 1's sub-problems, which it read from the L2 just before, only
+// half fit there (10^5 points in double a tenth faster). Within the L2
+// it pays only as pair_within_cache says.
+// `first` is the highest level to run: L after the leaf alone, L - 1
+// after the leaf fused with level L's stage. A level's sub-problems are
+// its stride's count, side by side in the buffer; one call or one per
+// sub-problem runs the same operations on each.
 template <class Real>
 class stages_above_leaf {
  public:
   stages_above_leaf(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
-                    const complex_ends<Real>& ends, void* scratch, int32_t first)
+                    const complex_ends<Real>& ends, void* scratch, int32_t first,
+                    stage_pair_fn<Real>* pair, Real* dst)
       : plan_{spec.factors, spec.last_factor_index, spec.index_table, scratch},
         set_(set),
         ends_(ends),
-        first_(first) {}
+        first_(first),
+        at_once_(int64_t{spec.factors[0].factor} * spec.factors[0].rest * 2 *
+                     int64_t{sizeof(Real)} <=
+                 level_at_once_bytes),
+        pair_(first >= 1 && (!at_once_ || pair_within_cache<Real>(spec.factors)) ? pair : nullptr),
+        dst_(dst),
+        low_(pair_ != nullptr ? 2 : 1) {}
 
   void run(Real* s) const {
     const pf_factor& top = plan_.records[0];
-    if (int64_t{top.factor} * top.rest * 2 * int64_t{sizeof(Real)} <= level_at_once_bytes) {
-      for (int32_t i = first_; i >= 1; --i) run_stage(plan_, set_, i, s, plan_.records[i].stride);
+    if (at_once_) {
+      for (int32_t i = first_; i >= low_; --i) run_stage(plan_, set_, i, s, plan_.records[i].stride);
     } else {
       for (int32_t i = 0; i < top.factor; ++i) step(s + 2 * int64_t{i} * top.rest, 1);
     }
-    ends_.outermost(plan_, s);
+    if (pair_ != nullptr)
+      pair_(s, dst_, plan_.records[1], top, 1);
+    else
+      ends_.outermost(plan_, s);
   }
 
  private:
+  // The levels from first_ down to d, and not below low_.
   void step(Real* dst, int32_t d) const {
     if (d == plan_.last || plan_.records[d + 1].blocks > 1) {
-      for (int32_t i = first_; i >= d; --i)
+      for (int32_t i = first_; i >= d && i >= low_; --i)
         run_stage(plan_, set_, i, dst, plan_.records[i].blocks);
       return;
     }
     const pf_factor& level = plan_.records[d];
     for (int32_t i = 0; i < level.factor; ++i) step(dst + 2 * int64_t{i} * level.rest, d + 1);
-    run_stage(plan_, set_, d, dst, 1);
+    if (d >= low_) run_stage(plan_, set_, d, dst, 1);
   }
 
   plan_view plan_;
   const stage_kernels<Real>& set_;
   const complex_ends<Real>& ends_;
   int32_t first_;
+  bool at_once_;
+  stage_pair_fn<Real>* pair_;
+  Real* dst_;
+  int32_t low_;
 };
 
 template <class Real>
@@ -361,7 +423,8 @@ bool run_by_group_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>&
   const complex_buffers<Real> buffers(spec, src, dst, work);
   leaf(src, buffers.stages, records, last, spec.index_table);
   const complex_ends<Real> ends(set, src, dst);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, fused != nullptr ? last - 1 : last)
+  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, fused != nullptr ? last - 1 : last,
+                          top_pair<Real, Forward>(records, last), dst)
       .run(buffers.stages);
   return true;
 }

@@ -109,6 +109,10 @@ template <class Real, bool Forward>
 const split_kernels<Real>& split_table() {
   return split_set<Real, Forward>;
 }
+template <class Real, bool Forward>
+stage_pair_fn<Real>* pair_table(int32_t upper_radix, int32_t lower_radix) {
+  return stage_pair_kernel<Real, Forward>(upper_radix, lower_radix);
+}
 
 // Depth-first transforms run the leaf stage of all sub-problems in one
 // call before the staging: the depth-first recursion lays its sub-problems'
@@ -264,10 +268,18 @@ template <class Real, bool Forward>
   const pf_factor& top = records[0];
   Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
   set.leaf[p](src, leaf.stride, s, leaf.factor, last == 0 ? 1 : leaf.blocks, spec.index_table);
-  for (int32_t j = last; j >= 1; --j)
+  // Level 1's stage and the outermost one in one pass where that pays
+  // (pair_within_cache).
+  stage_pair_fn<Real>* pair = last >= 1 && pair_within_cache<Real>(records)
+                                  ? top_pair<Real, Forward>(records, last)
+                                  : nullptr;
+  for (int32_t j = last; j >= (pair != nullptr ? 2 : 1); --j)
     set.stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks,
                                         records[j].twiddles);
-  set.stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
+  if (pair != nullptr)
+    pair(s, dst, records[1], top, 1);
+  else
+    set.stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
   return true;
 }
 
@@ -288,7 +300,9 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   whole_leaf_index(spec.factors, last, index);
   const complex_ends<Real> ends(set, src, dst);
   ends.leaf(plan_view{spec.factors, last, index, buffers.scratch}, 0, buffers.stages, blocks);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last).run(buffers.stages);
+  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last,
+                          top_pair<Real, Forward>(spec.factors, last), dst)
+      .run(buffers.stages);
 }
 
 template <class Real, bool Forward>

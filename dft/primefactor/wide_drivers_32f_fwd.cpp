@@ -12,6 +12,8 @@ template const NXR_BUILD_NS::prime_factor::complex_kernels<float>&
 wide_pf::complex_table<float, true>();
 template const NXR_BUILD_NS::prime_factor::split_kernels<float>&
 wide_pf::split_table<float, true>();
+template NXR_BUILD_NS::prime_factor::wide::stage_pair_fn<float>*
+wide_pf::pair_table<float, true>(int32_t, int32_t);
 
 extern "C" {
 

@@ -26,12 +26,22 @@ constexpr bool vector_split_leaf(int32_t m) {
 }
 constexpr bool vector_split_outer(int32_t m) { return m == 2 || m == 4 || vector_split_leaf(m); }
 
+// Two neighbouring levels' twiddled stages in one pass
+// (wide_stage_pair.h): the lower level (radix C, rest r) and the level
+// above it (radix A, rest C r) over `blocks` upper blocks.
+template <class Real>
+using stage_pair_fn = void(const Real* src, Real* dst, const pf_factor& lower,
+                           const pf_factor& upper, int32_t blocks);
+
 // Defined in wide_drivers.h, instantiated for its own precision and
-// direction by each driver unit.
+// direction by each driver unit; pair_table(A, C) is null where the pair
+// has no kernel.
 template <class Real, bool Forward>
 const complex_kernels<Real>& complex_table();
 template <class Real, bool Forward>
 const split_kernels<Real>& split_table();
+template <class Real, bool Forward>
+stage_pair_fn<Real>* pair_table(int32_t upper_radix, int32_t lower_radix);
 
 }  // namespace wide
 }  // namespace prime_factor

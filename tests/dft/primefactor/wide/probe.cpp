@@ -5,7 +5,10 @@
 // kind 0 leaf (src a, stride n, dst, count, blocks, index table),
 // kind 1 twiddled stage (src a, dst, r = n, blocks, twiddles),
 // kind 2 split leaf (re a, im b, stride n, dst, count, blocks, index table),
-// kind 3 split outermost stage (src a, dst re, dst2 im, r = n, twiddles).
+// kind 3 split outermost stage (src a, dst re, dst2 im, r = n, twiddles),
+// kind 4 pair of stages (wide_stage_pair.h: upper radix `radix`, lower
+// radix `count`, lower rest n, src a, dst, blocks, lower twiddles `table`,
+// upper twiddles b).
 // The tables are the library's own: the probe links the build's driver
 // units (wide_drivers_<precision>_<direction>.cpp) rather than compiling
 // their kernels again, so each slot runs exactly what the engine runs there.
@@ -22,6 +25,19 @@ int run_kernel(int kind, int radix, const void* a, const void* b, int32_t n, voi
                int32_t count, int32_t blocks, const void* table) {
   namespace wide = NXR_BUILD_NS::prime_factor::wide;
   if (radix < 2 || radix > 16) return 0;
+  if (kind == 4) {
+    auto* pair = wide::pair_table<Real, Forward>(radix, count);
+    if (pair == nullptr) return 0;
+    NXR_BUILD_NS::prime_factor::pf_factor lower{}, upper{};
+    lower.factor = count;
+    lower.rest = n;
+    lower.twiddles = const_cast<void*>(table);
+    upper.factor = radix;
+    upper.rest = count * n;
+    upper.twiddles = const_cast<void*>(b);
+    pair(static_cast<const Real*>(a), static_cast<Real*>(dst), lower, upper, blocks);
+    return 1;
+  }
   const auto& complex = wide::complex_table<Real, Forward>();
   const auto& split = wide::split_table<Real, Forward>();
   const auto* x = static_cast<const Real*>(a);

@@ -1,6 +1,7 @@
 // Stage kernels of the 512-bit builds' prime-factor engines, each build's
-// copy called through the probe library: leaf, twiddled stage, split leaf
-// and split outermost stage, every radix 2 to 16 that has a vector kernel
+// copy called through the probe library: leaf, twiddled stage, split leaf,
+// split outermost stage (and the pass of two stages, against the two
+// apart), every radix 2 to 16 that has a vector kernel
 // in the drivers' tables (the slots no plan reaches hold the plain kernels
 // and are skipped), both precisions and directions, every tail length of a
 // lane group. Inputs hold NaN
@@ -18,9 +19,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/builds.h"
@@ -250,6 +253,76 @@ TEST_P(WideKernels, MatchTheLongDoubleDftInEveryPathAndTail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Radices, WideKernels, ::testing::Range(2, 17));
+
+// The pass of two neighbouring levels' stages (lower radix C, rest r; upper
+// radix A, rest C r) against the two stages run apart, lower in place and
+// upper to the output as the drivers run them: the same bits, in place and
+// out of place. Every r to 2 L + 1 puts the upper columns of a lane group
+// at every offset within the upper table's groups (r not a multiple of
+// the lanes) and gives every tail; both tables hold whole lane groups and
+// end at an inaccessible page, NaN past r and past C r.
+template <class T>
+void stage_pairs(const char* tag, Probe* run, bool forward) {
+  Fixture<T> f;
+  constexpr int L = Fixture<T>::lanes;
+  const auto table = [&](int m, int64_t rest) {
+    auto tw = std::make_unique<PageEnd<T>>(2 * ((rest + L - 1) / L) * (m - 1) * L, Fixture<T>::nan);
+    for (int64_t k = 0; k < rest; ++k)
+      for (int j = 1; j < m; ++j) {
+        const int64_t slot = L * int64_t{m - 1} * (k / L) + L * int64_t{j - 1} + k % L;
+        const T angle = 3 * f.value();
+        (*tw)[2 * slot] = std::cos(angle);
+        (*tw)[2 * slot + 1] = std::sin(angle);
+      }
+    return tw;
+  };
+  for (const auto& [A, C] : {std::pair{2, 4}, std::pair{4, 4}})
+    for (int r = 1; r <= 2 * L + 1; ++r)
+      for (int blocks : {1, 3}) {
+        const auto lower = table(C, r);
+        const auto upper = table(A, int64_t{C} * r);
+        const int64_t size = int64_t{A} * C * r * blocks;
+        PageEnd<T> src(2 * size, 0);
+        for (std::size_t i = 0; i < src.size(); ++i) src[i] = f.value();
+        GuardedBuffer<std::complex<T>> middle(size), apart(size), got(size), io(size);
+        ASSERT_EQ(run(sizeof(T) == 4, forward, 1, C, src.data(), nullptr, r, middle.data(), nullptr,
+                      0, A * blocks, lower->data()), 1);
+        ASSERT_EQ(run(sizeof(T) == 4, forward, 1, A, middle.data(), nullptr, C * r, apart.data(),
+                      nullptr, 0, blocks, upper->data()), 1);
+        const auto label = std::string(tag) + (sizeof(T) == 4 ? " 32f" : " 64f") + " pair " +
+                           std::to_string(A) + " over " + std::to_string(C) +
+                           (forward ? " fwd" : " inv") + " r " + std::to_string(r) + " blocks " +
+                           std::to_string(blocks);
+        if (run(sizeof(T) == 4, forward, 4, A, src.data(), upper->data(), r, got.data(), nullptr, C,
+                blocks, lower->data()) == 0) {
+          ADD_FAILURE() << label << ": no pair kernel";
+          continue;
+        }
+        EXPECT_TRUE(got.guards_intact()) << label;
+        EXPECT_EQ(std::memcmp(got.data(), apart.data(), size * sizeof(std::complex<T>)), 0)
+            << label << ": differs from the stages apart";
+        std::memcpy(static_cast<void*>(io.data()), src.data(), src.size() * sizeof(T));
+        ASSERT_EQ(run(sizeof(T) == 4, forward, 4, A, io.data(), upper->data(), r, io.data(), nullptr,
+                      C, blocks, lower->data()), 1);
+        EXPECT_TRUE(io.guards_intact()) << label << " in place";
+        EXPECT_EQ(std::memcmp(io.data(), apart.data(), size * sizeof(std::complex<T>)), 0)
+            << label << " in place: differs from the stages apart";
+      }
+}
+
+TEST(WideKernelsStagePair, EqualsTheTwoStagesApartBitForBit) {
+  bool ran = false;
+  for (const char* tag : kWideBuilds) {
+    Probe* run = probe(tag);
+    if (!run) continue;
+    ran = true;
+    for (bool forward : {true, false}) {
+      stage_pairs<float>(tag, run, forward);
+      stage_pairs<double>(tag, run, forward);
+    }
+  }
+  if (!ran) GTEST_SKIP() << "no 512-bit build runs on this machine";
+}
 
 // The inverse kernels equal, value for value, the conjugate of the forward
 // kernels on conjugated inputs with the same twiddle table, in every kind:
