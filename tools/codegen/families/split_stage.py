@@ -46,7 +46,19 @@ sign, and the odd primes' cosine terms take c in both lanes, their sine
 terms swap(u) times (sin, -sin) or its negation. Each part takes the split form's operations on the same operands
 (x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits;
 the split form of one transform holds 32 scalars in 16 registers and
-pays twice the sums.
+pays twice the sums. The float radices 4, 6, 7, 8 and 16 get the same
+lone form over half a 128-bit vector a complex value (dft_fwd_lone; the
+other half may carry a second transform), and the float radix 16 a
+paired form of one transform, two of its complex values a vector,
+
+    template <class Ops, class In, class Out>
+    inline void dft_fwd_paired(radix<16>, const In& in, const Out& out);
+
+which reads points ka and kb as in.two(ka, kb), hands results 4s and
+4s + 2 (one vector) with 4s + 1 and 4s + 3 to out.quad(s, x, y), and
+takes lanes(c0, c1, c2, c3) and transpose(a, b) (the low halves, the
+high halves) from Ops besides; each half takes the lone form's
+operations, the same bits.
 
 The arithmetic is fixed, not chosen by the generic algorithms:
 
@@ -257,8 +269,7 @@ def lone_direct(B, xs, inverse):
     return symmetric_direct(B, xs, inverse, cosine_sum, sine_sum)
 
 
-# The radices of the lone form (double only: a float vector holds two
-# complex values, and its tails run in narrower vectors).
+# The double radices of the lone form.
 LONE_RADICES = (4, 6, 7, 8, 16)
 
 
@@ -270,6 +281,145 @@ def lone_builder(p, direction):
     for k, y in enumerate(ys):
         g.store("dst", 2 * k, y)
     return g
+
+
+class FloatLoneBuilder(LoneBuilder):
+    """LoneBuilder over complex floats: the literals rounded to float and
+    written as float literals, as the split Builder writes them."""
+
+    def __init__(self):
+        super().__init__("32f")
+
+    def pair(self, re_text, im_text):
+        def literal(text):
+            text = text if ("." in text or "e" in text) else text + ".0"
+            return text + "f"
+        return self.g.const([contract_float(float(re_text)), contract_float(float(im_text))],
+                            [literal(re_text), literal(im_text)])
+
+
+# The float radices of the lone form: each complex float of the lone
+# transform of a leaf (or of two transforms, one in each half of a
+# 128-bit vector) one half-vector node; the same graph as the double form.
+FLOAT_LONE_RADICES = (4, 6, 7, 8, 16)
+
+
+def float_lone_form(p, direction):
+    """The checked float lone form of radix p, emitted."""
+    B = FloatLoneBuilder()
+    g = B.g
+    xs = [g.load("src", 2 * k) for k in range(p)]
+    ys = transform(B, xs, direction == "inv")
+    for k, y in enumerate(ys):
+        g.store("dst", 2 * k, y)
+    check.check(g, contract.INTERLEAVED, p, direction, False, "32f")
+    return emit_lone(g, p, direction)
+
+
+def float_paired_dft16(direction):
+    """dft16 of one float transform, two of its complex values a 128-bit
+    vector (one node of four lanes), the lone form's operations on each
+    half: rows (0, 2) and (1, 3) of the 4 x 4 decimation share the first
+    stage's vectors, column pairs (0, 2) and (1, 3) the second's, a
+    transpose of halves between them. Every twiddle is applied where both
+    halves of a vector take a general product (c and -+d per half), the
+    one exact factor -+i of row 2, column 2 by a rotated copy that the
+    transpose takes one half of; so each value takes the lone form's
+    operations in dft16's order, the same bits."""
+    inverse = direction == "inv"
+    B = FloatLoneBuilder()
+    g = Graph(4)
+
+    def lanes(texts):
+        def literal(text):
+            text = text if ("." in text or "e" in text) else text + ".0"
+            return text + "f"
+        return g.const([contract_float(float(t)) for t in texts], [literal(t) for t in texts])
+
+    def rotate(x):
+        return g.unary("mul_by_i" if inverse else "mul_by_minus_i", x)
+
+    def dft4(xs):
+        a = g.add(xs[0], xs[2])
+        b = g.sub(xs[0], xs[2])
+        c = g.add(xs[1], xs[3])
+        d = rotate(g.sub(xs[1], xs[3]))
+        return [g.add(a, c), g.add(b, d), g.sub(a, c), g.sub(b, d)]
+
+    def twiddle(x, low, high):
+        """x times the roots exp(-+2 pi i low/16) and exp(-+2 pi i high/16),
+        one a half, as LoneBuilder.twiddle forms each."""
+        cs, ds = [], []
+        for e in (low, high):
+            c, d = root_texts(B, e, 16)
+            assert exact_twiddle(B, 0, c, d, inverse) is None
+            cs += [c, c]
+            ds += [B.neg_text(d), d] if not inverse else [d, B.neg_text(d)]
+        return g.add(g.mul(x, lanes(cs)), g.mul(g.unary("swap", x), lanes(ds)))
+
+    def halves(x, y):
+        return g.multi("transpose_c", (x, y))
+
+    assert root_texts(B, 4, 16) == ("0", "-1")
+    rows = {}
+    for r in (0, 1):
+        rows[r] = dft4([g.load("src", (2 * (r + 4 * m), 2 * (r + 2 + 4 * m))) for m in range(4)])
+    # rows[0][q] = (z0q, z2q), rows[1][q] = (z1q, z3q)
+    turned = [rows[1][0]] + [twiddle(rows[1][q], q, 3 * q) for q in (1, 2, 3)]
+    columns = {}
+    c0, _ = halves(rows[0][0], rows[0][2])
+    _, c2 = halves(rows[0][0], rotate(rows[0][2]))
+    c1, c3 = halves(turned[0], turned[2])
+    columns[0] = [c0, c1, c2, c3]
+    c0, c2 = halves(rows[0][1], rows[0][3])
+    c1, c3 = halves(turned[1], turned[3])
+    columns[1] = [c0, c1, twiddle(c2, 2, 6), c3]
+    for q, col in columns.items():
+        for s, y in enumerate(dft4(col)):
+            g.store("dst", (2 * (q + 4 * s), 2 * (q + 2 + 4 * s)), y)
+    return g
+
+
+def emit_float_paired(graph, direction):
+    """The paired form of a checked graph, in the graph's order; results
+    4s ... 4s + 3 go out as soon as both of their vectors are made."""
+    lines = ["template <class Ops, class In, class Out>",
+             "[[gnu::always_inline]] inline void dft_%s_paired(radix<16>, const In& in, "
+             "const Out& out) {" % direction]
+    quad = {node: offset[0] // 2 for _, offset, node in graph.stores}
+    made = {}
+    for i in graph.live():
+        op, args, payload = graph.nodes[i]
+        if op == "load":
+            lines.append("  const auto t%d = in.two(%d, %d);" % (i, payload[1][0] // 2,
+                                                                 payload[1][1] // 2))
+        elif op == "const":
+            lines.append("  const auto t%d = Ops::lanes(%s);" % (i, ", ".join(payload[1])))
+        elif op == "transpose_c":
+            lines.append("  const auto [t%d_0, t%d_1] = Ops::transpose(t%d, t%d);"
+                         % (i, i, args[0], args[1]))
+        elif op == "proj":
+            lines.append("  const auto t%d = t%d_%d;" % (i, args[0], payload))
+        elif op in LONE_CALLS:
+            lines.append("  const auto t%d = Ops::%s(%s);"
+                         % (i, LONE_CALLS[op], ", ".join("t%d" % a for a in args)))
+        else:
+            raise ValueError(op)
+        if i in quad:
+            k = quad[i]
+            made[k] = i
+            s, q = k // 4, k % 4
+            if s * 4 in made and s * 4 + 1 in made:
+                lines.append("  out.quad(%d, t%d, t%d);" % (s, made[4 * s], made[4 * s + 1]))
+    lines.append("}")
+    lines.append("")
+    return lines
+
+
+def float_paired_form(direction):
+    g = float_paired_dft16(direction)
+    check.check(g, contract.INTERLEAVED, 16, direction, False, "32f")
+    return emit_float_paired(g, direction)
 
 
 LONE_CALLS = {"add": "add", "sub": "sub", "mul": "mul", "mul_add": "mul_add",
@@ -641,6 +791,10 @@ def member(precision, kind, p, address):
             lone = lone_builder(p, direction)
             check.check(lone, contract.INTERLEAVED, p, direction, False, precision)
             body += emit_lone(lone, p, direction)
+        if precision == "32f" and p in FLOAT_LONE_RADICES:
+            body += float_lone_form(p, direction)
+        if precision == "32f" and p == 16:
+            body += float_paired_form(direction)
         counts = graph.counts()
         rows.append(emit_cpp.row([
             ("name", "split_stage_%s::dft_%s" % (precision, direction)),
