@@ -3,11 +3,14 @@
 // no group can reach back (80 = 5 | 16 and 144 = 3 3 | 16 leave one
 // 16-point transform, 100 = 5 5 | 4 one of 4, 200 and 360 one of 8). In
 // scalar lanes one transform holds twice its values in the 16 registers
-// and pays every sum twice (515 instructions at 16 points, three quarters
+// and pays every sum twice (515 instructions at 16 points, four fifths
 // of a whole group of four). Here each point is one interleaved complex
 // float in half a vector, run through the generated lone form of the same
 // network (split_stage_32f::dft_fwd_lone), which gives the scalar form's
-// bits; a second transform rides in the other half for free. The results
+// bits; a second transform rides in the other half for free. A lone 8- or
+// 16-point transform takes the paired form instead, two of its own values
+// a vector (dft_fwd_paired: 515 instructions at 16 points in scalar
+// lanes, 306 in the lone form, 207 paired). The results
 // leave in the runs the scalar lanes write: quad-split for a radix that 4
 // divides, interleaved otherwise.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LONE_LEAF_32F_H
@@ -109,9 +112,9 @@ struct run_writer {
   }
 };
 
-// The paired form of a lone 16-point transform: points ka and kb of the
-// transform in one vector, results 4s, 4s + 2 in one vector and 4s + 1,
-// 4s + 3 in another, which make the quad-split block s.
+// The paired form of a lone 8- or 16-point transform: points ka and kb
+// of the transform in one vector, results 4s, 4s + 2 in one vector and
+// 4s + 1, 4s + 3 in another, which make the quad-split block s.
 struct paired_points {
   const float* x;
   std::ptrdiff_t point_step;
@@ -138,7 +141,7 @@ template <int P, bool Inverse, bool Two>
 [[gnu::always_inline]] inline void run(const float* x, const float* x2, std::ptrdiff_t point_step,
                                        float* out, float* out2) {
   using split_stage_32f::radix;
-  if constexpr (P == 16 && !Two) {
+  if constexpr ((P == 8 || P == 16) && !Two) {
     // Two values a vector: half the operations of the lone form.
     const paired_points in{x, point_step};
     const quad_writer writer{out};
@@ -150,6 +153,13 @@ template <int P, bool Inverse, bool Two>
   const run_writer<P, Two> writer{out, out2};
   if constexpr (Inverse) split_stage_32f::dft_inv_lone<ops>(radix<P>{}, in, writer);
   else split_stage_32f::dft_fwd_lone<ops>(radix<P>{}, in, writer);
+}
+
+// A lone transform out of line, for a caller whose registers it would
+// crowd.
+template <int P, bool Inverse>
+[[gnu::noinline]] void lone(const float* x, std::ptrdiff_t point_step, float* out) {
+  run<P, Inverse, false>(x, nullptr, point_step, out, nullptr);
 }
 #else
 template <int P>

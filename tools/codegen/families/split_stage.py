@@ -316,76 +316,106 @@ def float_lone_form(p, direction):
     return emit_lone(g, p, direction)
 
 
-def float_paired_dft16(direction):
-    """dft16 of one float transform, two of its complex values a 128-bit
-    vector (one node of four lanes), the lone form's operations on each
-    half: rows (0, 2) and (1, 3) of the 4 x 4 decimation share the first
-    stage's vectors, column pairs (0, 2) and (1, 3) the second's, a
-    transpose of halves between them. Every twiddle is applied where both
-    halves of a vector take a general product (c and -+d per half), the
-    one exact factor -+i of row 2, column 2 by a rotated copy that the
-    transpose takes one half of; so each value takes the lone form's
-    operations in dft16's order, the same bits."""
-    inverse = direction == "inv"
-    B = FloatLoneBuilder()
-    g = Graph(4)
+class FloatPairedOps:
+    """The graph operations of the float paired forms: four lanes a node,
+    two complex values, each half taking the lone form's operations."""
 
-    def lanes(texts):
+    def __init__(self, inverse):
+        self.inverse = inverse
+        self.B = FloatLoneBuilder()
+        self.g = Graph(4)
+
+    def lanes(self, texts):
         def literal(text):
             text = text if ("." in text or "e" in text) else text + ".0"
             return text + "f"
-        return g.const([contract_float(float(t)) for t in texts], [literal(t) for t in texts])
+        return self.g.const([contract_float(float(t)) for t in texts],
+                            [literal(t) for t in texts])
 
-    def rotate(x):
-        return g.unary("mul_by_i" if inverse else "mul_by_minus_i", x)
+    def rotate(self, x):
+        return self.g.unary("mul_by_i" if self.inverse else "mul_by_minus_i", x)
 
-    def dft4(xs):
+    def dft4(self, xs):
+        g = self.g
         a = g.add(xs[0], xs[2])
         b = g.sub(xs[0], xs[2])
         c = g.add(xs[1], xs[3])
-        d = rotate(g.sub(xs[1], xs[3]))
+        d = self.rotate(g.sub(xs[1], xs[3]))
         return [g.add(a, c), g.add(b, d), g.sub(a, c), g.sub(b, d)]
 
-    def twiddle(x, low, high):
-        """x times the roots exp(-+2 pi i low/16) and exp(-+2 pi i high/16),
-        one a half, as LoneBuilder.twiddle forms each."""
+    def twiddle(self, x, low, high, den):
+        """x times the roots exp(-+2 pi i low/den) and exp(-+2 pi i
+        high/den), one a half, as LoneBuilder.twiddle forms each."""
+        B, g = self.B, self.g
         cs, ds = [], []
         for e in (low, high):
-            c, d = root_texts(B, e, 16)
-            assert exact_twiddle(B, 0, c, d, inverse) is None
+            c, d = root_texts(B, e, den)
+            assert exact_twiddle(B, 0, c, d, self.inverse) is None
             cs += [c, c]
-            ds += [B.neg_text(d), d] if not inverse else [d, B.neg_text(d)]
-        return g.add(g.mul(x, lanes(cs)), g.mul(g.unary("swap", x), lanes(ds)))
+            ds += [B.neg_text(d), d] if not self.inverse else [d, B.neg_text(d)]
+        return g.add(g.mul(x, self.lanes(cs)), g.mul(g.unary("swap", x), self.lanes(ds)))
 
-    def halves(x, y):
-        return g.multi("transpose_c", (x, y))
+    def halves(self, x, y):
+        return self.g.multi("transpose_c", (x, y))
 
-    assert root_texts(B, 4, 16) == ("0", "-1")
+
+def float_paired_dft8(direction):
+    """dft8 of one float transform, two of its complex values a vector:
+    points 2m and 2m + 1 share the vectors of the even and odd 4-point
+    DFTs, result pairs (q, q + 2) the last step's, the exact factor -+i
+    of q = 2 by a rotated copy that the transpose takes one half of."""
+    ops = FloatPairedOps(direction == "inv")
+    g = ops.g
+    assert root_texts(ops.B, 2, 8) == ("0", "-1")
+    d = ops.dft4([g.load("src", (4 * m, 4 * m + 2)) for m in range(4)])
+    # d[q] = (e_q, o_q)
+    e02, _ = ops.halves(d[0], d[2])
+    _, o02 = ops.halves(d[0], ops.rotate(d[2]))
+    e13, o13 = ops.halves(d[1], d[3])
+    o13 = ops.twiddle(o13, 1, 3, 8)
+    for q, (e, o) in ((0, (e02, o02)), (1, (e13, o13))):
+        g.store("dst", (2 * q, 2 * (q + 2)), g.add(e, o))
+        g.store("dst", (2 * (q + 4), 2 * (q + 6)), g.sub(e, o))
+    return g
+
+
+def float_paired_dft16(direction):
+    """dft16 of one float transform, two of its complex values a vector:
+    rows (0, 2) and (1, 3) of the 4 x 4 decimation share the first
+    stage's vectors, column pairs (0, 2) and (1, 3) the second's, a
+    transpose of halves between them. Every twiddle is applied where both
+    halves of a vector take a general product, the one exact factor -+i
+    (row 2, column 2) by a rotated copy that the transpose takes one half
+    of."""
+    ops = FloatPairedOps(direction == "inv")
+    g = ops.g
+    assert root_texts(ops.B, 4, 16) == ("0", "-1")
     rows = {}
     for r in (0, 1):
-        rows[r] = dft4([g.load("src", (2 * (r + 4 * m), 2 * (r + 2 + 4 * m))) for m in range(4)])
+        rows[r] = ops.dft4([g.load("src", (2 * (r + 4 * m), 2 * (r + 2 + 4 * m)))
+                            for m in range(4)])
     # rows[0][q] = (z0q, z2q), rows[1][q] = (z1q, z3q)
-    turned = [rows[1][0]] + [twiddle(rows[1][q], q, 3 * q) for q in (1, 2, 3)]
+    turned = [rows[1][0]] + [ops.twiddle(rows[1][q], q, 3 * q, 16) for q in (1, 2, 3)]
     columns = {}
-    c0, _ = halves(rows[0][0], rows[0][2])
-    _, c2 = halves(rows[0][0], rotate(rows[0][2]))
-    c1, c3 = halves(turned[0], turned[2])
+    c0, _ = ops.halves(rows[0][0], rows[0][2])
+    _, c2 = ops.halves(rows[0][0], ops.rotate(rows[0][2]))
+    c1, c3 = ops.halves(turned[0], turned[2])
     columns[0] = [c0, c1, c2, c3]
-    c0, c2 = halves(rows[0][1], rows[0][3])
-    c1, c3 = halves(turned[1], turned[3])
-    columns[1] = [c0, c1, twiddle(c2, 2, 6), c3]
+    c0, c2 = ops.halves(rows[0][1], rows[0][3])
+    c1, c3 = ops.halves(turned[1], turned[3])
+    columns[1] = [c0, c1, ops.twiddle(c2, 2, 6, 16), c3]
     for q, col in columns.items():
-        for s, y in enumerate(dft4(col)):
+        for s, y in enumerate(ops.dft4(col)):
             g.store("dst", (2 * (q + 4 * s), 2 * (q + 2 + 4 * s)), y)
     return g
 
 
-def emit_float_paired(graph, direction):
+def emit_float_paired(graph, p, direction):
     """The paired form of a checked graph, in the graph's order; results
     4s ... 4s + 3 go out as soon as both of their vectors are made."""
     lines = ["template <class Ops, class In, class Out>",
-             "[[gnu::always_inline]] inline void dft_%s_paired(radix<16>, const In& in, "
-             "const Out& out) {" % direction]
+             "[[gnu::always_inline]] inline void dft_%s_paired(radix<%d>, const In& in, "
+             "const Out& out) {" % (direction, p)]
     quad = {node: offset[0] // 2 for _, offset, node in graph.stores}
     made = {}
     for i in graph.live():
@@ -416,10 +446,13 @@ def emit_float_paired(graph, direction):
     return lines
 
 
-def float_paired_form(direction):
-    g = float_paired_dft16(direction)
-    check.check(g, contract.INTERLEAVED, 16, direction, False, "32f")
-    return emit_float_paired(g, direction)
+FLOAT_PAIRED = {8: float_paired_dft8, 16: float_paired_dft16}
+
+
+def float_paired_form(p, direction):
+    g = FLOAT_PAIRED[p](direction)
+    check.check(g, contract.INTERLEAVED, p, direction, False, "32f")
+    return emit_float_paired(g, p, direction)
 
 
 LONE_CALLS = {"add": "add", "sub": "sub", "mul": "mul", "mul_add": "mul_add",
@@ -793,8 +826,8 @@ def member(precision, kind, p, address):
             body += emit_lone(lone, p, direction)
         if precision == "32f" and p in FLOAT_LONE_RADICES:
             body += float_lone_form(p, direction)
-        if precision == "32f" and p == 16:
-            body += float_paired_form(direction)
+        if precision == "32f" and p in FLOAT_PAIRED:
+            body += float_paired_form(p, direction)
         counts = graph.counts()
         rows.append(emit_cpp.row([
             ("name", "split_stage_%s::dft_%s" % (precision, direction)),
