@@ -34,6 +34,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_lone_leaf_64f.h"
 #include "dft/primefactor/split_stage.h"
 
@@ -384,6 +385,22 @@ template <class S, int P, bool Inverse, class V>
       ptrdiff_t offset[1];
       walk.next(offset);
       lone_leaf::run<P, Inverse>(src + offset[0], point_step, dst + 2 * P * i);
+    }
+    return;
+  }
+  // Float in the SSE builds: two transforms a vector, then a lone one.
+  if constexpr (sizeof(S) == 4 && lone_leaf32::takes<P>) {
+    for (; i + 1 < total; i += 2) {
+      ptrdiff_t offset[2];
+      walk.next(offset);
+      lone_leaf32::run<P, Inverse, true>(src + offset[0], src + offset[1], point_step,
+                                         dst + 2 * P * i, dst + 2 * P * (i + 1));
+    }
+    if (i < total) {
+      ptrdiff_t offset[1];
+      walk.next(offset);
+      lone_leaf32::run<P, Inverse, false>(src + offset[0], nullptr, point_step, dst + 2 * P * i,
+                                          nullptr);
     }
     return;
   }

@@ -23,11 +23,11 @@ namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace lone_leaf {
 
-#if NXR_BUILD_VECTOR_BITS <= 256
-using V = simd::f64x2;
-
-// The lone form's operations on one complex double (re, im).
-struct ops {
+// The lone forms' operations on the interleaved complex values a vector V
+// holds, one or two (split_stage.py: dft_fwd_lone); each precision adds
+// pair(re, im), the constant of one complex value in every slot.
+template <class V>
+struct lone_ops {
   static V add(V a, V b) { return simd::add(a, b); }
   static V sub(V a, V b) { return simd::sub(a, b); }
   static V mul(V a, V b) { return simd::mul(a, b); }
@@ -38,6 +38,13 @@ struct ops {
   // negations are.
   static V mul_by_i(V a) { return simd::flip_signs(swap(a), simd::real_sign_mask(a)); }
   static V mul_by_minus_i(V a) { return simd::flip_signs(swap(a), simd::imag_sign_mask(a)); }
+};
+
+#if NXR_BUILD_VECTOR_BITS <= 256
+using V = simd::f64x2;
+
+// The lone form's operations on one complex double (re, im).
+struct ops : lone_ops<V> {
   static V pair(double re, double im) { return _mm_setr_pd(re, im); }
 };
 

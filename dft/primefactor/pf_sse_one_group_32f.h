@@ -18,7 +18,7 @@
 // (b Pi + t) 2P of the stage buffer from a constant table. The last group
 // reaches back over transforms done already (the same values into the
 // same slots; the stage buffer never overlaps src), except that a lone
-// last transform takes the leaf's own tail. The levels then run the loops
+// last transform runs the leaf tail's lone form. The levels then run the loops
 // the stage entries choose for these rests, called straight. The entry
 // reaches a pass, or the general driver, by a jump.
 //
@@ -33,6 +33,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_plan.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
 #include "dft/primefactor/split_stage.h"
@@ -92,26 +93,52 @@ template <int P, bool Inverse>
   }
 }
 
-// The leaf's total transforms (at least four); a lone last one is
-// transform lone_t of block lone_b of the index walk (blocks of count
-// transforms `step` apart), which the leaf's tail runs.
-template <int P, bool Inverse>
-[[gnu::noinline]] void in_order_leaf(const float* src, float* s, int32_t total,
-                                     const int32_t* runs, const int32_t* idx, int32_t step,
-                                     int32_t count, int32_t lone_b, int32_t lone_t) {
+// The leaf's total transforms (at least four), a lone last one by
+// lone(m).
+template <int P, bool Inverse, class Lone>
+[[gnu::always_inline]] inline void in_order_groups(const float* src, float* s, int32_t total,
+                                                   const int32_t* runs, const Lone& lone) {
   for (ptrdiff_t m = 0;;) {
     float* const out[L] = {s + runs[m], s + runs[m + 1], s + runs[m + 2], s + runs[m + 3]};
     in_order_group<P, Inverse>(src + 2 * m, total, out);
     m += L;
     if (m >= total) return;
     if (m + 1 == total) {
-      const ptrdiff_t i = ptrdiff_t{lone_b} * count + lone_t;
-      fixed::leaf_tail<float, P, Inverse, V>(src, total, s, idx, step, count, lone_b, lone_t, i,
-                                             i + 1);
+      lone(m);
       return;
     }
     if (m + L > total) m = total - L;
   }
+}
+
+// The leaf, a lone last transform by the leaf tail's lone form into its
+// slot: inlined for 4 and 6 points (a call to the tail, which finds its
+// place in the index walk, took some 45 instructions more), out of line
+// for 16 (inlined, it made the groups' loop spill more: 720 took 400
+// instructions more).
+template <int P, bool Inverse>
+[[gnu::noinline]] void in_order_leaf(const float* src, float* s, int32_t total,
+                                     const int32_t* runs) {
+  static_assert(lone_leaf32::takes<P>, "a lone leaf transform has its lone form");
+  in_order_groups<P, Inverse>(src, s, total, runs, [=](ptrdiff_t m) {
+    if constexpr (P == 16) lone_leaf32::lone<P, Inverse>(src + 2 * m, total, s + runs[m]);
+    else lone_leaf32::run<P, Inverse, false>(src + 2 * m, nullptr, total, s + runs[m], nullptr);
+  });
+}
+
+// The leaf of 8 points, a lone last transform by the leaf's tail (any
+// other call made the groups' loop of 384 and 480 longer or slower): it
+// is transform lone_t of block lone_b of the index walk (blocks of count
+// transforms `step` apart).
+template <int P, bool Inverse>
+[[gnu::noinline]] void in_order_leaf_walk(const float* src, float* s, int32_t total,
+                                          const int32_t* runs, const int32_t* idx, int32_t step,
+                                          int32_t count, int32_t lone_b, int32_t lone_t) {
+  in_order_groups<P, Inverse>(src, s, total, runs, [=](ptrdiff_t) {
+    const ptrdiff_t i = ptrdiff_t{lone_b} * count + lone_t;
+    fixed::leaf_tail<float, P, Inverse, V>(src, total, s, idx, step, count, lone_b, lone_t, i,
+                                           i + 1);
+  });
 }
 
 // The outermost stage over a rest of quads, one copy per radix and
@@ -151,8 +178,10 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   // apart, or one block of Po neighbours for one level.
   constexpr int step = Pi > 1 ? Po : 1, blocks = Pi > 1 ? Po : 1, count = total / blocks;
   float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
-  in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at, idx, step, count,
-                            lone % blocks, lone / blocks);
+  if constexpr (P == 8)
+    in_order_leaf_walk<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at, idx, step,
+                                   count, lone % blocks, lone / blocks);
+  else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at);
   if constexpr (Pi > 1) {
     const auto* tw = static_cast<const float*>(records[1].twiddles);
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
@@ -186,8 +215,10 @@ template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
   constexpr int total = blocks * Pi;
   constexpr int lone = total % L == 1 ? total - 1 : 0;
   float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
-  in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at, idx, blocks, Pi,
-                            offsets::block_of(lone % blocks), lone / blocks);
+  if constexpr (P == 8)
+    in_order_leaf_walk<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at, idx, blocks,
+                                   Pi, offsets::block_of(lone % blocks), lone / blocks);
+  else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at);
   const auto* inner_tw = static_cast<const float*>(records[2].twiddles);
   if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, blocks);
   else fixed::block_runs<float, Pi, Inverse>(s, s, inner_tw, P, blocks);

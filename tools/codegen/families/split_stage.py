@@ -29,9 +29,10 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
-The double radices 4, 6, 7, 8 and 16 and the float radices 8 and 16 also
-get a form for a lone transform of a leaf, one interleaved complex value a
-vector (128 bits double, 64 float),
+The radices 4, 6, 7, 8 and 16 of both precisions also get a form for a
+lone transform of a leaf, one interleaved complex value a vector (128
+bits double; 64 float, or half a 128-bit vector whose other half may
+carry a second transform),
 
     template <class Ops, class In, class Out>
     inline void dft_fwd_lone(radix<p>, const In& in, const Out& out);
@@ -48,7 +49,17 @@ terms swap(u) times (sin, -sin) or its negation. Each part takes the split form'
 (x + (-y) is x - y, (-d) b is -(d b)), so both forms give the same bits,
 fused or not;
 the split form of one transform holds 32 scalars in 16 registers and
-pays twice the sums.
+pays twice the sums. The float radices 8 and 16 get a paired form of one
+transform besides, two of its complex values a vector,
+
+    template <class Ops, class In, class Out>
+    inline void dft_fwd_paired(radix<p>, const In& in, const Out& out);
+
+which reads points ka and kb as in.two(ka, kb), hands results 4s and
+4s + 2 (one vector) with 4s + 1 and 4s + 3 to out.quad(s, x, y), and
+takes lanes(c0, c1, c2, c3) and transpose(a, b) (the low halves, the
+high halves) from Ops besides; each half takes the lone form's
+operations, the same bits.
 
 The arithmetic is fixed, not chosen by the generic algorithms:
 
@@ -262,9 +273,11 @@ def lone_direct(B, xs, inverse):
 
 # The radices of the lone form by precision: the double leaves' (the SSE
 # builds' odd counts, the 256-bit builds' counts one past a multiple of
-# four) and the float leaves of 8 and 16 whose count is one past a
-# multiple of eight (144 = 3 3 16 in the 256-bit builds).
-LONE_RADICES = {"64f": (4, 6, 7, 8, 16), "32f": (8, 16)}
+# four) and the float leaves' (the SSE builds' leftover transforms, each
+# complex float in half a 128-bit vector so that the other half may carry
+# a second transform; in the 256-bit builds the leaves of 8 and 16 whose
+# count is one past a multiple of eight, 144 = 3 3 16).
+LONE_RADICES = {"64f": (4, 6, 7, 8, 16), "32f": (4, 6, 7, 8, 16)}
 
 
 def lone_builder(precision, p, direction):
@@ -275,6 +288,142 @@ def lone_builder(precision, p, direction):
     for k, y in enumerate(ys):
         g.store("dst", 2 * k, y)
     return g
+
+
+class FloatPairedOps:
+    """The graph operations of the float paired forms: four lanes a node,
+    two complex values, each half taking the lone form's operations."""
+
+    def __init__(self, inverse):
+        self.inverse = inverse
+        self.B = LoneBuilder("32f")
+        self.g = Graph(4)
+
+    def lanes(self, texts):
+        return self.g.const([literal_value("32f", t) for t in texts],
+                            [literal_text("32f", t) for t in texts])
+
+    def rotate(self, x):
+        return self.g.unary("mul_by_i" if self.inverse else "mul_by_minus_i", x)
+
+    def dft4(self, xs):
+        g = self.g
+        a = g.add(xs[0], xs[2])
+        b = g.sub(xs[0], xs[2])
+        c = g.add(xs[1], xs[3])
+        d = self.rotate(g.sub(xs[1], xs[3]))
+        return [g.add(a, c), g.add(b, d), g.sub(a, c), g.sub(b, d)]
+
+    def twiddle(self, x, low, high, den):
+        """x times the roots exp(-+2 pi i low/den) and exp(-+2 pi i
+        high/den), one a half, as LoneBuilder.twiddle forms each."""
+        B, g = self.B, self.g
+        cs, ds = [], []
+        for e in (low, high):
+            c, d = root_texts(B, e, den)
+            assert exact_twiddle(B, 0, c, d, self.inverse) is None
+            cs += [c, c]
+            ds += [B.neg_text(d), d] if not self.inverse else [d, B.neg_text(d)]
+        return g.add(g.mul(x, self.lanes(cs)), g.mul(g.unary("swap", x), self.lanes(ds)))
+
+    def halves(self, x, y):
+        return self.g.multi("transpose_c", (x, y))
+
+
+def float_paired_dft8(direction):
+    """dft8 of one float transform, two of its complex values a vector:
+    points 2m and 2m + 1 share the vectors of the even and odd 4-point
+    DFTs, result pairs (q, q + 2) the last step's, the exact factor -+i
+    of q = 2 by a rotated copy that the transpose takes one half of."""
+    ops = FloatPairedOps(direction == "inv")
+    g = ops.g
+    assert root_texts(ops.B, 2, 8) == ("0", "-1")
+    d = ops.dft4([g.load("src", (4 * m, 4 * m + 2)) for m in range(4)])
+    # d[q] = (e_q, o_q)
+    e02, _ = ops.halves(d[0], d[2])
+    _, o02 = ops.halves(d[0], ops.rotate(d[2]))
+    e13, o13 = ops.halves(d[1], d[3])
+    o13 = ops.twiddle(o13, 1, 3, 8)
+    for q, (e, o) in ((0, (e02, o02)), (1, (e13, o13))):
+        g.store("dst", (2 * q, 2 * (q + 2)), g.add(e, o))
+        g.store("dst", (2 * (q + 4), 2 * (q + 6)), g.sub(e, o))
+    return g
+
+
+def float_paired_dft16(direction):
+    """dft16 of one float transform, two of its complex values a vector:
+    rows (0, 2) and (1, 3) of the 4 x 4 decimation share the first
+    stage's vectors, column pairs (0, 2) and (1, 3) the second's, a
+    transpose of halves between them. Every twiddle is applied where both
+    halves of a vector take a general product, the one exact factor -+i
+    (row 2, column 2) by a rotated copy that the transpose takes one half
+    of."""
+    ops = FloatPairedOps(direction == "inv")
+    g = ops.g
+    assert root_texts(ops.B, 4, 16) == ("0", "-1")
+    rows = {}
+    for r in (0, 1):
+        rows[r] = ops.dft4([g.load("src", (2 * (r + 4 * m), 2 * (r + 2 + 4 * m)))
+                            for m in range(4)])
+    # rows[0][q] = (z0q, z2q), rows[1][q] = (z1q, z3q)
+    turned = [rows[1][0]] + [ops.twiddle(rows[1][q], q, 3 * q, 16) for q in (1, 2, 3)]
+    columns = {}
+    c0, _ = ops.halves(rows[0][0], rows[0][2])
+    _, c2 = ops.halves(rows[0][0], ops.rotate(rows[0][2]))
+    c1, c3 = ops.halves(turned[0], turned[2])
+    columns[0] = [c0, c1, c2, c3]
+    c0, c2 = ops.halves(rows[0][1], rows[0][3])
+    c1, c3 = ops.halves(turned[1], turned[3])
+    columns[1] = [c0, c1, ops.twiddle(c2, 2, 6, 16), c3]
+    for q, col in columns.items():
+        for s, y in enumerate(ops.dft4(col)):
+            g.store("dst", (2 * (q + 4 * s), 2 * (q + 2 + 4 * s)), y)
+    return g
+
+
+def emit_float_paired(graph, p, direction):
+    """The paired form of a checked graph, in the graph's order; results
+    4s ... 4s + 3 go out as soon as both of their vectors are made."""
+    lines = ["template <class Ops, class In, class Out>",
+             "[[gnu::always_inline]] inline void dft_%s_paired(radix<%d>, const In& in, "
+             "const Out& out) {" % (direction, p)]
+    quad = {node: offset[0] // 2 for _, offset, node in graph.stores}
+    made = {}
+    for i in graph.live():
+        op, args, payload = graph.nodes[i]
+        if op == "load":
+            lines.append("  const auto t%d = in.two(%d, %d);" % (i, payload[1][0] // 2,
+                                                                 payload[1][1] // 2))
+        elif op == "const":
+            lines.append("  const auto t%d = Ops::lanes(%s);" % (i, ", ".join(payload[1])))
+        elif op == "transpose_c":
+            lines.append("  const auto [t%d_0, t%d_1] = Ops::transpose(t%d, t%d);"
+                         % (i, i, args[0], args[1]))
+        elif op == "proj":
+            lines.append("  const auto t%d = t%d_%d;" % (i, args[0], payload))
+        elif op in LONE_CALLS:
+            lines.append("  const auto t%d = Ops::%s(%s);"
+                         % (i, LONE_CALLS[op], ", ".join("t%d" % a for a in args)))
+        else:
+            raise ValueError(op)
+        if i in quad:
+            k = quad[i]
+            made[k] = i
+            s, q = k // 4, k % 4
+            if s * 4 in made and s * 4 + 1 in made:
+                lines.append("  out.quad(%d, t%d, t%d);" % (s, made[4 * s], made[4 * s + 1]))
+    lines.append("}")
+    lines.append("")
+    return lines
+
+
+FLOAT_PAIRED = {8: float_paired_dft8, 16: float_paired_dft16}
+
+
+def float_paired_form(p, direction):
+    g = FLOAT_PAIRED[p](direction)
+    check.check(g, contract.INTERLEAVED, p, direction, False, "32f")
+    return emit_float_paired(g, p, direction)
 
 
 LONE_CALLS = {"add": "add", "sub": "sub", "mul": "mul", "mul_add": "mul_add",
@@ -659,6 +808,8 @@ def member(precision, kind, p, address):
             lone = lone_builder(precision, p, direction)
             check.check(lone, contract.INTERLEAVED, p, direction, False, precision)
             body += emit_lone(lone, p, direction)
+        if precision == "32f" and p in FLOAT_PAIRED:
+            body += float_paired_form(p, direction)
         counts = graph.counts()
         rows.append(emit_cpp.row([
             ("name", "split_stage_%s::dft_%s" % (precision, direction)),
