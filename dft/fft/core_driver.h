@@ -149,7 +149,7 @@ void run_global_stages(const CorePlan& plan, int first, scalar_of<V>* area, std:
                        const scalar_of<V>* twiddles, SinkArg<Sink> sink) {
   const scalar_of<V>* table = twiddles;
   for (int s = 0; s < first; ++s) table += section_scalars(plan.stages[s]);
-  const int fused = fused_last_stages<V>(plan, first, count);
+  const int fused = fused_last_stages<V, Sink>(plan, first, count);
   for (int s = first; s < plan.stage_count - 1 - fused; ++s) {
     run_stage<Inverse, V>(plan.stages[s], area, count, table, AreaSink<V>{area});
     table += section_scalars(plan.stages[s]);

@@ -22,6 +22,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "dft/fft/core_passes.h"
 #include "dft/fft/core_plan.h"
@@ -100,12 +101,15 @@ template <int R1, int R2, bool Inverse, class Sink>
 // stage, up to 2^14 points (16384 points 10 to 11 % faster). Past that
 // area (its source, destination and twiddles no longer fit the
 // second-level cache together), and for two radix-8 stages (64 legs a
-// set), the fused walk ran 5 to 14 % slower than the two passes.
-template <class V>
+// set), the fused walk ran 5 to 14 % slower than the two passes. A set's
+// four values are half a cache line of each array of split storage, so
+// split results keep the two passes (the fused walk ran 40 to 50 % slower
+// there).
+template <class V, class Sink>
 int fused_last_stages([[maybe_unused]] const CorePlan& plan, [[maybe_unused]] int first,
                       [[maybe_unused]] std::int64_t count) {
 #if NXR_BUILD_CORE_BITS == 128
-  if constexpr (sizeof(scalar_of<V>) == 8) {
+  if constexpr (sizeof(scalar_of<V>) == 8 && !std::is_same_v<Sink, SplitSink<V>>) {
     const int last = plan.stage_count - 1;
     return count <= 16384 && last - 1 >= first && plan.stages[last].radix == 8 &&
            plan.stages[last - 1].radix == 4;
