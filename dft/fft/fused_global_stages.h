@@ -31,9 +31,9 @@ namespace NXR_BUILD_NS {
 namespace fft {
 
 #if NXR_BUILD_CORE_BITS == 128
-// Block-split groups of the stack buffer, where a first-stage butterfly
-// stores output q of a span-`shift` butterfly (position q << shift) at
-// group q of its own run of groups.
+// The stack buffer as the sink of a first-stage butterfly whose legs start
+// at position 0: output q (position q·2^shift) goes to the buffer's group
+// q·stride/2 from `base`.
 struct StagedSink {
   double* base;
   int shift;
