@@ -14,7 +14,6 @@
 #include "dft/fft/core_plan.h"
 #include "dft/fft/first_pass_halves.h"
 #include "dft/fft/first_pass_interleaved.h"
-#include "dft/fft/fused_global_stages.h"
 
 namespace NXR_BUILD_NS {
 namespace fft {
@@ -149,15 +148,11 @@ void run_global_stages(const CorePlan& plan, int first, scalar_of<V>* area, std:
                        const scalar_of<V>* twiddles, SinkArg<Sink> sink) {
   const scalar_of<V>* table = twiddles;
   for (int s = 0; s < first; ++s) table += section_scalars(plan.stages[s]);
-  const int fused = fused_last_stages<V, Sink>(plan, first, count);
-  for (int s = first; s < plan.stage_count - 1 - fused; ++s) {
+  for (int s = first; s < plan.stage_count - 1; ++s) {
     run_stage<Inverse, V>(plan.stages[s], area, count, table, AreaSink<V>{area});
     table += section_scalars(plan.stages[s]);
   }
-  if (fused)
-    run_fused_stages<Inverse, V>(plan.stages[plan.stage_count - 2], area, count, table, sink);
-  else
-    run_stage<Inverse, V>(plan.stages[plan.stage_count - 1], area, count, table, sink);
+  run_stage<Inverse, V>(plan.stages[plan.stage_count - 1], area, count, table, sink);
 }
 
 template <bool Inverse, class V>
