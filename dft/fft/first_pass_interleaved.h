@@ -134,11 +134,10 @@ void first_pass_norm_interleaved(const double* source, double* area, std::int64_
   for (std::int64_t t = 0; t < count / (4 * F); ++t) {
     const std::int64_t q = bitrev[t << shift] / 2;
     // Butterfly q + s lands at F t + rev_2(s) N/4. Four butterflies a step
-    // read whole 64-byte lines of every leg; two a step read each line in
-    // halves far apart, and from 2^14 points on, where the legs of a step
-    // share one set of the first-level cache, fetched most source lines
-    // twice from the second-level cache (2^15 to 2^17 points 4 to 8 %
-    // slower).
+    // read whole 64-byte lines of every leg. Two a step read each line in
+    // halves a quarter of the pass apart, so once the source outgrows the
+    // first-level cache most lines came twice from the second level
+    // (2^14 to 2^17 points 3 to 8 % slower, same instructions).
     #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
       const double* x = source + 2 * (q + s);
