@@ -131,11 +131,15 @@ void first_pass_norm_interleaved(const double* source, double* area, std::int64_
   using V = simd::f64x2;
   constexpr int shift = log2_of(F) - 2;
   const std::int64_t leg = count / F;
-  for (std::int64_t t = 0; t < count / (2 * F); ++t) {
+  for (std::int64_t t = 0; t < count / (4 * F); ++t) {
     const std::int64_t q = bitrev[t << shift] / 2;
-    // Butterfly q + s lands at F t + s N/2.
-    #pragma GCC unroll 2
-    for (int s = 0; s < 2; ++s) {
+    // Butterfly q + s lands at F t + rev_2(s) N/4. Four butterflies a step
+    // read whole 64-byte lines of every leg. Two a step read each line in
+    // halves a quarter of the pass apart, so once the source outgrows the
+    // first-level cache most lines came twice from the second level
+    // (2^14 to 2^17 points 3 to 8 % slower, same instructions).
+    #pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
       const double* x = source + 2 * (q + s);
       V y[F];
       if constexpr (F == 4) {
@@ -159,7 +163,7 @@ void first_pass_norm_interleaved(const double* source, double* area, std::int64_
           y[j + 4] = simd::sub(even[j], odd[j]);
         }
       }
-      double* group = area + 2 * (F * t + s * count / 2);
+      double* group = area + 2 * (F * t + reverse_bits(s, 2) * (count / 4));
       #pragma GCC unroll 4
       for (int g = 0; g < F / 2; ++g) {
         V re, im;
