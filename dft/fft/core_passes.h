@@ -302,6 +302,17 @@ inline void store_span4_legs(float* a, const simd::f32x8 (&re)[4], const simd::f
   simd::store_aligned(a + 56, high_halves(im[2], im[3]));
 }
 
+// The span-4 section's twiddles of legs 1 to 3: 4-lane cosines and sines,
+// repeated in both halves of a register.
+[[gnu::always_inline]] inline void span4_twiddles(const float* twiddles, simd::f32x8 (&c)[3],
+                                                  simd::f32x8 (&s)[3]) {
+  #pragma GCC unroll 3
+  for (int slot = 0; slot < 3; ++slot) {
+    c[slot] = broadcast_half(twiddles + 8 * slot);
+    s[slot] = broadcast_half(twiddles + 8 * slot + 4);
+  }
+}
+
 // Span-4 radix-4 pass of the 256-bit single-precision core: a span of four
 // is half a register, so two 16-value groups are taken at once, leg b of
 // the first in the low half and leg b of the second in the high half, with
@@ -313,11 +324,7 @@ template <bool Inverse>
 void span4_pass(float* area, std::int64_t count, const float* twiddles) {
   using V = simd::f32x8;
   V c[3], s[3];
-  #pragma GCC unroll 16
-  for (int slot = 0; slot < 3; ++slot) {
-    c[slot] = broadcast_half(twiddles + 8 * slot);
-    s[slot] = broadcast_half(twiddles + 8 * slot + 4);
-  }
+  span4_twiddles(twiddles, c, s);
   for (std::int64_t group = 0; group < count; group += 32) {
     float* a = area + 2 * group;
     const V a0r = simd::load_aligned<V>(a), a0i = simd::load_aligned<V>(a + 8);

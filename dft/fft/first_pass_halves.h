@@ -113,11 +113,7 @@ template <bool Inverse>
 void span4_pass_paired(float* area, std::int64_t count, const float* twiddles) {
   using V = simd::f32x8;
   V c[3], s[3];
-  #pragma GCC unroll 3
-  for (int slot = 0; slot < 3; ++slot) {
-    c[slot] = broadcast_half(twiddles + 8 * slot);
-    s[slot] = broadcast_half(twiddles + 8 * slot + 4);
-  }
+  span4_twiddles(twiddles, c, s);
   for (std::int64_t group = 0; group < count; group += 32) {
     float* a = area + 2 * group;
     // Legs in bit-reversed order 0, 2, 1, 3.
@@ -211,11 +207,7 @@ template <bool Inverse>
                                                        std::int64_t partner) {
   using V = simd::f32x8;
   V c[3], s[3];
-  #pragma GCC unroll 3
-  for (int slot = 0; slot < 3; ++slot) {
-    c[slot] = broadcast_half(twiddles + 8 * slot);
-    s[slot] = broadcast_half(twiddles + 8 * slot + 4);
-  }
+  span4_twiddles(twiddles, c, s);
   const std::int64_t spans = partner / 32;  // spans of 16 between partners
   for (std::int64_t first = 0; first < count / 16; first += 2 * spans) {
     for (std::int64_t w = first; w < first + spans; ++w) {

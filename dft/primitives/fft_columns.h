@@ -14,30 +14,20 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/codelets/lane_vectors.h"
 #include "primitives/fft_columns_32f.h"
 #include "primitives/fft_columns_64f.h"
 
 namespace NXR_BUILD_NS::fft_columns {
 
-template <class T>
-struct native;
-template <>
-struct native<double> {
-  using type = simd::native_f64;
-};
-template <>
-struct native<float> {
-  using type = simd::native_f32;
-};
-
 // Transforms per call.
 template <class T>
-inline constexpr std::int64_t lanes = simd::lanes_of<typename native<T>::type> / 2;
+inline constexpr std::int64_t lanes = lane_vectors::lanes<T>;
 
 // Point k of the call's transforms, in and out.
 template <class T>
 struct Io {
-  using vector = typename native<T>::type;
+  using vector = lane_vectors::V<T>;
   const T* in;
   T* out;
   std::int64_t in_stride;
