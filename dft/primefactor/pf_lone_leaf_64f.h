@@ -19,6 +19,9 @@
 #include "common/simd.h"
 #include "dft/primefactor/split_stage.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
 namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace lone_leaf {
@@ -98,5 +101,7 @@ void run(const double* x, std::ptrdiff_t point_step, double* out);
 }  // namespace lone_leaf
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
 
 #endif
