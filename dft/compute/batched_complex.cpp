@@ -109,12 +109,13 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
   // what each reads and leaves depends on the order of the work, which the
   // blocks fix. Columns crowded into a few cache sets keep the rows too.
   constexpr int64_t lanes = fft_columns::lanes<S>;
-  const auto apart = [count, n](const Side& side) {
-    return side.distance == 1 && (side.stride >= count || -side.stride >= count) &&
-           rows_spread<S>(side.base, side.stride, n);
+  const auto apart = [count](const Side& side) {
+    return side.distance == 1 && (side.stride >= count || -side.stride >= count);
   };
-  fft_columns::column_kernel<S> columns = transform.columns();
-  if (columns != nullptr && !(apart(input) && apart(output))) columns = nullptr;
+  const auto spread = [n](const Side& side) { return rows_spread<S>(side.base, side.stride, n); };
+  fft_columns::column_kernel<S> columns =
+      apart(input) && apart(output) ? transform.columns() : nullptr;
+  if (columns != nullptr && !(spread(input) && spread(output))) columns = nullptr;
   const int64_t on_columns = columns != nullptr ? count - count % lanes : 0;
   if (on_columns == count) {
     for (int64_t t = 0; t < count; t += lanes)

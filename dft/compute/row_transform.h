@@ -66,14 +66,17 @@ class RowTransform {
       short_ = forward ? bound_transform::short_kernel<S, true>(run_, record_)
                        : bound_transform::short_kernel<S, false>(run_, record_);
 #endif
-    if constexpr (kind == row_kind::complex)
-      if (run_ != nullptr)
-        columns_ = fft_columns::of(forward ? bound_transform::whole_kernel<S, true>(run_, record_)
-                                           : bound_transform::whole_kernel<S, false>(run_, record_));
+    forward_ = forward;
   }
   // The row kernel's column form (fft_columns.h), or null: what the rows
   // get, for fft_columns::lanes<S> transforms lying element by element.
-  fft_columns::column_kernel<S> columns() const { return columns_; }
+  // Looked up when asked: most callers' layouts never take it.
+  fft_columns::column_kernel<S> columns() const {
+    if constexpr (kind != row_kind::complex) return nullptr;
+    if (run_ == nullptr) return nullptr;
+    return fft_columns::of(forward_ ? bound_transform::whole_kernel<S, true>(run_, record_)
+                                    : bound_transform::whole_kernel<S, false>(run_, record_));
+  }
   int operator()(const S* input, S* output) const {
     if (short_ != nullptr) {
       short_(input, output);
@@ -94,7 +97,7 @@ class RowTransform {
   spec_transform_fn run_ = nullptr;
   const void* record_ = nullptr;
   void (*short_)(const S*, S*) = nullptr;
-  fft_columns::column_kernel<S> columns_ = nullptr;
+  bool forward_ = false;
 };
 
 }  // namespace batch

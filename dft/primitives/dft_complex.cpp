@@ -286,7 +286,7 @@ template complex_binding bind_complex<double>(const void*, bool);
 
 template <class Real, bool Forward>
 void (*whole_kernel(complex_fn run, const void* record))(const Real*, Real*) {
-  // Both routes' records are the spec with its FFT child.
+  // On both routes the record is the DFT record holding its FFT child.
   const auto order = [record] {
     return static_cast<const fft_record<Real>*>(bound_record<Real>(record)->fft)->order;
   };
