@@ -234,16 +234,17 @@ int node_columns(dfti_descriptor* root, void* input, void* output) {
 // Where the group's transform has a column form (fft_columns.h), the
 // columns run on it where they lie, a vector's lanes of them a call, as
 // the driver's blocks run them: the same results without the copies into
-// the frame and back, which in a plane's groups of 32-point columns took
-// a quarter of the time (the kernel itself is the same). Only columns
+// the frame and back, which took about a tenth of a 32 x 32 x 32 complex
+// transform (its plane columns) and of a 64 x 64 real one. Only columns
 // that share no element qualify, and only where their points spread over
 // the first-level cache sets: a 1 KiB stride or more puts the points of a
 // column in a few sets, where the frame's copy reads each line once.
 template <class Real>
 bool columns_spread(int64_t stride, int64_t n) {
-  // As the driver's blocks test the lines a column visits: four points to
-  // a set at most. With strides of whole lines the count is the same at
-  // any base address; others visit more sets, never fewer.
+  // The driver's test of the sets a column's points visit (four points to
+  // a set at most), here from a line boundary, since the group's address
+  // is not known at commit: strides of whole lines visit the same number
+  // of sets from any address, other strides about as many.
   const auto bytes = uint64_t(stride * 2 * int64_t(sizeof(Real)));
   uint64_t sets = 0, at = 0;
   for (int64_t k = 0; k < n; ++k, at += bytes) sets |= uint64_t{1} << ((at >> 6) & 63);
