@@ -115,6 +115,20 @@ std::vector<Case> cases() {
                      false, true});
       all.push_back({stem + "columns_600x4_on_fallback", Binder::fallback, columns(precision, forward, 600, 4),
                      false, false});
+      // Groups whose kernel has a column form run it where the columns
+      // lie: in place, with other strides on the two sides, and columns
+      // crowded into a few cache sets, which keep the frame.
+      Configuration forms_in_place = columns(precision, forward, 32, 4);
+      forms_in_place.in_place = true;
+      all.push_back({stem + "columns_32x4_in_place_on_fallback", Binder::fallback, forms_in_place, false, true});
+      Configuration forms_strided = columns(precision, forward, 64, 4);
+      forms_strided.input_strides = {5};
+      forms_strided.output_strides = {41};
+      all.push_back({stem + "columns_64x4_strides_5_41_on_fallback", Binder::fallback, forms_strided, false, true});
+      Configuration forms_crowded = columns(precision, forward, 32, 4);
+      forms_crowded.input_strides = {256};
+      forms_crowded.output_strides = {256};
+      all.push_back({stem + "columns_32x4_strides_256_on_fallback", Binder::fallback, forms_crowded, false, true});
       // The column-batch backend: one-pass lengths with whole and partial
       // groups, in place, a scale; two passes bind nothing.
       all.push_back({stem + "columns_16x13", Binder::colbatch, columns(precision, forward, 16, 13), true});
