@@ -24,6 +24,23 @@ using f64_vector = simd::f64x2;
 #endif
 
 
+// Whether a caller's array can serve as the working area, whose groups
+// are read and written as aligned registers. The 128-bit core needs 16
+// bytes, which every system allocation has; at 32 bytes, arrays that start
+// 16 bytes past a page (fresh system blocks) went to the work buffer,
+// which starts on a page, and the last pass's stores to the destination
+// ran 16 bytes ahead of its loads from the buffer in page offset: each
+// load waited on the store of the same page offset before it (the
+// last pass of 8192 points took twice as long).
+template <class V>
+inline bool serves_as_area(const scalar_of<V>* pointer) {
+#if NXR_BUILD_CORE_BITS == 128
+  return (reinterpret_cast<std::uintptr_t>(pointer) & 15) == 0;
+#else
+  return aligned32<V>(pointer);
+#endif
+}
+
 #if NXR_BUILD_VECTOR_BITS != 512
 // The orders past the whole-order copies, apart: inlined into the entry, their driver's
 // register saves ran before the test that sends most short calls to the
@@ -44,7 +61,7 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
 #if NXR_BUILD_CORE_BITS == 128
   if (straight_line_order<Inverse>(source, destination, count)) return;
 #endif
-  scalar_of<V>* area = (source != destination && aligned32<V>(destination)) ? destination : work;
+  scalar_of<V>* area = (source != destination && serves_as_area<V>(destination)) ? destination : work;
 #if NXR_BUILD_VECTOR_BITS != 512
   {
     if (const auto fixed =
@@ -63,7 +80,7 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
 template <bool Inverse, class V>
 void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V>* twiddles,
                        scalar_of<V>* work, std::int32_t interleave) {
-  scalar_of<V>* area = aligned32<V>(data) ? data : work;
+  scalar_of<V>* area = serves_as_area<V>(data) ? data : work;
   if (interleave == 1)
     run_plain<Inverse, V>(InterleavedSource<V>{data}, area, count, twiddles,
                           InterleavedSink<V>{data});
