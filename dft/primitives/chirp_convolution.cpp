@@ -33,6 +33,26 @@ int inner_transform(Real* data, const void* inner, uint8_t* work,
   return kvq_ok;
 }
 
+// An inner transform of a power-of-two length from one buffer into
+// another, where its route takes the destination (on a 64-byte boundary) as
+// its working area and touches no work buffer: the in-cache orders, in the
+// 512-bit builds those of their natural-order core. In place the core
+// worked in a buffer of its own between reading and writing the data, and
+// a 2^15-point convolution's passes streamed three such buffers and the
+// twiddles through a second-level cache that holds two. False where this
+// does not hold (nothing is touched); the caller then runs in place.
+template <class Real, bool Forward>
+bool inner_apart(const Real* source, Real* destination, const void* inner) {
+  const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+  if (!spec->power_of_two || (reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
+  const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
+  using route = fft_routing<Real>;
+  if (fft->order > (wide_engine ? route::wide_core_max : route::complex_in_cache_max)) return false;
+  fft_spec_transforms::complex_transform<Real, Forward>(
+      fft, fft->order, source, destination, nullptr,
+      (Forward ? fft->fwd_scaled : fft->inv_scaled) != 0);
+  return true;
+}
 }  // namespace chirp
 
 // The vector primitives and root tables the convolution runs on, the same
@@ -76,6 +96,12 @@ int inner_transform(Real* data, const void* inner, uint8_t* work,
   }                                                                                                \
   static int inverse(Real* data, const void* inner, uint8_t* work) {                               \
     return chirp::inner_transform<Real, false>(data, inner, work, NXR_DFT(kvqsDFTInv_CToC_##PC));  \
+  }                                                                                                \
+  static bool forward_apart(const Real* source, Real* destination, const void* inner) {            \
+    return chirp::inner_apart<Real, true>(source, destination, inner);                             \
+  }                                                                                                \
+  static bool inverse_apart(const Real* source, Real* destination, const void* inner) {            \
+    return chirp::inner_apart<Real, false>(source, destination, inner);                            \
   }
 
 // Without the prime-factor engine only powers of two have inner transforms

@@ -374,12 +374,21 @@ void zero_tail(Real* w, int32_t n, int32_t length) {
 #pragma GCC diagnostic pop
 
 // The convolution of the L values at w (already multiplied by the chirp
-// and zero-padded) with the filter, in place.
+// and zero-padded) with the filter, in place. Where the inner route allows,
+// the spectrum lies in the inner transform's work bytes (which hold L
+// values) and the transforms run between the two buffers; the values are
+// the same.
 template <class Real>
 int convolve(const dft_spec<Real>* spec, Real* w, uint8_t* inner_work) {
+  const auto filter = static_cast<const Real*>(spec->chirp_filter);
+  Real* spectrum = reinterpret_cast<Real*>(align_64(inner_work));
+  if (chirp_engine<Real>::forward_apart(w, spectrum, spec->child)) {
+    complex_products<true>(filter, spectrum, spectrum, spec->convolution_length);
+    chirp_engine<Real>::inverse_apart(spectrum, w, spec->child);
+    return kvq_ok;
+  }
   int status = chirp_engine<Real>::forward(w, spec->child, inner_work);
   if (status != kvq_ok) return status;
-  const auto filter = static_cast<const Real*>(spec->chirp_filter);
   complex_products<true>(filter, w, w, spec->convolution_length);
   return chirp_engine<Real>::inverse(w, spec->child, inner_work);
 }
