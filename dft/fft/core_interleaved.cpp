@@ -77,6 +77,16 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
                        InterleavedSink<V>{destination});
 }
 
+#if NXR_BUILD_CORE_BITS == 128
+template <class V>
+void upper_half_zero_norm(const scalar_of<V>* source, scalar_of<V>* destination,
+                          std::int64_t count, const scalar_of<V>* twiddles,
+                          const std::int32_t* bitrev) {
+  run_norm<false, V, 0, true>(InterleavedSource<V>{source}, destination, count, twiddles, bitrev,
+                              InterleavedSink<V>{destination});
+}
+#endif
+
 template <bool Inverse, class V>
 void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V>* twiddles,
                        scalar_of<V>* work, std::int32_t interleave) {
@@ -90,6 +100,18 @@ void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V
 }
 
 }  // namespace
+
+#if NXR_BUILD_CORE_BITS == 128
+bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
+                             const double* twiddles, const std::int32_t* bitrev) {
+  // The orders of the run-time route, which interleaved_norm takes for them.
+  if (count <= 8192 || count > (std::int64_t{1} << 17) || source == destination ||
+      !serves_as_area<f64_vector>(destination))
+    return false;
+  upper_half_zero_norm<f64_vector>(source, destination, count, twiddles, bitrev);
+  return true;
+}
+#endif
 }  // namespace fft
 }  // namespace NXR_BUILD_NS
 

@@ -2,8 +2,10 @@
 // precisions: the inner transforms, vector primitives and entry points are
 // one list each, stamped per precision.
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
+#include "dft/fft/fft.h"
 #include "dft/primitives/chirp_convolution.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec.h"
@@ -52,6 +54,42 @@ bool inner_apart(const Real* source, Real* destination, const void* inner) {
       fft, fft->order, source, destination, nullptr,
       (Forward ? fft->fwd_scaled : fft->inv_scaled) != 0);
   return true;
+}
+// Whether the forward inner transform runs on the 128-bit double core's
+// route that leaves its input's upper half unread: L >= 2N, so that half
+// is all padding, which the core then takes as +0 from a register and the
+// convolution need not write.
+template <class Real>
+bool upper_half_unread(const void* inner) {
+  if constexpr (build::core_bits == 128 && std::is_same_v<Real, double>) {
+    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+    if (!spec->power_of_two) return false;
+    const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
+    return fft->order >= 14 && fft->order <= fft_routing<Real>::complex_in_cache_max &&
+           !fft->fwd_scaled;
+  } else {
+    return false;
+  }
+}
+
+// That route from source into destination (64-byte aligned); false, with
+// nothing touched, where it is not taken.
+template <class Real>
+bool forward_upper_half_zero([[maybe_unused]] const Real* source,
+                             [[maybe_unused]] Real* destination,
+                             [[maybe_unused]] const void* inner) {
+#if NXR_BUILD_CORE_BITS == 128
+  if constexpr (std::is_same_v<Real, double>) {
+    if (!upper_half_unread<Real>(inner) || (reinterpret_cast<uintptr_t>(destination) & 63) != 0)
+      return false;
+    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+    const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
+    return fft::forward_upper_half_zero(source, destination, int64_t{1} << record->order,
+                                        static_cast<const double*>(record->twiddle_table),
+                                        record->bitrev_table);
+  }
+#endif
+  return false;
 }
 }  // namespace chirp
 
@@ -102,6 +140,12 @@ bool inner_apart(const Real* source, Real* destination, const void* inner) {
   }                                                                                                \
   static bool inverse_apart(const Real* source, Real* destination, const void* inner) {            \
     return chirp::inner_apart<Real, false>(source, destination, inner);                            \
+  }                                                                                                \
+  static bool upper_half_unread(const void* inner) {                                               \
+    return chirp::upper_half_unread<Real>(inner);                                                  \
+  }                                                                                                \
+  static bool forward_upper_half_zero(const Real* source, Real* destination, const void* inner) {  \
+    return chirp::forward_upper_half_zero<Real>(source, destination, inner);                       \
   }
 
 // Without the prime-factor engine only powers of two have inner transforms
