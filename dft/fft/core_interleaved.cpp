@@ -7,6 +7,8 @@
 // work buffer. The first pass reads only the source and the last pass
 // writes the destination, so an in-place call never overwrites a value
 // before it has been read.
+#include <cstring>
+
 #include "dft/fft/core_driver.h"
 #include "dft/fft/fft.h"
 #include "dft/fft/straight_line_orders.h"
@@ -54,12 +56,31 @@ template <bool Inverse, class V>
 }
 #endif
 
+#if NXR_BUILD_CORE_BITS == 128
+// In place, the work buffer is the working area and the last pass reads it
+// while it writes the caller's array: an array 16 bytes past a page (fresh
+// system blocks) over a page-aligned buffer put each store just ahead of
+// the loads that followed it in page offset (the aliasing above), and the
+// passes streamed both arrays. From 8192 double values the source is
+// copied into the work buffer first and the transform runs from there into
+// the caller's array, which is then the working area: one sequential copy
+// against 22 to 30 % of the time at that placement, and 0 to 8 % less at
+// others (4096 values still lost at some placements). Same operations,
+// same values.
+inline constexpr std::int64_t kInPlaceCopyFrom = 8192;
+#endif
+
 template <bool Inverse, class V>
 void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t count,
                       const scalar_of<V>* twiddles, const std::int32_t* bitrev,
                       scalar_of<V>* work) {
 #if NXR_BUILD_CORE_BITS == 128
   if (straight_line_order<Inverse>(source, destination, count)) return;
+  if (sizeof(scalar_of<V>) == 8 && source == destination && count >= kInPlaceCopyFrom &&
+      serves_as_area<V>(destination)) {
+    std::memcpy(work, source, 2 * sizeof(scalar_of<V>) * count);
+    source = work;
+  }
 #endif
   scalar_of<V>* area = (source != destination && serves_as_area<V>(destination)) ? destination : work;
 #if NXR_BUILD_VECTOR_BITS != 512
