@@ -58,16 +58,22 @@ template <bool Inverse, class V>
 
 #if NXR_BUILD_CORE_BITS == 128
 // In place, the work buffer is the working area and the last pass reads it
-// while it writes the caller's array: an array 16 bytes past a page (fresh
-// system blocks) over a page-aligned buffer put each store just ahead of
-// the loads that followed it in page offset (the aliasing above), and the
-// passes streamed both arrays. From 8192 double values the source is
-// copied into the work buffer first and the transform runs from there into
-// the caller's array, which is then the working area: one sequential copy
-// against 22 to 30 % of the time at that placement, and 0 to 8 % less at
-// others (4096 values still lost at some placements). Same operations,
-// same values.
+// while it writes the caller's array. An array 16 bytes past a page (fresh
+// system blocks) over a page-aligned buffer puts each store just ahead of
+// the loads that follow it in page offset (the aliasing above). From 8192
+// double values such a call copies the source into the work buffer first
+// and runs from there into the caller's array, which is then the working
+// area: 10 to 20 % less time at 16 to 48 bytes ahead, but 3 to 9 % more at
+// 144 bytes and beyond (one more pass over the data), so only the arrays
+// less than 128 bytes ahead of the buffer take it. Same operations, same
+// values.
 inline constexpr std::int64_t kInPlaceCopyFrom = 8192;
+inline bool stores_run_ahead(const void* destination, const void* work) {
+  const std::uintptr_t ahead =
+      (reinterpret_cast<std::uintptr_t>(destination) - reinterpret_cast<std::uintptr_t>(work)) &
+      4095;
+  return ahead != 0 && ahead < 128;
+}
 #endif
 
 template <bool Inverse, class V>
@@ -77,7 +83,7 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
 #if NXR_BUILD_CORE_BITS == 128
   if (straight_line_order<Inverse>(source, destination, count)) return;
   if (sizeof(scalar_of<V>) == 8 && source == destination && count >= kInPlaceCopyFrom &&
-      serves_as_area<V>(destination)) {
+      serves_as_area<V>(destination) && stores_run_ahead(destination, work)) {
     std::memcpy(work, source, 2 * sizeof(scalar_of<V>) * count);
     source = work;
   }
