@@ -232,8 +232,11 @@ template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
 
 // Whole transform from a natural-order source. A nonzero FixedOrder (the
 // order of `count`, orders up to 8192 of the 128- and 256-bit builds
-// only) runs the stages through run_fixed_stages.
-template <bool Inverse, class V, int FixedOrder = 0, class Source, class Sink>
+// only) runs the stages through run_fixed_stages. UpperZero (the 128-bit
+// double first pass only): the source's upper half holds +0 and is not
+// read.
+template <bool Inverse, class V, int FixedOrder = 0, bool UpperZero = false, class Source,
+          class Sink>
 void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
               const scalar_of<V>* twiddles, const std::int32_t* bitrev, SinkArg<Sink> sink) {
   const int order = std::countr_zero(static_cast<std::uint64_t>(count));
@@ -271,9 +274,9 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
 #else
   if constexpr (sizeof(scalar_of<V>) == 8 && requires { source.data; }) {
     if (plan.first_radix == 4)
-      first_pass_norm_interleaved<4, Inverse>(source.data, area, count, bitrev);
+      first_pass_norm_interleaved<4, Inverse, UpperZero>(source.data, area, count, bitrev);
     else
-      first_pass_norm_interleaved<8, Inverse>(source.data, area, count, bitrev);
+      first_pass_norm_interleaved<8, Inverse, UpperZero>(source.data, area, count, bitrev);
     first_done = true;
   }
 #endif

@@ -7,6 +7,8 @@
 // work buffer. The first pass reads only the source and the last pass
 // writes the destination, so an in-place call never overwrites a value
 // before it has been read.
+#include <cstring>
+
 #include "dft/fft/core_driver.h"
 #include "dft/fft/fft.h"
 #include "dft/fft/straight_line_orders.h"
@@ -24,6 +26,23 @@ using f64_vector = simd::f64x2;
 #endif
 
 
+// Whether a caller's array can serve as the working area, whose groups
+// are read and written as aligned registers. The 128-bit core needs 16
+// bytes, which every system allocation has; at 32 bytes, arrays that start
+// 16 bytes past a page (fresh system blocks) went to the work buffer,
+// which starts on a page, and the last pass's stores to the destination
+// ran 16 bytes ahead of its loads from the buffer in page offset: each
+// load waited on the store of the same page offset before it (the
+// last pass of 8192 points took twice as long).
+template <class V>
+inline bool serves_as_area(const scalar_of<V>* pointer) {
+#if NXR_BUILD_CORE_BITS == 128
+  return (reinterpret_cast<std::uintptr_t>(pointer) & 15) == 0;
+#else
+  return aligned32<V>(pointer);
+#endif
+}
+
 #if NXR_BUILD_VECTOR_BITS != 512
 // The orders past the whole-order copies, apart: inlined into the entry, their driver's
 // register saves ran before the test that sends most short calls to the
@@ -37,14 +56,39 @@ template <bool Inverse, class V>
 }
 #endif
 
+#if NXR_BUILD_CORE_BITS == 128
+// In place, the work buffer is the working area and the last pass reads it
+// while it writes the caller's array. An array 16 bytes past a page (fresh
+// system blocks) over a page-aligned buffer puts each store just ahead of
+// the loads that follow it in page offset (the aliasing above). From 8192
+// double values such a call copies the source into the work buffer first
+// and runs from there into the caller's array, which is then the working
+// area: 10 to 20 % less time at 16 to 48 bytes ahead, but 3 to 9 % more at
+// 144 bytes and beyond (one more pass over the data), so only the arrays
+// less than 128 bytes ahead of the buffer take it. Same operations, same
+// values.
+inline constexpr std::int64_t kInPlaceCopyFrom = 8192;
+inline bool stores_run_ahead(const void* destination, const void* work) {
+  const std::uintptr_t ahead =
+      (reinterpret_cast<std::uintptr_t>(destination) - reinterpret_cast<std::uintptr_t>(work)) &
+      4095;
+  return ahead != 0 && ahead < 128;
+}
+#endif
+
 template <bool Inverse, class V>
 void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t count,
                       const scalar_of<V>* twiddles, const std::int32_t* bitrev,
                       scalar_of<V>* work) {
 #if NXR_BUILD_CORE_BITS == 128
   if (straight_line_order<Inverse>(source, destination, count)) return;
+  if (sizeof(scalar_of<V>) == 8 && source == destination && count >= kInPlaceCopyFrom &&
+      serves_as_area<V>(destination) && stores_run_ahead(destination, work)) {
+    std::memcpy(work, source, 2 * sizeof(scalar_of<V>) * count);
+    source = work;
+  }
 #endif
-  scalar_of<V>* area = (source != destination && aligned32<V>(destination)) ? destination : work;
+  scalar_of<V>* area = (source != destination && serves_as_area<V>(destination)) ? destination : work;
 #if NXR_BUILD_VECTOR_BITS != 512
   {
     if (const auto fixed =
@@ -60,10 +104,20 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
                        InterleavedSink<V>{destination});
 }
 
+#if NXR_BUILD_CORE_BITS == 128
+template <class V>
+void upper_half_zero_norm(const scalar_of<V>* source, scalar_of<V>* destination,
+                          std::int64_t count, const scalar_of<V>* twiddles,
+                          const std::int32_t* bitrev) {
+  run_norm<false, V, 0, true>(InterleavedSource<V>{source}, destination, count, twiddles, bitrev,
+                              InterleavedSink<V>{destination});
+}
+#endif
+
 template <bool Inverse, class V>
 void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V>* twiddles,
                        scalar_of<V>* work, std::int32_t interleave) {
-  scalar_of<V>* area = aligned32<V>(data) ? data : work;
+  scalar_of<V>* area = serves_as_area<V>(data) ? data : work;
   if (interleave == 1)
     run_plain<Inverse, V>(InterleavedSource<V>{data}, area, count, twiddles,
                           InterleavedSink<V>{data});
@@ -73,6 +127,18 @@ void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V
 }
 
 }  // namespace
+
+#if NXR_BUILD_CORE_BITS == 128
+bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
+                             const double* twiddles, const std::int32_t* bitrev) {
+  // The orders of the run-time route, which interleaved_norm takes for them.
+  if (count <= 8192 || count > (std::int64_t{1} << 17) || source == destination ||
+      !serves_as_area<f64_vector>(destination))
+    return false;
+  upper_half_zero_norm<f64_vector>(source, destination, count, twiddles, bitrev);
+  return true;
+}
+#endif
 }  // namespace fft
 }  // namespace NXR_BUILD_NS
 

@@ -245,6 +245,14 @@ namespace fft {
 // that still run on that core.
 void* radix4_core_table(int order, const float* base_table, int base_order, void* destination);
 void* radix4_core_table(int order, const double* base_table, int base_order, void* destination);
+#if NXR_BUILD_CORE_BITS == 128
+// The forward transform of 2^14 to 2^17 interleaved doubles whose upper
+// half is +0, from source into a distinct 16-byte aligned destination:
+// kvqs_cRadix4FwdNorm_64fc's values, without reading the upper half.
+// False, with nothing touched, for any other call.
+bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
+                             const double* twiddles, const std::int32_t* bitrev);
+#endif
 #if NXR_BUILD_VECTOR_BITS == 512
 // Bit reversal of 2^order elements of 4, 8 or 16 bytes in cache-sized
 // tiles (in place when src == dst); false, with nothing moved, for orders

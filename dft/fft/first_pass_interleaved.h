@@ -125,12 +125,19 @@ template <bool Inverse>
   o[3] = simd::add(p3, simd::flip_signs(simd::swap_pairs(p3), Inverse ? imaginary : real));
 }
 
-template <int F, bool Inverse>
+// UpperZero: the source's upper half (legs F/2 to F - 1) is known to hold
+// +0, which is then taken from a register instead of memory (a chirp
+// convolution's zero padding): the same operations on the same values.
+template <int F, bool Inverse, bool UpperZero = false>
 void first_pass_norm_interleaved(const double* source, double* area, std::int64_t count,
                                  const std::int32_t* bitrev) {
   using V = simd::f64x2;
   constexpr int shift = log2_of(F) - 2;
   const std::int64_t leg = count / F;
+  const V zero = simd::splat<V>(0.0);
+  const auto load_leg = [&](const double* x, int m) {
+    return UpperZero && 2 * m >= F ? zero : simd::load<V>(x + 2 * m * leg);
+  };
   for (std::int64_t t = 0; t < count / (4 * F); ++t) {
     const std::int64_t q = bitrev[t << shift] / 2;
     // Butterfly q + s lands at F t + rev_2(s) N/4. Four butterflies a step
@@ -144,17 +151,17 @@ void first_pass_norm_interleaved(const double* source, double* area, std::int64_
       V y[F];
       if constexpr (F == 4) {
         #pragma GCC unroll 4
-        for (int m = 0; m < 4; ++m) y[m] = simd::load<V>(x + 2 * m * leg);
+        for (int m = 0; m < 4; ++m) y[m] = load_leg(x, m);
         complex_dft4<Inverse>(y);
       } else {
         // The order of radix8_butterfly: the even legs through their
         // 4-point DFT before the odd legs are loaded.
         V even[4], odd[4];
         #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) even[j] = simd::load<V>(x + 2 * (2 * j) * leg);
+        for (int j = 0; j < 4; ++j) even[j] = load_leg(x, 2 * j);
         complex_dft4<Inverse>(even);
         #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) odd[j] = simd::load<V>(x + 2 * (2 * j + 1) * leg);
+        for (int j = 0; j < 4; ++j) odd[j] = load_leg(x, 2 * j + 1);
         complex_dft4<Inverse>(odd);
         complex_turn_odd_half<Inverse>(odd);
         #pragma GCC unroll 4

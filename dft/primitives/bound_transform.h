@@ -28,11 +28,12 @@ struct complex_binding {
 
 // Whether the in-cache core of this build needs a work area for a call
 // from src into dst, or works in the destination. The 512-bit core works
-// in a 64-byte aligned destination, in place too; the others in a 32-byte
-// aligned one apart from the source.
+// in a 64-byte aligned destination, in place too; the others in one apart
+// from the source, 32-byte aligned (16 for the 128-bit core).
 inline bool core_reads_work(const void* src, const void* dst) {
   const auto address = reinterpret_cast<uintptr_t>(dst);
   if constexpr (build::vector_bits == 512) return (address & 63) != 0;
+  if constexpr (build::core_bits == 128) return src == dst || (address & 15) != 0;
   return src == dst || (address & 31) != 0;
 }
 

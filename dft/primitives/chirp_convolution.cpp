@@ -2,8 +2,10 @@
 // precisions: the inner transforms, vector primitives and entry points are
 // one list each, stamped per precision.
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
+#include "dft/fft/fft.h"
 #include "dft/primitives/chirp_convolution.h"
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec.h"
@@ -33,6 +35,62 @@ int inner_transform(Real* data, const void* inner, uint8_t* work,
   return kvq_ok;
 }
 
+// An inner transform of a power-of-two length from one buffer into
+// another, where its route takes the destination (on a 64-byte boundary) as
+// its working area and touches no work buffer: the in-cache orders, in the
+// 512-bit builds those of their natural-order core. In place the core
+// worked in a buffer of its own between reading and writing the data, and
+// a 2^15-point convolution's passes streamed three such buffers and the
+// twiddles through a second-level cache that holds two. False where this
+// does not hold (nothing is touched); the caller then runs in place.
+template <class Real, bool Forward>
+bool inner_apart(const Real* source, Real* destination, const void* inner) {
+  const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+  if (!spec->power_of_two || (reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
+  const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
+  using route = fft_routing<Real>;
+  if (fft->order > (wide_engine ? route::wide_core_max : route::complex_in_cache_max)) return false;
+  fft_spec_transforms::complex_transform<Real, Forward>(
+      fft, fft->order, source, destination, nullptr,
+      (Forward ? fft->fwd_scaled : fft->inv_scaled) != 0);
+  return true;
+}
+// Whether the forward inner transform runs on the 128-bit double core's
+// route that leaves its input's upper half unread: L >= 2N, so that half
+// is all padding, which the core then takes as +0 from a register and the
+// convolution need not write.
+template <class Real>
+bool upper_half_unread(const void* inner) {
+  if constexpr (build::core_bits == 128 && std::is_same_v<Real, double>) {
+    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+    if (!spec->power_of_two) return false;
+    const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
+    return fft->order >= 14 && fft->order <= fft_routing<Real>::complex_in_cache_max &&
+           !fft->fwd_scaled;
+  } else {
+    return false;
+  }
+}
+
+// That route from source into destination (64-byte aligned); false, with
+// nothing touched, where it is not taken.
+template <class Real>
+bool forward_upper_half_zero([[maybe_unused]] const Real* source,
+                             [[maybe_unused]] Real* destination,
+                             [[maybe_unused]] const void* inner) {
+#if NXR_BUILD_CORE_BITS == 128
+  if constexpr (std::is_same_v<Real, double>) {
+    if (!upper_half_unread<Real>(inner) || (reinterpret_cast<uintptr_t>(destination) & 63) != 0)
+      return false;
+    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+    const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
+    return fft::forward_upper_half_zero(source, destination, int64_t{1} << record->order,
+                                        static_cast<const double*>(record->twiddle_table),
+                                        record->bitrev_table);
+  }
+#endif
+  return false;
+}
 }  // namespace chirp
 
 // The vector primitives and root tables the convolution runs on, the same
@@ -76,6 +134,18 @@ int inner_transform(Real* data, const void* inner, uint8_t* work,
   }                                                                                                \
   static int inverse(Real* data, const void* inner, uint8_t* work) {                               \
     return chirp::inner_transform<Real, false>(data, inner, work, NXR_DFT(kvqsDFTInv_CToC_##PC));  \
+  }                                                                                                \
+  static bool forward_apart(const Real* source, Real* destination, const void* inner) {            \
+    return chirp::inner_apart<Real, true>(source, destination, inner);                             \
+  }                                                                                                \
+  static bool inverse_apart(const Real* source, Real* destination, const void* inner) {            \
+    return chirp::inner_apart<Real, false>(source, destination, inner);                            \
+  }                                                                                                \
+  static bool upper_half_unread(const void* inner) {                                               \
+    return chirp::upper_half_unread<Real>(inner);                                                  \
+  }                                                                                                \
+  static bool forward_upper_half_zero(const Real* source, Real* destination, const void* inner) {  \
+    return chirp::forward_upper_half_zero<Real>(source, destination, inner);                       \
   }
 
 // Without the prime-factor engine only powers of two have inner transforms

@@ -3,12 +3,15 @@
 // inverse, for every order each build's core takes, and for the placements
 // that choose a different working area: an aligned distinct destination
 // (which must leave the work buffer alone - none is passed), a misaligned
-// destination, in place, and a misaligned source. Every array is guarded.
+// destination, in place (also with the array 16 bytes ahead of the work
+// buffer in page offset, which the 128-bit double core copies to the work
+// buffer first), and a misaligned source. Every array is guarded.
 // The split forms agree bit for bit with the interleaved forms (but at one
 // order of the 128-bit core, see check_split).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kit/error_measure.h"
@@ -17,7 +20,13 @@
 namespace nxr::test::fft {
 namespace {
 
-enum class Placement { aligned_destination, misaligned_destination, in_place, misaligned_source };
+enum class Placement {
+  aligned_destination,
+  misaligned_destination,
+  in_place,
+  in_place_ahead,
+  misaligned_source
+};
 
 struct PlacementCase {
   Placement placement;
@@ -28,6 +37,7 @@ constexpr PlacementCase placements[] = {
     {Placement::aligned_destination, "out-of-place, aligned destination, no work buffer"},
     {Placement::misaligned_destination, "out-of-place, destination misaligned by one value"},
     {Placement::in_place, "in place"},
+    {Placement::in_place_ahead, "in place, 16 bytes ahead of the work buffer in page offset"},
     {Placement::misaligned_source, "source misaligned by one value"},
 };
 
@@ -44,21 +54,33 @@ void check_interleaved(const Build& build, int order, int sign, const PlacementC
   SCOPED_TRACE(label);
   CoreTables<T> tables(build, order);
   const Spectrum<T>& reference = spectrum<T>(order, sign);
-  const bool misaligned_source = place.placement == Placement::misaligned_source;
+  const bool ahead = place.placement == Placement::in_place_ahead;
+  const bool misaligned_source = place.placement == Placement::misaligned_source || ahead;
   GuardedBuffer<std::complex<T>> source(count, {Interior::zero, misaligned_source ? Alignment::misaligned : Alignment::aligned});
   GuardedBuffer<std::complex<T>> destination(
       count, {Interior::never_written, place.placement == Placement::misaligned_destination
                                            ? Alignment::misaligned
                                            : Alignment::aligned});
-  GuardedBuffer<std::complex<T>> work(count, {Interior::never_written});
+  // Ahead: a page more of work buffer, of which the call takes the part
+  // that starts 64-byte aligned and 16 bytes short of the array's page
+  // offset (a double array one value past a 64-byte boundary).
+  constexpr std::size_t page = 4096;
+  GuardedBuffer<std::complex<T>> work(ahead ? count + page / sizeof(std::complex<T>) : count,
+                                      {Interior::never_written});
   source.assign(reference.input);
   std::vector<T> twiddles_before(tables.twiddles.begin(), tables.twiddles.end());
 
-  const bool in_place = place.placement == Placement::in_place;
+  const bool in_place = place.placement == Placement::in_place || ahead;
   std::complex<T>* output = in_place ? source.data() : destination.data();
   T* work_pointer = place.placement == Placement::aligned_destination
                         ? nullptr
                         : reinterpret_cast<T*>(work.data());
+  if (ahead) {
+    const std::uintptr_t gap = (reinterpret_cast<std::uintptr_t>(source.data()) - 16 -
+                                reinterpret_cast<std::uintptr_t>(work.data())) &
+                               (page - 1) & ~std::uintptr_t{63};
+    work_pointer = reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(work.data()) + gap);
+  }
   core(reinterpret_cast<const T*>(source.data()), reinterpret_cast<T*>(output),
        static_cast<std::int64_t>(count), tables.twiddles.data(), tables.bitrev.data(), work_pointer);
 

@@ -48,10 +48,12 @@ TEST(Chirp64, ConvolutionLengthsAndSizes) {
 // Lengths without a prime-factor plan or too long for the direct kernel:
 // primes, a prime square, products with a large prime, powers of two.
 // The primes above 4096 end the vector passes with every remainder of the
-// 256-bit builds' lane counts.
-const int32_t lengths[] = {1,    2,    3,    53,   91,    97,    121,  128,
-                           257,  1009, 2047, 4096, 4097,  4099,  8191, 10007,
-                           16421, 65537};
+// 256-bit builds' lane counts. 4097 and 32771 take the shortest and the
+// longest inner transforms that run between two buffers (2^14 and 2^17
+// points), 65537 the first that runs in place again.
+const int32_t lengths[] = {1,    2,    3,    53,   91,    97,    121,   128,
+                           257,  1009, 2047, 4096, 4097,  4099,  8191,  10007,
+                           16421, 32771, 65537};
 
 TEST(Chirp64, TransformsAgainstOracle) {
   for_each_build([](const Build& build) {
