@@ -1,0 +1,220 @@
+// The 128-bit in-cache core's transform of single-precision 64 and 128
+// points, run across columns: four transforms a call, one in each lane,
+// their points a caller's stride apart (point k of transform t at
+// source + k * stride + 2t reals). A batch of such transforms laid out
+// element by element then runs where it lies instead of being gathered
+// into rows, transformed and scattered back.
+//
+// Every value goes through the operations the core applies to it, in the
+// same order: the first pass's butterflies over the natural-order points,
+// then each stage of the core's plan with the twiddles of the core's own
+// table (a plan's table, passed in), so each column gets the core's
+// result bit for bit. Only the lanes differ: the core puts neighbouring
+// butterflies of one transform side by side and transposes them between
+// passes, here a lane is a whole transform and nothing moves across lanes
+// but the split of each point into real and imaginary parts. The twiddle
+// of a butterfly is one lane of the core's record, broadcast.
+//
+// The work area (a transform's points in the lanes, real parts then
+// imaginary parts) is on the stack: 2 KiB at 64 points, 4 KiB at 128.
+// Every input is read before the first output is written, so the
+// destination may be the source.
+#include <cstdint>
+#include <utility>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/fft/core_plan.h"
+#include "dft/fft/fft.h"
+#include "dft/fft/radix_butterflies.h"
+
+namespace NXR_BUILD_NS {
+namespace fft {
+namespace {
+
+using V = simd::f32x4;
+// Floats of V: the transforms of a call.
+constexpr int kLanes = 4;
+
+// Lane `Lane` of an aligned four-float record in every lane: one shuffle
+// from memory.
+template <int Lane>
+[[gnu::always_inline]] inline V broadcast_lane(const float* record) {
+  const __m128i bits = _mm_load_si128(reinterpret_cast<const __m128i*>(record));
+  return _mm_castsi128_ps(_mm_shuffle_epi32(bits, Lane * 0x55));
+}
+
+struct Columns {
+  const float* source;
+  float* destination;
+  std::int64_t source_stride;
+  std::int64_t destination_stride;
+  [[gnu::always_inline]] void load(std::int64_t point, V& re, V& im) const {
+    const float* p = source + point * source_stride;
+    simd::deinterleave(simd::load<V>(p), simd::load<V>(p + kLanes), re, im);
+  }
+  [[gnu::always_inline]] void store(std::int64_t point, V re, V im) const {
+    V low, high;
+    simd::interleave(re, im, low, high);
+    float* p = destination + point * destination_stride;
+    simd::store(p, low);
+    simd::store(p + kLanes, high);
+  }
+};
+
+struct Area {
+  float* data;
+  [[gnu::always_inline]] V re(std::int64_t position) const {
+    return simd::load_aligned<V>(data + 2 * kLanes * position);
+  }
+  [[gnu::always_inline]] V im(std::int64_t position) const {
+    return simd::load_aligned<V>(data + 2 * kLanes * position + kLanes);
+  }
+  [[gnu::always_inline]] void store(std::int64_t position, V re, V im) const {
+    simd::store_aligned(data + 2 * kLanes * position, re);
+    simd::store_aligned(data + 2 * kLanes * position + kLanes, im);
+  }
+};
+
+// The R-point DFT of legs 0..R-1 (natural order), in the order of the
+// core's radix-8 butterfly and first pass: the even legs' 4-point DFT,
+// the odd legs', the turn of the odd half and the radix-2 step. Same
+// operations as dft8; the order keeps fewer values live.
+template <int Radix, bool Inverse>
+[[gnu::always_inline]] inline void legs_dft(V (&re)[Radix], V (&im)[Radix]) {
+  if constexpr (Radix == 4) {
+    dft4<Inverse>(re, im);
+  } else {
+    V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
+    dft4<Inverse>(er, ei);
+    V odd_r[4] = {re[1], re[3], re[5], re[7]}, odd_i[4] = {im[1], im[3], im[5], im[7]};
+    dft4<Inverse>(odd_r, odd_i);
+    V rr[4], ri[4];
+    turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
+    #pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      re[q] = simd::add(er[q], rr[q]);
+      im[q] = simd::add(ei[q], ri[q]);
+      re[q + 4] = simd::sub(er[q], rr[q]);
+      im[q + 4] = simd::sub(ei[q], ri[q]);
+    }
+  }
+}
+
+// The first pass: butterfly c over the points c + m N/F, its outputs at
+// positions F rev(c) + u of the area (rev over the order's remaining bits),
+// where the core's first pass puts them.
+template <bool Inverse, int Order>
+[[gnu::always_inline]] inline void first_pass(const Columns& io, const Area& area) {
+  constexpr CorePlan plan = kCorePlans<float>.by_order[Order];
+  constexpr int F = plan.first_radix;
+  constexpr std::int64_t leg = (std::int64_t{1} << Order) / F;
+  constexpr int rest = Order - log2_of(F);
+  #pragma GCC unroll 1
+  for (std::int64_t c = 0; c < leg; ++c) {
+    V re[F], im[F];
+    #pragma GCC unroll 8
+    for (int m = 0; m < F; ++m) io.load(c + m * leg, re[m], im[m]);
+    legs_dft<F, Inverse>(re, im);
+    const std::int64_t base = std::int64_t{F} * reverse_bits(int(c), rest);
+    #pragma GCC unroll 8
+    for (int u = 0; u < F; ++u) area.store(base + u, re[u], im[u]);
+  }
+}
+
+// Butterfly k (lane Lane of its twiddle record) of a stage of radix R and
+// span L in the group from `group`: legs group + k + rev(m) L, leg m > 0
+// times the record's twiddle m, results to group + k + q L of the sink.
+template <int Radix, bool Inverse, int Lane, class Sink>
+[[gnu::always_inline]] inline void stage_butterfly(const Area& area, std::int64_t at,
+                                                   std::int64_t span, const float* record,
+                                                   const Sink& sink) {
+  constexpr int bits = log2_of(Radix);
+  V re[Radix], im[Radix];
+  #pragma GCC unroll 8
+  for (int m = 0; m < Radix; ++m) {
+    const std::int64_t position = at + reverse_bits(m, bits) * span;
+    re[m] = area.re(position);
+    im[m] = area.im(position);
+    if (m > 0) {
+      const float* slot = record + 2 * kLanes * (m - 1);
+      twiddle_product<Inverse>(re[m], im[m], broadcast_lane<Lane>(slot),
+                               broadcast_lane<Lane>(slot + kLanes));
+    }
+  }
+  legs_dft<Radix, Inverse>(re, im);
+  #pragma GCC unroll 8
+  for (int q = 0; q < Radix; ++q) sink.store(at + q * span, re[q], im[q]);
+}
+
+template <bool Inverse, int Order, int Stage, class Sink>
+[[gnu::always_inline]] inline void stage_pass(const Area& area, const float* section,
+                                              const Sink& sink) {
+  constexpr CorePlan plan = kCorePlans<float>.by_order[Order];
+  constexpr CoreStage stage = plan.stages[Stage];
+  constexpr int R = stage.radix;
+  constexpr std::int64_t span = stage.length / R;
+  constexpr std::int64_t record = 2 * (R - 1) * kLanes;
+  static_assert(span % kLanes == 0, "the 128-bit core's stages span whole records");
+  #pragma GCC unroll 1
+  for (std::int64_t group = 0; group < (std::int64_t{1} << Order); group += R * span) {
+    #pragma GCC unroll 1
+    for (std::int64_t k = 0; k < span; k += kLanes) {
+      const float* at_record = section + (k / kLanes) * record;
+      [&]<int... Lane>(std::integer_sequence<int, Lane...>) {
+        (stage_butterfly<R, Inverse, Lane>(area, group + k + Lane, span, at_record, sink), ...);
+      }(std::make_integer_sequence<int, kLanes>{});
+    }
+  }
+}
+
+template <bool Inverse, int Order, int Stage = 0>
+[[gnu::always_inline]] inline void stages(const Columns& io, const Area& area,
+                                          const float* section) {
+  constexpr CorePlan plan = kCorePlans<float>.by_order[Order];
+  if constexpr (Stage + 1 == plan.stage_count) {
+    stage_pass<Inverse, Order, Stage>(area, section, io);
+  } else {
+    stage_pass<Inverse, Order, Stage>(area, section, area);
+    stages<Inverse, Order, Stage + 1>(io, area, section + section_scalars(plan.stages[Stage]));
+  }
+}
+
+template <bool Inverse, int Order>
+void columns(const float* source, float* destination, std::int64_t source_stride,
+             std::int64_t destination_stride, const float* twiddles) {
+  alignas(64) float work[2 * kLanes << Order];
+  const Columns io{source, destination, source_stride, destination_stride};
+  const Area area{work};
+  first_pass<Inverse, Order>(io, area);
+  stages<Inverse, Order>(io, area, twiddles);
+}
+
+}  // namespace
+}  // namespace fft
+}  // namespace NXR_BUILD_NS
+
+using namespace NXR_BUILD_NS::fft;
+
+extern "C" {
+
+void NXR_DFT(kvqs_cRadix4FwdColumns_32fc)(const float* source, float* destination,
+                                          std::int64_t source_stride,
+                                          std::int64_t destination_stride, std::int64_t count,
+                                          const float* twiddles) {
+  if (count == 64)
+    columns<false, 6>(source, destination, source_stride, destination_stride, twiddles);
+  else
+    columns<false, 7>(source, destination, source_stride, destination_stride, twiddles);
+}
+void NXR_DFT(kvqs_cRadix4InvColumns_32fc)(const float* source, float* destination,
+                                          std::int64_t source_stride,
+                                          std::int64_t destination_stride, std::int64_t count,
+                                          const float* twiddles) {
+  if (count == 64)
+    columns<true, 6>(source, destination, source_stride, destination_stride, twiddles);
+  else
+    columns<true, 7>(source, destination, source_stride, destination_stride, twiddles);
+}
+
+}  // extern "C"
