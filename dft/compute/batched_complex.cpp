@@ -75,8 +75,8 @@ int64_t padded_pitch(int64_t n) {
 // line from the next level once per call (128-bit builds, 64 points at
 // a stride of 256: twice the time of the rows).
 template <class S>
-bool rows_spread(const void* base, int64_t stride, int64_t n) {
-  if (fft_columns::lanes<S> * 2 * int64_t(sizeof(S)) >= 64) return true;
+bool rows_spread(const void* base, int64_t stride, int64_t n, int64_t lanes) {
+  if (lanes * 2 * int64_t(sizeof(S)) >= 64) return true;
   const auto bytes = uintptr_t(stride * 2 * int64_t(sizeof(S)));
   uintptr_t at = reinterpret_cast<uintptr_t>(base);
   uint64_t sets = 0;
@@ -108,15 +108,17 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
   // (a stride of at least the count) go there: where transforms overlap,
   // what each reads and leaves depends on the order of the work, which the
   // blocks fix. Columns crowded into a few cache sets keep the rows too.
-  constexpr int64_t lanes = fft_columns::lanes<S>;
   const auto apart = [count](const Side& side) {
     return side.distance == 1 && (side.stride >= count || -side.stride >= count);
   };
-  const auto spread = [n](const Side& side) { return rows_spread<S>(side.base, side.stride, n); };
-  fft_columns::column_kernel<S> columns =
-      apart(input) && apart(output) ? transform.columns() : nullptr;
-  if (columns != nullptr && !(spread(input) && spread(output))) columns = nullptr;
-  const int64_t on_columns = columns != nullptr ? count - count % lanes : 0;
+  const fft_columns::column_run<S> columns =
+      apart(input) && apart(output) ? transform.columns() : fft_columns::column_run<S>{};
+  const int64_t lanes = columns.lanes();
+  const auto spread = [n, lanes](const Side& side) {
+    return rows_spread<S>(side.base, side.stride, n, lanes);
+  };
+  const int64_t on_columns =
+      columns && spread(input) && spread(output) ? count - count % lanes : 0;
   if (on_columns == count) {
     for (int64_t t = 0; t < count; t += lanes)
       columns(input.at<S>(t), output.at<S>(t), 2 * input.stride, 2 * output.stride);

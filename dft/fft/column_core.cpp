@@ -1,9 +1,10 @@
 // The 128-bit in-cache core's transform of single-precision 64 and 128
-// points, run across columns: four transforms a call, one in each lane,
-// their points a caller's stride apart (point k of transform t at
-// source + k * stride + 2t reals). A batch of such transforms laid out
-// element by element then runs where it lies instead of being gathered
-// into rows, transformed and scattered back.
+// points, run across columns: eight transforms a call, one in each lane of
+// two groups of four, their points a caller's stride apart (point k of
+// transform t at source + k * stride + 2t reals). A batch of such
+// transforms laid out element by element then runs where it lies instead
+// of being gathered into rows, transformed and scattered back (single 64
+// points: 848 instructions a transform against 1,310).
 //
 // Every value goes through the operations the core applies to it, in the
 // same order: the first pass's butterflies over the natural-order points,
@@ -16,7 +17,7 @@
 // of a butterfly is one lane of the core's record, broadcast.
 //
 // The work area (a transform's points in the lanes, real parts then
-// imaginary parts) is on the stack: 2 KiB at 64 points, 4 KiB at 128.
+// imaginary parts) is on the stack: 4 KiB at 64 points, 8 KiB at 128.
 // Every input is read before the first output is written, so the
 // destination may be the source.
 #include <cstdint>
@@ -33,8 +34,16 @@ namespace fft {
 namespace {
 
 using V = simd::f32x4;
-// Floats of V: the transforms of a call.
+// Floats of V: the transforms of a group.
 constexpr int kLanes = 4;
+// Groups of a call: two, so that a call reads and writes whole 64-byte
+// lines of every point. With one group a call used half of each line and
+// the next call the other half, which power-of-two strides (every point
+// in a few cache sets) had evicted by then; the two groups of a butterfly
+// run one after the other, each with the core's register footprint
+// (single 128 points 7 % fewer instructions than one group a call, 64
+// points level).
+constexpr int kGroups = 2;
 
 // Lane `Lane` of an aligned four-float record in every lane: one shuffle
 // from memory.
@@ -44,35 +53,40 @@ template <int Lane>
   return _mm_castsi128_ps(_mm_shuffle_epi32(bits, Lane * 0x55));
 }
 
+// Group `group` of a call's transforms: four adjacent columns.
 struct Columns {
   const float* source;
   float* destination;
   std::int64_t source_stride;
   std::int64_t destination_stride;
-  [[gnu::always_inline]] void load(std::int64_t point, V& re, V& im) const {
-    const float* p = source + point * source_stride;
+  [[gnu::always_inline]] void load(std::int64_t point, int group, V& re, V& im) const {
+    const float* p = source + point * source_stride + 2 * kLanes * group;
     simd::deinterleave(simd::load<V>(p), simd::load<V>(p + kLanes), re, im);
   }
-  [[gnu::always_inline]] void store(std::int64_t point, V re, V im) const {
+  [[gnu::always_inline]] void store(std::int64_t point, int group, V re, V im) const {
     V low, high;
     simd::interleave(re, im, low, high);
-    float* p = destination + point * destination_stride;
+    float* p = destination + point * destination_stride + 2 * kLanes * group;
     simd::store(p, low);
     simd::store(p + kLanes, high);
   }
 };
 
+// Position p of group g: its real parts, then its imaginary parts, the
+// groups of a position side by side.
+template <int Groups>
 struct Area {
   float* data;
-  [[gnu::always_inline]] V re(std::int64_t position) const {
-    return simd::load_aligned<V>(data + 2 * kLanes * position);
+  static constexpr std::int64_t pitch = 2 * kLanes * Groups;
+  [[gnu::always_inline]] V re(std::int64_t position, int group) const {
+    return simd::load_aligned<V>(data + pitch * position + 2 * kLanes * group);
   }
-  [[gnu::always_inline]] V im(std::int64_t position) const {
-    return simd::load_aligned<V>(data + 2 * kLanes * position + kLanes);
+  [[gnu::always_inline]] V im(std::int64_t position, int group) const {
+    return simd::load_aligned<V>(data + pitch * position + 2 * kLanes * group + kLanes);
   }
-  [[gnu::always_inline]] void store(std::int64_t position, V re, V im) const {
-    simd::store_aligned(data + 2 * kLanes * position, re);
-    simd::store_aligned(data + 2 * kLanes * position + kLanes, im);
+  [[gnu::always_inline]] void store(std::int64_t position, int group, V re, V im) const {
+    simd::store_aligned(data + pitch * position + 2 * kLanes * group, re);
+    simd::store_aligned(data + pitch * position + 2 * kLanes * group + kLanes, im);
   }
 };
 
@@ -104,38 +118,41 @@ template <int Radix, bool Inverse>
 // The first pass: butterfly c over the points c + m N/F, its outputs at
 // positions F rev(c) + u of the area (rev over the order's remaining bits),
 // where the core's first pass puts them.
-template <bool Inverse, int Order>
-[[gnu::always_inline]] inline void first_pass(const Columns& io, const Area& area) {
+template <bool Inverse, int Order, int Groups>
+[[gnu::always_inline]] inline void first_pass(const Columns& io, const Area<Groups>& area) {
   constexpr CorePlan plan = kCorePlans<float>.by_order[Order];
   constexpr int F = plan.first_radix;
   constexpr std::int64_t leg = (std::int64_t{1} << Order) / F;
   constexpr int rest = Order - log2_of(F);
   #pragma GCC unroll 1
   for (std::int64_t c = 0; c < leg; ++c) {
-    V re[F], im[F];
-    #pragma GCC unroll 8
-    for (int m = 0; m < F; ++m) io.load(c + m * leg, re[m], im[m]);
-    legs_dft<F, Inverse>(re, im);
     const std::int64_t base = std::int64_t{F} * reverse_bits(int(c), rest);
-    #pragma GCC unroll 8
-    for (int u = 0; u < F; ++u) area.store(base + u, re[u], im[u]);
+    #pragma GCC unroll 2
+    for (int g = 0; g < Groups; ++g) {
+      V re[F], im[F];
+      #pragma GCC unroll 8
+      for (int m = 0; m < F; ++m) io.load(c + m * leg, g, re[m], im[m]);
+      legs_dft<F, Inverse>(re, im);
+      #pragma GCC unroll 8
+      for (int u = 0; u < F; ++u) area.store(base + u, g, re[u], im[u]);
+    }
   }
 }
 
 // Butterfly k (lane Lane of its twiddle record) of a stage of radix R and
 // span L in the group from `group`: legs group + k + rev(m) L, leg m > 0
 // times the record's twiddle m, results to group + k + q L of the sink.
-template <int Radix, bool Inverse, int Lane, class Sink>
-[[gnu::always_inline]] inline void stage_butterfly(const Area& area, std::int64_t at,
-                                                   std::int64_t span, const float* record,
-                                                   const Sink& sink) {
+template <int Radix, bool Inverse, int Lane, int Groups, class Sink>
+[[gnu::always_inline]] inline void stage_butterfly(const Area<Groups>& area, int group,
+                                                   std::int64_t at, std::int64_t span,
+                                                   const float* record, const Sink& sink) {
   constexpr int bits = log2_of(Radix);
   V re[Radix], im[Radix];
   #pragma GCC unroll 8
   for (int m = 0; m < Radix; ++m) {
     const std::int64_t position = at + reverse_bits(m, bits) * span;
-    re[m] = area.re(position);
-    im[m] = area.im(position);
+    re[m] = area.re(position, group);
+    im[m] = area.im(position, group);
     if (m > 0) {
       const float* slot = record + 2 * kLanes * (m - 1);
       twiddle_product<Inverse>(re[m], im[m], broadcast_lane<Lane>(slot),
@@ -144,11 +161,11 @@ template <int Radix, bool Inverse, int Lane, class Sink>
   }
   legs_dft<Radix, Inverse>(re, im);
   #pragma GCC unroll 8
-  for (int q = 0; q < Radix; ++q) sink.store(at + q * span, re[q], im[q]);
+  for (int q = 0; q < Radix; ++q) sink.store(at + q * span, group, re[q], im[q]);
 }
 
-template <bool Inverse, int Order, int Stage, class Sink>
-[[gnu::always_inline]] inline void stage_pass(const Area& area, const float* section,
+template <bool Inverse, int Order, int Stage, int Groups, class Sink>
+[[gnu::always_inline]] inline void stage_pass(const Area<Groups>& area, const float* section,
                                               const Sink& sink) {
   constexpr CorePlan plan = kCorePlans<float>.by_order[Order];
   constexpr CoreStage stage = plan.stages[Stage];
@@ -162,30 +179,36 @@ template <bool Inverse, int Order, int Stage, class Sink>
     for (std::int64_t k = 0; k < span; k += kLanes) {
       const float* at_record = section + (k / kLanes) * record;
       [&]<int... Lane>(std::integer_sequence<int, Lane...>) {
-        (stage_butterfly<R, Inverse, Lane>(area, group + k + Lane, span, at_record, sink), ...);
+        const auto butterflies = [&](int g) {
+          (stage_butterfly<R, Inverse, Lane>(area, g, group + k + Lane, span, at_record, sink),
+           ...);
+        };
+        #pragma GCC unroll 2
+        for (int g = 0; g < Groups; ++g) butterflies(g);
       }(std::make_integer_sequence<int, kLanes>{});
     }
   }
 }
 
-template <bool Inverse, int Order, int Stage = 0>
-[[gnu::always_inline]] inline void stages(const Columns& io, const Area& area,
+template <bool Inverse, int Order, int Groups, int Stage = 0>
+[[gnu::always_inline]] inline void stages(const Columns& io, const Area<Groups>& area,
                                           const float* section) {
   constexpr CorePlan plan = kCorePlans<float>.by_order[Order];
   if constexpr (Stage + 1 == plan.stage_count) {
     stage_pass<Inverse, Order, Stage>(area, section, io);
   } else {
     stage_pass<Inverse, Order, Stage>(area, section, area);
-    stages<Inverse, Order, Stage + 1>(io, area, section + section_scalars(plan.stages[Stage]));
+    stages<Inverse, Order, Groups, Stage + 1>(io, area,
+                                              section + section_scalars(plan.stages[Stage]));
   }
 }
 
 template <bool Inverse, int Order>
 void columns(const float* source, float* destination, std::int64_t source_stride,
              std::int64_t destination_stride, const float* twiddles) {
-  alignas(64) float work[2 * kLanes << Order];
+  alignas(64) float work[Area<kGroups>::pitch << Order];
   const Columns io{source, destination, source_stride, destination_stride};
-  const Area area{work};
+  const Area<kGroups> area{work};
   first_pass<Inverse, Order>(io, area);
   stages<Inverse, Order>(io, area, twiddles);
 }
