@@ -90,31 +90,6 @@ struct Area {
   }
 };
 
-// The R-point DFT of legs 0..R-1 (natural order), in the order of the
-// core's radix-8 butterfly and first pass: the even legs' 4-point DFT,
-// the odd legs', the turn of the odd half and the radix-2 step. Same
-// operations as dft8; the order keeps fewer values live.
-template <int Radix, bool Inverse>
-[[gnu::always_inline]] inline void legs_dft(V (&re)[Radix], V (&im)[Radix]) {
-  if constexpr (Radix == 4) {
-    dft4<Inverse>(re, im);
-  } else {
-    V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
-    dft4<Inverse>(er, ei);
-    V odd_r[4] = {re[1], re[3], re[5], re[7]}, odd_i[4] = {im[1], im[3], im[5], im[7]};
-    dft4<Inverse>(odd_r, odd_i);
-    V rr[4], ri[4];
-    turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
-    #pragma GCC unroll 4
-    for (int q = 0; q < 4; ++q) {
-      re[q] = simd::add(er[q], rr[q]);
-      im[q] = simd::add(ei[q], ri[q]);
-      re[q + 4] = simd::sub(er[q], rr[q]);
-      im[q + 4] = simd::sub(ei[q], ri[q]);
-    }
-  }
-}
-
 // The first pass: butterfly c over the points c + m N/F, its outputs at
 // positions F rev(c) + u of the area (rev over the order's remaining bits),
 // where the core's first pass puts them.
@@ -129,12 +104,31 @@ template <bool Inverse, int Order, int Groups>
     const std::int64_t base = std::int64_t{F} * reverse_bits(int(c), rest);
     #pragma GCC unroll 2
     for (int g = 0; g < Groups; ++g) {
-      V re[F], im[F];
-      #pragma GCC unroll 8
-      for (int m = 0; m < F; ++m) io.load(c + m * leg, g, re[m], im[m]);
-      legs_dft<F, Inverse>(re, im);
-      #pragma GCC unroll 8
-      for (int u = 0; u < F; ++u) area.store(base + u, g, re[u], im[u]);
+      if constexpr (F == 8) {
+        // The even points' 4-point DFT before the odd points are loaded,
+        // as in the core's first pass.
+        V er[4], ei[4], odd_r[4], odd_i[4];
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) io.load(c + 2 * j * leg, g, er[j], ei[j]);
+        dft4<Inverse>(er, ei);
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) io.load(c + (2 * j + 1) * leg, g, odd_r[j], odd_i[j]);
+        dft4<Inverse>(odd_r, odd_i);
+        V rr[4], ri[4];
+        turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
+        #pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+          area.store(base + q, g, simd::add(er[q], rr[q]), simd::add(ei[q], ri[q]));
+          area.store(base + q + 4, g, simd::sub(er[q], rr[q]), simd::sub(ei[q], ri[q]));
+        }
+      } else {
+        V re[F], im[F];
+        #pragma GCC unroll 8
+        for (int m = 0; m < F; ++m) io.load(c + m * leg, g, re[m], im[m]);
+        dft4<Inverse>(re, im);
+        #pragma GCC unroll 8
+        for (int u = 0; u < F; ++u) area.store(base + u, g, re[u], im[u]);
+      }
     }
   }
 }
@@ -142,26 +136,48 @@ template <bool Inverse, int Order, int Groups>
 // Butterfly k (lane Lane of its twiddle record) of a stage of radix R and
 // span L in the group from `group`: legs group + k + rev(m) L, leg m > 0
 // times the record's twiddle m, results to group + k + q L of the sink.
+// The radix-8 form takes its even legs through their 4-point DFT before it
+// loads the odd ones, as the core's radix-8 butterfly does: with every leg
+// loaded first the sixteen values and their twiddles spilled more.
 template <int Radix, bool Inverse, int Lane, int Groups, class Sink>
 [[gnu::always_inline]] inline void stage_butterfly(const Area<Groups>& area, int group,
                                                    std::int64_t at, std::int64_t span,
                                                    const float* record, const Sink& sink) {
   constexpr int bits = log2_of(Radix);
-  V re[Radix], im[Radix];
-  #pragma GCC unroll 8
-  for (int m = 0; m < Radix; ++m) {
+  const auto leg = [&](int m, V& re, V& im) {
     const std::int64_t position = at + reverse_bits(m, bits) * span;
-    re[m] = area.re(position, group);
-    im[m] = area.im(position, group);
+    re = area.re(position, group);
+    im = area.im(position, group);
     if (m > 0) {
       const float* slot = record + 2 * kLanes * (m - 1);
-      twiddle_product<Inverse>(re[m], im[m], broadcast_lane<Lane>(slot),
+      twiddle_product<Inverse>(re, im, broadcast_lane<Lane>(slot),
                                broadcast_lane<Lane>(slot + kLanes));
     }
+  };
+  if constexpr (Radix == 8) {
+    V er[4], ei[4], odd_r[4], odd_i[4];
+    #pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) leg(2 * j, er[j], ei[j]);
+    dft4<Inverse>(er, ei);
+    #pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) leg(2 * j + 1, odd_r[j], odd_i[j]);
+    dft4<Inverse>(odd_r, odd_i);
+    V rr[4], ri[4];
+    turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
+    #pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      sink.store(at + q * span, group, simd::add(er[q], rr[q]), simd::add(ei[q], ri[q]));
+      sink.store(at + (q + 4) * span, group, simd::sub(er[q], rr[q]), simd::sub(ei[q], ri[q]));
+    }
+  } else {
+    static_assert(Radix == 4);
+    V re[Radix], im[Radix];
+    #pragma GCC unroll 8
+    for (int m = 0; m < Radix; ++m) leg(m, re[m], im[m]);
+    dft4<Inverse>(re, im);
+    #pragma GCC unroll 8
+    for (int q = 0; q < Radix; ++q) sink.store(at + q * span, group, re[q], im[q]);
   }
-  legs_dft<Radix, Inverse>(re, im);
-  #pragma GCC unroll 8
-  for (int q = 0; q < Radix; ++q) sink.store(at + q * span, group, re[q], im[q]);
 }
 
 template <bool Inverse, int Order, int Stage, int Groups, class Sink>
