@@ -74,10 +74,21 @@ int64_t padded_pitch(int64_t n) {
 // the points of a column fall into a few sets, and the kernel read every
 // line from the next level once per call (128-bit builds, 64 points at
 // a stride of 256: twice the time of the rows).
+//
+// A stride of whole lines (q of them) puts point k in set s0 + k q modulo
+// 64, which takes 64 / gcd(q, 64) values: counted so without walking the
+// points, which cost about 700 instructions a side at 64 points, a tenth of
+// a call of eight 64-point double columns.
 template <class S>
 bool rows_spread(const void* base, int64_t stride, int64_t n, int64_t lanes) {
   if (lanes * 2 * int64_t(sizeof(S)) >= 64) return true;
-  const auto bytes = uintptr_t(stride * 2 * int64_t(sizeof(S)));
+  const int64_t line_bytes = stride * 2 * int64_t(sizeof(S));
+  if (line_bytes % 64 == 0) {
+    const uint64_t lines = uint64_t(line_bytes < 0 ? -line_bytes : line_bytes) / 64 % 64;
+    const int64_t period = lines == 0 ? 1 : 64 >> std::countr_zero(lines);
+    return 4 * std::min(n, period) >= n;
+  }
+  const auto bytes = uintptr_t(line_bytes);
   uintptr_t at = reinterpret_cast<uintptr_t>(base);
   uint64_t sets = 0;
   for (int64_t k = 0; k < n; ++k, at += bytes) sets |= uint64_t{1} << ((at >> 6) & 63);
