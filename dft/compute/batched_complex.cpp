@@ -69,8 +69,9 @@ int64_t padded_pitch(int64_t n) {
 // Whether n points a stride apart (in elements of S pairs) spread over
 // enough sets of the first-level data cache (64 sets of 64-byte lines) to
 // keep a column's lines while the calls beside it read them again: four
-// points to a set at most. Where a vector's lanes fill less than a line,
-// the next call reads the lines of the last; at strides of a power of two
+// points to a set at most. Asked only where a call's lanes fill less than
+// a line (whole lines are read once): the next call reads the lines of
+// the last, and at strides of a power of two
 // the points of a column fall into a few sets, and the kernel read every
 // line from the next level once per call (128-bit builds, 64 points at
 // a stride of 256: twice the time of the rows).
@@ -80,8 +81,7 @@ int64_t padded_pitch(int64_t n) {
 // points, which cost about 700 instructions a side at 64 points, a tenth of
 // a call of eight 64-point double columns.
 template <class S>
-bool rows_spread(const void* base, int64_t stride, int64_t n, int64_t lanes) {
-  if (lanes * 2 * int64_t(sizeof(S)) >= 64) return true;
+bool rows_spread(const void* base, int64_t stride, int64_t n) {
   const int64_t line_bytes = stride * 2 * int64_t(sizeof(S));
   if (line_bytes % 64 == 0) {
     const uint64_t lines = uint64_t(line_bytes < 0 ? -line_bytes : line_bytes) / 64 % 64;
@@ -126,7 +126,7 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
       apart(input) && apart(output) ? transform.columns() : fft_columns::column_run<S>{};
   const int64_t lanes = columns.lanes();
   const auto spread = [n, lanes](const Side& side) {
-    return rows_spread<S>(side.base, side.stride, n, lanes);
+    return lanes * 2 * int64_t(sizeof(S)) >= 64 || rows_spread<S>(side.base, side.stride, n);
   };
   const int64_t on_columns =
       columns && spread(input) && spread(output) ? count - count % lanes : 0;

@@ -81,13 +81,23 @@ class column_run {
     return run;
   }
   explicit operator bool() const { return kernel_ != nullptr || core_ != nullptr; }
-  // Transforms a call.
-  std::int64_t lanes() const { return lanes_; }
+  // Transforms a call. Builds without the core's column forms keep the
+  // constant, so a batch's division by it stays a shift.
+  std::int64_t lanes() const {
+#if NXR_BUILD_CORE_BITS == 128
+    return lanes_;
+#else
+    return fft_columns::lanes<T>;
+#endif
+  }
   void operator()(const T* in, T* out, std::int64_t in_stride, std::int64_t out_stride) const {
-    if (kernel_ != nullptr)
-      kernel_(in, out, in_stride, out_stride);
-    else
+#if NXR_BUILD_CORE_BITS == 128
+    if (kernel_ == nullptr) {
       core_(in, out, in_stride, out_stride, points_, twiddles_);
+      return;
+    }
+#endif
+    kernel_(in, out, in_stride, out_stride);
   }
 
  private:
