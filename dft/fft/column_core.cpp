@@ -230,30 +230,23 @@ void columns(const float* source, float* destination, std::int64_t source_stride
 }
 
 }  // namespace
-}  // namespace fft
-}  // namespace NXR_BUILD_NS
 
-using namespace NXR_BUILD_NS::fft;
-
-extern "C" {
-
-void NXR_DFT(kvqs_cRadix4FwdColumns_32fc)(const float* source, float* destination,
-                                          std::int64_t source_stride,
-                                          std::int64_t destination_stride, std::int64_t count,
-                                          const float* twiddles) {
+void core_columns_forward(const float* source, float* destination, std::int64_t source_stride,
+                          std::int64_t destination_stride, std::int64_t count,
+                          const float* twiddles) {
   if (count == 64)
     columns<false, 6>(source, destination, source_stride, destination_stride, twiddles);
   else
     columns<false, 7>(source, destination, source_stride, destination_stride, twiddles);
 }
-void NXR_DFT(kvqs_cRadix4InvColumns_32fc)(const float* source, float* destination,
-                                          std::int64_t source_stride,
-                                          std::int64_t destination_stride, std::int64_t count,
-                                          const float* twiddles) {
+void core_columns_inverse(const float* source, float* destination, std::int64_t source_stride,
+                          std::int64_t destination_stride, std::int64_t count,
+                          const float* twiddles) {
   if (count == 64)
     columns<true, 6>(source, destination, source_stride, destination_stride, twiddles);
   else
     columns<true, 7>(source, destination, source_stride, destination_stride, twiddles);
 }
 
-}  // extern "C"
+}  // namespace fft
+}  // namespace NXR_BUILD_NS

@@ -87,23 +87,6 @@ NXR_EXPORT void NXR_DFT(kvqs_crRadix4Fwd_64f)(double* re, double* im, std::int64
 NXR_EXPORT void NXR_DFT(kvqs_crRadix4Inv_64f)(double* re, double* im, std::int64_t count,
                                               const double* twiddles, double* work);
 
-// ---- Columns of the 128-bit core (def, sv, sv3) -------------------------
-// Single precision, 64 or 128 points: eight transforms a call whose points
-// lie a stride apart (point k of transform t at source + k * stride + 2t
-// floats; strides in floats), each with the bits of the interleaved core
-// of its order, whose twiddle table it takes. The destination may be the
-// source. Internal to the build.
-#if NXR_BUILD_CORE_BITS == 128
-void NXR_DFT(kvqs_cRadix4FwdColumns_32fc)(const float* source, float* destination,
-                                          std::int64_t source_stride,
-                                          std::int64_t destination_stride, std::int64_t count,
-                                          const float* twiddles);
-void NXR_DFT(kvqs_cRadix4InvColumns_32fc)(const float* source, float* destination,
-                                          std::int64_t source_stride,
-                                          std::int64_t destination_stride, std::int64_t count,
-                                          const float* twiddles);
-#endif
-
 // ---- Base sine table and core twiddle tables ---------------------------
 // Base sine table of order a >= 11 (2^(a-2) + 1 values) at a 64-byte aligned
 // destination; returns the next multiple of 64 after it. Orders <= 10 use
@@ -262,6 +245,19 @@ namespace fft {
 // that still run on that core.
 void* radix4_core_table(int order, const float* base_table, int base_order, void* destination);
 void* radix4_core_table(int order, const double* base_table, int base_order, void* destination);
+#if NXR_BUILD_CORE_BITS == 128
+// Columns of the 128-bit core, single precision, 64 or 128 points: eight
+// transforms a call whose points lie a stride apart (point k of transform
+// t at source + k * stride + 2t floats; strides in floats), each with the
+// bits of the interleaved core of its order, whose twiddle table it takes.
+// The destination may be the source.
+void core_columns_forward(const float* source, float* destination, std::int64_t source_stride,
+                          std::int64_t destination_stride, std::int64_t count,
+                          const float* twiddles);
+void core_columns_inverse(const float* source, float* destination, std::int64_t source_stride,
+                          std::int64_t destination_stride, std::int64_t count,
+                          const float* twiddles);
+#endif
 #if NXR_BUILD_VECTOR_BITS == 512
 // Bit reversal of 2^order elements of 4, 8 or 16 bytes in cache-sized
 // tiles (in place when src == dst); false, with nothing moved, for orders

@@ -70,8 +70,7 @@ class column_run {
 #if NXR_BUILD_CORE_BITS == 128
     if constexpr (sizeof(T) == 4) {
       if (core.order == 6 || core.order == 7) {
-        run.core_ = Forward ? NXR_DFT(kvqs_cRadix4FwdColumns_32fc)
-                            : NXR_DFT(kvqs_cRadix4InvColumns_32fc);
+        run.core_ = Forward ? fft::core_columns_forward : fft::core_columns_inverse;
         run.points_ = std::int64_t{1} << core.order;
         run.twiddles_ = core.twiddles;
         run.lanes_ = 8;
