@@ -4,7 +4,8 @@
 // transform t at source + k * stride + 2t reals). A batch of such
 // transforms laid out element by element then runs where it lies instead
 // of being gathered into rows, transformed and scattered back (single 64
-// points: 848 instructions a transform against 1,310).
+// points: 837 instructions a transform against 1,310, 128 points 2,204
+// against 2,973, in sv3).
 //
 // Every value goes through the operations the core applies to it, in the
 // same order: the first pass's butterflies over the natural-order points,
