@@ -68,14 +68,21 @@ class RowTransform {
 #endif
     forward_ = forward;
   }
-  // The row kernel's column form (fft_columns.h), or null: what the rows
-  // get, for fft_columns::lanes<S> transforms lying element by element.
+  // The row kernel's column form (fft_columns.h), or an empty one: what
+  // the rows get, for the form's lanes() transforms lying element by
+  // element.
   // Looked up when asked: most callers' layouts never take it.
-  fft_columns::column_kernel<S> columns() const {
-    if constexpr (kind != row_kind::complex) return nullptr;
-    if (run_ == nullptr) return nullptr;
-    return fft_columns::of(forward_ ? bound_transform::whole_kernel<S, true>(run_, record_)
-                                    : bound_transform::whole_kernel<S, false>(run_, record_));
+  fft_columns::column_run<S> columns() const {
+    if constexpr (kind != row_kind::complex) return {};
+    if (run_ == nullptr) return {};
+    if (const auto kernel =
+            fft_columns::of(forward_ ? bound_transform::whole_kernel<S, true>(run_, record_)
+                                     : bound_transform::whole_kernel<S, false>(run_, record_)))
+      return fft_columns::column_run<S>(kernel);
+    return forward_ ? fft_columns::column_run<S>::template of_core<true>(
+                          bound_transform::in_cache_core<S, true>(run_, record_))
+                    : fft_columns::column_run<S>::template of_core<false>(
+                          bound_transform::in_cache_core<S, false>(run_, record_));
   }
   int operator()(const S* input, S* output) const {
     if (short_ != nullptr) {

@@ -252,6 +252,18 @@ void* radix4_core_table(int order, const double* base_table, int base_order, voi
 // False, with nothing touched, for any other call.
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
                              const double* twiddles, const std::int32_t* bitrev);
+
+// Columns of the 128-bit core, single precision, 64 or 128 points: eight
+// transforms a call whose points lie a stride apart (point k of transform
+// t at source + k * stride + 2t floats; strides in floats), each with the
+// bits of the interleaved core of its order, whose twiddle table it takes.
+// The destination may be the source.
+void core_columns_forward(const float* source, float* destination, std::int64_t source_stride,
+                          std::int64_t destination_stride, std::int64_t count,
+                          const float* twiddles);
+void core_columns_inverse(const float* source, float* destination, std::int64_t source_stride,
+                          std::int64_t destination_stride, std::int64_t count,
+                          const float* twiddles);
 #endif
 #if NXR_BUILD_VECTOR_BITS == 512
 // Bit reversal of 2^order elements of 4, 8 or 16 bytes in cache-sized

@@ -72,6 +72,19 @@ inline void (*short_kernel(complex_fn run, const void* record))(const Real*, Rea
 template <class Real, bool Forward>
 void (*whole_kernel(complex_fn run, const void* record))(const Real*, Real*);
 
+// The order and twiddle table of the in-cache core that a bound route run
+// with its record hands the whole transform to, doing nothing else (an
+// unscaled power of two of the core's orders), else order 0: a caller may
+// run the core's column form (fft_columns.h) on transforms that lie
+// element by element.
+template <class Real>
+struct core_tables {
+  int order = 0;
+  const Real* twiddles = nullptr;
+};
+template <class Real, bool Forward>
+core_tables<Real> in_cache_core(complex_fn run, const void* record);
+
 // The packed layouts of the real transforms' spectrum side.
 enum class real_layout { perm, pack, ccs };
 

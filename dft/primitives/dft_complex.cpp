@@ -301,6 +301,18 @@ void (*whole_kernel(complex_fn run, const void* record))(const Real*, Real*) {
   return nullptr;
 }
 
+template <class Real, bool Forward>
+core_tables<Real> in_cache_core(complex_fn run, const void* record) {
+  if (run != &bound_in_cache<Real, Forward>) return {};
+  const auto* child = static_cast<const fft_record<Real>*>(bound_record<Real>(record)->fft);
+  return {child->order, reinterpret_cast<const Real*>(child->twiddle_table)};
+}
+
+template core_tables<float> in_cache_core<float, true>(complex_fn, const void*);
+template core_tables<float> in_cache_core<float, false>(complex_fn, const void*);
+template core_tables<double> in_cache_core<double, true>(complex_fn, const void*);
+template core_tables<double> in_cache_core<double, false>(complex_fn, const void*);
+
 template void (*whole_kernel<float, true>(complex_fn, const void*))(const float*, float*);
 template void (*whole_kernel<float, false>(complex_fn, const void*))(const float*, float*);
 template void (*whole_kernel<double, true>(complex_fn, const void*))(const double*, double*);

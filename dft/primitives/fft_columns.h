@@ -15,6 +15,8 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/codelets/lane_vectors.h"
+#include "dft/fft/fft.h"
+#include "dft/primitives/bound_transform.h"
 #include "primitives/fft_columns_32f.h"
 #include "primitives/fft_columns_64f.h"
 
@@ -51,6 +53,59 @@ inline column_kernel<float> of(void (*row)(const float*, float*)) {
     if (form->row == row) return form->columns;
   return nullptr;
 }
+
+// What a batch of transforms lying element by element runs on its
+// columns: a straight-line column form (lanes<T> transforms a call) or,
+// where the rows run the 128-bit core at an order it has a column form of
+// (single 64 and 128 points), the core's column form with the rows' own
+// twiddle table (eight transforms a call). Empty where neither exists.
+template <class T>
+class column_run {
+ public:
+  column_run() = default;
+  explicit column_run(column_kernel<T> kernel) : kernel_(kernel) {}
+  template <bool Forward>
+  static column_run of_core([[maybe_unused]] bound_transform::core_tables<T> core) {
+    column_run run;
+#if NXR_BUILD_CORE_BITS == 128
+    if constexpr (sizeof(T) == 4) {
+      if (core.order == 6 || core.order == 7) {
+        run.core_ = Forward ? fft::core_columns_forward : fft::core_columns_inverse;
+        run.points_ = std::int64_t{1} << core.order;
+        run.twiddles_ = core.twiddles;
+        run.lanes_ = 8;
+      }
+    }
+#endif
+    return run;
+  }
+  explicit operator bool() const { return kernel_ != nullptr || core_ != nullptr; }
+  // Transforms a call. Builds without the core's column forms keep the
+  // constant, so a batch's division by it stays a shift.
+  std::int64_t lanes() const {
+#if NXR_BUILD_CORE_BITS == 128
+    return lanes_;
+#else
+    return fft_columns::lanes<T>;
+#endif
+  }
+  void operator()(const T* in, T* out, std::int64_t in_stride, std::int64_t out_stride) const {
+#if NXR_BUILD_CORE_BITS == 128
+    if (kernel_ == nullptr) {
+      core_(in, out, in_stride, out_stride, points_, twiddles_);
+      return;
+    }
+#endif
+    kernel_(in, out, in_stride, out_stride);
+  }
+
+ private:
+  column_kernel<T> kernel_ = nullptr;
+  void (*core_)(const T*, T*, std::int64_t, std::int64_t, std::int64_t, const T*) = nullptr;
+  std::int64_t points_ = 0;
+  const T* twiddles_ = nullptr;
+  std::int64_t lanes_ = fft_columns::lanes<T>;
+};
 
 }  // namespace NXR_BUILD_NS::fft_columns
 

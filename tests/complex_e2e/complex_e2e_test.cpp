@@ -434,6 +434,81 @@ TEST(ComplexEndToEndDirect, SingleTransformIsTheSpecsOwn) {
     }
 }
 
+// Transforms lying element by element compute what the same transforms
+// laid out one after the other compute, bit for bit: the columns run where
+// they lie (a column form of the rows' kernel, some lanes of transforms a
+// call, the rest through the rows), the rows through the kernel itself.
+// Lengths of the column forms in some build; counts that leave a rest of
+// every lane count; strides of a count and more, and backwards along the
+// points; in place and out of place; both directions.
+template <class T>
+void expect_columns_bits(long n, long count, long stride, bool in_place) {
+  using Complex = std::complex<T>;
+  const int precision = sizeof(T) == 4 ? DFTI_VAL_SINGLE : DFTI_VAL_DOUBLE;
+  const long reach = (n - 1) * (stride < 0 ? -stride : stride);
+  const long first = stride < 0 ? reach : 0;
+  auto commit = [&](bool columns) {
+    dfti_descriptor* handle = nullptr;
+    EXPECT_EQ(DftiCreateDescriptor(&handle, precision, DFTI_VAL_COMPLEX, 1L, n), 0);
+    const long strides[2] = {columns ? first : 0, columns ? stride : 1};
+    const long distance = columns ? 1 : n;
+    EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_NUMBER_OF_TRANSFORMS, count), 0);
+    EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_INPUT_STRIDES, strides), 0);
+    EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_OUTPUT_STRIDES, strides), 0);
+    EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_INPUT_DISTANCE, distance), 0);
+    EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_OUTPUT_DISTANCE, distance), 0);
+    if (!in_place) EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
+    EXPECT_EQ(DftiCommitDescriptor(handle), 0);
+    return handle;
+  };
+  dfti_descriptor* columns = commit(true);
+  dfti_descriptor* rows = commit(false);
+  const std::size_t extent = std::size_t(reach + count);
+  auto column_at = [&](long t, long k) { return std::size_t(first + k * stride + t); };
+  Random random;
+  std::vector<Complex> column_data(extent), row_data(std::size_t(n * count));
+  for (long t = 0; t < count; ++t)
+    for (long k = 0; k < n; ++k) {
+      const Complex value(T(random.uniform()), T(random.uniform()));
+      column_data[column_at(t, k)] = value;
+      row_data[std::size_t(t * n + k)] = value;
+    }
+  for (const bool forward : {true, false}) {
+    std::vector<Complex> column_out(column_data), row_out(row_data);
+    auto compute = [&](dfti_descriptor* handle, std::vector<Complex>& data,
+                       std::vector<Complex>& out) {
+      if (in_place) return forward ? DftiComputeForward(handle, data.data())
+                                   : DftiComputeBackward(handle, data.data());
+      return forward ? DftiComputeForward(handle, data.data(), out.data())
+                     : DftiComputeBackward(handle, data.data(), out.data());
+    };
+    std::vector<Complex> column_in(column_data), row_in(row_data);
+    EXPECT_EQ(compute(columns, in_place ? column_out : column_in, column_out), 0);
+    EXPECT_EQ(compute(rows, in_place ? row_out : row_in, row_out), 0);
+    long differing = 0;
+    for (long t = 0; t < count; ++t)
+      for (long k = 0; k < n; ++k)
+        differing += std::memcmp(&column_out[column_at(t, k)], &row_out[std::size_t(t * n + k)],
+                                 sizeof(Complex)) != 0;
+    EXPECT_EQ(differing, 0) << "n " << n << " count " << count << " stride " << stride
+                            << (sizeof(T) == 4 ? " single" : " double")
+                            << (forward ? " forward" : " backward")
+                            << (in_place ? " in place" : " out of place") << " "
+                            << random.describe();
+  }
+  DftiFreeDescriptor(&columns);
+  DftiFreeDescriptor(&rows);
+}
+
+TEST(ComplexEndToEndColumns, ColumnsAreTheRowsBits) {
+  for (const long n : {32L, 64L, 128L})
+    for (const auto& [count, stride] : {std::pair{11L, 12L}, std::pair{8L, -9L}, std::pair{3L, 5L}})
+      for (const bool in_place : {false, true}) {
+        expect_columns_bits<double>(n, count, stride, in_place);
+        expect_columns_bits<float>(n, count, stride, in_place);
+      }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ComplexEndToEnd, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<E2ECase>& info) {
                            std::string name = info.param.name;
