@@ -66,35 +66,6 @@ int64_t padded_pitch(int64_t n) {
   return (n * element) % 2048 == 0 ? n + 64 / element : n;
 }
 
-// Whether n points a stride apart (in elements of S pairs) spread over
-// enough sets of the first-level data cache (64 sets of 64-byte lines) to
-// keep a column's lines while the calls beside it read them again: four
-// points to a set at most. Asked only where a call's lanes fill less than
-// a line (whole lines are read once): the next call reads the lines of
-// the last, and at strides of a power of two
-// the points of a column fall into a few sets, and the kernel read every
-// line from the next level once per call (128-bit builds, 64 points at
-// a stride of 256: twice the time of the rows).
-//
-// A stride of whole lines (q of them) puts point k in set s0 + k q modulo
-// 64, which takes 64 / gcd(q, 64) values: counted so without walking the
-// points, which cost about 700 instructions a side at 64 points, a tenth of
-// a call of eight 64-point double columns.
-template <class S>
-bool rows_spread(const void* base, int64_t stride, int64_t n) {
-  const int64_t line_bytes = stride * 2 * int64_t(sizeof(S));
-  if (line_bytes % 64 == 0) {
-    const uint64_t lines = uint64_t(line_bytes < 0 ? -line_bytes : line_bytes) / 64 % 64;
-    const int64_t period = lines == 0 ? 1 : 64 >> std::countr_zero(lines);
-    return 4 * std::min(n, period) >= n;
-  }
-  const auto bytes = uintptr_t(line_bytes);
-  uintptr_t at = reinterpret_cast<uintptr_t>(base);
-  uint64_t sets = 0;
-  for (int64_t k = 0; k < n; ++k, at += bytes) sets |= uint64_t{1} << ((at >> 6) & 63);
-  return 4 * int64_t(std::popcount(sets)) >= n;
-}
-
 // Runs `count` transforms from `input` to `output` (the same side in place)
 // in blocks of 2^log2_block and then one block per set bit of the rest.
 template <class Precision>
@@ -125,8 +96,8 @@ int run_blocks(const Side& input, const Side& output, node_kernel_fn kernel,
   const fft_columns::column_run<S> columns =
       apart(input) && apart(output) ? transform.columns() : fft_columns::column_run<S>{};
   const int64_t lanes = columns.lanes();
-  const auto spread = [n, lanes](const Side& side) {
-    return lanes * 2 * int64_t(sizeof(S)) >= 64 || rows_spread<S>(side.base, side.stride, n);
+  const auto spread = [n, &columns](const Side& side) {
+    return columns.runs_well(side.base, side.stride, n);
   };
   const int64_t on_columns =
       columns && spread(input) && spread(output) ? count - count % lanes : 0;

@@ -232,27 +232,15 @@ int node_columns(dfti_descriptor* root, void* input, void* output) {
 }
 
 // Where the group's transform has a column form (fft_columns.h), the
-// columns run on it where they lie, a vector's lanes of them a call, as
+// columns run on it where they lie, the form's lanes of them a call, as
 // the driver's blocks run them: the same results without the copies into
 // the frame and back, which took about a tenth of a 32 x 32 x 32 complex
 // transform (its plane columns) and of a 64 x 64 real one. Only columns
 // that share no element qualify, and only where their points spread over
 // the first-level cache sets: a 1 KiB stride or more puts the points of a
 // column in a few sets, where the frame's copy reads each line once.
-template <class Real>
-bool columns_spread(int64_t stride, int64_t n) {
-  // The driver's test of the sets a column's points visit (four points to
-  // a set at most), here from a line boundary, since the group's address
-  // is not known at commit: strides of whole lines visit the same number
-  // of sets from any address, other strides about as many.
-  const auto bytes = uint64_t(stride * 2 * int64_t(sizeof(Real)));
-  uint64_t sets = 0, at = 0;
-  for (int64_t k = 0; k < n; ++k, at += bytes) sets |= uint64_t{1} << ((at >> 6) & 63);
-  return 4 * int64_t(__builtin_popcountll(sets)) >= n;
-}
-
 template <class Real, bool Forward>
-NXR_BUILD_NS::fft_columns::column_kernel<Real> column_form(dfti_descriptor* root) {
+NXR_BUILD_NS::fft_columns::column_run<Real> column_form(dfti_descriptor* root) {
   using rows_of = NXR_BUILD_NS::batch::RowTransform<Real, NXR_BUILD_NS::batch::row_kind::complex>;
   const node_kernel_fn kernel = sizeof(Real) == 8
                                     ? (Forward ? root->kernel_z_forward : root->kernel_z_backward)
@@ -263,20 +251,20 @@ NXR_BUILD_NS::fft_columns::column_kernel<Real> column_form(dfti_descriptor* root
 template <class Real, bool Forward>
 int node_column_forms(dfti_descriptor* root, void* input, void* output) {
   const auto columns = column_form<Real, Forward>(root);
-  if (columns == nullptr) return node_columns<Real, Forward>(root, input, output);
+  if (!columns) return node_columns<Real, Forward>(root, input, output);
   const bool in_place = root->placement == DFTI_VAL_INPLACE;
   const int64_t in_stride = 2 * root->input_stride;
   const int64_t out_stride = 2 * (in_place ? root->input_stride : root->output_stride);
   auto* in = static_cast<const Real*>(input);
   auto* out = static_cast<Real*>(in_place ? input : output);
-  constexpr int64_t lanes = NXR_BUILD_NS::fft_columns::lanes<Real>;
+  const int64_t lanes = columns.lanes();
   for (int64_t t = 0; t < root->number_of_transforms; t += lanes)
     columns(in + 2 * t, out + 2 * t, in_stride, out_stride);
   return 0;
 }
 
 // Whether a group bound to node_columns may take node_column_forms in one
-// direction: a column form, a whole number of vectors of columns, columns
+// direction: a column form, a whole number of its calls of columns, columns
 // apart on both sides and spread.
 template <class Real, bool Forward>
 bool column_forms_apply(dfti_descriptor* root) {
@@ -285,10 +273,13 @@ bool column_forms_apply(dfti_descriptor* root) {
   const int64_t in_stride = root->input_stride;
   const int64_t out_stride = in_place ? in_stride : root->output_stride;
   const auto apart = [count](int64_t stride) { return stride >= count || -stride >= count; };
-  if (count % NXR_BUILD_NS::fft_columns::lanes<Real> != 0) return false;
   if (!apart(in_stride) || !apart(out_stride)) return false;
-  if (!columns_spread<Real>(in_stride, n) || !columns_spread<Real>(out_stride, n)) return false;
-  return column_form<Real, Forward>(root) != nullptr;
+  const auto columns = column_form<Real, Forward>(root);
+  // The group's address is not known at commit: its points are counted
+  // from a line boundary (strides of whole lines visit the same number of
+  // sets from any address, other strides about as many).
+  return columns && count % columns.lanes() == 0 && columns.runs_well(nullptr, in_stride, n) &&
+         columns.runs_well(nullptr, out_stride, n);
 }
 
 // Whether the driver would run the root's batch as one gathered block of

@@ -10,6 +10,8 @@
 #ifndef NXR_DFT_PRIMITIVES_FFT_COLUMNS_H
 #define NXR_DFT_PRIMITIVES_FFT_COLUMNS_H
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "common/build_tag.h"
@@ -54,6 +56,35 @@ inline column_kernel<float> of(void (*row)(const float*, float*)) {
   return nullptr;
 }
 
+// Whether n points a stride apart (in elements of S pairs) spread over
+// enough sets of the first-level data cache (64 sets of 64-byte lines) to
+// keep a column's lines while the calls beside it read them again: four
+// points to a set at most. Asked only where a call's lanes fill less than
+// a line (whole lines are read once): the next call reads the lines of
+// the last, and at strides of a power of two
+// the points of a column fall into a few sets, and the kernel read every
+// line from the next level once per call (128-bit builds, 64 points at
+// a stride of 256: twice the time of the rows).
+//
+// A stride of whole lines (q of them) puts point k in set s0 + k q modulo
+// 64, which takes 64 / gcd(q, 64) values: counted so without walking the
+// points, which cost about 700 instructions a side at 64 points, a tenth of
+// a call of eight 64-point double columns.
+template <class S>
+inline bool points_spread(const void* base, std::int64_t stride, std::int64_t n) {
+  const std::int64_t line_bytes = stride * 2 * std::int64_t(sizeof(S));
+  if (line_bytes % 64 == 0) {
+    const std::uint64_t lines = std::uint64_t(line_bytes < 0 ? -line_bytes : line_bytes) / 64 % 64;
+    const std::int64_t period = lines == 0 ? 1 : 64 >> std::countr_zero(lines);
+    return 4 * std::min(n, period) >= n;
+  }
+  const auto bytes = std::uintptr_t(line_bytes);
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(base);
+  std::uint64_t sets = 0;
+  for (std::int64_t k = 0; k < n; ++k, at += bytes) sets |= std::uint64_t{1} << ((at >> 6) & 63);
+  return 4 * std::int64_t(std::popcount(sets)) >= n;
+}
+
 // What a batch of transforms lying element by element runs on its
 // columns: a straight-line column form (lanes<T> transforms a call) or,
 // where the rows run the 128-bit core at an order it has a column form of
@@ -88,6 +119,12 @@ class column_run {
 #else
     return fft_columns::lanes<T>;
 #endif
+  }
+  // Whether its calls keep the lines of n points a stride apart from base
+  // (null: from a line boundary): calls whose lanes fill a line read each
+  // line once; narrower ones need the points spread over the sets.
+  bool runs_well(const void* base, std::int64_t stride, std::int64_t n) const {
+    return lanes() * 2 * std::int64_t(sizeof(T)) >= 64 || points_spread<T>(base, stride, n);
   }
   void operator()(const T* in, T* out, std::int64_t in_stride, std::int64_t out_stride) const {
 #if NXR_BUILD_CORE_BITS == 128
