@@ -15,14 +15,13 @@ using namespace NXR_BUILD_NS::prime_factor;
 
 namespace {
 
-// The double leaf of radix P: in the SSE builds every transform of a
-// radix with a lone form takes it (pf_lone_leaf_64f.h), the others run in
-// pairs through the shared loops.
+// The double leaf of radix P: in the SSE builds every transform takes the
+// lone form (pf_lone_leaf_64f.h), in the others the shared loops.
 template <int P, bool Inverse>
 [[gnu::always_inline]] inline void double_leaf(const double* src, int32_t stride, double* dst,
                                                int32_t count, int32_t blocks, const int32_t* idx) {
 #if NXR_BUILD_VECTOR_BITS == 128
-  if constexpr (lone_leaf::takes<P>) {
+  if constexpr (lone_leaf::takes_every<P>) {
     lone_leaf::every<P, Inverse>(src, stride, dst, count, blocks, idx);
     return;
   }

@@ -8,8 +8,8 @@
 // count is one past a multiple of four (80, 144, 400 over a leaf of 16):
 // four lanes would compute it four times, and one transform in scalar
 // lanes holds twice the values in the registers and pays every sum twice.
-// The SSE builds take it for every transform of the radices that have it
-// (4, 6, 7, 8, 16). Two transforms in the lanes of a split pair gather
+// The SSE builds take it for every transform of every fixed radix (2 to
+// 8, 11, 13, 16). Two transforms in the lanes of a split pair gather
 // each point from two places (four loads a point), transpose every pair of
 // results on the way out and, from 8 points on, hold more values than the
 // sixteen registers: the 16-point pair ran about 540 instructions, 127 of
@@ -82,6 +82,12 @@ struct run_writer {
 
 template <int P>
 inline constexpr bool takes = P == 4 || P == 6 || P == 7 || P == 8 || P == 16;
+
+// The radices whose every leaf transform takes the lone form in the SSE
+// builds: all with a generated one.
+template <int P>
+inline constexpr bool takes_every =
+    takes<P> || P == 2 || P == 3 || P == 5 || P == 11 || P == 13;
 
 // The transform whose points start at x, its run of P slots at out.
 template <int P, bool Inverse, class Writer>
