@@ -8,9 +8,28 @@
 #include "common/build_tag.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_lone_leaf_64f.h"
 #include "dft/primefactor/pf_stage_64f.h"
 
 using namespace NXR_BUILD_NS::prime_factor;
+
+namespace {
+
+// The double leaf of radix P: in the SSE builds every transform takes the
+// lone form (pf_lone_leaf_64f.h), in the others the shared loops.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void double_leaf(const double* src, int32_t stride, double* dst,
+                                               int32_t count, int32_t blocks, const int32_t* idx) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (lone_leaf::takes_every<P>) {
+    lone_leaf::every<P, Inverse>(src, stride, dst, count, blocks, idx);
+    return;
+  }
+#endif
+  fixed::leaf<double, P, Inverse>(src, stride, dst, count, blocks, idx);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -18,95 +37,95 @@ extern "C" {
 
 void NXR_DFT(ownscDftFwd_Prime3_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 3, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<3, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime3_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 3, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<3, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime4_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 4, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<4, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime4_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 4, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<4, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime5_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 5, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<5, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime5_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 5, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<5, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime6_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 6, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<6, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime6_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 6, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<6, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime7_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 7, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<7, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime7_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 7, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<7, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime8_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 8, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<8, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime8_64fc)(const double* src, int32_t stride, double* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 8, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<8, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime11_64fc)(const double* src, int32_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 11, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<11, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime11_64fc)(const double* src, int32_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 11, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<11, true>(src, stride, dst, count, blocks, idx);
 }
 
 // The SSE builds take the radix-13 leaf from sse_radix_64f.cpp.
 #if NXR_BUILD_VECTOR_BITS >= 256
 void NXR_DFT(ownscDftFwd_Prime13_64fc)(const double* src, int32_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 13, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<13, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime13_64fc)(const double* src, int32_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 13, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<13, true>(src, stride, dst, count, blocks, idx);
 }
 
 #endif
 void NXR_DFT(ownscDftFwd_Prime16_64fc)(const double* src, int32_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 16, false>(src, stride, dst, count, blocks, idx);
+  double_leaf<16, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime16_64fc)(const double* src, int32_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
-  fixed::leaf<double, 16, true>(src, stride, dst, count, blocks, idx);
+  double_leaf<16, true>(src, stride, dst, count, blocks, idx);
 }
 
 // Twiddled stages.

@@ -1,19 +1,26 @@
-// The lone transform of a double leaf: the transform left over when a
-// leaf's count of transforms is odd in the SSE builds (80, 144, 240 over a
-// leaf of 16; 1000 over one of 8; real 70 over one of 7), or one past a
-// multiple of four in the 256-bit builds (80, 144, 400 over a leaf of 16).
-// Two or four lanes would compute it two or four times; one transform in
-// scalar lanes holds twice the values in the 16 registers and pays every
-// sum twice (about 500 instructions at 16 points, as much as a whole
-// pair). Here each point is one interleaved complex vector of 128 bits,
-// run through the generated lone form of the same network
-// (dft_fwd_lone), which gives the scalar form's bits, fused or not; the
-// results leave in the runs the scalar lanes write (pair-split for an
-// even radix) or in those a caller's writer gives.
+// The lone form of a double leaf: each point one interleaved complex
+// vector of 128 bits, run through the generated lone form of the leaf's
+// network (dft_fwd_lone), which gives the scalar form's bits, fused or
+// not; the results leave in the runs the scalar lanes write (pair-split
+// for an even radix) or in those a caller's writer gives.
+//
+// The 256-bit builds take it for the transform left over when a leaf's
+// count is one past a multiple of four (80, 144, 400 over a leaf of 16):
+// four lanes would compute it four times, and one transform in scalar
+// lanes holds twice the values in the registers and pays every sum twice.
+// The SSE builds take it for every transform of every fixed radix (2 to
+// 8, 11, 13, 16). Two transforms in the lanes of a split pair gather
+// each point from two places (four loads a point), transpose every pair of
+// results on the way out and, from 8 points on, hold more values than the
+// sixteen registers: the 16-point pair ran about 540 instructions, 127 of
+// them register copies and 61 spills, where the lone form runs about 250
+// a transform. The transforms' order and the slots they write are the
+// pair loop's.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LONE_LEAF_64F_H
 #define NXR_DFT_PRIMEFACTOR_PF_LONE_LEAF_64F_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -76,6 +83,12 @@ struct run_writer {
 template <int P>
 inline constexpr bool takes = P == 4 || P == 6 || P == 7 || P == 8 || P == 16;
 
+// The radices whose every leaf transform takes the lone form in the SSE
+// builds: all with a generated one.
+template <int P>
+inline constexpr bool takes_every =
+    takes<P> || P == 2 || P == 3 || P == 5 || P == 11 || P == 13;
+
 // The transform whose points start at x, its run of P slots at out.
 template <int P, bool Inverse, class Writer>
 [[gnu::always_inline]] inline void run_into(const double* x, std::ptrdiff_t point_step,
@@ -89,6 +102,24 @@ template <int P, bool Inverse, class Writer>
 template <int P, bool Inverse>
 [[gnu::always_inline]] inline void run(const double* x, std::ptrdiff_t point_step, double* out) {
   run_into<P, Inverse>(x, point_step, run_writer{out});
+}
+
+// Every transform of a leaf (fixed::leaf's arguments): transform t of
+// block b reads from src + idx[b] + t stride, its points count stride
+// apart, and writes its run of P slots as number b count + t.
+template <int P, bool Inverse>
+[[gnu::noinline]] void every(const double* src, int32_t stride, double* dst, int32_t count,
+                             int32_t blocks, const int32_t* idx) {
+  if (count <= 0 || blocks <= 0) return;
+  const std::ptrdiff_t point_step = std::ptrdiff_t{stride} * count;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const double* x = src + 2 * std::ptrdiff_t{idx[b]};
+    for (int32_t t = 0; t < count; ++t) {
+      run<P, Inverse>(x, point_step, dst);
+      x += 2 * std::ptrdiff_t{stride};
+      dst += 2 * P;
+    }
+  }
 }
 #else
 template <int P>

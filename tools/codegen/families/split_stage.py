@@ -29,9 +29,10 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
-The radices 4, 6, 7, 8 and 16 of both precisions also get a form for a
-lone transform of a leaf, one interleaved complex value a vector (128
-bits double; 64 float, or half a 128-bit vector whose other half may
+The radices 4, 6, 7, 8 and 16 of both precisions, and every radix in
+double precision (whose SSE leaves run each transform so), also get a
+form for a lone transform of a leaf, one interleaved complex value a
+vector (128 bits double; 64 float, or half a 128-bit vector whose other half may
 carry a second transform),
 
     template <class Ops, class In, class Out>
@@ -271,13 +272,13 @@ def lone_direct(B, xs, inverse):
     return symmetric_direct(B, xs, inverse, cosine_sum, sine_sum)
 
 
-# The radices of the lone form by precision: the double leaves' (the SSE
-# builds' odd counts, the 256-bit builds' counts one past a multiple of
-# four) and the float leaves' (the SSE builds' leftover transforms, each
+# The radices of the lone form by precision: the double leaves' (every
+# transform of the SSE builds' leaves, the 256-bit builds' counts one past
+# a multiple of four) and the float leaves' (the SSE builds' leftover transforms, each
 # complex float in half a 128-bit vector so that the other half may carry
 # a second transform; in the 256-bit builds the leaves of 8 and 16 whose
 # count is one past a multiple of eight, 144 = 3 3 16).
-LONE_RADICES = {"64f": (4, 6, 7, 8, 16), "32f": (4, 6, 7, 8, 16)}
+LONE_RADICES = {"64f": (2, 3, 4, 5, 6, 7, 8, 11, 13, 16), "32f": (4, 6, 7, 8, 16)}
 
 
 def lone_builder(precision, p, direction):
