@@ -97,7 +97,7 @@ Status general_out_compute(const Node* node, Complex* dst, const Complex* src, n
   if (sub->rule >= 1 && sub->rule <= 20) {
     // A sub-problem that is one kernel is called here directly: through
     // the recursion each transform paid a call, the rule tests and the
-    // table lookups again, about 4 % of a 100-point transform.
+    // table lookups again, about 2 % of a 100-point transform.
     const kernels::Kernel kernel = table<D>().kernel[sub->n];
     const int64_t in_distance = node->in_distance, out_distance = node->out_distance;
     const Complex* in = src + in_offset;
