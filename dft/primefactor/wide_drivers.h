@@ -29,6 +29,7 @@
 #include "dft/primefactor/pf_split.h"
 #include "dft/primefactor/wide_block_lanes.h"
 #include "dft/primefactor/wide_depth_first.h"
+#include "dft/primefactor/wide_entry_lanes.h"
 #include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_one_level.h"
 #include "dft/primefactor/wide_reference.h"
@@ -289,6 +290,7 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   const complex_kernels<Real>& set = complex_set<Real, Forward>;
   const int32_t last = spec.last_factor_index;
   if (breadth_first_transform<Real, Forward>(spec, src, dst, work)) return;
+  if (run_by_entry_lanes<Real, Forward>(spec, set, src, dst, work)) return;
   if (run_by_group_lanes<Real, Forward, fixed_radices>(spec, set, src, dst, work)) return;
   const int32_t blocks = whole_leaf_blocks(spec.factors, last);
   if (blocks == 0) {

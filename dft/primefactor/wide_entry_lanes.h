@@ -1,0 +1,121 @@
+// The leaf of a depth-first plan fused with the stage above it, for the
+// 512-bit builds, when the plan's groups do not fill whole vectors (two
+// groups at 2400 and 4000 points, so single precision had no fused pass
+// and double ran half vectors put together from two 256-bit loads).
+//
+// The leaf takes every group's blocks in one call through the index table
+// of every level (whole_leaf_index): block B reads element k of butterfly
+// t at e + t S + k S C, e = index[B] its entry, S the leaf level's stride
+// and whole block count, C its radix. The entries are a permutation of
+// 0 .. S - 1, so element k of butterfly t of the blocks with entries
+// e .. e + L - 1 is one contiguous vector: here the lanes run along the
+// entries, whichever blocks and groups they belong to, each lane's leaf
+// and stage on its own block (leaf_and_stage_lanes), and each lane's
+// C M results go to its block's run through the inverse of the index.
+// Every value meets the leaf's butterfly and the stage's products and
+// butterfly as in the passes apart, with the twiddles split as the stage
+// splits them: the rows keep their bits.
+#ifndef NXR_DFT_PRIMEFACTOR_WIDE_ENTRY_LANES_H
+#define NXR_DFT_PRIMEFACTOR_WIDE_ENTRY_LANES_H
+
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/wide_depth_first.h"
+#include "dft/primefactor/wide_leaf.h"
+#include "dft/primefactor/wide_stage.h"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace wide {
+
+// The block of each entry of the index table of every level
+// (whole_leaf_index), built as that table is: where the table puts block
+// t F + k at entry e_k R + t (F blocks filled so far, R the next radix),
+// this puts block t F + b_e at entry e R + t. Descending, each entry is
+// read before any write reaches it.
+inline void whole_leaf_blocks_of(const pf_factor* records, int32_t last, int32_t* block_of) {
+  block_of[0] = 0;
+  int32_t filled = 1;
+  for (int32_t j = last - 1; j >= 0; --j) {
+    const int32_t radix = records[j].factor;
+    for (int32_t e = filled - 1; e >= 0; --e) {
+      const int32_t b = block_of[e];
+      for (int32_t t = radix - 1; t >= 0; --t) block_of[e * radix + t] = t * filled + b;
+    }
+    filled *= radix;
+  }
+}
+
+// Leaf radix M under level `leaf` (radix C, r = M): lanes along the
+// entries, results to block_of[entry]'s run of C M elements.
+template <class Real, int32_t M, int32_t C, bool Forward>
+void entry_lane_leaf_stage(const Real* src, Real* dst, const pf_factor& leaf,
+                           const int32_t* block_of) {
+  using ops = wide_stage::vector_of<Real>;
+  using V = typename ops::type;
+  constexpr int32_t L = wide_stage::lanes<Real>;
+  const int64_t blocks = leaf.stride, stride = leaf.stride, step = stride * C;
+  V re_dup[M][C], im_signed[M][C];
+  broadcast_level_twiddles<Real, M, C>(static_cast<const Real*>(leaf.twiddles), re_dup, im_signed);
+  for (int64_t e = 0; e < blocks; e += L) {
+    const int64_t active = blocks - e < L ? blocks - e : L;
+    const auto mask = wide_stage::lane_mask<Real>(active);
+    V out[C][M];
+    leaf_and_stage_lanes<Real, M, C, Forward>(
+        [&](int32_t t, int32_t k) { return ops::load(src + 2 * (e + t * stride + k * step), mask); },
+        re_dup, im_signed, out);
+    store_runs<Real, C * M>(&out[0][0], active, [&](int32_t g) {
+      return dst + 2 * (int64_t{block_of[e + g]} * (C * M));
+    });
+  }
+}
+
+template <class Real>
+using entry_leaf_fn = void(const Real* src, Real* dst, const pf_factor& leaf,
+                           const int32_t* block_of);
+
+// The (leaf radix, level radix) pairs, those of fused_leaf_kernel.
+template <class Real, bool Forward>
+constexpr entry_leaf_fn<Real>* entry_leaf_kernel(int32_t m, int32_t c) {
+  if (m == 5 && c == 5) return entry_lane_leaf_stage<Real, 5, 5, Forward>;
+  if (m == 5 && c == 4) return entry_lane_leaf_stage<Real, 5, 4, Forward>;
+  if (m == 3 && c == 4) return entry_lane_leaf_stage<Real, 3, 4, Forward>;
+  if (m == 3 && c == 3) return entry_lane_leaf_stage<Real, 3, 3, Forward>;
+  if (m == 5 && c == 3) return entry_lane_leaf_stage<Real, 5, 3, Forward>;
+  return nullptr;
+}
+
+// A depth-first plan whose groups do not fill whole vectors, with a fused
+// leaf and stage pair, its whole leaf level within the block map: the
+// fused pass over all blocks, then the stages left as run_by_group_lanes
+// runs them. False for any other plan.
+template <class Real, bool Forward>
+bool run_by_entry_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>& set,
+                        const Real* src, Real* dst, uint8_t* work) {
+  constexpr int32_t L = wide_stage::lanes<Real>;
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  if (last == 0 || records[1].blocks > 1) return false;
+  if (depth_first_groups(records, last).groups % L == 0) return false;
+  entry_leaf_fn<Real>* fused =
+      entry_leaf_kernel<Real, Forward>(records[last + 1].factor, records[last].factor);
+  if (fused == nullptr || records[last].stride > wide_stage::output_map_entries) return false;
+  int32_t block_of[wide_stage::output_map_entries];
+  whole_leaf_blocks_of(records, last, block_of);
+  const complex_buffers<Real> buffers(spec, src, dst, work);
+  fused(src, buffers.stages, records[last], block_of);
+  const complex_ends<Real> ends(set, src, dst);
+  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last - 1,
+                          top_pair<Real, Forward>(records, last), dst)
+      .run(buffers.stages);
+  return true;
+}
+
+}  // namespace wide
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#endif
