@@ -210,7 +210,10 @@ template <class Real, int32_t M, int32_t C, class V>
 // r = M), each lane a block of its own: element k of leaf butterfly t from
 // fetch(t, k), then the stage's column c on row t's output c, times the
 // twiddle of column c and input t. out[l][c] is the stage's output l of
-// column c, element c + l M of each lane's block.
+// column c, element c + l M of each lane's block. group_lane_leaf_stage
+// below spells the same out: through these helpers, its two-block address
+// arithmetic spilled general registers (6000 points 5 % more instructions
+// in that pass).
 template <class Real, int32_t M, int32_t C, bool Forward, class V, class Fetch>
 [[gnu::always_inline]] inline void leaf_and_stage_lanes(Fetch fetch, const V (&re_dup)[M][C],
                                                         const V (&im_signed)[M][C],
@@ -250,8 +253,14 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
   const group_leaf_shape shape = depth_first_groups(records, last);
   const pf_factor& leaf = records[last];
   const int64_t stride = leaf.stride, step = stride * C;
+  const auto* table = static_cast<const Real*>(leaf.twiddles);
   V re_dup[M][C], im_signed[M][C];
-  broadcast_level_twiddles<Real, M, C>(static_cast<const Real*>(leaf.twiddles), re_dup, im_signed);
+  for (int32_t c = 0; c < M; ++c)
+    for (int32_t j = 1; j < C; ++j) {
+      const V t = broadcast_complex(table + 2 * (L * (C - 1) * (c / L) + L * (j - 1) + c % L));
+      re_dup[c][j] = simd::dup_real(t);
+      im_signed[c][j] = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
+    }
   const lane_cover<Real, Halves> cover;
   const bool ahead = prefetches<Real>(records);
   for (int64_t o = 0; o < shape.groups; o += cover.width) {
@@ -263,16 +272,30 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
       const int64_t active = cover.halves && !pair ? cover.width : L;
       const Real* block = src + 2 * (o + idx[b]);
       const Real* next = pair ? src + 2 * (o + idx[b + 1]) : nullptr;
+      V y[C][M];
+#pragma GCC unroll 16
+      for (int32_t t = 0; t < C; ++t) {
+        V x[M];
+        const Real* first = block + 2 * t * stride;
+        const Real* second = pair ? next + 2 * t * stride : nullptr;
+#pragma GCC unroll 16
+        for (int32_t k = 0; k < M; ++k) {
+          x[k] = cover.load(first + 2 * k * step, pair ? second + 2 * k * step : nullptr);
+          if (ahead) cover.prefetch(first + 2 * k * step, pair ? second + 2 * k * step : nullptr);
+        }
+        wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, V v) { y[t][l] = v; });
+      }
       V out[C][M];
-      leaf_and_stage_lanes<Real, M, C, Forward>(
-          [&](int32_t t, int32_t k) {
-            const Real* first = block + 2 * (t * stride + k * step);
-            const Real* second = pair ? next + 2 * (t * stride + k * step) : nullptr;
-            const V x = cover.load(first, second);
-            if (ahead) cover.prefetch(first, second);
-            return x;
-          },
-          re_dup, im_signed, out);
+#pragma GCC unroll 16
+      for (int32_t c = 0; c < M; ++c) {
+        V z[C];
+        z[0] = y[0][c];
+#pragma GCC unroll 16
+        for (int32_t j = 1; j < C; ++j)
+          z[j] = Forward ? simd::cmul_twiddle(y[j][c], re_dup[c][j], im_signed[c][j])
+                         : simd::cmul_twiddle_conj(y[j][c], re_dup[c][j], im_signed[c][j]);
+        wide_stage::butterfly<Real, C, Forward, true>(z, [&](int32_t l, V v) { out[l][c] = v; });
+      }
       // A block's C rows are one run of C M elements in each lane's group.
       const int64_t run = b * C * M, next_run = run + C * M;
       store_runs<Real, C * M>(&out[0][0], active, [&](int32_t g) {
