@@ -3,15 +3,14 @@
 // groups at 2400 and 4000 points, so single precision had no fused pass
 // and double ran half vectors put together from two 256-bit loads).
 //
-// The leaf takes every group's blocks in one call through the index table
-// of every level (whole_leaf_index): block B reads element k of butterfly
-// t at e + t S + k S C, e = index[B] its entry, S the leaf level's stride
-// and whole block count, C its radix. The entries are a permutation of
-// 0 .. S - 1, so element k of butterfly t of the blocks with entries
-// e .. e + L - 1 is one contiguous vector: here the lanes run along the
-// entries, whichever blocks and groups they belong to, each lane's leaf
-// and stage on its own block (leaf_and_stage_lanes), and each lane's
-// C M results go to its block's run through the inverse of the index.
+// Block b of group o reads element k of leaf butterfly t at
+// e + t S + k S C, its entry e = o + idx[b] (idx the group's index table),
+// S the leaf level's stride and C its radix. The entries of all groups'
+// blocks are 0 .. S - 1, each once, so element k of butterfly t of the
+// blocks with entries e .. e + L - 1 is one contiguous vector: here the
+// lanes run along the entries, whichever blocks and groups they belong
+// to, each lane's leaf and stage on its own block (leaf_and_stage_lanes),
+// and each lane's C M results go to its block's run in the stage buffer.
 // Every value meets the leaf's butterfly and the stage's products and
 // butterfly as in the passes apart, with the twiddles split as the stage
 // splits them: the rows keep their bits.
@@ -31,29 +30,27 @@ namespace NXR_BUILD_NS {
 namespace prime_factor {
 namespace wide {
 
-// The block of each entry of the index table of every level
-// (whole_leaf_index), built as that table is: where the table puts block
-// t F + k at entry e_k R + t (F blocks filled so far, R the next radix),
-// this puts block t F + b_e at entry e R + t. Descending, each entry is
-// read before any write reaches it.
-inline void whole_leaf_blocks_of(const pf_factor* records, int32_t last, int32_t* block_of) {
-  block_of[0] = 0;
-  int32_t filled = 1;
-  for (int32_t j = last - 1; j >= 0; --j) {
-    const int32_t radix = records[j].factor;
-    for (int32_t e = filled - 1; e >= 0; --e) {
-      const int32_t b = block_of[e];
-      for (int32_t t = radix - 1; t >= 0; --t) block_of[e * radix + t] = t * filled + b;
-    }
-    filled *= radix;
+// Where the run of each entry's block starts in the stage buffer (complex
+// elements): group o's block b, whose entry is o + idx[b] (idx the
+// group's index table), at the group's place plus b C M, as the group-lane
+// passes put it.
+inline void entry_runs(const pf_factor* records, int32_t last, const int32_t* idx,
+                       int32_t* run_of) {
+  const group_leaf_shape shape = depth_first_groups(records, last);
+  const pf_factor& leaf = records[last];
+  const int64_t run = int64_t{leaf.factor} * leaf.rest;
+  for (int32_t o = 0; o < shape.groups; ++o) {
+    const auto first = static_cast<int32_t>(group_position(records, shape.level, o));
+    for (int32_t b = 0; b < leaf.blocks; ++b)
+      run_of[o + idx[b]] = first + static_cast<int32_t>(b * run);
   }
 }
 
 // Leaf radix M under level `leaf` (radix C, r = M): lanes along the
-// entries, results to block_of[entry]'s run of C M elements.
+// entries, results to the runs from run_of[entry].
 template <class Real, int32_t M, int32_t C, bool Forward>
 void entry_lane_leaf_stage(const Real* src, Real* dst, const pf_factor& leaf,
-                           const int32_t* block_of) {
+                           const int32_t* run_of) {
   using ops = wide_stage::vector_of<Real>;
   using V = typename ops::type;
   constexpr int32_t L = wide_stage::lanes<Real>;
@@ -68,14 +65,14 @@ void entry_lane_leaf_stage(const Real* src, Real* dst, const pf_factor& leaf,
         [&](int32_t t, int32_t k) { return ops::load(src + 2 * (e + t * stride + k * step), mask); },
         re_dup, im_signed, out);
     store_runs<Real, C * M>(&out[0][0], active, [&](int32_t g) {
-      return dst + 2 * (int64_t{block_of[e + g]} * (C * M));
+      return dst + 2 * int64_t{run_of[e + g]};
     });
   }
 }
 
 template <class Real>
 using entry_leaf_fn = void(const Real* src, Real* dst, const pf_factor& leaf,
-                           const int32_t* block_of);
+                           const int32_t* run_of);
 
 // The (leaf radix, level radix) pairs, those of fused_leaf_kernel.
 template <class Real, bool Forward>
@@ -103,10 +100,10 @@ bool run_by_entry_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>&
   entry_leaf_fn<Real>* fused =
       entry_leaf_kernel<Real, Forward>(records[last + 1].factor, records[last].factor);
   if (fused == nullptr || records[last].stride > wide_stage::output_map_entries) return false;
-  int32_t block_of[wide_stage::output_map_entries];
-  whole_leaf_blocks_of(records, last, block_of);
+  int32_t run_of[wide_stage::output_map_entries];
+  entry_runs(records, last, spec.index_table, run_of);
   const complex_buffers<Real> buffers(spec, src, dst, work);
-  fused(src, buffers.stages, records[last], block_of);
+  fused(src, buffers.stages, records[last], run_of);
   const complex_ends<Real> ends(set, src, dst);
   stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last - 1,
                           top_pair<Real, Forward>(records, last), dst)
