@@ -203,6 +203,25 @@ void padded_transform(const dft_spec<Real>& spec, const Real* src, Real* dst, ui
   stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
 }
 
+// The stages of a breadth-first plan from level `first` (>= 0) up, in
+// place in s, the outermost one to dst; level 1's stage and the outermost
+// one in one pass where that pays (pair_within_cache).
+template <class Real, bool Forward>
+[[gnu::always_inline]] inline void upper_stages(const pf_factor* records, int32_t first, Real* s,
+                                                Real* dst) {
+  const stage_kernels<Real>& stages = complex_set<Real, Forward>.stages;
+  const pf_factor& top = records[0];
+  stage_pair_fn<Real>* pair = first >= 1 && pair_within_cache<Real>(records)
+                                  ? top_pair<Real, Forward>(records, first)
+                                  : nullptr;
+  for (int32_t j = first; j >= (pair != nullptr ? 2 : 1); --j)
+    stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks, records[j].twiddles);
+  if (pair != nullptr)
+    pair(s, dst, records[1], top, 1);
+  else
+    stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
+}
+
 // Breadth-first transforms (one level, or every level's blocks in one
 // group) whose radices all have kernels of their own run the leaf and the
 // stages straight from the plan's records, in the staging's order on the
@@ -254,6 +273,23 @@ template <class Real, bool Forward>
       }
     }
   }
+  // Many blocks: the leaf and the level above it in one pass with lanes
+  // along the entries (wide_entry_lanes.h), where the rows apart left the
+  // level's stage of r = p columns in vectors filled in part.
+  const pf_factor& level = records[last];
+  entry_leaf_fn<Real>* entry_fused =
+      last >= 1 && level.blocks > block_lane_limit ? entry_leaf_kernel<Real, Forward>(p, level.factor)
+                                                   : nullptr;
+  if (entry_fused != nullptr && level.blocks == level.stride &&
+      level.blocks <= wide_stage::output_map_entries) {
+    int32_t run_of[wide_stage::output_map_entries];
+    if (breadth_first_runs(level, spec.index_table, run_of)) {
+      Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+      entry_fused(src, s, level, run_of);
+      upper_stages<Real, Forward>(records, last - 1, s, dst);
+      return true;
+    }
+  }
   if (padded_leaf<Real>(p)) {
     // N / p rows of whole_rows(p) elements within the frame's bytes,
     // without the division (its latency showed at these lengths).
@@ -266,21 +302,9 @@ template <class Real, bool Forward>
   }
   const complex_kernels<Real>& set = complex_set<Real, Forward>;
   const pf_factor& leaf = records[last];
-  const pf_factor& top = records[0];
   Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
   set.leaf[p](src, leaf.stride, s, leaf.factor, last == 0 ? 1 : leaf.blocks, spec.index_table);
-  // Level 1's stage and the outermost one in one pass where that pays
-  // (pair_within_cache).
-  stage_pair_fn<Real>* pair = last >= 1 && pair_within_cache<Real>(records)
-                                  ? top_pair<Real, Forward>(records, last)
-                                  : nullptr;
-  for (int32_t j = last; j >= (pair != nullptr ? 2 : 1); --j)
-    set.stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks,
-                                        records[j].twiddles);
-  if (pair != nullptr)
-    pair(s, dst, records[1], top, 1);
-  else
-    set.stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
+  upper_stages<Real, Forward>(records, last, s, dst);
   return true;
 }
 

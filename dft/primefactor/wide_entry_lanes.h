@@ -70,6 +70,23 @@ void entry_lane_leaf_stage(const Real* src, Real* dst, const pf_factor& leaf,
   }
 }
 
+// The same for a breadth-first plan, whose leaf level has as many blocks
+// as its stride: block b's entry is idx[b] and its run starts at b C M.
+// False unless the table is a permutation of the blocks (entries in range,
+// each found again by its block).
+inline bool breadth_first_runs(const pf_factor& leaf, const int32_t* idx, int32_t* run_of) {
+  const int32_t blocks = leaf.blocks;
+  const int32_t run = leaf.factor * leaf.rest;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const auto entry = static_cast<uint32_t>(idx[b]);
+    if (entry >= static_cast<uint32_t>(blocks)) return false;
+    run_of[entry] = b * run;
+  }
+  for (int32_t b = 0; b < blocks; ++b)
+    if (run_of[idx[b]] != b * run) return false;
+  return true;
+}
+
 template <class Real>
 using entry_leaf_fn = void(const Real* src, Real* dst, const pf_factor& leaf,
                            const int32_t* run_of);
