@@ -275,11 +275,13 @@ template <class Real, bool Forward>
   }
   // Many blocks: the leaf and the level above it in one pass with lanes
   // along the entries (wide_entry_lanes.h), where the rows apart left the
-  // level's stage of r = p columns in vectors filled in part.
+  // level's stage of r = p columns in vectors filled in part (1200 points
+  // 8 % faster in double, 28 % in single precision; 768 34 % and 57 %).
   const pf_factor& level = records[last];
   entry_leaf_fn<Real>* entry_fused =
-      last >= 1 && level.blocks > block_lane_limit ? entry_leaf_kernel<Real, Forward>(p, level.factor)
-                                                   : nullptr;
+      last >= 1 && level.blocks >= entry_lane_min_blocks
+          ? entry_leaf_kernel<Real, Forward>(p, level.factor)
+          : nullptr;
   if (entry_fused != nullptr && level.blocks == level.stride &&
       level.blocks <= wide_stage::output_map_entries) {
     int32_t run_of[wide_stage::output_map_entries];

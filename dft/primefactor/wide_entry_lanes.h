@@ -70,6 +70,12 @@ void entry_lane_leaf_stage(const Real* src, Real* dst, const pf_factor& leaf,
   }
 }
 
+// Breadth-first plans take the entry-lane pass from this many leaf blocks
+// on: at 9 (225 points) its last lane group of one block cost more than
+// the pass saved (5 % slower in double, 20 % in single precision), at 12
+// (300) and above it was level or faster.
+inline constexpr int32_t entry_lane_min_blocks = 12;
+
 // The same for a breadth-first plan, whose leaf level has as many blocks
 // as its stride: block b's entry is idx[b] and its run starts at b C M.
 // False unless the table is a permutation of the blocks (entries in range,
