@@ -339,7 +339,7 @@ stage_pair_fn<Real>* top_pair(const pf_factor* records, int32_t last) {
 // after the leaf fused with level L's stage. A level's sub-problems are
 // its stride's count, side by side in the buffer; one call or one per
 // sub-problem runs the same operations on each.
-template <class Real>
+template <class Real, bool Forward_>
 class stages_above_leaf {
  public:
   stages_above_leaf(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
@@ -359,7 +359,21 @@ class stages_above_leaf {
   void run(Real* s) const {
     const pf_factor& top = plan_.records[0];
     if (at_once_) {
-      for (int32_t i = first_; i >= low_; --i) run_stage(plan_, set_, i, s, plan_.records[i].stride);
+      for (int32_t i = first_; i >= low_; --i) {
+        // Two levels below the outermost in one pass where a kernel
+        // takes them (level_pair_kernel).
+        stage_pair_fn<Real>* two = i - 1 >= low_ && i - 1 >= 1
+                                       ? level_pair_kernel<Real, Forward_>(
+                                             plan_.records[i - 1].factor, plan_.records[i].factor,
+                                             plan_.records[i - 1].stride)
+                                       : nullptr;
+        if (two != nullptr) {
+          two(s, s, plan_.records[i], plan_.records[i - 1], plan_.records[i - 1].stride);
+          --i;
+          continue;
+        }
+        run_stage(plan_, set_, i, s, plan_.records[i].stride);
+      }
     } else {
       for (int32_t i = 0; i < top.factor; ++i) step(s + 2 * int64_t{i} * top.rest, 1);
     }
@@ -470,8 +484,9 @@ bool run_by_group_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>&
   const complex_buffers<Real> buffers(spec, src, dst, work);
   leaf(src, buffers.stages, records, last, spec.index_table);
   const complex_ends<Real> ends(set, src, dst);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, fused != nullptr ? last - 1 : last,
-                          top_pair<Real, Forward>(records, last), dst)
+  stages_above_leaf<Real, Forward>(spec, set.stages, ends, buffers.scratch,
+                                   fused != nullptr ? last - 1 : last,
+                                   top_pair<Real, Forward>(records, last), dst)
       .run(buffers.stages);
   return true;
 }

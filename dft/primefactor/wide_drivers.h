@@ -204,8 +204,9 @@ void padded_transform(const dft_spec<Real>& spec, const Real* src, Real* dst, ui
 }
 
 // The stages of a breadth-first plan from level `first` (>= 0) up, in
-// place in s, the outermost one to dst; level 1's stage and the outermost
-// one in one pass where that pays (pair_within_cache).
+// place in s, the outermost one to dst; two levels below it in one pass
+// where level_pair_kernel has them, level 1's stage and the outermost one
+// in one pass where that pays (pair_within_cache).
 template <class Real, bool Forward>
 [[gnu::always_inline]] inline void upper_stages(const pf_factor* records, int32_t first, Real* s,
                                                 Real* dst) {
@@ -214,8 +215,19 @@ template <class Real, bool Forward>
   stage_pair_fn<Real>* pair = first >= 1 && pair_within_cache<Real>(records)
                                   ? top_pair<Real, Forward>(records, first)
                                   : nullptr;
-  for (int32_t j = first; j >= (pair != nullptr ? 2 : 1); --j)
+  for (int32_t j = first; j >= (pair != nullptr ? 2 : 1); --j) {
+    stage_pair_fn<Real>* two = j - 1 >= (pair != nullptr ? 2 : 1)
+                                   ? level_pair_kernel<Real, Forward>(
+                                         records[j - 1].factor, records[j].factor,
+                                         records[j - 1].blocks)
+                                   : nullptr;
+    if (two != nullptr) {
+      two(s, s, records[j], records[j - 1], records[j - 1].blocks);
+      --j;
+      continue;
+    }
     stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks, records[j].twiddles);
+  }
   if (pair != nullptr)
     pair(s, dst, records[1], top, 1);
   else
@@ -328,7 +340,7 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   whole_leaf_index(spec.factors, last, index);
   const complex_ends<Real> ends(set, src, dst);
   ends.leaf(plan_view{spec.factors, last, index, buffers.scratch}, 0, buffers.stages, blocks);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last,
+  stages_above_leaf<Real, Forward>(spec, set.stages, ends, buffers.scratch, last,
                           top_pair<Real, Forward>(spec.factors, last), dst)
       .run(buffers.stages);
 }

@@ -62,7 +62,9 @@ void entry_lane_leaf_stage(const Real* src, Real* dst, const pf_factor& leaf,
     const auto mask = wide_stage::lane_mask<Real>(active);
     V out[C][M];
     leaf_and_stage_lanes<Real, M, C, Forward>(
-        [&](int32_t t, int32_t k) { return ops::load(src + 2 * (e + t * stride + k * step), mask); },
+        [&](int32_t t, int32_t k) {
+          return ops::load(src + 2 * (e + t * stride + k * step), mask);
+        },
         re_dup, im_signed, out);
     store_runs<Real, C * M>(&out[0][0], active, [&](int32_t g) {
       return dst + 2 * int64_t{run_of[e + g]};
@@ -128,8 +130,8 @@ bool run_by_entry_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>&
   const complex_buffers<Real> buffers(spec, src, dst, work);
   fused(src, buffers.stages, records[last], run_of);
   const complex_ends<Real> ends(set, src, dst);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last - 1,
-                          top_pair<Real, Forward>(records, last), dst)
+  stages_above_leaf<Real, Forward>(spec, set.stages, ends, buffers.scratch, last - 1,
+                                   top_pair<Real, Forward>(records, last), dst)
       .run(buffers.stages);
   return true;
 }
