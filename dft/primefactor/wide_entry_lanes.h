@@ -1,7 +1,9 @@
-// The leaf of a depth-first plan fused with the stage above it, for the
-// 512-bit builds, when the plan's groups do not fill whole vectors (two
-// groups at 2400 and 4000 points, so single precision had no fused pass
-// and double ran half vectors put together from two 256-bit loads).
+// The leaf fused with the stage above it, for the 512-bit builds: in
+// depth-first plans whose groups do not fill whole vectors (two groups at
+// 2400 and 4000 points, so single precision had no fused pass and double
+// ran half vectors put together from two 256-bit loads), and in
+// breadth-first plans of more leaf blocks than the block-lane pass takes
+// (wide_block_lanes.h), one group whose index table is a permutation.
 //
 // Block b of group o reads element k of leaf butterfly t at
 // e + t S + k S C, its entry e = o + idx[b] (idx the group's index table),
