@@ -191,6 +191,53 @@ template <class Real, int32_t N, class V, class Run>
   }
 }
 
+// The twiddles of a level of radix C over r = M columns, one complex value
+// broadcast to every lane and split as the stage splits them: for the
+// leaf fused with that level's stage, whose lanes run across blocks.
+template <class Real, int32_t M, int32_t C, class V>
+[[gnu::always_inline]] inline void broadcast_level_twiddles(const Real* table, V (&re_dup)[M][C],
+                                                            V (&im_signed)[M][C]) {
+  constexpr int32_t L = wide_stage::lanes<Real>;
+  for (int32_t c = 0; c < M; ++c)
+    for (int32_t j = 1; j < C; ++j) {
+      const V t = broadcast_complex(table + 2 * (L * (C - 1) * (c / L) + L * (j - 1) + c % L));
+      re_dup[c][j] = simd::dup_real(t);
+      im_signed[c][j] = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
+    }
+}
+
+// One lane group of the leaf fused with the level above it (radix C,
+// r = M), each lane a block of its own: element k of leaf butterfly t from
+// fetch(t, k), then the stage's column c on row t's output c, times the
+// twiddle of column c and input t. out[l][c] is the stage's output l of
+// column c, element c + l M of each lane's block. group_lane_leaf_stage
+// below spells the same out: through these helpers, its two-block address
+// arithmetic spilled general registers (6000 points 5 % more instructions
+// in that pass).
+template <class Real, int32_t M, int32_t C, bool Forward, class V, class Fetch>
+[[gnu::always_inline]] inline void leaf_and_stage_lanes(Fetch fetch, const V (&re_dup)[M][C],
+                                                        const V (&im_signed)[M][C],
+                                                        V (&out)[C][M]) {
+  V y[C][M];
+#pragma GCC unroll 16
+  for (int32_t t = 0; t < C; ++t) {
+    V x[M];
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < M; ++k) x[k] = fetch(t, k);
+    wide_stage::butterfly<Real, M, Forward>(x, [&](int32_t l, V v) { y[t][l] = v; });
+  }
+#pragma GCC unroll 16
+  for (int32_t c = 0; c < M; ++c) {
+    V z[C];
+    z[0] = y[0][c];
+#pragma GCC unroll 16
+    for (int32_t j = 1; j < C; ++j)
+      z[j] = Forward ? simd::cmul_twiddle(y[j][c], re_dup[c][j], im_signed[c][j])
+                     : simd::cmul_twiddle_conj(y[j][c], re_dup[c][j], im_signed[c][j]);
+    wide_stage::butterfly<Real, C, Forward, true>(z, [&](int32_t l, V v) { out[l][c] = v; });
+  }
+}
+
 // The group-lane leaf fused with the stage of the level above it (level
 // L, radix C, r = M): a block's C leaf butterflies stay in registers, and
 // column c of the stage takes row t's output c, times the twiddle of
@@ -292,7 +339,7 @@ stage_pair_fn<Real>* top_pair(const pf_factor* records, int32_t last) {
 // after the leaf fused with level L's stage. A level's sub-problems are
 // its stride's count, side by side in the buffer; one call or one per
 // sub-problem runs the same operations on each.
-template <class Real>
+template <class Real, bool Forward_>
 class stages_above_leaf {
  public:
   stages_above_leaf(const dft_spec<Real>& spec, const stage_kernels<Real>& set,
@@ -312,7 +359,21 @@ class stages_above_leaf {
   void run(Real* s) const {
     const pf_factor& top = plan_.records[0];
     if (at_once_) {
-      for (int32_t i = first_; i >= low_; --i) run_stage(plan_, set_, i, s, plan_.records[i].stride);
+      for (int32_t i = first_; i >= low_; --i) {
+        // Two levels below the outermost in one pass where a kernel
+        // takes them (level_pair_kernel).
+        stage_pair_fn<Real>* two = i - 1 >= low_ && i - 1 >= 1
+                                       ? level_pair_kernel<Real, Forward_>(
+                                             plan_.records[i - 1].factor, plan_.records[i].factor,
+                                             plan_.records[i - 1].stride)
+                                       : nullptr;
+        if (two != nullptr) {
+          two(s, s, plan_.records[i], plan_.records[i - 1], plan_.records[i - 1].stride);
+          --i;
+          continue;
+        }
+        run_stage(plan_, set_, i, s, plan_.records[i].stride);
+      }
     } else {
       for (int32_t i = 0; i < top.factor; ++i) step(s + 2 * int64_t{i} * top.rest, 1);
     }
@@ -423,8 +484,9 @@ bool run_by_group_lanes(const dft_spec<Real>& spec, const complex_kernels<Real>&
   const complex_buffers<Real> buffers(spec, src, dst, work);
   leaf(src, buffers.stages, records, last, spec.index_table);
   const complex_ends<Real> ends(set, src, dst);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, fused != nullptr ? last - 1 : last,
-                          top_pair<Real, Forward>(records, last), dst)
+  stages_above_leaf<Real, Forward>(spec, set.stages, ends, buffers.scratch,
+                                   fused != nullptr ? last - 1 : last,
+                                   top_pair<Real, Forward>(records, last), dst)
       .run(buffers.stages);
   return true;
 }

@@ -29,6 +29,7 @@
 #include "dft/primefactor/pf_split.h"
 #include "dft/primefactor/wide_block_lanes.h"
 #include "dft/primefactor/wide_depth_first.h"
+#include "dft/primefactor/wide_entry_lanes.h"
 #include "dft/primefactor/wide_leaf.h"
 #include "dft/primefactor/wide_one_level.h"
 #include "dft/primefactor/wide_reference.h"
@@ -202,6 +203,37 @@ void padded_transform(const dft_spec<Real>& spec, const Real* src, Real* dst, ui
   stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
 }
 
+// The stages of a breadth-first plan from level `first` (>= 0) up, in
+// place in s, the outermost one to dst; two levels below it in one pass
+// where level_pair_kernel has them, level 1's stage and the outermost one
+// in one pass where that pays (pair_within_cache).
+template <class Real, bool Forward>
+[[gnu::always_inline]] inline void upper_stages(const pf_factor* records, int32_t first, Real* s,
+                                                Real* dst) {
+  const stage_kernels<Real>& stages = complex_set<Real, Forward>.stages;
+  const pf_factor& top = records[0];
+  stage_pair_fn<Real>* pair = first >= 1 && pair_within_cache<Real>(records)
+                                  ? top_pair<Real, Forward>(records, first)
+                                  : nullptr;
+  for (int32_t j = first; j >= (pair != nullptr ? 2 : 1); --j) {
+    stage_pair_fn<Real>* two = j - 1 >= (pair != nullptr ? 2 : 1)
+                                   ? level_pair_kernel<Real, Forward>(
+                                         records[j - 1].factor, records[j].factor,
+                                         records[j - 1].blocks)
+                                   : nullptr;
+    if (two != nullptr) {
+      two(s, s, records[j], records[j - 1], records[j - 1].blocks);
+      --j;
+      continue;
+    }
+    stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks, records[j].twiddles);
+  }
+  if (pair != nullptr)
+    pair(s, dst, records[1], top, 1);
+  else
+    stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
+}
+
 // Breadth-first transforms (one level, or every level's blocks in one
 // group) whose radices all have kernels of their own run the leaf and the
 // stages straight from the plan's records, in the staging's order on the
@@ -253,6 +285,25 @@ template <class Real, bool Forward>
       }
     }
   }
+  // Many blocks: the leaf and the level above it in one pass with lanes
+  // along the entries (wide_entry_lanes.h), where the rows apart left the
+  // level's stage of r = p columns in vectors filled in part (1200 points
+  // 8 % faster in double, 28 % in single precision; 768 34 % and 57 %).
+  const pf_factor& level = records[last];
+  entry_leaf_fn<Real>* entry_fused =
+      last >= 1 && level.blocks >= entry_lane_min_blocks
+          ? entry_leaf_kernel<Real, Forward>(p, level.factor)
+          : nullptr;
+  if (entry_fused != nullptr && level.blocks == level.stride &&
+      level.blocks <= wide_stage::output_map_entries) {
+    int32_t run_of[wide_stage::output_map_entries];
+    if (breadth_first_runs(level, spec.index_table, run_of)) {
+      Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+      entry_fused(src, s, level, run_of);
+      upper_stages<Real, Forward>(records, last - 1, s, dst);
+      return true;
+    }
+  }
   if (padded_leaf<Real>(p)) {
     // N / p rows of whole_rows(p) elements within the frame's bytes,
     // without the division (its latency showed at these lengths).
@@ -265,21 +316,9 @@ template <class Real, bool Forward>
   }
   const complex_kernels<Real>& set = complex_set<Real, Forward>;
   const pf_factor& leaf = records[last];
-  const pf_factor& top = records[0];
   Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
   set.leaf[p](src, leaf.stride, s, leaf.factor, last == 0 ? 1 : leaf.blocks, spec.index_table);
-  // Level 1's stage and the outermost one in one pass where that pays
-  // (pair_within_cache).
-  stage_pair_fn<Real>* pair = last >= 1 && pair_within_cache<Real>(records)
-                                  ? top_pair<Real, Forward>(records, last)
-                                  : nullptr;
-  for (int32_t j = last; j >= (pair != nullptr ? 2 : 1); --j)
-    set.stages.stage[records[j].factor](s, s, records[j].rest, records[j].blocks,
-                                        records[j].twiddles);
-  if (pair != nullptr)
-    pair(s, dst, records[1], top, 1);
-  else
-    set.stages.stage[top.factor](s, dst, top.rest, 1, top.twiddles);
+  upper_stages<Real, Forward>(records, last, s, dst);
   return true;
 }
 
@@ -289,6 +328,7 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   const complex_kernels<Real>& set = complex_set<Real, Forward>;
   const int32_t last = spec.last_factor_index;
   if (breadth_first_transform<Real, Forward>(spec, src, dst, work)) return;
+  if (run_by_entry_lanes<Real, Forward>(spec, set, src, dst, work)) return;
   if (run_by_group_lanes<Real, Forward, fixed_radices>(spec, set, src, dst, work)) return;
   const int32_t blocks = whole_leaf_blocks(spec.factors, last);
   if (blocks == 0) {
@@ -300,7 +340,7 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
   whole_leaf_index(spec.factors, last, index);
   const complex_ends<Real> ends(set, src, dst);
   ends.leaf(plan_view{spec.factors, last, index, buffers.scratch}, 0, buffers.stages, blocks);
-  stages_above_leaf<Real>(spec, set.stages, ends, buffers.scratch, last,
+  stages_above_leaf<Real, Forward>(spec, set.stages, ends, buffers.scratch, last,
                           top_pair<Real, Forward>(spec.factors, last), dst)
       .run(buffers.stages);
 }

@@ -135,6 +135,100 @@ void stage_pair(const Real* src, Real* dst, const pf_factor& lower, const pf_fac
     stage_pair_body<Real, A, C, Forward, false>(src, dst, lower, upper, blocks);
 }
 
+// The pair over many upper blocks (two levels below the outermost): the
+// upper twiddles of a lower column group depend on the columns only, so
+// they are put together (straddle) and split once for all blocks into a
+// table on the stack, from which the products read them; the lower ones
+// are split once as in stage_pair_body. Same products and butterflies on
+// the same values: the outputs keep their bits.
+template <class Real, int32_t A, int32_t C, bool Forward>
+void level_pair(const Real* src, Real* dst, const pf_factor& lower, const pf_factor& upper,
+                int32_t blocks) {
+  using ops = wide_stage::vector_of<Real>;
+  using V = typename ops::type;
+  constexpr int32_t L = wide_stage::lanes<Real>;
+  const int64_t r = lower.rest;
+  const int64_t upper_rest = int64_t{C} * r;
+  const int64_t block_size = int64_t{A} * upper_rest;
+  const int64_t upper_groups = (upper_rest + L - 1) / L;
+  const auto* lower_table = static_cast<const Real*>(lower.twiddles);
+  const auto* upper_table = static_cast<const Real*>(upper.twiddles);
+  for (int64_t k = 0; k < r; k += L) {
+    const auto mask = wide_stage::lane_mask<Real>(r - k < L ? r - k : L);
+    V re_dup[C], im_signed[C];
+    wide_stage::split_twiddles<Real, C>(lower_table + 2 * int64_t{L} * (C - 1) * (k / L), re_dup,
+                                        im_signed);
+    V up_re[C][A], up_im[C][A];
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < C; ++l) {
+      const int64_t c = k + l * r;
+      const int64_t q = c / L, shift = c - q * L;
+#pragma GCC unroll 16
+      for (int32_t a = 1; a < A; ++a) {
+        const Real* group = upper_table + 2 * (int64_t{L} * (A - 1) * q + int64_t{L} * (a - 1));
+        V t = simd::load<V>(group);
+        if (shift != 0) {
+          // Past the table's last group are only lanes of columns beyond
+          // the level, which are never stored: they take any values.
+          const V second =
+              q + 1 < upper_groups ? simd::load<V>(group + 2 * int64_t{L} * (A - 1)) : t;
+          t = straddle(t, straddle_order(static_cast<Real*>(nullptr), shift), second);
+        }
+        up_re[l][a] = simd::dup_real(t);
+        up_im[l][a] = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
+      }
+    }
+    for (int64_t u = 0; u < blocks; ++u) {
+      const Real* in = src + 2 * (u * block_size + k);
+      Real* out = dst + 2 * (u * block_size + k);
+      V y[A][C];
+#pragma GCC unroll 16
+      for (int32_t a = 0; a < A; ++a) {
+        const Real* from = in + 2 * a * upper_rest;
+        V x[C];
+        x[0] = ops::load(from, mask);
+#pragma GCC unroll 16
+        for (int32_t j = 1; j < C; ++j) {
+          const V v = ops::load(from + 2 * j * r, mask);
+          x[j] = Forward ? simd::cmul_twiddle(v, re_dup[j], im_signed[j])
+                         : simd::cmul_twiddle_conj(v, re_dup[j], im_signed[j]);
+        }
+        wide_stage::butterfly<Real, C, Forward, true>(x, [&](int32_t l, V v) { y[a][l] = v; });
+      }
+#pragma GCC unroll 16
+      for (int32_t l = 0; l < C; ++l) {
+        V z[A];
+        z[0] = y[0][l];
+#pragma GCC unroll 16
+        for (int32_t a = 1; a < A; ++a)
+          z[a] = Forward ? simd::cmul_twiddle(y[a][l], up_re[l][a], up_im[l][a])
+                         : simd::cmul_twiddle_conj(y[a][l], up_re[l][a], up_im[l][a]);
+        wide_stage::butterfly<Real, A, Forward, true>(z, [&](int32_t m, V v) {
+          ops::store(out + 2 * (l * r + m * upper_rest), v, mask);
+        });
+      }
+    }
+  }
+}
+
+// The (upper radix, lower radix) pairs of two levels below the outermost
+// that run as one pass, over all the upper level's blocks: in double
+// precision (2400 points 3-4 % faster, 6000 and 12000 1-3 %); single
+// precision, whose passes move half the bytes, measured level.
+// Taken from this many upper blocks on: the upper twiddles, put together
+// once a column group, paid at 1440 and 2400 points (eight blocks), not at
+// 1200 (four, level).
+template <class Real, bool Forward>
+constexpr stage_pair_fn<Real>* level_pair_kernel(int32_t a, int32_t c, int32_t upper_blocks) {
+  if (upper_blocks < 8) return nullptr;
+  if constexpr (sizeof(Real) == 8) {
+    if (a == 3 && c == 5) return level_pair<Real, 3, 5, Forward>;
+    if (a == 4 && c == 3) return level_pair<Real, 4, 3, Forward>;
+    if (a == 3 && c == 3) return level_pair<Real, 3, 3, Forward>;
+  }
+  return nullptr;
+}
+
 // The (upper radix, lower radix) pairs that run as one pass.
 template <class Real, bool Forward>
 constexpr stage_pair_fn<Real>* stage_pair_kernel(int32_t a, int32_t c) {

@@ -380,6 +380,12 @@ const std::vector<int32_t> complex_lengths = {
     // Depth-first leaves of 3 and 5 whose level above runs in the same
     // pass: radices 4 over 3, 4 over 5, 3 over 3 and 3 over 5.
     3072, 5120, 13824, 7680,
+    // The leaf and the level above it in one pass with lanes along the
+    // leaf's entries: depth-first plans whose groups fill no whole vector,
+    // two groups (also in double precision), three with a last lane group
+    // in part; breadth-first with more blocks than the block-lane pass
+    // takes, 27 of them.
+    2400, 3375, 675,
     // Convolution lengths: tbl_len_conv and powers of two above it.
     79,   158,  4093, 4099};
 
