@@ -55,6 +55,30 @@ inline simd::f32x16 straddle(simd::f32x16 first, __m512i order, simd::f32x16 sec
       _mm512_permutex2var_pd(_mm512_castps_pd(first), order, _mm512_castps_pd(second)));
 }
 
+// The A lower butterflies of one upper block's column group (input j of
+// lower block a at in + 2 (a C r + j r), times its split twiddle for
+// j >= 1): output l of lower block a to y[a][l].
+template <class Real, int32_t A, int32_t C, bool Forward, class V>
+[[gnu::always_inline]] inline void lower_butterflies(const Real* in, int64_t r, int64_t upper_rest,
+                                                     typename wide_stage::vector_of<Real>::mask mask,
+                                                     const V* re_dup, const V* im_signed,
+                                                     V (&y)[A][C]) {
+  using ops = wide_stage::vector_of<Real>;
+#pragma GCC unroll 16
+  for (int32_t a = 0; a < A; ++a) {
+    const Real* from = in + 2 * a * upper_rest;
+    V x[C];
+    x[0] = ops::load(from, mask);
+#pragma GCC unroll 16
+    for (int32_t j = 1; j < C; ++j) {
+      const V v = ops::load(from + 2 * j * r, mask);
+      x[j] = Forward ? simd::cmul_twiddle(v, re_dup[j], im_signed[j])
+                     : simd::cmul_twiddle_conj(v, re_dup[j], im_signed[j]);
+    }
+    wide_stage::butterfly<Real, C, Forward, true>(x, [&](int32_t l, V v) { y[a][l] = v; });
+  }
+}
+
 // The pair over `blocks` upper blocks: lower level `lower` (radix C, rest
 // r), upper level `upper` (radix A, rest C r), from src to dst (equal or
 // apart). Aligned: r is a multiple of the lanes.
@@ -95,19 +119,7 @@ void stage_pair_body(const Real* src, Real* dst, const pf_factor& lower, const p
       const Real* in = src + 2 * (u * block_size + k);
       Real* out = dst + 2 * (u * block_size + k);
       V y[A][C];
-#pragma GCC unroll 16
-      for (int32_t a = 0; a < A; ++a) {
-        const Real* from = in + 2 * a * upper_rest;
-        V x[C];
-        x[0] = ops::load(from, mask);
-#pragma GCC unroll 16
-        for (int32_t j = 1; j < C; ++j) {
-          const V v = ops::load(from + 2 * j * r, mask);
-          x[j] = Forward ? simd::cmul_twiddle(v, re_dup[j], im_signed[j])
-                         : simd::cmul_twiddle_conj(v, re_dup[j], im_signed[j]);
-        }
-        wide_stage::butterfly<Real, C, Forward, true>(x, [&](int32_t l, V v) { y[a][l] = v; });
-      }
+      lower_butterflies<Real, A, C, Forward>(in, r, upper_rest, mask, re_dup, im_signed, y);
 #pragma GCC unroll 16
       for (int32_t l = 0; l < C; ++l) {
         const int64_t c = k + l * r;
@@ -182,19 +194,7 @@ void level_pair(const Real* src, Real* dst, const pf_factor& lower, const pf_fac
       const Real* in = src + 2 * (u * block_size + k);
       Real* out = dst + 2 * (u * block_size + k);
       V y[A][C];
-#pragma GCC unroll 16
-      for (int32_t a = 0; a < A; ++a) {
-        const Real* from = in + 2 * a * upper_rest;
-        V x[C];
-        x[0] = ops::load(from, mask);
-#pragma GCC unroll 16
-        for (int32_t j = 1; j < C; ++j) {
-          const V v = ops::load(from + 2 * j * r, mask);
-          x[j] = Forward ? simd::cmul_twiddle(v, re_dup[j], im_signed[j])
-                         : simd::cmul_twiddle_conj(v, re_dup[j], im_signed[j]);
-        }
-        wide_stage::butterfly<Real, C, Forward, true>(x, [&](int32_t l, V v) { y[a][l] = v; });
-      }
+      lower_butterflies<Real, A, C, Forward>(in, r, upper_rest, mask, re_dup, im_signed, y);
 #pragma GCC unroll 16
       for (int32_t l = 0; l < C; ++l) {
         V z[A];
