@@ -1,7 +1,7 @@
 // The whole of a plan of three twiddled levels over an even leaf in one
 // pass, for the 256-bit builds, with the radices and every count fixed at
-// compile time (double 384 = 4 4 4 6, 640 = 5 4 4 8, 768 = 3 4 4 16,
-// 1280 = 5 4 4 16; float 384 = 3 4 4 8, 640 = 5 4 4 8, 720 = 5 3 3 16,
+// compile time (double 384 = 4 4 4 6, 360 = 5 4 3 6, 640 = 5 4 4 8,
+// 768 = 3 4 4 16, 1280 = 5 4 4 16; float 384 = 3 4 4 8, 640 = 5 4 4 8, 720 = 5 3 3 16,
 // 768 = 3 4 4 16): the leaf, then the inner, middle and outer levels as
 // the three-level pass of pf_paired.h runs them, but without its
 // out-of-line phases, their run-time loops and address arithmetic, and
@@ -278,6 +278,133 @@ template <int Po, int Pm, int Pi, bool Inverse>
   }
 }
 
+// The double form over a leaf of 6 under an odd outer radix (360 = 5 4 3
+// 6), where four outer blocks no longer make a group of lanes: the leaf
+// takes four consecutive transforms a vector, as the form over a leaf of
+// 8 or 16 below does, each lane's frame points from a table made at
+// compile time. Columns 0 ... 3 go to the quads; columns 4 and 5 go,
+// one 16-byte pair of real and one of imaginary parts a transform, to
+// the frame of the general three-level pass's last columns (the block
+// pairs of pf_paired.h: outer blocks v and v + 1 in the two halves of a
+// vector), whose middle and outer phases then run on it as they do
+// there; the inner level of those columns runs here, on the frame, as
+// inner_block_pairs runs it. Against that general pass this saves the
+// block-split stage buffer between the leaf and the inner level and the
+// run-time loops of its phases over the quads. The last pair of outer
+// blocks has no partner: its high halves start at zero, are carried
+// through the inner and middle butterflies, and are never read by the
+// outer level, as the partner the general pass repeats there.
+template <int Po, int Pm, int Pi, bool Inverse>
+[[gnu::noinline]] void three_level_odd_run(const double* src, double* dst,
+                                           const void* outer_twiddles,
+                                           const void* middle_twiddles,
+                                           const void* inner_twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  constexpr int P = 6;
+  static_assert(L == 4 && W == 2 && Po % 2 == 1);
+  constexpr int blocks = Po * Pm;
+  constexpr int total = blocks * Pi;
+  static_assert(total % L == 0);
+  constexpr int groups = total / L;
+  constexpr int pairs = (Po + 1) / 2;
+  constexpr ptrdiff_t ri = P;
+  constexpr ptrdiff_t rm = Pi * ri;
+  constexpr ptrdiff_t ro = Pm * rm;
+  constexpr int crossed[L] = {0, 2, 1, 3};
+  // Lane l of group g: transform n = 4 g + crossed[l], row t = n / blocks
+  // of inner block b = v Pm + u (n mod blocks = u Po + v); its quad is
+  // frame point (b, t), its last two columns half v mod 2 of block-pair
+  // point ((v / 2) Pm + u) Pi + t.
+  struct lane_points {
+    int16_t quad[groups][L];
+    int16_t half[groups][L];
+  };
+  static constexpr lane_points points = [] {
+    lane_points p{};
+    for (int g = 0; g < groups; ++g)
+      for (int l = 0; l < L; ++l) {
+        const int n = g * L + crossed[l];
+        const int r = n % blocks, t = n / blocks;
+        const int v = r % Po, u = r / Po;
+        p.quad[g][l] = static_cast<int16_t>(((v * Pm + u) * Pi + t) * 2 * L);
+        p.half[g][l] = static_cast<int16_t>(((v / 2 * Pm + u) * Pi + t) * 2 * L + W * (v % 2));
+      }
+    return p;
+  }();
+  alignas(32) quad_frame<double, Po, Pm, Pi, 1> quads;
+  alignas(32) S halves[pairs * Pm * Pi][2][L];
+  S* const quad_frame_at = quads[0][0][0][0];
+  S* const pair_frame = halves[0][0];
+#pragma GCC unroll 1
+  for (int h = (pairs - 1) * Pm * Pi; h < pairs * Pm * Pi; ++h)
+    frame_store(halves[h][0], _mm256_setzero_pd(), _mm256_setzero_pd());
+#pragma GCC unroll 1
+  for (int g = 0; g < groups; ++g) {
+    const S* in = src + 2 * g * L;
+    V re[P], im[P];
+#pragma GCC unroll 8
+    for (int k = 0; k < P; ++k) {
+      const V low = simd::load<V>(in + 2 * k * total);
+      const V high = simd::load<V>(in + 2 * k * total + L);
+      re[k] = simd::first_of_pairs(low, high);
+      im[k] = simd::second_of_pairs(low, high);
+    }
+    split_stage::butterfly<S, Inverse>(re, im);
+    V xr[L] = {re[0], re[2], re[1], re[3]};
+    V xi[L] = {im[0], im[2], im[1], im[3]};
+    simd::transpose(xr);
+    simd::transpose(xi);
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) frame_store(quad_frame_at + points.quad[g][l], xr[l], xi[l]);
+    // Lanes 0 and 2 (transforms 4 g, 4 g + 1) in the low unpacks' halves,
+    // lanes 1 and 3 in the high ones'.
+    const V re_low = _mm256_unpacklo_pd(re[4], re[5]), re_high = _mm256_unpackhi_pd(re[4], re[5]);
+    const V im_low = _mm256_unpacklo_pd(im[4], im[5]), im_high = _mm256_unpackhi_pd(im[4], im[5]);
+    const simd::f64x2 parts[L][2] = {
+        {_mm256_castpd256_pd128(re_low), _mm256_castpd256_pd128(im_low)},
+        {_mm256_castpd256_pd128(re_high), _mm256_castpd256_pd128(im_high)},
+        {_mm256_extractf128_pd(re_low, 1), _mm256_extractf128_pd(im_low, 1)},
+        {_mm256_extractf128_pd(re_high, 1), _mm256_extractf128_pd(im_high, 1)}};
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) {
+      S* at = pair_frame + points.half[g][l];
+      simd::store(at, parts[l][0]);
+      simd::store(at + L, parts[l][1]);
+    }
+  }
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  inner_quads<double, Po, Pm, Pi, 1, Inverse>(quads, inner_tw);
+  // The inner level of columns 4 and 5: the twiddles of columns 4, 5, 4, 5.
+  alignas(32) S twiddles[Pi][2][L];
+  const S* tw = inner_tw + 2 * W * (4 / W * (Pi - 1));
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
+    frame_store(twiddles[k][0], wc, wd);
+  }
+  reload_after(halves);
+#pragma GCC unroll 1
+  for (int h = 0; h < pairs * Pm; ++h) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_load(halves[h * Pi + k][0], xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[0][0]);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_store(halves[h * Pi + k][0], xr[k], xi[k]);
+  }
+  middle_quads<double, Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
+  middle_block_pairs<S, Pm, Inverse>(pair_frame, middle_tw, ri, 4, pairs, Pi);
+  outer_quads<double, Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  outer_block_pairs<S, Po, Inverse>(pair_frame, dst, outer_tw, ri, 4, Pm, rm, Pi, ro);
+}
+
 // The double form over a leaf of 8 or 16: only quads, so the leaf's
 // groups of four transforms may straddle inner blocks (any Po); a lane's
 // frame point comes from a table made at compile time. The leaf runs the
@@ -497,7 +624,7 @@ struct three_level_table {
     uint32_t radices;
     fn* run;
   };
-  static constexpr int most_forms = 4;
+  static constexpr int most_forms = 5;
   form forms[most_forms]{};
 
   fn* find(const dft_spec<S>& spec) const {
@@ -532,6 +659,7 @@ struct three_level_passes : three_level_table<double> {
     forms[1] = {key(3, 4, 4, 16), three_level_quads_run<3, 4, 4, 16, Inverse>};
     forms[2] = {key(5, 4, 4, 8), three_level_quads_run<5, 4, 4, 8, Inverse>};
     forms[3] = {key(5, 4, 4, 16), three_level_quads_run<5, 4, 4, 16, Inverse>};
+    forms[4] = {key(5, 4, 3, 6), three_level_odd_run<5, 4, 3, Inverse>};
   }
 };
 
