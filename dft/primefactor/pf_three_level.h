@@ -1,7 +1,8 @@
 // The whole of a plan of three twiddled levels over an even leaf in one
 // pass, for the 256-bit builds, with the radices and every count fixed at
-// compile time (double 384 = 4 4 4 6, 360 = 5 4 3 6, 640 = 5 4 4 8,
-// 768 = 3 4 4 16, 1280 = 5 4 4 16; float 384 = 3 4 4 8, 640 = 5 4 4 8, 720 = 5 3 3 16,
+// compile time (double 384 = 4 4 4 6, 216 = 3 4 3 6, 288 = 3 4 4 6,
+// 360 = 5 4 3 6, 480 = 5 4 4 6, 640 = 5 4 4 8, 768 = 3 4 4 16,
+// 1280 = 5 4 4 16; float 384 = 3 4 4 8, 640 = 5 4 4 8, 720 = 5 3 3 16,
 // 768 = 3 4 4 16): the leaf, then the inner, middle and outer levels as
 // the three-level pass of pf_paired.h runs them, but without its
 // out-of-line phases, their run-time loops and address arithmetic, and
@@ -278,8 +279,8 @@ template <int Po, int Pm, int Pi, bool Inverse>
   }
 }
 
-// The double form over a leaf of 6 under an odd outer radix (360 = 5 4 3
-// 6), where four outer blocks no longer make a group of lanes: the leaf
+// The double form over a leaf of 6 under an odd outer radix (216, 288,
+// 360, 480), where four outer blocks no longer make a group of lanes: the leaf
 // takes four consecutive transforms a vector, as the form over a leaf of
 // 8 or 16 below does, each lane's frame points from a table made at
 // compile time. Columns 0 ... 3 go to the quads; columns 4 and 5 go,
@@ -624,7 +625,7 @@ struct three_level_table {
     uint32_t radices;
     fn* run;
   };
-  static constexpr int most_forms = 5;
+  static constexpr int most_forms = 8;
   form forms[most_forms]{};
 
   fn* find(const dft_spec<S>& spec) const {
@@ -660,6 +661,9 @@ struct three_level_passes : three_level_table<double> {
     forms[2] = {key(5, 4, 4, 8), three_level_quads_run<5, 4, 4, 8, Inverse>};
     forms[3] = {key(5, 4, 4, 16), three_level_quads_run<5, 4, 4, 16, Inverse>};
     forms[4] = {key(5, 4, 3, 6), three_level_odd_run<5, 4, 3, Inverse>};
+    forms[5] = {key(3, 4, 3, 6), three_level_odd_run<3, 4, 3, Inverse>};
+    forms[6] = {key(3, 4, 4, 6), three_level_odd_run<3, 4, 4, Inverse>};
+    forms[7] = {key(5, 4, 4, 6), three_level_odd_run<5, 4, 4, Inverse>};
   }
 };
 
