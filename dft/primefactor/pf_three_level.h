@@ -58,6 +58,13 @@ using frame_vector = std::conditional_t<sizeof(S) == 8, simd::native_f64, simd::
 template <class S, int Po, int Pm, int Pi, int Q>
 using quad_frame = S[Po * Pm][Pi][Q][2][simd::lanes_of<frame_vector<S>>];
 
+// The first transform of leaf group g of `lanes` transforms: the last
+// group ends at the last of `total`, its repeated lanes storing the same
+// values into the same points.
+constexpr int group_first(int g, int lanes, int total) {
+  return g * lanes + lanes <= total ? g * lanes : total - lanes;
+}
+
 // The inner level over the quads: the twiddles of a column are the same in
 // every inner block and are split once.
 template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
@@ -308,14 +315,14 @@ template <int Po, int Pm, int Pi, bool Inverse>
   static_assert(L == 4 && W == 2 && Po % 2 == 1);
   constexpr int blocks = Po * Pm;
   constexpr int total = blocks * Pi;
-  static_assert(total % L == 0);
-  constexpr int groups = total / L;
+  static_assert(total >= L);
+  constexpr int groups = (total + L - 1) / L;
   constexpr int pairs = (Po + 1) / 2;
   constexpr ptrdiff_t ri = P;
   constexpr ptrdiff_t rm = Pi * ri;
   constexpr ptrdiff_t ro = Pm * rm;
   constexpr int crossed[L] = {0, 2, 1, 3};
-  // Lane l of group g: transform n = 4 g + crossed[l], row t = n / blocks
+  // Lane l of group g: transform n = group_first(g, L, total) + crossed[l], row t = n / blocks
   // of inner block b = v Pm + u (n mod blocks = u Po + v); its quad is
   // frame point (b, t), its last two columns half v mod 2 of block-pair
   // point ((v / 2) Pm + u) Pi + t.
@@ -327,7 +334,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
     lane_points p{};
     for (int g = 0; g < groups; ++g)
       for (int l = 0; l < L; ++l) {
-        const int n = g * L + crossed[l];
+        const int n = group_first(g, L, total) + crossed[l];
         const int r = n % blocks, t = n / blocks;
         const int v = r % Po, u = r / Po;
         p.quad[g][l] = static_cast<int16_t>(((v * Pm + u) * Pi + t) * 2 * L);
@@ -344,7 +351,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
     frame_store(halves[h][0], _mm256_setzero_pd(), _mm256_setzero_pd());
 #pragma GCC unroll 1
   for (int g = 0; g < groups; ++g) {
-    const S* in = src + 2 * g * L;
+    const S* in = src + 2 * group_first(g, L, total);
     V re[P], im[P];
 #pragma GCC unroll 8
     for (int k = 0; k < P; ++k) {
@@ -451,10 +458,12 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   constexpr int Q = P / L;
   constexpr int blocks = Po * Pm;
   constexpr int total = blocks * Pi;
-  static_assert(total % L == 0);
-  constexpr int groups = total / L;
+  static_assert(total >= L);
+  constexpr int groups = (total + L - 1) / L;
+  // (1000 = 5 5 5 8: 125 transforms, the last group reaching back.)
   constexpr int crossed[L] = {0, 2, 1, 3};
-  // Lane l of group g: transform 4 g + crossed[l], frame point (b, t, 0).
+  // Lane l of group g: transform group_first(g, L, total) + crossed[l], frame point
+  // (b, t, 0).
   struct lane_points {
     int16_t at[groups][L];
   };
@@ -462,7 +471,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
     lane_points p{};
     for (int g = 0; g < groups; ++g)
       for (int l = 0; l < L; ++l) {
-        const int n = g * L + crossed[l];
+        const int n = group_first(g, L, total) + crossed[l];
         const int r = n % blocks;
         p.at[g][l] = static_cast<int16_t>(((r % Po * Pm + r / Po) * Pi + n / blocks) * Q * 2 * L);
       }
@@ -473,7 +482,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
 #pragma GCC unroll 1
   for (int g = 0; g < groups; ++g) {
     V re[P], im[P];
-    const leaf_points64<P, V> in{src + 2 * g * L, total};
+    const leaf_points64<P, V> in{src + 2 * group_first(g, L, total), total};
     const leaf_results<P, W, V> out{re, im};
     if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
     else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, out);
@@ -625,7 +634,7 @@ struct three_level_table {
     uint32_t radices;
     fn* run;
   };
-  static constexpr int most_forms = 8;
+  static constexpr int most_forms = 20;
   form forms[most_forms]{};
 
   fn* find(const dft_spec<S>& spec) const {
@@ -639,8 +648,11 @@ struct three_level_table {
                         records[2].blocks == pm && records[2].stride == po * pm;
     if (!one_group && !copies) return nullptr;
     const uint32_t wanted = key(po, pm, pi, p);
-    for (const form& f : forms)
+    // The forms fill the table from the front.
+    for (const form& f : forms) {
+      if (f.run == nullptr) break;
       if (f.radices == wanted) return f.run;
+    }
     return nullptr;
   }
 
@@ -664,6 +676,18 @@ struct three_level_passes : three_level_table<double> {
     forms[5] = {key(3, 4, 3, 6), three_level_odd_run<3, 4, 3, Inverse>};
     forms[6] = {key(3, 4, 4, 6), three_level_odd_run<3, 4, 4, Inverse>};
     forms[7] = {key(5, 4, 4, 6), three_level_odd_run<5, 4, 4, Inverse>};
+    forms[8] = {key(5, 5, 5, 8), three_level_quads_run<5, 5, 5, 8, Inverse>};
+    forms[9] = {key(3, 3, 3, 16), three_level_quads_run<3, 3, 3, 16, Inverse>};
+    forms[10] = {key(5, 3, 3, 6), three_level_odd_run<5, 3, 3, Inverse>};
+    forms[11] = {key(5, 3, 5, 6), three_level_odd_run<5, 3, 5, Inverse>};
+    forms[12] = {key(3, 3, 3, 6), three_level_odd_run<3, 3, 3, Inverse>};
+    forms[13] = {key(5, 4, 5, 6), three_level_odd_run<5, 4, 5, Inverse>};
+    forms[14] = {key(5, 5, 5, 6), three_level_odd_run<5, 5, 5, Inverse>};
+    forms[15] = {key(5, 3, 3, 16), three_level_quads_run<5, 3, 3, 16, Inverse>};
+    forms[16] = {key(5, 3, 5, 16), three_level_quads_run<5, 3, 5, 16, Inverse>};
+    forms[17] = {key(3, 4, 3, 16), three_level_quads_run<3, 4, 3, 16, Inverse>};
+    forms[18] = {key(5, 4, 3, 16), three_level_quads_run<5, 4, 3, 16, Inverse>};
+    forms[19] = {key(5, 4, 5, 8), three_level_quads_run<5, 4, 5, 8, Inverse>};
   }
 };
 
