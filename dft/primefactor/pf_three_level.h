@@ -2,8 +2,8 @@
 // pass, for the 256-bit builds, with the radices and every count fixed at
 // compile time (double 384 = 4 4 4 6, 216 = 3 4 3 6, 288 = 3 4 4 6,
 // 360 = 5 4 3 6, 480 = 5 4 4 6, 640 = 5 4 4 8, 768 = 3 4 4 16,
-// 1280 = 5 4 4 16; float 384 = 3 4 4 8, 640 = 5 4 4 8, 720 = 5 3 3 16,
-// 768 = 3 4 4 16): the leaf, then the inner, middle and outer levels as
+// 1280 = 5 4 4 16; float 216 = 3 3 3 8, 360 = 5 3 3 8, 384 = 3 4 4 8,
+// 640 = 5 4 4 8, 720 = 5 3 3 16, 768 = 3 4 4 16, 1000 = 5 5 5 8): the leaf, then the inner, middle and outer levels as
 // the three-level pass of pf_paired.h runs them, but without its
 // out-of-line phases, their run-time loops and address arithmetic, and
 // without the block-split stage buffer between the leaf and the inner
@@ -698,6 +698,16 @@ struct three_level_passes32 : three_level_table<float> {
     forms[1] = {key(3, 4, 4, 16), three_level_run32<3, 4, 4, 16, Inverse>};
     forms[2] = {key(5, 4, 4, 8), three_level_run32<5, 4, 4, 8, Inverse>};
     forms[3] = {key(5, 3, 3, 16), three_level_run32<5, 3, 3, 16, Inverse>};
+    forms[4] = {key(5, 3, 3, 8), three_level_run32<5, 3, 3, 8, Inverse>};
+    forms[5] = {key(5, 5, 5, 8), three_level_run32<5, 5, 5, 8, Inverse>};
+    forms[6] = {key(3, 3, 3, 8), three_level_run32<3, 3, 3, 8, Inverse>};
+    forms[7] = {key(3, 4, 3, 8), three_level_run32<3, 4, 3, 8, Inverse>};
+    forms[8] = {key(3, 3, 3, 16), three_level_run32<3, 3, 3, 16, Inverse>};
+    forms[9] = {key(5, 4, 3, 8), three_level_run32<5, 4, 3, 8, Inverse>};
+    forms[10] = {key(5, 3, 5, 8), three_level_run32<5, 3, 5, 8, Inverse>};
+    forms[11] = {key(5, 4, 5, 8), three_level_run32<5, 4, 5, 8, Inverse>};
+    forms[12] = {key(5, 4, 3, 16), three_level_run32<5, 4, 3, 16, Inverse>};
+    forms[13] = {key(5, 3, 5, 16), three_level_run32<5, 3, 5, 16, Inverse>};
   }
 };
 
