@@ -413,7 +413,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
   outer_block_pairs<S, Po, Inverse>(pair_frame, dst, outer_tw, ri, 4, Pm, rm, Pi, ro);
 }
 
-// The double form over a leaf of 8 or 16: only quads, so the leaf's
+// The double form over a leaf of 4, 8 or 16: only quads, so the leaf's
 // groups of four transforms may straddle inner blocks (any Po); a lane's
 // frame point comes from a table made at compile time. The leaf runs the
 // generated streaming network of the one-copy leaf, its blocks of two
@@ -483,9 +483,20 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   for (int g = 0; g < groups; ++g) {
     V re[P], im[P];
     const leaf_points64<P, V> in{src + 2 * group_first(g, L, total), total};
-    const leaf_results<P, W, V> out{re, im};
-    if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
-    else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, out);
+    if constexpr (P == 4) {
+      // No streaming network: the butterfly of the leaf kernel, its four
+      // results one quad.
+#pragma GCC unroll 4
+      for (int k = 0; k < P; ++k) {
+        re[k] = in.re(k);
+        im[k] = in.im(k);
+      }
+      split_stage::butterfly<S, Inverse>(re, im);
+    } else {
+      const leaf_results<P, W, V> out{re, im};
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
+      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, out);
+    }
 #pragma GCC unroll 4
     for (int q = 0; q < Q; ++q) {
       const int c = q * L;
@@ -634,7 +645,7 @@ struct three_level_table {
     uint32_t radices;
     fn* run;
   };
-  static constexpr int most_forms = 20;
+  static constexpr int most_forms = 24;
   form forms[most_forms]{};
 
   fn* find(const dft_spec<S>& spec) const {
@@ -688,6 +699,10 @@ struct three_level_passes : three_level_table<double> {
     forms[17] = {key(3, 4, 3, 16), three_level_quads_run<3, 4, 3, 16, Inverse>};
     forms[18] = {key(5, 4, 3, 16), three_level_quads_run<5, 4, 3, 16, Inverse>};
     forms[19] = {key(5, 4, 5, 8), three_level_quads_run<5, 4, 5, 8, Inverse>};
+    forms[20] = {key(5, 3, 3, 4), three_level_quads_run<5, 3, 3, 4, Inverse>};
+    forms[21] = {key(3, 3, 3, 4), three_level_quads_run<3, 3, 3, 4, Inverse>};
+    forms[22] = {key(5, 3, 5, 4), three_level_quads_run<5, 3, 5, 4, Inverse>};
+    forms[23] = {key(5, 5, 5, 4), three_level_quads_run<5, 5, 5, 4, Inverse>};
   }
 };
 

@@ -125,6 +125,9 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{6, 3, 3, 3}, "162: three radix-3 levels over leaf 6, 27 transforms"},
     {{4, 4, 3, 3, 3}, "432: three radix-3 levels over leaf 16, 27 transforms"},
     {{8, 5, 5, 5}, "1000: three radix-5 levels over leaf 8, 125 transforms"},
+    // Over a leaf of 4 each transform's results are one quad.
+    {{4, 3, 3, 5}, "180: three levels 5, 3, 3 over leaf 4, 45 transforms"},
+    {{4, 5, 5, 5}, "500: three radix-5 levels over leaf 4, 125 transforms"},
     // The SSE builds run levels 2 and 1 of such a group in one pass where
     // their rest is known to the compiler (384 above, 360 = {6, 4, 3, 5}).
     {{6, 3, 3, 5}, "270: radix 3 over radix 3 of rest 6 in one pass, radix 5 outermost"},
