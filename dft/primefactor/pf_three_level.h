@@ -630,7 +630,10 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
 // block of level 2 in one leaf call), or below a depth-first step at
 // level 1 whose m_0 copies read the residues c + m_0 b (double 768): the
 // same transforms and levels in another order, which changes no result.
-// Only the forms of the lengths that trail are compiled.
+// Only forms that measured faster than the general three-level pass are
+// compiled (each is a few kilobytes and about half a second of compile a
+// build); the table is walked from the front, so a plan without a form
+// pays one comparison a form.
 template <class S>
 struct three_level_table {
   using fn = void(const S* src, S* dst, const void* outer_twiddles, const void* middle_twiddles,
