@@ -632,42 +632,39 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
 // same transforms and levels in another order, which changes no result.
 // Only forms that measured faster than the general three-level pass are
 // compiled (each is a few kilobytes and about half a second of compile a
-// build); the table is walked from the front, so a plan without a form
-// pays one comparison a form.
+// build).
 template <class S>
 struct three_level_table {
   using fn = void(const S* src, S* dst, const void* outer_twiddles, const void* middle_twiddles,
                   const void* inner_twiddles);
-  // A form's four radices, a byte each, compared in one step; a plan with
-  // a radix of 256 or more takes no form.
-  static constexpr uint32_t key(int32_t po, int32_t pm, int32_t pi, int32_t p) {
-    return static_cast<uint32_t>(po) | static_cast<uint32_t>(pm) << 8 |
-           static_cast<uint32_t>(pi) << 16 | static_cast<uint32_t>(p) << 24;
+  // The forms by level radices (3, 4, 5) and leaf radix (4, 6, 8, 16),
+  // looked up in one step: walked as a list, the forms cost a plan
+  // without one about seven instructions each.
+  static constexpr int8_t level_slots[8] = {-1, -1, -1, 0, 1, 2, -1, -1};
+  static constexpr int8_t leaf_slots[17] = {-1, -1, -1, -1, 0, -1, 1, -1, 2,
+                                            -1, -1, -1, -1, -1, -1, -1, 3};
+  fn* by_radices[3][3][3][4]{};
+
+  constexpr void add(int po, int pm, int pi, int p, fn* run) {
+    by_radices[level_slots[po]][level_slots[pm]][level_slots[pi]][leaf_slots[p]] = run;
   }
-  struct form {
-    uint32_t radices;
-    fn* run;
-  };
-  static constexpr int most_forms = 24;
-  form forms[most_forms]{};
 
   fn* find(const dft_spec<S>& spec) const {
     const pf_factor* records = spec.factors;
     if (spec.last_factor_index != 2) return nullptr;
-    const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor,
-                  p = records[3].factor;
-    if ((po | pm | pi | p) >= 256) return nullptr;
-    const bool one_group = records[1].blocks == po && records[2].blocks == po * pm;
-    const bool copies = records[1].blocks == 1 && records[1].stride == po &&
-                        records[2].blocks == pm && records[2].stride == po * pm;
+    const uint32_t po = static_cast<uint32_t>(records[0].factor),
+                   pm = static_cast<uint32_t>(records[1].factor),
+                   pi = static_cast<uint32_t>(records[2].factor),
+                   p = static_cast<uint32_t>(records[3].factor);
+    if ((po | pm | pi) >= 8 || p > 16) return nullptr;
+    const int a = level_slots[po], b = level_slots[pm], c = level_slots[pi], d = leaf_slots[p];
+    if ((a | b | c | d) < 0) return nullptr;
+    const int32_t outer = records[0].factor, middle = records[1].factor;
+    const bool one_group = records[1].blocks == outer && records[2].blocks == outer * middle;
+    const bool copies = records[1].blocks == 1 && records[1].stride == outer &&
+                        records[2].blocks == middle && records[2].stride == outer * middle;
     if (!one_group && !copies) return nullptr;
-    const uint32_t wanted = key(po, pm, pi, p);
-    // The forms fill the table from the front.
-    for (const form& f : forms) {
-      if (f.run == nullptr) break;
-      if (f.radices == wanted) return f.run;
-    }
-    return nullptr;
+    return by_radices[a][b][c][d];
   }
 
   // Runs the plan's pass where it has one; false where not.
@@ -682,50 +679,50 @@ struct three_level_table {
 template <bool Inverse>
 struct three_level_passes : three_level_table<double> {
   constexpr three_level_passes() {
-    forms[0] = {key(4, 4, 4, 6), three_level_run<4, 4, 4, Inverse>};
-    forms[1] = {key(3, 4, 4, 16), three_level_quads_run<3, 4, 4, 16, Inverse>};
-    forms[2] = {key(5, 4, 4, 8), three_level_quads_run<5, 4, 4, 8, Inverse>};
-    forms[3] = {key(5, 4, 4, 16), three_level_quads_run<5, 4, 4, 16, Inverse>};
-    forms[4] = {key(5, 4, 3, 6), three_level_odd_run<5, 4, 3, Inverse>};
-    forms[5] = {key(3, 4, 3, 6), three_level_odd_run<3, 4, 3, Inverse>};
-    forms[6] = {key(3, 4, 4, 6), three_level_odd_run<3, 4, 4, Inverse>};
-    forms[7] = {key(5, 4, 4, 6), three_level_odd_run<5, 4, 4, Inverse>};
-    forms[8] = {key(5, 5, 5, 8), three_level_quads_run<5, 5, 5, 8, Inverse>};
-    forms[9] = {key(3, 3, 3, 16), three_level_quads_run<3, 3, 3, 16, Inverse>};
-    forms[10] = {key(5, 3, 3, 6), three_level_odd_run<5, 3, 3, Inverse>};
-    forms[11] = {key(5, 3, 5, 6), three_level_odd_run<5, 3, 5, Inverse>};
-    forms[12] = {key(3, 3, 3, 6), three_level_odd_run<3, 3, 3, Inverse>};
-    forms[13] = {key(5, 4, 5, 6), three_level_odd_run<5, 4, 5, Inverse>};
-    forms[14] = {key(5, 5, 5, 6), three_level_odd_run<5, 5, 5, Inverse>};
-    forms[15] = {key(5, 3, 3, 16), three_level_quads_run<5, 3, 3, 16, Inverse>};
-    forms[16] = {key(5, 3, 5, 16), three_level_quads_run<5, 3, 5, 16, Inverse>};
-    forms[17] = {key(3, 4, 3, 16), three_level_quads_run<3, 4, 3, 16, Inverse>};
-    forms[18] = {key(5, 4, 3, 16), three_level_quads_run<5, 4, 3, 16, Inverse>};
-    forms[19] = {key(5, 4, 5, 8), three_level_quads_run<5, 4, 5, 8, Inverse>};
-    forms[20] = {key(5, 3, 3, 4), three_level_quads_run<5, 3, 3, 4, Inverse>};
-    forms[21] = {key(3, 3, 3, 4), three_level_quads_run<3, 3, 3, 4, Inverse>};
-    forms[22] = {key(5, 3, 5, 4), three_level_quads_run<5, 3, 5, 4, Inverse>};
-    forms[23] = {key(5, 5, 5, 4), three_level_quads_run<5, 5, 5, 4, Inverse>};
+    add(4, 4, 4, 6, three_level_run<4, 4, 4, Inverse>);
+    add(3, 4, 4, 16, three_level_quads_run<3, 4, 4, 16, Inverse>);
+    add(5, 4, 4, 8, three_level_quads_run<5, 4, 4, 8, Inverse>);
+    add(5, 4, 4, 16, three_level_quads_run<5, 4, 4, 16, Inverse>);
+    add(5, 4, 3, 6, three_level_odd_run<5, 4, 3, Inverse>);
+    add(3, 4, 3, 6, three_level_odd_run<3, 4, 3, Inverse>);
+    add(3, 4, 4, 6, three_level_odd_run<3, 4, 4, Inverse>);
+    add(5, 4, 4, 6, three_level_odd_run<5, 4, 4, Inverse>);
+    add(5, 5, 5, 8, three_level_quads_run<5, 5, 5, 8, Inverse>);
+    add(3, 3, 3, 16, three_level_quads_run<3, 3, 3, 16, Inverse>);
+    add(5, 3, 3, 6, three_level_odd_run<5, 3, 3, Inverse>);
+    add(5, 3, 5, 6, three_level_odd_run<5, 3, 5, Inverse>);
+    add(3, 3, 3, 6, three_level_odd_run<3, 3, 3, Inverse>);
+    add(5, 4, 5, 6, three_level_odd_run<5, 4, 5, Inverse>);
+    add(5, 5, 5, 6, three_level_odd_run<5, 5, 5, Inverse>);
+    add(5, 3, 3, 16, three_level_quads_run<5, 3, 3, 16, Inverse>);
+    add(5, 3, 5, 16, three_level_quads_run<5, 3, 5, 16, Inverse>);
+    add(3, 4, 3, 16, three_level_quads_run<3, 4, 3, 16, Inverse>);
+    add(5, 4, 3, 16, three_level_quads_run<5, 4, 3, 16, Inverse>);
+    add(5, 4, 5, 8, three_level_quads_run<5, 4, 5, 8, Inverse>);
+    add(5, 3, 3, 4, three_level_quads_run<5, 3, 3, 4, Inverse>);
+    add(3, 3, 3, 4, three_level_quads_run<3, 3, 3, 4, Inverse>);
+    add(5, 3, 5, 4, three_level_quads_run<5, 3, 5, 4, Inverse>);
+    add(5, 5, 5, 4, three_level_quads_run<5, 5, 5, 4, Inverse>);
   }
 };
 
 template <bool Inverse>
 struct three_level_passes32 : three_level_table<float> {
   constexpr three_level_passes32() {
-    forms[0] = {key(3, 4, 4, 8), three_level_run32<3, 4, 4, 8, Inverse>};
-    forms[1] = {key(3, 4, 4, 16), three_level_run32<3, 4, 4, 16, Inverse>};
-    forms[2] = {key(5, 4, 4, 8), three_level_run32<5, 4, 4, 8, Inverse>};
-    forms[3] = {key(5, 3, 3, 16), three_level_run32<5, 3, 3, 16, Inverse>};
-    forms[4] = {key(5, 3, 3, 8), three_level_run32<5, 3, 3, 8, Inverse>};
-    forms[5] = {key(5, 5, 5, 8), three_level_run32<5, 5, 5, 8, Inverse>};
-    forms[6] = {key(3, 3, 3, 8), three_level_run32<3, 3, 3, 8, Inverse>};
-    forms[7] = {key(3, 4, 3, 8), three_level_run32<3, 4, 3, 8, Inverse>};
-    forms[8] = {key(3, 3, 3, 16), three_level_run32<3, 3, 3, 16, Inverse>};
-    forms[9] = {key(5, 4, 3, 8), three_level_run32<5, 4, 3, 8, Inverse>};
-    forms[10] = {key(5, 3, 5, 8), three_level_run32<5, 3, 5, 8, Inverse>};
-    forms[11] = {key(5, 4, 5, 8), three_level_run32<5, 4, 5, 8, Inverse>};
-    forms[12] = {key(5, 4, 3, 16), three_level_run32<5, 4, 3, 16, Inverse>};
-    forms[13] = {key(5, 3, 5, 16), three_level_run32<5, 3, 5, 16, Inverse>};
+    add(3, 4, 4, 8, three_level_run32<3, 4, 4, 8, Inverse>);
+    add(3, 4, 4, 16, three_level_run32<3, 4, 4, 16, Inverse>);
+    add(5, 4, 4, 8, three_level_run32<5, 4, 4, 8, Inverse>);
+    add(5, 3, 3, 16, three_level_run32<5, 3, 3, 16, Inverse>);
+    add(5, 3, 3, 8, three_level_run32<5, 3, 3, 8, Inverse>);
+    add(5, 5, 5, 8, three_level_run32<5, 5, 5, 8, Inverse>);
+    add(3, 3, 3, 8, three_level_run32<3, 3, 3, 8, Inverse>);
+    add(3, 4, 3, 8, three_level_run32<3, 4, 3, 8, Inverse>);
+    add(3, 3, 3, 16, three_level_run32<3, 3, 3, 16, Inverse>);
+    add(5, 4, 3, 8, three_level_run32<5, 4, 3, 8, Inverse>);
+    add(5, 3, 5, 8, three_level_run32<5, 3, 5, 8, Inverse>);
+    add(5, 4, 5, 8, three_level_run32<5, 4, 5, 8, Inverse>);
+    add(5, 4, 3, 16, three_level_run32<5, 4, 3, 16, Inverse>);
+    add(5, 3, 5, 16, three_level_run32<5, 3, 5, 16, Inverse>);
   }
 };
 
