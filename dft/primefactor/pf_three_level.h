@@ -1,8 +1,9 @@
 // The whole of a plan of three twiddled levels over an even leaf in one
 // pass, for the 256-bit builds, with the radices and every count fixed at
-// compile time (double 384 = 4 4 4 6, 640 = 5 4 4 8, 768 = 3 4 4 16,
-// 1280 = 5 4 4 16; float 384 = 3 4 4 8, 640 = 5 4 4 8, 720 = 5 3 3 16,
-// 768 = 3 4 4 16): the leaf, then the inner, middle and outer levels as
+// compile time (double 384 = 4 4 4 6, 216 = 3 4 3 6, 288 = 3 4 4 6,
+// 360 = 5 4 3 6, 480 = 5 4 4 6, 640 = 5 4 4 8, 768 = 3 4 4 16,
+// 1280 = 5 4 4 16; float 216 = 3 3 3 8, 360 = 5 3 3 8, 384 = 3 4 4 8,
+// 640 = 5 4 4 8, 720 = 5 3 3 16, 768 = 3 4 4 16, 1000 = 5 5 5 8): the leaf, then the inner, middle and outer levels as
 // the three-level pass of pf_paired.h runs them, but without its
 // out-of-line phases, their run-time loops and address arithmetic, and
 // without the block-split stage buffer between the leaf and the inner
@@ -56,6 +57,13 @@ template <class S>
 using frame_vector = std::conditional_t<sizeof(S) == 8, simd::native_f64, simd::native_f32>;
 template <class S, int Po, int Pm, int Pi, int Q>
 using quad_frame = S[Po * Pm][Pi][Q][2][simd::lanes_of<frame_vector<S>>];
+
+// The first transform of leaf group g of `lanes` transforms: the last
+// group ends at the last of `total`, its repeated lanes storing the same
+// values into the same points.
+constexpr int group_first(int g, int lanes, int total) {
+  return g * lanes + lanes <= total ? g * lanes : total - lanes;
+}
 
 // The inner level over the quads: the twiddles of a column are the same in
 // every inner block and are split once.
@@ -278,7 +286,134 @@ template <int Po, int Pm, int Pi, bool Inverse>
   }
 }
 
-// The double form over a leaf of 8 or 16: only quads, so the leaf's
+// The double form over a leaf of 6 under an odd outer radix (216, 288,
+// 360, 480), where four outer blocks no longer make a group of lanes: the leaf
+// takes four consecutive transforms a vector, as the form over a leaf of
+// 8 or 16 below does, each lane's frame points from a table made at
+// compile time. Columns 0 ... 3 go to the quads; columns 4 and 5 go,
+// one 16-byte pair of real and one of imaginary parts a transform, to
+// the frame of the general three-level pass's last columns (the block
+// pairs of pf_paired.h: outer blocks v and v + 1 in the two halves of a
+// vector), whose middle and outer phases then run on it as they do
+// there; the inner level of those columns runs here, on the frame, as
+// inner_block_pairs runs it. Against that general pass this saves the
+// block-split stage buffer between the leaf and the inner level and the
+// run-time loops of its phases over the quads. The last pair of outer
+// blocks has no partner: its high halves start at zero, are carried
+// through the inner and middle butterflies, and are never read by the
+// outer level, as the partner the general pass repeats there.
+template <int Po, int Pm, int Pi, bool Inverse>
+[[gnu::noinline]] void three_level_odd_run(const double* src, double* dst,
+                                           const void* outer_twiddles,
+                                           const void* middle_twiddles,
+                                           const void* inner_twiddles) {
+  using S = double;
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  constexpr int P = 6;
+  static_assert(L == 4 && W == 2 && Po % 2 == 1);
+  constexpr int blocks = Po * Pm;
+  constexpr int total = blocks * Pi;
+  static_assert(total >= L);
+  constexpr int groups = (total + L - 1) / L;
+  constexpr int pairs = (Po + 1) / 2;
+  constexpr ptrdiff_t ri = P;
+  constexpr ptrdiff_t rm = Pi * ri;
+  constexpr ptrdiff_t ro = Pm * rm;
+  constexpr int crossed[L] = {0, 2, 1, 3};
+  // Lane l of group g: transform n = group_first(g, L, total) + crossed[l], row t = n / blocks
+  // of inner block b = v Pm + u (n mod blocks = u Po + v); its quad is
+  // frame point (b, t), its last two columns half v mod 2 of block-pair
+  // point ((v / 2) Pm + u) Pi + t.
+  struct lane_points {
+    int16_t quad[groups][L];
+    int16_t half[groups][L];
+  };
+  static constexpr lane_points points = [] {
+    lane_points p{};
+    for (int g = 0; g < groups; ++g)
+      for (int l = 0; l < L; ++l) {
+        const int n = group_first(g, L, total) + crossed[l];
+        const int r = n % blocks, t = n / blocks;
+        const int v = r % Po, u = r / Po;
+        p.quad[g][l] = static_cast<int16_t>(((v * Pm + u) * Pi + t) * 2 * L);
+        p.half[g][l] = static_cast<int16_t>(((v / 2 * Pm + u) * Pi + t) * 2 * L + W * (v % 2));
+      }
+    return p;
+  }();
+  alignas(32) quad_frame<double, Po, Pm, Pi, 1> quads;
+  alignas(32) S halves[pairs * Pm * Pi][2][L];
+  S* const quad_frame_at = quads[0][0][0][0];
+  S* const pair_frame = halves[0][0];
+#pragma GCC unroll 1
+  for (int h = (pairs - 1) * Pm * Pi; h < pairs * Pm * Pi; ++h)
+    frame_store(halves[h][0], _mm256_setzero_pd(), _mm256_setzero_pd());
+#pragma GCC unroll 1
+  for (int g = 0; g < groups; ++g) {
+    const S* in = src + 2 * group_first(g, L, total);
+    V re[P], im[P];
+#pragma GCC unroll 8
+    for (int k = 0; k < P; ++k) {
+      const V low = simd::load<V>(in + 2 * k * total);
+      const V high = simd::load<V>(in + 2 * k * total + L);
+      re[k] = simd::first_of_pairs(low, high);
+      im[k] = simd::second_of_pairs(low, high);
+    }
+    split_stage::butterfly<S, Inverse>(re, im);
+    V xr[L] = {re[0], re[2], re[1], re[3]};
+    V xi[L] = {im[0], im[2], im[1], im[3]};
+    simd::transpose(xr);
+    simd::transpose(xi);
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) frame_store(quad_frame_at + points.quad[g][l], xr[l], xi[l]);
+    // Lanes 0 and 2 (transforms 4 g, 4 g + 1) in the low unpacks' halves,
+    // lanes 1 and 3 in the high ones'.
+    const V re_low = _mm256_unpacklo_pd(re[4], re[5]), re_high = _mm256_unpackhi_pd(re[4], re[5]);
+    const V im_low = _mm256_unpacklo_pd(im[4], im[5]), im_high = _mm256_unpackhi_pd(im[4], im[5]);
+    const simd::f64x2 parts[L][2] = {
+        {_mm256_castpd256_pd128(re_low), _mm256_castpd256_pd128(im_low)},
+        {_mm256_castpd256_pd128(re_high), _mm256_castpd256_pd128(im_high)},
+        {_mm256_extractf128_pd(re_low, 1), _mm256_extractf128_pd(im_low, 1)},
+        {_mm256_extractf128_pd(re_high, 1), _mm256_extractf128_pd(im_high, 1)}};
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) {
+      S* at = pair_frame + points.half[g][l];
+      simd::store(at, parts[l][0]);
+      simd::store(at + L, parts[l][1]);
+    }
+  }
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  inner_quads<double, Po, Pm, Pi, 1, Inverse>(quads, inner_tw);
+  // The inner level of columns 4 and 5: the twiddles of columns 4, 5, 4, 5.
+  alignas(32) S twiddles[Pi][2][L];
+  const S* tw = inner_tw + 2 * W * (4 / W * (Pi - 1));
+#pragma GCC unroll 8
+  for (int k = 1; k < Pi; ++k) {
+    V wc, wd;
+    fixed::load_blocks(tw + 2 * W * (k - 1), 0, wc, wd);
+    frame_store(twiddles[k][0], wc, wd);
+  }
+  reload_after(halves);
+#pragma GCC unroll 1
+  for (int h = 0; h < pairs * Pm; ++h) {
+    reload_after(twiddles);
+    V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_load(halves[h * Pi + k][0], xr[k], xi[k]);
+    split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles[0][0]);
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) frame_store(halves[h * Pi + k][0], xr[k], xi[k]);
+  }
+  middle_quads<double, Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
+  middle_block_pairs<S, Pm, Inverse>(pair_frame, middle_tw, ri, 4, pairs, Pi);
+  outer_quads<double, Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  outer_block_pairs<S, Po, Inverse>(pair_frame, dst, outer_tw, ri, 4, Pm, rm, Pi, ro);
+}
+
+// The double form over a leaf of 4, 8 or 16: only quads, so the leaf's
 // groups of four transforms may straddle inner blocks (any Po); a lane's
 // frame point comes from a table made at compile time. The leaf runs the
 // generated streaming network of the one-copy leaf, its blocks of two
@@ -323,10 +458,12 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   constexpr int Q = P / L;
   constexpr int blocks = Po * Pm;
   constexpr int total = blocks * Pi;
-  static_assert(total % L == 0);
-  constexpr int groups = total / L;
+  static_assert(total >= L);
+  constexpr int groups = (total + L - 1) / L;
+  // (1000 = 5 5 5 8: 125 transforms, the last group reaching back.)
   constexpr int crossed[L] = {0, 2, 1, 3};
-  // Lane l of group g: transform 4 g + crossed[l], frame point (b, t, 0).
+  // Lane l of group g: transform group_first(g, L, total) + crossed[l], frame point
+  // (b, t, 0).
   struct lane_points {
     int16_t at[groups][L];
   };
@@ -334,7 +471,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
     lane_points p{};
     for (int g = 0; g < groups; ++g)
       for (int l = 0; l < L; ++l) {
-        const int n = g * L + crossed[l];
+        const int n = group_first(g, L, total) + crossed[l];
         const int r = n % blocks;
         p.at[g][l] = static_cast<int16_t>(((r % Po * Pm + r / Po) * Pi + n / blocks) * Q * 2 * L);
       }
@@ -345,10 +482,21 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
 #pragma GCC unroll 1
   for (int g = 0; g < groups; ++g) {
     V re[P], im[P];
-    const leaf_points64<P, V> in{src + 2 * g * L, total};
-    const leaf_results<P, W, V> out{re, im};
-    if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
-    else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, out);
+    const leaf_points64<P, V> in{src + 2 * group_first(g, L, total), total};
+    if constexpr (P == 4) {
+      // No streaming network: the butterfly of the leaf kernel, its four
+      // results one quad.
+#pragma GCC unroll 4
+      for (int k = 0; k < P; ++k) {
+        re[k] = in.re(k);
+        im[k] = in.im(k);
+      }
+      split_stage::butterfly<S, Inverse>(re, im);
+    } else {
+      const leaf_results<P, W, V> out{re, im};
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
+      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, out);
+    }
 #pragma GCC unroll 4
     for (int q = 0; q < Q; ++q) {
       const int c = q * L;
@@ -482,38 +630,41 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
 // block of level 2 in one leaf call), or below a depth-first step at
 // level 1 whose m_0 copies read the residues c + m_0 b (double 768): the
 // same transforms and levels in another order, which changes no result.
-// Only the forms of the lengths that trail are compiled.
+// Only forms that measured faster than the general three-level pass are
+// compiled (each is a few kilobytes and about half a second of compile a
+// build).
 template <class S>
 struct three_level_table {
   using fn = void(const S* src, S* dst, const void* outer_twiddles, const void* middle_twiddles,
                   const void* inner_twiddles);
-  // A form's four radices, a byte each, compared in one step; a plan with
-  // a radix of 256 or more takes no form.
-  static constexpr uint32_t key(int32_t po, int32_t pm, int32_t pi, int32_t p) {
-    return static_cast<uint32_t>(po) | static_cast<uint32_t>(pm) << 8 |
-           static_cast<uint32_t>(pi) << 16 | static_cast<uint32_t>(p) << 24;
+  // The forms by level radices (3, 4, 5) and leaf radix (4, 6, 8, 16),
+  // looked up in one step: walked as a list, the forms cost a plan
+  // without one about seven instructions each.
+  static constexpr int8_t level_slots[8] = {-1, -1, -1, 0, 1, 2, -1, -1};
+  static constexpr int8_t leaf_slots[17] = {-1, -1, -1, -1, 0, -1, 1, -1, 2,
+                                            -1, -1, -1, -1, -1, -1, -1, 3};
+  fn* by_radices[3][3][3][4]{};
+
+  constexpr void add(int po, int pm, int pi, int p, fn* run) {
+    by_radices[level_slots[po]][level_slots[pm]][level_slots[pi]][leaf_slots[p]] = run;
   }
-  struct form {
-    uint32_t radices;
-    fn* run;
-  };
-  static constexpr int most_forms = 4;
-  form forms[most_forms]{};
 
   fn* find(const dft_spec<S>& spec) const {
     const pf_factor* records = spec.factors;
     if (spec.last_factor_index != 2) return nullptr;
-    const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor,
-                  p = records[3].factor;
-    if ((po | pm | pi | p) >= 256) return nullptr;
-    const bool one_group = records[1].blocks == po && records[2].blocks == po * pm;
-    const bool copies = records[1].blocks == 1 && records[1].stride == po &&
-                        records[2].blocks == pm && records[2].stride == po * pm;
+    const uint32_t po = static_cast<uint32_t>(records[0].factor),
+                   pm = static_cast<uint32_t>(records[1].factor),
+                   pi = static_cast<uint32_t>(records[2].factor),
+                   p = static_cast<uint32_t>(records[3].factor);
+    if ((po | pm | pi) >= 8 || p > 16) return nullptr;
+    const int a = level_slots[po], b = level_slots[pm], c = level_slots[pi], d = leaf_slots[p];
+    if ((a | b | c | d) < 0) return nullptr;
+    const int32_t outer = records[0].factor, middle = records[1].factor;
+    const bool one_group = records[1].blocks == outer && records[2].blocks == outer * middle;
+    const bool copies = records[1].blocks == 1 && records[1].stride == outer &&
+                        records[2].blocks == middle && records[2].stride == outer * middle;
     if (!one_group && !copies) return nullptr;
-    const uint32_t wanted = key(po, pm, pi, p);
-    for (const form& f : forms)
-      if (f.radices == wanted) return f.run;
-    return nullptr;
+    return by_radices[a][b][c][d];
   }
 
   // Runs the plan's pass where it has one; false where not.
@@ -528,20 +679,50 @@ struct three_level_table {
 template <bool Inverse>
 struct three_level_passes : three_level_table<double> {
   constexpr three_level_passes() {
-    forms[0] = {key(4, 4, 4, 6), three_level_run<4, 4, 4, Inverse>};
-    forms[1] = {key(3, 4, 4, 16), three_level_quads_run<3, 4, 4, 16, Inverse>};
-    forms[2] = {key(5, 4, 4, 8), three_level_quads_run<5, 4, 4, 8, Inverse>};
-    forms[3] = {key(5, 4, 4, 16), three_level_quads_run<5, 4, 4, 16, Inverse>};
+    add(4, 4, 4, 6, three_level_run<4, 4, 4, Inverse>);
+    add(3, 4, 4, 16, three_level_quads_run<3, 4, 4, 16, Inverse>);
+    add(5, 4, 4, 8, three_level_quads_run<5, 4, 4, 8, Inverse>);
+    add(5, 4, 4, 16, three_level_quads_run<5, 4, 4, 16, Inverse>);
+    add(5, 4, 3, 6, three_level_odd_run<5, 4, 3, Inverse>);
+    add(3, 4, 3, 6, three_level_odd_run<3, 4, 3, Inverse>);
+    add(3, 4, 4, 6, three_level_odd_run<3, 4, 4, Inverse>);
+    add(5, 4, 4, 6, three_level_odd_run<5, 4, 4, Inverse>);
+    add(5, 5, 5, 8, three_level_quads_run<5, 5, 5, 8, Inverse>);
+    add(3, 3, 3, 16, three_level_quads_run<3, 3, 3, 16, Inverse>);
+    add(5, 3, 3, 6, three_level_odd_run<5, 3, 3, Inverse>);
+    add(5, 3, 5, 6, three_level_odd_run<5, 3, 5, Inverse>);
+    add(3, 3, 3, 6, three_level_odd_run<3, 3, 3, Inverse>);
+    add(5, 4, 5, 6, three_level_odd_run<5, 4, 5, Inverse>);
+    add(5, 5, 5, 6, three_level_odd_run<5, 5, 5, Inverse>);
+    add(5, 3, 3, 16, three_level_quads_run<5, 3, 3, 16, Inverse>);
+    add(5, 3, 5, 16, three_level_quads_run<5, 3, 5, 16, Inverse>);
+    add(3, 4, 3, 16, three_level_quads_run<3, 4, 3, 16, Inverse>);
+    add(5, 4, 3, 16, three_level_quads_run<5, 4, 3, 16, Inverse>);
+    add(5, 4, 5, 8, three_level_quads_run<5, 4, 5, 8, Inverse>);
+    add(5, 3, 3, 4, three_level_quads_run<5, 3, 3, 4, Inverse>);
+    add(3, 3, 3, 4, three_level_quads_run<3, 3, 3, 4, Inverse>);
+    add(5, 3, 5, 4, three_level_quads_run<5, 3, 5, 4, Inverse>);
+    add(5, 5, 5, 4, three_level_quads_run<5, 5, 5, 4, Inverse>);
   }
 };
 
 template <bool Inverse>
 struct three_level_passes32 : three_level_table<float> {
   constexpr three_level_passes32() {
-    forms[0] = {key(3, 4, 4, 8), three_level_run32<3, 4, 4, 8, Inverse>};
-    forms[1] = {key(3, 4, 4, 16), three_level_run32<3, 4, 4, 16, Inverse>};
-    forms[2] = {key(5, 4, 4, 8), three_level_run32<5, 4, 4, 8, Inverse>};
-    forms[3] = {key(5, 3, 3, 16), three_level_run32<5, 3, 3, 16, Inverse>};
+    add(3, 4, 4, 8, three_level_run32<3, 4, 4, 8, Inverse>);
+    add(3, 4, 4, 16, three_level_run32<3, 4, 4, 16, Inverse>);
+    add(5, 4, 4, 8, three_level_run32<5, 4, 4, 8, Inverse>);
+    add(5, 3, 3, 16, three_level_run32<5, 3, 3, 16, Inverse>);
+    add(5, 3, 3, 8, three_level_run32<5, 3, 3, 8, Inverse>);
+    add(5, 5, 5, 8, three_level_run32<5, 5, 5, 8, Inverse>);
+    add(3, 3, 3, 8, three_level_run32<3, 3, 3, 8, Inverse>);
+    add(3, 4, 3, 8, three_level_run32<3, 4, 3, 8, Inverse>);
+    add(3, 3, 3, 16, three_level_run32<3, 3, 3, 16, Inverse>);
+    add(5, 4, 3, 8, three_level_run32<5, 4, 3, 8, Inverse>);
+    add(5, 3, 5, 8, three_level_run32<5, 3, 5, 8, Inverse>);
+    add(5, 4, 5, 8, three_level_run32<5, 4, 5, 8, Inverse>);
+    add(5, 4, 3, 16, three_level_run32<5, 4, 3, 16, Inverse>);
+    add(5, 3, 5, 16, three_level_run32<5, 3, 5, 16, Inverse>);
   }
 };
 

@@ -114,6 +114,20 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // compile-time counts in the 256-bit builds: columns 0 ... 3 of each
     // leaf transform as a quad, 4 and 5 two outer blocks to a vector.
     {{6, 4, 4, 4}, "384: three radix-4 levels over leaf 6 in one group"},
+    // Under an odd outer radix the leaf's groups of four transforms
+    // straddle the inner blocks and columns 4 and 5 go to the frame of the
+    // general pass's last columns (360 = {6, 4, 3, 5} above).
+    {{6, 4, 3, 3}, "216: three levels 3, 4, 3 over leaf 6 in one group"},
+    {{6, 4, 4, 3}, "288: three levels 3, 4, 4 over leaf 6 in one group"},
+    {{6, 4, 4, 5}, "480: three levels 5, 4, 4 over leaf 6 in one group"},
+    // A count of leaf transforms that is no multiple of four ends on a
+    // group reaching back over transforms done already.
+    {{6, 3, 3, 3}, "162: three radix-3 levels over leaf 6, 27 transforms"},
+    {{4, 4, 3, 3, 3}, "432: three radix-3 levels over leaf 16, 27 transforms"},
+    {{8, 5, 5, 5}, "1000: three radix-5 levels over leaf 8, 125 transforms"},
+    // Over a leaf of 4 each transform's results are one quad.
+    {{4, 3, 3, 5}, "180: three levels 5, 3, 3 over leaf 4, 45 transforms"},
+    {{4, 5, 5, 5}, "500: three radix-5 levels over leaf 4, 125 transforms"},
     // The SSE builds run levels 2 and 1 of such a group in one pass where
     // their rest is known to the compiler (384 above, 360 = {6, 4, 3, 5}).
     {{6, 3, 3, 5}, "270: radix 3 over radix 3 of rest 6 in one pass, radix 5 outermost"},
