@@ -185,7 +185,7 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   if constexpr (Pi > 1) {
     const auto* tw = static_cast<const float*>(records[1].twiddles);
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
-    else fixed::block_runs<float, Pi, Inverse>(s, s, tw, P, Po);
+    else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, tw, Po);
   }
   const auto* tw = static_cast<const float*>(records[0].twiddles);
   if constexpr (P % 4 == 0) outermost_quads<Po, Inverse>(s, dst, tw, Pi * P);
@@ -221,9 +221,9 @@ template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
   else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at);
   const auto* inner_tw = static_cast<const float*>(records[2].twiddles);
   if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, blocks);
-  else fixed::block_runs<float, Pi, Inverse>(s, s, inner_tw, P, blocks);
-  fixed::block_runs<float, Pm, Inverse>(s, s, static_cast<const float*>(records[1].twiddles),
-                                        Pi * P, Po);
+  else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, blocks);
+  sse_stage32::rest_blocks<Pm, Inverse, Pi * P>(s, s, static_cast<const float*>(records[1].twiddles),
+                                                Po);
   outermost_quads<Po, Inverse>(s, dst, static_cast<const float*>(records[0].twiddles),
                                Pm * Pi * P);
 }

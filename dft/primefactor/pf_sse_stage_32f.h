@@ -127,6 +127,25 @@ void quad_blocks(const float* src, float* dst, const float* tw, int32_t count) {
   }
 }
 
+// Every block of a block-split rest of R butterflies known at compile
+// time (the levels of the one-group passes: 240 = 5 3 | 16, 384 =
+// 3 4 4 | 8). With the rest a run-time value every group worked out its
+// legs' and twiddles' addresses from the column (about 15 integer
+// instructions a group, a fifth of a radix-3 group); here they are
+// constant offsets from the block's start. The groups and their order are
+// those of fixed::block_runs.
+template <int P, bool Inverse, int R>
+[[gnu::noinline]] void rest_blocks(const float* src, float* dst, const float* tw,
+                                   int32_t count) {
+  static_assert(R % W == 0, "a block-split rest is whole quads");
+  constexpr ptrdiff_t size = 2 * P * R;
+  for (int32_t b = 0; b < count; ++b, src += size, dst += size) {
+#pragma GCC unroll 8
+    for (int j = 0; j < R; j += W)
+      fixed::block_group<float, P, Inverse, false, V>(src, dst, tw, R, j);
+  }
+}
+
 // One block of an interleaved rest (the outermost stage, or a level of
 // one block). The shared kernel runs every butterfly left over by its
 // groups of four, four blocks at a time: with one block, a group of four
