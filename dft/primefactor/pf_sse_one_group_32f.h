@@ -29,6 +29,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -126,6 +128,33 @@ template <int P, bool Inverse>
   });
 }
 
+// The leaf of 4 points of a plan whose count of transforms the pass
+// knows: every group unrolled, its lanes' runs at constant offsets. The
+// walk of the table and the last group's placement were about twenty
+// integer instructions of a 4-point group's hundred (60 = 5 3 | 4, 100 =
+// 5 5 | 4). The groups, their order and the lone last transform are those
+// of in_order_leaf.
+template <bool Inverse, int Po, int Pm, int Pi>
+[[gnu::noinline]] void in_order_leaf4(const float* src, float* s) {
+  constexpr int P = 4, total = Po * Pm * Pi;
+  static_assert(total >= L, "at least one whole group");
+  constexpr const int32_t* runs = run_offsets_of<Po, Pm, Pi, P>.at;
+  constexpr bool lone = total % L == 1;
+  constexpr int groups = lone ? total / L : (total + L - 1) / L;
+  auto group = [&](auto first) {
+    constexpr int m = decltype(first)::value;
+    float* const out[L] = {s + runs[m], s + runs[m + 1], s + runs[m + 2], s + runs[m + 3]};
+    in_order_group<P, Inverse>(src + 2 * m, total, out);
+  };
+  [&]<std::size_t... G>(std::index_sequence<G...>) {
+    (group(std::integral_constant<int, (int(G) + 1) * L <= total ? int(G) * L : total - L>{}),
+     ...);
+  }(std::make_index_sequence<groups>{});
+  if constexpr (lone)
+    lone_leaf32::run<P, Inverse, false>(src + 2 * (total - 1), nullptr, total,
+                                        s + runs[total - 1], nullptr);
+}
+
 // The leaf of 8 points, a lone last transform by the leaf's tail (any
 // other call made the groups' loop of 384 and 480 longer or slower): it
 // is transform lone_t of block lone_b of the index walk (blocks of count
@@ -181,6 +210,7 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   if constexpr (P == 8)
     in_order_leaf_walk<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at, idx, step,
                                    count, lone % blocks, lone / blocks);
+  else if constexpr (P == 4) in_order_leaf4<Inverse, Po, 1, Pi>(src, s);
   else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at);
   if constexpr (Pi > 1) {
     const auto* tw = static_cast<const float*>(records[1].twiddles);
