@@ -117,10 +117,11 @@ template <int P, bool Inverse, class Lone>
 // slot: inlined for 4 and 6 points (a call to the tail, which finds its
 // place in the index walk, took some 45 instructions more), out of line
 // for 16 (inlined, it made the groups' loop spill more: 720 took 400
-// instructions more).
-template <int P, bool Inverse>
-[[gnu::noinline]] void in_order_leaf(const float* src, float* s, int32_t total,
-                                     const int32_t* runs) {
+// instructions more). The count of transforms is the pass's constant, so
+// that the points of a group sit at constant offsets from its first (with
+// the count an argument, stepping to each point took an addition).
+template <int P, bool Inverse, int total>
+[[gnu::noinline]] void in_order_leaf(const float* src, float* s, const int32_t* runs) {
   static_assert(lone_leaf32::takes<P>, "a lone leaf transform has its lone form");
   in_order_groups<P, Inverse>(src, s, total, runs, [=](ptrdiff_t m) {
     if constexpr (P == 16) lone_leaf32::lone<P, Inverse>(src + 2 * m, total, s + runs[m]);
@@ -159,10 +160,9 @@ template <bool Inverse, int Po, int Pm, int Pi>
 // other call made the groups' loop of 384 and 480 longer or slower): it
 // is transform lone_t of block lone_b of the index walk (blocks of count
 // transforms `step` apart).
-template <int P, bool Inverse>
-[[gnu::noinline]] void in_order_leaf_walk(const float* src, float* s, int32_t total,
-                                          const int32_t* runs, const int32_t* idx, int32_t step,
-                                          int32_t count, int32_t lone_b, int32_t lone_t) {
+template <int P, bool Inverse, int total, int step, int count, int lone_b, int lone_t>
+[[gnu::noinline]] void in_order_leaf_walk(const float* src, float* s, const int32_t* runs,
+                                          const int32_t* idx) {
   in_order_groups<P, Inverse>(src, s, total, runs, [=](ptrdiff_t) {
     const ptrdiff_t i = ptrdiff_t{lone_b} * count + lone_t;
     fixed::leaf_tail<float, P, Inverse, V>(src, total, s, idx, step, count, lone_b, lone_t, i,
@@ -208,10 +208,10 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   constexpr int step = Pi > 1 ? Po : 1, blocks = Pi > 1 ? Po : 1, count = total / blocks;
   float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
   if constexpr (P == 8)
-    in_order_leaf_walk<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at, idx, step,
-                                   count, lone % blocks, lone / blocks);
+    in_order_leaf_walk<P, Inverse, total, step, count, lone % blocks, lone / blocks>(
+        src, s, run_offsets_of<Po, 1, Pi, P>.at, idx);
   else if constexpr (P == 4) in_order_leaf4<Inverse, Po, 1, Pi>(src, s);
-  else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at);
+  else in_order_leaf<P, Inverse, total>(src, s, run_offsets_of<Po, 1, Pi, P>.at);
   if constexpr (Pi > 1) {
     const auto* tw = static_cast<const float*>(records[1].twiddles);
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
@@ -246,9 +246,9 @@ template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
   constexpr int lone = total % L == 1 ? total - 1 : 0;
   float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
   if constexpr (P == 8)
-    in_order_leaf_walk<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at, idx, blocks,
-                                   Pi, offsets::block_of(lone % blocks), lone / blocks);
-  else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at);
+    in_order_leaf_walk<P, Inverse, total, blocks, Pi, offsets::block_of(lone % blocks),
+                       lone / blocks>(src, s, run_offsets_of<Po, Pm, Pi, P>.at, idx);
+  else in_order_leaf<P, Inverse, total>(src, s, run_offsets_of<Po, Pm, Pi, P>.at);
   const auto* inner_tw = static_cast<const float*>(records[2].twiddles);
   if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, blocks);
   else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, blocks);
