@@ -2,7 +2,7 @@
 // 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
 // 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16; and
 // 30 = 5 | 6, the half of real 60), and the three-level ones of the common
-// lengths (384 = 3 4 4 | 8, 360, 480, 720), each a pass whose radices,
+// lengths (384 = 3 4 4 | 8, 360, 480, 720, 500), each a pass whose radices,
 // rests and loops are fixed at compile time. (Two levels over leaves of 3,
 // 5 and 6 gained 1-4 % for a tenth more of the unit's compile.)
 //
@@ -259,7 +259,10 @@ template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
 }
 
 // The three-level plans of the common lengths over leaves of 8 and 16
-// (384 = 3 4 4 | 8, 360 = 5 3 3 | 8, 480 = 5 4 3 | 8, 720 = 5 3 3 | 16).
+// (384 = 3 4 4 | 8, 360 = 5 3 3 | 8, 480 = 5 4 3 | 8, 720 = 5 3 3 | 16),
+// and 500 = 5 5 5 | 4, the half of real 1000 (through the general driver
+// its leaf walked the index table, about 36 integer instructions a group
+// of a hundred: 500 took 7 % more instructions).
 template <bool Inverse, run_fn* General>
 constexpr run_fn* three_levels(int32_t p, int32_t po, int32_t pm, int32_t pi) {
   const int32_t key = ((p * 8 + po) * 8 + pm) * 8 + pi;
@@ -271,6 +274,7 @@ constexpr run_fn* three_levels(int32_t p, int32_t po, int32_t pm, int32_t pi) {
     case of(8, 5, 3, 3): return run3<8, 5, 3, 3, Inverse, General>;
     case of(8, 5, 4, 3): return run3<8, 5, 4, 3, Inverse, General>;
     case of(16, 5, 3, 3): return run3<16, 5, 3, 3, Inverse, General>;
+    case of(4, 5, 5, 5): return run3<4, 5, 5, 5, Inverse, General>;
     default: return nullptr;
   }
 }
