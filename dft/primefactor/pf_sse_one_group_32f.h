@@ -2,8 +2,8 @@
 // 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
 // 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16; and
 // 30 = 5 | 6, the half of real 60), and the three-level ones of the common
-// lengths (384 = 3 4 4 | 8, 360, 480, 720, 500), each a pass whose radices,
-// rests and loops are fixed at compile time. (Two levels over leaves of 3,
+// lengths (384 = 3 4 4 | 8, 360, 480, 720, 180, 300, 500), each a pass
+// whose radices, rests and loops are fixed at compile time. (Two levels over leaves of 3,
 // 5 and 6 gained 1-4 % for a tenth more of the unit's compile.)
 //
 // Through the kernel table each of the passes was an indirect call into an
@@ -260,9 +260,11 @@ template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
 
 // The three-level plans of the common lengths over leaves of 8 and 16
 // (384 = 3 4 4 | 8, 360 = 5 3 3 | 8, 480 = 5 4 3 | 8, 720 = 5 3 3 | 16),
-// and 500 = 5 5 5 | 4, the half of real 1000 (through the general driver
-// its leaf walked the index table, about 36 integer instructions a group
-// of a hundred: 500 took 7 % more instructions).
+// and those over a leaf of 4 of the halves of real 360, 600 and 1000 (180
+// = 5 3 3 | 4, 300 = 5 3 5 | 4, 500 = 5 5 5 | 4: through the general
+// driver their leaves walked the index table, about 36 integer
+// instructions a group of a hundred, and they took 7-12 % more
+// instructions).
 template <bool Inverse, run_fn* General>
 constexpr run_fn* three_levels(int32_t p, int32_t po, int32_t pm, int32_t pi) {
   const int32_t key = ((p * 8 + po) * 8 + pm) * 8 + pi;
@@ -275,6 +277,8 @@ constexpr run_fn* three_levels(int32_t p, int32_t po, int32_t pm, int32_t pi) {
     case of(8, 5, 4, 3): return run3<8, 5, 4, 3, Inverse, General>;
     case of(16, 5, 3, 3): return run3<16, 5, 3, 3, Inverse, General>;
     case of(4, 5, 5, 5): return run3<4, 5, 5, 5, Inverse, General>;
+    case of(4, 5, 3, 5): return run3<4, 5, 3, 5, Inverse, General>;
+    case of(4, 5, 3, 3): return run3<4, 5, 3, 3, Inverse, General>;
     default: return nullptr;
   }
 }
