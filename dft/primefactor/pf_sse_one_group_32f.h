@@ -117,12 +117,18 @@ template <int P, bool Inverse, class Lone>
 // slot: inlined for 4 and 6 points (a call to the tail, which finds its
 // place in the index walk, took some 45 instructions more), out of line
 // for 16 (inlined, it made the groups' loop spill more: 720 took 400
-// instructions more). The count of transforms is the pass's constant, so
-// that the points of a group sit at constant offsets from its first (with
-// the count an argument, stepping to each point took an addition).
-template <int P, bool Inverse, int total>
-[[gnu::noinline]] void in_order_leaf(const float* src, float* s, const int32_t* runs) {
+// instructions more). A count Total other than 0 is the pass's constant,
+// so that the points of a group sit at constant offsets from its first:
+// the three-level passes over a leaf of 4 take it (with the count an
+// argument, stepping to each point took an addition; 500 ran 1.4 % more
+// instructions). The 16-point leaf takes it as an argument: its constant
+// saved 30-60 instructions a call, 1 %, for a copy of the 16-point groups
+// per pass.
+template <int P, bool Inverse, int Total = 0>
+[[gnu::noinline]] void in_order_leaf(const float* src, float* s, int32_t count,
+                                     const int32_t* runs) {
   static_assert(lone_leaf32::takes<P>, "a lone leaf transform has its lone form");
+  const int32_t total = Total > 0 ? Total : count;
   in_order_groups<P, Inverse>(src, s, total, runs, [=](ptrdiff_t m) {
     if constexpr (P == 16) lone_leaf32::lone<P, Inverse>(src + 2 * m, total, s + runs[m]);
     else lone_leaf32::run<P, Inverse, false>(src + 2 * m, nullptr, total, s + runs[m], nullptr);
@@ -159,7 +165,10 @@ template <bool Inverse, int Po, int Pm, int Pi>
 // The leaf of 8 points, a lone last transform by the leaf's tail (any
 // other call made the groups' loop of 384 and 480 longer or slower): it
 // is transform lone_t of block lone_b of the index walk (blocks of count
-// transforms `step` apart).
+// transforms `step` apart). The count of transforms and the walk are the
+// pass's constants: the points of a group sit at constant offsets from
+// its first (with the count an argument, stepping to each point took an
+// addition; 384 and 480 ran 2 % more instructions).
 template <int P, bool Inverse, int total, int step, int count, int lone_b, int lone_t>
 [[gnu::noinline]] void in_order_leaf_walk(const float* src, float* s, const int32_t* runs,
                                           const int32_t* idx) {
@@ -211,7 +220,7 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
     in_order_leaf_walk<P, Inverse, total, step, count, lone % blocks, lone / blocks>(
         src, s, run_offsets_of<Po, 1, Pi, P>.at, idx);
   else if constexpr (P == 4) in_order_leaf4<Inverse, Po, 1, Pi>(src, s);
-  else in_order_leaf<P, Inverse, total>(src, s, run_offsets_of<Po, 1, Pi, P>.at);
+  else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at);
   if constexpr (Pi > 1) {
     const auto* tw = static_cast<const float*>(records[1].twiddles);
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
@@ -248,7 +257,9 @@ template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
   if constexpr (P == 8)
     in_order_leaf_walk<P, Inverse, total, blocks, Pi, offsets::block_of(lone % blocks),
                        lone / blocks>(src, s, run_offsets_of<Po, Pm, Pi, P>.at, idx);
-  else in_order_leaf<P, Inverse, total>(src, s, run_offsets_of<Po, Pm, Pi, P>.at);
+  else if constexpr (P == 4)
+    in_order_leaf<P, Inverse, total>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at);
+  else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at);
   const auto* inner_tw = static_cast<const float*>(records[2].twiddles);
   if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, blocks);
   else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, blocks);
