@@ -24,6 +24,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/pf_complex.h"
+#include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
 #include "dft/primefactor/pf_staging.h"
 #include "dft/primefactor/split_stage.h"
@@ -53,8 +54,7 @@ template <int P, bool Inverse>
   for (int t = 0; t < P; ++t) {
     const float* a = first + t * step;
     const float* b = second + t * step;
-    V x[2] = {(V)simd::load_high_half(simd::load_low_half(a), b),
-              (V)simd::load_high_half(simd::load_low_half(a + half), b + half)};
+    V x[2] = {lone_leaf32::load_two(a, b), lone_leaf32::load_two(a + half, b + half)};
     V same[2] = {x[0], x[1]};
     split_stage::butterfly<float, Inverse>(x, same);
     // x[0] = (y0 | y0'), x[1] = (y1 | y1') as complex values.

@@ -59,8 +59,10 @@ struct ops : lone_ops<V> {
 [[gnu::always_inline]] inline V load_one(const float* p) {
   return _mm_castpd_ps(simd::load_low_half(p));
 }
+// (The upper half by a float-domain move: the compiler made the double
+// one a second scalar load and an unpack, one instruction more.)
 [[gnu::always_inline]] inline V load_two(const float* low, const float* high) {
-  return _mm_castpd_ps(simd::load_high_half(simd::load_low_half(low), high));
+  return _mm_loadh_pi(load_one(low), reinterpret_cast<const __m64*>(high));
 }
 [[gnu::always_inline]] inline void store_low(float* p, V v) {
   simd::store_low_half(p, _mm_castps_pd(v));

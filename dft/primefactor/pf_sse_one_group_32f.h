@@ -2,8 +2,8 @@
 // 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
 // 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16; and
 // 30 = 5 | 6, the half of real 60), and the three-level ones of the common
-// lengths (384 = 3 4 4 | 8, 360, 480, 720), each a pass whose radices,
-// rests and loops are fixed at compile time. (Two levels over leaves of 3,
+// lengths (384 = 3 4 4 | 8, 360, 480, 720, 180, 300, 500), each a pass
+// whose radices, rests and loops are fixed at compile time. (Two levels over leaves of 3,
 // 5 and 6 gained 1-4 % for a tenth more of the unit's compile.)
 //
 // Through the kernel table each of the passes was an indirect call into an
@@ -29,6 +29,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -115,25 +117,61 @@ template <int P, bool Inverse, class Lone>
 // slot: inlined for 4 and 6 points (a call to the tail, which finds its
 // place in the index walk, took some 45 instructions more), out of line
 // for 16 (inlined, it made the groups' loop spill more: 720 took 400
-// instructions more).
-template <int P, bool Inverse>
-[[gnu::noinline]] void in_order_leaf(const float* src, float* s, int32_t total,
+// instructions more). A count Total other than 0 is the pass's constant,
+// so that the points of a group sit at constant offsets from its first:
+// the three-level passes over a leaf of 4 take it (with the count an
+// argument, stepping to each point took an addition; 500 ran 1.4 % more
+// instructions). The 16-point leaf takes it as an argument: its constant
+// saved 30-60 instructions a call, 1 %, for a copy of the 16-point groups
+// per pass.
+template <int P, bool Inverse, int Total = 0>
+[[gnu::noinline]] void in_order_leaf(const float* src, float* s, int32_t count,
                                      const int32_t* runs) {
   static_assert(lone_leaf32::takes<P>, "a lone leaf transform has its lone form");
+  const int32_t total = Total > 0 ? Total : count;
   in_order_groups<P, Inverse>(src, s, total, runs, [=](ptrdiff_t m) {
     if constexpr (P == 16) lone_leaf32::lone<P, Inverse>(src + 2 * m, total, s + runs[m]);
     else lone_leaf32::run<P, Inverse, false>(src + 2 * m, nullptr, total, s + runs[m], nullptr);
   });
 }
 
+// The leaf of 4 points of a plan whose count of transforms the pass
+// knows: every group unrolled, its lanes' runs at constant offsets. The
+// walk of the table and the last group's placement were about twenty
+// integer instructions of a 4-point group's hundred (60 = 5 3 | 4, 100 =
+// 5 5 | 4). The groups, their order and the lone last transform are those
+// of in_order_leaf.
+template <bool Inverse, int Po, int Pm, int Pi>
+[[gnu::noinline]] void in_order_leaf4(const float* src, float* s) {
+  constexpr int P = 4, total = Po * Pm * Pi;
+  static_assert(total >= L, "at least one whole group");
+  constexpr const int32_t* runs = run_offsets_of<Po, Pm, Pi, P>.at;
+  constexpr bool lone = total % L == 1;
+  constexpr int groups = lone ? total / L : (total + L - 1) / L;
+  auto group = [&](auto first) {
+    constexpr int m = decltype(first)::value;
+    float* const out[L] = {s + runs[m], s + runs[m + 1], s + runs[m + 2], s + runs[m + 3]};
+    in_order_group<P, Inverse>(src + 2 * m, total, out);
+  };
+  [&]<std::size_t... G>(std::index_sequence<G...>) {
+    (group(std::integral_constant<int, (int(G) + 1) * L <= total ? int(G) * L : total - L>{}),
+     ...);
+  }(std::make_index_sequence<groups>{});
+  if constexpr (lone)
+    lone_leaf32::run<P, Inverse, false>(src + 2 * (total - 1), nullptr, total,
+                                        s + runs[total - 1], nullptr);
+}
+
 // The leaf of 8 points, a lone last transform by the leaf's tail (any
 // other call made the groups' loop of 384 and 480 longer or slower): it
 // is transform lone_t of block lone_b of the index walk (blocks of count
-// transforms `step` apart).
-template <int P, bool Inverse>
-[[gnu::noinline]] void in_order_leaf_walk(const float* src, float* s, int32_t total,
-                                          const int32_t* runs, const int32_t* idx, int32_t step,
-                                          int32_t count, int32_t lone_b, int32_t lone_t) {
+// transforms `step` apart). The count of transforms and the walk are the
+// pass's constants: the points of a group sit at constant offsets from
+// its first (with the count an argument, stepping to each point took an
+// addition; 384 and 480 ran 2 % more instructions).
+template <int P, bool Inverse, int total, int step, int count, int lone_b, int lone_t>
+[[gnu::noinline]] void in_order_leaf_walk(const float* src, float* s, const int32_t* runs,
+                                          const int32_t* idx) {
   in_order_groups<P, Inverse>(src, s, total, runs, [=](ptrdiff_t) {
     const ptrdiff_t i = ptrdiff_t{lone_b} * count + lone_t;
     fixed::leaf_tail<float, P, Inverse, V>(src, total, s, idx, step, count, lone_b, lone_t, i,
@@ -179,13 +217,14 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   constexpr int step = Pi > 1 ? Po : 1, blocks = Pi > 1 ? Po : 1, count = total / blocks;
   float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
   if constexpr (P == 8)
-    in_order_leaf_walk<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at, idx, step,
-                                   count, lone % blocks, lone / blocks);
+    in_order_leaf_walk<P, Inverse, total, step, count, lone % blocks, lone / blocks>(
+        src, s, run_offsets_of<Po, 1, Pi, P>.at, idx);
+  else if constexpr (P == 4) in_order_leaf4<Inverse, Po, 1, Pi>(src, s);
   else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at);
   if constexpr (Pi > 1) {
     const auto* tw = static_cast<const float*>(records[1].twiddles);
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
-    else fixed::block_runs<float, Pi, Inverse>(s, s, tw, P, Po);
+    else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, tw, Po);
   }
   const auto* tw = static_cast<const float*>(records[0].twiddles);
   if constexpr (P % 4 == 0) outermost_quads<Po, Inverse>(s, dst, tw, Pi * P);
@@ -216,20 +255,27 @@ template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
   constexpr int lone = total % L == 1 ? total - 1 : 0;
   float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
   if constexpr (P == 8)
-    in_order_leaf_walk<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at, idx, blocks,
-                                   Pi, offsets::block_of(lone % blocks), lone / blocks);
+    in_order_leaf_walk<P, Inverse, total, blocks, Pi, offsets::block_of(lone % blocks),
+                       lone / blocks>(src, s, run_offsets_of<Po, Pm, Pi, P>.at, idx);
+  else if constexpr (P == 4)
+    in_order_leaf<P, Inverse, total>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at);
   else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, Pm, Pi, P>.at);
   const auto* inner_tw = static_cast<const float*>(records[2].twiddles);
   if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, blocks);
-  else fixed::block_runs<float, Pi, Inverse>(s, s, inner_tw, P, blocks);
-  fixed::block_runs<float, Pm, Inverse>(s, s, static_cast<const float*>(records[1].twiddles),
-                                        Pi * P, Po);
+  else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, blocks);
+  sse_stage32::rest_blocks<Pm, Inverse, Pi * P>(s, s, static_cast<const float*>(records[1].twiddles),
+                                                Po);
   outermost_quads<Po, Inverse>(s, dst, static_cast<const float*>(records[0].twiddles),
                                Pm * Pi * P);
 }
 
 // The three-level plans of the common lengths over leaves of 8 and 16
-// (384 = 3 4 4 | 8, 360 = 5 3 3 | 8, 480 = 5 4 3 | 8, 720 = 5 3 3 | 16).
+// (384 = 3 4 4 | 8, 360 = 5 3 3 | 8, 480 = 5 4 3 | 8, 720 = 5 3 3 | 16),
+// and those over a leaf of 4 of the halves of real 360, 600 and 1000 (180
+// = 5 3 3 | 4, 300 = 5 3 5 | 4, 500 = 5 5 5 | 4: through the general
+// driver their leaves walked the index table, about 36 integer
+// instructions a group of a hundred, and they took 7-12 % more
+// instructions).
 template <bool Inverse, run_fn* General>
 constexpr run_fn* three_levels(int32_t p, int32_t po, int32_t pm, int32_t pi) {
   const int32_t key = ((p * 8 + po) * 8 + pm) * 8 + pi;
@@ -241,6 +287,9 @@ constexpr run_fn* three_levels(int32_t p, int32_t po, int32_t pm, int32_t pi) {
     case of(8, 5, 3, 3): return run3<8, 5, 3, 3, Inverse, General>;
     case of(8, 5, 4, 3): return run3<8, 5, 4, 3, Inverse, General>;
     case of(16, 5, 3, 3): return run3<16, 5, 3, 3, Inverse, General>;
+    case of(4, 5, 5, 5): return run3<4, 5, 5, 5, Inverse, General>;
+    case of(4, 5, 3, 5): return run3<4, 5, 3, 5, Inverse, General>;
+    case of(4, 5, 3, 3): return run3<4, 5, 3, 3, Inverse, General>;
     default: return nullptr;
   }
 }

@@ -127,6 +127,44 @@ void quad_blocks(const float* src, float* dst, const float* tw, int32_t count) {
   }
 }
 
+// Every block of a block-split rest of R butterflies known at compile
+// time (the levels of the one-group passes: 240 = 5 3 | 16, 384 =
+// 3 4 4 | 8). With the rest a run-time value every group worked out its
+// legs' and twiddles' addresses from the column (about 15 integer
+// instructions a group, a fifth of a radix-3 group); here they are
+// constant offsets from the block's start. The groups and their order are
+// those of fixed::block_runs.
+template <int P, bool Inverse, int R>
+[[gnu::noinline]] void rest_blocks(const float* src, float* dst, const float* tw,
+                                   int32_t count) {
+  static_assert(R % W == 0, "a block-split rest is whole quads");
+  constexpr ptrdiff_t size = 2 * P * R;
+  for (int32_t b = 0; b < count; ++b, src += size, dst += size) {
+#pragma GCC unroll 8
+    for (int j = 0; j < R; j += W)
+      fixed::block_group<float, P, Inverse, false, V>(src, dst, tw, R, j);
+  }
+}
+
+// The same for a rest known at run time only (the levels of the general
+// driver: 1000 = 5 5 5 | 8 runs rests of 8 and 40): each group's pointers
+// step from the group before, so its legs sit at offsets the loop keeps
+// in registers and its twiddles at constant ones. Worked out from the
+// column (fixed::block_runs) they cost about 10 integer instructions a
+// radix-5 group, a twentieth of 1000's call.
+template <int P, bool Inverse>
+[[gnu::noinline]] void stepped_blocks(const float* src, float* dst, const float* tw,
+                                      ptrdiff_t r, int32_t count) {
+  const ptrdiff_t size = 2 * P * r;
+  for (int32_t b = 0; b < count; ++b, src += size, dst += size) {
+    const float* s = src;
+    float* d = dst;
+    const float* t = tw;
+    for (ptrdiff_t j = 0; j < r; j += W, s += 2 * W, d += 2 * W, t += 2 * W * (P - 1))
+      fixed::block_group<float, P, Inverse, false, V>(s, d, t, r, 0);
+  }
+}
+
 // One block of an interleaved rest (the outermost stage, or a level of
 // one block). The shared kernel runs every butterfly left over by its
 // groups of four, four blocks at a time: with one block, a group of four
@@ -207,7 +245,7 @@ template <int P, bool Inverse>
   // (block count 0 writes interleaved: the shared kernel's run.)
   if (rest > 0 && rest % W == 0 && blocks > 0) {
     if (rest == W) quad_blocks<P, Inverse>(src, dst, tw, blocks);
-    else fixed::block_runs<float, P, Inverse>(src, dst, tw, rest, blocks);
+    else stepped_blocks<P, Inverse>(src, dst, tw, rest, blocks);
     return;
   }
   if (rest == 2 && blocks >= 0) {

@@ -328,6 +328,8 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 4, 3, 3, 3}, "216: three radix-3 levels over leaf 8, 27 transforms"},
     {{4, 4, 3, 3, 3}, "432: three radix-3 levels over leaf 16, 27 transforms"},
     {{2, 4, 5, 5, 5}, "1000: three radix-5 levels over leaf 8, 125 transforms"},
+    {{4, 5, 5, 5}, "500: three levels 5, 5, 5 over leaf 4 in one pass, a lone last transform"},
+    {{4, 3, 3, 5}, "180: three levels 3, 3, 5 over leaf 4 in one pass, a last group reaching back"},
     {{4, 5, 4, 3, 5}, "1200: radix 5 over radix 5 of rest 48"},
     {{4, 4, 4, 3, 5, 5}, "4800: radix 5 over 4, radix 3 over 5 over four blocks"},
     {{2, 4, 3, 5, 5, 3, 5}, "9000: radix 5 over 3 over fifteen blocks of rest 8"},
