@@ -155,6 +155,30 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
   }
 }
 
+// The 6-point leaf of four consecutive transforms a vector (point k of
+// transform j at in + 2 (k total + j)): outputs re/im, and columns 0 to 3
+// of the transforms in lane order 0, 2, 1, 3 transposed into xr/xi, one
+// transform's four columns a vector, as the crossed quads take them.
+template <bool Inverse, int total>
+[[gnu::always_inline]] inline void leaf6_lanes(const double* in, simd::f64x4 (&re)[6],
+                                               simd::f64x4 (&im)[6], simd::f64x4 (&xr)[4],
+                                               simd::f64x4 (&xi)[4]) {
+  using V = simd::f64x4;
+  constexpr int L = 4;
+#pragma GCC unroll 8
+  for (int k = 0; k < 6; ++k) {
+    const V low = simd::load<V>(in + 2 * k * total);
+    const V high = simd::load<V>(in + 2 * k * total + L);
+    re[k] = simd::first_of_pairs(low, high);
+    im[k] = simd::second_of_pairs(low, high);
+  }
+  split_stage::butterfly<double, Inverse>(re, im);
+  xr[0] = re[0], xr[1] = re[2], xr[2] = re[1], xr[3] = re[3];
+  xi[0] = im[0], xi[1] = im[2], xi[2] = im[1], xi[3] = im[3];
+  simd::transpose(xr);
+  simd::transpose(xi);
+}
+
 template <int Po, int Pm, int Pi, bool Inverse>
 [[gnu::noinline]] void three_level_run(const double* src, double* dst, const void* outer_twiddles,
                                        const void* middle_twiddles, const void* inner_twiddles) {
@@ -180,19 +204,8 @@ template <int Po, int Pm, int Pi, bool Inverse>
     for (int u = 0; u < Pm; ++u) {
       // Lanes are the transforms of blocks v = 0, 2, 1, 3.
       const S* in = src + 2 * (t * blocks + u * Po);
-      V re[P], im[P];
-#pragma GCC unroll 8
-      for (int k = 0; k < P; ++k) {
-        const V low = simd::load<V>(in + 2 * k * total);
-        const V high = simd::load<V>(in + 2 * k * total + L);
-        re[k] = simd::first_of_pairs(low, high);
-        im[k] = simd::second_of_pairs(low, high);
-      }
-      split_stage::butterfly<S, Inverse>(re, im);
-      V xr[L] = {re[0], re[2], re[1], re[3]};
-      V xi[L] = {im[0], im[2], im[1], im[3]};
-      simd::transpose(xr);
-      simd::transpose(xi);
+      V re[P], im[P], xr[L], xi[L];
+      leaf6_lanes<Inverse, total>(in, re, im, xr, xi);
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l) frame_store(quads[crossed[l] * Pm + u][t][0][0], xr[l], xi[l]);
       // Low halves: blocks 0 and 2; high halves: 1 and 3.
@@ -352,19 +365,8 @@ template <int Po, int Pm, int Pi, bool Inverse>
 #pragma GCC unroll 1
   for (int g = 0; g < groups; ++g) {
     const S* in = src + 2 * group_first(g, L, total);
-    V re[P], im[P];
-#pragma GCC unroll 8
-    for (int k = 0; k < P; ++k) {
-      const V low = simd::load<V>(in + 2 * k * total);
-      const V high = simd::load<V>(in + 2 * k * total + L);
-      re[k] = simd::first_of_pairs(low, high);
-      im[k] = simd::second_of_pairs(low, high);
-    }
-    split_stage::butterfly<S, Inverse>(re, im);
-    V xr[L] = {re[0], re[2], re[1], re[3]};
-    V xi[L] = {im[0], im[2], im[1], im[3]};
-    simd::transpose(xr);
-    simd::transpose(xi);
+    V re[P], im[P], xr[L], xi[L];
+    leaf6_lanes<Inverse, total>(in, re, im, xr, xi);
 #pragma GCC unroll 4
     for (int l = 0; l < L; ++l) frame_store(quad_frame_at + points.quad[g][l], xr[l], xi[l]);
     // Lanes 0 and 2 (transforms 4 g, 4 g + 1) in the low unpacks' halves,
