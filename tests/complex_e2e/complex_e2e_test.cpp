@@ -457,7 +457,9 @@ void expect_columns_bits(long n, long count, long stride, bool in_place) {
     EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_OUTPUT_STRIDES, strides), 0);
     EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_INPUT_DISTANCE, distance), 0);
     EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_OUTPUT_DISTANCE, distance), 0);
-    if (!in_place) EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
+    if (!in_place) {
+      EXPECT_EQ(DftiSetValue(handle, DFTI_CFG_PLACEMENT, DFTI_VAL_NOT_INPLACE), 0);
+    }
     EXPECT_EQ(DftiCommitDescriptor(handle), 0);
     return handle;
   };
