@@ -232,9 +232,9 @@ template <bool Inverse, class V, int Order, int Stage = 0, class Sink>
 
 // Whole transform from a natural-order source. A nonzero FixedOrder (the
 // order of `count`, orders up to 8192 of the 128- and 256-bit builds
-// only) runs the stages through run_fixed_stages. UpperZero (the 128-bit
-// double first pass only): the source's upper half holds +0 and is not
-// read.
+// only) runs the stages through run_fixed_stages. UpperZero (the
+// interleaved double first passes of the 128- and 256-bit builds only):
+// the source's upper half holds +0 and is not read.
 template <bool Inverse, class V, int FixedOrder = 0, bool UpperZero = false, class Source,
           class Sink>
 void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
@@ -267,7 +267,7 @@ void run_norm(Source source, scalar_of<V>* area, std::int64_t count,
   }
   if constexpr (simd::lanes_of<V> == 4 && sizeof(scalar_of<V>) == 8 && requires { source.data; }) {
     if (plan.first_radix == 4) {
-      first_pass_norm_interleaved<Inverse>(source.data, area, count, bitrev);
+      first_pass_norm_interleaved<Inverse, UpperZero>(source.data, area, count, bitrev);
       first_done = true;
     }
   }

@@ -104,7 +104,7 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
                        InterleavedSink<V>{destination});
 }
 
-#if NXR_BUILD_CORE_BITS == 128
+#if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
 template <class V>
 void upper_half_zero_norm(const scalar_of<V>* source, scalar_of<V>* destination,
                           std::int64_t count, const scalar_of<V>* twiddles,
@@ -128,7 +128,7 @@ void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V
 
 }  // namespace
 
-#if NXR_BUILD_CORE_BITS == 128
+#if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
                              const double* twiddles, const std::int32_t* bitrev) {
   // The orders of the run-time route, which interleaved_norm takes for them.
@@ -138,6 +138,13 @@ bool forward_upper_half_zero(const double* source, double* destination, std::int
   upper_half_zero_norm<f64_vector>(source, destination, count, twiddles, bitrev);
   return true;
 }
+#if NXR_BUILD_CORE_BITS == 256
+// Only the interleaved radix-4 first pass leaves the upper half unread.
+static_assert(kCorePlans<double>.by_order[14].first_radix == 4 &&
+              kCorePlans<double>.by_order[15].first_radix == 4 &&
+              kCorePlans<double>.by_order[16].first_radix == 4 &&
+              kCorePlans<double>.by_order[17].first_radix == 4);
+#endif
 #endif
 }  // namespace fft
 }  // namespace NXR_BUILD_NS

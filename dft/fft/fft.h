@@ -245,9 +245,10 @@ namespace fft {
 // that still run on that core.
 void* radix4_core_table(int order, const float* base_table, int base_order, void* destination);
 void* radix4_core_table(int order, const double* base_table, int base_order, void* destination);
-#if NXR_BUILD_CORE_BITS == 128
+#if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
 // The forward transform of 2^14 to 2^17 interleaved doubles whose upper
-// half is +0, from source into a distinct 16-byte aligned destination:
+// half is +0, from source into a distinct destination aligned for the
+// core (16 bytes in the 128-bit builds, 32 in the 256-bit ones):
 // kvqs_cRadix4FwdNorm_64fc's values, without reading the upper half.
 // False, with nothing touched, for any other call.
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,

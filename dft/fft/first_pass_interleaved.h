@@ -22,13 +22,17 @@ namespace NXR_BUILD_NS {
 namespace fft {
 
 #if NXR_BUILD_CORE_BITS == 256
-template <bool Inverse>
+// UpperZero: legs 2 and 3 (the source's upper half) are known to hold +0
+// and are taken from a register (a chirp convolution's zero padding): the
+// same operations on the same values.
+template <bool Inverse, bool UpperZero = false>
 void first_pass_norm_interleaved(const double* source, double* area, std::int64_t count,
                                  const std::int32_t* bitrev) {
   using V = simd::f64x4;
   const std::int64_t leg = count / 4;
   // (0, -0, 0, -0): flips the sign of the imaginary parts.
   const V imaginary_sign = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
+  const V zero = _mm256_setzero_pd();
   for (std::int64_t t = 0; t < count / 16; ++t) {
     const std::int64_t q = bitrev[t] / 2;
     // half 0: butterflies q, q + 1; half 1: q + 2, q + 3.
@@ -37,7 +41,8 @@ void first_pass_norm_interleaved(const double* source, double* area, std::int64_
     for (int half = 0; half < 2; ++half) {
       V x[4];
       #pragma GCC unroll 4
-      for (int m = 0; m < 4; ++m) x[m] = simd::load<V>(source + 2 * (q + m * leg) + 4 * half);
+      for (int m = 0; m < 4; ++m)
+        x[m] = UpperZero && m >= 2 ? zero : simd::load<V>(source + 2 * (q + m * leg) + 4 * half);
       const V a = simd::add(x[0], x[2]), c = simd::sub(x[0], x[2]);
       const V b = simd::add(x[1], x[3]), d = simd::sub(x[1], x[3]);
       // (d.im, -d.re) = -i d.

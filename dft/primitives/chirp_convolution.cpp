@@ -55,13 +55,14 @@ bool inner_apart(const Real* source, Real* destination, const void* inner) {
       (Forward ? fft->fwd_scaled : fft->inv_scaled) != 0);
   return true;
 }
-// Whether the forward inner transform runs on the 128-bit double core's
-// route that leaves its input's upper half unread: L >= 2N, so that half
-// is all padding, which the core then takes as +0 from a register and the
-// convolution need not write.
+// Whether the forward inner transform runs on the 128- or 256-bit double
+// core's route that leaves its input's upper half unread: L >= 2N, so that
+// half is all padding, which the core then takes as +0 from a register and
+// the convolution need not write.
 template <class Real>
 bool upper_half_unread(const void* inner) {
-  if constexpr (build::core_bits == 128 && std::is_same_v<Real, double>) {
+  if constexpr ((build::core_bits == 128 || build::vector_bits == 256) &&
+                std::is_same_v<Real, double>) {
     const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
     if (!spec->power_of_two) return false;
     const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
@@ -78,7 +79,7 @@ template <class Real>
 bool forward_upper_half_zero([[maybe_unused]] const Real* source,
                              [[maybe_unused]] Real* destination,
                              [[maybe_unused]] const void* inner) {
-#if NXR_BUILD_CORE_BITS == 128
+#if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
   if constexpr (std::is_same_v<Real, double>) {
     if (!upper_half_unread<Real>(inner) || (reinterpret_cast<uintptr_t>(destination) & 63) != 0)
       return false;
