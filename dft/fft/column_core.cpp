@@ -108,20 +108,12 @@ template <bool Inverse, int Order, int Groups>
       if constexpr (F == 8) {
         // The even points' 4-point DFT before the odd points are loaded,
         // as in the core's first pass.
-        V er[4], ei[4], odd_r[4], odd_i[4];
-        #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) io.load(c + 2 * j * leg, g, er[j], ei[j]);
-        dft4<Inverse>(er, ei);
-        #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) io.load(c + (2 * j + 1) * leg, g, odd_r[j], odd_i[j]);
-        dft4<Inverse>(odd_r, odd_i);
-        V rr[4], ri[4];
-        turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
-        #pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-          area.store(base + q, g, simd::add(er[q], rr[q]), simd::add(ei[q], ri[q]));
-          area.store(base + q + 4, g, simd::sub(er[q], rr[q]), simd::sub(ei[q], ri[q]));
-        }
+        dft8_even_first<Inverse, V>(
+            [&](int m, V& re, V& im) { io.load(c + m * leg, g, re, im); },
+            [&](int q, V re, V im, V re4, V im4) {
+              area.store(base + q, g, re, im);
+              area.store(base + q + 4, g, re4, im4);
+            });
       } else {
         V re[F], im[F];
         #pragma GCC unroll 8
@@ -156,20 +148,10 @@ template <int Radix, bool Inverse, int Lane, int Groups, class Sink>
     }
   };
   if constexpr (Radix == 8) {
-    V er[4], ei[4], odd_r[4], odd_i[4];
-    #pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) leg(2 * j, er[j], ei[j]);
-    dft4<Inverse>(er, ei);
-    #pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) leg(2 * j + 1, odd_r[j], odd_i[j]);
-    dft4<Inverse>(odd_r, odd_i);
-    V rr[4], ri[4];
-    turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
-    #pragma GCC unroll 4
-    for (int q = 0; q < 4; ++q) {
-      sink.store(at + q * span, group, simd::add(er[q], rr[q]), simd::add(ei[q], ri[q]));
-      sink.store(at + (q + 4) * span, group, simd::sub(er[q], rr[q]), simd::sub(ei[q], ri[q]));
-    }
+    dft8_even_first<Inverse, V>(leg, [&](int q, V re, V im, V re4, V im4) {
+      sink.store(at + q * span, group, re, im);
+      sink.store(at + (q + 4) * span, group, re4, im4);
+    });
   } else {
     static_assert(Radix == 4);
     V re[Radix], im[Radix];

@@ -134,32 +134,6 @@ template <bool Inverse, class V>
   twiddle_product<Inverse>(re, im, c, s);
 }
 
-// Outputs q and q + 4 of an 8-point DFT from its even half (er, ei) and
-// its odd half turned by turn_odd_half (rr, ri): er + rr and er - rr. The
-// quarter turn of term 2 is a swap of parts and a negation, which the
-// compiler keeps as an exclusive-or; here it is folded into the sum and
-// the difference instead (x + (-y) and x - y round alike, as do x - (-y)
-// and x + y): one operation less a butterfly, same bits, avx2 double 512
-// to 2048 points 1 to 2 % less time. Only the 256-bit registers take it;
-// the 128-bit builds keep the code they were measured with.
-template <bool Inverse, class V>
-[[gnu::always_inline]] inline void join_radix8_halves(const V* er, const V* ei, const V* odd_r,
-                                                      const V* odd_i, const V* rr, const V* ri,
-                                                      int q, V& re, V& im, V& re4, V& im4) {
-  if (q == 2) {
-    // Forward: rr[2] = odd_i[2], ri[2] = -odd_r[2]; inverse: -odd_i[2], odd_r[2].
-    re = Inverse ? simd::sub(er[2], odd_i[2]) : simd::add(er[2], odd_i[2]);
-    im = Inverse ? simd::add(ei[2], odd_r[2]) : simd::sub(ei[2], odd_r[2]);
-    re4 = Inverse ? simd::add(er[2], odd_i[2]) : simd::sub(er[2], odd_i[2]);
-    im4 = Inverse ? simd::sub(ei[2], odd_r[2]) : simd::add(ei[2], odd_r[2]);
-    return;
-  }
-  re = simd::add(er[q], rr[q]);
-  im = simd::add(ei[q], ri[q]);
-  re4 = simd::sub(er[q], rr[q]);
-  im4 = simd::sub(ei[q], ri[q]);
-}
-
 // One radix-8 butterfly of the general pass in the 128- and 256-bit
 // builds, in an order that needs fewer registers: the even legs are
 // loaded, twiddled and put through their 4-point DFT before the odd legs
@@ -181,28 +155,10 @@ template <bool Inverse, class V, class Sink>
     im = simd::load_aligned<V>(p + lanes);
     if (m > 0) twiddle_leg<Inverse>(re, im, table + 2 * lanes * (m - 1));
   };
-  V er[4], ei[4];
-  #pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) leg(2 * j, er[j], ei[j]);
-  dft4<Inverse>(er, ei);
-  V odd_r[4], odd_i[4];
-  #pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) leg(2 * j + 1, odd_r[j], odd_i[j]);
-  dft4<Inverse>(odd_r, odd_i);
-  V rr[4], ri[4];
-  turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
-  #pragma GCC unroll 4
-  for (int q = 0; q < 4; ++q) {
-    if constexpr (sizeof(V) == 32) {
-      V re, im, re4, im4;
-      join_radix8_halves<Inverse>(er, ei, odd_r, odd_i, rr, ri, q, re, im, re4, im4);
-      sink.store(k + q * span, re, im);
-      sink.store(k + (q + 4) * span, re4, im4);
-    } else {
-      sink.store(k + q * span, simd::add(er[q], rr[q]), simd::add(ei[q], ri[q]));
-      sink.store(k + (q + 4) * span, simd::sub(er[q], rr[q]), simd::sub(ei[q], ri[q]));
-    }
-  }
+  dft8_even_first<Inverse, V>(leg, [&](int q, V re, V im, V re4, V im4) {
+    sink.store(k + q * span, re, im);
+    sink.store(k + (q + 4) * span, re4, im4);
+  });
 }
 
 // One butterfly of the general pass over the legs k + m L, every leg
@@ -407,27 +363,14 @@ void first_pass_norm(Source source, scalar_of<V>* area, std::int64_t count,
       // loaded, so the sixteen inputs are never all live at once (loading
       // every leg first spilled 15 vectors an iteration). The operations
       // are those of dft8.
-      V er[4], ei[4], odd_r[4], odd_i[4];
-      #pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j) source.load_unordered(q + 2 * j * leg, er[j], ei[j]);
-      dft4<Inverse>(er, ei);
-      #pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j) source.load_unordered(q + (2 * j + 1) * leg, odd_r[j], odd_i[j]);
-      dft4<Inverse>(odd_r, odd_i);
-      V rr[4], ri[4];
-      turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
-      #pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j) {
-        if constexpr (sizeof(V) == 32) {
-          join_radix8_halves<Inverse>(er, ei, odd_r, odd_i, rr, ri, j, re[j], im[j], re[j + 4],
-                                      im[j + 4]);
-        } else {
-          re[j] = simd::add(er[j], rr[j]);
-          im[j] = simd::add(ei[j], ri[j]);
-          re[j + 4] = simd::sub(er[j], rr[j]);
-          im[j + 4] = simd::sub(ei[j], ri[j]);
-        }
-      }
+      dft8_even_first<Inverse, V>(
+          [&](int m, V& r, V& i) { source.load_unordered(q + m * leg, r, i); },
+          [&](int j, V r, V i, V r4, V i4) {
+            re[j] = r;
+            im[j] = i;
+            re[j + 4] = r4;
+            im[j + 4] = i4;
+          });
     } else {
       #pragma GCC unroll 16
       for (int h = 0; h < sets; ++h)

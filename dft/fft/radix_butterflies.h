@@ -115,6 +115,63 @@ template <bool Inverse, class V>
   }
 }
 
+// Outputs q and q + 4 of an 8-point DFT from its even half (er, ei) and
+// its odd half turned by turn_odd_half (rr, ri): er + rr and er - rr. The
+// quarter turn of term 2 is a swap of parts and a negation, which the
+// compiler keeps as an exclusive-or; here it is folded into the sum and
+// the difference instead (x + (-y) and x - y round alike, as do x - (-y)
+// and x + y): one operation less a butterfly, same bits, avx2 double 512
+// to 2048 points 1 to 2 % less time. Only the 256-bit registers take it;
+// the 128-bit builds keep the code they were measured with.
+template <bool Inverse, class V>
+[[gnu::always_inline]] inline void join_radix8_halves(const V* er, const V* ei, const V* odd_r,
+                                                      const V* odd_i, const V* rr, const V* ri,
+                                                      int q, V& re, V& im, V& re4, V& im4) {
+  if (q == 2) {
+    // Forward: rr[2] = odd_i[2], ri[2] = -odd_r[2]; inverse: -odd_i[2], odd_r[2].
+    re = Inverse ? simd::sub(er[2], odd_i[2]) : simd::add(er[2], odd_i[2]);
+    im = Inverse ? simd::add(ei[2], odd_r[2]) : simd::sub(ei[2], odd_r[2]);
+    re4 = Inverse ? simd::add(er[2], odd_i[2]) : simd::sub(er[2], odd_i[2]);
+    im4 = Inverse ? simd::sub(ei[2], odd_r[2]) : simd::add(ei[2], odd_r[2]);
+    return;
+  }
+  re = simd::add(er[q], rr[q]);
+  im = simd::add(ei[q], ri[q]);
+  re4 = simd::sub(er[q], rr[q]);
+  im4 = simd::sub(ei[q], ri[q]);
+}
+
+// The 8-point DFT of legs leg(m, re, im) (m in natural order) with the
+// even legs fetched and put through their 4-point DFT before the odd legs
+// are fetched, so the sixteen inputs are never all live at once (with every
+// leg loaded first, 256-bit butterflies spilled 12 to 14 vectors, this order
+// 6); outputs q and q + 4 to out(q, re, im, re4, im4) for q = 0 .. 3. The
+// operations are those of dft8.
+template <bool Inverse, class V, class Leg, class Out>
+[[gnu::always_inline]] inline void dft8_even_first(Leg leg, Out out) {
+  V er[4], ei[4];
+  #pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) leg(2 * j, er[j], ei[j]);
+  dft4<Inverse>(er, ei);
+  V odd_r[4], odd_i[4];
+  #pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) leg(2 * j + 1, odd_r[j], odd_i[j]);
+  dft4<Inverse>(odd_r, odd_i);
+  V rr[4], ri[4];
+  turn_odd_half<Inverse>(odd_r, odd_i, rr, ri);
+  #pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    if constexpr (sizeof(V) == 32) {
+      V re, im, re4, im4;
+      join_radix8_halves<Inverse>(er, ei, odd_r, odd_i, rr, ri, q, re, im, re4, im4);
+      out(q, re, im, re4, im4);
+    } else {
+      out(q, simd::add(er[q], rr[q]), simd::add(ei[q], ri[q]), simd::sub(er[q], rr[q]),
+          simd::sub(ei[q], ri[q]));
+    }
+  }
+}
+
 template <int Radix, bool Inverse, class V>
 [[gnu::always_inline]] inline void dft(V* re, V* im) {
   if constexpr (Radix == 4)
