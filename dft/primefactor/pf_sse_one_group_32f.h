@@ -188,6 +188,71 @@ template <int Po, bool Inverse>
 
 using run_fn = void(const dft_spec<float>&, const float*, float*, uint8_t*);
 
+// The level of radix Pi over rests of P in Po blocks and the outermost
+// stage of radix Po over the rest Pi P in one pass, a column quad q at a
+// time: the level's butterflies of quad q of every block, then the
+// outermost stage's of the Pi column quads they make (column k P + 4 q,
+// its leg b block b's result k), so that the level's results stay in
+// registers rather than going to the stage buffer and coming back (30
+// stores and as many loads a quad at 240 = 5 3 | 16; 5-7 % of the
+// instructions of 144, 240, 360, 384 and 720). A quad's loads and
+// stores touch the same slots, the stage buffer's and dst's (equal out of
+// place), and no other quad's. Each butterfly takes the operations of the
+// level's and the outermost stage's groups on the same twiddles: the same
+// bits.
+template <int Po, int Pi, bool Inverse, int P>
+[[gnu::noinline]] void level_and_outermost(const float* s, float* dst, const float* inner_tw,
+                                           const float* outer_tw) {
+  static_assert(P % L == 0, "the rests are whole quads");
+  constexpr ptrdiff_t r = Pi * P;
+  for (int q = 0; q < P / L; ++q) {
+    V re[Po][Pi], im[Po][Pi];
+#pragma GCC unroll 8
+    for (int b = 0; b < Po; ++b) {
+      const float* block = s + 2 * r * b + 2 * L * q;
+#pragma GCC unroll 8
+      for (int t = 0; t < Pi; ++t) {
+        re[b][t] = simd::load<V>(block + 2 * P * t);
+        im[b][t] = simd::load<V>(block + 2 * P * t + L);
+      }
+#pragma GCC unroll 8
+      for (int t = 1; t < Pi; ++t) {
+        const float* at = inner_tw + 2 * L * (q * (Pi - 1) + t - 1);
+        split_stage::twiddle<Inverse>(re[b][t], im[b][t], simd::load<V>(at),
+                                      simd::load<V>(at + L));
+      }
+      split_stage::butterfly<float, Inverse>(re[b], im[b]);
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k) {
+      const int column = k * P + L * q;
+      V legs_re[Po], legs_im[Po];
+#pragma GCC unroll 8
+      for (int b = 0; b < Po; ++b) {
+        legs_re[b] = re[b][k];
+        legs_im[b] = im[b][k];
+      }
+#pragma GCC unroll 8
+      for (int b = 1; b < Po; ++b) {
+        const float* at = outer_tw + 2 * L * (column / L * (Po - 1) + b - 1);
+        split_stage::twiddle<Inverse>(legs_re[b], legs_im[b], simd::load<V>(at),
+                                      simd::load<V>(at + L));
+      }
+      split_stage::butterfly<float, Inverse>(legs_re, legs_im);
+#pragma GCC unroll 8
+      for (int b = 0; b < Po; ++b)
+        fixed::store_complex(dst + 2 * (column + r * b), legs_re[b], legs_im[b]);
+    }
+  }
+}
+
+// The plans whose upper two stages run as one pass: up to 20 legs a quad
+// (40 vectors, spilled in part). With 25 (100 = 5 5 | 4, 400 = 5 5 | 16)
+// the spills took what the stage buffer's loads and stores had, and the
+// pass ran 2-6 % slower.
+template <int P, int Po, int Pi>
+inline constexpr bool fused_upper = Pi > 1 && P % L == 0 && Po * Pi <= 20;
+
 // The whole plan: the leaf, the level of radix Pi over rests of P in Po
 // blocks (none when Pi is 1), the outermost stage of radix Po over a rest
 // of Pi P, interleaved into dst. A plan of other rests or blocks or
@@ -221,12 +286,17 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
         src, s, run_offsets_of<Po, 1, Pi, P>.at, idx);
   else if constexpr (P == 4) in_order_leaf4<Inverse, Po, 1, Pi>(src, s);
   else in_order_leaf<P, Inverse>(src, s, total, run_offsets_of<Po, 1, Pi, P>.at);
-  if constexpr (Pi > 1) {
-    const auto* tw = static_cast<const float*>(records[1].twiddles);
-    if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, tw, Po);
-    else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, tw, Po);
-  }
   const auto* tw = static_cast<const float*>(records[0].twiddles);
+  if constexpr (fused_upper<P, Po, Pi>) {
+    level_and_outermost<Po, Pi, Inverse, P>(s, dst, static_cast<const float*>(records[1].twiddles),
+                                            tw);
+    return;
+  }
+  if constexpr (Pi > 1) {
+    const auto* inner_tw = static_cast<const float*>(records[1].twiddles);
+    if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, Po);
+    else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, Po);
+  }
   if constexpr (P % 4 == 0) outermost_quads<Po, Inverse>(s, dst, tw, Pi * P);
   // (a leaf of 6 under radix 5: 30, the half of real 60, a lone block of
   // an interleaved rest of 6)
@@ -263,10 +333,14 @@ template <int P, int Po, int Pm, int Pi, bool Inverse, run_fn* General>
   const auto* inner_tw = static_cast<const float*>(records[2].twiddles);
   if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, blocks);
   else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, blocks);
-  sse_stage32::rest_blocks<Pm, Inverse, Pi * P>(s, s, static_cast<const float*>(records[1].twiddles),
-                                                Po);
-  outermost_quads<Po, Inverse>(s, dst, static_cast<const float*>(records[0].twiddles),
-                               Pm * Pi * P);
+  const auto* middle_tw = static_cast<const float*>(records[1].twiddles);
+  const auto* outer_tw = static_cast<const float*>(records[0].twiddles);
+  if constexpr (fused_upper<Pi * P, Po, Pm>) {
+    level_and_outermost<Po, Pm, Inverse, Pi * P>(s, dst, middle_tw, outer_tw);
+  } else {
+    sse_stage32::rest_blocks<Pm, Inverse, Pi * P>(s, s, middle_tw, Po);
+    outermost_quads<Po, Inverse>(s, dst, outer_tw, Pm * Pi * P);
+  }
 }
 
 // The three-level plans of the common lengths over leaves of 8 and 16
