@@ -311,10 +311,19 @@ void group_lane_leaf_stage(const Real* src, Real* dst, const pf_factor* records,
 // the lanes (2400, 4000 and 1.2-2 10^4 points in double 6-9 % faster, 800
 // 4 %). The straddled upper twiddles cost more than the pass saves (6000
 // points 2-6 %, 2400 and 4000 in single 1-3 % slower), and a top radix
-// of 4 gained nothing at 8000 points and lost 1-3 % at 1600.
+// of 4 gained nothing at 8000 points and lost 1-3 % at 1600. With the
+// upper twiddles' places found once a pass, a top pair of radices 4 over
+// 4 pays in single precision (768 and 1536 points 2-6 % faster, 12288
+// 9 %), in double once the transform outgrows the L1 (6400 points 2 %,
+// 12288 and 25600 7-8 %; 768 and 1600 2-3 % slower, 3072 level).
+inline constexpr int64_t quarter_pair_double_bytes = 64 * 1024;
+
 template <class Real>
 bool pair_within_cache(const pf_factor* records) {
-  return records[0].factor == 2 && records[1].rest % wide_stage::lanes<Real> == 0;
+  const int64_t bytes = int64_t{records[0].factor} * records[0].rest * 2 * int64_t{sizeof(Real)};
+  const bool quarters = records[0].factor == 4 && records[1].factor == 4 &&
+                        (sizeof(Real) == 4 || bytes > quarter_pair_double_bytes);
+  return (records[0].factor == 2 || quarters) && records[1].rest % wide_stage::lanes<Real> == 0;
 }
 
 // The pair kernel of a plan's two top levels, when both are fixed-radix

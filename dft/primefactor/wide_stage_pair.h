@@ -94,27 +94,42 @@ void stage_pair_body(const Real* src, Real* dst, const pf_factor& lower, const p
   const int64_t upper_groups = (upper_rest + L - 1) / L;
   const auto* lower_table = static_cast<const Real*>(lower.twiddles);
   const auto* upper_table = static_cast<const Real*>(upper.twiddles);
-  // Column c's upper twiddles for input a >= 1 of all lanes.
-  const auto upper_twiddle = [&](int64_t c, int32_t a) {
-    const int64_t q = c / L;
-    const Real* group = upper_table + 2 * (int64_t{L} * (A - 1) * q + int64_t{L} * (a - 1));
-    if constexpr (Aligned) {
-      return simd::load<V>(group);
-    } else {
-      const int64_t s = c - q * L;
-      const V first = simd::load<V>(group);
-      if (s == 0) return first;
-      // Past the table's last group are only lanes of columns beyond the
-      // level, which are never stored: they take any values.
-      const V second = q + 1 < upper_groups ? simd::load<V>(group + 2 * int64_t{L} * (A - 1)) : first;
-      return straddle(first, straddle_order(static_cast<Real*>(nullptr), s), second);
-    }
+  // Column k + l r (k a multiple of L) starts upper group k / L + q_l,
+  // q_l = l r / L, at lane s_l = l r mod L: both fixed for the pass, so
+  // they are found once, not per column group and input (the quotients
+  // and remainders, with signed division, were most of the pass's scalar
+  // instructions).
+  int64_t quotient[C], shift[C];
+  __m512i order[C];
+#pragma GCC unroll 16
+  for (int32_t l = 0; l < C; ++l) {
+    quotient[l] = l * r / L;
+    shift[l] = l * r - quotient[l] * L;
+    order[l] = straddle_order(static_cast<Real*>(nullptr), shift[l]);
+  }
+  constexpr int64_t group_values = 2 * int64_t{L} * (A - 1);
+  const int64_t upper_step = 2 * int64_t{A - 1} * r;
+  const Real* upper_group = upper_table;
+  int64_t group_index = 0;  // k / L
+  // The upper twiddles of input a >= 1 for columns k + l r .. + L - 1.
+  const auto upper_twiddle = [&](int32_t l, int32_t a) {
+    // Aligned, q_l = l r / L exactly: l steps of 2 (A - 1) r values.
+    const Real* group = upper_group + (Aligned ? l * upper_step : quotient[l] * group_values) +
+                        2 * L * (a - 1);
+    const V first = simd::load<V>(group);
+    if (Aligned || shift[l] == 0) return first;
+    // Past the table's last group are only lanes of columns beyond the
+    // level, which are never stored: they take any values.
+    const bool last_group = group_index + quotient[l] + 1 >= upper_groups;
+    const V second = last_group ? first : simd::load<V>(group + group_values);
+    return straddle(first, order[l], second);
   };
-  for (int64_t k = 0; k < r; k += L) {
+  const Real* lower_group = lower_table;
+  for (int64_t k = 0; k < r;
+       k += L, lower_group += 2 * L * (C - 1), upper_group += group_values, ++group_index) {
     const auto mask = wide_stage::lane_mask<Real>(r - k < L ? r - k : L);
     V re_dup[C], im_signed[C];
-    wide_stage::split_twiddles<Real, C>(lower_table + 2 * int64_t{L} * (C - 1) * (k / L), re_dup,
-                                        im_signed);
+    wide_stage::split_twiddles<Real, C>(lower_group, re_dup, im_signed);
     for (int64_t u = 0; u < blocks; ++u) {
       const Real* in = src + 2 * (u * block_size + k);
       Real* out = dst + 2 * (u * block_size + k);
@@ -122,12 +137,11 @@ void stage_pair_body(const Real* src, Real* dst, const pf_factor& lower, const p
       lower_butterflies<Real, A, C, Forward>(in, r, upper_rest, mask, re_dup, im_signed, y);
 #pragma GCC unroll 16
       for (int32_t l = 0; l < C; ++l) {
-        const int64_t c = k + l * r;
         V z[A];
         z[0] = y[0][l];
 #pragma GCC unroll 16
         for (int32_t a = 1; a < A; ++a) {
-          const V t = upper_twiddle(c, a);
+          const V t = upper_twiddle(l, a);
           z[a] = Forward ? simd::cmul(y[a][l], t) : simd::cmul_conj(y[a][l], t);
         }
         wide_stage::butterfly<Real, A, Forward, true>(z, [&](int32_t m, V v) {

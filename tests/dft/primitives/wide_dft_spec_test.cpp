@@ -386,6 +386,10 @@ const std::vector<int32_t> complex_lengths = {
     // in part; breadth-first with more blocks than the block-lane pass
     // takes, 27 of them.
     2400, 3375, 675,
+    // The top two levels in one pass: radices 4 over 4 of a breadth-first
+    // plan (single precision), and a depth-first pair whose upper twiddles
+    // straddle lane groups (level 1's rest odd, double precision).
+    768, 50000,
     // Convolution lengths: tbl_len_conv and powers of two above it.
     79,   158,  4093, 4099};
 
