@@ -97,15 +97,17 @@ constexpr std::uint64_t rows_from = 1, columns_from = 4;
 // block routine's rows, so the results are those of one call. The batch
 // engine, which runs a column node whole, keeps its one call.
 template <class Precision>
-int unit_stride_columns(void* data, int64_t s1, node_kernel_fn column_kernel,
-                        dfti_descriptor* next, int64_t n0, int64_t n1, void* scratch) {
+int unit_stride_columns(void* data, int64_t s1, node_kernel_fn column_kernel, dfti_descriptor* next,
+                        int64_t n0, int64_t n1, void* scratch) {
   using S = typename Precision::scalar;
   const int32_t log2_block = column_log2_block<Precision>(1);
-  bool chunked = prefetches<Precision>(n0, n1, columns_from) && layout::lines_spread(s1 * int64_t(2 * sizeof(S)), n1);
+  bool chunked = prefetches<Precision>(n0, n1, columns_from) &&
+                 layout::lines_spread(s1 * int64_t(2 * sizeof(S)), n1);
 #if defined(NXR_BUILD_IS_sv3)
   chunked = chunked && next->active_backend != NXR_DFT(batchfft_hook)(is_double<Precision> ? 1 : 0);
 #endif
-  if (!chunked) return Precision::blocked(data, s1, column_kernel, next, n0, 1, log2_block, scratch);
+  if (!chunked)
+    return Precision::blocked(data, s1, column_kernel, next, n0, 1, log2_block, scratch);
   S* base = static_cast<S*>(data);
   const int64_t block = int64_t{1} << log2_block;
   for (int64_t c = 0; c < n0; c += block) {
@@ -193,7 +195,8 @@ int two_dim_in_place(void* data, int64_t s0, int64_t s1, node_kernel_fn row_kern
     }
     return 0;
   }
-  if (s0 == 1) return unit_stride_columns<Precision>(data, s1, column_kernel, next, n0, n1, scratch);
+  if (s0 == 1)
+    return unit_stride_columns<Precision>(data, s1, column_kernel, next, n0, n1, scratch);
   return Precision::blocked(data, s1, column_kernel, next, n0, s0, column_log2_block<Precision>(s0),
                             scratch);
 }
@@ -222,14 +225,16 @@ int two_dim_out_of_place(const void* input, void* output, int64_t is0, int64_t i
   for (int64_t i1 = 0; i1 < n1; ++i1) {
     const S* in_row = source + 2 * i1 * is1;
     S* out_row = destination + 2 * i1 * os1;
-    if (prefetched && i1 + 1 < n1) layout::prefetch_run(in_row + 2 * is1, n0 * int64_t(2 * sizeof(S)));
+    if (prefetched && i1 + 1 < n1)
+      layout::prefetch_run(in_row + 2 * is1, n0 * int64_t(2 * sizeof(S)));
     const int status = straight
                            ? rows(in_row, out_row)
                            : through_buffer<Precision>(work, n0, in_row, is0, out_row, os0, rows);
     if (status) return status;
   }
   if (n1 <= 1) return 0;
-  if (os0 == 1) return unit_stride_columns<Precision>(output, os1, column_kernel, next, n0, n1, scratch);
+  if (os0 == 1)
+    return unit_stride_columns<Precision>(output, os1, column_kernel, next, n0, n1, scratch);
   return Precision::blocked(output, os1, column_kernel, next, n0, os0,
                             column_log2_block<Precision>(os0), scratch);
 }

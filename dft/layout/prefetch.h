@@ -18,9 +18,7 @@
 namespace NXR_BUILD_NS::layout {
 
 // Whether an array of `bytes` is beyond the second-level cache.
-inline bool beyond_second_level(std::uint64_t bytes) {
-  return bytes > nxr_serv_get_cache_size(2);
-}
+inline bool beyond_second_level(std::uint64_t bytes) { return bytes > nxr_serv_get_cache_size(2); }
 
 // Whether `count` lines `pitch` bytes apart spread over enough sets of the
 // second-level cache to stay there beside as many again, taking eight ways
