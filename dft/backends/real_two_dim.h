@@ -292,19 +292,18 @@ struct records {
     }
     const range rows = chunk_of(s.howmany * s.n1, ithr, nthr);
     int64_t r = rows.first;
+    const bool ahead = m == mode::one && prefetches(s);
 #if NXR_BUILD_VECTOR_BITS != 512
     // One transform's rows need no division each to find their transform:
     // a 64-bit division per row took about 2 % of a 100 x 100 transform.
-    const bool ahead = m == mode::one && prefetches(s);
+    const bool rows_ahead = ahead && layout::row_worth_asking(s.n0);
     if (m == mode::one)
       for (; r < rows.end; ++r) {
-        if (ahead && r + 1 < rows.end)
+        if (rows_ahead && r + 1 < rows.end)
           layout::prefetch_run(ctx.input + (r + 1) * s.is1 * Er, s.n0 * Er);
         status.keep(p.f1d->compute_forward(p.f1d, ctx.input + r * s.is1 * Er, ctx.output + r * s.os1 * Ec,
                                            nullptr, nullptr));
       }
-#else
-    const bool ahead = false;
 #endif
     for (; r < rows.end; ++r) {
       const int64_t t = r / s.n1, j = r % s.n1;
@@ -385,7 +384,8 @@ struct records {
       }
       team_barrier(sync, ithr, nthr);
       const range rows = chunk_of(s.n1, ithr, nthr);
-      backward_rows(p, s, ctx.output, rows.first, rows.end, status, ahead);
+      backward_rows(p, s, ctx.output, rows.first, rows.end, status,
+                    ahead && layout::row_worth_asking(s.n0));
       return status.value;
     }
     int64_t last = -1;  // the transform whose last group this thread ran

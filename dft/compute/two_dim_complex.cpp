@@ -174,7 +174,8 @@ int two_dim_in_place(void* data, int64_t s0, int64_t s1, node_kernel_fn row_kern
   S* base = static_cast<S*>(data);
   const typename Precision::row_transform rows(row_kernel, node, scratch);
 
-  const bool prefetched = straight && prefetches<Precision>(n0, n1, rows_from);
+  const bool prefetched =
+      straight && prefetches<Precision>(n0, n1, rows_from) && layout::row_worth_asking(n0);
   for (int64_t i1 = 0; i1 < n1; ++i1) {
     S* row = base + 2 * i1 * s1;
     if (prefetched && i1 + 1 < n1) layout::prefetch_run(row + 2 * s1, n0 * int64_t(2 * sizeof(S)));
@@ -221,7 +222,8 @@ int two_dim_out_of_place(const void* input, void* output, int64_t is0, int64_t i
   S* destination = static_cast<S*>(output);
   const typename Precision::row_transform rows(row_kernel, node, scratch);
 
-  const bool prefetched = straight && prefetches<Precision>(n0, n1, rows_from);
+  const bool prefetched =
+      straight && prefetches<Precision>(n0, n1, rows_from) && layout::row_worth_asking(n0);
   for (int64_t i1 = 0; i1 < n1; ++i1) {
     const S* in_row = source + 2 * i1 * is1;
     S* out_row = destination + 2 * i1 * os1;

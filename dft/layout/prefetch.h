@@ -20,6 +20,11 @@ namespace NXR_BUILD_NS::layout {
 // Whether an array of `bytes` is beyond the second-level cache.
 inline bool beyond_second_level(std::uint64_t bytes) { return bytes > nxr_serv_get_cache_size(2); }
 
+// Whether rows of `points` points are worth asking for: rows of 64 points
+// or fewer run in a few hundred instructions, beside which the requests
+// showed (64 x 64 x 64 real and complex ran 2-3 % slower with them).
+inline bool row_worth_asking(std::int64_t points) { return points > 64; }
+
 // Whether `count` lines `pitch` bytes apart spread over enough sets of the
 // second-level cache to stay there beside as many again, taking eight ways
 // (the fewest of the processors served): rows a multiple of 8 KiB apart

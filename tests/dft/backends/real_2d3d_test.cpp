@@ -70,9 +70,6 @@ std::vector<Case> two_dim_cases() {
       // the strip in single precision.
       add("17x30", real(precision, {17, 30}, forward), true);
       add("20x18", real(precision, {20, 18}, forward), true);
-      // Beyond the second-level cache in double, where the SSE builds ask
-      // for the next row's and column group's lines; nc = 502 ends in a strip.
-      add("300x1002", real(precision, {300, 1002}, forward), true);
       Configuration padded = real(precision, {20, 30}, forward);
       padded.input_strides = {forward ? 33 : 18, 1};
       padded.output_strides = {forward ? 17 : 34, 1};

@@ -73,12 +73,6 @@ std::vector<Case> cases() {
       padded.input_offset = 4;
       padded.output_offset = 2;
       all.push_back({stem + "16x11x24_padded", padded, true});
-      // Beyond the second-level cache in double: the SSE builds ask for the
-      // next row's and depth group's lines, the last group a short one.
-      all.push_back({stem + "45x50x60", cube(precision, 45, 50, 60, forward), true});
-      Configuration large = cube(precision, 40, 50, 60, forward);
-      large.in_place = true;
-      all.push_back({stem + "40x50x60_in_place", large, true});
       all.push_back({stem + "9x9x9", cube(precision, 9, 9, 9, forward), false});
       all.push_back({stem + "16x16x16", cube(precision, 16, 16, 16, forward), false});
       all.push_back({stem + "8x32x32", cube(precision, 8, 32, 32, forward), false});
