@@ -410,9 +410,13 @@ struct records {
         }
       }
     }
+    const bool ahead = prefetches(s) && layout::lines_spread(s.is2 * Ec, s.n2);
     for (; c + B2 <= columns.end; c += B2) {
       const uint8_t* source = in + c * Ec;
       uint8_t* destination = out + 2 * c * Er;
+      if (ahead && c + B2 < columns.end)
+        layout::prefetch_runs(source + B2 * Ec, s.n2, s.is2 * Ec,
+                              (c + 2 * B2 <= columns.end ? B2 : columns.end - c - B2) * Ec);
       if (p.b3db != nullptr) {
         gather(B2, s.n2, buffer, B2, source, 1, s.is2);
         status.keep(p.b3db->compute_backward(p.b3db, buffer, nullptr, nullptr, nullptr));
