@@ -215,19 +215,19 @@ struct records {
   }
 
   // Whether the passes ask for the next row's or depth group's lines
-  // (dft/layout/prefetch.h): SSE-class double arrays beyond four times the
+  // (dft/layout/prefetch.h): SSE-class arrays beyond four times the
   // second-level cache, whose rows come from memory and whose depth groups
   // read two lines from each plane. Below that most of the array is still
   // cached when the depth pass runs, and a group's 2 x N2 requests cost
   // about what they hide (64 x 64 x 64 ran 2 % slower with them).
   static bool prefetches(const shape& s) {
 #if NXR_BUILD_VECTOR_BITS == 128
-    if constexpr (sizeof(Real) == 8)
-      return layout::beyond_second_level(uint64_t(s.n2) * uint64_t(s.n1) * uint64_t(s.nc) *
-                                         uint64_t(Ec) / 4);
-#endif
+    return layout::beyond_second_level(uint64_t(s.n2) * uint64_t(s.n1) * uint64_t(s.nc) *
+                                       uint64_t(Ec) / 4);
+#else
     (void)s;
     return false;
+#endif
   }
 
   // ---- Forward -----------------------------------------------------------------

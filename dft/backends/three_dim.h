@@ -144,19 +144,19 @@ struct records {
   }
 
   // Whether the passes ask for the next transform's lines
-  // (dft/layout/prefetch.h): those of SSE-class double arrays beyond four
-  // times the second-level cache, whose rows come from memory in phase 1
-  // and whose depth groups read two lines from each plane in phase 2 (100 x
-  // 100 x 100 ran about 8 % faster). Below that most of the array is still
-  // cached when the depth pass runs.
+  // (dft/layout/prefetch.h): those of SSE-class arrays beyond four times the
+  // second-level cache, whose rows come from memory in phase 1 and whose
+  // depth groups read two lines from each plane in phase 2 (100 x 100 x 100
+  // ran about 10 % faster in double and single). Below that most of the
+  // array is still cached when the depth pass runs.
   static bool prefetches(const iotensor_item* x) {
 #if NXR_BUILD_VECTOR_BITS == 128
-    if constexpr (sizeof(Real) == 8)
-      return layout::beyond_second_level(uint64_t(x[0].n) * uint64_t(x[1].n) * uint64_t(x[2].n) *
-                                         uint64_t(element) / 4);
-#endif
+    return layout::beyond_second_level(uint64_t(x[0].n) * uint64_t(x[1].n) * uint64_t(x[2].n) *
+                                       uint64_t(element) / 4);
+#else
     (void)x;
     return false;
+#endif
   }
 
   // ---- Phase 1: one plane for a sub-team of nthr threads ---------------------

@@ -71,11 +71,11 @@ int column_log2_block(int64_t tested_stride) {
 }
 
 // Which passes ask for the next transform's lines (dft/layout/prefetch.h):
-// those of SSE-class double arrays beyond `times` the second-level cache
-// (1000 x 1000 ran about 15 % faster in sv3 and def).
+// those of SSE-class arrays beyond `times` the second-level cache (1000 x
+// 1000 ran about 15 % faster in sv3 and def, double and single).
 template <class Precision>
 bool prefetches(int64_t n0, int64_t n1, std::uint64_t times) {
-  if constexpr (!sse_class || !is_double<Precision>) {
+  if constexpr (!sse_class) {
     return false;
   } else {
     const std::uint64_t bytes = static_cast<std::uint64_t>(n0) * static_cast<std::uint64_t>(n1) *
