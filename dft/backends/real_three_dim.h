@@ -37,9 +37,10 @@
 #include "dft/backends/real_sub_descriptors.h"
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
-#include "dft/primitives/element_access.h"
 #include "dft/layout/layout.h"
+#include "dft/layout/prefetch.h"
 #include "dft/layout/real_layout.h"
+#include "dft/primitives/element_access.h"
 #include "service/memory.h"
 
 namespace NXR_BUILD_NS::backend::real_three_dim {
@@ -213,6 +214,22 @@ struct records {
     return backend::detach(record, d, release);
   }
 
+  // Whether the passes ask for the next row's or depth group's lines
+  // (dft/layout/prefetch.h): SSE-class arrays beyond four times the
+  // second-level cache, whose rows come from memory and whose depth groups
+  // read two lines from each plane. Below that most of the array is still
+  // cached when the depth pass runs, and a group's 2 x N2 requests cost
+  // about what they hide (64 x 64 x 64 ran 2 % slower with them).
+  static bool prefetches(const shape& s) {
+#if NXR_BUILD_VECTOR_BITS == 128
+    return layout::beyond_second_level(uint64_t(s.n2) * uint64_t(s.n1) * uint64_t(s.nc) *
+                                       uint64_t(Ec) / 4);
+#else
+    (void)s;
+    return false;
+#endif
+  }
+
   // ---- Forward -----------------------------------------------------------------
 
   // Phase 1 of one plane for a sub-team of nthr threads.
@@ -220,9 +237,12 @@ struct records {
                            int ithr, int nthr) {
     first_status status;
     const range rows = chunk_of(s.n1, ithr, nthr);
-    for (int64_t j = rows.first; j < rows.end; ++j)
+    const bool ahead = prefetches(s) && layout::row_worth_asking(s.n0);
+    for (int64_t j = rows.first; j < rows.end; ++j) {
+      if (ahead && j + 1 < rows.end) layout::prefetch_run(in + (j + 1) * s.is1 * Er, s.n0 * Er);
       status.keep(p.f1d->compute_forward(p.f1d, const_cast<uint8_t*>(in) + j * s.is1 * Er,
                                          out + j * s.os1 * Ec, nullptr, nullptr));
+    }
     team_barrier(sync, ithr, nthr);
     if (status.value != 0) return status.value;
     const range columns = column_groups(s.nc, B1, ithr, nthr, chunk_of);
@@ -240,9 +260,13 @@ struct records {
                            int64_t end) {
     const int64_t row = s.n2 + P;
     first_status status;
+    const bool ahead = prefetches(s) && layout::lines_spread(s.os2 * Ec, s.n2);
     int64_t c = first;
     for (; c + B2 <= end; c += B2) {
       uint8_t* source = base + c * Ec;
+      if (ahead && c + B2 < end)
+        layout::prefetch_runs(source + B2 * Ec, s.n2, s.os2 * Ec,
+                              (c + 2 * B2 <= end ? B2 : end - c - B2) * Ec);
       if (p.f3db != nullptr) {
         gather(B2, s.n2, buffer, B2, source, 1, s.os2);
         status.keep(p.f3db->compute_forward(p.f3db, buffer, nullptr, nullptr, nullptr));
@@ -386,9 +410,13 @@ struct records {
         }
       }
     }
+    const bool ahead = prefetches(s) && layout::lines_spread(s.is2 * Ec, s.n2);
     for (; c + B2 <= columns.end; c += B2) {
       const uint8_t* source = in + c * Ec;
       uint8_t* destination = out + 2 * c * Er;
+      if (ahead && c + B2 < columns.end)
+        layout::prefetch_runs(source + B2 * Ec, s.n2, s.is2 * Ec,
+                              (c + 2 * B2 <= columns.end ? B2 : columns.end - c - B2) * Ec);
       if (p.b3db != nullptr) {
         gather(B2, s.n2, buffer, B2, source, 1, s.is2);
         status.keep(p.b3db->compute_backward(p.b3db, buffer, nullptr, nullptr, nullptr));

@@ -27,8 +27,9 @@
 #include "dft/backends/real_sub_descriptors.h"
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
-#include "dft/primitives/element_access.h"
 #include "dft/layout/layout.h"
+#include "dft/layout/prefetch.h"
+#include "dft/primitives/element_access.h"
 #include "service/memory.h"
 
 namespace NXR_BUILD_NS::backend::real_two_dim {
@@ -217,9 +218,11 @@ struct records {
   }
 
   static void backward_rows(const plan& p, const shape& s, uint8_t* out, int64_t first, int64_t end,
-                            first_status& status) {
-    for (int64_t j = first; j < end; ++j)
+                            first_status& status, bool ahead = false) {
+    for (int64_t j = first; j < end; ++j) {
+      if (ahead && j + 1 < end) layout::prefetch_run(out + (j + 1) * s.os1 * Er, s.nc * Ec);
       status.keep(p.b1d->compute_backward(p.b1d, out + j * s.os1 * Er, nullptr, nullptr, nullptr));
+    }
   }
 
   // All of one backward transform.
@@ -240,6 +243,19 @@ struct records {
   static mode mode_of(const shape& s, int nthr) {
     if (s.howmany == 1) return mode::one;
     return s.howmany < nthr ? mode::few : mode::many;
+  }
+
+  // Whether one transform's passes ask for the next row's or column group's
+  // lines (dft/layout/prefetch.h): SSE-class arrays beyond the second-level
+  // cache, whose rows come from memory and whose column groups read a line
+  // from each row (1000 x 1000 ran 10-16 % faster).
+  static bool prefetches(const shape& s) {
+#if NXR_BUILD_VECTOR_BITS == 128
+    return layout::beyond_second_level(uint64_t(s.n1) * uint64_t(s.nc) * uint64_t(Ec));
+#else
+    (void)s;
+    return false;
+#endif
   }
 
   static int forward_task(void* sync, int ithr, int nthr, void* context, void*, void*) {
@@ -276,13 +292,18 @@ struct records {
     }
     const range rows = chunk_of(s.howmany * s.n1, ithr, nthr);
     int64_t r = rows.first;
+    const bool ahead = m == mode::one && prefetches(s);
 #if NXR_BUILD_VECTOR_BITS != 512
     // One transform's rows need no division each to find their transform:
     // a 64-bit division per row took about 2 % of a 100 x 100 transform.
+    const bool rows_ahead = ahead && layout::row_worth_asking(s.n0);
     if (m == mode::one)
-      for (; r < rows.end; ++r)
+      for (; r < rows.end; ++r) {
+        if (rows_ahead && r + 1 < rows.end)
+          layout::prefetch_run(ctx.input + (r + 1) * s.is1 * Er, s.n0 * Er);
         status.keep(p.f1d->compute_forward(p.f1d, ctx.input + r * s.is1 * Er, ctx.output + r * s.os1 * Ec,
                                            nullptr, nullptr));
+      }
 #endif
     for (; r < rows.end; ++r) {
       const int64_t t = r / s.n1, j = r % s.n1;
@@ -292,8 +313,13 @@ struct records {
     team_barrier(sync, ithr, nthr);
     if (m == mode::one) {
       int64_t c = groups.first;
-      for (; c + B <= groups.end; c += B)
+      const bool spread = ahead && layout::lines_spread(s.os1 * Ec, s.n1);
+      for (; c + B <= groups.end; c += B) {
+        if (spread && c + B < groups.end)
+          layout::prefetch_runs(ctx.output + (c + B) * Ec, s.n1, s.os1 * Ec,
+                                (c + 2 * B <= groups.end ? B : groups.end - c - B) * Ec);
         status.keep(real_subs::run_in_place(p.f2d, true, ctx.output + c * Ec));
+      }
       if (c < groups.end) forward_strip(p, s, strip, ctx.output + c * Ec, groups.end - c, status);
       return status.value;
     }
@@ -342,9 +368,14 @@ struct records {
       return status.value;
     }
     if (m == mode::one) {
-      for (int64_t g = groups.first; g < groups.end; ++g)
+      const bool ahead = prefetches(s);
+      const bool spread = ahead && layout::lines_spread(s.is1 * Ec, s.n1);
+      for (int64_t g = groups.first; g < groups.end; ++g) {
+        if (spread && g + 1 < groups.end)
+          layout::prefetch_runs(ctx.input + (g + 1) * B * Ec, s.n1, s.is1 * Ec, B * Ec);
         status.keep(real_subs::run_out_of_place(p.b2d, false, ctx.input + g * B * Ec,
                                                 ctx.output + 2 * g * B * Er));
+      }
       // Thread 0 holds the first group, so column 0 is final before the
       // Nyquist write replaces its imaginary parts.
       if (ithr == 0) {
@@ -353,7 +384,8 @@ struct records {
       }
       team_barrier(sync, ithr, nthr);
       const range rows = chunk_of(s.n1, ithr, nthr);
-      backward_rows(p, s, ctx.output, rows.first, rows.end, status);
+      backward_rows(p, s, ctx.output, rows.first, rows.end, status,
+                    ahead && layout::row_worth_asking(s.n0));
       return status.value;
     }
     int64_t last = -1;  // the transform whose last group this thread ran

@@ -26,6 +26,7 @@
 #include "dft/backends/sub_descriptors.h"
 #include "dft/backends/teams.h"
 #include "dft/layout/layout.h"
+#include "dft/layout/prefetch.h"
 #include "service/memory.h"
 
 namespace NXR_BUILD_NS::backend::three_dim {
@@ -142,6 +143,22 @@ struct records {
     return backend::detach(record, d, release);
   }
 
+  // Whether the passes ask for the next transform's lines
+  // (dft/layout/prefetch.h): those of SSE-class arrays beyond four times the
+  // second-level cache, whose rows come from memory in phase 1 and whose
+  // depth groups read two lines from each plane in phase 2 (100 x 100 x 100
+  // ran about 10 % faster in double and single). Below that most of the
+  // array is still cached when the depth pass runs.
+  static bool prefetches(const iotensor_item* x) {
+#if NXR_BUILD_VECTOR_BITS == 128
+    return layout::beyond_second_level(uint64_t(x[0].n) * uint64_t(x[1].n) * uint64_t(x[2].n) *
+                                       uint64_t(element) / 4);
+#else
+    (void)x;
+    return false;
+#endif
+  }
+
   // ---- Phase 1: one plane for a sub-team of nthr threads ---------------------
 
   static int plane(const task_context& ctx, const uint8_t* in, uint8_t* out, team_sync* sync, int ithr,
@@ -151,9 +168,13 @@ struct records {
     const iotensor_item* x = d->committed_lengths.items;
     first_status status;
     const range rows = chunk_of(x[1].n, ithr, nthr);
-    for (int64_t j = rows.first; j < rows.end; ++j)
+    const bool ahead = prefetches(x) && layout::row_worth_asking(x[0].n);
+    for (int64_t j = rows.first; j < rows.end; ++j) {
+      if (ahead && j + 1 < rows.end)
+        layout::prefetch_run(in + (j + 1) * x[1].is * element, x[0].n * element);
       status.keep(call(ctx.rows, p.rows, const_cast<uint8_t*>(in) + j * x[1].is * element,
                        out + j * x[1].os * element));
+    }
     team_barrier(sync, ithr, nthr);
     if (status.value != 0) return status.value;
     const range columns = column_groups(x[0].n, B1, ithr, nthr, chunk_of);
@@ -174,9 +195,13 @@ struct records {
     const int64_t n2 = x[2].n, os0 = x[0].os, os2 = x[2].os, row = n2 + P;
     uint8_t* base = ctx.output + i1 * x[1].os * element;
     first_status status;
+    const bool ahead = prefetches(x) && layout::lines_spread(os2 * element, n2);
     int64_t c = first;
     for (; c + B2 <= end; c += B2) {
       uint8_t* source = base + c * os0 * element;
+      if (ahead && c + B2 < end)
+        layout::prefetch_runs(source + B2 * os0 * element, n2, os2 * element,
+                              (c + 2 * B2 <= end ? B2 : end - c - B2) * os0 * element);
       if (p.depth_group != nullptr) {
         gather(B2, n2, buffer, B2, source, os0, os2);
         status.keep(call(ctx.depth_group, p.depth_group, buffer, nullptr));

@@ -13,7 +13,9 @@
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
 #include "dft/compute/row_transform.h"
+#include "dft/interface/commit_core_steps.h"
 #include "dft/layout/layout.h"
+#include "dft/layout/prefetch.h"
 #include "service/machine.h"
 
 using std::int64_t;
@@ -57,6 +59,70 @@ bool fits_in_cache(int64_t n0, int64_t n1) {
 
 bool power_of_two(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
+template <class Precision>
+int column_log2_block(int64_t tested_stride) {
+  if constexpr (is_double<Precision>) {
+    if constexpr (sse_class) return tested_stride == 1 ? 2 : 3;
+    return 3;
+  } else {
+    if constexpr (sse_class) return 3;
+    return tested_stride == 1 ? 4 : 3;
+  }
+}
+
+// Which passes ask for the next transform's lines (dft/layout/prefetch.h):
+// those of SSE-class arrays beyond `times` the second-level cache (1000 x
+// 1000 ran about 15 % faster in sv3 and def, double and single).
+template <class Precision>
+bool prefetches(int64_t n0, int64_t n1, std::uint64_t times) {
+  if constexpr (!sse_class) {
+    return false;
+  } else {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(n0) * static_cast<std::uint64_t>(n1) *
+                                (2 * sizeof(typename Precision::scalar));
+    return layout::beyond_second_level(bytes / times);
+  }
+}
+
+// Rows ask from an array beyond the second-level cache on; column blocks,
+// which cost a call each, from four times that: below it much of the array
+// is still cached when the columns run, and the calls cost more than the
+// waits they hide (300 x 300 and 400 x 400 in place ran 3-10 % slower,
+// 700 x 700 to 2000 x 1000 about 5 % faster).
+constexpr std::uint64_t rows_from = 1, columns_from = 4;
+
+// The column pass over unit-stride rows (distance 1 between columns), one
+// column block a call where prefetching pays, with the next block's lines
+// asked for before each call. Every column still runs alone through the
+// block routine's rows, so the results are those of one call. The batch
+// engine, which runs a column node whole, keeps its one call.
+template <class Precision>
+int unit_stride_columns(void* data, int64_t s1, node_kernel_fn column_kernel, dfti_descriptor* next,
+                        int64_t n0, int64_t n1, void* scratch) {
+  using S = typename Precision::scalar;
+  const int32_t log2_block = column_log2_block<Precision>(1);
+  bool chunked = prefetches<Precision>(n0, n1, columns_from) &&
+                 layout::lines_spread(s1 * int64_t(2 * sizeof(S)), n1);
+#if defined(NXR_BUILD_IS_sv3)
+  chunked = chunked && next->active_backend != NXR_DFT(batchfft_hook)(is_double<Precision> ? 1 : 0);
+#endif
+  if (!chunked)
+    return Precision::blocked(data, s1, column_kernel, next, n0, 1, log2_block, scratch);
+  S* base = static_cast<S*>(data);
+  const int64_t block = int64_t{1} << log2_block;
+  for (int64_t c = 0; c < n0; c += block) {
+    const int64_t next_first = c + block;
+    if (next_first < n0) {
+      layout::prefetch_runs(base + 2 * next_first, n1, s1 * int64_t(2 * sizeof(S)),
+                            std::min(block, n0 - next_first) * int64_t(2 * sizeof(S)));
+    }
+    if (const int status = Precision::blocked(base + 2 * c, s1, column_kernel, next,
+                                              std::min(block, n0 - c), 1, log2_block, scratch))
+      return status;
+  }
+  return 0;
+}
+
 // Work buffer elements: one gathered row or column, or room for a block of
 // column rows when the tested stride is 1.
 template <class Precision>
@@ -80,17 +146,6 @@ bool in_place_rows_straight(const dfti_descriptor* node, int64_t s0, int64_t n0,
     if (node->spec_z != nullptr) return node->ordering != DFTI_VAL_ORDERED;
   }
   return fits_in_cache<Precision>(n0, n1);
-}
-
-template <class Precision>
-int column_log2_block(int64_t tested_stride) {
-  if constexpr (is_double<Precision>) {
-    if constexpr (sse_class) return tested_stride == 1 ? 2 : 3;
-    return 3;
-  } else {
-    if constexpr (sse_class) return 3;
-    return tested_stride == 1 ? 4 : 3;
-  }
 }
 
 // One row (or column) through the buffer: gather, kernel, scatter. A
@@ -119,8 +174,11 @@ int two_dim_in_place(void* data, int64_t s0, int64_t s1, node_kernel_fn row_kern
   S* base = static_cast<S*>(data);
   const typename Precision::row_transform rows(row_kernel, node, scratch);
 
+  const bool prefetched =
+      straight && prefetches<Precision>(n0, n1, rows_from) && layout::row_worth_asking(n0);
   for (int64_t i1 = 0; i1 < n1; ++i1) {
     S* row = base + 2 * i1 * s1;
+    if (prefetched && i1 + 1 < n1) layout::prefetch_run(row + 2 * s1, n0 * int64_t(2 * sizeof(S)));
     const int status =
         straight ? rows(row) : through_buffer<Precision>(work, n0, row, s0, row, s0, rows);
     if (status) return status;
@@ -138,6 +196,8 @@ int two_dim_in_place(void* data, int64_t s0, int64_t s1, node_kernel_fn row_kern
     }
     return 0;
   }
+  if (s0 == 1)
+    return unit_stride_columns<Precision>(data, s1, column_kernel, next, n0, n1, scratch);
   return Precision::blocked(data, s1, column_kernel, next, n0, s0, column_log2_block<Precision>(s0),
                             scratch);
 }
@@ -162,15 +222,21 @@ int two_dim_out_of_place(const void* input, void* output, int64_t is0, int64_t i
   S* destination = static_cast<S*>(output);
   const typename Precision::row_transform rows(row_kernel, node, scratch);
 
+  const bool prefetched =
+      straight && prefetches<Precision>(n0, n1, rows_from) && layout::row_worth_asking(n0);
   for (int64_t i1 = 0; i1 < n1; ++i1) {
     const S* in_row = source + 2 * i1 * is1;
     S* out_row = destination + 2 * i1 * os1;
+    if (prefetched && i1 + 1 < n1)
+      layout::prefetch_run(in_row + 2 * is1, n0 * int64_t(2 * sizeof(S)));
     const int status = straight
                            ? rows(in_row, out_row)
                            : through_buffer<Precision>(work, n0, in_row, is0, out_row, os0, rows);
     if (status) return status;
   }
   if (n1 <= 1) return 0;
+  if (os0 == 1)
+    return unit_stride_columns<Precision>(output, os1, column_kernel, next, n0, n1, scratch);
   return Precision::blocked(output, os1, column_kernel, next, n0, os0,
                             column_log2_block<Precision>(os0), scratch);
 }

@@ -164,6 +164,11 @@ std::vector<E2ECase> cases() {
       {.name = "2d pow2 in place", .lengths = {8, 16}},
       // Columns of 100 points: the sv3 build runs them through the batch engine.
       {.name = "2d columns 100 scaled", .lengths = {100, 16}, .forward_scale = 0.5},
+      // Beyond four times the second-level cache in double: the SSE builds
+      // ask for the next row's and column block's lines, and the columns
+      // go a block a call, the last one short.
+      {.name = "2d beyond the second-level cache out", .lengths = {300, 1001}, .in_place = false},
+      {.name = "2d beyond the second-level cache in place", .lengths = {270, 1001}},
       {.name = "2d composite batch out",
        .lengths = {12, 10},
        .count = 3,
