@@ -1292,8 +1292,7 @@ class paired_staging {
         pairs_(pairs),
         ends_(ends),
         src_(src),
-        dst_(dst),
-        quads_(quads_below_top()) {}
+        dst_(dst) {}
 
   // A float plan of two levels over a leaf of eight transforms or more in
   // one group (60, 100, 36, and 50, the inside of real 100), as run()
@@ -1371,6 +1370,7 @@ class paired_staging {
         group(0, s, lowest);
       }
     } else if (!leaf_of_whole_input(s, lowest)) {
+      if constexpr (sizeof(Real) == 8) quads_ = top && quads_below_top();
       step(0, s, 1, lowest);
     }
     if (top3)
@@ -1493,14 +1493,16 @@ class paired_staging {
   auto* step_pass([[maybe_unused]] int32_t d, const pf_factor& outer,
                   const pf_factor& inner) const {
 #if NXR_BUILD_VECTOR_BITS == 256
-    if (quads_ && d == 2) return pairs_.quad_copies[outer.factor][inner.factor];
+    if (sizeof(Real) == 8 && quads_ && d == 2)
+      return pairs_.quad_copies[outer.factor][inner.factor];
 #endif
     return copies_pass(outer, inner);
   }
 
   pair_fn* outermost_pass(pair_fn* top) const {
 #if NXR_BUILD_VECTOR_BITS == 256
-    if (quads_) return pairs_.outermost_quads[plan_.records[0].factor][plan_.records[1].factor];
+    if (sizeof(Real) == 8 && quads_)
+      return pairs_.outermost_quads[plan_.records[0].factor][plan_.records[1].factor];
 #endif
     return top;
   }
@@ -1532,12 +1534,13 @@ class paired_staging {
     const pf_factor* records = plan_.records;
     for (int32_t i = top < 0 ? plan_.last : top; i >= lowest;) {
 #if NXR_BUILD_VECTOR_BITS == 256
-      if (quads_ && i == 3 && lowest <= 2) {
-        pairs_.quad_copies[records[2].factor][records[3].factor](
-            buffer, records[3].rest, 1, 0, records[2].twiddles, records[3].twiddles);
-        i -= 2;
-        continue;
-      }
+      if constexpr (sizeof(Real) == 8)
+        if (quads_ && i == 3 && lowest <= 2) {
+          pairs_.quad_copies[records[2].factor][records[3].factor](
+              buffer, records[3].rest, 1, 0, records[2].twiddles, records[3].twiddles);
+          i -= 2;
+          continue;
+        }
 #endif
       if (i > lowest)
         if (pair_fn* both = pass(records[i - 1], records[i], pairs_.in_place)) {
@@ -1793,7 +1796,10 @@ class paired_staging {
   const complex_ends<Real>& ends_;
   const Real* src_;
   Real* dst_;
-  const bool quads_;
+  // quads_below_top() of the plan, taken once by the depth-first walk
+  // (run): the other walks never meet it, and short transforms should not
+  // pay for the test.
+  mutable bool quads_ = false;
 };
 
 // Inlined into the drivers' entries, beside the passes they try first.
