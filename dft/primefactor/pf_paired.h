@@ -231,7 +231,7 @@ template <class S, int Pm, bool Inverse, class V>
 // The outer butterfly of the Po points in xr, xi: legs 1 ... Po - 1
 // twiddled by the block-split pairs from tw, the results stored from out
 // at steps of ro elements, interleaved or block-split.
-template <class S, int Po, bool Inverse, class V>
+template <class S, int Po, bool Inverse, class V, bool QuadOut = false>
 [[gnu::always_inline]] inline void outer_butterfly(V (&xr)[Po], V (&xi)[Po], const S* tw, S* out,
                                                    ptrdiff_t ro, bool interleave) {
   constexpr int W = fixed::block_width<S>;
@@ -245,8 +245,14 @@ template <class S, int Po, bool Inverse, class V>
 #pragma GCC unroll 16
   for (int v = 0; v < Po; ++v) {
     S* at = out + 2 * v * ro;
-    if (interleave) fixed::store_complex(at, xr[v], xi[v]);
-    else fixed::store_blocks(at, xr[v], xi[v]);
+    if constexpr (QuadOut) {
+      simd::store(at, xr[v]);
+      simd::store(at + simd::lanes_of<V>, xi[v]);
+    } else if (interleave) {
+      fixed::store_complex(at, xr[v], xi[v]);
+    } else {
+      fixed::store_blocks(at, xr[v], xi[v]);
+    }
   }
 }
 
@@ -414,10 +420,18 @@ template <class S, int Po, bool Inverse>
 }
 #endif
 
+// How a pair pass holds the stage data it reads and writes. The stage
+// buffer keeps block-split pairs (two real parts, then their imaginary
+// parts), which a double vector of four columns loads and stores with two
+// lane moves; between the last in-place pass and the outermost one of a
+// depth-first double plan, whole quads (four real parts, then four
+// imaginary) cost none (paired_staging::quads_below_top).
+enum class stage_form { pairs, quads_out, quads_in };
+
 // The twiddled inner butterflies of one column group in each of the Po
 // inner blocks (ro apart, legs ri apart, the group's two halves `apart`
 // scalars apart), into middle by leg and block.
-template <class S, int Po, int Pi, bool Inverse, class V, int L>
+template <class S, int Po, int Pi, bool Inverse, class V, int L, bool QuadIn = false>
 [[gnu::always_inline]] inline void inner_blocks(const S* in, ptrdiff_t ro, ptrdiff_t ri,
                                                 ptrdiff_t apart, const S* twiddles,
                                                 S (&middle)[Pi][Po][2][L]) {
@@ -426,7 +440,14 @@ template <class S, int Po, int Pi, bool Inverse, class V, int L>
     reload_after(twiddles);
     V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
-    for (int k = 0; k < Pi; ++k) fixed::load_blocks(in + 2 * k * ri, apart, xr[k], xi[k]);
+    for (int k = 0; k < Pi; ++k) {
+      if constexpr (QuadIn) {
+        xr[k] = simd::load<V>(in + 2 * k * ri);
+        xi[k] = simd::load<V>(in + 2 * k * ri + L);
+      } else {
+        fixed::load_blocks(in + 2 * k * ri, apart, xr[k], xi[k]);
+      }
+    }
     split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) {
@@ -443,7 +464,7 @@ template <class S, int Po, int Pi, bool Inverse, class V, int L>
 // equal dst. The loops over the blocks and over the legs stay loops: one
 // butterfly's addresses at a time fit the registers, all Po Pi of them
 // do not.
-template <class S, int Po, int Pi, bool Inverse, class V>
+template <class S, int Po, int Pi, bool Inverse, class V, stage_form Form = stage_form::pairs>
 [[gnu::always_inline]] inline void pair_group(const S* src, S* dst, const S* outer_tw,
                                               const S* inner_tw, ptrdiff_t ri, ptrdiff_t c,
                                               bool interleave) {
@@ -456,7 +477,8 @@ template <class S, int Po, int Pi, bool Inverse, class V>
   alignas(32) S twiddles[Pi * 2 * L];
   alignas(32) S middle[Pi][Po][2][L];
   split_twiddles<S, Pi, V>(inner_tw + 2 * W * (c / W * (Pi - 1)), twiddles);
-  inner_blocks<S, Po, Pi, Inverse, V>(src + 2 * c, ro, ri, 2 * W, twiddles, middle);
+  inner_blocks<S, Po, Pi, Inverse, V, L, Form == stage_form::quads_in>(src + 2 * c, ro, ri, 2 * W,
+                                                                     twiddles, middle);
   S* out = dst + 2 * c;
   // Leg k's outer twiddles start at butterfly pair (c + k ri) / W.
   const S* tw = outer_tw + 2 * W * (c / W * (Po - 1));
@@ -469,7 +491,8 @@ template <class S, int Po, int Pi, bool Inverse, class V>
       xr[t] = simd::load<V>(middle[k][t][0]);
       xi[t] = simd::load<V>(middle[k][t][1]);
     }
-    outer_butterfly<S, Po, Inverse>(xr, xi, tw, out, ro, interleave);
+    outer_butterfly<S, Po, Inverse, V, Form == stage_form::quads_out>(xr, xi, tw, out, ro,
+                                                                      interleave);
   }
 }
 
@@ -922,6 +945,41 @@ void pair_copies_run(S* data, int32_t inner_rest, int32_t copies, int64_t copy_s
   pair_blocks<S, Po, Pi, Inverse>(data, data, inner_rest, copies, outer_twiddles, inner_twiddles,
                                   copy_step);
 }
+
+// pair_copies_run writing whole quads, for an inner rest that is a
+// multiple of four (the caller has checked): every column group is a
+// whole vector.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void pair_copies_quads(S* data, int32_t inner_rest, int32_t copies,
+                                         int64_t copy_step, const void* outer_twiddles,
+                                         const void* inner_twiddles) {
+  constexpr int W = fixed::block_width<S>;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  for (int32_t b = 0; b < copies; ++b) {
+    S* d = data + copy_step * b;
+    for (ptrdiff_t c = 0; c < ri; c += 2 * W)
+      pair_group<S, Po, Pi, Inverse, fixed::wide<S>, stage_form::quads_out>(d, d, outer_tw,
+                                                                            inner_tw, ri, c, false);
+  }
+}
+
+// pair_outermost from whole quads, one block, an inner rest that is a
+// multiple of four.
+template <class S, int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void outermost_from_quads(const S* src, S* dst, int32_t inner_rest,
+                                            [[maybe_unused]] int32_t blocks,
+                                            const void* outer_twiddles,
+                                            const void* inner_twiddles) {
+  constexpr int W = fixed::block_width<S>;
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const ptrdiff_t ri = inner_rest;
+  for (ptrdiff_t c = 0; c < ri; c += 2 * W)
+    pair_group<S, Po, Pi, Inverse, fixed::wide<S>, stage_form::quads_in>(src, dst, outer_tw,
+                                                                         inner_tw, ri, c, true);
+}
 #endif
 
 // Odd rests (odd lengths): the stage data are interleaved and butterfly 0
@@ -1075,6 +1133,10 @@ struct pair_kernels {
                               const void* outer_twiddles, const void* inner_twiddles);
   copies_pass_fn* in_place_copies[radix_slots][radix_slots];
 #if NXR_BUILD_VECTOR_BITS == 256
+  // The last in-place pass writing whole quads and the outermost pass
+  // reading them (double).
+  copies_pass_fn* quad_copies[radix_slots][radix_slots];
+  pair_fn* outermost_quads[radix_slots][radix_slots];
   // A depth-first step's children four at a time, one per lane
   // (pf_group_lanes.h, double): the leaf by radix, the two levels by
   // theirs.
@@ -1112,7 +1174,11 @@ constexpr pair_kernels<S> make_pair_kernels() {
     set.in_place[Po][Pi] = pair_run<S, Po, Pi, Inverse, false>;
     set.outermost[Po][Pi] = pair_run<S, Po, Pi, Inverse, true>;
 #if NXR_BUILD_VECTOR_BITS == 256
-    if constexpr (sizeof(S) == 8) set.in_place_copies[Po][Pi] = pair_copies_run<S, Po, Pi, Inverse>;
+    if constexpr (sizeof(S) == 8) {
+      set.in_place_copies[Po][Pi] = pair_copies_run<S, Po, Pi, Inverse>;
+      set.quad_copies[Po][Pi] = pair_copies_quads<S, Po, Pi, Inverse>;
+      set.outermost_quads[Po][Pi] = outermost_from_quads<S, Po, Pi, Inverse>;
+    }
 #endif
   };
   auto fill3 = [&set]<int Po, int Pm>() {
@@ -1304,11 +1370,13 @@ class paired_staging {
         group(0, s, lowest);
       }
     } else if (!leaf_of_whole_input(s, lowest)) {
+      if constexpr (sizeof(Real) == 8) quads_ = top && quads_below_top();
       step(0, s, 1, lowest);
     }
     if (top3)
       top3(s, dst_, records[2].rest, records[0].twiddles, records[1].twiddles, records[2].twiddles);
-    else if (top) top(s, dst_, records[1].rest, 1, records[0].twiddles, records[1].twiddles);
+    else if (top) outermost_pass(top)(s, dst_, records[1].rest, 1, records[0].twiddles,
+                                      records[1].twiddles);
     else ends_.outermost(plan_, s);
   }
 
@@ -1385,6 +1453,60 @@ class paired_staging {
                : nullptr;
   }
 
+  // Whether levels 2 and 3 pass their results to the outermost pair of
+  // levels 1 and 0 as whole quads. They do where the plan is depth-first
+  // down to level 3 (10^5 = 5 4 5 5 | 5 5 8, 30000, 2 10^5): every
+  // level-2 step then runs levels 2 and 3 as one pass over its copies
+  // after its children (step), the last pass before the outermost one,
+  // and nothing else reads the stage data in between; or where level 2
+  // starts a group of two levels, whose walks end in the same pass
+  // (copies_stages, stages). Both inner rests
+  // must be multiples of four, so that no column group is half a vector
+  // and a quad's four columns are the same in both passes.
+  bool quads_below_top() const {
+#if NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (sizeof(Real) == 8) {
+      const pf_factor* records = plan_.records;
+      constexpr int slots = pair_kernels<Real>::radix_slots;
+      if (plan_.last < 3 || records[1].blocks != 1 || records[2].blocks != 1 ||
+          records[1].rest % 4 != 0 || records[3].rest % 4 != 0)
+        return false;
+      // Where level 2 starts a group (6000 = 5 3 | 5 5 16), its levels pair
+      // from the leaf's side, levels 2 and 3 only when 3 is the last; the
+      // lanes of children_in_lanes would run them otherwise.
+      if (records[3].blocks != 1 &&
+          (plan_.last != 3 ||
+           int64_t{records[2].factor} * records[2].rest <= group_lanes::most_points))
+        return false;
+      for (int32_t j = 0; j < 4; ++j)
+        if (records[j].factor >= slots) return false;
+      return pass(records[0], records[1], pairs_.outermost) &&
+             pass(records[2], records[3], pairs_.in_place) && copies_pass(records[2], records[3]) &&
+             pairs_.quad_copies[records[2].factor][records[3].factor] &&
+             pairs_.outermost_quads[records[0].factor][records[1].factor];
+    }
+#endif
+    return false;
+  }
+
+  // The pass of the copies of step d, where the levels d and d + 1 pair.
+  auto* step_pass([[maybe_unused]] int32_t d, const pf_factor& outer,
+                  const pf_factor& inner) const {
+#if NXR_BUILD_VECTOR_BITS == 256
+    if (sizeof(Real) == 8 && quads_ && d == 2)
+      return pairs_.quad_copies[outer.factor][inner.factor];
+#endif
+    return copies_pass(outer, inner);
+  }
+
+  pair_fn* outermost_pass(pair_fn* top) const {
+#if NXR_BUILD_VECTOR_BITS == 256
+    if (sizeof(Real) == 8 && quads_)
+      return pairs_.outermost_quads[plan_.records[0].factor][plan_.records[1].factor];
+#endif
+    return top;
+  }
+
   triple_fn* triple(const pf_factor* records) const {
     constexpr int slots = pair_kernels<Real>::radix_slots;
     const int32_t po = records[0].factor, pm = records[1].factor, pi = records[2].factor;
@@ -1411,6 +1533,15 @@ class paired_staging {
   [[gnu::always_inline]] void stages(int32_t lowest, Real* buffer, int32_t top = -1) const {
     const pf_factor* records = plan_.records;
     for (int32_t i = top < 0 ? plan_.last : top; i >= lowest;) {
+#if NXR_BUILD_VECTOR_BITS == 256
+      if constexpr (sizeof(Real) == 8)
+        if (quads_ && i == 3 && lowest <= 2) {
+          pairs_.quad_copies[records[2].factor][records[3].factor](
+              buffer, records[3].rest, 1, 0, records[2].twiddles, records[3].twiddles);
+          i -= 2;
+          continue;
+        }
+#endif
       if (i > lowest)
         if (pair_fn* both = pass(records[i - 1], records[i], pairs_.in_place)) {
           both(buffer, buffer, records[i].rest, records[i - 1].blocks, records[i - 1].twiddles,
@@ -1435,7 +1566,7 @@ class paired_staging {
         if (pair_fn* both = pass(records[i - 1], records[i], pairs_.in_place)) {
           const pf_factor& outer = records[i - 1];
           const pf_factor& inner = records[i];
-          if (auto* together = outer.blocks == 1 ? copies_pass(outer, inner) : nullptr)
+          if (auto* together = outer.blocks == 1 ? step_pass(i - 1, outer, inner) : nullptr)
             together(dst, inner.rest, copies, copy_step, outer.twiddles, inner.twiddles);
           else
             for (int32_t c = 0; c < copies; ++c)
@@ -1541,7 +1672,7 @@ class paired_staging {
       for (int32_t i = 0; i < level.factor; ++i)
         step(offset + int64_t{i} * level.stride, dst + 2 * int64_t{i} * level.rest, d + 1, below);
     if constexpr (sizeof(Real) == 8) {
-      if (auto* together = both ? copies_pass(level, records[d + 1]) : nullptr) {
+      if (auto* together = both ? step_pass(d, level, records[d + 1]) : nullptr) {
         together(dst, records[d + 1].rest, copies, copy_step, level.twiddles,
                  records[d + 1].twiddles);
         return;
@@ -1665,6 +1796,10 @@ class paired_staging {
   const complex_ends<Real>& ends_;
   const Real* src_;
   Real* dst_;
+  // quads_below_top() of the plan, taken once by the depth-first walk
+  // (run): the other walks never meet it, and short transforms should not
+  // pay for the test.
+  mutable bool quads_ = false;
 };
 
 // Inlined into the drivers' entries, beside the passes they try first.
