@@ -127,9 +127,12 @@ template <int P, bool Inverse>
     const double* x = src + 2 * std::ptrdiff_t{idx[b]};
     const double* following = b + 1 < blocks ? src + 2 * std::ptrdiff_t{idx[b + 1]} : x;
     for (int32_t t = 0; t < count; ++t) {
+      // (Past the next block's last transform, that one's points: every
+      // address stays a point of the input.)
       const int32_t ahead = t + kGatherAhead;
+      const int32_t into = ahead - count < count ? ahead - count : count - 1;
       const double* next = ahead < count ? x + 2 * kGatherAhead * stride
-                                         : following + 2 * (ahead - count) * stride;
+                                         : following + 2 * into * stride;
 #pragma GCC unroll 16
       for (int k = 0; k < P; ++k) __builtin_prefetch(next + 2 * k * point_step);
       run<P, Inverse>(x, point_step, dst);
