@@ -118,7 +118,11 @@ inline constexpr int32_t kGatherAhead = 2;
 // The transforms of a gathering leaf, each first asking for the points of
 // the transform kGatherAhead places on (in the next block near a block's
 // end), so that their lines are on their way while this one computes.
-// Prefetches change no value; the order and the slots are every's.
+// Prefetches change no value; the order and the slots are every's. The
+// loop holds a second copy of the radix's network (a few CPU-s over the
+// SSE builds): a test inside every's loop cost the leaves in cache 1 to
+// 3 % more instructions, and every's loop called once a transform (one
+// copy) cost the calls' set-up more than the fetches saved at 10^5.
 template <int P, bool Inverse>
 [[gnu::noinline]] void every_gathering(const double* src, std::ptrdiff_t stride, double* dst,
                                        int32_t count, int32_t blocks, const int32_t* idx) {
