@@ -104,6 +104,48 @@ template <int P, bool Inverse>
   run_into<P, Inverse>(x, point_step, run_writer{out});
 }
 
+// Points this far apart (complex values) belong to a leaf that gathers
+// from an input larger than the second-level cache: the depth-first plans
+// of 10^5 and 2 10^5 points, whose leaf of 8 reads its points 12 500 and
+// 25 000 values apart. Their lines come from the last-level cache with
+// nothing fetching them ahead (each line serves one point of a transform
+// and its neighbours return only in a later sub-problem), and the leaf,
+// an eighth of the instructions at 10^5, took over a quarter of the time.
+inline constexpr std::ptrdiff_t kGatherStep = 4096;
+// Transforms ahead whose points are fetched (1, 2 and 4 measured alike).
+inline constexpr int32_t kGatherAhead = 2;
+
+// The transforms of a gathering leaf, each first asking for the points of
+// the transform kGatherAhead places on (in the next block near a block's
+// end), so that their lines are on their way while this one computes.
+// Prefetches change no value; the order and the slots are every's. The
+// loop holds a second copy of the radix's network (a few CPU-s over the
+// SSE builds): a test inside every's loop cost the leaves in cache 1 to
+// 3 % more instructions, and every's loop called once a transform (one
+// copy) cost the calls' set-up more than the fetches saved at 10^5.
+template <int P, bool Inverse>
+[[gnu::noinline]] void every_gathering(const double* src, std::ptrdiff_t stride, double* dst,
+                                       int32_t count, int32_t blocks, const int32_t* idx) {
+  const std::ptrdiff_t point_step = stride * count;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const double* x = src + 2 * std::ptrdiff_t{idx[b]};
+    const double* following = b + 1 < blocks ? src + 2 * std::ptrdiff_t{idx[b + 1]} : x;
+    for (int32_t t = 0; t < count; ++t) {
+      // (Past the next block's last transform, that one's points: every
+      // address stays a point of the input.)
+      const int32_t ahead = t + kGatherAhead;
+      const int32_t into = ahead - count < count ? ahead - count : count - 1;
+      const double* next = ahead < count ? x + 2 * kGatherAhead * stride
+                                         : following + 2 * into * stride;
+#pragma GCC unroll 16
+      for (int k = 0; k < P; ++k) __builtin_prefetch(next + 2 * k * point_step);
+      run<P, Inverse>(x, point_step, dst);
+      x += 2 * stride;
+      dst += 2 * P;
+    }
+  }
+}
+
 // Every transform of a leaf (fixed::leaf's arguments): transform t of
 // block b reads from src + idx[b] + t stride, its points count stride
 // apart, and writes its run of P slots as number b count + t.
@@ -112,6 +154,10 @@ template <int P, bool Inverse>
                              int32_t blocks, const int32_t* idx) {
   if (count <= 0 || blocks <= 0) return;
   const std::ptrdiff_t point_step = std::ptrdiff_t{stride} * count;
+  if (point_step >= kGatherStep) {
+    every_gathering<P, Inverse>(src, stride, dst, count, blocks, idx);
+    return;
+  }
   for (int32_t b = 0; b < blocks; ++b) {
     const double* x = src + 2 * std::ptrdiff_t{idx[b]};
     for (int32_t t = 0; t < count; ++t) {
