@@ -108,9 +108,18 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
 template <class V>
 void upper_half_zero_norm(const scalar_of<V>* source, scalar_of<V>* destination,
                           std::int64_t count, const scalar_of<V>* twiddles,
-                          const std::int32_t* bitrev) {
+                          const std::int32_t* bitrev, const scalar_of<V>* filter) {
   run_norm<false, V, 0, true>(InterleavedSource<V>{source}, destination, count, twiddles, bitrev,
-                              InterleavedSink<V>{destination});
+                              FilteredInterleavedSink<V>{destination, filter});
+}
+
+template <class V, int Parts>
+[[gnu::noinline]] void lower_part_inverse_norm(const scalar_of<V>* source,
+                                               scalar_of<V>* destination, std::int64_t count,
+                                               const scalar_of<V>* twiddles,
+                                               const std::int32_t* bitrev) {
+  run_norm<true, V>(InterleavedSource<V>{source}, destination, count, twiddles, bitrev,
+                    LowerInterleavedSink<V, Parts>{{destination}});
 }
 #endif
 
@@ -130,12 +139,27 @@ void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V
 
 #if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
-                             const double* twiddles, const std::int32_t* bitrev) {
+                             const double* twiddles, const std::int32_t* bitrev,
+                             const double* filter) {
   // The orders of the run-time route, which interleaved_norm takes for them.
   if (count <= 8192 || count > (std::int64_t{1} << 17) || source == destination ||
       !serves_as_area<f64_vector>(destination))
     return false;
-  upper_half_zero_norm<f64_vector>(source, destination, count, twiddles, bitrev);
+  upper_half_zero_norm<f64_vector>(source, destination, count, twiddles, bitrev, filter);
+  return true;
+}
+bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
+                        const double* twiddles, const std::int32_t* bitrev, int parts) {
+  // The orders of the run-time route, as forward_upper_half_zero.
+  if (count <= 8192 || count > (std::int64_t{1} << 17) || source == destination ||
+      !serves_as_area<f64_vector>(destination))
+    return false;
+  if (parts == 4)
+    lower_part_inverse_norm<f64_vector, 4>(source, destination, count, twiddles, bitrev);
+  else if (parts == 2)
+    lower_part_inverse_norm<f64_vector, 2>(source, destination, count, twiddles, bitrev);
+  else
+    return false;
   return true;
 }
 #if NXR_BUILD_CORE_BITS == 256

@@ -248,11 +248,20 @@ void* radix4_core_table(int order, const double* base_table, int base_order, voi
 #if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
 // The forward transform of 2^14 to 2^17 interleaved doubles whose upper
 // half is +0, from source into a distinct destination aligned for the
-// core (16 bytes in the 128-bit builds, 32 in the 256-bit ones):
-// kvqs_cRadix4FwdNorm_64fc's values, without reading the upper half.
-// False, with nothing touched, for any other call.
+// core (16 bytes in the 128-bit builds, 32 in the 256-bit ones), times
+// `filter` (count values): each value the primitives' complex product of
+// the filter's value and kvqs_cRadix4FwdNorm_64fc's, without reading the
+// upper half. False, with nothing touched, for any other call.
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
-                             const double* twiddles, const std::int32_t* bitrev);
+                             const double* twiddles, const std::int32_t* bitrev,
+                             const double* filter);
+// The inverse transform of 2^14 to 2^17 interleaved doubles from source
+// into a distinct destination aligned for the core, of which only the
+// first count/parts values (parts 2 or 4) are written: the values
+// kvqs_cRadix4InvNorm_64fc gives there. The rest of the destination is
+// left undefined. False, with nothing touched, for any other call.
+bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
+                        const double* twiddles, const std::int32_t* bitrev, int parts);
 
 // Columns of the 128-bit core, single precision, 64 or 128 points: eight
 // transforms a call whose points lie a stride apart (point k of transform

@@ -73,12 +73,14 @@ bool upper_half_unread(const void* inner) {
   }
 }
 
-// That route from source into destination (64-byte aligned); false, with
-// nothing touched, where it is not taken.
+// That route from source into destination (64-byte aligned), the result
+// multiplied by the filter spectrum on its way out as the convolution's
+// product pass would; false, with nothing touched, where it is not taken.
 template <class Real>
 bool forward_upper_half_zero([[maybe_unused]] const Real* source,
                              [[maybe_unused]] Real* destination,
-                             [[maybe_unused]] const void* inner) {
+                             [[maybe_unused]] const void* inner,
+                             [[maybe_unused]] const Real* filter) {
 #if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
   if constexpr (std::is_same_v<Real, double>) {
     if (!upper_half_unread<Real>(inner) || (reinterpret_cast<uintptr_t>(destination) & 63) != 0)
@@ -87,7 +89,36 @@ bool forward_upper_half_zero([[maybe_unused]] const Real* source,
     const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
     return fft::forward_upper_half_zero(source, destination, int64_t{1} << record->order,
                                         static_cast<const double*>(record->twiddle_table),
-                                        record->bitrev_table);
+                                        record->bitrev_table, filter);
+  }
+#endif
+  return false;
+}
+
+// The inverse inner transform from source into destination (64-byte
+// aligned) where the convolution reads only its first `needed` values: on
+// the route of upper_half_unread, a length of at least 4 needed (2 needed)
+// stores only the first quarter (half) of the result, and the last pass
+// skips the butterfly work that only the rest needs. False, with nothing
+// touched, where it is not taken.
+template <class Real>
+bool inverse_lower_part([[maybe_unused]] const Real* source, [[maybe_unused]] Real* destination,
+                        [[maybe_unused]] const void* inner, [[maybe_unused]] int64_t needed) {
+#if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (std::is_same_v<Real, double>) {
+    if ((reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
+    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+    if (!spec->power_of_two) return false;
+    const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
+    if (record->order < 14 || record->order > fft_routing<Real>::complex_in_cache_max ||
+        record->inv_scaled)
+      return false;
+    const int64_t count = int64_t{1} << record->order;
+    const int parts = 4 * needed <= count ? 4 : 2 * needed <= count ? 2 : 0;
+    if (parts == 0) return false;
+    return fft::inverse_lower_part(source, destination, count,
+                                   static_cast<const double*>(record->twiddle_table),
+                                   record->bitrev_table, parts);
   }
 #endif
   return false;
@@ -142,11 +173,16 @@ bool forward_upper_half_zero([[maybe_unused]] const Real* source,
   static bool inverse_apart(const Real* source, Real* destination, const void* inner) {            \
     return chirp::inner_apart<Real, false>(source, destination, inner);                            \
   }                                                                                                \
+  static bool inverse_lower_part(const Real* source, Real* destination, const void* inner,       \
+                                 int64_t needed) {                                                 \
+    return chirp::inverse_lower_part<Real>(source, destination, inner, needed);                    \
+  }                                                                                                \
   static bool upper_half_unread(const void* inner) {                                               \
     return chirp::upper_half_unread<Real>(inner);                                                  \
   }                                                                                                \
-  static bool forward_upper_half_zero(const Real* source, Real* destination, const void* inner) {  \
-    return chirp::forward_upper_half_zero<Real>(source, destination, inner);                       \
+  static bool forward_upper_half_zero(const Real* source, Real* destination, const void* inner,  \
+                                      const Real* filter) {                                        \
+    return chirp::forward_upper_half_zero<Real>(source, destination, inner, filter);               \
   }
 
 // Without the prime-factor engine only powers of two have inner transforms
