@@ -55,14 +55,13 @@ bool inner_apart(const Real* source, Real* destination, const void* inner) {
       (Forward ? fft->fwd_scaled : fft->inv_scaled) != 0);
   return true;
 }
-// Whether the forward inner transform runs on the 128- or 256-bit double
-// core's route that leaves its input's upper half unread: L >= 2N, so that
-// half is all padding, which the core then takes as +0 from a register and
-// the convolution need not write.
+// Whether the forward inner transform runs on the in-cache double core's
+// route that leaves its input's upper half unread: L >= 2N, so that half
+// is all padding, which the core then takes as +0 from a register and the
+// convolution need not write.
 template <class Real>
 bool upper_half_unread(const void* inner) {
-  if constexpr ((build::core_bits == 128 || build::vector_bits == 256) &&
-                std::is_same_v<Real, double>) {
+  if constexpr (std::is_same_v<Real, double>) {
     const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
     if (!spec->power_of_two) return false;
     const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
@@ -81,7 +80,6 @@ bool forward_upper_half_zero([[maybe_unused]] const Real* source,
                              [[maybe_unused]] Real* destination,
                              [[maybe_unused]] const void* inner,
                              [[maybe_unused]] const Real* filter) {
-#if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
   if constexpr (std::is_same_v<Real, double>) {
     if (!upper_half_unread<Real>(inner) || (reinterpret_cast<uintptr_t>(destination) & 63) != 0)
       return false;
@@ -91,27 +89,25 @@ bool forward_upper_half_zero([[maybe_unused]] const Real* source,
                                         static_cast<const double*>(record->twiddle_table),
                                         record->bitrev_table, filter);
   }
-#endif
   return false;
 }
 
 // The inverse inner transform from source into destination (64-byte
 // aligned) where the convolution reads only its first `needed` values: on
-// the route of upper_half_unread, a length of at least 4 needed (2 needed)
-// stores only the first quarter (half) of the result, and the last pass
-// skips the butterfly work that only the rest needs. False, with nothing
-// touched, where it is not taken.
+// the in-cache double cores' route, a length of at least 4 needed (2
+// needed) stores only the first quarter (half) of the result, and the last
+// pass skips the butterfly work that only the rest needs. False, with
+// nothing touched, where it is not taken.
 template <class Real>
 bool inverse_lower_part([[maybe_unused]] const Real* source, [[maybe_unused]] Real* destination,
                         [[maybe_unused]] const void* inner, [[maybe_unused]] int64_t needed) {
-#if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
   if constexpr (std::is_same_v<Real, double>) {
     if ((reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
     const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
     if (!spec->power_of_two) return false;
     const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
-    if (record->order < 14 || record->order > fft_routing<Real>::complex_in_cache_max ||
-        record->inv_scaled)
+    if (record->order <= fft_routing<Real>::complex_kernel_max ||
+        record->order > fft_routing<Real>::complex_in_cache_max || record->inv_scaled)
       return false;
     const int64_t count = int64_t{1} << record->order;
     const int parts = 4 * needed <= count ? 4 : 2 * needed <= count ? 2 : 0;
@@ -120,9 +116,9 @@ bool inverse_lower_part([[maybe_unused]] const Real* source, [[maybe_unused]] Re
                                    static_cast<const double*>(record->twiddle_table),
                                    record->bitrev_table, parts);
   }
-#endif
   return false;
 }
+
 }  // namespace chirp
 
 // The vector primitives and root tables the convolution runs on, the same
