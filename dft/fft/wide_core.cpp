@@ -985,10 +985,22 @@ bool forward_upper_half_zero(const double* source, double* destination, std::int
                                                      filter);
 }
 
+bool forward_upper_half_zero(const float* source, float* destination, std::int64_t count,
+                             const float* twiddles, const std::int32_t* bitrev,
+                             const float* filter) {
+  return wide::filtered_upper_half_zero<simd::f32x16>(source, destination, count, twiddles,
+                                                      bitrev, filter);
+}
+
 bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
                         const double* twiddles, const std::int32_t* bitrev, int parts) {
   return wide::lower_part_inverse<simd::f64x8>(source, destination, count, twiddles, bitrev,
                                                parts);
+}
+bool inverse_lower_part(const float* source, float* destination, std::int64_t count,
+                        const float* twiddles, const std::int32_t* bitrev, int parts) {
+  return wide::lower_part_inverse<simd::f32x16>(source, destination, count, twiddles, bitrev,
+                                                parts);
 }
 }  // namespace fft
 }  // namespace NXR_BUILD_NS
