@@ -274,7 +274,7 @@ void core_columns_inverse(const float* source, float* destination, std::int64_t 
 #endif
 #if NXR_BUILD_VECTOR_BITS == 512
 // The wide core's forward transform of interleaved doubles (floats) whose
-// upper half is +0, orders 9 (10) to 16, from source into a distinct
+// upper half is +0, orders 13 to 16, from source into a distinct
 // 64-byte aligned destination, times `filter` (count values): each value
 // the primitives' complex product of the filter's value and
 // kvqs_cFftFwdCoreNorm_64fc's (_32fc's), without reading the upper half.
@@ -291,8 +291,8 @@ bool forward_upper_half_zero(const float* source, float* destination, std::int64
 // count/parts values (parts 2 or 4) are written: the values the build's
 // inverse core (kvqs_cRadix4InvNorm_64fc or _32fc, in the 512-bit builds
 // kvqs_cFftInvCoreNorm_64fc or _32fc) gives there; the rest of the
-// destination is left undefined. Orders 14 to 17 (the 512-bit builds 9
-// or 10 to 16). False, with nothing touched, for any other call.
+// destination is left undefined. Orders 14 to 17 (the 512-bit builds 13
+// to 16). False, with nothing touched, for any other call.
 bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
                         const double* twiddles, const std::int32_t* bitrev, int parts);
 bool inverse_lower_part(const float* source, float* destination, std::int64_t count,

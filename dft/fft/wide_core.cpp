@@ -159,6 +159,7 @@ struct SplitOutput {
 // own, without that pass's reading and writing back of every value.
 template <class V>
 struct FilteredInterleavedOutput {
+  static constexpr bool past_fixed_orders = true;
   scalar_t<V>* data;
   const scalar_t<V>* filter;
   [[gnu::always_inline]] void store(std::int64_t position, V re, V im) const {
@@ -180,6 +181,7 @@ struct FilteredInterleavedOutput {
 template <class V, int Parts>
 struct LowerInterleavedOutput : InterleavedOutput<V> {
   static constexpr int kept_parts = Parts;
+  static constexpr bool past_fixed_orders = true;
 };
 
 template <class Output>
@@ -326,6 +328,11 @@ void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::i
                 bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
   constexpr int lanes = lanes_of<V>;
   if (last < 0) last = count / (lanes * lanes);
+  // The upper-half form serves only orders past the fixed ones.
+  if constexpr (UpperZero) {
+    first_step_body<Inverse, V, true>(input, area, count, bitrev, chunks_reversed, first, last);
+    return;
+  }
   // The orders that run whole reach the first step only through the
   // threaded core, which keeps the run-time form for them.
   with_fixed<kWholeHigh<V> + 1, kFixedHighOrder - kWholeHigh<V>>(
@@ -604,13 +611,16 @@ void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddl
                 Output output) {
   using T = scalar_t<V>;
   bool fixed = false;
-  with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
-    if constexpr (!std::is_integral_v<decltype(fixed_count)>) {
-      fixed_run_stages<__builtin_ctzll(decltype(fixed_count)::value), Inverse, V>(area, twiddles,
-                                                                                   output);
-      fixed = true;
-    }
-  });
+  // The convolution's outputs serve only orders past the fixed ones.
+  if constexpr (!requires { Output::past_fixed_orders; }) {
+    with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
+      if constexpr (!std::is_integral_v<decltype(fixed_count)>) {
+        fixed_run_stages<__builtin_ctzll(decltype(fixed_count)::value), Inverse, V>(area, twiddles,
+                                                                                     output);
+        fixed = true;
+      }
+    });
+  }
   if (fixed) return;
   const int order = __builtin_ctzll(static_cast<unsigned long long>(count));
   const Plan plan = plan_for<T>(order);
@@ -811,12 +821,14 @@ void interleaved_norm_apart(const scalar_t<V>* source, scalar_t<V>* destination,
   run_stages<Inverse, V>(destination, count, twiddles, output);
 }
 
-// The orders of those forms: past the whole-register transforms, at most
+// The orders of those forms: past the whole-register transforms and the
+// fixed-count copies (the convolutions' inner orders start at 14), at most
 // the largest order of the core.
 template <class V>
 bool convolution_form_serves(const scalar_t<V>* source, const scalar_t<V>* destination,
                              std::int64_t count) {
-  return count > (std::int64_t{1} << kWholeHigh<V>) && count <= (std::int64_t{1} << 16) &&
+  static_assert(kFixedHighOrder > kWholeHigh<V>);
+  return count > (std::int64_t{1} << kFixedHighOrder) && count <= (std::int64_t{1} << 16) &&
          source != destination && aligned64(destination);
 }
 
