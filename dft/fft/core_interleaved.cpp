@@ -108,9 +108,48 @@ void interleaved_norm(const scalar_of<V>* source, scalar_of<V>* destination, std
 template <class V>
 void upper_half_zero_norm(const scalar_of<V>* source, scalar_of<V>* destination,
                           std::int64_t count, const scalar_of<V>* twiddles,
-                          const std::int32_t* bitrev) {
+                          const std::int32_t* bitrev, const scalar_of<V>* filter) {
   run_norm<false, V, 0, true>(InterleavedSource<V>{source}, destination, count, twiddles, bitrev,
-                              InterleavedSink<V>{destination});
+                              FilteredInterleavedSink<V>{destination, filter});
+}
+
+template <class V>
+[[gnu::noinline]] void filtered_norm(const scalar_of<V>* source, scalar_of<V>* destination,
+                                     std::int64_t count, const scalar_of<V>* twiddles,
+                                     const std::int32_t* bitrev, const scalar_of<V>* filter) {
+  run_norm<false, V>(InterleavedSource<V>{source}, destination, count, twiddles, bitrev,
+                     FilteredInterleavedSink<V>{destination, filter});
+}
+
+template <class V, int Parts>
+[[gnu::noinline]] void lower_part_inverse_norm(const scalar_of<V>* source,
+                                               scalar_of<V>* destination, std::int64_t count,
+                                               const scalar_of<V>* twiddles,
+                                               const std::int32_t* bitrev) {
+  run_norm<true, V>(InterleavedSource<V>{source}, destination, count, twiddles, bitrev,
+                    LowerInterleavedSink<V, Parts>{{destination}});
+}
+
+// The orders of the run-time route, which interleaved_norm takes for
+// them, between two buffers.
+template <class V>
+bool convolution_route(const scalar_of<V>* source, const scalar_of<V>* destination,
+                       std::int64_t count) {
+  return count > 8192 && count <= (std::int64_t{1} << 17) && source != destination &&
+         serves_as_area<V>(destination);
+}
+
+template <class V>
+bool lower_part(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t count,
+                const scalar_of<V>* twiddles, const std::int32_t* bitrev, int parts) {
+  if (!convolution_route<V>(source, destination, count)) return false;
+  if (parts == 4)
+    lower_part_inverse_norm<V, 4>(source, destination, count, twiddles, bitrev);
+  else if (parts == 2)
+    lower_part_inverse_norm<V, 2>(source, destination, count, twiddles, bitrev);
+  else
+    return false;
+  return true;
 }
 #endif
 
@@ -130,13 +169,25 @@ void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V
 
 #if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
-                             const double* twiddles, const std::int32_t* bitrev) {
-  // The orders of the run-time route, which interleaved_norm takes for them.
-  if (count <= 8192 || count > (std::int64_t{1} << 17) || source == destination ||
-      !serves_as_area<f64_vector>(destination))
-    return false;
-  upper_half_zero_norm<f64_vector>(source, destination, count, twiddles, bitrev);
+                             const double* twiddles, const std::int32_t* bitrev,
+                             const double* filter) {
+  if (!convolution_route<f64_vector>(source, destination, count)) return false;
+  upper_half_zero_norm<f64_vector>(source, destination, count, twiddles, bitrev, filter);
   return true;
+}
+bool forward_filtered(const float* source, float* destination, std::int64_t count,
+                      const float* twiddles, const std::int32_t* bitrev, const float* filter) {
+  if (!convolution_route<f32_vector>(source, destination, count)) return false;
+  filtered_norm<f32_vector>(source, destination, count, twiddles, bitrev, filter);
+  return true;
+}
+bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
+                        const double* twiddles, const std::int32_t* bitrev, int parts) {
+  return lower_part<f64_vector>(source, destination, count, twiddles, bitrev, parts);
+}
+bool inverse_lower_part(const float* source, float* destination, std::int64_t count,
+                        const float* twiddles, const std::int32_t* bitrev, int parts) {
+  return lower_part<f32_vector>(source, destination, count, twiddles, bitrev, parts);
 }
 #if NXR_BUILD_CORE_BITS == 256
 // Only the interleaved radix-4 first pass leaves the upper half unread.

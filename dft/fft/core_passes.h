@@ -98,6 +98,51 @@ struct InterleavedSink {
   }
 };
 
+// The interleaved sink of a last pass whose caller reads only the first
+// 1/Parts of the results (an inverse transform inside a convolution that
+// keeps its first outputs): the legs from count/Parts on are never
+// stored, and the butterflies' operations that only those legs need fall
+// away with them. The kept legs run the same operations, so their bits
+// are the plain pass's.
+template <class V, int Parts>
+struct LowerInterleavedSink : InterleavedSink<V> {
+  static constexpr int kept_parts = Parts;
+};
+
+// The interleaved sink of a forward transform whose result is at once
+// multiplied by a filter spectrum in the same layout (a convolution's
+// pointwise product): each stored value is the filter's value times the
+// result, rounded as the primitives' complex product rounds it with the
+// filter as first factor (its real part's products fused into the sums
+// where the build fuses), so the values are those of the product run as a
+// pass of its own, without that pass's reading and writing back of every
+// value.
+template <class V>
+struct FilteredInterleavedSink {
+  scalar_of<V>* data;
+  const scalar_of<V>* filter;
+  void store(std::int64_t position, V re, V im) const {
+    constexpr int lanes = simd::lanes_of<V>;
+    V filter_re, filter_im, low, high;
+    simd::deinterleave(simd::load<V>(filter + 2 * position),
+                       simd::load<V>(filter + 2 * position + lanes), filter_re, filter_im);
+    const V product_re = simd::mul_sub(filter_re, re, simd::mul(filter_im, im));
+    const V product_im = simd::mul_add(filter_re, im, simd::mul(filter_im, re));
+    simd::interleave(product_re, product_im, low, high);
+    simd::store(data + 2 * position, low);
+    simd::store(data + 2 * position + lanes, high);
+  }
+};
+
+// Whether a pass of radix `radix` stores its result leg `leg` to `Sink`.
+template <class Sink>
+constexpr bool sink_keeps(int leg, int radix) {
+  if constexpr (requires { Sink::kept_parts; })
+    return leg * Sink::kept_parts < radix;
+  else
+    return true;
+}
+
 template <class V>
 struct SplitSink {
   scalar_of<V>* re_data;
@@ -156,8 +201,8 @@ template <bool Inverse, class V, class Sink>
     if (m > 0) twiddle_leg<Inverse>(re, im, table + 2 * lanes * (m - 1));
   };
   dft8_even_first<Inverse, V>(leg, [&](int q, V re, V im, V re4, V im4) {
-    sink.store(k + q * span, re, im);
-    sink.store(k + (q + 4) * span, re4, im4);
+    if (sink_keeps<Sink>(q, 8)) sink.store(k + q * span, re, im);
+    if (sink_keeps<Sink>(q + 4, 8)) sink.store(k + (q + 4) * span, re4, im4);
   });
 }
 
@@ -188,7 +233,8 @@ template <int Radix, bool Inverse, class V, class Sink>
     }
     dft<Radix, Inverse>(re, im);
     #pragma GCC unroll 16
-    for (int q = 0; q < Radix; ++q) sink.store(k + q * span, re[q], im[q]);
+    for (int q = 0; q < Radix; ++q)
+      if (sink_keeps<Sink>(q, Radix)) sink.store(k + q * span, re[q], im[q]);
   }
 }
 

@@ -248,11 +248,17 @@ void* radix4_core_table(int order, const double* base_table, int base_order, voi
 #if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
 // The forward transform of 2^14 to 2^17 interleaved doubles whose upper
 // half is +0, from source into a distinct destination aligned for the
-// core (16 bytes in the 128-bit builds, 32 in the 256-bit ones):
-// kvqs_cRadix4FwdNorm_64fc's values, without reading the upper half.
-// False, with nothing touched, for any other call.
+// core (16 bytes in the 128-bit builds, 32 in the 256-bit ones), times
+// `filter` (count values): each value the primitives' complex product of
+// the filter's value and kvqs_cRadix4FwdNorm_64fc's, without reading the
+// upper half. False, with nothing touched, for any other call.
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
-                             const double* twiddles, const std::int32_t* bitrev);
+                             const double* twiddles, const std::int32_t* bitrev,
+                             const double* filter);
+// The same for floats, reading the whole source: kvqs_cRadix4FwdNorm_32fc's
+// values times `filter`.
+bool forward_filtered(const float* source, float* destination, std::int64_t count,
+                      const float* twiddles, const std::int32_t* bitrev, const float* filter);
 
 // Columns of the 128-bit core, single precision, 64 or 128 points: eight
 // transforms a call whose points lie a stride apart (point k of transform
@@ -266,6 +272,31 @@ void core_columns_inverse(const float* source, float* destination, std::int64_t 
                           std::int64_t destination_stride, std::int64_t count,
                           const float* twiddles);
 #endif
+#if NXR_BUILD_VECTOR_BITS == 512
+// The wide core's forward transform of interleaved doubles (floats) whose
+// upper half is +0, orders 13 to 16, from source into a distinct
+// 64-byte aligned destination, times `filter` (count values): each value
+// the primitives' complex product of the filter's value and
+// kvqs_cFftFwdCoreNorm_64fc's (_32fc's), without reading the upper half.
+// False, with nothing touched, for any other call.
+bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
+                             const double* twiddles, const std::int32_t* bitrev,
+                             const double* filter);
+bool forward_upper_half_zero(const float* source, float* destination, std::int64_t count,
+                             const float* twiddles, const std::int32_t* bitrev,
+                             const float* filter);
+#endif
+// The inverse transform of interleaved doubles (floats) from source into
+// a distinct destination aligned for the core, of which only the first
+// count/parts values (parts 2 or 4) are written: the values the build's
+// inverse core (kvqs_cRadix4InvNorm_64fc or _32fc, in the 512-bit builds
+// kvqs_cFftInvCoreNorm_64fc or _32fc) gives there; the rest of the
+// destination is left undefined. Orders 14 to 17 (the 512-bit builds 13
+// to 16). False, with nothing touched, for any other call.
+bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
+                        const double* twiddles, const std::int32_t* bitrev, int parts);
+bool inverse_lower_part(const float* source, float* destination, std::int64_t count,
+                        const float* twiddles, const std::int32_t* bitrev, int parts);
 #if NXR_BUILD_VECTOR_BITS == 512
 // Bit reversal of 2^order elements of 4, 8 or 16 bytes in cache-sized
 // tiles (in place when src == dst); false, with nothing moved, for orders

@@ -151,6 +151,47 @@ struct SplitOutput {
   }
 };
 
+// The output of a forward transform whose result is at once multiplied
+// by a filter spectrum in the same layout (a convolution's pointwise
+// product): each value rounded as the primitives' complex product rounds
+// it with the filter as first factor (its real part's products fused into
+// the sums), so the values are those of the product run as a pass of its
+// own, without that pass's reading and writing back of every value.
+template <class V>
+struct FilteredInterleavedOutput {
+  static constexpr bool past_fixed_orders = true;
+  scalar_t<V>* data;
+  const scalar_t<V>* filter;
+  [[gnu::always_inline]] void store(std::int64_t position, V re, V im) const {
+    V filter_re, filter_im, low, high;
+    split_pairs(simd::load<V>(filter + 2 * position),
+                simd::load<V>(filter + 2 * position + lanes_of<V>), filter_re, filter_im);
+    const V product_re = simd::mul_sub(filter_re, re, simd::mul(filter_im, im));
+    const V product_im = simd::mul_add(filter_re, im, simd::mul(filter_im, re));
+    join_pairs(product_re, product_im, low, high);
+    simd::store(data + 2 * position, low);
+    simd::store(data + 2 * position + lanes_of<V>, high);
+  }
+};
+
+// The interleaved output of a last stage whose caller reads only the first
+// 1/Parts of the results: the other legs are never stored, and the
+// butterfly work only they need falls away; the kept legs' bits are the
+// plain stage's.
+template <class V, int Parts>
+struct LowerInterleavedOutput : InterleavedOutput<V> {
+  static constexpr int kept_parts = Parts;
+  static constexpr bool past_fixed_orders = true;
+};
+
+template <class Output>
+constexpr bool output_keeps(int leg, int radix) {
+  if constexpr (requires { Output::kept_parts; })
+    return leg * Output::kept_parts < radix;
+  else
+    return true;
+}
+
 // In place, the first step needs the chunk (L complex values) that
 // iteration t reads from each of the L parts of the array to be chunk t:
 // chunk c and its bit reverse change places in every part.
@@ -178,10 +219,19 @@ void reverse_chunks(scalar_t<V>* data, std::int64_t count, const std::int32_t* b
 // A first-step half on interleaved data: z[m] holds row m of L/2
 // columns, (re, im) pairs, loaded by load_half; afterwards z[2j] and
 // z[2j + 1] hold the real and imaginary parts of column j's transform.
-template <class V>
+// UpperZero: rows L/2 to L - 1 lie in the source's upper half, known to
+// hold +0, and are taken from a register instead (the same values).
+template <class V, bool UpperZero = false>
 [[gnu::always_inline]] inline void load_half(const scalar_t<V>* rows, std::int64_t part, int half,
                                              V (&z)[lanes_of<V>]) {
   constexpr int lanes = lanes_of<V>;
+  if constexpr (UpperZero) {
+    #pragma GCC unroll 16
+    for (int m = 0; m < lanes; ++m)
+      z[m] = m >= lanes / 2 ? simd::splat<V>(scalar_t<V>{0})
+                            : simd::load<V>(rows + 2 * (half * (lanes / 2) + m * part));
+    return;
+  }
   #pragma GCC unroll 16
   for (int m = 0; m < lanes; ++m) z[m] = simd::load<V>(rows + 2 * (half * (lanes / 2) + m * part));
 }
@@ -201,7 +251,7 @@ template <bool Inverse, class V>
 // block u); all its loads come before its stores. The reads go in address
 // order and the writes in bit-reversed order: the other way round, the
 // double orders from 2048 up ran 5 to 20 % slower.
-template <bool Inverse, class V, class Input, class Count>
+template <bool Inverse, class V, bool UpperZero = false, class Input, class Count>
 [[gnu::always_inline]] inline void first_step_body(Input input, scalar_t<V>* area, Count count,
                                                    const std::int32_t* bitrev, bool chunks_reversed,
                                                    std::int64_t first, std::int64_t last) {
@@ -233,14 +283,14 @@ template <bool Inverse, class V, class Input, class Count>
         #pragma GCC unroll 2
         for (int half = 0; half < 2; ++half) {
           V z[lanes];
-          load_half(rows, part, half, z);
+          load_half<V, UpperZero>(rows, part, half, z);
           transform_half<Inverse>(z);
           store_half(half, z);
         }
       } else {
         V z[2][lanes];
-        load_half(rows, part, 0, z[0]);
-        load_half(rows, part, 1, z[1]);
+        load_half<V, UpperZero>(rows, part, 0, z[0]);
+        load_half<V, UpperZero>(rows, part, 1, z[1]);
         #pragma GCC unroll 2
         for (int half = 0; half < 2; ++half) {
           transform_half<Inverse>(z[half]);
@@ -273,17 +323,23 @@ template <bool Inverse, class V, class Input, class Count>
   }
 }
 
-template <bool Inverse, class V, class Input>
+template <bool Inverse, class V, bool UpperZero = false, class Input>
 void first_step(Input input, scalar_t<V>* area, std::int64_t count, const std::int32_t* bitrev,
                 bool chunks_reversed, std::int64_t first = 0, std::int64_t last = -1) {
   constexpr int lanes = lanes_of<V>;
   if (last < 0) last = count / (lanes * lanes);
+  // The upper-half form serves only orders past the fixed ones.
+  if constexpr (UpperZero) {
+    first_step_body<Inverse, V, true>(input, area, count, bitrev, chunks_reversed, first, last);
+    return;
+  }
   // The orders that run whole reach the first step only through the
   // threaded core, which keeps the run-time form for them.
   with_fixed<kWholeHigh<V> + 1, kFixedHighOrder - kWholeHigh<V>>(
       count, [](std::int64_t) { return true; },
       [&](auto fixed_count) __attribute__((always_inline)) {
-        first_step_body<Inverse, V>(input, area, fixed_count, bitrev, chunks_reversed, first, last);
+        first_step_body<Inverse, V, UpperZero>(input, area, fixed_count, bitrev, chunks_reversed,
+                                               first, last);
       });
 }
 
@@ -482,7 +538,8 @@ void last_stage(const scalar_t<V>* area, Output output, const scalar_t<V>* twidd
       load_slots<Radix, Inverse, V>(area + 2 * b * lanes, fixed_len, c, s, re, im);
       stage_butterfly<Radix, Inverse>(re, im);
       #pragma GCC unroll 8
-      for (int m = 0; m < Radix; ++m) output.store(m * fixed_len + b * lanes, re[m], im[m]);
+      for (int m = 0; m < Radix; ++m)
+        if (output_keeps<Output>(m, Radix)) output.store(m * fixed_len + b * lanes, re[m], im[m]);
     }
   };
   with_fixed_len<scalar_t<V>, Radix, true>(len, blocks);
@@ -554,13 +611,16 @@ void run_stages(scalar_t<V>* area, std::int64_t count, const scalar_t<V>* twiddl
                 Output output) {
   using T = scalar_t<V>;
   bool fixed = false;
-  with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
-    if constexpr (!std::is_integral_v<decltype(fixed_count)>) {
-      fixed_run_stages<__builtin_ctzll(decltype(fixed_count)::value), Inverse, V>(area, twiddles,
-                                                                                   output);
-      fixed = true;
-    }
-  });
+  // The convolution's outputs serve only orders past the fixed ones.
+  if constexpr (!requires { Output::past_fixed_orders; }) {
+    with_fixed_count(count, [&](auto fixed_count) __attribute__((always_inline)) {
+      if constexpr (!std::is_integral_v<decltype(fixed_count)>) {
+        fixed_run_stages<__builtin_ctzll(decltype(fixed_count)::value), Inverse, V>(area, twiddles,
+                                                                                     output);
+        fixed = true;
+      }
+    });
+  }
   if (fixed) return;
   const int order = __builtin_ctzll(static_cast<unsigned long long>(count));
   const Plan plan = plan_for<T>(order);
@@ -750,6 +810,53 @@ void interleaved_norm(const scalar_t<V>* source, scalar_t<V>* destination, std::
   run_stages<Inverse, V>(area, count, twiddles, InterleavedOutput<V>{destination});
 }
 
+// The forms of interleaved_norm a chirp convolution takes, for the orders
+// past the whole-register transforms, from a source into a distinct
+// destination that serves as the working array.
+template <bool Inverse, class V, bool UpperZero, class Output>
+void interleaved_norm_apart(const scalar_t<V>* source, scalar_t<V>* destination,
+                            std::int64_t count, const scalar_t<V>* twiddles,
+                            const std::int32_t* bitrev, Output output) {
+  first_step<Inverse, V, UpperZero>(InterleavedInput<V>{source}, destination, count, bitrev, false);
+  run_stages<Inverse, V>(destination, count, twiddles, output);
+}
+
+// The orders of those forms: past the whole-register transforms and the
+// fixed-count copies (the convolutions' inner orders start at 14), at most
+// the largest order of the core.
+template <class V>
+bool convolution_form_serves(const scalar_t<V>* source, const scalar_t<V>* destination,
+                             std::int64_t count) {
+  static_assert(kFixedHighOrder > kWholeHigh<V>);
+  return count > (std::int64_t{1} << kFixedHighOrder) && count <= (std::int64_t{1} << 16) &&
+         source != destination && aligned64(destination);
+}
+
+template <class V>
+bool filtered_upper_half_zero(const scalar_t<V>* source, scalar_t<V>* destination,
+                              std::int64_t count, const scalar_t<V>* twiddles,
+                              const std::int32_t* bitrev, const scalar_t<V>* filter) {
+  if (!convolution_form_serves<V>(source, destination, count)) return false;
+  interleaved_norm_apart<false, V, true>(source, destination, count, twiddles, bitrev,
+                                         FilteredInterleavedOutput<V>{destination, filter});
+  return true;
+}
+
+template <class V>
+bool lower_part_inverse(const scalar_t<V>* source, scalar_t<V>* destination, std::int64_t count,
+                        const scalar_t<V>* twiddles, const std::int32_t* bitrev, int parts) {
+  if (!convolution_form_serves<V>(source, destination, count)) return false;
+  if (parts == 4)
+    interleaved_norm_apart<true, V, false>(source, destination, count, twiddles, bitrev,
+                                           LowerInterleavedOutput<V, 4>{{destination}});
+  else if (parts == 2)
+    interleaved_norm_apart<true, V, false>(source, destination, count, twiddles, bitrev,
+                                           LowerInterleavedOutput<V, 2>{{destination}});
+  else
+    return false;
+  return true;
+}
+
 template <bool Inverse, class V>
 void split_norm(const scalar_t<V>* source_re, const scalar_t<V>* source_im,
                 scalar_t<V>* destination_re, scalar_t<V>* destination_im, std::int64_t count,
@@ -882,6 +989,31 @@ void threaded_norm(const double* source, double* destination, std::uint32_t coun
 
 }  // namespace
 }  // namespace wide
+
+bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
+                             const double* twiddles, const std::int32_t* bitrev,
+                             const double* filter) {
+  return wide::filtered_upper_half_zero<simd::f64x8>(source, destination, count, twiddles, bitrev,
+                                                     filter);
+}
+
+bool forward_upper_half_zero(const float* source, float* destination, std::int64_t count,
+                             const float* twiddles, const std::int32_t* bitrev,
+                             const float* filter) {
+  return wide::filtered_upper_half_zero<simd::f32x16>(source, destination, count, twiddles,
+                                                      bitrev, filter);
+}
+
+bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
+                        const double* twiddles, const std::int32_t* bitrev, int parts) {
+  return wide::lower_part_inverse<simd::f64x8>(source, destination, count, twiddles, bitrev,
+                                               parts);
+}
+bool inverse_lower_part(const float* source, float* destination, std::int64_t count,
+                        const float* twiddles, const std::int32_t* bitrev, int parts) {
+  return wide::lower_part_inverse<simd::f32x16>(source, destination, count, twiddles, bitrev,
+                                                parts);
+}
 }  // namespace fft
 }  // namespace NXR_BUILD_NS
 

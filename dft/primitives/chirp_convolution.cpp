@@ -55,43 +55,97 @@ bool inner_apart(const Real* source, Real* destination, const void* inner) {
       (Forward ? fft->fwd_scaled : fft->inv_scaled) != 0);
   return true;
 }
-// Whether the forward inner transform runs on the 128- or 256-bit double
-// core's route that leaves its input's upper half unread: L >= 2N, so that
-// half is all padding, which the core then takes as +0 from a register and
-// the convolution need not write.
+// The largest order whose inner transforms take the in-cache core's
+// convolution forms: the 512-bit builds' natural-order core, the others'
+// run-time route to 2^17.
+template <class Real>
+inline constexpr int convolution_core_max =
+    wide_engine ? fft_routing<Real>::wide_core_max
+                : (fft_routing<Real>::complex_in_cache_max < 17 ? fft_routing<Real>::complex_in_cache_max
+                                                                 : 17);
+
+// Whether the forward inner transform runs on the in-cache double core's
+// route that leaves its input's upper half unread: L >= 2N, so that half
+// is all padding, which the core then takes as +0 from a register and the
+// convolution need not write.
 template <class Real>
 bool upper_half_unread(const void* inner) {
-  if constexpr ((build::core_bits == 128 || build::vector_bits == 256) &&
-                std::is_same_v<Real, double>) {
+  if constexpr (std::is_same_v<Real, double> || wide_engine) {
     const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
     if (!spec->power_of_two) return false;
     const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
-    return fft->order >= 14 && fft->order <= fft_routing<Real>::complex_in_cache_max &&
-           !fft->fwd_scaled;
+    return fft->order >= 14 && fft->order <= convolution_core_max<Real> && !fft->fwd_scaled;
   } else {
     return false;
   }
 }
 
-// That route from source into destination (64-byte aligned); false, with
-// nothing touched, where it is not taken.
+// That route from source into destination (64-byte aligned), the result
+// multiplied by the filter spectrum on its way out as the convolution's
+// product pass would; false, with nothing touched, where it is not taken.
 template <class Real>
 bool forward_upper_half_zero([[maybe_unused]] const Real* source,
                              [[maybe_unused]] Real* destination,
-                             [[maybe_unused]] const void* inner) {
-#if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
-  if constexpr (std::is_same_v<Real, double>) {
+                             [[maybe_unused]] const void* inner,
+                             [[maybe_unused]] const Real* filter) {
+  if constexpr (std::is_same_v<Real, double> || wide_engine) {
     if (!upper_half_unread<Real>(inner) || (reinterpret_cast<uintptr_t>(destination) & 63) != 0)
       return false;
     const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
     const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
     return fft::forward_upper_half_zero(source, destination, int64_t{1} << record->order,
-                                        static_cast<const double*>(record->twiddle_table),
-                                        record->bitrev_table);
+                                        static_cast<const Real*>(record->twiddle_table),
+                                        record->bitrev_table, filter);
+  }
+  return false;
+}
+
+// The forward inner transform of the other builds' floats from source into
+// destination (64-byte aligned), the whole source read, the result times
+// the filter spectrum as upper_half_unread's route gives it; false, with
+// nothing touched, where it is not taken.
+template <class Real>
+bool forward_filtered([[maybe_unused]] const Real* source, [[maybe_unused]] Real* destination,
+                      [[maybe_unused]] const void* inner, [[maybe_unused]] const Real* filter) {
+#if NXR_BUILD_VECTOR_BITS != 512
+  if constexpr (std::is_same_v<Real, float>) {
+    if ((reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
+    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+    if (!spec->power_of_two) return false;
+    const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
+    if (record->order < 14 || record->order > convolution_core_max<Real> || record->fwd_scaled)
+      return false;
+    return fft::forward_filtered(source, destination, int64_t{1} << record->order,
+                                 static_cast<const float*>(record->twiddle_table),
+                                 record->bitrev_table, filter);
   }
 #endif
   return false;
 }
+
+// The inverse inner transform from source into destination (64-byte
+// aligned) where the convolution reads only its first `needed` values: on
+// the in-cache double cores' route, a length of at least 4 needed (2
+// needed) stores only the first quarter (half) of the result, and the last
+// pass skips the butterfly work that only the rest needs. False, with
+// nothing touched, where it is not taken.
+template <class Real>
+bool inverse_lower_part([[maybe_unused]] const Real* source, [[maybe_unused]] Real* destination,
+                        [[maybe_unused]] const void* inner, [[maybe_unused]] int64_t needed) {
+  if ((reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
+  const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+  if (!spec->power_of_two) return false;
+  const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
+  if (record->order < 14 || record->order > convolution_core_max<Real> || record->inv_scaled)
+    return false;
+  const int64_t count = int64_t{1} << record->order;
+  const int parts = 4 * needed <= count ? 4 : 2 * needed <= count ? 2 : 0;
+  if (parts == 0) return false;
+  return fft::inverse_lower_part(source, destination, count,
+                                 static_cast<const Real*>(record->twiddle_table),
+                                 record->bitrev_table, parts);
+}
+
 }  // namespace chirp
 
 // The vector primitives and root tables the convolution runs on, the same
@@ -142,11 +196,20 @@ bool forward_upper_half_zero([[maybe_unused]] const Real* source,
   static bool inverse_apart(const Real* source, Real* destination, const void* inner) {            \
     return chirp::inner_apart<Real, false>(source, destination, inner);                            \
   }                                                                                                \
+  static bool inverse_lower_part(const Real* source, Real* destination, const void* inner,       \
+                                 int64_t needed) {                                                 \
+    return chirp::inverse_lower_part<Real>(source, destination, inner, needed);                    \
+  }                                                                                                \
+  static bool forward_filtered(const Real* source, Real* destination, const void* inner,         \
+                               const Real* filter) {                                               \
+    return chirp::forward_filtered<Real>(source, destination, inner, filter);                      \
+  }                                                                                                \
   static bool upper_half_unread(const void* inner) {                                               \
     return chirp::upper_half_unread<Real>(inner);                                                  \
   }                                                                                                \
-  static bool forward_upper_half_zero(const Real* source, Real* destination, const void* inner) {  \
-    return chirp::forward_upper_half_zero<Real>(source, destination, inner);                       \
+  static bool forward_upper_half_zero(const Real* source, Real* destination, const void* inner,  \
+                                      const Real* filter) {                                        \
+    return chirp::forward_upper_half_zero<Real>(source, destination, inner, filter);               \
   }
 
 // Without the prime-factor engine only powers of two have inner transforms

@@ -377,24 +377,27 @@ void zero_tail(Real* w, int32_t n, int32_t length) {
 // the chirp; the rest is zero padding, written here) with the filter, in
 // place. Where the inner route allows, the spectrum lies in the inner
 // transform's work bytes (which hold L values) and the transforms run
-// between the two buffers; the values are the same.
+// between the two buffers; the values are the same. Only the first
+// `needed` values of the result are defined afterwards.
 template <class Real>
-int convolve(const dft_spec<Real>* spec, Real* w, int32_t n, uint8_t* inner_work) {
+int convolve(const dft_spec<Real>* spec, Real* w, int32_t n, int64_t needed, uint8_t* inner_work) {
   using engine = chirp_engine<Real>;
   const int32_t length = spec->convolution_length;
   const auto filter = static_cast<const Real*>(spec->chirp_filter);
   Real* spectrum = reinterpret_cast<Real*>(align_64(inner_work));
-  bool forward_done = false;
+  bool filtered = false;
   if (engine::upper_half_unread(spec->child)) {
     zero_tail(w, n, length / 2);
-    forward_done = engine::forward_upper_half_zero(w, spectrum, spec->child);
-    if (!forward_done) zero_tail(w, length / 2, length);
+    filtered = engine::forward_upper_half_zero(w, spectrum, spec->child, filter);
+    if (!filtered) zero_tail(w, length / 2, length);
   } else {
     zero_tail(w, n, length);
+    filtered = engine::forward_filtered(w, spectrum, spec->child, filter);
   }
-  if (forward_done || engine::forward_apart(w, spectrum, spec->child)) {
-    complex_products<true>(filter, spectrum, spectrum, spec->convolution_length);
-    chirp_engine<Real>::inverse_apart(spectrum, w, spec->child);
+  if (filtered || engine::forward_apart(w, spectrum, spec->child)) {
+    if (!filtered) complex_products<true>(filter, spectrum, spectrum, spec->convolution_length);
+    if (!engine::inverse_lower_part(spectrum, w, spec->child, needed))
+      engine::inverse_apart(spectrum, w, spec->child);
     return kvq_ok;
   }
   int status = chirp_engine<Real>::forward(w, spec->child, inner_work);
@@ -516,7 +519,7 @@ int complex_transform(const void* spec_pointer, const Real* src, Real* dst, int3
   work = align_64(work);
   Real* w = reinterpret_cast<Real*>(work);
   complex_products<true>(src, chirp, w, n);
-  const int status = convolve(spec, w, n, work + complex_bytes<Real> * length);
+  const int status = convolve(spec, w, n, n, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
   chirp_out(chirp, w, dst, n, dir);
   return kvq_ok;
@@ -533,7 +536,7 @@ int split_transform(const void* spec_pointer, const Real* src_re, const Real* sr
   work = align_64(work);
   Real* w = reinterpret_cast<Real*>(work);
   split_chirp_in(chirp, src_re, src_im, w, n);
-  const int status = convolve(spec, w, n, work + complex_bytes<Real> * length);
+  const int status = convolve(spec, w, n, n, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
   split_chirp_out(chirp, w, dst_re, dst_im, n, dir);
   return kvq_ok;
@@ -549,7 +552,8 @@ int real_forward(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
   work = align_64(work);
   Real* w = reinterpret_cast<Real*>(work);
   real_chirp_in(chirp, src, w, n);
-  const int status = convolve(spec, w, n, work + complex_bytes<Real> * length);
+  // An odd length's Perm reads only the first (n + 1) / 2 values back.
+  const int status = convolve(spec, w, n, n % 2 != 0 ? (n + 1) / 2 : n, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
   // Perm of an odd length keeps X(0)'s real part and X(1)..X((n-1)/2)
   // packed behind it: only those products are formed, straight into dst.
@@ -610,7 +614,7 @@ int real_inverse(const void* spec_pointer, const Real* src, Real* dst, uint8_t* 
     }
     complex_products<true>(chirp, w, w, n);
   }
-  const int status = convolve(spec, w, n, work + complex_bytes<Real> * length);
+  const int status = convolve(spec, w, n, n, work + complex_bytes<Real> * length);
   if (status != kvq_ok) return status;
   real_chirp_out(chirp, w, dst, n);
   return kvq_ok;
