@@ -263,7 +263,9 @@ template <int Po, int Pi, bool Inverse>
 // into the crossed order, as soon as its two blocks are in. The blocks
 // and the held flags are constants once the network is inlined, so the
 // choice costs nothing at run time.
-template <int P, class V, int Spread = quad_spread<P>>
+// With OutputSlots false, each quad is one frame point of 2 L scalars, as
+// frame_store lays it out (the three-level frames).
+template <int P, class V, int Spread = quad_spread<P>, bool OutputSlots = true>
 struct quad_runs {
   static_assert(P % simd::lanes_of<V> == 0);
   double* const (&runs)[simd::lanes_of<V>];
@@ -285,7 +287,10 @@ struct quad_runs {
     simd::transpose(xr);
     simd::transpose(xi);
 #pragma GCC unroll 4
-    for (int l = 0; l < 4; ++l) quad_store<Spread>(runs[l], q, xr[l], xi[l]);
+    for (int l = 0; l < 4; ++l) {
+      if constexpr (OutputSlots) quad_store<Spread>(runs[l], q, xr[l], xi[l]);
+      else frame_store(runs[l] + 8 * q, xr[l], xi[l]);
+    }
   }
 };
 
