@@ -431,9 +431,10 @@ template <int Po, int Pm, int Pi, bool Inverse>
 // groups of four transforms may straddle inner blocks (any Po); a lane's
 // frame point comes from a table made at compile time. The leaf runs the
 // generated streaming network of the one-copy leaf, its blocks of two
-// columns caught in registers; over a leaf of 16 each quad leaves for the
-// frame as soon as the network has made it (quad_spread), which saved
-// about 3 % of the instructions of 432 to 1280.
+// columns caught in registers; over a leaf of 8 or 16 each quad leaves
+// for the frame as soon as the network has made it (over 16 the quads of
+// quad_spread), which saved about 3 % of the instructions of 432 to 1280
+// and 1 % of 640, 800 and 1000.
 template <int P, class V>
 struct leaf_points64 {
   const double* at;
@@ -509,9 +510,9 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
         im[k] = in.im(k);
       }
       split_stage::butterfly<S, Inverse>(re, im);
-    } else if constexpr (spread > 1) {
+    } else if constexpr (P == 8 || spread > 1) {
       // Each quad goes to the frame as soon as the network has both its
-      // column pairs, as in the two-level passes' leaf (quad_spread).
+      // column pairs, as in the two-level passes' leaf.
       double* const runs[L] = {frame + points.at[g][0], frame + points.at[g][1],
                                frame + points.at[g][2], frame + points.at[g][3]};
       bool held[P / 2] = {};
