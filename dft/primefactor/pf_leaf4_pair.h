@@ -374,12 +374,13 @@ template <int Po, int Pi, bool Inverse, int Spread>
     const ptrdiff_t pair = quad_first_pair<Spread>(j);
     column_twiddles<S, Pi, V, Spread>(inner_tw + 2 * W * pair * (Pi - 1), twiddles);
     reload_after(s);
+    const S* quad = s + quad_at<Spread>(j);
 #pragma GCC unroll 1
     for (int v = 0; v < Po; ++v) {
       reload_after(twiddles);
       V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
-      for (int k = 0; k < Pi; ++k) quad_load<Spread>(s + run * (v * Pi + k), j, xr[k], xi[k]);
+      for (int k = 0; k < Pi; ++k) quad_load<Spread>(quad + run * (v * Pi + k), 0, xr[k], xi[k]);
       split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
       for (int k = 0; k < Pi; ++k) frame_store(middle[k][v][0], xr[k], xi[k]);
