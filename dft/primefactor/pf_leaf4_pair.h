@@ -375,6 +375,29 @@ template <int Po, int Pi, bool Inverse, int Spread>
     column_twiddles<S, Pi, V, Spread>(inner_tw + 2 * W * pair * (Pi - 1), twiddles);
     reload_after(s);
     const S* quad = s + quad_at<Spread>(j);
+    if constexpr (Po * Pi <= 9) {
+      const S* tw = outer_tw + 2 * W * (Po - 1) * pair;
+      S* out = dst + 2 * W * pair;
+      // Nine points a quad (144 = 3 3 16) stay in the registers from the
+      // inner level to the outer one, mostly, instead of going through the
+      // frame: 7 % of 144's instructions.
+      V mr[Pi][Po], mi[Pi][Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+        for (int k = 0; k < Pi; ++k)
+          quad_load<Spread>(quad + run * (v * Pi + k), 0, xr[k], xi[k]);
+        split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+        for (int k = 0; k < Pi; ++k) mr[k][v] = xr[k], mi[k][v] = xi[k];
+      }
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k)
+        outer_columns<S, Po, Inverse, Spread>(mr[k], mi[k], tw + k * tw_step,
+                                              out + 2 * k * ptrdiff_t{ri}, ro);
+      continue;
+    }
 #pragma GCC unroll 1
     for (int v = 0; v < Po; ++v) {
       reload_after(twiddles);
