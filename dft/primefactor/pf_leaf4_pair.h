@@ -375,13 +375,14 @@ template <int Po, int Pi, bool Inverse, int Spread>
     column_twiddles<S, Pi, V, Spread>(inner_tw + 2 * W * pair * (Pi - 1), twiddles);
     reload_after(s);
     const S* quad = s + quad_at<Spread>(j);
-    if constexpr (Po * Pi <= 12) {
+    if constexpr (Spread > 1 && Po * Pi <= 12) {
       const S* tw = outer_tw + 2 * W * (Po - 1) * pair;
       S* out = dst + 2 * W * pair;
       // Nine or twelve points a quad (144 = 3 3 16, 192 = 3 4 16) stay in
       // the registers from the inner level to the outer one, mostly,
       // instead of going through the frame: 7 % of 144's instructions and
-      // 3 % of 192's (fifteen points, 240, spilled more than they saved).
+      // 3 % of 192's (fifteen points, 240, spilled more than they saved,
+      // and over the one quad of a leaf of 6, 72 = 3 4 6, it cost 1 %).
       V mr[Pi][Po], mi[Pi][Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) {
