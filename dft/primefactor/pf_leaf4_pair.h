@@ -55,6 +55,53 @@ struct leaf_pair_runs {
 template <int Po, int Pi, int P>
 inline constexpr leaf_pair_runs<Po, Pi, P> leaf_pair_runs_of{};
 
+// Which column pairs of a leaf of P share a quad: pairs q and q + Spread
+// (Spread = 1: pairs 2 q and 2 q + 1, columns 4 q ... 4 q + 3). The
+// generated network of 16 finishes its column pairs in the order 2, 6, 0,
+// 4, 3, 7, 1, 5, so that quads of neighbouring pairs held the first four
+// pairs' 16 vectors until the other four came, and the leaf spilled a
+// sixth of its instructions; pairs four apart go out as soon as both are
+// computed. The levels above only take each quad's twiddles and output
+// slots from the two pairs, and each column sees the same operations.
+template <int P>
+inline constexpr int quad_spread = P == 16 ? P / 4 : 1;
+
+// The pairs of quad q.
+template <int Spread>
+inline constexpr int quad_first_pair(int q) {
+  return Spread == 1 ? 2 * q : q;
+}
+
+// The quad of column pair b.
+template <int Spread>
+inline constexpr int quad_of_pair(int b) {
+  return Spread == 1 ? b / 2 : b & ~Spread;
+}
+
+// Where quad q of a leaf transform's run keeps its real parts, and how
+// far after them its imaginary parts: the slots its columns take in the
+// interleaved output, so that an outer level writing into the stage
+// buffer itself only overwrites the quad it has just read.
+template <int Spread>
+inline constexpr ptrdiff_t quad_at(int q) {
+  return 4 * quad_first_pair<Spread>(q);
+}
+
+template <int Spread>
+inline constexpr ptrdiff_t quad_imag = 4 * Spread;
+
+template <int Spread, class V>
+[[gnu::always_inline]] inline void quad_store(double* run, int q, V re, V im) {
+  simd::store(run + quad_at<Spread>(q), re);
+  simd::store(run + quad_at<Spread>(q) + quad_imag<Spread>, im);
+}
+
+template <int Spread, class V>
+[[gnu::always_inline]] inline void quad_load(const double* run, int q, V& re, V& im) {
+  re = simd::load<V>(run + quad_at<Spread>(q));
+  im = simd::load<V>(run + quad_at<Spread>(q) + quad_imag<Spread>);
+}
+
 // A whole-plan pass: src read, s the stage buffer (dst out of place), dst
 // written in natural interleaved order.
 template <class S>
@@ -66,7 +113,7 @@ using whole_pass_fn = void(const S* src, S* s, S* dst, const void* outer_twiddle
 // interleaved complex values, and each quad goes out in the crossed order,
 // real then imaginary parts, as soon as its two pairs are in. The pairs
 // and the held flags are constants once the network is inlined.
-template <int P>
+template <int P, int Spread = quad_spread<P>>
 struct lone_quad_runs {
   using H = simd::f64x2;
   double* out;
@@ -77,14 +124,16 @@ struct lone_quad_runs {
     results[2 * b] = x;
     results[2 * b + 1] = y;
     held[b] = true;
-    if (!held[b ^ 1]) return;
-    const int c = b / 2 * 4;
-    // (c | c + 1) and (c + 2 | c + 3) unpack into the crossed quads.
-    const simd::f64x4 low = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[c]),
-                                                 results[c + 1], 1);
-    const simd::f64x4 high = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[c + 2]),
-                                                  results[c + 3], 1);
-    frame_store(out + 2 * c, _mm256_unpacklo_pd(low, high), _mm256_unpackhi_pd(low, high));
+    if (!held[b ^ Spread]) return;
+    const int q = quad_of_pair<Spread>(b);
+    const int first = 2 * quad_first_pair<Spread>(q), second = first + 2 * Spread;
+    // (first | first + 1) and (second | second + 1) unpack into the
+    // crossed quads.
+    const simd::f64x4 low = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[first]),
+                                                 results[first + 1], 1);
+    const simd::f64x4 high = _mm256_insertf128_pd(_mm256_castpd128_pd256(results[second]),
+                                                  results[second + 1], 1);
+    quad_store<Spread>(out, q, _mm256_unpacklo_pd(low, high), _mm256_unpackhi_pd(low, high));
   }
 };
 
@@ -214,7 +263,9 @@ template <int Po, int Pi, bool Inverse>
 // into the crossed order, as soon as its two blocks are in. The blocks
 // and the held flags are constants once the network is inlined, so the
 // choice costs nothing at run time.
-template <int P, class V>
+// With OutputSlots false, each quad is one frame point of 2 L scalars, as
+// frame_store lays it out (the three-level frames).
+template <int P, class V, int Spread = quad_spread<P>, bool OutputSlots = true>
 struct quad_runs {
   static_assert(P % simd::lanes_of<V> == 0);
   double* const (&runs)[simd::lanes_of<V>];
@@ -228,14 +279,18 @@ struct quad_runs {
     im[2 * b] = i[0];
     im[2 * b + 1] = i[1];
     held[b] = true;
-    if (!held[b ^ 1]) return;
-    const int c = b / 2 * 4;
-    V xr[4] = {re[c], re[c + 2], re[c + 1], re[c + 3]};
-    V xi[4] = {im[c], im[c + 2], im[c + 1], im[c + 3]};
+    if (!held[b ^ Spread]) return;
+    const int q = quad_of_pair<Spread>(b);
+    const int c = 2 * quad_first_pair<Spread>(q), d = c + 2 * Spread;
+    V xr[4] = {re[c], re[d], re[c + 1], re[d + 1]};
+    V xi[4] = {im[c], im[d], im[c + 1], im[d + 1]};
     simd::transpose(xr);
     simd::transpose(xi);
 #pragma GCC unroll 4
-    for (int l = 0; l < 4; ++l) frame_store(runs[l] + 2 * c, xr[l], xi[l]);
+    for (int l = 0; l < 4; ++l) {
+      if constexpr (OutputSlots) quad_store<Spread>(runs[l], q, xr[l], xi[l]);
+      else frame_store(runs[l] + 8 * q, xr[l], xi[l]);
+    }
   }
 };
 
@@ -299,8 +354,9 @@ template <int P, bool Inverse>
 // outer level writes quad j of row k of block v exactly where the leaf
 // put quad j of transform (v, k), so out of place (dst the stage buffer)
 // each quad is read whole before it is written, and the columns past the
-// last quad are left as they are.
-template <int Po, int Pi, bool Inverse>
+// last quad are left as they are. Quad j holds the column pairs
+// quad_first_pair(j) and Spread pairs after it.
+template <int Po, int Pi, bool Inverse, int Spread>
 [[gnu::noinline]] void quad_levels(const double* s, double* dst, const double* outer_tw,
                                    const double* inner_tw, int32_t ri) {
   using S = double;
@@ -315,31 +371,56 @@ template <int Po, int Pi, bool Inverse>
   alignas(32) S middle[Pi][Po][2][L];
 #pragma GCC unroll 1
   for (int32_t j = 0; j < quads; ++j) {
-    // Columns 4 j ... 4 j + 3 are the column pairs 2 j and 2 j + 1.
-    column_twiddles<S, Pi, V>(inner_tw + 2 * W * (2 * j) * (Pi - 1), twiddles);
+    const ptrdiff_t pair = quad_first_pair<Spread>(j);
+    column_twiddles<S, Pi, V, Spread>(inner_tw + 2 * W * pair * (Pi - 1), twiddles);
     reload_after(s);
-    const S* quad = s + 2 * L * j;
+    const S* quad = s + quad_at<Spread>(j);
+    if constexpr (Spread > 1 && Po * Pi <= 12) {
+      const S* tw = outer_tw + 2 * W * (Po - 1) * pair;
+      S* out = dst + 2 * W * pair;
+      // Nine or twelve points a quad (144 = 3 3 16, 192 = 3 4 16) stay in
+      // the registers from the inner level to the outer one, mostly,
+      // instead of going through the frame: 7 % of 144's instructions and
+      // 3 % of 192's (fifteen points, 240, spilled more than they saved,
+      // and over the one quad of a leaf of 6, 72 = 3 4 6, it cost 1 %).
+      V mr[Pi][Po], mi[Pi][Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+        for (int k = 0; k < Pi; ++k)
+          quad_load<Spread>(quad + run * (v * Pi + k), 0, xr[k], xi[k]);
+        split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+        for (int k = 0; k < Pi; ++k) mr[k][v] = xr[k], mi[k][v] = xi[k];
+      }
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k)
+        outer_columns<S, Po, Inverse, Spread>(mr[k], mi[k], tw + k * tw_step,
+                                              out + 2 * k * ptrdiff_t{ri}, ro);
+      continue;
+    }
 #pragma GCC unroll 1
     for (int v = 0; v < Po; ++v) {
       reload_after(twiddles);
       V xr[Pi], xi[Pi];
 #pragma GCC unroll 8
-      for (int k = 0; k < Pi; ++k) frame_load(quad + run * (v * Pi + k), xr[k], xi[k]);
+      for (int k = 0; k < Pi; ++k) quad_load<Spread>(quad + run * (v * Pi + k), 0, xr[k], xi[k]);
       split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
 #pragma GCC unroll 8
       for (int k = 0; k < Pi; ++k) frame_store(middle[k][v][0], xr[k], xi[k]);
     }
     reload_after(middle);
-    // Leg k's columns start at L j + k ri (ri is even): the twiddles of
-    // column pair (L j + k ri) / W and the output step from leg to leg.
-    const S* tw = outer_tw + 2 * W * (Po - 1) * (L / W * ptrdiff_t{j});
-    S* out = dst + 2 * L * ptrdiff_t{j};
+    // Leg k's columns start at W pair + k ri (ri is even): the twiddles
+    // of column pair pair + k ri / W and the output step from leg to leg.
+    const S* tw = outer_tw + 2 * W * (Po - 1) * pair;
+    S* out = dst + 2 * W * pair;
 #pragma GCC unroll 1
     for (int k = 0; k < Pi; ++k, tw += tw_step, out += 2 * ptrdiff_t{ri}) {
       V xr[Po], xi[Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) frame_load(middle[k][v][0], xr[v], xi[v]);
-      outer_columns<S, Po, Inverse>(xr, xi, tw, out, ro);
+      outer_columns<S, Po, Inverse, Spread>(xr, xi, tw, out, ro);
     }
   }
 }
@@ -350,7 +431,7 @@ void leaf_pair_run(const double* src, double* s, double* dst, const void* outer_
   const auto* outer_tw = static_cast<const double*>(outer_twiddles);
   const auto* inner_tw = static_cast<const double*>(inner_twiddles);
   leaf_quads<P, Inverse>(src, s, Po * Pi, leaf_pair_runs_of<Po, Pi, P>.at);
-  quad_levels<Po, Pi, Inverse>(s, dst, outer_tw, inner_tw, P);
+  quad_levels<Po, Pi, Inverse, quad_spread<P>>(s, dst, outer_tw, inner_tw, P);
   if constexpr (P % 4 != 0)
     last_pair_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2);
 }

@@ -170,15 +170,18 @@ template <int Po, int P, bool Inverse>
   if constexpr (lone) lone_into_quads<P, Inverse>(src + 2 * grouped, Po, frame[grouped][0][0]);
   reload_after(frame);
   const auto* tw = static_cast<const S*>(twiddles);
+  // The streaming network's quads pair columns as quad_runs does; the
+  // narrow form writes neighbouring pairs.
+  constexpr int spread = narrow ? 1 : quad_spread<P>;
 #pragma GCC unroll 1
   for (int q = 0; q < quads; ++q) {
-    const int c = quad_column(q);
+    const int c = spread == 1 ? quad_column(q) : W * quad_first_pair<spread>(q);
     V xr[Po], xi[Po];
 #pragma GCC unroll 16
-    for (int t = 0; t < Po; ++t) frame_load(frame[t][q][0], xr[t], xi[t]);
+    for (int t = 0; t < Po; ++t) quad_load<spread>(frame[t][0][0], q, xr[t], xi[t]);
     // Column c's legs start its block's rows of the table.
     if constexpr (P % W == 0)
-      outer_columns<S, Po, Inverse>(xr, xi, tw + 2 * c * (Po - 1), dst + 2 * c, P);
+      outer_columns<S, Po, Inverse, spread>(xr, xi, tw + 2 * c * (Po - 1), dst + 2 * c, P);
     else
       odd_rest_columns<Po, Inverse>(xr, xi, tw, c, dst + 2 * c, P);
   }

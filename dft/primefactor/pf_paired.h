@@ -134,15 +134,16 @@ template <class S, class V>
     fixed::load_blocks(at, next, re, im);
 }
 
-// split_twiddles in the pass's lane order.
-template <class S, int P, class V>
+// split_twiddles in the pass's lane order, of the column pairs at tw and
+// Spread pairs after it (see quad_spread in pf_leaf4_pair.h).
+template <class S, int P, class V, int Spread = 1>
 [[gnu::always_inline]] inline void column_twiddles(const S* tw, S* twiddles) {
   constexpr int W = fixed::block_width<S>;
   constexpr int L = simd::lanes_of<V>;
 #pragma GCC unroll 8
   for (int k = 1; k < P; ++k) {
     V wc, wd;
-    load_columns<S, V>(tw + 2 * W * (k - 1), 2 * W * (P - 1), wc, wd);
+    load_columns<S, V>(tw + 2 * W * (k - 1), Spread * 2 * W * (P - 1), wc, wd);
     frame_store(twiddles + 2 * L * k, wc, wd);
   }
 }
@@ -150,7 +151,9 @@ template <class S, int P, class V>
 #if NXR_BUILD_VECTOR_BITS == 256
 // outer_butterfly on crossed columns, interleaved out: each result vector
 // (0, 2, 1, 3) and its imaginary parts unpack into columns 0, 1 and 2, 3.
-template <class S, int Po, bool Inverse, class V>
+// With a Spread, lanes 1 and 3 are the column pair Spread pairs after that
+// of lanes 0 and 2, in the twiddle table and in the output.
+template <class S, int Po, bool Inverse, int Spread = 1, class V>
 [[gnu::always_inline]] inline void outer_columns(V (&xr)[Po], V (&xi)[Po], const S* tw, S* out,
                                                  ptrdiff_t ro) {
   static_assert(crossed_columns<S, V>);
@@ -159,7 +162,7 @@ template <class S, int Po, bool Inverse, class V>
 #pragma GCC unroll 8
   for (int v = 1; v < Po; ++v) {
     V oc, od;
-    load_columns<S, V>(tw + 2 * W * (v - 1), 2 * W * (Po - 1), oc, od);
+    load_columns<S, V>(tw + 2 * W * (v - 1), Spread * 2 * W * (Po - 1), oc, od);
     split_stage::twiddle<Inverse>(xr[v], xi[v], oc, od);
   }
   split_stage::butterfly<S, Inverse>(xr, xi);
@@ -167,7 +170,7 @@ template <class S, int Po, bool Inverse, class V>
   for (int v = 0; v < Po; ++v) {
     S* at = out + 2 * v * ro;
     simd::store(at, simd::first_of_pairs(xr[v], xi[v]));
-    simd::store(at + L, simd::second_of_pairs(xr[v], xi[v]));
+    simd::store(at + Spread * L, simd::second_of_pairs(xr[v], xi[v]));
   }
 }
 #endif

@@ -39,6 +39,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_paired.h"
 
 #pragma GCC diagnostic push
@@ -51,8 +52,9 @@ namespace paired {
 #if NXR_BUILD_VECTOR_BITS == 256
 
 // Quads of a three-level frame: point (b, t, q) holds columns L q ...
-// L q + L - 1 (L the lanes of a vector) of row t of inner block b = v Pm +
-// u, real parts, then imaginary parts, in the leaf's lane order.
+// L q + L - 1 (L the lanes of a vector; over a double leaf of 16 the
+// columns of first_column below) of row t of inner block b = v Pm + u,
+// real parts, then imaginary parts, in the leaf's lane order.
 template <class S>
 using frame_vector = std::conditional_t<sizeof(S) == 8, simd::native_f64, simd::native_f32>;
 template <class S, int Po, int Pm, int Pi, int Q>
@@ -65,9 +67,18 @@ constexpr int group_first(int g, int lanes, int total) {
   return g * lanes + lanes <= total ? g * lanes : total - lanes;
 }
 
+// The first column of quad q of a leaf's results: quads of L neighbouring
+// columns, or with a Spread the column pairs of quad_first_pair (double
+// only).
+template <class S, int Spread>
+constexpr int first_column(int q) {
+  constexpr int L = simd::lanes_of<frame_vector<S>>;
+  return Spread == 1 ? q * L : fixed::block_width<S> * quad_first_pair<Spread>(q);
+}
+
 // The inner level over the quads: the twiddles of a column are the same in
 // every inner block and are split once.
-template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
+template <class S, int Po, int Pm, int Pi, int Q, bool Inverse, int Spread = 1>
 [[gnu::always_inline]] inline void inner_quads(quad_frame<S, Po, Pm, Pi, Q>& quads,
                                                const S* inner_tw) {
   using V = frame_vector<S>;
@@ -76,7 +87,8 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
   alignas(32) S twiddles[Q][Pi][2][L];
 #pragma GCC unroll 4
   for (int q = 0; q < Q; ++q)
-    column_twiddles<S, Pi, V>(inner_tw + 2 * W * (q * L / W * (Pi - 1)), twiddles[q][0][0]);
+    column_twiddles<S, Pi, V, Spread>(inner_tw + 2 * W * (first_column<S, Spread>(q) / W * (Pi - 1)),
+                                      twiddles[q][0][0]);
   reload_after(quads);
 #pragma GCC unroll 1
   for (int b = 0; b < Po * Pm; ++b) {
@@ -95,7 +107,7 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
 
 // The middle level over the quads: leg t of the inner level is column
 // t ri + c of the middle one.
-template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
+template <class S, int Po, int Pm, int Pi, int Q, bool Inverse, int Spread = 1>
 [[gnu::always_inline]] inline void middle_quads(quad_frame<S, Po, Pm, Pi, Q>& quads,
                                                 const S* middle_tw, ptrdiff_t ri) {
   using V = frame_vector<S>;
@@ -106,8 +118,9 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
   for (int t = 0; t < Pi; ++t) {
 #pragma GCC unroll 4
     for (int q = 0; q < Q; ++q)
-      column_twiddles<S, Pm, V>(middle_tw + 2 * W * ((t * ri + q * L) / W * (Pm - 1)),
-                                twiddles[q][0][0]);
+      column_twiddles<S, Pm, V, Spread>(
+          middle_tw + 2 * W * ((t * ri + first_column<S, Spread>(q)) / W * (Pm - 1)),
+          twiddles[q][0][0]);
 #pragma GCC unroll 1
     for (int v = 0; v < Po; ++v) {
 #pragma GCC unroll 1
@@ -124,14 +137,13 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
   }
 }
 
-// The outer level from the quads: column l = L q + t ri + u rm, written
-// interleaved at l + v ro (double quads hold their columns crossed; one
-// unpack takes them back).
-template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
+// The outer level from the quads: column l = first_column(q) + t ri + u
+// rm, written interleaved at l + v ro (double quads hold their columns
+// crossed; one unpack takes them back).
+template <class S, int Po, int Pm, int Pi, int Q, bool Inverse, int Spread = 1>
 [[gnu::always_inline]] inline void outer_quads(const quad_frame<S, Po, Pm, Pi, Q>& quads, S* dst,
                                                const S* outer_tw, ptrdiff_t ri) {
   using V = frame_vector<S>;
-  constexpr int L = simd::lanes_of<V>;
   constexpr int W = fixed::block_width<S>;
   const ptrdiff_t rm = Pi * ri;
   const ptrdiff_t ro = Pm * rm;
@@ -142,13 +154,13 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse>
     for (int t = 0; t < Pi; ++t) {
 #pragma GCC unroll 1
       for (int q = 0; q < Q; ++q) {
-        const ptrdiff_t l = q * L + t * ri + u * rm;
+        const ptrdiff_t l = first_column<S, Spread>(q) + t * ri + u * rm;
         V xr[Po], xi[Po];
 #pragma GCC unroll 8
         for (int v = 0; v < Po; ++v) frame_load(quads[v * Pm + u][t][q][0], xr[v], xi[v]);
         const S* tw = outer_tw + 2 * W * (l / W * (Po - 1));
         if constexpr (crossed_columns<S, V>)
-          outer_columns<S, Po, Inverse>(xr, xi, tw, dst + 2 * l, ro);
+          outer_columns<S, Po, Inverse, Spread>(xr, xi, tw, dst + 2 * l, ro);
         else outer_butterfly<S, Po, Inverse, V>(xr, xi, tw, dst + 2 * l, ro, true);
       }
     }
@@ -419,7 +431,10 @@ template <int Po, int Pm, int Pi, bool Inverse>
 // groups of four transforms may straddle inner blocks (any Po); a lane's
 // frame point comes from a table made at compile time. The leaf runs the
 // generated streaming network of the one-copy leaf, its blocks of two
-// columns caught in registers.
+// columns caught in registers; over a leaf of 8 or 16 each quad leaves
+// for the frame as soon as the network has made it (over 16 the quads of
+// quad_spread), which saved about 3 % of the instructions of 432 to 1280
+// and 1 % of 640, 800 and 1000.
 template <int P, class V>
 struct leaf_points64 {
   const double* at;
@@ -481,6 +496,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   }();
   alignas(32) quad_frame<double, Po, Pm, Pi, Q> quads;
   S* frame = quads[0][0][0][0];
+  constexpr int spread = quad_spread<P>;
 #pragma GCC unroll 1
   for (int g = 0; g < groups; ++g) {
     V re[P], im[P];
@@ -494,6 +510,16 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
         im[k] = in.im(k);
       }
       split_stage::butterfly<S, Inverse>(re, im);
+    } else if constexpr (P == 8 || spread > 1) {
+      // Each quad goes to the frame as soon as the network has both its
+      // column pairs, as in the two-level passes' leaf.
+      double* const runs[L] = {frame + points.at[g][0], frame + points.at[g][1],
+                               frame + points.at[g][2], frame + points.at[g][3]};
+      bool held[P / 2] = {};
+      const quad_runs<P, V, spread, false> out{runs, re, im, held};
+      if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
+      else split_stage_64f::dft_fwd<V>(split_stage_64f::radix<P>{}, in, out);
+      continue;
     } else {
       const leaf_results<P, W, V> out{re, im};
       if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, out);
@@ -510,9 +536,12 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
       for (int l = 0; l < L; ++l) frame_store(frame + points.at[g][l] + q * 2 * L, xr[l], xi[l]);
     }
   }
-  inner_quads<double, Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(inner_twiddles));
-  middle_quads<double, Po, Pm, Pi, Q, Inverse>(quads, static_cast<const S*>(middle_twiddles), P);
-  outer_quads<double, Po, Pm, Pi, Q, Inverse>(quads, dst, static_cast<const S*>(outer_twiddles), P);
+  const auto* inner_tw = static_cast<const S*>(inner_twiddles);
+  const auto* middle_tw = static_cast<const S*>(middle_twiddles);
+  const auto* outer_tw = static_cast<const S*>(outer_twiddles);
+  inner_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, inner_tw);
+  middle_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, middle_tw, P);
+  outer_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, dst, outer_tw, P);
 }
 
 // The float form over a leaf of 8 or 16:
