@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "dft/fft/fft.h"
 #include "dft/fft/lane_ops.h"
 #include "dft/fft/radix_butterflies.h"
 
@@ -134,15 +135,6 @@ struct FilteredInterleavedSink {
   }
 };
 
-// Whether a pass of radix `radix` stores its result leg `leg` to `Sink`.
-template <class Sink>
-constexpr bool sink_keeps(int leg, int radix) {
-  if constexpr (requires { Sink::kept_parts; })
-    return leg * Sink::kept_parts < radix;
-  else
-    return true;
-}
-
 template <class V>
 struct SplitSink {
   scalar_of<V>* re_data;
@@ -201,8 +193,8 @@ template <bool Inverse, class V, class Sink>
     if (m > 0) twiddle_leg<Inverse>(re, im, table + 2 * lanes * (m - 1));
   };
   dft8_even_first<Inverse, V>(leg, [&](int q, V re, V im, V re4, V im4) {
-    if (sink_keeps<Sink>(q, 8)) sink.store(k + q * span, re, im);
-    if (sink_keeps<Sink>(q + 4, 8)) sink.store(k + (q + 4) * span, re4, im4);
+    if (keeps_leg<Sink>(q, 8)) sink.store(k + q * span, re, im);
+    if (keeps_leg<Sink>(q + 4, 8)) sink.store(k + (q + 4) * span, re4, im4);
   });
 }
 
@@ -234,7 +226,7 @@ template <int Radix, bool Inverse, class V, class Sink>
     dft<Radix, Inverse>(re, im);
     #pragma GCC unroll 16
     for (int q = 0; q < Radix; ++q)
-      if (sink_keeps<Sink>(q, Radix)) sink.store(k + q * span, re[q], im[q]);
+      if (keeps_leg<Sink>(q, Radix)) sink.store(k + q * span, re[q], im[q]);
   }
 }
 

@@ -239,6 +239,18 @@ NXR_EXPORT void NXR_DFT(kvqs_sPackToPerm_64f)(const double* source, double* dest
 
 namespace NXR_BUILD_NS {
 namespace fft {
+// Whether a last pass of radix `radix` stores its result leg `leg` through
+// `Out`: an output whose caller reads only the first 1/kept_parts of the
+// results (the chirp convolution's inverse) drops the other legs, and the
+// butterfly work only they need falls away with them.
+template <class Out>
+constexpr bool keeps_leg(int leg, int radix) {
+  if constexpr (requires { Out::kept_parts; })
+    return leg * Out::kept_parts < radix;
+  else
+    return true;
+}
+
 // Twiddle table of the 256-bit/128-bit radix-4 core (the layout the
 // exported kvqs_initTabTwd_L1 builders write in the builds below 512
 // bits); the 512-bit builds keep it for the orders and the large-FFT rows

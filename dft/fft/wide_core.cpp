@@ -184,14 +184,6 @@ struct LowerInterleavedOutput : InterleavedOutput<V> {
   static constexpr bool past_fixed_orders = true;
 };
 
-template <class Output>
-constexpr bool output_keeps(int leg, int radix) {
-  if constexpr (requires { Output::kept_parts; })
-    return leg * Output::kept_parts < radix;
-  else
-    return true;
-}
-
 // In place, the first step needs the chunk (L complex values) that
 // iteration t reads from each of the L parts of the array to be chunk t:
 // chunk c and its bit reverse change places in every part.
@@ -539,7 +531,7 @@ void last_stage(const scalar_t<V>* area, Output output, const scalar_t<V>* twidd
       stage_butterfly<Radix, Inverse>(re, im);
       #pragma GCC unroll 8
       for (int m = 0; m < Radix; ++m)
-        if (output_keeps<Output>(m, Radix)) output.store(m * fixed_len + b * lanes, re[m], im[m]);
+        if (keeps_leg<Output>(m, Radix)) output.store(m * fixed_len + b * lanes, re[m], im[m]);
     }
   };
   with_fixed_len<scalar_t<V>, Radix, true>(len, blocks);

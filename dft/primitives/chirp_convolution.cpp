@@ -64,6 +64,20 @@ inline constexpr int convolution_core_max =
                 : (fft_routing<Real>::complex_in_cache_max < 17 ? fft_routing<Real>::complex_in_cache_max
                                                                  : 17);
 
+// The record of an inner power-of-two transform whose order takes those
+// forms (from 2^14 on) and whose direction `Forward` is unscaled; null
+// otherwise.
+template <class Real, bool Forward>
+const fft_record<Real>* convolution_form_record(const void* inner) {
+  const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
+  if (!spec->power_of_two) return nullptr;
+  const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
+  if (record->order < 14 || record->order > convolution_core_max<Real> ||
+      (Forward ? record->fwd_scaled : record->inv_scaled))
+    return nullptr;
+  return record;
+}
+
 // Whether the forward inner transform runs on the in-cache double core's
 // route that leaves its input's upper half unread: L >= 2N, so that half
 // is all padding, which the core then takes as +0 from a register and the
@@ -71,10 +85,7 @@ inline constexpr int convolution_core_max =
 template <class Real>
 bool upper_half_unread(const void* inner) {
   if constexpr (std::is_same_v<Real, double> || wide_engine) {
-    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
-    if (!spec->power_of_two) return false;
-    const auto* fft = static_cast<const fft_record<Real>*>(spec->fft);
-    return fft->order >= 14 && fft->order <= convolution_core_max<Real> && !fft->fwd_scaled;
+    return convolution_form_record<Real, true>(inner) != nullptr;
   } else {
     return false;
   }
@@ -89,10 +100,8 @@ bool forward_upper_half_zero([[maybe_unused]] const Real* source,
                              [[maybe_unused]] const void* inner,
                              [[maybe_unused]] const Real* filter) {
   if constexpr (std::is_same_v<Real, double> || wide_engine) {
-    if (!upper_half_unread<Real>(inner) || (reinterpret_cast<uintptr_t>(destination) & 63) != 0)
-      return false;
-    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
-    const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
+    const auto* record = convolution_form_record<Real, true>(inner);
+    if (record == nullptr || (reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
     return fft::forward_upper_half_zero(source, destination, int64_t{1} << record->order,
                                         static_cast<const Real*>(record->twiddle_table),
                                         record->bitrev_table, filter);
@@ -109,12 +118,8 @@ bool forward_filtered([[maybe_unused]] const Real* source, [[maybe_unused]] Real
                       [[maybe_unused]] const void* inner, [[maybe_unused]] const Real* filter) {
 #if NXR_BUILD_VECTOR_BITS != 512
   if constexpr (std::is_same_v<Real, float>) {
-    if ((reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
-    const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
-    if (!spec->power_of_two) return false;
-    const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
-    if (record->order < 14 || record->order > convolution_core_max<Real> || record->fwd_scaled)
-      return false;
+    const auto* record = convolution_form_record<Real, true>(inner);
+    if (record == nullptr || (reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
     return fft::forward_filtered(source, destination, int64_t{1} << record->order,
                                  static_cast<const float*>(record->twiddle_table),
                                  record->bitrev_table, filter);
@@ -132,12 +137,8 @@ bool forward_filtered([[maybe_unused]] const Real* source, [[maybe_unused]] Real
 template <class Real>
 bool inverse_lower_part([[maybe_unused]] const Real* source, [[maybe_unused]] Real* destination,
                         [[maybe_unused]] const void* inner, [[maybe_unused]] int64_t needed) {
-  if ((reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
-  const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
-  if (!spec->power_of_two) return false;
-  const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
-  if (record->order < 14 || record->order > convolution_core_max<Real> || record->inv_scaled)
-    return false;
+  const auto* record = convolution_form_record<Real, false>(inner);
+  if (record == nullptr || (reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
   const int64_t count = int64_t{1} << record->order;
   const int parts = 4 * needed <= count ? 4 : 2 * needed <= count ? 2 : 0;
   if (parts == 0) return false;
