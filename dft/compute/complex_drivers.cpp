@@ -10,6 +10,7 @@
 #include "dft/compute/batch.h"
 #include "dft/compute/complex_routines.h"
 #include "dft/compute/compute.h"
+#include "dft/compute/row_transform.h"
 #include "dft/layout/layout.h"
 #include "dft/layout/real_layout.h"
 #include "service/memory.h"
@@ -59,6 +60,30 @@ void* at(const void* pointer, int64_t elements, int64_t bytes) {
 
 // Transforms shorter than this share a gather or scatter call in the
 // out-of-place path; the wider the vector unit, the more rows per call.
+// Transforms of unit stride, each taken where it lies (in place when the
+// sides are one array). The row transform passes by the node adaptor and
+// the bound route's layers where it can: at 64 points they were 5 to 9 %
+// of a transform's instructions, run once per transform.
+template <class S>
+int unit_stride_rows(node_kernel_fn kernel, dfti_descriptor* d, const void* input, void* output,
+                     int64_t count, int64_t idist, int64_t odist, void* scratch) {
+  const batch::RowTransform<S, batch::row_kind::complex> transform(kernel, d, scratch);
+  const S* source = static_cast<const S*>(input);
+  S* destination = static_cast<S*>(output);
+  for (int64_t t = 0; t < count; ++t)
+    if (const int status = transform(source + 2 * t * idist, destination + 2 * t * odist))
+      return status;
+  return 0;
+}
+
+int unit_stride_rows(const precision_routines& p, node_kernel_fn kernel, dfti_descriptor* d,
+                     const void* input, void* output, int64_t count, int64_t idist, int64_t odist,
+                     void* scratch) {
+  return p.single
+             ? unit_stride_rows<float>(kernel, d, input, output, count, idist, odist, scratch)
+             : unit_stride_rows<double>(kernel, d, input, output, count, idist, odist, scratch);
+}
+
 constexpr int64_t short_transform = 1024;
 constexpr int64_t rows_per_block() {
 #if NXR_BUILD_CODE == 4 || NXR_BUILD_CODE == 5
@@ -197,13 +222,8 @@ int one_dim_out_of_place(const precision_routines& p, dfti_descriptor* d, const 
   const int64_t idist = d->input_distance, odist = d->output_distance;
   const int64_t block = n < short_transform ? rows_per_block() : 1;
 
-  if (os == 1 && is == 1 && d->ordering != DFTI_VAL_BACKWARD_SCRAMBLED) {
-    for (int64_t t = 0; t < count; ++t) {
-      const int status = kernel(at(input, t * idist, e), at(output, t * odist, e), d, scratch);
-      if (status != 0) return status;
-    }
-    return 0;
-  }
+  if (os == 1 && is == 1 && d->ordering != DFTI_VAL_BACKWARD_SCRAMBLED)
+    return unit_stride_rows(p, kernel, d, input, output, count, idist, odist, scratch);
   if (os == 1) {
     // Unit output stride: the output itself is the work row.
     for (int64_t t0 = 0; t0 < count; t0 += block) {
@@ -275,12 +295,12 @@ int drive_in_place(const precision_routines& p, dfti_descriptor* d, void* data, 
     }
     return 0;
   }
+  if (rank == 1 && stride == 1)
+    return unit_stride_rows(p, kernel, d, data, data, count, dist, dist, scratch);
   for (int64_t t = 0; t < count; ++t) {
     void* vector = at(data, t * dist, e);
     int status;
-    if (rank == 1 && stride == 1) {
-      status = kernel(vector, vector, d, scratch);
-    } else if (rank == 1) {
+    if (rank == 1) {
       work_buffer buffer(uint64_t(n * e), work_alignment());
       if (buffer.block == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
       p.gather(n, 1, buffer.block, 0, vector, stride, 0);
