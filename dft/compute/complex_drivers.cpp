@@ -146,6 +146,29 @@ struct work_buffer {
   }
 };
 
+// Strided transforms in place, one at a time through one work row: a
+// row taken from the allocator for every transform cost about 300
+// instructions, an eighth of a 64-point double one at stride 2. The row is
+// scattered back whatever the kernel answered, as before.
+template <class S>
+int strided_in_place(const precision_routines& p, node_kernel_fn kernel, dfti_descriptor* d,
+                     void* data, int64_t count, int64_t stride, int64_t dist, void* scratch) {
+  if (count <= 0) return 0;
+  const int64_t n = d->length;
+  work_buffer buffer(uint64_t(n * p.element_bytes), work_alignment());
+  if (buffer.block == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+  S* row = static_cast<S*>(buffer.block);
+  const batch::RowTransform<S, batch::row_kind::complex> transform(kernel, d, scratch);
+  for (int64_t t = 0; t < count; ++t) {
+    void* vector = at(data, t * dist, p.element_bytes);
+    p.gather(n, 1, row, 0, vector, stride, 0);
+    const int status = transform(row);
+    p.scatter(n, 1, row, 0, vector, stride, 0);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
 split_pair pair_at(const split_pair& base, int64_t offset, int64_t real_bytes) {
   return {at(base.real, offset, real_bytes), at(base.imaginary, offset, real_bytes)};
 }
@@ -297,16 +320,13 @@ int drive_in_place(const precision_routines& p, dfti_descriptor* d, void* data, 
   }
   if (rank == 1 && stride == 1)
     return unit_stride_rows(p, kernel, d, data, data, count, dist, dist, scratch);
+  if (rank == 1)
+    return p.single ? strided_in_place<float>(p, kernel, d, data, count, stride, dist, scratch)
+                    : strided_in_place<double>(p, kernel, d, data, count, stride, dist, scratch);
   for (int64_t t = 0; t < count; ++t) {
     void* vector = at(data, t * dist, e);
     int status;
-    if (rank == 1) {
-      work_buffer buffer(uint64_t(n * e), work_alignment());
-      if (buffer.block == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
-      p.gather(n, 1, buffer.block, 0, vector, stride, 0);
-      status = kernel(buffer.block, buffer.block, d, scratch);
-      p.scatter(n, 1, buffer.block, 0, vector, stride, 0);
-    } else if (rank == 2) {
+    if (rank == 2) {
       status = p.two_dim(vector, &d->input_stride, &next->input_stride, kernel,
                          kernel_of(p, next, forward), d, scratch);
     } else {
