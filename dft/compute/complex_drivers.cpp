@@ -146,6 +146,23 @@ struct work_buffer {
   }
 };
 
+// Strided transforms into a unit output stride, gathered a block at a
+// time into the output, which is then each row's place in place.
+template <class S>
+int gathered_rows(const precision_routines& p, node_kernel_fn kernel, dfti_descriptor* d,
+                  const void* input, void* output, int64_t count, int64_t block, void* scratch) {
+  const int64_t n = d->length, e = p.element_bytes;
+  const int64_t is = d->input_stride, idist = d->input_distance, odist = d->output_distance;
+  const batch::RowTransform<S, batch::row_kind::complex> transform(kernel, d, scratch);
+  for (int64_t t0 = 0; t0 < count; t0 += block) {
+    const int64_t rows = count - t0 < block ? count - t0 : block;
+    p.gather(n, rows, at(output, t0 * odist, e), odist, at(input, t0 * idist, e), is, idist);
+    for (int64_t t = t0; t < t0 + rows; ++t)
+      if (const int status = transform(static_cast<S*>(at(output, t * odist, e)))) return status;
+  }
+  return 0;
+}
+
 // Strided transforms in place, one at a time through one work row: a
 // row taken from the allocator for every transform cost about 300
 // instructions, an eighth of a 64-point double one at stride 2. The row is
@@ -249,16 +266,8 @@ int one_dim_out_of_place(const precision_routines& p, dfti_descriptor* d, const 
     return unit_stride_rows(p, kernel, d, input, output, count, idist, odist, scratch);
   if (os == 1) {
     // Unit output stride: the output itself is the work row.
-    for (int64_t t0 = 0; t0 < count; t0 += block) {
-      const int64_t rows = count - t0 < block ? count - t0 : block;
-      p.gather(n, rows, at(output, t0 * odist, e), odist, at(input, t0 * idist, e), is, idist);
-      for (int64_t t = t0; t < t0 + rows; ++t) {
-        void* row = at(output, t * odist, e);
-        const int status = kernel(row, row, d, scratch);
-        if (status != 0) return status;
-      }
-    }
-    return 0;
+    return p.single ? gathered_rows<float>(p, kernel, d, input, output, count, block, scratch)
+                    : gathered_rows<double>(p, kernel, d, input, output, count, block, scratch);
   }
   if ((d->option_flags & dfti_option_destroy_input) != 0 && is == 1) {
     // The caller lets the input be overwritten: transform there, then
