@@ -58,8 +58,6 @@ void* at(const void* pointer, int64_t elements, int64_t bytes) {
   return const_cast<char*>(static_cast<const char*>(pointer)) + elements * bytes;
 }
 
-// Transforms shorter than this share a gather or scatter call in the
-// out-of-place path; the wider the vector unit, the more rows per call.
 // Transforms of unit stride, each taken where it lies (in place when the
 // sides are one array). The row transform passes by the node adaptor and
 // the bound route's layers where it can: at 64 points they were 5 to 9 %
@@ -84,6 +82,8 @@ int unit_stride_rows(const precision_routines& p, node_kernel_fn kernel, dfti_de
              : unit_stride_rows<double>(kernel, d, input, output, count, idist, odist, scratch);
 }
 
+// Transforms shorter than this share a gather or scatter call in the
+// out-of-place path; the wider the vector unit, the more rows per call.
 constexpr int64_t short_transform = 1024;
 constexpr int64_t rows_per_block() {
 #if NXR_BUILD_CODE == 4 || NXR_BUILD_CODE == 5
