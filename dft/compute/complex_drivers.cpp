@@ -10,6 +10,7 @@
 #include "dft/compute/batch.h"
 #include "dft/compute/complex_routines.h"
 #include "dft/compute/compute.h"
+#include "dft/compute/row_transform.h"
 #include "dft/layout/layout.h"
 #include "dft/layout/real_layout.h"
 #include "service/memory.h"
@@ -55,6 +56,30 @@ namespace {
 
 void* at(const void* pointer, int64_t elements, int64_t bytes) {
   return const_cast<char*>(static_cast<const char*>(pointer)) + elements * bytes;
+}
+
+// Transforms of unit stride, each taken where it lies (in place when the
+// sides are one array). The row transform passes by the node adaptor and
+// the bound route's layers where it can: at 64 points they were 5 to 9 %
+// of a transform's instructions, run once per transform.
+template <class S>
+int unit_stride_rows(node_kernel_fn kernel, dfti_descriptor* d, const void* input, void* output,
+                     int64_t count, int64_t idist, int64_t odist, void* scratch) {
+  const batch::RowTransform<S, batch::row_kind::complex> transform(kernel, d, scratch);
+  const S* source = static_cast<const S*>(input);
+  S* destination = static_cast<S*>(output);
+  for (int64_t t = 0; t < count; ++t)
+    if (const int status = transform(source + 2 * t * idist, destination + 2 * t * odist))
+      return status;
+  return 0;
+}
+
+int unit_stride_rows(const precision_routines& p, node_kernel_fn kernel, dfti_descriptor* d,
+                     const void* input, void* output, int64_t count, int64_t idist, int64_t odist,
+                     void* scratch) {
+  return p.single
+             ? unit_stride_rows<float>(kernel, d, input, output, count, idist, odist, scratch)
+             : unit_stride_rows<double>(kernel, d, input, output, count, idist, odist, scratch);
 }
 
 // Transforms shorter than this share a gather or scatter call in the
@@ -120,6 +145,46 @@ struct work_buffer {
     if (block != nullptr) nxr_serv_deallocate(block);
   }
 };
+
+// Strided transforms into a unit output stride, gathered a block at a
+// time into the output, which is then each row's place in place.
+template <class S>
+int gathered_rows(const precision_routines& p, node_kernel_fn kernel, dfti_descriptor* d,
+                  const void* input, void* output, int64_t count, int64_t block, void* scratch) {
+  const int64_t n = d->length, e = p.element_bytes;
+  const int64_t is = d->input_stride, idist = d->input_distance, odist = d->output_distance;
+  const batch::RowTransform<S, batch::row_kind::complex> transform(kernel, d, scratch);
+  for (int64_t t0 = 0; t0 < count; t0 += block) {
+    const int64_t rows = count - t0 < block ? count - t0 : block;
+    p.gather(n, rows, at(output, t0 * odist, e), odist, at(input, t0 * idist, e), is, idist);
+    for (int64_t t = t0; t < t0 + rows; ++t)
+      if (const int status = transform(static_cast<S*>(at(output, t * odist, e)))) return status;
+  }
+  return 0;
+}
+
+// Strided transforms in place, one at a time through one work row: a
+// row taken from the allocator for every transform cost about 300
+// instructions, an eighth of a 64-point double one at stride 2. The row is
+// scattered back whatever the kernel answered, as before.
+template <class S>
+int strided_in_place(const precision_routines& p, node_kernel_fn kernel, dfti_descriptor* d,
+                     void* data, int64_t count, int64_t stride, int64_t dist, void* scratch) {
+  if (count <= 0) return 0;
+  const int64_t n = d->length;
+  work_buffer buffer(uint64_t(n * p.element_bytes), work_alignment());
+  if (buffer.block == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
+  S* row = static_cast<S*>(buffer.block);
+  const batch::RowTransform<S, batch::row_kind::complex> transform(kernel, d, scratch);
+  for (int64_t t = 0; t < count; ++t) {
+    void* vector = at(data, t * dist, p.element_bytes);
+    p.gather(n, 1, row, 0, vector, stride, 0);
+    const int status = transform(row);
+    p.scatter(n, 1, row, 0, vector, stride, 0);
+    if (status != 0) return status;
+  }
+  return 0;
+}
 
 split_pair pair_at(const split_pair& base, int64_t offset, int64_t real_bytes) {
   return {at(base.real, offset, real_bytes), at(base.imaginary, offset, real_bytes)};
@@ -197,25 +262,12 @@ int one_dim_out_of_place(const precision_routines& p, dfti_descriptor* d, const 
   const int64_t idist = d->input_distance, odist = d->output_distance;
   const int64_t block = n < short_transform ? rows_per_block() : 1;
 
-  if (os == 1 && is == 1 && d->ordering != DFTI_VAL_BACKWARD_SCRAMBLED) {
-    for (int64_t t = 0; t < count; ++t) {
-      const int status = kernel(at(input, t * idist, e), at(output, t * odist, e), d, scratch);
-      if (status != 0) return status;
-    }
-    return 0;
-  }
+  if (os == 1 && is == 1 && d->ordering != DFTI_VAL_BACKWARD_SCRAMBLED)
+    return unit_stride_rows(p, kernel, d, input, output, count, idist, odist, scratch);
   if (os == 1) {
     // Unit output stride: the output itself is the work row.
-    for (int64_t t0 = 0; t0 < count; t0 += block) {
-      const int64_t rows = count - t0 < block ? count - t0 : block;
-      p.gather(n, rows, at(output, t0 * odist, e), odist, at(input, t0 * idist, e), is, idist);
-      for (int64_t t = t0; t < t0 + rows; ++t) {
-        void* row = at(output, t * odist, e);
-        const int status = kernel(row, row, d, scratch);
-        if (status != 0) return status;
-      }
-    }
-    return 0;
+    return p.single ? gathered_rows<float>(p, kernel, d, input, output, count, block, scratch)
+                    : gathered_rows<double>(p, kernel, d, input, output, count, block, scratch);
   }
   if ((d->option_flags & dfti_option_destroy_input) != 0 && is == 1) {
     // The caller lets the input be overwritten: transform there, then
@@ -275,18 +327,15 @@ int drive_in_place(const precision_routines& p, dfti_descriptor* d, void* data, 
     }
     return 0;
   }
+  if (rank == 1 && stride == 1)
+    return unit_stride_rows(p, kernel, d, data, data, count, dist, dist, scratch);
+  if (rank == 1)
+    return p.single ? strided_in_place<float>(p, kernel, d, data, count, stride, dist, scratch)
+                    : strided_in_place<double>(p, kernel, d, data, count, stride, dist, scratch);
   for (int64_t t = 0; t < count; ++t) {
     void* vector = at(data, t * dist, e);
     int status;
-    if (rank == 1 && stride == 1) {
-      status = kernel(vector, vector, d, scratch);
-    } else if (rank == 1) {
-      work_buffer buffer(uint64_t(n * e), work_alignment());
-      if (buffer.block == nullptr) return DFTI_STATUS_OUT_OF_MEMORY;
-      p.gather(n, 1, buffer.block, 0, vector, stride, 0);
-      status = kernel(buffer.block, buffer.block, d, scratch);
-      p.scatter(n, 1, buffer.block, 0, vector, stride, 0);
-    } else if (rank == 2) {
+    if (rank == 2) {
       status = p.two_dim(vector, &d->input_stride, &next->input_stride, kernel,
                          kernel_of(p, next, forward), d, scratch);
     } else {

@@ -66,6 +66,14 @@ class RowTransform {
       short_ = forward ? bound_transform::short_kernel<S, true>(run_, record_)
                        : bound_transform::short_kernel<S, false>(run_, record_);
 #endif
+    // A route that only hands the row to a straight-line kernel of the
+    // whole transform (a power of two up to the kernels' largest order, and
+    // 64 points in double where the core takes a kernel for it) is passed
+    // by as well: about 60 instructions a row, 4 % of a 64-point double one.
+    if constexpr (kind == row_kind::complex)
+      if (short_ == nullptr)
+        short_ = forward ? bound_transform::whole_kernel<S, true>(run_, record_)
+                         : bound_transform::whole_kernel<S, false>(run_, record_);
     forward_ = forward;
   }
   // The row kernel's column form (fft_columns.h), or an empty one: what
