@@ -11,6 +11,7 @@
 #define NXR_DFT_LAYOUT_PREFETCH_H
 
 #include <cstdint>
+#include <numeric>
 
 #include "common/build_tag.h"
 #include "service/machine.h"
@@ -34,13 +35,8 @@ inline bool row_worth_asking(std::int64_t points) { return points > 64; }
 inline bool lines_spread(std::int64_t pitch, std::int64_t count) {
   const std::uint64_t way = nxr_serv_get_cache_size(2) / 8;
   if (way < 64) return false;
-  std::uint64_t a = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) % way, b = way;
-  while (a != 0) {
-    const std::uint64_t r = b % a;
-    b = a;
-    a = r;
-  }
-  // b = gcd(pitch, way): the lines visit way / max(b, 64) sets.
+  // The lines visit way / max(gcd(pitch, way), 64) sets.
+  const std::uint64_t b = std::gcd(static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch), way);
   const std::uint64_t sets = way / (b < 64 ? 64 : b);
   return 4 * sets >= static_cast<std::uint64_t>(count);
 }
