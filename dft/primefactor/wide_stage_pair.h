@@ -79,6 +79,46 @@ template <class Real, int32_t A, int32_t C, bool Forward, class V>
   }
 }
 
+// Where the upper twiddles of columns k + l r .. + L - 1 (k a multiple of
+// L) lie: upper group k / L + q_l from lane s_l on, q_l = l r / L,
+// s_l = l r mod L, both fixed for the pass, so they are found once, not per
+// column group and input (the quotients and remainders, with signed
+// division, were most of the pair pass's scalar instructions).
+template <class Real, int32_t A, int32_t C>
+struct upper_columns {
+  using V = typename wide_stage::vector_of<Real>::type;
+  static constexpr int32_t L = wide_stage::lanes<Real>;
+  // The values of one upper group (A - 1 twiddles of L columns).
+  static constexpr int64_t group_values = 2 * int64_t{L} * (A - 1);
+  int64_t quotient[C], shift[C];
+  __m512i order[C];
+  int64_t groups;  // the upper table's groups
+  int64_t step;    // aligned, q_l groups are l steps of 2 (A - 1) r values
+
+  explicit upper_columns(int64_t r)
+      : groups((int64_t{C} * r + L - 1) / L), step(2 * int64_t{A - 1} * r) {
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < C; ++l) {
+      quotient[l] = l * r / L;
+      shift[l] = l * r - quotient[l] * L;
+      order[l] = straddle_order(static_cast<Real*>(nullptr), shift[l]);
+    }
+  }
+  // The twiddles of input a >= 1 for lower column l of column group
+  // `index` (k / L), whose upper group starts at `group`.
+  template <bool Aligned>
+  [[gnu::always_inline]] V twiddle(const Real* group, int64_t index, int32_t l, int32_t a) const {
+    const Real* at = group + (Aligned ? l * step : quotient[l] * group_values) + 2 * L * (a - 1);
+    const V first = simd::load<V>(at);
+    if (Aligned || shift[l] == 0) return first;
+    // Past the table's last group are only lanes of columns beyond the
+    // level, which are never stored: they take any values.
+    const bool last_group = index + quotient[l] + 1 >= groups;
+    const V second = last_group ? first : simd::load<V>(at + group_values);
+    return straddle(first, order[l], second);
+  }
+};
+
 // The pair over `blocks` upper blocks: lower level `lower` (radix C, rest
 // r), upper level `upper` (radix A, rest C r), from src to dst (equal or
 // apart). Aligned: r is a multiple of the lanes.
@@ -91,42 +131,14 @@ void stage_pair_body(const Real* src, Real* dst, const pf_factor& lower, const p
   const int64_t r = lower.rest;
   const int64_t upper_rest = int64_t{C} * r;
   const int64_t block_size = int64_t{A} * upper_rest;
-  const int64_t upper_groups = (upper_rest + L - 1) / L;
   const auto* lower_table = static_cast<const Real*>(lower.twiddles);
   const auto* upper_table = static_cast<const Real*>(upper.twiddles);
-  // Column k + l r (k a multiple of L) starts upper group k / L + q_l,
-  // q_l = l r / L, at lane s_l = l r mod L: both fixed for the pass, so
-  // they are found once, not per column group and input (the quotients
-  // and remainders, with signed division, were most of the pass's scalar
-  // instructions).
-  int64_t quotient[C], shift[C];
-  __m512i order[C];
-#pragma GCC unroll 16
-  for (int32_t l = 0; l < C; ++l) {
-    quotient[l] = l * r / L;
-    shift[l] = l * r - quotient[l] * L;
-    order[l] = straddle_order(static_cast<Real*>(nullptr), shift[l]);
-  }
-  constexpr int64_t group_values = 2 * int64_t{L} * (A - 1);
-  const int64_t upper_step = 2 * int64_t{A - 1} * r;
+  const upper_columns<Real, A, C> columns(r);
   const Real* upper_group = upper_table;
   int64_t group_index = 0;  // k / L
-  // The upper twiddles of input a >= 1 for columns k + l r .. + L - 1.
-  const auto upper_twiddle = [&](int32_t l, int32_t a) {
-    // Aligned, q_l = l r / L exactly: l steps of 2 (A - 1) r values.
-    const Real* group = upper_group + (Aligned ? l * upper_step : quotient[l] * group_values) +
-                        2 * L * (a - 1);
-    const V first = simd::load<V>(group);
-    if (Aligned || shift[l] == 0) return first;
-    // Past the table's last group are only lanes of columns beyond the
-    // level, which are never stored: they take any values.
-    const bool last_group = group_index + quotient[l] + 1 >= upper_groups;
-    const V second = last_group ? first : simd::load<V>(group + group_values);
-    return straddle(first, order[l], second);
-  };
   const Real* lower_group = lower_table;
-  for (int64_t k = 0; k < r;
-       k += L, lower_group += 2 * L * (C - 1), upper_group += group_values, ++group_index) {
+  for (int64_t k = 0; k < r; k += L, lower_group += 2 * L * (C - 1),
+               upper_group += columns.group_values, ++group_index) {
     const auto mask = wide_stage::lane_mask<Real>(r - k < L ? r - k : L);
     V re_dup[C], im_signed[C];
     wide_stage::split_twiddles<Real, C>(lower_group, re_dup, im_signed);
@@ -141,7 +153,7 @@ void stage_pair_body(const Real* src, Real* dst, const pf_factor& lower, const p
         z[0] = y[0][l];
 #pragma GCC unroll 16
         for (int32_t a = 1; a < A; ++a) {
-          const V t = upper_twiddle(l, a);
+          const V t = columns.template twiddle<Aligned>(upper_group, group_index, l, a);
           z[a] = Forward ? simd::cmul(y[a][l], t) : simd::cmul_conj(y[a][l], t);
         }
         wide_stage::butterfly<Real, A, Forward, true>(z, [&](int32_t m, V v) {
@@ -176,10 +188,12 @@ void level_pair(const Real* src, Real* dst, const pf_factor& lower, const pf_fac
   const int64_t r = lower.rest;
   const int64_t upper_rest = int64_t{C} * r;
   const int64_t block_size = int64_t{A} * upper_rest;
-  const int64_t upper_groups = (upper_rest + L - 1) / L;
   const auto* lower_table = static_cast<const Real*>(lower.twiddles);
   const auto* upper_table = static_cast<const Real*>(upper.twiddles);
-  for (int64_t k = 0; k < r; k += L) {
+  const upper_columns<Real, A, C> columns(r);
+  const Real* upper_group = upper_table;
+  int64_t group_index = 0;  // k / L
+  for (int64_t k = 0; k < r; k += L, upper_group += columns.group_values, ++group_index) {
     const auto mask = wide_stage::lane_mask<Real>(r - k < L ? r - k : L);
     V re_dup[C], im_signed[C];
     wide_stage::split_twiddles<Real, C>(lower_table + 2 * int64_t{L} * (C - 1) * (k / L), re_dup,
@@ -187,19 +201,9 @@ void level_pair(const Real* src, Real* dst, const pf_factor& lower, const pf_fac
     V up_re[C][A], up_im[C][A];
 #pragma GCC unroll 16
     for (int32_t l = 0; l < C; ++l) {
-      const int64_t c = k + l * r;
-      const int64_t q = c / L, shift = c - q * L;
 #pragma GCC unroll 16
       for (int32_t a = 1; a < A; ++a) {
-        const Real* group = upper_table + 2 * (int64_t{L} * (A - 1) * q + int64_t{L} * (a - 1));
-        V t = simd::load<V>(group);
-        if (shift != 0) {
-          // Past the table's last group are only lanes of columns beyond
-          // the level, which are never stored: they take any values.
-          const V second =
-              q + 1 < upper_groups ? simd::load<V>(group + 2 * int64_t{L} * (A - 1)) : t;
-          t = straddle(t, straddle_order(static_cast<Real*>(nullptr), shift), second);
-        }
+        const V t = columns.template twiddle<false>(upper_group, group_index, l, a);
         up_re[l][a] = simd::dup_real(t);
         up_im[l][a] = simd::flip_signs(simd::dup_imag(t), simd::real_sign_mask(t));
       }
