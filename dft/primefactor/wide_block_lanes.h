@@ -169,11 +169,26 @@ using two_level_fn = bool(const Real* src, Real* dst, const pf_factor* records, 
 // 162 = 6 3 9, 250 = 5 10 5, 288 = 6 3 16 and 336 = 7 3 16. Not 216 = 3 9 8,
 // 288 = 3 6 16 in double, nor 320 = 5 4 16, 360 = 5 9 8 and 384 = 6 8 8 in
 // single: their 64 to 96 vectors of leaf outputs spilled, and they ran
-// 10-70 % longer.
+// 10-70 % longer. Then the rule's short plans of two levels whose top
+// level's blocks fit one lane group, where they went through padded leaf
+// rows (18 = 2 3 3 in 57 % of the time in both precisions, 45 = 3 3 5 in
+// 66 %): in double 75, 78, 99, 117, 132, 147, 156 and 196 (5-30 % faster),
+// in single 132 = 4 3 11, 125 = 5 5 5 and 175 = 5 5 7 (5-20 %); the others
+// in single, three or four blocks in eight lanes, ran no faster.
 template <class Real, bool Forward>
 constexpr two_level_fn<Real>* two_level_kernel(int32_t a, int32_t c, int32_t m) {
   if constexpr (sizeof(Real) == 8) {
     switch (level_key(a, c, m)) {
+      case level_key(2, 3, 3): return two_levels_in_registers<Real, 2, 3, 3, Forward>;
+      case level_key(3, 3, 5): return two_levels_in_registers<Real, 3, 3, 5, Forward>;
+      case level_key(3, 5, 5): return two_levels_in_registers<Real, 3, 5, 5, Forward>;
+      case level_key(2, 3, 13): return two_levels_in_registers<Real, 2, 3, 13, Forward>;
+      case level_key(3, 3, 11): return two_levels_in_registers<Real, 3, 3, 11, Forward>;
+      case level_key(3, 3, 13): return two_levels_in_registers<Real, 3, 3, 13, Forward>;
+      case level_key(4, 3, 11): return two_levels_in_registers<Real, 4, 3, 11, Forward>;
+      case level_key(4, 3, 13): return two_levels_in_registers<Real, 4, 3, 13, Forward>;
+      case level_key(3, 7, 7): return two_levels_in_registers<Real, 3, 7, 7, Forward>;
+      case level_key(4, 7, 7): return two_levels_in_registers<Real, 4, 7, 7, Forward>;
       case level_key(4, 5, 5): return two_levels_in_registers<Real, 4, 5, 5, Forward>;
       case level_key(4, 9, 7): return two_levels_in_registers<Real, 4, 9, 7, Forward>;
       case level_key(4, 5, 16): return two_levels_in_registers<Real, 4, 5, 16, Forward>;
@@ -181,6 +196,11 @@ constexpr two_level_fn<Real>* two_level_kernel(int32_t a, int32_t c, int32_t m) 
     }
   } else {
     switch (level_key(a, c, m)) {
+      case level_key(2, 3, 3): return two_levels_in_registers<Real, 2, 3, 3, Forward>;
+      case level_key(3, 3, 5): return two_levels_in_registers<Real, 3, 3, 5, Forward>;
+      case level_key(4, 3, 11): return two_levels_in_registers<Real, 4, 3, 11, Forward>;
+      case level_key(5, 5, 5): return two_levels_in_registers<Real, 5, 5, 5, Forward>;
+      case level_key(5, 5, 7): return two_levels_in_registers<Real, 5, 5, 7, Forward>;
       case level_key(4, 5, 5): return two_levels_in_registers<Real, 4, 5, 5, Forward>;
       case level_key(6, 3, 8): return two_levels_in_registers<Real, 6, 3, 8, Forward>;
       case level_key(6, 3, 9): return two_levels_in_registers<Real, 6, 3, 9, Forward>;

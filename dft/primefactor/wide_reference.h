@@ -97,6 +97,7 @@ struct matrix_lanes<float> {
     return count >= 8 ? _mm512_loadu_ps(at) : _mm512_castpd_ps(_mm512_maskz_loadu_pd(mask(count), at));
   }
   static void store(float* at, V v, int32_t count) { _mm512_mask_storeu_pd(at, mask(count), _mm512_castps_pd(v)); }
+  static V load(const float* at, __mmask8 lanes) { return _mm512_castpd_ps(_mm512_maskz_loadu_pd(lanes, at)); }
   static V splat(float x) { return _mm512_set1_ps(x); }
   static V zero() { return _mm512_setzero_ps(); }
   static V add(V a, V b) { return _mm512_add_ps(a, b); }
@@ -111,6 +112,18 @@ struct matrix_lanes<float> {
     const V a = mul(splat(y[0]), w), b = swap_pairs(mul(splat(y[1]), w));
     return Forward ? real_from_imag_from(sub(a, b), add(a, b)) : real_from_imag_from(add(a, b), sub(b, a));
   }
+  // The same term from a root vector made ready once for several inputs:
+  // swapping the lanes of a product by a broadcast value is the product
+  // by the swapped root, exactly.
+  template <bool Forward>
+  struct root {
+    V w, swapped;
+    explicit root(V v) : w(v), swapped(swap_pairs(v)) {}
+    V term(const float* y) const {
+      const V a = mul(splat(y[0]), w), b = mul(splat(y[1]), swapped);
+      return Forward ? real_from_imag_from(sub(a, b), add(a, b)) : real_from_imag_from(add(a, b), sub(b, a));
+    }
+  };
   // The generic stages' twiddle y t (the inverse y conj(t)) of the lanes'
   // points, every product rounded: (y.re c - y.im s, y.re s + y.im c).
   template <bool Forward>
@@ -130,6 +143,7 @@ struct matrix_lanes<double> {
     return count >= 4 ? _mm512_loadu_pd(at) : _mm512_maskz_loadu_pd(mask(count), at);
   }
   static void store(double* at, V v, int32_t count) { _mm512_mask_storeu_pd(at, mask(count), v); }
+  static V load(const double* at, __mmask8 lanes) { return _mm512_maskz_loadu_pd(lanes, at); }
   static V splat(double x) { return _mm512_set1_pd(x); }
   static V zero() { return _mm512_setzero_pd(); }
   static V add(V a, V b) { return _mm512_add_pd(a, b); }
@@ -148,6 +162,21 @@ struct matrix_lanes<double> {
     const V point = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(y))));  // (y.re, y.im)
     return _mm512_fmsubadd_pd(point, _mm512_movedup_pd(w), mul(_mm512_permute_pd(w, 0xff), swap_pairs(point)));
   }
+  // The same terms from a root vector made ready once for several inputs
+  // (the swapped product by a broadcast value is the product by the
+  // swapped root, exactly).
+  template <bool Forward>
+  struct root {
+    V first, second;  // forward: w and w swapped; inverse: (c, c) and (s, s)
+    explicit root(V v)
+        : first(Forward ? v : _mm512_movedup_pd(v)),
+          second(Forward ? swap_pairs(v) : _mm512_permute_pd(v, 0xff)) {}
+    V term(const double* y) const {
+      if (Forward) return _mm512_fmaddsub_pd(splat(y[0]), first, mul(splat(y[1]), second));
+      const V point = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(y))));
+      return _mm512_fmsubadd_pd(point, first, mul(second, swap_pairs(point)));
+    }
+  };
   // The twiddle as these kernels have always formed it: forward with
   // y.re's products fused, the inverse (y conj(t)) with every product
   // rounded.
@@ -162,19 +191,64 @@ struct matrix_lanes<double> {
   }
 };
 
-// Outputs l0 .. l0 + count - 1 (count > (G - 1) lanes) into G vectors.
-template <class Real, bool Forward, int G>
-[[gnu::always_inline]] inline void matrix_group(const Real* y, int32_t m, const Real* matrix, int32_t l0,
-                                                int32_t count, typename matrix_lanes<Real>::V (&out)[G]) {
+// Outputs l0 .. l0 + count - 1 (count > (G - 1) lanes) of T butterflies
+// on the same matrix into G vectors each; `Partial`: the last vector holds
+// fewer than a vector's outputs (count not a multiple of the lanes). The
+// butterflies share each row load and what the root's terms make of it,
+// and the accumulators stay in registers over the rows.
+template <class Real, bool Forward, int G, int T, bool Partial>
+[[gnu::always_inline]] inline void matrix_group(const Real* const (&y)[T], int32_t m,
+                                                const Real* matrix, int32_t l0, int32_t count,
+                                                typename matrix_lanes<Real>::V (&out)[T][G]) {
   using L = matrix_lanes<Real>;
+  using V = typename L::V;
+  using root = typename L::template root<Forward>;
   constexpr int32_t C = L::complex_lanes;
+  V sum[T][G];
 #pragma GCC unroll 4
-  for (int g = 0; g < G; ++g) out[g] = L::zero();
+  for (int t = 0; t < T; ++t)
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) sum[t][g] = L::zero();
+  const __mmask8 last = L::mask(count - C * (G - 1));
   for (int32_t j = 0; j < m; ++j) {
     const Real* row = matrix + 2 * (int64_t{j} * m + l0);
 #pragma GCC unroll 4
-    for (int g = 0; g < G; ++g)
-      out[g] = L::add(out[g], L::template term<Forward>(y + 2 * j, L::load(row + 2 * C * g, count - C * g)));
+    for (int g = 0; g < G; ++g) {
+      const root w(Partial && g == G - 1 ? L::load(row + 2 * C * g, last) : L::load(row + 2 * C * g, C));
+#pragma GCC unroll 4
+      for (int t = 0; t < T; ++t) sum[t][g] = L::add(sum[t][g], w.term(y[t] + 2 * j));
+    }
+  }
+#pragma GCC unroll 4
+  for (int t = 0; t < T; ++t)
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) out[t][g] = sum[t][g];
+}
+
+// out_l for l < m of T butterflies on one matrix: take(t, l0, count,
+// vectors, n) receives the n vectors of outputs l0 .. l0 + count - 1 of
+// butterfly t.
+template <class Real, bool Forward, int T, class Vectors>
+inline void matrix_butterflies(const Real* const (&y)[T], int32_t m, const Real* dir,
+                               Vectors take) {
+  using L = matrix_lanes<Real>;
+  using V = typename L::V;
+  constexpr int32_t C = L::complex_lanes;
+  const Real* matrix = dir + 2 * int64_t{m};
+  for (int32_t l0 = 0; l0 < m; l0 += 4 * C) {
+    const int32_t count = m - l0 < 4 * C ? m - l0 : 4 * C;
+    const auto run = [&]<int G, bool Partial>() {
+      V out[T][G];
+      matrix_group<Real, Forward, G, T, Partial>(y, m, matrix, l0, count, out);
+      for (int t = 0; t < T; ++t) take(t, l0, count, out[t], G);
+    };
+    const bool partial = count % C != 0;
+    switch ((count + C - 1) / C) {
+      case 1: partial ? run.template operator()<1, true>() : run.template operator()<1, false>(); break;
+      case 2: partial ? run.template operator()<2, true>() : run.template operator()<2, false>(); break;
+      case 3: partial ? run.template operator()<3, true>() : run.template operator()<3, false>(); break;
+      default: partial ? run.template operator()<4, true>() : run.template operator()<4, false>(); break;
+    }
   }
 }
 
@@ -182,24 +256,11 @@ template <class Real, bool Forward, int G>
 // stores, strided ones through `store(l, re, im)`.
 template <class Real, bool Forward, class Vectors>
 inline void matrix_butterfly_groups(const Real* y, int32_t m, const Real* dir, Vectors take) {
-  using L = matrix_lanes<Real>;
-  using V = typename L::V;
-  constexpr int32_t C = L::complex_lanes;
-  const Real* matrix = dir + 2 * int64_t{m};
-  for (int32_t l0 = 0; l0 < m; l0 += 4 * C) {
-    const int32_t count = m - l0 < 4 * C ? m - l0 : 4 * C;
-    const auto run = [&]<int G>() {
-      V out[G];
-      matrix_group<Real, Forward, G>(y, m, matrix, l0, count, out);
-      take(l0, count, out, G);
-    };
-    switch ((count + C - 1) / C) {
-      case 1: run.template operator()<1>(); break;
-      case 2: run.template operator()<2>(); break;
-      case 3: run.template operator()<3>(); break;
-      default: run.template operator()<4>(); break;
-    }
-  }
+  using V = typename matrix_lanes<Real>::V;
+  const Real* const inputs[1] = {y};
+  matrix_butterflies<Real, Forward, 1>(
+      inputs, m, dir,
+      [&](int, int32_t l0, int32_t count, const V* out, int vectors) { take(l0, count, out, vectors); });
 }
 
 // store(l, re, im) takes output l.
@@ -333,12 +394,43 @@ void split_outer(const Real* src, Real* dst_re, Real* dst_im, int32_t r, const v
 
 // Generic kernels, radices above 16, one block per call. scratch holds p
 // (m) complex values.
+// Radices up to this many run two leaf butterflies in one pass over the
+// matrix, their inputs staged on the stack (the plans of these builds stop
+// at 75).
+inline constexpr int32_t paired_radix_limit = 128;
+
+// Butterflies t and t + 1 of a generic leaf, their inputs y[0] and y[1],
+// into dst[(t + i) p + l].
+template <class Real, bool Forward>
+inline void matrix_butterfly_pair(const Real* const (&y)[2], Real* dst, int32_t p,
+                                  const Real* dir) {
+  using L = matrix_lanes<Real>;
+  using V = typename L::V;
+  constexpr int32_t C = L::complex_lanes;
+  matrix_butterflies<Real, Forward, 2>(y, p, dir, [&](int t, int32_t l0, int32_t count, const V* out, int n) {
+    for (int g = 0; g < n; ++g) L::store(dst + 2 * (int64_t{t} * p + l0 + C * g), out[g], count - C * g);
+  });
+}
+
 template <class Real, bool Forward>
 void generic_leaf(const Real* src, int32_t stride, Real* dst, int32_t p, int32_t count,
                   const void* dir, void* scratch) {
   auto* y = static_cast<Real*>(scratch);
   const int64_t step = int64_t{stride} * count;
-  for (int64_t t = 0; t < count; ++t) {
+  int64_t t = 0;
+  if (p <= paired_radix_limit) {
+    alignas(64) Real pair[2][2 * paired_radix_limit];
+    const Real* const inputs[2] = {pair[0], pair[1]};
+    for (; t + 2 <= count; t += 2) {
+      for (int32_t i = 0; i < 2; ++i)
+        for (int32_t j = 0; j < p; ++j) {
+          pair[i][2 * j] = src[2 * ((t + i) * stride + j * step)];
+          pair[i][2 * j + 1] = src[2 * ((t + i) * stride + j * step) + 1];
+        }
+      matrix_butterfly_pair<Real, Forward>(inputs, dst + 2 * t * p, p, static_cast<const Real*>(dir));
+    }
+  }
+  for (; t < count; ++t) {
     for (int32_t j = 0; j < p; ++j) {
       y[2 * j] = src[2 * (t * stride + j * step)];
       y[2 * j + 1] = src[2 * (t * stride + j * step) + 1];
@@ -352,7 +444,20 @@ void generic_split_leaf(const Real* src_re, const Real* src_im, int32_t stride, 
                         int32_t p, int32_t count, const void* dir, void* scratch) {
   auto* y = static_cast<Real*>(scratch);
   const int64_t step = int64_t{stride} * count;
-  for (int64_t t = 0; t < count; ++t) {
+  int64_t t = 0;
+  if (p <= paired_radix_limit) {
+    alignas(64) Real pair[2][2 * paired_radix_limit];
+    const Real* const inputs[2] = {pair[0], pair[1]};
+    for (; t + 2 <= count; t += 2) {
+      for (int32_t i = 0; i < 2; ++i)
+        for (int32_t j = 0; j < p; ++j) {
+          pair[i][2 * j] = src_re[(t + i) * stride + j * step];
+          pair[i][2 * j + 1] = src_im[(t + i) * stride + j * step];
+        }
+      matrix_butterfly_pair<Real, Forward>(inputs, dst + 2 * t * p, p, static_cast<const Real*>(dir));
+    }
+  }
+  for (; t < count; ++t) {
     for (int32_t j = 0; j < p; ++j) {
       y[2 * j] = src_re[t * stride + j * step];
       y[2 * j + 1] = src_im[t * stride + j * step];

@@ -390,6 +390,10 @@ const std::vector<int32_t> complex_lengths = {
     // plan (single precision), and a depth-first pair whose upper twiddles
     // straddle lane groups (level 1's rest odd, double precision).
     768, 50000,
+    // Short rule plans of two levels whole in registers (the top level's
+    // blocks one lane group), and generic leaves two butterflies a pass
+    // with one left over (295 = 5 59).
+    45,   75,   78,   99,   117,  125,  132,  147,  156,  175,  196,  295,
     // Convolution lengths: tbl_len_conv and powers of two above it.
     79,   158,  4093, 4099};
 
