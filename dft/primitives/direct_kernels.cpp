@@ -120,92 +120,57 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<float>& roots, cons
   for (int c = 0; c < C; ++c) _mm256_storeu_ps(out[c], odd.v[c]);
 }
 
-// Double precision: W vectors of four lanes per component in one pass over
-// the records, two passes for the complex kernels' four components (all
-// eight lanes at once would hold more sums than the registers take), one
-// for the real kernels' two; the wrap index's form 2r is the cosine's
-// position in doubles.
-template <bool Paired, int C>
-inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, const double* records,
-                      int32_t k0, double (&out)[C][kBlock]) {
-  constexpr int W = C >= 4 ? 1 : 2;
-  const __m128i last = _mm_set1_epi32(n - 1);
-  for (int pass = 0; pass < 2 / W; ++pass) {
-    // A pass whose lanes all lie past the last output would only be dropped.
-    if (k0 + 4 * pass * W > m) break;
-    __m128i step[W], r[W];
-#pragma GCC unroll 2
-    for (int w = 0; w < W; ++w) {
-      const int32_t k = k0 + 4 * (pass * W + w);
-      step[w] = _mm_setr_epi32(k % n, (k + 1) % n, (k + 2) % n, (k + 3) % n);
-      r[w] = step[w];
-    }
-    __m256d cosine[W], sine[W];
-    const auto fetch = [&] {
-#pragma GCC unroll 2
-      for (int w = 0; w < W; ++w) {
-        const __m128i at = _mm_add_epi32(r[w], r[w]);
-        cosine[w] = gather(roots.roots, at);
-        sine[w] = gather(roots.roots + 1, at);
-        r[w] = next_roots(r[w], step[w], last);
-      }
-    };
-    struct sums_t {
-      __m256d v[C][W];
-    } odd, even;
-#pragma GCC unroll 4
-    for (int c = 0; c < C; ++c)
-#pragma GCC unroll 2
-      for (int w = 0; w < W; ++w) {
-        odd.v[c][w] = _mm256_loadu_pd(out[c] + 4 * (pass * W + w));
-        even.v[c][w] = _mm256_setzero_pd();
-      }
-    const auto accumulate = [&](sums_t sums, int32_t j) {
-      fetch();
-      const double* record = records + C * (j - 1);
-#pragma GCC unroll 4
-      for (int c = 0; c < C; ++c) {
-        const __m256d value = _mm256_broadcast_sd(record + c);
-#pragma GCC unroll 2
-        for (int w = 0; w < W; ++w)
-          sums.v[c][w] = _mm256_add_pd(sums.v[c][w], _mm256_mul_pd(c < C / 2 ? cosine[w] : sine[w], value));
-      }
-      return sums;
-    };
-    if (Paired) {
-      for (int32_t j = 1; j + 1 <= m; j += 2) {
-        odd = accumulate(odd, j);
-        even = accumulate(even, j + 1);
-      }
-#pragma GCC unroll 4
-      for (int c = 0; c < C; ++c)
-#pragma GCC unroll 2
-        for (int w = 0; w < W; ++w) odd.v[c][w] = _mm256_add_pd(odd.v[c][w], even.v[c][w]);
-      if (m & 1) odd = accumulate(odd, m);
-    } else {
-      for (int32_t j = 1; j <= m; ++j) odd = accumulate(odd, j);
-    }
-#pragma GCC unroll 4
-    for (int c = 0; c < C; ++c)
-#pragma GCC unroll 2
-      for (int w = 0; w < W; ++w) _mm256_storeu_pd(out[c] + 4 * (pass * W + w), odd.v[c][w]);
-  }
-}
-#else
-// The same sums in 128-bit lanes (four float outputs or two double ones a
-// vector), without gathers. The root numbers of a block's eight outputs
-// for a run of steps are worked out first, two integer vectors a step, and
-// kept as byte offsets of their root pairs: walked inside the passes, each
-// lane's next root number waited on the one before (through the wrap
-// index, on a load), and that chain, not the arithmetic, set the pace.
-// Each lane's root pair then comes in by one 8- or 16-byte load and
-// shuffles turn the pairs into a vector of cosines and one of sines. A pass
-// takes W vectors of the block at once, as many as keep its sums and roots
-// within the sixteen registers; vectors past the last output are skipped,
-// so a block of one output costs one vector's work. Every lane adds
-// exactly the terms of the plain definition in its order.
+#endif
+
+// The 128-bit float lanes and the double kernels below take the root
+// numbers of a block's eight outputs for a run of steps from one walk,
+// two integer vectors a step, kept as byte offsets of their root pairs:
+// walked inside the passes, each lane's next root number waited on the one
+// before (through the wrap index, on a load), and that chain, not the
+// arithmetic, set the pace. Each lane's root pair then comes in by one 8-
+// or 16-byte load.
 constexpr int32_t kSteps = 64;  // steps whose root offsets are held at once
 
+// Lane i's step is (k0 + i) mod n, for the eight lanes of a block in two
+// integer vectors; past the smallest lengths that is k0 + i itself or one
+// subtraction of n away, and a division per lane would cost more than the
+// subtractions. (Lane by lane in a scalar loop, they were a twentieth of a
+// short transform's instructions.)
+inline void block_steps(int32_t n, int32_t k0, __m128i (&step)[2]) {
+  const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
+#pragma GCC unroll 2
+  for (int h = 0; h < 2; ++h) {
+    __m128i k = _mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3));
+    for (__m128i past = _mm_cmpgt_epi32(k, last); _mm_movemask_epi8(past); past = _mm_cmpgt_epi32(k, last))
+      k = _mm_sub_epi32(k, _mm_and_si128(past, length));
+    step[h] = k;
+  }
+}
+
+// Root numbers of the first H groups of four of the block's lanes for
+// `count` steps from their current values r, as byte offsets (root number
+// shifted by Shift) into the root pairs; r advances past them.
+template <int Shift, int H>
+inline void root_offsets(int32_t n, const __m128i (&step)[2], __m128i (&r)[2], int32_t count,
+                         int32_t (*at)[kBlock]) {
+  const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
+  for (int32_t s = 0; s < count; ++s)
+#pragma GCC unroll 2
+    for (int h = 0; h < H; ++h) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[s] + 4 * h), _mm_slli_epi32(r[h], Shift));
+      const __m128i sum = _mm_add_epi32(r[h], step[h]);
+      r[h] = _mm_sub_epi32(sum, _mm_and_si128(_mm_cmpgt_epi32(sum, last), length));
+    }
+}
+
+#if !(defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256)
+// Single precision in 128-bit lanes (four outputs a vector), without
+// gathers: shuffles turn four lanes' root pairs into a vector of cosines
+// and one of sines. A pass takes W vectors of the block at once, as many
+// as keep its sums and roots within the sixteen registers; vectors past
+// the last output are skipped, so a block of one output costs one
+// vector's work. Every lane adds exactly the terms of the plain definition
+// in its order.
 template <class T>
 struct lane_roots;
 
@@ -238,45 +203,6 @@ struct lane_roots<float> {
     }
   }
 };
-
-template <>
-struct lane_roots<double> {
-  using V = __m128d;
-  static constexpr int lanes = 2;
-  static constexpr int pair_shift = 4;
-  static V load(const double* at) { return _mm_loadu_pd(at); }
-  static void store(double* at, V v) { _mm_storeu_pd(at, v); }
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static V zero() { return _mm_setzero_pd(); }
-  static void fetch(const uint8_t* roots, const int32_t* at, V& cosine, V& sine) {
-    const V a = _mm_loadu_pd(reinterpret_cast<const double*>(roots + at[0]));
-    const V b = _mm_loadu_pd(reinterpret_cast<const double*>(roots + at[1]));
-    cosine = _mm_unpacklo_pd(a, b);
-    sine = _mm_unpackhi_pd(a, b);
-  }
-  template <int C>
-  static void broadcast(const double* record, V (&value)[C]) {
-#pragma GCC unroll 4
-    for (int c = 0; c < C; ++c) value[c] = _mm_set1_pd(record[c]);
-  }
-};
-
-// Root numbers of the first H groups of four of the block's lanes for
-// `count` steps from their current values r, as byte offsets into the root
-// pairs; r advances past them.
-template <class T, int H>
-inline void root_offsets(int32_t n, const __m128i (&step)[2], __m128i (&r)[2], int32_t count,
-                         int32_t (*at)[kBlock]) {
-  const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
-  for (int32_t s = 0; s < count; ++s)
-#pragma GCC unroll 2
-    for (int h = 0; h < H; ++h) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(at[s] + 4 * h), _mm_slli_epi32(r[h], lane_roots<T>::pair_shift));
-      const __m128i sum = _mm_add_epi32(r[h], step[h]);
-      r[h] = _mm_sub_epi32(sum, _mm_and_si128(_mm_cmpgt_epi32(sum, last), length));
-    }
-}
 
 // Steps j0 .. j1 of one pass over the W vectors of the block from lane
 // `first` on, offsets at[j - j0]. With `Paired`, odd steps go to out and
@@ -349,22 +275,9 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
   constexpr int W = sizeof(T) == 4 && C == 4 ? 1 : 2;
   const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
   const int vectors = (outputs + L - 1) / L;
-  // Lane i's step is (k0 + i) mod n; past the smallest lengths that is
-  // k0 + i itself or one subtraction of n away, and a division per lane
-  // would cost more than the subtractions. (Lane by lane in a scalar loop,
-  // they were a twentieth of a short transform's instructions.)
-  __m128i step[2], r[2];
-  {
-    const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
-#pragma GCC unroll 2
-    for (int h = 0; h < 2; ++h) {
-      __m128i k = _mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3));
-      for (__m128i past = _mm_cmpgt_epi32(k, last); _mm_movemask_epi8(past); past = _mm_cmpgt_epi32(k, last))
-        k = _mm_sub_epi32(k, _mm_and_si128(past, length));
-      step[h] = k;
-      r[h] = k;
-    }
-  }
+  __m128i step[2];
+  block_steps(n, k0, step);
+  __m128i r[2] = {step[0], step[1]};
   alignas(16) int32_t at[kSteps][kBlock];
   // The even sums of the runs before the last; the first run starts them
   // at zero.
@@ -374,9 +287,9 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
     const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
     // A last block of four outputs or fewer needs half the lanes.
     if (outputs > 4)
-      root_offsets<T, 2>(n, step, r, j1 - j0 + 1, at);
+      root_offsets<lane_roots<T>::pair_shift, 2>(n, step, r, j1 - j0 + 1, at);
     else
-      root_offsets<T, 1>(n, step, r, j1 - j0 + 1, at);
+      root_offsets<lane_roots<T>::pair_shift, 1>(n, step, r, j1 - j0 + 1, at);
     const bool finish = j1 == m;
     int v = 0;
     for (; v + W <= vectors; v += W) dot_pass<Paired, C, W>(roots, records, j0, j1, finish, at, L * v, out, even);
@@ -386,10 +299,161 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 }
 #endif
 
+// Double precision, every build of this file: a lane's root comes in as
+// the (cosine, sine) pair the table holds and multiplies a record pair laid
+// out to match it, (s.re, d.re) or (s.im, d.im) for the complex kernels,
+// the real kernels' two values as they are: one product forms a P term in
+// one half and the Q term beside it, so no shuffle parts the roots into
+// cosines and sines and no gather fetches them (a 256-bit gather of four
+// doubles cost several times the loads it replaces here). A 256-bit vector
+// holds two outputs' pairs, a 128-bit one one output's.
+#if NXR_BUILD_VECTOR_BITS == 256
+struct pair_ops {
+  using V = __m256d;
+  static constexpr int lanes = 2;
+  static V root(const uint8_t* base, const int32_t* at) {
+    const __m128d low = _mm_loadu_pd(reinterpret_cast<const double*>(base + at[0]));
+    const __m128d high = _mm_loadu_pd(reinterpret_cast<const double*>(base + at[1]));
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+  }
+  static V record(const double* at) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(at)); }
+  static V add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V zero() { return _mm256_setzero_pd(); }
+  // (first[i], second[i]) beside (first[i + 1], second[i + 1]), and back.
+  static V join(const double* first, const double* second, int i) {
+    return _mm256_setr_pd(first[i], second[i], first[i + 1], second[i + 1]);
+  }
+  static void part(V v, double* first, double* second, int i) {
+    const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
+    _mm_storel_pd(first + i, low);
+    _mm_storeh_pd(second + i, low);
+    _mm_storel_pd(first + i + 1, high);
+    _mm_storeh_pd(second + i + 1, high);
+  }
+};
+#else
+struct pair_ops {
+  using V = __m128d;
+  static constexpr int lanes = 1;
+  static V root(const uint8_t* base, const int32_t* at) {
+    return _mm_loadu_pd(reinterpret_cast<const double*>(base + at[0]));
+  }
+  static V record(const double* at) { return _mm_loadu_pd(at); }
+  static V add(V a, V b) { return _mm_add_pd(a, b); }
+  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static V zero() { return _mm_setzero_pd(); }
+  static V join(const double* first, const double* second, int i) { return _mm_setr_pd(first[i], second[i]); }
+  static void part(V v, double* first, double* second, int i) {
+    _mm_storel_pd(first + i, v);
+    _mm_storeh_pd(second + i, v);
+  }
+};
+#endif
+
+// Steps j0 .. j1 of one pass over W vectors of the block from lane `first`
+// on, offsets at[j - j0]. Component c of out pairs with c + C/2 (P with Q,
+// the real kernels' two sums), and record j holds their multipliers as C/2
+// pairs. With `Paired`, odd steps go to out and even ones to `even_out`;
+// `finish` then joins the two and adds step j1 when it is odd.
+template <bool Paired, int C, int W>
+inline void pair_pass(const uint8_t* base, const double* records, int32_t j0, int32_t j1, bool finish,
+                      const int32_t (*at)[kBlock], int first, double (&out)[C][kBlock],
+                      double (&even_out)[C][kBlock]) {
+  using ops = pair_ops;
+  using V = ops::V;
+  constexpr int A = C / 2, L = ops::lanes;
+  struct sums_t {
+    V v[A][W];
+  } odd, even;
+#pragma GCC unroll 2
+  for (int a = 0; a < A; ++a)
+#pragma GCC unroll 4
+    for (int w = 0; w < W; ++w) {
+      odd.v[a][w] = ops::join(out[a], out[a + A], first + L * w);
+      if (Paired) even.v[a][w] = j0 == 1 ? ops::zero() : ops::join(even_out[a], even_out[a + A], first + L * w);
+    }
+  // Inlined by force: a call would pass the sums through the stack.
+  const auto accumulate = [&](sums_t sums, int32_t j) __attribute__((always_inline)) {
+    V root[W];
+#pragma GCC unroll 4
+    for (int w = 0; w < W; ++w) root[w] = ops::root(base, at[j - j0] + first + L * w);
+#pragma GCC unroll 2
+    for (int a = 0; a < A; ++a) {
+      const V value = ops::record(records + C * (j - 1) + 2 * a);
+#pragma GCC unroll 4
+      for (int w = 0; w < W; ++w) sums.v[a][w] = ops::add(sums.v[a][w], ops::mul(root[w], value));
+    }
+    return sums;
+  };
+  if (Paired) {
+    const int32_t pairs_end = finish && (j1 & 1) ? j1 - 1 : j1;
+    for (int32_t j = j0; j + 1 <= pairs_end; j += 2) {
+      odd = accumulate(odd, j);
+      even = accumulate(even, j + 1);
+    }
+    if (finish) {
+#pragma GCC unroll 2
+      for (int a = 0; a < A; ++a)
+#pragma GCC unroll 4
+        for (int w = 0; w < W; ++w) odd.v[a][w] = ops::add(odd.v[a][w], even.v[a][w]);
+      if (j1 & 1) odd = accumulate(odd, j1);
+    } else {
+#pragma GCC unroll 2
+      for (int a = 0; a < A; ++a)
+#pragma GCC unroll 4
+        for (int w = 0; w < W; ++w) ops::part(even.v[a][w], even_out[a], even_out[a + A], first + L * w);
+    }
+  } else {
+    for (int32_t j = j0; j <= j1; ++j) odd = accumulate(odd, j);
+  }
+#pragma GCC unroll 2
+  for (int a = 0; a < A; ++a)
+#pragma GCC unroll 4
+    for (int w = 0; w < W; ++w) ops::part(odd.v[a][w], out[a], out[a + A], first + L * w);
+}
+
+template <bool Paired, int C>
+inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, const double* records, int32_t k0,
+                      double (&out)[C][kBlock]) {
+  constexpr int L = pair_ops::lanes;
+  // Four vectors a pass: their sums take eight registers.
+  constexpr int W = 4;
+  const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
+  const int vectors = (outputs + L - 1) / L;
+  const auto* base = reinterpret_cast<const uint8_t*>(roots.roots);
+  __m128i step[2];
+  block_steps(n, k0, step);
+  __m128i r[2] = {step[0], step[1]};
+  alignas(16) int32_t at[kSteps][kBlock];
+  // The even sums of the runs before the last (read from the second run
+  // on).
+  alignas(32) double even[C][kBlock] = {};
+  for (int32_t j0 = 1; j0 <= m; j0 += kSteps) {
+    const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
+    if (L * vectors > 4)
+      root_offsets<4, 2>(n, step, r, j1 - j0 + 1, at);
+    else
+      root_offsets<4, 1>(n, step, r, j1 - j0 + 1, at);
+    const bool finish = j1 == m;
+    int v = 0;
+    for (; v + W <= vectors; v += W) pair_pass<Paired, C, W>(base, records, j0, j1, finish, at, L * v, out, even);
+    switch (vectors - v) {
+      case 3: pair_pass<Paired, C, 3>(base, records, j0, j1, finish, at, L * v, out, even); break;
+      case 2: pair_pass<Paired, C, 2>(base, records, j0, j1, finish, at, L * v, out, even); break;
+      case 1: pair_pass<Paired, C, 1>(base, records, j0, j1, finish, at, L * v, out, even); break;
+      default: break;
+    }
+  }
+}
+
 template <bool Paired, int C, class T>
 inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
                       T (&out)[C][kBlock]) {
-  dot_lanes<Paired, C>(n, m, roots, records, k0, out);
+  if constexpr (sizeof(T) == 8)
+    dot_pairs<Paired, C>(n, m, roots, records, k0, out);
+  else
+    dot_lanes<Paired, C>(n, m, roots, records, k0, out);
 }
 
 using direct_folds::fold_count;
@@ -406,7 +470,10 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
   const bool even = n % 2 == 0;
   const cplx<T> x0 = load(0);
   const cplx<T> h = even ? load(n / 2) : cplx<T>{T(0), T(0)};
-  // Records: s.re, s.im, d.re, d.im for pair j at 4(j-1).
+  // Records for pair j at 4(j-1): s.re, s.im, d.re, d.im in single
+  // precision; in double s.re, d.re, s.im, d.im, the pairs the double
+  // kernels multiply roots by.
+  constexpr bool pairs = sizeof(T) == 8;
   T* records = static_cast<T*>(work);
   cplx<T> total = even ? cplx<T>{x0.re + h.re, x0.im + h.im} : x0;
   cplx<T> alternating = x0;
@@ -415,8 +482,8 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     const cplx<T> s{a.re + b.re, a.im + b.im}, d{a.re - b.re, a.im - b.im};
     T* record = records + 4 * (j - 1);
     record[0] = s.re;
-    record[1] = s.im;
-    record[2] = d.re;
+    record[pairs ? 2 : 1] = s.im;
+    record[pairs ? 1 : 2] = d.re;
     record[3] = d.im;
     total.re = total.re + s.re;
     total.im = total.im + s.im;
@@ -635,9 +702,10 @@ struct point_ops<double> {
   using P = __m128d;
   static P load(const double* at) { return _mm_loadu_pd(at); }
   static void store(double* at, P p) { _mm_storeu_pd(at, p); }
+  // (s.re, d.re), (s.im, d.im): see complex_direct.
   static void store_record(double* at, P sum, P difference) {
-    _mm_storeu_pd(at, sum);
-    _mm_storeu_pd(at + 2, difference);
+    _mm_storeu_pd(at, _mm_unpacklo_pd(sum, difference));
+    _mm_storeu_pd(at + 2, _mm_unpackhi_pd(sum, difference));
   }
   static P add(P a, P b) { return _mm_add_pd(a, b); }
   static P sub(P a, P b) { return _mm_sub_pd(a, b); }
@@ -851,10 +919,10 @@ inline int32_t split_fold_groups(const double* src_re, const double* src_im, int
     const __m128d d_re = _mm_sub_pd(a_re, b_re), d_im = _mm_sub_pd(a_im, b_im);
     const __m128d s0 = _mm_unpacklo_pd(s_re, s_im), s1 = _mm_unpackhi_pd(s_re, s_im);
     double* record = records + 4 * (j - 1);
-    _mm_storeu_pd(record, s0);
-    _mm_storeu_pd(record + 2, _mm_unpacklo_pd(d_re, d_im));
-    _mm_storeu_pd(record + 4, s1);
-    _mm_storeu_pd(record + 6, _mm_unpackhi_pd(d_re, d_im));
+    _mm_storeu_pd(record, _mm_unpacklo_pd(s_re, d_re));
+    _mm_storeu_pd(record + 2, _mm_unpacklo_pd(s_im, d_im));
+    _mm_storeu_pd(record + 4, _mm_unpackhi_pd(s_re, d_re));
+    _mm_storeu_pd(record + 6, _mm_unpackhi_pd(s_im, d_im));
     sum = _mm_add_pd(_mm_add_pd(sum, s0), s1);
     if (even) alternate = _mm_sub_pd(s1, _mm_sub_pd(s0, alternate));
   }
