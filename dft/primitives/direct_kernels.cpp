@@ -405,6 +405,7 @@ inline void pair_pass(const uint8_t* base, const double* records, int32_t j0, in
         for (int w = 0; w < W; ++w) ops::part(even.v[a][w], even_out[a], even_out[a + A], first + L * w);
     }
   } else {
+#pragma GCC unroll 2
     for (int32_t j = j0; j <= j1; ++j) odd = accumulate(odd, j);
   }
 #pragma GCC unroll 2
@@ -412,6 +413,51 @@ inline void pair_pass(const uint8_t* base, const double* records, int32_t j0, in
 #pragma GCC unroll 4
     for (int w = 0; w < W; ++w) ops::part(odd.v[a][w], out[a], out[a + A], first + L * w);
 }
+
+// The lanes' byte offsets of their root pairs for `count` steps from `r`
+// on (16 bytes a root number), each step adding the lane's own and
+// wrapping at `length` (16 n) by the unsigned minimum of the sum and its
+// difference with the length (below it the difference wraps to a huge
+// value); the AVX2 build walks all eight lanes in one vector, the others
+// the first H groups of four.
+struct pair_walk {
+#if defined(__AVX2__)
+  __m256i r, step, length;
+  pair_walk(int32_t n, const __m128i (&steps)[2]) {
+    step = _mm256_slli_epi32(_mm256_set_m128i(steps[1], steps[0]), 4);
+    r = step;
+    length = _mm256_set1_epi32(16 * n);
+  }
+  template <int H>
+  void offsets(int32_t count, int32_t (*at)[kBlock]) {
+    for (int32_t s = 0; s < count; ++s) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), r);
+      const __m256i sum = _mm256_add_epi32(r, step);
+      r = _mm256_min_epu32(sum, _mm256_sub_epi32(sum, length));
+    }
+  }
+#else
+  __m128i r[2], step[2], length;
+  pair_walk(int32_t n, const __m128i (&steps)[2]) {
+    for (int h = 0; h < 2; ++h) r[h] = step[h] = _mm_slli_epi32(steps[h], 4);
+    length = _mm_set1_epi32(16 * n);
+  }
+  template <int H>
+  void offsets(int32_t count, int32_t (*at)[kBlock]) {
+    for (int32_t s = 0; s < count; ++s)
+#pragma GCC unroll 2
+      for (int h = 0; h < H; ++h) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[s] + 4 * h), r[h]);
+        const __m128i sum = _mm_add_epi32(r[h], step[h]);
+#if defined(__SSE4_1__)
+        r[h] = _mm_min_epu32(sum, _mm_sub_epi32(sum, length));
+#else
+        r[h] = _mm_sub_epi32(sum, _mm_andnot_si128(_mm_cmpgt_epi32(length, sum), length));
+#endif
+      }
+  }
+#endif
+};
 
 template <bool Paired, int C>
 inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, const double* records, int32_t k0,
@@ -422,19 +468,19 @@ inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, con
   const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
   const int vectors = (outputs + L - 1) / L;
   const auto* base = reinterpret_cast<const uint8_t*>(roots.roots);
-  __m128i step[2];
-  block_steps(n, k0, step);
-  __m128i r[2] = {step[0], step[1]};
-  alignas(16) int32_t at[kSteps][kBlock];
+  __m128i steps[2];
+  block_steps(n, k0, steps);
+  pair_walk walk(n, steps);
+  alignas(32) int32_t at[kSteps][kBlock];
   // The even sums of the runs before the last (read from the second run
   // on).
   alignas(32) double even[C][kBlock] = {};
   for (int32_t j0 = 1; j0 <= m; j0 += kSteps) {
     const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
     if (L * vectors > 4)
-      root_offsets<4, 2>(n, step, r, j1 - j0 + 1, at);
+      walk.offsets<2>(j1 - j0 + 1, at);
     else
-      root_offsets<4, 1>(n, step, r, j1 - j0 + 1, at);
+      walk.offsets<1>(j1 - j0 + 1, at);
     const bool finish = j1 == m;
     int v = 0;
     for (; v + W <= vectors; v += W) pair_pass<Paired, C, W>(base, records, j0, j1, finish, at, L * v, out, even);
