@@ -105,39 +105,6 @@ struct root_table<float, Segments> {
   }
 };
 
-template <int Segments>
-struct root_table<double, Segments> {
-  __m512d cosines[Segments > 0 ? 2 * Segments : 1], sines[Segments > 0 ? 2 * Segments : 1];
-  const double* roots;
-  root_table(int32_t n, const double* table) : roots(table) {
-    const __m512i real_parts = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
-    const __m512i imaginary_parts = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
-    for (int q = 0; q < 2 * Segments; ++q) {
-      const int32_t count = n - 8 * q;
-      const __m512d low = _mm512_maskz_loadu_pd(mask8(2 * count), table + 16 * q);
-      const __m512d high = _mm512_maskz_loadu_pd(mask8(2 * count - 8), table + 16 * q + 8);
-      cosines[q] = _mm512_permutex2var_pd(low, real_parts, high);
-      sines[q] = _mm512_permutex2var_pd(low, imaginary_parts, high);
-    }
-  }
-  void at(__m512i r, __m512d& cosine, __m512d& sine) const {
-    if constexpr (Segments == 0) {
-      const __m512i position = _mm512_add_epi64(r, r);
-      cosine = _mm512_i64gather_pd(position, roots, 8);
-      sine = _mm512_i64gather_pd(position, roots + 1, 8);
-    } else {
-      cosine = _mm512_permutex2var_pd(cosines[0], r, cosines[1]);
-      sine = _mm512_permutex2var_pd(sines[0], r, sines[1]);
-#pragma GCC unroll 4
-      for (int s = 1; s < Segments; ++s) {
-        const __mmask8 reached = _mm512_cmpge_epi64_mask(r, _mm512_set1_epi64(16 * s));
-        cosine = _mm512_mask_mov_pd(cosine, reached, _mm512_permutex2var_pd(cosines[2 * s], r, cosines[2 * s + 1]));
-        sine = _mm512_mask_mov_pd(sine, reached, _mm512_permutex2var_pd(sines[2 * s], r, sines[2 * s + 1]));
-      }
-    }
-  }
-};
-
 // Runs f.template operator()<Segments>() for the length's table.
 template <class F>
 inline void with_root_table(int32_t n, F f) {
@@ -150,6 +117,109 @@ inline void with_root_table(int32_t n, F f) {
     case 5: return f.template operator()<kSegments>();
     default: return f.template operator()<0>();
   }
+}
+
+// Double precision takes no register table: a lane's root comes in as
+// the (cosine, sine) pair the table holds, four lanes' pairs to a vector
+// by 16-byte loads, and multiplies a record pair laid out to match it,
+// (s.re, d.re) or (s.im, d.im) for the complex kernels, the real kernels'
+// two values as they are, so one product forms a P term and the Q term
+// beside it. The permutations of five segments the doubles' cosines and
+// sines took apart cost about twice the loads at lengths past 64; the
+// loads need each lane's byte offset in a general register, which a block
+// walks for a run of steps first (16 times the root number, the eight
+// lanes in one 256-bit vector, wrapped as block_walk wraps).
+constexpr int32_t kSteps = 64;  // steps whose root offsets are held at once
+
+struct pair_table {
+  const uint8_t* base;
+  explicit pair_table(const void* table) : base(static_cast<const uint8_t*>(table)) {}
+  // The pairs of the four lanes whose offsets `at` holds.
+  __m512d at(const int32_t* at) const {
+    const auto pair = [&](int i) { return _mm_loadu_ps(reinterpret_cast<const float*>(base + at[i])); };
+    __m512 v = _mm512_castps128_ps512(pair(0));
+    v = _mm512_insertf32x4(v, pair(1), 1);
+    v = _mm512_insertf32x4(v, pair(2), 2);
+    return _mm512_castps_pd(_mm512_insertf32x4(v, pair(3), 3));
+  }
+};
+
+struct pair_walk {
+  __m256i r, step, length;
+  pair_walk(int32_t n, int32_t k0) {
+    __m256i k = _mm256_add_epi32(_mm256_set1_epi32(k0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i last = _mm256_set1_epi32(n - 1), count = _mm256_set1_epi32(n);
+    // A block's spare lanes pass n, more than once when n < 8.
+    for (__m256i past = _mm256_cmpgt_epi32(k, last); _mm256_movemask_epi8(past); past = _mm256_cmpgt_epi32(k, last))
+      k = _mm256_sub_epi32(k, _mm256_and_si256(past, count));
+    r = step = _mm256_slli_epi32(k, 4);
+    length = _mm256_set1_epi32(16 * n);
+  }
+  void offsets(int32_t count, int32_t (*at)[kBlock]) {
+    for (int32_t s = 0; s < count; ++s) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), r);
+      const __m256i sum = _mm256_add_epi32(r, step);
+      r = _mm256_min_epu32(sum, _mm256_sub_epi32(sum, length));
+    }
+  }
+};
+
+// A block's sums over the records j = 1 .. m in V vectors of four lanes
+// for each of A record pairs (sums.v[a V + v]), from `odd`: paired partial
+// sums or one running sum, as dot_records adds them.
+template <bool Paired, int A, int V, class S>
+inline S dot_pairs(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, S odd) {
+  pair_walk walk(n, k0);
+  alignas(32) int32_t at[kSteps][kBlock];
+  S even;
+#pragma GCC unroll 4
+  for (int i = 0; i < A * V; ++i) even.v[i] = _mm512_setzero_pd();
+  const auto step = [&](S s, int32_t j, const int32_t* offsets) {
+    __m512d root[V];
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) root[v] = roots.at(offsets + 4 * v);
+#pragma GCC unroll 2
+    for (int a = 0; a < A; ++a) {
+      const __m512d value =
+          _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_loadu_ps(reinterpret_cast<const float*>(records + 2 * A * (j - 1) + 2 * a))));
+#pragma GCC unroll 2
+      for (int v = 0; v < V; ++v) s.v[a * V + v] = _mm512_add_pd(s.v[a * V + v], _mm512_mul_pd(root[v], value));
+    }
+    return s;
+  };
+  bool joined = !Paired;
+  // Runs of kSteps steps, an even count: the pairs (j, j + 1) never cross
+  // a run.
+  for (int32_t j0 = 1; j0 <= m; j0 += kSteps) {
+    const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
+    walk.offsets(j1 - j0 + 1, at);
+    if (Paired) {
+      for (int32_t j = j0; j + 1 <= j1; j += 2) {
+        odd = step(odd, j, at[j - j0]);
+        even = step(even, j + 1, at[j + 1 - j0]);
+      }
+      if (j1 == m && (m & 1)) {
+#pragma GCC unroll 4
+        for (int i = 0; i < A * V; ++i) odd.v[i] = _mm512_add_pd(odd.v[i], even.v[i]);
+        joined = true;
+        odd = step(odd, m, at[m - j0]);
+      }
+    } else {
+#pragma GCC unroll 2
+      for (int32_t j = j0; j <= j1; ++j) odd = step(odd, j, at[j - j0]);
+    }
+  }
+  if (!joined) {
+#pragma GCC unroll 4
+    for (int i = 0; i < A * V; ++i) odd.v[i] = _mm512_add_pd(odd.v[i], even.v[i]);
+  }
+  return odd;
+}
+
+// The first and second values of the pairs of two vectors, in lane order.
+inline void parted(__m512d low, __m512d high, __m512d& first, __m512d& second) {
+  first = _mm512_permutex2var_pd(low, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), high);
+  second = _mm512_permutex2var_pd(low, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), high);
 }
 
 inline __m512 add(__m512 a, __m512 b) { return _mm512_add_ps(a, b); }
@@ -234,31 +304,27 @@ struct complex_block<float> {
 template <>
 struct complex_block<double> {
   __m512d p_re, p_im, q_re, q_im;
-  template <int Segments>
-  complex_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0, const double* records,
-                __m128d low, __m128d high) {
-    block_walk walk(n, k0);
-    sums<4, __m512d> init;
-    // Blocks start at odd k: even lanes take `low`, odd lanes `high`.
-    init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(low)), _mm512_set1_pd(_mm_cvtsd_f64(high)));
-    init.v[1] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(low, low))),
-                                     _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(high, high))));
-    init.v[2] = init.v[3] = _mm512_setzero_pd();
-    const auto step = [&](sums<4, __m512d> s, int32_t j, __m512i r) {
-      __m512d cosine, sine;
-      roots.at(r, cosine, sine);
-      const double* record = records + 4 * (j - 1);
-      s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
-      s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(cosine, _mm512_set1_pd(record[1])));
-      s.v[2] = _mm512_add_pd(s.v[2], _mm512_mul_pd(sine, _mm512_set1_pd(record[2])));
-      s.v[3] = _mm512_add_pd(s.v[3], _mm512_mul_pd(sine, _mm512_set1_pd(record[3])));
-      return s;
-    };
-    const sums<4, __m512d> out = dot_records<false>(m, walk, init, step);
-    p_re = out.v[0];
-    p_im = out.v[1];
-    q_re = out.v[2];
-    q_im = out.v[3];
+  complex_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, __m128d low,
+                __m128d high) {
+    // Blocks start at odd k: even lanes take `low`, odd lanes `high`; the
+    // Q halves of the pairs start at zero.
+    const __m512d start_re = _mm512_setr_pd(_mm_cvtsd_f64(low), 0.0, _mm_cvtsd_f64(high), 0.0, _mm_cvtsd_f64(low), 0.0,
+                                            _mm_cvtsd_f64(high), 0.0);
+    const __m128d low_im = _mm_unpackhi_pd(low, low), high_im = _mm_unpackhi_pd(high, high);
+    const __m512d start_im = _mm512_setr_pd(_mm_cvtsd_f64(low_im), 0.0, _mm_cvtsd_f64(high_im), 0.0,
+                                            _mm_cvtsd_f64(low_im), 0.0, _mm_cvtsd_f64(high_im), 0.0);
+    __m512d re[2], im[2];
+    if (block_count(m, k0) > 4) {
+      const sums<4, __m512d> out =
+          dot_pairs<false, 2, 2>(roots, n, m, k0, records, sums<4, __m512d>{{start_re, start_re, start_im, start_im}});
+      re[0] = out.v[0], re[1] = out.v[1], im[0] = out.v[2], im[1] = out.v[3];
+    } else {
+      const sums<2, __m512d> out = dot_pairs<false, 2, 1>(roots, n, m, k0, records, sums<2, __m512d>{{start_re, start_im}});
+      re[0] = out.v[0], im[0] = out.v[1];
+      re[1] = im[1] = _mm512_setzero_pd();
+    }
+    parted(re[0], re[1], p_re, q_re);
+    parted(im[0], im[1], p_im, q_im);
   }
   // Real and imaginary parts of X(k) = P + iQ and X(n - k) = P - iQ.
   void outputs(__m512d& plus_re, __m512d& plus_im, __m512d& minus_re, __m512d& minus_im) const {
@@ -314,9 +380,10 @@ struct point_ops<double> {
   static V sub(V a, V b) { return _mm_sub_pd(a, b); }
   static V negate(V a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
   static V zero() { return _mm_setzero_pd(); }
+  // (s.re, d.re), (s.im, d.im): the pairs the roots multiply.
   static void store_record(double* at, V sum, V difference) {
-    _mm_storeu_pd(at, sum);
-    _mm_storeu_pd(at + 2, difference);
+    _mm_storeu_pd(at, _mm_unpacklo_pd(sum, difference));
+    _mm_storeu_pd(at + 2, _mm_unpackhi_pd(sum, difference));
   }
   struct pair {
     V low, high;
@@ -404,8 +471,8 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128d v) { store_point(dst, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+  {
+    const pair_table roots(table);
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -421,7 +488,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
                               _mm512_permutex2var_pd(down_re, paired_reversed_lanes(count, half), down_im));
       }
     }
-  });
+  }
 }
 
 [[gnu::flatten]] void split(const float* src_re, const float* src_im, float* dst_re, float* dst_im, int32_t n, int dir,
@@ -465,8 +532,8 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128d v) { store_point(dst_re, dst_im, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+  {
+    const pair_table roots(table);
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -480,7 +547,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       _mm512_mask_storeu_pd(dst_re + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_re : plus_re));
       _mm512_mask_storeu_pd(dst_im + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_im : plus_im));
     }
-  });
+  }
 }
 
 // The real kernels' sums of a block, always paired: a = start plus cosines
@@ -501,24 +568,32 @@ inline __m512 real_block(const root_table<float, Segments>& roots, int32_t n, in
   return dot_records<true>(m, walk, init, step).v[0];
 }
 
-template <int Segments>
-inline void real_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0,
-                       const double* records, double low, double high, __m512d& a, __m512d& b) {
-  block_walk walk(n, k0);
-  sums<2, __m512d> init;
-  init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(low), _mm512_set1_pd(high));
-  init.v[1] = _mm512_setzero_pd();
-  const auto step = [&](sums<2, __m512d> s, int32_t j, __m512i r) {
-    __m512d cosine, sine;
-    roots.at(r, cosine, sine);
-    const double* record = records + 2 * (j - 1);
-    s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
-    s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(sine, _mm512_set1_pd(record[1])));
-    return s;
-  };
-  const sums<2, __m512d> out = dot_records<true>(m, walk, init, step);
-  a = out.v[0];
-  b = out.v[1];
+inline void real_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, double low,
+                       double high, __m512d& a, __m512d& b) {
+  const __m512d start = _mm512_setr_pd(low, 0.0, high, 0.0, low, 0.0, high, 0.0);
+  __m512d pairs[2];
+  if (block_count(m, k0) > 4) {
+    const sums<2, __m512d> out = dot_pairs<true, 1, 2>(roots, n, m, k0, records, sums<2, __m512d>{{start, start}});
+    pairs[0] = out.v[0], pairs[1] = out.v[1];
+  } else {
+    pairs[0] = dot_pairs<true, 1, 1>(roots, n, m, k0, records, sums<1, __m512d>{{start}}).v[0];
+    pairs[1] = _mm512_setzero_pd();
+  }
+  parted(pairs[0], pairs[1], a, b);
+}
+
+// Runs f(roots) with the length's root access: the register table of
+// single precision, the pair loads of double.
+template <class T, class F>
+inline void with_roots(int32_t n, const void* table, F f) {
+  if constexpr (sizeof(T) == 8) {
+    f(pair_table(table));
+  } else {
+    with_root_table(n, [&]<int Segments>() {
+      const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+      f(roots);
+    });
+  }
 }
 
 template <class T>
@@ -530,8 +605,7 @@ template <class T>
   if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int32_t first = even ? 2 : 1;  // position of R(1) in Perm order
   const T low = even ? x0 - h : x0, high = even ? x0 + h : x0;
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<T, Segments> roots(n, static_cast<const T*>(table));
+  with_roots<T>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const int32_t count = block_count(m, k0);
       T* at = dst + first + 2 * (k0 - 1);
@@ -557,8 +631,7 @@ template <class T>
   if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
   const T low = even ? r0 - middle : r0, high = even ? r0 + middle : r0;
   // x(k) = A + B, x(n - k) = A - B, the differences reversed.
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<T, Segments> roots(n, static_cast<const T*>(table));
+  with_roots<T>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const int32_t count = block_count(m, k0);
       T* up = dst + k0;
