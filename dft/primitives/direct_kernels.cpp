@@ -33,8 +33,17 @@ struct cplx {
 template <class T>
 struct roots_view {
   const T* roots;
+  // The complex double kernels' copy of the roots as (cos, cos, sin, sin)
+  // in the 256-bit builds (see quad_roots), or null.
+  const T* quad = nullptr;
   explicit roots_view(const void* table) : roots(static_cast<const T*>(table)) {}
 };
+
+// Whether the complex kernels of precision T keep a record as the pairs
+// (s.re, d.re), (s.im, d.im) the 128-bit double kernels multiply; the
+// others keep s.re, s.im, d.re, d.im.
+template <class T>
+inline constexpr bool record_pairs = sizeof(T) == 8 && NXR_BUILD_VECTOR_BITS == 128;
 
 // Dot products of the folded records with one row of roots for a block of
 // outputs k0 .. k0 + kBlock - 1 at once: out[c][i] = start[c][i] +
@@ -317,6 +326,11 @@ struct pair_ops {
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
   }
   static V record(const double* at) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(at)); }
+  // (at[0], at[apart]) in both halves.
+  static V record(const double* at, int apart) {
+    const __m128d pair = _mm_loadh_pd(_mm_load_sd(at), at + apart);
+    return _mm256_set_m128d(pair, pair);
+  }
   static V add(V a, V b) { return _mm256_add_pd(a, b); }
   static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
   static V zero() { return _mm256_setzero_pd(); }
@@ -340,6 +354,7 @@ struct pair_ops {
     return _mm_loadu_pd(reinterpret_cast<const double*>(base + at[0]));
   }
   static V record(const double* at) { return _mm_loadu_pd(at); }
+  static V record(const double* at, int apart) { return _mm_loadh_pd(_mm_load_sd(at), at + apart); }
   static V add(V a, V b) { return _mm_add_pd(a, b); }
   static V mul(V a, V b) { return _mm_mul_pd(a, b); }
   static V zero() { return _mm_setzero_pd(); }
@@ -380,7 +395,8 @@ inline void pair_pass(const uint8_t* base, const double* records, int32_t j0, in
     for (int w = 0; w < W; ++w) root[w] = ops::root(base, at[j - j0] + first + L * w);
 #pragma GCC unroll 2
     for (int a = 0; a < A; ++a) {
-      const V value = ops::record(records + C * (j - 1) + 2 * a);
+      const V value = record_pairs<double> || C == 2 ? ops::record(records + C * (j - 1) + 2 * a)
+                                                      : ops::record(records + C * (j - 1) + a, A);
 #pragma GCC unroll 4
       for (int w = 0; w < W; ++w) sums.v[a][w] = ops::add(sums.v[a][w], ops::mul(root[w], value));
     }
@@ -414,22 +430,24 @@ inline void pair_pass(const uint8_t* base, const double* records, int32_t j0, in
     for (int w = 0; w < W; ++w) ops::part(odd.v[a][w], out[a], out[a + A], first + L * w);
 }
 
-// The lanes' byte offsets of their root pairs for `count` steps from `r`
-// on (16 bytes a root number), each step adding the lane's own and
-// wrapping at `length` (16 n) by the unsigned minimum of the sum and its
+// The lanes' byte offsets of their roots for `count` steps from `r` on
+// (root number shifted by Shift), each step adding the lane's own and
+// wrapping at `length` (n shifted) by the unsigned minimum of the sum and its
 // difference with the length (below it the difference wraps to a huge
 // value); the AVX2 build walks all eight lanes in one vector, the others
 // the first H groups of four.
+template <int Shift>
 struct pair_walk {
 #if defined(__AVX2__)
   __m256i r, step, length;
   pair_walk(int32_t n, const __m128i (&steps)[2]) {
-    step = _mm256_slli_epi32(_mm256_set_m128i(steps[1], steps[0]), 4);
+    step = _mm256_slli_epi32(_mm256_set_m128i(steps[1], steps[0]), Shift);
     r = step;
-    length = _mm256_set1_epi32(16 * n);
+    length = _mm256_set1_epi32(n << Shift);
   }
   template <int H>
   void offsets(int32_t count, int32_t (*at)[kBlock]) {
+#pragma GCC unroll 4
     for (int32_t s = 0; s < count; ++s) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), r);
       const __m256i sum = _mm256_add_epi32(r, step);
@@ -439,11 +457,12 @@ struct pair_walk {
 #else
   __m128i r[2], step[2], length;
   pair_walk(int32_t n, const __m128i (&steps)[2]) {
-    for (int h = 0; h < 2; ++h) r[h] = step[h] = _mm_slli_epi32(steps[h], 4);
-    length = _mm_set1_epi32(16 * n);
+    for (int h = 0; h < 2; ++h) r[h] = step[h] = _mm_slli_epi32(steps[h], Shift);
+    length = _mm_set1_epi32(n << Shift);
   }
   template <int H>
   void offsets(int32_t count, int32_t (*at)[kBlock]) {
+#pragma GCC unroll 2
     for (int32_t s = 0; s < count; ++s)
 #pragma GCC unroll 2
       for (int h = 0; h < H; ++h) {
@@ -470,7 +489,7 @@ inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, con
   const auto* base = reinterpret_cast<const uint8_t*>(roots.roots);
   __m128i steps[2];
   block_steps(n, k0, steps);
-  pair_walk walk(n, steps);
+  pair_walk<4> walk(n, steps);
   alignas(32) int32_t at[kSteps][kBlock];
   // The even sums of the runs before the last (read from the second run
   // on).
@@ -493,14 +512,116 @@ inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, con
   }
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Complex double, 256-bit builds: a call first copies each root as (cos,
+// cos, sin, sin), so one product with a record as it stands (s.re, s.im,
+// d.re, d.im) forms all four terms of an output, the root coming in as the
+// product's memory operand: a lane's step is one offset load, one product
+// and one sum, where the pairs took a second load and twice the products
+// for two lanes. Lengths to kQuadRoots, whose folded pairs all fit in one
+// run of root offsets; longer ones take the pairs.
+constexpr int32_t kQuadRoots = 2 * kSteps;
+
+inline void quad_roots(int32_t n, const double* roots, double* quad) {
+  for (int32_t r = 0; r < n; ++r) {
+    const __m128d pair = _mm_loadu_pd(roots + 2 * r);
+    _mm256_store_pd(quad + 4 * r, _mm256_set_m128d(_mm_unpackhi_pd(pair, pair), _mm_unpacklo_pd(pair, pair)));
+  }
+}
+
+// Four lanes' (a, b, c, d) vectors to the four components' vectors of
+// those lanes, or back.
+inline void transposed(__m256d (&v)[4]) {
+  const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
+  const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
+  v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+  v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+  v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+  v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// A block's first 4 G lanes over the records j = 1 .. m, one running sum
+// per lane from out.
+template <int G>
+inline void quad_lanes(const uint8_t* quad, const double* records, int32_t m, const int32_t (*at)[kBlock],
+                       double (&out)[4][kBlock]) {
+  __m256d sums[4 * G];
+#pragma GCC unroll 2
+  for (int g = 0; g < G; ++g) {
+    __m256d (&group)[4] = *reinterpret_cast<__m256d(*)[4]>(sums + 4 * g);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) group[c] = _mm256_load_pd(out[c] + 4 * g);
+    transposed(group);
+  }
+#pragma GCC unroll 2
+  for (int32_t j = 1; j <= m; ++j) {
+    const __m256d record = _mm256_loadu_pd(records + 4 * (j - 1));
+#pragma GCC unroll 8
+    for (int l = 0; l < 4 * G; ++l) {
+      const __m256d root = _mm256_load_pd(reinterpret_cast<const double*>(quad + at[j - 1][l]));
+      sums[l] = _mm256_add_pd(sums[l], _mm256_mul_pd(root, record));
+    }
+  }
+#pragma GCC unroll 2
+  for (int g = 0; g < G; ++g) {
+    __m256d (&group)[4] = *reinterpret_cast<__m256d(*)[4]>(sums + 4 * g);
+    transposed(group);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) _mm256_store_pd(out[c] + 4 * g, group[c]);
+  }
+}
+
+inline void dot_quads(int32_t n, int32_t m, const double* quad, const double* records, int32_t k0,
+                      double (&out)[4][kBlock]) {
+  __m128i steps[2];
+  block_steps(n, k0, steps);
+  pair_walk<5> walk(n, steps);
+  alignas(32) int32_t at[kSteps][kBlock];
+  const auto* base = reinterpret_cast<const uint8_t*>(quad);
+  if (m - k0 + 1 > 4) {
+    walk.offsets<2>(m, at);
+    quad_lanes<2>(base, records, m, at, out);
+  } else {
+    walk.offsets<1>(m, at);
+    quad_lanes<1>(base, records, m, at, out);
+  }
+}
+#endif
+
 template <bool Paired, int C, class T>
 inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
                       T (&out)[C][kBlock]) {
-  if constexpr (sizeof(T) == 8)
+  if constexpr (sizeof(T) == 8) {
+#if NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (C == 4)
+      if (roots.quad != nullptr) return dot_quads(n, m, roots.quad, records, k0, out);
+#endif
     dot_pairs<Paired, C>(n, m, roots, records, k0, out);
-  else
+  } else {
     dot_lanes<Paired, C>(n, m, roots, records, k0, out);
+  }
 }
+
+// The complex kernels' root view: in the 256-bit builds, double lengths to
+// kQuadRoots also get their (cos, cos, sin, sin) copy in `quad`.
+template <class T>
+inline roots_view<T> complex_roots([[maybe_unused]] int32_t n, const void* table, [[maybe_unused]] T* quad) {
+  roots_view<T> roots(table);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(T) == 8)
+    if (n <= kQuadRoots) {
+      quad_roots(n, roots.roots, quad);
+      roots.quad = quad;
+    }
+#endif
+  return roots;
+}
+
+#if NXR_BUILD_VECTOR_BITS == 256
+constexpr int32_t kQuadSpace = 4 * kQuadRoots;
+#else
+constexpr int32_t kQuadSpace = 1;
+#endif
 
 using direct_folds::fold_count;
 
@@ -516,10 +637,9 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
   const bool even = n % 2 == 0;
   const cplx<T> x0 = load(0);
   const cplx<T> h = even ? load(n / 2) : cplx<T>{T(0), T(0)};
-  // Records for pair j at 4(j-1): s.re, s.im, d.re, d.im in single
-  // precision; in double s.re, d.re, s.im, d.im, the pairs the double
-  // kernels multiply roots by.
-  constexpr bool pairs = sizeof(T) == 8;
+  // Records for pair j at 4(j-1): s.re, s.im, d.re, d.im, or as pairs
+  // (see record_pairs).
+  constexpr bool pairs = record_pairs<T>;
   T* records = static_cast<T*>(work);
   cplx<T> total = even ? cplx<T>{x0.re + h.re, x0.im + h.im} : x0;
   cplx<T> alternating = x0;
@@ -542,7 +662,8 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     if (n % 4 == 0) middle = cplx<T>{-middle.re, -middle.im};
     store(n / 2, middle);
   }
-  const roots_view<T> roots(table);
+  alignas(32) T quad[sizeof(T) == 8 ? kQuadSpace : 1];
+  const roots_view<T> roots = complex_roots(n, table, quad);
   // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
   // x(0) + h in the odd lanes when n is even. Made once, copied per block.
   alignas(32) T start[2][kBlock];
@@ -748,10 +869,15 @@ struct point_ops<double> {
   using P = __m128d;
   static P load(const double* at) { return _mm_loadu_pd(at); }
   static void store(double* at, P p) { _mm_storeu_pd(at, p); }
-  // (s.re, d.re), (s.im, d.im): see complex_direct.
+  // See record_pairs.
   static void store_record(double* at, P sum, P difference) {
-    _mm_storeu_pd(at, _mm_unpacklo_pd(sum, difference));
-    _mm_storeu_pd(at + 2, _mm_unpackhi_pd(sum, difference));
+    if constexpr (record_pairs<double>) {
+      _mm_storeu_pd(at, _mm_unpacklo_pd(sum, difference));
+      _mm_storeu_pd(at + 2, _mm_unpackhi_pd(sum, difference));
+    } else {
+      _mm_storeu_pd(at, sum);
+      _mm_storeu_pd(at + 2, difference);
+    }
   }
   static P add(P a, P b) { return _mm_add_pd(a, b); }
   static P sub(P a, P b) { return _mm_sub_pd(a, b); }
@@ -889,7 +1015,8 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
   const P low = even ? ops::sub(x0, h) : x0, high = even ? ops::add(x0, h) : x0;
   alignas(32) T start[2][kBlock];
   ops::starts(low, high, start);
-  const roots_view<T> roots(table);
+  alignas(32) T quad[sizeof(T) == 8 ? kQuadSpace : 1];
+  const roots_view<T> roots = complex_roots(n, table, quad);
   const bool forward = dir == 1;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     alignas(32) T sums[4][kBlock];
@@ -965,10 +1092,17 @@ inline int32_t split_fold_groups(const double* src_re, const double* src_im, int
     const __m128d d_re = _mm_sub_pd(a_re, b_re), d_im = _mm_sub_pd(a_im, b_im);
     const __m128d s0 = _mm_unpacklo_pd(s_re, s_im), s1 = _mm_unpackhi_pd(s_re, s_im);
     double* record = records + 4 * (j - 1);
-    _mm_storeu_pd(record, _mm_unpacklo_pd(s_re, d_re));
-    _mm_storeu_pd(record + 2, _mm_unpacklo_pd(s_im, d_im));
-    _mm_storeu_pd(record + 4, _mm_unpackhi_pd(s_re, d_re));
-    _mm_storeu_pd(record + 6, _mm_unpackhi_pd(s_im, d_im));
+    if constexpr (record_pairs<double>) {
+      _mm_storeu_pd(record, _mm_unpacklo_pd(s_re, d_re));
+      _mm_storeu_pd(record + 2, _mm_unpacklo_pd(s_im, d_im));
+      _mm_storeu_pd(record + 4, _mm_unpackhi_pd(s_re, d_re));
+      _mm_storeu_pd(record + 6, _mm_unpackhi_pd(s_im, d_im));
+    } else {
+      _mm_storeu_pd(record, s0);
+      _mm_storeu_pd(record + 2, _mm_unpacklo_pd(d_re, d_im));
+      _mm_storeu_pd(record + 4, s1);
+      _mm_storeu_pd(record + 6, _mm_unpackhi_pd(d_re, d_im));
+    }
     sum = _mm_add_pd(_mm_add_pd(sum, s0), s1);
     if (even) alternate = _mm_sub_pd(s1, _mm_sub_pd(s0, alternate));
   }

@@ -156,6 +156,7 @@ struct pair_walk {
     length = _mm256_set1_epi32(16 * n);
   }
   void offsets(int32_t count, int32_t (*at)[kBlock]) {
+#pragma GCC unroll 4
     for (int32_t s = 0; s < count; ++s) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), r);
       const __m256i sum = _mm256_add_epi32(r, step);
