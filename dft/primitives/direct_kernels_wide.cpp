@@ -133,6 +133,9 @@ constexpr int32_t kSteps = 64;  // steps whose root offsets are held at once
 
 struct pair_table {
   const uint8_t* base;
+  // The complex kernels' copy of the roots as (cos, cos, sin, sin), or
+  // null (see quad_roots).
+  const double* quad = nullptr;
   explicit pair_table(const void* table) : base(static_cast<const uint8_t*>(table)) {}
   // The pairs of the four lanes whose offsets `at` holds.
   __m512d at(const int32_t* at) const {
@@ -144,6 +147,7 @@ struct pair_table {
   }
 };
 
+template <int Shift>
 struct pair_walk {
   __m256i r, step, length;
   pair_walk(int32_t n, int32_t k0) {
@@ -152,8 +156,8 @@ struct pair_walk {
     // A block's spare lanes pass n, more than once when n < 8.
     for (__m256i past = _mm256_cmpgt_epi32(k, last); _mm256_movemask_epi8(past); past = _mm256_cmpgt_epi32(k, last))
       k = _mm256_sub_epi32(k, _mm256_and_si256(past, count));
-    r = step = _mm256_slli_epi32(k, 4);
-    length = _mm256_set1_epi32(16 * n);
+    r = step = _mm256_slli_epi32(k, Shift);
+    length = _mm256_set1_epi32(n << Shift);
   }
   void offsets(int32_t count, int32_t (*at)[kBlock]) {
 #pragma GCC unroll 4
@@ -170,7 +174,7 @@ struct pair_walk {
 // sums or one running sum, as dot_records adds them.
 template <bool Paired, int A, int V, class S>
 inline S dot_pairs(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, S odd) {
-  pair_walk walk(n, k0);
+  pair_walk<4> walk(n, k0);
   alignas(32) int32_t at[kSteps][kBlock];
   S even;
 #pragma GCC unroll 4
@@ -181,8 +185,12 @@ inline S dot_pairs(const pair_table& roots, int32_t n, int32_t m, int32_t k0, co
     for (int v = 0; v < V; ++v) root[v] = roots.at(offsets + 4 * v);
 #pragma GCC unroll 2
     for (int a = 0; a < A; ++a) {
-      const __m512d value =
-          _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_loadu_ps(reinterpret_cast<const float*>(records + 2 * A * (j - 1) + 2 * a))));
+      // The real records are pairs as they stand; a complex record's pair
+      // a is (s, d) of part a.
+      const double* record = records + 2 * A * (j - 1);
+      const __m128d pair =
+          A == 1 ? _mm_loadu_pd(record) : _mm_loadh_pd(_mm_load_sd(record + a), record + a + 2);
+      const __m512d value = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(pair)));
 #pragma GCC unroll 2
       for (int v = 0; v < V; ++v) s.v[a * V + v] = _mm512_add_pd(s.v[a * V + v], _mm512_mul_pd(root[v], value));
     }
@@ -215,6 +223,67 @@ inline S dot_pairs(const pair_table& roots, int32_t n, int32_t m, int32_t k0, co
     for (int i = 0; i < A * V; ++i) odd.v[i] = _mm512_add_pd(odd.v[i], even.v[i]);
   }
   return odd;
+}
+
+// Complex double: a call first copies each root as (cos, cos, sin, sin),
+// so one 256-bit product with a record as it stands (s.re, s.im, d.re,
+// d.im) forms all four terms of an output, the root coming in as the
+// product's memory operand: a lane's step is one offset load, one product
+// and one sum, with no insertion of pairs into wider vectors. Lengths to
+// kQuadRoots, whose folded pairs fit in one run of offsets; longer ones
+// take the pairs.
+constexpr int32_t kQuadRoots = 2 * kSteps;
+
+inline void quad_roots(int32_t n, const void* table, double* quad) {
+  const auto* roots = static_cast<const double*>(table);
+  for (int32_t r = 0; r < n; ++r) {
+    const __m128d pair = _mm_loadu_pd(roots + 2 * r);
+    _mm256_store_pd(quad + 4 * r, _mm256_set_m128d(_mm_unpackhi_pd(pair, pair), _mm_unpacklo_pd(pair, pair)));
+  }
+}
+
+// Four lanes' (a, b, c, d) vectors to the four components' vectors of
+// those lanes.
+inline void transposed(__m256d (&v)[4]) {
+  const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
+  const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
+  v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+  v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+  v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+  v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// A block's sums of its first 4 G lanes, one running sum per lane from
+// (start.re, start.im, 0, 0): `low` in the even lanes, `high` in the odd;
+// out[c] gets component c of the eight lanes (the lanes past 4 G zero).
+template <int G>
+inline void quad_block(const double* quad, int32_t n, int32_t m, int32_t k0, const double* records, __m128d low,
+                       __m128d high, __m512d (&out)[4]) {
+  pair_walk<5> walk(n, k0);
+  alignas(32) int32_t at[kSteps][kBlock];
+  walk.offsets(m, at);
+  const auto* base = reinterpret_cast<const uint8_t*>(quad);
+  __m256d sums[4 * G];
+#pragma GCC unroll 8
+  for (int l = 0; l < 4 * G; ++l) sums[l] = _mm256_zextpd128_pd256(l & 1 ? high : low);
+#pragma GCC unroll 2
+  for (int32_t j = 1; j <= m; ++j) {
+    const __m256d record = _mm256_loadu_pd(records + 4 * (j - 1));
+#pragma GCC unroll 8
+    for (int l = 0; l < 4 * G; ++l) {
+      const __m256d root = _mm256_load_pd(reinterpret_cast<const double*>(base + at[j - 1][l]));
+      sums[l] = _mm256_add_pd(sums[l], _mm256_mul_pd(root, record));
+    }
+  }
+  __m256d parts[2][4];
+#pragma GCC unroll 2
+  for (int g = 0; g < 2; ++g)
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) parts[g][c] = g < G ? sums[4 * g + c] : _mm256_setzero_pd();
+  transposed(parts[0]);
+  if (G > 1) transposed(parts[1]);
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) out[c] = _mm512_insertf64x4(_mm512_castpd256_pd512(parts[0][c]), parts[1][c], 1);
 }
 
 // The first and second values of the pairs of two vectors, in lane order.
@@ -314,6 +383,15 @@ struct complex_block<double> {
     const __m128d low_im = _mm_unpackhi_pd(low, low), high_im = _mm_unpackhi_pd(high, high);
     const __m512d start_im = _mm512_setr_pd(_mm_cvtsd_f64(low_im), 0.0, _mm_cvtsd_f64(high_im), 0.0,
                                             _mm_cvtsd_f64(low_im), 0.0, _mm_cvtsd_f64(high_im), 0.0);
+    if (roots.quad != nullptr) {
+      __m512d parts[4];
+      if (block_count(m, k0) > 4)
+        quad_block<2>(roots.quad, n, m, k0, records, low, high, parts);
+      else
+        quad_block<1>(roots.quad, n, m, k0, records, low, high, parts);
+      p_re = parts[0], p_im = parts[1], q_re = parts[2], q_im = parts[3];
+      return;
+    }
     __m512d re[2], im[2];
     if (block_count(m, k0) > 4) {
       const sums<4, __m512d> out =
@@ -381,10 +459,9 @@ struct point_ops<double> {
   static V sub(V a, V b) { return _mm_sub_pd(a, b); }
   static V negate(V a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
   static V zero() { return _mm_setzero_pd(); }
-  // (s.re, d.re), (s.im, d.im): the pairs the roots multiply.
   static void store_record(double* at, V sum, V difference) {
-    _mm_storeu_pd(at, _mm_unpacklo_pd(sum, difference));
-    _mm_storeu_pd(at + 2, _mm_unpackhi_pd(sum, difference));
+    _mm_storeu_pd(at, sum);
+    _mm_storeu_pd(at + 2, difference);
   }
   struct pair {
     V low, high;
@@ -473,7 +550,12 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
   {
-    const pair_table roots(table);
+    alignas(32) double quad[4 * kQuadRoots];
+    pair_table roots(table);
+    if (n <= kQuadRoots) {
+      quad_roots(n, table, quad);
+      roots.quad = quad;
+    }
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -534,7 +616,12 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
   {
-    const pair_table roots(table);
+    alignas(32) double quad[4 * kQuadRoots];
+    pair_table roots(table);
+    if (n <= kQuadRoots) {
+      quad_roots(n, table, quad);
+      roots.quad = quad;
+    }
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
