@@ -59,8 +59,8 @@ inline constexpr bool record_pairs = sizeof(T) == 8 && NXR_BUILD_VECTOR_BITS == 
 constexpr int kBlock = 8;
 
 #if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
-// The same sums with the eight outputs of a block in vector lanes: the
-// roots of each step come in by gathers and the root numbers advance in
+// Single precision, AVX2: the same sums with the eight outputs of a block
+// in vector lanes: the roots of each step come in by gathers and the root numbers advance in
 // vector registers (adding k and subtracting n where the sum reaches n
 // names the same root as the wrap index), while every lane adds exactly
 // the scalar loop's terms in its order.
@@ -309,13 +309,15 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 #endif
 
 // Double precision, every build of this file: a lane's root comes in as
-// the (cosine, sine) pair the table holds and multiplies a record pair laid
-// out to match it, (s.re, d.re) or (s.im, d.im) for the complex kernels,
-// the real kernels' two values as they are: one product forms a P term in
-// one half and the Q term beside it, so no shuffle parts the roots into
-// cosines and sines and no gather fetches them (a 256-bit gather of four
-// doubles cost several times the loads it replaces here). A 256-bit vector
-// holds two outputs' pairs, a 128-bit one one output's.
+// the (cosine, sine) pair the table holds and multiplies a pair of record
+// values to match it, (s.re, d.re) or (s.im, d.im) for the complex
+// kernels, the real kernels' two values as they stand: one product forms
+// a term in one half and its partner beside it, so no shuffle parts the
+// roots into cosines and sines and no gather fetches them (a 256-bit
+// gather of four doubles cost several times the loads it replaces here).
+// A 256-bit vector holds two outputs' pairs, a 128-bit one one output's.
+// (The complex kernels of the 256-bit builds take the pairs only past
+// kQuadRoots; see dot_quads.)
 #if NXR_BUILD_VECTOR_BITS == 256
 struct pair_ops {
   using V = __m256d;

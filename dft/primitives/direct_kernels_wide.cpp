@@ -1,10 +1,11 @@
 // Direct DFT kernels of the 512-bit builds: the same definition, folding
 // and summation order as the other builds' kernels (direct_kernels.cpp),
 // with the outputs of a block in the lanes of 512-bit vectors. A block is
-// eight output frequencies k0 .. k0 + 7; its roots w(j k) for one record j
-// come from the direct table held in registers (root_table below), and
-// the root numbers advance in vector registers (adding k and wrapping at
-// n names the same root as the table's wrap index). Each lane adds
+// eight output frequencies k0 .. k0 + 7; in single precision its roots
+// w(j k) for one record j come from the direct table held in registers
+// (root_table below), in double by loads of the table's pairs (pair_table),
+// and the root numbers advance in vector registers (adding k and wrapping
+// at n names the same root as the table's wrap index). Each lane adds
 // exactly the terms of the scalar loop in its order, products rounded
 // first, so every result keeps the bits of the plain kernels these replace
 // in the 512-bit builds.
@@ -12,7 +13,7 @@
 // Single precision holds a value and its partner component side by side
 // ((re, im) of P and Q, the real forward kernel's (R(k), I(k)) in Perm
 // order), so a block's outputs leave as whole interleaved vectors; double
-// keeps them apart, eight lanes a component, and interleaves at the end.
+// ends with them apart, eight lanes a component, and interleaves them.
 // The last block of a length masks its stores to the outputs that exist;
 // its spare lanes walk valid root numbers and are dropped.
 #include <cstdint>
@@ -69,16 +70,15 @@ inline __mmask16 mask16(int32_t count) { return static_cast<__mmask16>((1u << co
 // Every kernel is flattened: the root table and the sums must stay in
 // registers, which an out-of-line block or table would put on the stack.
 
-// The direct table's roots held in registers, sixteen to a segment of two
-// vectors: a block's roots for one record come from one two-vector
+// Single precision: the direct table's roots held in registers, sixteen
+// to a segment of two vectors: a block's roots for one record come from one two-vector
 // permutation per segment, a later segment overwriting the lanes whose
 // root number reaches it. A gather of eight roots costs about a dozen
 // cycles on the processors we run on, several times the permutations;
 // lengths of more than kSegments segments gather (Segments = 0): past
-// five segments the permutations cost more than the gathers. Single
-// precision keeps (cos, sin) pairs as 64-bit elements, double the
-// cosines and the sines apart. Only the n roots are read, through masked
-// loads.
+// five segments the permutations cost more than the gathers. The (cos,
+// sin) pairs are 64-bit elements. Only the n roots are read, through
+// masked loads.
 constexpr int kSegments = 5;
 
 template <class T, int Segments>
@@ -121,14 +121,15 @@ inline void with_root_table(int32_t n, F f) {
 
 // Double precision takes no register table: a lane's root comes in as
 // the (cosine, sine) pair the table holds, four lanes' pairs to a vector
-// by 16-byte loads, and multiplies a record pair laid out to match it,
-// (s.re, d.re) or (s.im, d.im) for the complex kernels, the real kernels'
-// two values as they are, so one product forms a P term and the Q term
-// beside it. The permutations of five segments the doubles' cosines and
-// sines took apart cost about twice the loads at lengths past 64; the
-// loads need each lane's byte offset in a general register, which a block
-// walks for a run of steps first (16 times the root number, the eight
-// lanes in one 256-bit vector, wrapped as block_walk wraps).
+// by 16-byte loads, and multiplies a pair of record values to match it,
+// the real kernels' two values as they stand, (s.re, d.re) or (s.im, d.im)
+// for the complex kernels (past kQuadRoots; see quad_roots below for the
+// others), so one product forms a term and its partner beside it. The
+// permutations of five segments the doubles' cosines and sines took apart
+// cost about twice the loads at lengths past 64; the loads need each
+// lane's byte offset in a general register, which a block walks for a run
+// of steps first (16 times the root number, the eight lanes in one 256-bit
+// vector, wrapped as block_walk wraps).
 constexpr int32_t kSteps = 64;  // steps whose root offsets are held at once
 
 struct pair_table {
