@@ -338,7 +338,8 @@ struct pair_ops {
   static V zero() { return _mm256_setzero_pd(); }
   // (first[i], second[i]) beside (first[i + 1], second[i + 1]), and back.
   static V join(const double* first, const double* second, int i) {
-    return _mm256_setr_pd(first[i], second[i], first[i + 1], second[i + 1]);
+    const __m128d a = _mm_loadu_pd(first + i), b = _mm_loadu_pd(second + i);
+    return _mm256_set_m128d(_mm_unpackhi_pd(a, b), _mm_unpacklo_pd(a, b));
   }
   static void part(V v, double* first, double* second, int i) {
     const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
@@ -360,7 +361,9 @@ struct pair_ops {
   static V add(V a, V b) { return _mm_add_pd(a, b); }
   static V mul(V a, V b) { return _mm_mul_pd(a, b); }
   static V zero() { return _mm_setzero_pd(); }
-  static V join(const double* first, const double* second, int i) { return _mm_setr_pd(first[i], second[i]); }
+  static V join(const double* first, const double* second, int i) {
+    return _mm_loadh_pd(_mm_load_sd(first + i), second + i);
+  }
   static void part(V v, double* first, double* second, int i) {
     _mm_storel_pd(first + i, v);
     _mm_storeh_pd(second + i, v);
