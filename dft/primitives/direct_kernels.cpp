@@ -322,7 +322,8 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 struct pair_ops {
   using V = __m256d;
   static constexpr int lanes = 2;
-  static V root(const uint8_t* base, const int32_t* at) {
+  template <class O>
+  static V root(const uint8_t* base, const O* at) {
     const __m128d low = _mm_loadu_pd(reinterpret_cast<const double*>(base + at[0]));
     const __m128d high = _mm_loadu_pd(reinterpret_cast<const double*>(base + at[1]));
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
@@ -353,7 +354,8 @@ struct pair_ops {
 struct pair_ops {
   using V = __m128d;
   static constexpr int lanes = 1;
-  static V root(const uint8_t* base, const int32_t* at) {
+  template <class O>
+  static V root(const uint8_t* base, const O* at) {
     return _mm_loadu_pd(reinterpret_cast<const double*>(base + at[0]));
   }
   static V record(const double* at) { return _mm_loadu_pd(at); }
@@ -376,9 +378,9 @@ struct pair_ops {
 // the real kernels' two sums), and record j holds their multipliers as C/2
 // pairs. With `Paired`, odd steps go to out and even ones to `even_out`;
 // `finish` then joins the two and adds step j1 when it is odd.
-template <bool Paired, int C, int W>
+template <bool Paired, int C, int W, class O>
 inline void pair_pass(const uint8_t* base, const double* records, int32_t j0, int32_t j1, bool finish,
-                      const int32_t (*at)[kBlock], int first, double (&out)[C][kBlock],
+                      const O (*at)[kBlock], int first, double (&out)[C][kBlock],
                       double (&even_out)[C][kBlock]) {
   using ops = pair_ops;
   using V = ops::V;
@@ -483,28 +485,64 @@ struct pair_walk {
 #endif
 };
 
-template <bool Paired, int C>
-inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, const double* records, int32_t k0,
-                      double (&out)[C][kBlock]) {
+#if NXR_BUILD_VECTOR_BITS == 128
+// The 128-bit builds' walk in 16-bit lanes, for lengths whose offsets stay
+// below 2^15 (every length the descriptors send here): one vector takes
+// the eight lanes of a step, half the operations of the 32-bit walk. (The
+// AVX2 walk takes them in one vector already, and two steps a vector there
+// measured no fewer instructions; the avx build measured slower with it.)
+template <int Shift>
+struct short_walk {
+  __m128i r, step, length;
+  short_walk(int32_t n, const __m128i (&steps)[2]) {
+    r = step = _mm_slli_epi16(_mm_packs_epi32(steps[0], steps[1]), Shift);
+    length = _mm_set1_epi16(static_cast<int16_t>(n << Shift));
+  }
+  template <int H>
+  void offsets(int32_t count, uint16_t (*at)[kBlock]) {
+#pragma GCC unroll 4
+    for (int32_t s = 0; s < count; ++s) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[s]), r);
+      const __m128i sum = _mm_add_epi16(r, step);
+#if defined(__SSE4_1__)
+      r = _mm_min_epu16(sum, _mm_sub_epi16(sum, length));
+#else
+      r = _mm_sub_epi16(sum, _mm_andnot_si128(_mm_cmpgt_epi16(length, sum), length));
+#endif
+    }
+  }
+};
+
+// Whether a length's offsets (root number shifted by Shift) fit the short
+// walk.
+template <int Shift>
+inline bool short_offsets(int32_t n) {
+  return n < (int32_t{1} << (15 - Shift));
+}
+#endif
+
+
+template <bool Paired, int C, class Walk, class O>
+inline void walk_pairs(int32_t n, int32_t m, const uint8_t* base, const double* records, int32_t k0,
+                       double (&out)[C][kBlock]) {
   constexpr int L = pair_ops::lanes;
   // Four vectors a pass: their sums take eight registers.
   constexpr int W = 4;
   const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
   const int vectors = (outputs + L - 1) / L;
-  const auto* base = reinterpret_cast<const uint8_t*>(roots.roots);
   __m128i steps[2];
   block_steps(n, k0, steps);
-  pair_walk<4> walk(n, steps);
-  alignas(32) int32_t at[kSteps][kBlock];
+  Walk walk(n, steps);
+  alignas(32) O at[kSteps][kBlock];
   // The even sums of the runs before the last (read from the second run
   // on).
   alignas(32) double even[C][kBlock] = {};
   for (int32_t j0 = 1; j0 <= m; j0 += kSteps) {
     const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
     if (L * vectors > 4)
-      walk.offsets<2>(j1 - j0 + 1, at);
+      walk.template offsets<2>(j1 - j0 + 1, at);
     else
-      walk.offsets<1>(j1 - j0 + 1, at);
+      walk.template offsets<1>(j1 - j0 + 1, at);
     const bool finish = j1 == m;
     int v = 0;
     for (; v + W <= vectors; v += W) pair_pass<Paired, C, W>(base, records, j0, j1, finish, at, L * v, out, even);
@@ -515,6 +553,16 @@ inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, con
       default: break;
     }
   }
+}
+
+template <bool Paired, int C>
+inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, const double* records, int32_t k0,
+                      double (&out)[C][kBlock]) {
+  const auto* base = reinterpret_cast<const uint8_t*>(roots.roots);
+#if NXR_BUILD_VECTOR_BITS == 128
+  if (short_offsets<4>(n)) return walk_pairs<Paired, C, short_walk<4>, uint16_t>(n, m, base, records, k0, out);
+#endif
+  walk_pairs<Paired, C, pair_walk<4>, int32_t>(n, m, base, records, k0, out);
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
@@ -547,8 +595,8 @@ inline void transposed(__m256d (&v)[4]) {
 
 // A block's first 4 G lanes over the records j = 1 .. m, one running sum
 // per lane from out.
-template <int G>
-inline void quad_lanes(const uint8_t* quad, const double* records, int32_t m, const int32_t (*at)[kBlock],
+template <int G, class O>
+inline void quad_lanes(const uint8_t* quad, const double* records, int32_t m, const O (*at)[kBlock],
                        double (&out)[4][kBlock]) {
   __m256d sums[4 * G];
 #pragma GCC unroll 2
@@ -580,9 +628,9 @@ inline void dot_quads(int32_t n, int32_t m, const double* quad, const double* re
                       double (&out)[4][kBlock]) {
   __m128i steps[2];
   block_steps(n, k0, steps);
+  const auto* base = reinterpret_cast<const uint8_t*>(quad);
   pair_walk<5> walk(n, steps);
   alignas(32) int32_t at[kSteps][kBlock];
-  const auto* base = reinterpret_cast<const uint8_t*>(quad);
   if (m - k0 + 1 > 4) {
     walk.offsets<2>(m, at);
     quad_lanes<2>(base, records, m, at, out);
