@@ -16,6 +16,7 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primitives/dft_spec.h"
+#include "dft/primitives/direct_double_lanes.h"
 #include "dft/primitives/direct_folds.h"
 #include "dft/primitives/element_access.h"
 
@@ -28,33 +29,12 @@ struct cplx {
   T re, im;
 };
 
-// Root table view: n roots (re, im), then the wrap index of 2n entries,
-// which the kernels do not read.
-template <class T>
-struct roots_view {
-  const T* roots;
-  explicit roots_view(const void* table) : roots(static_cast<const T*>(table)) {}
-};
-
-// Dot products of the folded records with one row of roots for a block of
-// outputs k0 .. k0 + kBlock - 1 at once: out[c][i] = start[c][i] +
-// sum over j = 1..m of root(j*k, c) * records[C*(j-1) + c], where component
-// c takes the cosine (c < C/2) or the sine of the root. The order of
-// summation is fixed per output and does not depend on the blocking: with
-// paired partial sums (one holding the start and the odd terms, the other
-// the even terms, over the largest even count; the last odd term added to
-// their sum) or, for the double complex kernels, one running sum from the
-// start. The outputs of a block are independent chains, so walking j in
-// the outer loop keeps the processor busy where one output at a time waits
-// on each addition and on the root-number lookup before it.
-constexpr int kBlock = 8;
-
 #if defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256
-// The same sums with the eight outputs of a block in vector lanes: the
-// roots of each step come in by gathers and the root numbers advance in
-// vector registers (adding k and subtracting n where the sum reaches n
-// names the same root as the wrap index), while every lane adds exactly
-// the scalar loop's terms in its order.
+// Single precision, AVX2: the same sums with the eight outputs of a block
+// in vector lanes: the roots of each step come in by gathers and the root
+// numbers advance in vector registers (adding k and subtracting n where
+// the sum reaches n names the same root as the wrap index), while every
+// lane adds exactly the scalar loop's terms in its order.
 // The masked form with a zero source: the plain gather leaves its source
 // undefined, which the compiler reports.
 inline __m256d gather(const double* base, __m128i index) {
@@ -120,92 +100,32 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<float>& roots, cons
   for (int c = 0; c < C; ++c) _mm256_storeu_ps(out[c], odd.v[c]);
 }
 
-// Double precision: W vectors of four lanes per component in one pass over
-// the records, two passes for the complex kernels' four components (all
-// eight lanes at once would hold more sums than the registers take), one
-// for the real kernels' two; the wrap index's form 2r is the cosine's
-// position in doubles.
-template <bool Paired, int C>
-inline void dot_lanes(int32_t n, int32_t m, const roots_view<double>& roots, const double* records,
-                      int32_t k0, double (&out)[C][kBlock]) {
-  constexpr int W = C >= 4 ? 1 : 2;
-  const __m128i last = _mm_set1_epi32(n - 1);
-  for (int pass = 0; pass < 2 / W; ++pass) {
-    // A pass whose lanes all lie past the last output would only be dropped.
-    if (k0 + 4 * pass * W > m) break;
-    __m128i step[W], r[W];
-#pragma GCC unroll 2
-    for (int w = 0; w < W; ++w) {
-      const int32_t k = k0 + 4 * (pass * W + w);
-      step[w] = _mm_setr_epi32(k % n, (k + 1) % n, (k + 2) % n, (k + 3) % n);
-      r[w] = step[w];
-    }
-    __m256d cosine[W], sine[W];
-    const auto fetch = [&] {
-#pragma GCC unroll 2
-      for (int w = 0; w < W; ++w) {
-        const __m128i at = _mm_add_epi32(r[w], r[w]);
-        cosine[w] = gather(roots.roots, at);
-        sine[w] = gather(roots.roots + 1, at);
-        r[w] = next_roots(r[w], step[w], last);
-      }
-    };
-    struct sums_t {
-      __m256d v[C][W];
-    } odd, even;
-#pragma GCC unroll 4
-    for (int c = 0; c < C; ++c)
-#pragma GCC unroll 2
-      for (int w = 0; w < W; ++w) {
-        odd.v[c][w] = _mm256_loadu_pd(out[c] + 4 * (pass * W + w));
-        even.v[c][w] = _mm256_setzero_pd();
-      }
-    const auto accumulate = [&](sums_t sums, int32_t j) {
-      fetch();
-      const double* record = records + C * (j - 1);
-#pragma GCC unroll 4
-      for (int c = 0; c < C; ++c) {
-        const __m256d value = _mm256_broadcast_sd(record + c);
-#pragma GCC unroll 2
-        for (int w = 0; w < W; ++w)
-          sums.v[c][w] = _mm256_add_pd(sums.v[c][w], _mm256_mul_pd(c < C / 2 ? cosine[w] : sine[w], value));
-      }
-      return sums;
-    };
-    if (Paired) {
-      for (int32_t j = 1; j + 1 <= m; j += 2) {
-        odd = accumulate(odd, j);
-        even = accumulate(even, j + 1);
-      }
-#pragma GCC unroll 4
-      for (int c = 0; c < C; ++c)
-#pragma GCC unroll 2
-        for (int w = 0; w < W; ++w) odd.v[c][w] = _mm256_add_pd(odd.v[c][w], even.v[c][w]);
-      if (m & 1) odd = accumulate(odd, m);
-    } else {
-      for (int32_t j = 1; j <= m; ++j) odd = accumulate(odd, j);
-    }
-#pragma GCC unroll 4
-    for (int c = 0; c < C; ++c)
-#pragma GCC unroll 2
-      for (int w = 0; w < W; ++w) _mm256_storeu_pd(out[c] + 4 * (pass * W + w), odd.v[c][w]);
-  }
-}
-#else
-// The same sums in 128-bit lanes (four float outputs or two double ones a
-// vector), without gathers. The root numbers of a block's eight outputs
-// for a run of steps are worked out first, two integer vectors a step, and
-// kept as byte offsets of their root pairs: walked inside the passes, each
-// lane's next root number waited on the one before (through the wrap
-// index, on a load), and that chain, not the arithmetic, set the pace.
-// Each lane's root pair then comes in by one 8- or 16-byte load and
-// shuffles turn the pairs into a vector of cosines and one of sines. A pass
-// takes W vectors of the block at once, as many as keep its sums and roots
-// within the sixteen registers; vectors past the last output are skipped,
-// so a block of one output costs one vector's work. Every lane adds
-// exactly the terms of the plain definition in its order.
-constexpr int32_t kSteps = 64;  // steps whose root offsets are held at once
+#endif
 
+// Root numbers of the first H groups of four of the block's lanes for
+// `count` steps from their current values r, as byte offsets (root number
+// shifted by Shift) into the root pairs; r advances past them.
+template <int Shift, int H>
+inline void root_offsets(int32_t n, const __m128i (&step)[2], __m128i (&r)[2], int32_t count,
+                         int32_t (*at)[kBlock]) {
+  const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
+  for (int32_t s = 0; s < count; ++s)
+#pragma GCC unroll 2
+    for (int h = 0; h < H; ++h) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[s] + 4 * h), _mm_slli_epi32(r[h], Shift));
+      const __m128i sum = _mm_add_epi32(r[h], step[h]);
+      r[h] = _mm_sub_epi32(sum, _mm_and_si128(_mm_cmpgt_epi32(sum, last), length));
+    }
+}
+
+#if !(defined(__AVX2__) && NXR_BUILD_VECTOR_BITS == 256)
+// Single precision in 128-bit lanes (four outputs a vector), without
+// gathers: shuffles turn four lanes' root pairs into a vector of cosines
+// and one of sines. A pass takes W vectors of the block at once, as many
+// as keep its sums and roots within the sixteen registers; vectors past
+// the last output are skipped, so a block of one output costs one
+// vector's work. Every lane adds exactly the terms of the plain definition
+// in its order.
 template <class T>
 struct lane_roots;
 
@@ -238,45 +158,6 @@ struct lane_roots<float> {
     }
   }
 };
-
-template <>
-struct lane_roots<double> {
-  using V = __m128d;
-  static constexpr int lanes = 2;
-  static constexpr int pair_shift = 4;
-  static V load(const double* at) { return _mm_loadu_pd(at); }
-  static void store(double* at, V v) { _mm_storeu_pd(at, v); }
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static V zero() { return _mm_setzero_pd(); }
-  static void fetch(const uint8_t* roots, const int32_t* at, V& cosine, V& sine) {
-    const V a = _mm_loadu_pd(reinterpret_cast<const double*>(roots + at[0]));
-    const V b = _mm_loadu_pd(reinterpret_cast<const double*>(roots + at[1]));
-    cosine = _mm_unpacklo_pd(a, b);
-    sine = _mm_unpackhi_pd(a, b);
-  }
-  template <int C>
-  static void broadcast(const double* record, V (&value)[C]) {
-#pragma GCC unroll 4
-    for (int c = 0; c < C; ++c) value[c] = _mm_set1_pd(record[c]);
-  }
-};
-
-// Root numbers of the first H groups of four of the block's lanes for
-// `count` steps from their current values r, as byte offsets into the root
-// pairs; r advances past them.
-template <class T, int H>
-inline void root_offsets(int32_t n, const __m128i (&step)[2], __m128i (&r)[2], int32_t count,
-                         int32_t (*at)[kBlock]) {
-  const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
-  for (int32_t s = 0; s < count; ++s)
-#pragma GCC unroll 2
-    for (int h = 0; h < H; ++h) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(at[s] + 4 * h), _mm_slli_epi32(r[h], lane_roots<T>::pair_shift));
-      const __m128i sum = _mm_add_epi32(r[h], step[h]);
-      r[h] = _mm_sub_epi32(sum, _mm_and_si128(_mm_cmpgt_epi32(sum, last), length));
-    }
-}
 
 // Steps j0 .. j1 of one pass over the W vectors of the block from lane
 // `first` on, offsets at[j - j0]. With `Paired`, odd steps go to out and
@@ -349,22 +230,9 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
   constexpr int W = sizeof(T) == 4 && C == 4 ? 1 : 2;
   const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
   const int vectors = (outputs + L - 1) / L;
-  // Lane i's step is (k0 + i) mod n; past the smallest lengths that is
-  // k0 + i itself or one subtraction of n away, and a division per lane
-  // would cost more than the subtractions. (Lane by lane in a scalar loop,
-  // they were a twentieth of a short transform's instructions.)
-  __m128i step[2], r[2];
-  {
-    const __m128i last = _mm_set1_epi32(n - 1), length = _mm_set1_epi32(n);
-#pragma GCC unroll 2
-    for (int h = 0; h < 2; ++h) {
-      __m128i k = _mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3));
-      for (__m128i past = _mm_cmpgt_epi32(k, last); _mm_movemask_epi8(past); past = _mm_cmpgt_epi32(k, last))
-        k = _mm_sub_epi32(k, _mm_and_si128(past, length));
-      step[h] = k;
-      r[h] = k;
-    }
-  }
+  __m128i step[2];
+  block_steps(n, k0, step);
+  __m128i r[2] = {step[0], step[1]};
   alignas(16) int32_t at[kSteps][kBlock];
   // The even sums of the runs before the last; the first run starts them
   // at zero.
@@ -374,9 +242,9 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
     const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
     // A last block of four outputs or fewer needs half the lanes.
     if (outputs > 4)
-      root_offsets<T, 2>(n, step, r, j1 - j0 + 1, at);
+      root_offsets<lane_roots<T>::pair_shift, 2>(n, step, r, j1 - j0 + 1, at);
     else
-      root_offsets<T, 1>(n, step, r, j1 - j0 + 1, at);
+      root_offsets<lane_roots<T>::pair_shift, 1>(n, step, r, j1 - j0 + 1, at);
     const bool finish = j1 == m;
     int v = 0;
     for (; v + W <= vectors; v += W) dot_pass<Paired, C, W>(roots, records, j0, j1, finish, at, L * v, out, even);
@@ -389,8 +257,37 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 template <bool Paired, int C, class T>
 inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
                       T (&out)[C][kBlock]) {
-  dot_lanes<Paired, C>(n, m, roots, records, k0, out);
+  if constexpr (sizeof(T) == 8) {
+#if NXR_BUILD_VECTOR_BITS == 256
+    if constexpr (C == 4)
+      if (roots.quad != nullptr) return dot_quads(n, m, roots.quad, records, k0, out);
+#endif
+    dot_pairs<Paired, C>(n, m, roots, records, k0, out);
+  } else {
+    dot_lanes<Paired, C>(n, m, roots, records, k0, out);
+  }
 }
+
+// The complex kernels' root view: in the 256-bit builds, double lengths to
+// kQuadRoots also get their (cos, cos, sin, sin) copy in `quad`.
+template <class T>
+inline roots_view<T> complex_roots([[maybe_unused]] int32_t n, const void* table, [[maybe_unused]] T* quad) {
+  roots_view<T> roots(table);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(T) == 8)
+    if (n <= kQuadRoots) {
+      quad_roots(n, roots.roots, quad);
+      roots.quad = quad;
+    }
+#endif
+  return roots;
+}
+
+#if NXR_BUILD_VECTOR_BITS == 256
+constexpr int32_t kQuadSpace = 4 * kQuadRoots;
+#else
+constexpr int32_t kQuadSpace = 1;
+#endif
 
 using direct_folds::fold_count;
 
@@ -406,7 +303,9 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
   const bool even = n % 2 == 0;
   const cplx<T> x0 = load(0);
   const cplx<T> h = even ? load(n / 2) : cplx<T>{T(0), T(0)};
-  // Records: s.re, s.im, d.re, d.im for pair j at 4(j-1).
+  // Records for pair j at 4(j-1): s.re, s.im, d.re, d.im, or as pairs
+  // (see record_pairs).
+  constexpr bool pairs = record_pairs<T>;
   T* records = static_cast<T*>(work);
   cplx<T> total = even ? cplx<T>{x0.re + h.re, x0.im + h.im} : x0;
   cplx<T> alternating = x0;
@@ -415,8 +314,8 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     const cplx<T> s{a.re + b.re, a.im + b.im}, d{a.re - b.re, a.im - b.im};
     T* record = records + 4 * (j - 1);
     record[0] = s.re;
-    record[1] = s.im;
-    record[2] = d.re;
+    record[pairs ? 2 : 1] = s.im;
+    record[pairs ? 1 : 2] = d.re;
     record[3] = d.im;
     total.re = total.re + s.re;
     total.im = total.im + s.im;
@@ -429,7 +328,8 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     if (n % 4 == 0) middle = cplx<T>{-middle.re, -middle.im};
     store(n / 2, middle);
   }
-  const roots_view<T> roots(table);
+  alignas(32) T quad[sizeof(T) == 8 ? kQuadSpace : 1];
+  const roots_view<T> roots = complex_roots(n, table, quad);
   // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
   // x(0) + h in the odd lanes when n is even. Made once, copied per block.
   alignas(32) T start[2][kBlock];
@@ -635,9 +535,15 @@ struct point_ops<double> {
   using P = __m128d;
   static P load(const double* at) { return _mm_loadu_pd(at); }
   static void store(double* at, P p) { _mm_storeu_pd(at, p); }
+  // See record_pairs.
   static void store_record(double* at, P sum, P difference) {
-    _mm_storeu_pd(at, sum);
-    _mm_storeu_pd(at + 2, difference);
+    if constexpr (record_pairs<double>) {
+      _mm_storeu_pd(at, _mm_unpacklo_pd(sum, difference));
+      _mm_storeu_pd(at + 2, _mm_unpackhi_pd(sum, difference));
+    } else {
+      _mm_storeu_pd(at, sum);
+      _mm_storeu_pd(at + 2, difference);
+    }
   }
   static P add(P a, P b) { return _mm_add_pd(a, b); }
   static P sub(P a, P b) { return _mm_sub_pd(a, b); }
@@ -775,7 +681,8 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
   const P low = even ? ops::sub(x0, h) : x0, high = even ? ops::add(x0, h) : x0;
   alignas(32) T start[2][kBlock];
   ops::starts(low, high, start);
-  const roots_view<T> roots(table);
+  alignas(32) T quad[sizeof(T) == 8 ? kQuadSpace : 1];
+  const roots_view<T> roots = complex_roots(n, table, quad);
   const bool forward = dir == 1;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
     alignas(32) T sums[4][kBlock];
@@ -851,10 +758,17 @@ inline int32_t split_fold_groups(const double* src_re, const double* src_im, int
     const __m128d d_re = _mm_sub_pd(a_re, b_re), d_im = _mm_sub_pd(a_im, b_im);
     const __m128d s0 = _mm_unpacklo_pd(s_re, s_im), s1 = _mm_unpackhi_pd(s_re, s_im);
     double* record = records + 4 * (j - 1);
-    _mm_storeu_pd(record, s0);
-    _mm_storeu_pd(record + 2, _mm_unpacklo_pd(d_re, d_im));
-    _mm_storeu_pd(record + 4, s1);
-    _mm_storeu_pd(record + 6, _mm_unpackhi_pd(d_re, d_im));
+    if constexpr (record_pairs<double>) {
+      _mm_storeu_pd(record, _mm_unpacklo_pd(s_re, d_re));
+      _mm_storeu_pd(record + 2, _mm_unpacklo_pd(s_im, d_im));
+      _mm_storeu_pd(record + 4, _mm_unpackhi_pd(s_re, d_re));
+      _mm_storeu_pd(record + 6, _mm_unpackhi_pd(s_im, d_im));
+    } else {
+      _mm_storeu_pd(record, s0);
+      _mm_storeu_pd(record + 2, _mm_unpacklo_pd(d_re, d_im));
+      _mm_storeu_pd(record + 4, s1);
+      _mm_storeu_pd(record + 6, _mm_unpackhi_pd(d_re, d_im));
+    }
     sum = _mm_add_pd(_mm_add_pd(sum, s0), s1);
     if (even) alternate = _mm_sub_pd(s1, _mm_sub_pd(s0, alternate));
   }

@@ -1,10 +1,11 @@
 // Direct DFT kernels of the 512-bit builds: the same definition, folding
 // and summation order as the other builds' kernels (direct_kernels.cpp),
 // with the outputs of a block in the lanes of 512-bit vectors. A block is
-// eight output frequencies k0 .. k0 + 7; its roots w(j k) for one record j
-// come from the direct table held in registers (root_table below), and
-// the root numbers advance in vector registers (adding k and wrapping at
-// n names the same root as the table's wrap index). Each lane adds
+// eight output frequencies k0 .. k0 + 7; in single precision its roots
+// w(j k) for one record j come from the direct table held in registers
+// (root_table below), in double by loads of the table's pairs (pair_table),
+// and the root numbers advance in vector registers (adding k and wrapping
+// at n names the same root as the table's wrap index). Each lane adds
 // exactly the terms of the scalar loop in its order, products rounded
 // first, so every result keeps the bits of the plain kernels these replace
 // in the 512-bit builds.
@@ -12,7 +13,7 @@
 // Single precision holds a value and its partner component side by side
 // ((re, im) of P and Q, the real forward kernel's (R(k), I(k)) in Perm
 // order), so a block's outputs leave as whole interleaved vectors; double
-// keeps them apart, eight lanes a component, and interleaves at the end.
+// ends with them apart, eight lanes a component, and interleaves them.
 // The last block of a length masks its stores to the outputs that exist;
 // its spare lanes walk valid root numbers and are dropped.
 #include <cstdint>
@@ -69,16 +70,15 @@ inline __mmask16 mask16(int32_t count) { return static_cast<__mmask16>((1u << co
 // Every kernel is flattened: the root table and the sums must stay in
 // registers, which an out-of-line block or table would put on the stack.
 
-// The direct table's roots held in registers, sixteen to a segment of two
-// vectors: a block's roots for one record come from one two-vector
+// Single precision: the direct table's roots held in registers, sixteen
+// to a segment of two vectors: a block's roots for one record come from one two-vector
 // permutation per segment, a later segment overwriting the lanes whose
 // root number reaches it. A gather of eight roots costs about a dozen
 // cycles on the processors we run on, several times the permutations;
 // lengths of more than kSegments segments gather (Segments = 0): past
-// five segments the permutations cost more than the gathers. Single
-// precision keeps (cos, sin) pairs as 64-bit elements, double the
-// cosines and the sines apart. Only the n roots are read, through masked
-// loads.
+// five segments the permutations cost more than the gathers. The (cos,
+// sin) pairs are 64-bit elements. Only the n roots are read, through
+// masked loads.
 constexpr int kSegments = 5;
 
 template <class T, int Segments>
@@ -105,39 +105,6 @@ struct root_table<float, Segments> {
   }
 };
 
-template <int Segments>
-struct root_table<double, Segments> {
-  __m512d cosines[Segments > 0 ? 2 * Segments : 1], sines[Segments > 0 ? 2 * Segments : 1];
-  const double* roots;
-  root_table(int32_t n, const double* table) : roots(table) {
-    const __m512i real_parts = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
-    const __m512i imaginary_parts = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
-    for (int q = 0; q < 2 * Segments; ++q) {
-      const int32_t count = n - 8 * q;
-      const __m512d low = _mm512_maskz_loadu_pd(mask8(2 * count), table + 16 * q);
-      const __m512d high = _mm512_maskz_loadu_pd(mask8(2 * count - 8), table + 16 * q + 8);
-      cosines[q] = _mm512_permutex2var_pd(low, real_parts, high);
-      sines[q] = _mm512_permutex2var_pd(low, imaginary_parts, high);
-    }
-  }
-  void at(__m512i r, __m512d& cosine, __m512d& sine) const {
-    if constexpr (Segments == 0) {
-      const __m512i position = _mm512_add_epi64(r, r);
-      cosine = _mm512_i64gather_pd(position, roots, 8);
-      sine = _mm512_i64gather_pd(position, roots + 1, 8);
-    } else {
-      cosine = _mm512_permutex2var_pd(cosines[0], r, cosines[1]);
-      sine = _mm512_permutex2var_pd(sines[0], r, sines[1]);
-#pragma GCC unroll 4
-      for (int s = 1; s < Segments; ++s) {
-        const __mmask8 reached = _mm512_cmpge_epi64_mask(r, _mm512_set1_epi64(16 * s));
-        cosine = _mm512_mask_mov_pd(cosine, reached, _mm512_permutex2var_pd(cosines[2 * s], r, cosines[2 * s + 1]));
-        sine = _mm512_mask_mov_pd(sine, reached, _mm512_permutex2var_pd(sines[2 * s], r, sines[2 * s + 1]));
-      }
-    }
-  }
-};
-
 // Runs f.template operator()<Segments>() for the length's table.
 template <class F>
 inline void with_root_table(int32_t n, F f) {
@@ -150,6 +117,180 @@ inline void with_root_table(int32_t n, F f) {
     case 5: return f.template operator()<kSegments>();
     default: return f.template operator()<0>();
   }
+}
+
+// Double precision takes no register table: a lane's root comes in as
+// the (cosine, sine) pair the table holds, four lanes' pairs to a vector
+// by 16-byte loads, and multiplies a pair of record values to match it,
+// the real kernels' two values as they stand, (s.re, d.re) or (s.im, d.im)
+// for the complex kernels (past kQuadRoots; see quad_roots below for the
+// others), so one product forms a term and its partner beside it. The
+// permutations of five segments the doubles' cosines and sines took apart
+// cost about twice the loads at lengths past 64; the loads need each
+// lane's byte offset in a general register, which a block walks for a run
+// of steps first (16 times the root number, the eight lanes in one 256-bit
+// vector, wrapped as block_walk wraps).
+constexpr int32_t kSteps = 64;  // steps whose root offsets are held at once
+
+struct pair_table {
+  const uint8_t* base;
+  // The complex kernels' copy of the roots as (cos, cos, sin, sin), or
+  // null (see quad_roots).
+  const double* quad = nullptr;
+  explicit pair_table(const void* table) : base(static_cast<const uint8_t*>(table)) {}
+  // The pairs of the four lanes whose offsets `at` holds.
+  __m512d at(const int32_t* at) const {
+    const auto pair = [&](int i) { return _mm_loadu_ps(reinterpret_cast<const float*>(base + at[i])); };
+    __m512 v = _mm512_castps128_ps512(pair(0));
+    v = _mm512_insertf32x4(v, pair(1), 1);
+    v = _mm512_insertf32x4(v, pair(2), 2);
+    return _mm512_castps_pd(_mm512_insertf32x4(v, pair(3), 3));
+  }
+};
+
+template <int Shift>
+struct pair_walk {
+  __m256i r, step, length;
+  pair_walk(int32_t n, int32_t k0) {
+    __m256i k = _mm256_add_epi32(_mm256_set1_epi32(k0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i last = _mm256_set1_epi32(n - 1), count = _mm256_set1_epi32(n);
+    // A block's spare lanes pass n, more than once when n < 8.
+    for (__m256i past = _mm256_cmpgt_epi32(k, last); _mm256_movemask_epi8(past); past = _mm256_cmpgt_epi32(k, last))
+      k = _mm256_sub_epi32(k, _mm256_and_si256(past, count));
+    r = step = _mm256_slli_epi32(k, Shift);
+    length = _mm256_set1_epi32(n << Shift);
+  }
+  void offsets(int32_t count, int32_t (*at)[kBlock]) {
+#pragma GCC unroll 4
+    for (int32_t s = 0; s < count; ++s) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), r);
+      const __m256i sum = _mm256_add_epi32(r, step);
+      r = _mm256_min_epu32(sum, _mm256_sub_epi32(sum, length));
+    }
+  }
+};
+
+// A block's sums over the records j = 1 .. m in V vectors of four lanes
+// for each of A record pairs (sums.v[a V + v]), from `odd`: paired partial
+// sums or one running sum, as dot_records adds them.
+template <bool Paired, int A, int V, class S>
+inline S dot_pairs(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, S odd) {
+  pair_walk<4> walk(n, k0);
+  alignas(32) int32_t at[kSteps][kBlock];
+  S even;
+#pragma GCC unroll 4
+  for (int i = 0; i < A * V; ++i) even.v[i] = _mm512_setzero_pd();
+  const auto step = [&](S s, int32_t j, const int32_t* offsets) {
+    __m512d root[V];
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) root[v] = roots.at(offsets + 4 * v);
+#pragma GCC unroll 2
+    for (int a = 0; a < A; ++a) {
+      // The real records are pairs as they stand; a complex record's pair
+      // a is (s, d) of part a.
+      const double* record = records + 2 * A * (j - 1);
+      const __m128d pair =
+          A == 1 ? _mm_loadu_pd(record) : _mm_loadh_pd(_mm_load_sd(record + a), record + a + 2);
+      const __m512d value = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(pair)));
+#pragma GCC unroll 2
+      for (int v = 0; v < V; ++v) s.v[a * V + v] = _mm512_add_pd(s.v[a * V + v], _mm512_mul_pd(root[v], value));
+    }
+    return s;
+  };
+  bool joined = !Paired;
+  // Runs of kSteps steps, an even count: the pairs (j, j + 1) never cross
+  // a run.
+  for (int32_t j0 = 1; j0 <= m; j0 += kSteps) {
+    const int32_t j1 = m - j0 < kSteps ? m : j0 + kSteps - 1;
+    walk.offsets(j1 - j0 + 1, at);
+    if (Paired) {
+      for (int32_t j = j0; j + 1 <= j1; j += 2) {
+        odd = step(odd, j, at[j - j0]);
+        even = step(even, j + 1, at[j + 1 - j0]);
+      }
+      if (j1 == m && (m & 1)) {
+#pragma GCC unroll 4
+        for (int i = 0; i < A * V; ++i) odd.v[i] = _mm512_add_pd(odd.v[i], even.v[i]);
+        joined = true;
+        odd = step(odd, m, at[m - j0]);
+      }
+    } else {
+#pragma GCC unroll 2
+      for (int32_t j = j0; j <= j1; ++j) odd = step(odd, j, at[j - j0]);
+    }
+  }
+  if (!joined) {
+#pragma GCC unroll 4
+    for (int i = 0; i < A * V; ++i) odd.v[i] = _mm512_add_pd(odd.v[i], even.v[i]);
+  }
+  return odd;
+}
+
+// Complex double: a call first copies each root as (cos, cos, sin, sin),
+// so one 256-bit product with a record as it stands (s.re, s.im, d.re,
+// d.im) forms all four terms of an output, the root coming in as the
+// product's memory operand: a lane's step is one offset load, one product
+// and one sum, with no insertion of pairs into wider vectors. Lengths to
+// kQuadRoots, whose folded pairs fit in one run of offsets; longer ones
+// take the pairs.
+constexpr int32_t kQuadRoots = 2 * kSteps;
+
+inline void quad_roots(int32_t n, const void* table, double* quad) {
+  const auto* roots = static_cast<const double*>(table);
+  for (int32_t r = 0; r < n; ++r) {
+    const __m128d pair = _mm_loadu_pd(roots + 2 * r);
+    _mm256_store_pd(quad + 4 * r, _mm256_set_m128d(_mm_unpackhi_pd(pair, pair), _mm_unpacklo_pd(pair, pair)));
+  }
+}
+
+// Four lanes' (a, b, c, d) vectors to the four components' vectors of
+// those lanes.
+inline void transposed(__m256d (&v)[4]) {
+  const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
+  const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
+  v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+  v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+  v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+  v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// A block's sums of its first 4 G lanes, one running sum per lane from
+// (start.re, start.im, 0, 0): `low` in the even lanes, `high` in the odd;
+// out[c] gets component c of the eight lanes (the lanes past 4 G zero).
+template <int G>
+inline void quad_block(const double* quad, int32_t n, int32_t m, int32_t k0, const double* records, __m128d low,
+                       __m128d high, __m512d (&out)[4]) {
+  pair_walk<5> walk(n, k0);
+  alignas(32) int32_t at[kSteps][kBlock];
+  walk.offsets(m, at);
+  const auto* base = reinterpret_cast<const uint8_t*>(quad);
+  __m256d sums[4 * G];
+#pragma GCC unroll 8
+  for (int l = 0; l < 4 * G; ++l) sums[l] = _mm256_zextpd128_pd256(l & 1 ? high : low);
+#pragma GCC unroll 2
+  for (int32_t j = 1; j <= m; ++j) {
+    const __m256d record = _mm256_loadu_pd(records + 4 * (j - 1));
+#pragma GCC unroll 8
+    for (int l = 0; l < 4 * G; ++l) {
+      const __m256d root = _mm256_load_pd(reinterpret_cast<const double*>(base + at[j - 1][l]));
+      sums[l] = _mm256_add_pd(sums[l], _mm256_mul_pd(root, record));
+    }
+  }
+  __m256d parts[2][4];
+#pragma GCC unroll 2
+  for (int g = 0; g < 2; ++g)
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) parts[g][c] = g < G ? sums[4 * g + c] : _mm256_setzero_pd();
+  transposed(parts[0]);
+  if (G > 1) transposed(parts[1]);
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) out[c] = _mm512_insertf64x4(_mm512_castpd256_pd512(parts[0][c]), parts[1][c], 1);
+}
+
+// The first and second values of the pairs of two vectors, in lane order.
+inline void parted(__m512d low, __m512d high, __m512d& first, __m512d& second) {
+  first = _mm512_permutex2var_pd(low, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), high);
+  second = _mm512_permutex2var_pd(low, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), high);
 }
 
 inline __m512 add(__m512 a, __m512 b) { return _mm512_add_ps(a, b); }
@@ -234,31 +375,36 @@ struct complex_block<float> {
 template <>
 struct complex_block<double> {
   __m512d p_re, p_im, q_re, q_im;
-  template <int Segments>
-  complex_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0, const double* records,
-                __m128d low, __m128d high) {
-    block_walk walk(n, k0);
-    sums<4, __m512d> init;
-    // Blocks start at odd k: even lanes take `low`, odd lanes `high`.
-    init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(low)), _mm512_set1_pd(_mm_cvtsd_f64(high)));
-    init.v[1] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(low, low))),
-                                     _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(high, high))));
-    init.v[2] = init.v[3] = _mm512_setzero_pd();
-    const auto step = [&](sums<4, __m512d> s, int32_t j, __m512i r) {
-      __m512d cosine, sine;
-      roots.at(r, cosine, sine);
-      const double* record = records + 4 * (j - 1);
-      s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
-      s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(cosine, _mm512_set1_pd(record[1])));
-      s.v[2] = _mm512_add_pd(s.v[2], _mm512_mul_pd(sine, _mm512_set1_pd(record[2])));
-      s.v[3] = _mm512_add_pd(s.v[3], _mm512_mul_pd(sine, _mm512_set1_pd(record[3])));
-      return s;
-    };
-    const sums<4, __m512d> out = dot_records<false>(m, walk, init, step);
-    p_re = out.v[0];
-    p_im = out.v[1];
-    q_re = out.v[2];
-    q_im = out.v[3];
+  complex_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, __m128d low,
+                __m128d high) {
+    // Blocks start at odd k: even lanes take `low`, odd lanes `high`; the
+    // Q halves of the pairs start at zero.
+    const __m512d start_re = _mm512_setr_pd(_mm_cvtsd_f64(low), 0.0, _mm_cvtsd_f64(high), 0.0, _mm_cvtsd_f64(low), 0.0,
+                                            _mm_cvtsd_f64(high), 0.0);
+    const __m128d low_im = _mm_unpackhi_pd(low, low), high_im = _mm_unpackhi_pd(high, high);
+    const __m512d start_im = _mm512_setr_pd(_mm_cvtsd_f64(low_im), 0.0, _mm_cvtsd_f64(high_im), 0.0,
+                                            _mm_cvtsd_f64(low_im), 0.0, _mm_cvtsd_f64(high_im), 0.0);
+    if (roots.quad != nullptr) {
+      __m512d parts[4];
+      if (block_count(m, k0) > 4)
+        quad_block<2>(roots.quad, n, m, k0, records, low, high, parts);
+      else
+        quad_block<1>(roots.quad, n, m, k0, records, low, high, parts);
+      p_re = parts[0], p_im = parts[1], q_re = parts[2], q_im = parts[3];
+      return;
+    }
+    __m512d re[2], im[2];
+    if (block_count(m, k0) > 4) {
+      const sums<4, __m512d> out =
+          dot_pairs<false, 2, 2>(roots, n, m, k0, records, sums<4, __m512d>{{start_re, start_re, start_im, start_im}});
+      re[0] = out.v[0], re[1] = out.v[1], im[0] = out.v[2], im[1] = out.v[3];
+    } else {
+      const sums<2, __m512d> out = dot_pairs<false, 2, 1>(roots, n, m, k0, records, sums<2, __m512d>{{start_re, start_im}});
+      re[0] = out.v[0], im[0] = out.v[1];
+      re[1] = im[1] = _mm512_setzero_pd();
+    }
+    parted(re[0], re[1], p_re, q_re);
+    parted(im[0], im[1], p_im, q_im);
   }
   // Real and imaginary parts of X(k) = P + iQ and X(n - k) = P - iQ.
   void outputs(__m512d& plus_re, __m512d& plus_im, __m512d& minus_re, __m512d& minus_im) const {
@@ -404,8 +550,13 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128d v) { store_point(dst, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+  {
+    alignas(32) double quad[4 * kQuadRoots];
+    pair_table roots(table);
+    if (n <= kQuadRoots) {
+      quad_roots(n, table, quad);
+      roots.quad = quad;
+    }
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -421,7 +572,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
                               _mm512_permutex2var_pd(down_re, paired_reversed_lanes(count, half), down_im));
       }
     }
-  });
+  }
 }
 
 [[gnu::flatten]] void split(const float* src_re, const float* src_im, float* dst_re, float* dst_im, int32_t n, int dir,
@@ -465,8 +616,13 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128d v) { store_point(dst_re, dst_im, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+  {
+    alignas(32) double quad[4 * kQuadRoots];
+    pair_table roots(table);
+    if (n <= kQuadRoots) {
+      quad_roots(n, table, quad);
+      roots.quad = quad;
+    }
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -480,7 +636,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       _mm512_mask_storeu_pd(dst_re + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_re : plus_re));
       _mm512_mask_storeu_pd(dst_im + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_im : plus_im));
     }
-  });
+  }
 }
 
 // The real kernels' sums of a block, always paired: a = start plus cosines
@@ -501,24 +657,32 @@ inline __m512 real_block(const root_table<float, Segments>& roots, int32_t n, in
   return dot_records<true>(m, walk, init, step).v[0];
 }
 
-template <int Segments>
-inline void real_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0,
-                       const double* records, double low, double high, __m512d& a, __m512d& b) {
-  block_walk walk(n, k0);
-  sums<2, __m512d> init;
-  init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(low), _mm512_set1_pd(high));
-  init.v[1] = _mm512_setzero_pd();
-  const auto step = [&](sums<2, __m512d> s, int32_t j, __m512i r) {
-    __m512d cosine, sine;
-    roots.at(r, cosine, sine);
-    const double* record = records + 2 * (j - 1);
-    s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
-    s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(sine, _mm512_set1_pd(record[1])));
-    return s;
-  };
-  const sums<2, __m512d> out = dot_records<true>(m, walk, init, step);
-  a = out.v[0];
-  b = out.v[1];
+inline void real_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, double low,
+                       double high, __m512d& a, __m512d& b) {
+  const __m512d start = _mm512_setr_pd(low, 0.0, high, 0.0, low, 0.0, high, 0.0);
+  __m512d pairs[2];
+  if (block_count(m, k0) > 4) {
+    const sums<2, __m512d> out = dot_pairs<true, 1, 2>(roots, n, m, k0, records, sums<2, __m512d>{{start, start}});
+    pairs[0] = out.v[0], pairs[1] = out.v[1];
+  } else {
+    pairs[0] = dot_pairs<true, 1, 1>(roots, n, m, k0, records, sums<1, __m512d>{{start}}).v[0];
+    pairs[1] = _mm512_setzero_pd();
+  }
+  parted(pairs[0], pairs[1], a, b);
+}
+
+// Runs f(roots) with the length's root access: the register table of
+// single precision, the pair loads of double.
+template <class T, class F>
+inline void with_roots(int32_t n, const void* table, F f) {
+  if constexpr (sizeof(T) == 8) {
+    f(pair_table(table));
+  } else {
+    with_root_table(n, [&]<int Segments>() {
+      const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+      f(roots);
+    });
+  }
 }
 
 template <class T>
@@ -530,8 +694,7 @@ template <class T>
   if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int32_t first = even ? 2 : 1;  // position of R(1) in Perm order
   const T low = even ? x0 - h : x0, high = even ? x0 + h : x0;
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<T, Segments> roots(n, static_cast<const T*>(table));
+  with_roots<T>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const int32_t count = block_count(m, k0);
       T* at = dst + first + 2 * (k0 - 1);
@@ -557,8 +720,7 @@ template <class T>
   if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
   const T low = even ? r0 - middle : r0, high = even ? r0 + middle : r0;
   // x(k) = A + B, x(n - k) = A - B, the differences reversed.
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<T, Segments> roots(n, static_cast<const T*>(table));
+  with_roots<T>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const int32_t count = block_count(m, k0);
       T* up = dst + k0;

@@ -109,9 +109,11 @@ TEST(DirectKernels, DoubleLengthsOneTo90) {
 // run of 64 steps (more than 64 folded pairs): a run boundary on an exact
 // run (129, 130), a last run of one step (131, 132) or two (133), and
 // longer ones; the descriptors never reach them, the kernels take any n.
+// 127 and 128 are the longest whose complex double kernels copy the roots
+// per call in the 256- and 512-bit builds; 129 on take the root pairs.
 TEST(DirectKernels, LengthsPastOneRunOfRoots) {
   NXR_SKIP_UNLESS_RUNNABLE();
-  for (int32_t n : {129, 130, 131, 132, 133, 200, 257}) {
+  for (int32_t n : {127, 128, 129, 130, 131, 132, 133, 200, 257}) {
     check_length<float>(n);
     check_length<double>(n);
   }
