@@ -139,19 +139,20 @@ bool convolution_route(const scalar_of<V>* source, const scalar_of<V>* destinati
          serves_as_area<V>(destination);
 }
 
-// The whole-order copies of the convolution forms, for the doubles of the
-// orders fixed_order_for copies (a 101-point transform's 256-point
+// The whole-order copies of the convolution forms, for the orders
+// fixed_order_for copies (a 101-point transform's 256-point
 // convolution spent a fifth of its instructions in the product pass, the
 // zero padding and the lower half of the inverse's last stores): the forward
 // transform times the filter, with the upper half unread where the first
-// pass takes it from a register (every order of the 128-bit builds; radix-4
-// first passes of the 256-bit ones), and the inverse storing a part. Same
+// pass takes it from a register (doubles: every order of the 128-bit
+// builds, radix-4 first passes of the 256-bit ones), and the inverse
+// storing a part. Same
 // operations as the copies and the product pass, same bits.
 inline constexpr int kFixedFormsFrom = 8, kFixedFormsTo = 13;
 
-template <int Order>
+template <class T, int Order>
 constexpr bool first_pass_skips_upper() {
-  return kCoreBits == 128 || kCorePlans<double>.by_order[Order].first_radix == 4;
+  return sizeof(T) == 8 && (kCoreBits == 128 || kCorePlans<double>.by_order[Order].first_radix == 4);
 }
 
 template <class V, int Order, bool UpperZero>
@@ -182,7 +183,7 @@ bool fixed_filtered_for(const scalar_of<V>* source, scalar_of<V>* destination,
     if (count != std::int64_t{1} << Order)
       return fixed_filtered_for<V, UpperZero, Order + 1>(source, destination, count, twiddles,
                                                          bitrev, filter);
-    if constexpr (first_pass_skips_upper<Order>() != UpperZero) return false;
+    if constexpr (first_pass_skips_upper<scalar_of<V>, Order>() != UpperZero) return false;
     else fixed_filtered<V, Order, UpperZero>(source, destination, twiddles, bitrev, filter);
     return true;
   }
@@ -215,11 +216,9 @@ bool apart(const scalar_of<V>* source, const scalar_of<V>* destination) {
 template <class V>
 bool lower_part(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t count,
                 const scalar_of<V>* twiddles, const std::int32_t* bitrev, int parts) {
-  if constexpr (sizeof(scalar_of<V>) == 8) {
-    if ((parts == 2 || parts == 4) && apart<V>(source, destination) &&
-        fixed_lower_part_for<V>(source, destination, count, twiddles, bitrev, parts))
-      return true;
-  }
+  if ((parts == 2 || parts == 4) && apart<V>(source, destination) &&
+      fixed_lower_part_for<V>(source, destination, count, twiddles, bitrev, parts))
+    return true;
   if (!convolution_route<V>(source, destination, count)) return false;
   if (parts == 4)
     lower_part_inverse_norm<V, 4>(source, destination, count, twiddles, bitrev);
@@ -264,6 +263,9 @@ bool forward_filtered(const double* source, double* destination, std::int64_t co
 }
 bool forward_filtered(const float* source, float* destination, std::int64_t count,
                       const float* twiddles, const std::int32_t* bitrev, const float* filter) {
+  if (apart<f32_vector>(source, destination) && count <= (std::int64_t{1} << kFixedFormsTo))
+    return fixed_filtered_for<f32_vector, false>(source, destination, count, twiddles, bitrev,
+                                                 filter);
   if (!convolution_route<f32_vector>(source, destination, count)) return false;
   filtered_norm<f32_vector>(source, destination, count, twiddles, bitrev, filter);
   return true;

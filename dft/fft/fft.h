@@ -269,7 +269,7 @@ bool forward_upper_half_zero(const double* source, double* destination, std::int
                              const double* twiddles, const std::int32_t* bitrev,
                              const double* filter);
 // The same reading the whole source: kvqs_cRadix4FwdNorm_32fc's values
-// times `filter` for floats of 2^14 to 2^17 points, and the doubles of 2^8
+// times `filter` for floats of 2^8 to 2^17 points, and the doubles of 2^8
 // to 2^13 points that forward_upper_half_zero does not take.
 bool forward_filtered(const float* source, float* destination, std::int64_t count,
                       const float* twiddles, const std::int32_t* bitrev, const float* filter);
@@ -307,8 +307,8 @@ bool forward_upper_half_zero(const float* source, float* destination, std::int64
 // count/parts values (parts 2 or 4) are written: the values the build's
 // inverse core (kvqs_cRadix4InvNorm_64fc or _32fc, in the 512-bit builds
 // kvqs_cFftInvCoreNorm_64fc or _32fc) gives there; the rest of the
-// destination is left undefined. Orders 14 to 17, doubles from order 8
-// (the 512-bit builds 13 to 16). False, with nothing touched, for any
+// destination is left undefined. Orders 8 to 17 (the 512-bit builds 13
+// to 16). False, with nothing touched, for any
 // other call.
 bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
                         const double* twiddles, const std::int32_t* bitrev, int parts);

@@ -64,10 +64,10 @@ inline constexpr int convolution_core_max =
                 : (fft_routing<Real>::complex_in_cache_max < 17 ? fft_routing<Real>::complex_in_cache_max
                                                                  : 17);
 
-// The smallest such order: the other builds' doubles also take the
-// whole-order copies' forms from 2^8 on.
+// The smallest such order: the other builds also take the whole-order
+// copies' forms from 2^8 on.
 template <class Real>
-inline constexpr int convolution_core_min = !wide_engine && std::is_same_v<Real, double> ? 8 : 14;
+inline constexpr int convolution_core_min = wide_engine ? 14 : 8;
 
 // The record of an inner power-of-two transform whose order takes those
 // forms and whose direction `Forward` is unscaled; null otherwise.
