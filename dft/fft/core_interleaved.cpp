@@ -139,9 +139,86 @@ bool convolution_route(const scalar_of<V>* source, const scalar_of<V>* destinati
          serves_as_area<V>(destination);
 }
 
+// The whole-order copies of the convolution forms, for the orders
+// fixed_order_for copies (a 101-point transform's 256-point
+// convolution spent a fifth of its instructions in the product pass, the
+// zero padding and the lower half of the inverse's last stores): the forward
+// transform times the filter, with the upper half unread where the first
+// pass takes it from a register (doubles: every order of the 128-bit
+// builds, radix-4 first passes of the 256-bit ones), and the inverse
+// storing a part. Same
+// operations as the copies and the product pass, same bits.
+inline constexpr int kFixedFormsFrom = 8, kFixedFormsTo = 13;
+
+template <class T, int Order>
+constexpr bool first_pass_skips_upper() {
+  return sizeof(T) == 8 && (kCoreBits == 128 || kCorePlans<double>.by_order[Order].first_radix == 4);
+}
+
+template <class V, int Order, bool UpperZero>
+[[gnu::flatten]] void fixed_filtered(const scalar_of<V>* source, scalar_of<V>* destination,
+                                     const scalar_of<V>* twiddles, const std::int32_t* bitrev,
+                                     const scalar_of<V>* filter) {
+  run_norm<false, V, Order, UpperZero>(InterleavedSource<V>{source}, destination,
+                                       std::int64_t{1} << Order, twiddles, bitrev,
+                                       FilteredInterleavedSink<V>{destination, filter});
+}
+
+template <class V, int Order, int Parts>
+[[gnu::flatten]] void fixed_lower_part(const scalar_of<V>* source, scalar_of<V>* destination,
+                                       const scalar_of<V>* twiddles, const std::int32_t* bitrev) {
+  run_norm<true, V, Order>(InterleavedSource<V>{source}, destination, std::int64_t{1} << Order,
+                           twiddles, bitrev, LowerInterleavedSink<V, Parts>{{destination}});
+}
+
+// The copy of order `Order` or a later one up to kFixedFormsTo that `count`
+// names, UpperZero telling which of the forward forms; false where none does.
+template <class V, bool UpperZero, int Order = kFixedFormsFrom>
+bool fixed_filtered_for(const scalar_of<V>* source, scalar_of<V>* destination,
+                        std::int64_t count, const scalar_of<V>* twiddles,
+                        const std::int32_t* bitrev, const scalar_of<V>* filter) {
+  if constexpr (Order > kFixedFormsTo) {
+    return false;
+  } else {
+    if (count != std::int64_t{1} << Order)
+      return fixed_filtered_for<V, UpperZero, Order + 1>(source, destination, count, twiddles,
+                                                         bitrev, filter);
+    if constexpr (first_pass_skips_upper<scalar_of<V>, Order>() != UpperZero) return false;
+    else fixed_filtered<V, Order, UpperZero>(source, destination, twiddles, bitrev, filter);
+    return true;
+  }
+}
+
+template <class V, int Order = kFixedFormsFrom>
+bool fixed_lower_part_for(const scalar_of<V>* source, scalar_of<V>* destination,
+                          std::int64_t count, const scalar_of<V>* twiddles,
+                          const std::int32_t* bitrev, int parts) {
+  if constexpr (Order > kFixedFormsTo) {
+    return false;
+  } else {
+    if (count != std::int64_t{1} << Order)
+      return fixed_lower_part_for<V, Order + 1>(source, destination, count, twiddles, bitrev,
+                                                parts);
+    if (parts == 4)
+      fixed_lower_part<V, Order, 4>(source, destination, twiddles, bitrev);
+    else
+      fixed_lower_part<V, Order, 2>(source, destination, twiddles, bitrev);
+    return true;
+  }
+}
+
+// Between two buffers, the destination the working area.
+template <class V>
+bool apart(const scalar_of<V>* source, const scalar_of<V>* destination) {
+  return source != destination && serves_as_area<V>(destination);
+}
+
 template <class V>
 bool lower_part(const scalar_of<V>* source, scalar_of<V>* destination, std::int64_t count,
                 const scalar_of<V>* twiddles, const std::int32_t* bitrev, int parts) {
+  if ((parts == 2 || parts == 4) && apart<V>(source, destination) &&
+      fixed_lower_part_for<V>(source, destination, count, twiddles, bitrev, parts))
+    return true;
   if (!convolution_route<V>(source, destination, count)) return false;
   if (parts == 4)
     lower_part_inverse_norm<V, 4>(source, destination, count, twiddles, bitrev);
@@ -171,12 +248,24 @@ void interleaved_plain(scalar_of<V>* data, std::int64_t count, const scalar_of<V
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
                              const double* twiddles, const std::int32_t* bitrev,
                              const double* filter) {
+  if (apart<f64_vector>(source, destination) && count <= (std::int64_t{1} << kFixedFormsTo))
+    return fixed_filtered_for<f64_vector, true>(source, destination, count, twiddles, bitrev,
+                                                filter);
   if (!convolution_route<f64_vector>(source, destination, count)) return false;
   upper_half_zero_norm<f64_vector>(source, destination, count, twiddles, bitrev, filter);
   return true;
 }
+bool forward_filtered(const double* source, double* destination, std::int64_t count,
+                      const double* twiddles, const std::int32_t* bitrev, const double* filter) {
+  return apart<f64_vector>(source, destination) &&
+         fixed_filtered_for<f64_vector, false>(source, destination, count, twiddles, bitrev,
+                                               filter);
+}
 bool forward_filtered(const float* source, float* destination, std::int64_t count,
                       const float* twiddles, const std::int32_t* bitrev, const float* filter) {
+  if (apart<f32_vector>(source, destination) && count <= (std::int64_t{1} << kFixedFormsTo))
+    return fixed_filtered_for<f32_vector, false>(source, destination, count, twiddles, bitrev,
+                                                 filter);
   if (!convolution_route<f32_vector>(source, destination, count)) return false;
   filtered_norm<f32_vector>(source, destination, count, twiddles, bitrev, filter);
   return true;

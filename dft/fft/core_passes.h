@@ -309,7 +309,8 @@ void radix4_pair_pass(const scalar_of<V>* area, std::int64_t count, std::int64_t
         }
         butterfly(re, im, second_twiddles + (k - group + q * span) / lanes * record);
         #pragma GCC unroll 4
-        for (int b = 0; b < 4; ++b) sink.store(k + (4 * b + q) * span, re[b], im[b]);
+        for (int b = 0; b < 4; ++b)
+          if (keeps_leg<Sink>(4 * b + q, 16)) sink.store(k + (4 * b + q) * span, re[b], im[b]);
       }
     }
   }

@@ -258,19 +258,23 @@ constexpr bool keeps_leg(int leg, int radix) {
 void* radix4_core_table(int order, const float* base_table, int base_order, void* destination);
 void* radix4_core_table(int order, const double* base_table, int base_order, void* destination);
 #if NXR_BUILD_CORE_BITS == 128 || NXR_BUILD_VECTOR_BITS == 256
-// The forward transform of 2^14 to 2^17 interleaved doubles whose upper
+// The forward transform of 2^8 to 2^17 interleaved doubles whose upper
 // half is +0, from source into a distinct destination aligned for the
 // core (16 bytes in the 128-bit builds, 32 in the 256-bit ones), times
 // `filter` (count values): each value the primitives' complex product of
 // the filter's value and kvqs_cRadix4FwdNorm_64fc's, without reading the
-// upper half. False, with nothing touched, for any other call.
+// upper half. False, with nothing touched, for any other call (in the
+// 256-bit builds 2^8 to 2^10, whose first pass reads every leg).
 bool forward_upper_half_zero(const double* source, double* destination, std::int64_t count,
                              const double* twiddles, const std::int32_t* bitrev,
                              const double* filter);
-// The same for floats, reading the whole source: kvqs_cRadix4FwdNorm_32fc's
-// values times `filter`.
+// The same reading the whole source: kvqs_cRadix4FwdNorm_32fc's values
+// times `filter` for floats of 2^8 to 2^17 points, and the doubles of 2^8
+// to 2^13 points that forward_upper_half_zero does not take.
 bool forward_filtered(const float* source, float* destination, std::int64_t count,
                       const float* twiddles, const std::int32_t* bitrev, const float* filter);
+bool forward_filtered(const double* source, double* destination, std::int64_t count,
+                      const double* twiddles, const std::int32_t* bitrev, const double* filter);
 
 // Columns of the 128-bit core, single precision, 64 or 128 points: eight
 // transforms a call whose points lie a stride apart (point k of transform
@@ -303,8 +307,9 @@ bool forward_upper_half_zero(const float* source, float* destination, std::int64
 // count/parts values (parts 2 or 4) are written: the values the build's
 // inverse core (kvqs_cRadix4InvNorm_64fc or _32fc, in the 512-bit builds
 // kvqs_cFftInvCoreNorm_64fc or _32fc) gives there; the rest of the
-// destination is left undefined. Orders 14 to 17 (the 512-bit builds 13
-// to 16). False, with nothing touched, for any other call.
+// destination is left undefined. Orders 8 to 17 (the 512-bit builds 13
+// to 16). False, with nothing touched, for any
+// other call.
 bool inverse_lower_part(const double* source, double* destination, std::int64_t count,
                         const double* twiddles, const std::int32_t* bitrev, int parts);
 bool inverse_lower_part(const float* source, float* destination, std::int64_t count,

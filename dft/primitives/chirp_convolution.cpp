@@ -64,15 +64,19 @@ inline constexpr int convolution_core_max =
                 : (fft_routing<Real>::complex_in_cache_max < 17 ? fft_routing<Real>::complex_in_cache_max
                                                                  : 17);
 
+// The smallest such order: the other builds also take the whole-order
+// copies' forms from 2^8 on.
+template <class Real>
+inline constexpr int convolution_core_min = wide_engine ? 14 : 8;
+
 // The record of an inner power-of-two transform whose order takes those
-// forms (from 2^14 on) and whose direction `Forward` is unscaled; null
-// otherwise.
+// forms and whose direction `Forward` is unscaled; null otherwise.
 template <class Real, bool Forward>
 const fft_record<Real>* convolution_form_record(const void* inner) {
   const auto* spec = static_cast<const dft_spec<Real>*>(align_64(inner));
   if (!spec->power_of_two) return nullptr;
   const auto* record = static_cast<const fft_record<Real>*>(spec->fft);
-  if (record->order < 14 || record->order > convolution_core_max<Real> ||
+  if (record->order < convolution_core_min<Real> || record->order > convolution_core_max<Real> ||
       (Forward ? record->fwd_scaled : record->inv_scaled))
     return nullptr;
   return record;
@@ -109,19 +113,20 @@ bool forward_upper_half_zero([[maybe_unused]] const Real* source,
   return false;
 }
 
-// The forward inner transform of the other builds' floats from source into
+// The forward inner transform of the other builds from source into
 // destination (64-byte aligned), the whole source read, the result times
-// the filter spectrum as upper_half_unread's route gives it; false, with
-// nothing touched, where it is not taken.
+// the filter spectrum as upper_half_unread's route gives it: floats, and
+// the doubles whose first pass reads every leg; false, with nothing
+// touched, where it is not taken.
 template <class Real>
 bool forward_filtered([[maybe_unused]] const Real* source, [[maybe_unused]] Real* destination,
                       [[maybe_unused]] const void* inner, [[maybe_unused]] const Real* filter) {
 #if NXR_BUILD_VECTOR_BITS != 512
-  if constexpr (std::is_same_v<Real, float>) {
+  {
     const auto* record = convolution_form_record<Real, true>(inner);
     if (record == nullptr || (reinterpret_cast<uintptr_t>(destination) & 63) != 0) return false;
     return fft::forward_filtered(source, destination, int64_t{1} << record->order,
-                                 static_cast<const float*>(record->twiddle_table),
+                                 static_cast<const Real*>(record->twiddle_table),
                                  record->bitrev_table, filter);
   }
 #endif

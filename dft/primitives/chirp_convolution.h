@@ -392,8 +392,8 @@ int convolve(const dft_spec<Real>* spec, Real* w, int32_t n, int64_t needed, uin
     if (!filtered) zero_tail(w, length / 2, length);
   } else {
     zero_tail(w, n, length);
-    filtered = engine::forward_filtered(w, spectrum, spec->child, filter);
   }
+  if (!filtered) filtered = engine::forward_filtered(w, spectrum, spec->child, filter);
   if (filtered || engine::forward_apart(w, spectrum, spec->child)) {
     if (!filtered) complex_products<true>(filter, spectrum, spectrum, spec->convolution_length);
     if (!engine::inverse_lower_part(spectrum, w, spec->child, needed))

@@ -50,9 +50,11 @@ TEST(Chirp64, ConvolutionLengthsAndSizes) {
 // The primes above 4096 end the vector passes with every remainder of the
 // 256-bit builds' lane counts. 4097 and 32771 take the shortest and the
 // longest inner transforms that run between two buffers (2^14 and 2^17
-// points), 65537 the first that runs in place again.
-const int32_t lengths[] = {1,    2,    3,    53,   91,    97,    121,   128,
-                           257,  1009, 2047, 4096, 4097,  4099,  8191,  10007,
+// points), 65537 the first that runs in place again. 121 to 4096 take the
+// whole-order inner transforms of 2^8 to 2^13 points (211 and 401 those of
+// 2^9 and 2^10).
+const int32_t lengths[] = {1,    2,    3,    53,   91,    97,    121,   128,   211,  257,
+                           401,  1009, 2047, 4096, 4097,  4099,  8191,  10007,
                            16421, 32771, 65537};
 
 TEST(Chirp64, TransformsAgainstOracle) {
