@@ -13,6 +13,7 @@
 #include "common/build_traits.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
+#include "dft/compute/column_frame.h"
 #include "dft/compute/row_transform.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/layout/layout.h"
@@ -61,7 +62,7 @@ bool fits_in_cache(int64_t n0, int64_t n1) {
 bool power_of_two(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 template <class Precision>
-constexpr int column_log2_block(int64_t tested_stride) {
+int column_log2_block(int64_t tested_stride) {
   if constexpr (is_double<Precision>) {
     if constexpr (sse_class) return tested_stride == 1 ? 2 : 3;
     return 3;
@@ -92,58 +93,6 @@ bool prefetches(int64_t n0, int64_t n1, std::uint64_t times) {
 // 700 x 700 to 2000 x 1000 about 5 % faster).
 constexpr std::uint64_t rows_from = 1, columns_from = 4;
 
-// Columns of at most this many points go through a frame on the stack
-// rather than the blocked batch routine: for transforms as short as 8 x 8
-// that routine's work buffer from the pool and its layers cost about as
-// much as the transforms (def double 8 x 8: about 1,100 of 3,700
-// instructions).
-constexpr int64_t frame_column_points = 16;
-
-template <class Precision>
-bool columns_in_frame(const dfti_descriptor* next, int64_t s1, int64_t n0, int64_t n1) {
-#if defined(NXR_BUILD_IS_sv3)
-  // The batch engine runs a column node whole.
-  if (next->active_backend == NXR_DFT(batchfft_hook)(is_double<Precision> ? 1 : 0)) return false;
-#else
-  (void)next;
-#endif
-  // Columns that share elements keep the blocked routine's order of work.
-  return n1 <= frame_column_points && (s1 >= n0 || -s1 >= n0);
-}
-
-// The blocked routine's column pass over unit-stride rows, in its blocks
-// (whole blocks, then one for each set bit of the rest, largest first) and
-// with its row transform, so that results and failures are its own: a
-// failing column leaves its block unwritten.
-template <class Precision>
-int frame_columns(void* data, int64_t s1, node_kernel_fn column_kernel, dfti_descriptor* next,
-                  int64_t n0, int64_t n1, void* scratch) {
-  using S = typename Precision::scalar;
-  constexpr int32_t log2_block = column_log2_block<Precision>(1);
-  constexpr int64_t block = int64_t{1} << log2_block;
-  alignas(64) S frame[2 * block * frame_column_points];
-  S* base = static_cast<S*>(data);
-  const typename Precision::row_transform columns(column_kernel, next, scratch);
-  const auto process = [&](int64_t first, int64_t size) -> int {
-    Precision::gather(n1, size, frame, n1, base + 2 * first, s1, 1);
-    for (int64_t j = 0; j < size; ++j)
-      if (const int status = columns(frame + 2 * j * n1)) return status;
-    Precision::scatter(n1, size, frame, n1, base + 2 * first, s1, 1);
-    return 0;
-  };
-  int64_t done = 0;
-  for (; n0 - done >= block; done += block)
-    if (const int status = process(done, block)) return status;
-  for (int32_t k = log2_block - 1; k >= 0; --k) {
-    const int64_t size = int64_t{1} << k;
-    if (n0 - done >= size) {
-      if (const int status = process(done, size)) return status;
-      done += size;
-    }
-  }
-  return 0;
-}
-
 // The column pass over unit-stride rows (distance 1 between columns), one
 // column block a call where prefetching pays, with the next block's lines
 // asked for before each call. Every column still runs alone through the
@@ -153,9 +102,10 @@ template <class Precision>
 int unit_stride_columns(void* data, int64_t s1, node_kernel_fn column_kernel, dfti_descriptor* next,
                         int64_t n0, int64_t n1, void* scratch) {
   using S = typename Precision::scalar;
-  if (columns_in_frame<Precision>(next, s1, n0, n1))
-    return frame_columns<Precision>(data, s1, column_kernel, next, n0, n1, scratch);
   const int32_t log2_block = column_log2_block<Precision>(1);
+  if (columns_in_frame<S>(next, s1, n0, log2_block))
+    return frame_columns<S, Precision::gather, Precision::scatter>(data, s1, column_kernel, next,
+                                                                   n0, log2_block, scratch);
   bool chunked = prefetches<Precision>(n0, n1, columns_from) &&
                  layout::lines_spread(s1 * int64_t(2 * sizeof(S)), n1);
 #if defined(NXR_BUILD_IS_sv3)
