@@ -7,6 +7,7 @@
 // elements from every row.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "common/build_tag.h"
@@ -159,9 +160,19 @@ template <class Precision>
 int through_buffer(typename Precision::scalar* buffer, int64_t n, const void* from,
                    int64_t from_stride, void* to, int64_t to_stride,
                    const typename Precision::row_transform& transform) {
-  Precision::gather(n, 1, buffer, 0, from, from_stride, 0);
+  // A contiguous vector is one block copy: the strided gather and scatter
+  // of a single vector cost about 70 instructions each for 8 points.
+  using S = typename Precision::scalar;
+  const std::size_t bytes = std::size_t(n) * 2 * sizeof(S);
+  if (from_stride == 1)
+    std::memcpy(buffer, from, bytes);
+  else
+    Precision::gather(n, 1, buffer, 0, from, from_stride, 0);
   if (const int status = transform(buffer)) return status;
-  Precision::scatter(n, 1, buffer, 0, to, to_stride, 0);
+  if (to_stride == 1)
+    std::memcpy(to, buffer, bytes);
+  else
+    Precision::scatter(n, 1, buffer, 0, to, to_stride, 0);
   return 0;
 }
 
