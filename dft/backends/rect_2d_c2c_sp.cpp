@@ -90,15 +90,18 @@ struct task_context {
 
 // Scratch of one task: the work buffer of the specs in the page-aligned
 // part of a stack area when it fits, else from the thread's pool; the
-// column buffer from the pool.
+// column buffer in the stack area where the straight-line kernels leave it
+// free and it fits (columns of up to 64 points: the pool's bookkeeping was
+// about a seventh of an 8 x 8 transform), else from the pool.
 struct task_scratch {
   alignas(64) unsigned char local[16384];
   uint8_t* work = nullptr;
   bool work_pooled = false;
   float* columns = nullptr;
+  bool columns_pooled = false;
   ~task_scratch() {
     if (work_pooled) nxr_serv_deallocate(work);
-    if (columns != nullptr) nxr_serv_deallocate(columns);
+    if (columns_pooled) nxr_serv_deallocate(columns);
   }
   bool take(const plan& p, int64_t group, bool has_columns) {
     if (p.work_size > 0) {
@@ -113,8 +116,14 @@ struct task_scratch {
       }
     }
     if (has_columns) {
-      columns = static_cast<float*>(nxr_serv_allocate(uint64_t(p.n1 * group * 8), 4096));
-      if (columns == nullptr) return false;
+      const uint64_t bytes = uint64_t(p.n1 * group * 8);
+      if (p.work_size == 0 && bytes <= sizeof(local)) {
+        columns = reinterpret_cast<float*>(local);
+      } else {
+        columns = static_cast<float*>(nxr_serv_allocate(bytes, 4096));
+        columns_pooled = columns != nullptr;
+        if (columns == nullptr) return false;
+      }
     }
     return true;
   }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "common/build_tag.h"
 #include "dft/compute/batch_buffer.h"
@@ -107,15 +108,20 @@ int backward(const void* input_pointer, void* output_pointer, int64_t is0, int64
   // With a single real per row there is no row pass to read a temporary,
   // so the DC column goes straight to the output.
   const bool use_temporary = in_place && os0 != 1 && n0 > 1;
-  WorkBuffer temporary(use_temporary ? n1 * (half + 1) : 0, complex_bytes<P>);
-  if (use_temporary && !temporary) return 1;
+  // Taken only where it serves: an empty holder still asks the pool for
+  // one element.
+  std::optional<WorkBuffer> temporary;
+  if (use_temporary) {
+    temporary.emplace(n1 * (half + 1), complex_bytes<P>);
+    if (!*temporary) return 1;
+  }
   Intermediate<S> d;
   if (!in_place) {
     d = {output, os0, os1, n0 % 2 == 0 ? 2 : 1, 1};
   } else if (!use_temporary) {
     d = {output, os0, os1, 2, 2 * half};
   } else {
-    d = {temporary.template as<S>(), 2, 2 * half + 2, 1, half};
+    d = {temporary->template as<S>(), 2, 2 * half + 2, 1, half};
     std::memset(d.base, 0, static_cast<std::size_t>(n1 * (half + 1) * complex_bytes<P>));
   }
 

@@ -11,9 +11,11 @@
 // strided place.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "common/build_tag.h"
 #include "dft/compute/batch_buffer.h"
+#include "dft/compute/column_frame.h"
 #include "dft/compute/real_two_dim_precision.h"
 
 using std::int64_t;
@@ -31,9 +33,15 @@ int forward(const void* input, void* output, int64_t is0, int64_t is1, int64_t o
   const int64_t n0 = node->length;
   const int64_t n1 = next ? next->length : 1;
   const int64_t half = n0 / 2 + 1;
-  WorkBuffer buffer(std::max(P::block * n1, node->max_length + 2), complex_bytes<P>);
-  if (!buffer) return 1;
-  S* work = buffer.template as<S>();
+  // The buffer serves rows and columns written at a stride only; a call
+  // with unit-stride output rows takes none from the pool.
+  std::optional<WorkBuffer> buffer;
+  S* work = nullptr;
+  if (os0 != 1) {
+    buffer.emplace(std::max(P::block * n1, node->max_length + 2), complex_bytes<P>);
+    if (!*buffer) return 1;
+    work = buffer->template as<S>();
+  }
   const node_kernel_fn row_kernel = node->*P::real_forward;
   const S* source = static_cast<const S*>(input);
   S* destination = static_cast<S*>(output);
@@ -59,8 +67,12 @@ int forward(const void* input, void* output, int64_t is0, int64_t is1, int64_t o
   if (n1 <= 1) return 0;
 
   const node_kernel_fn column_kernel = next->*P::complex_forward;
-  if (os0 == 1)
+  if (os0 == 1) {
+    if (batch::columns_in_frame<S>(next, os1, half, P::log2_block))
+      return batch::frame_columns<S, P::gather_complex, P::scatter_complex>(
+          output, os1, column_kernel, next, half, P::log2_block, scratch);
     return P::blocked(output, os1, column_kernel, next, half, 1, P::log2_block, scratch);
+  }
   for (int64_t k0 = 0; k0 < half; ++k0) {
     S* column = destination + 2 * k0 * os0;
     P::gather_complex(n1, 1, work, 0, column, os1, 0);

@@ -74,6 +74,11 @@ class RowTransform {
       if (short_ == nullptr)
         short_ = forward ? bound_transform::whole_kernel<S, true>(run_, record_)
                          : bound_transform::whole_kernel<S, false>(run_, record_);
+    // A real route whose half-length transform is a straight-line kernel
+    // is run here step by step, past its layers (bound_transform.h).
+    if constexpr (kind == row_kind::real)
+      real_half_ = forward ? bound_transform::real_half_route<S, true>(run_, record_)
+                           : bound_transform::real_half_route<S, false>(run_, record_);
     forward_ = forward;
   }
   // The row kernel's column form (fft_columns.h), or an empty one: what
@@ -93,6 +98,18 @@ class RowTransform {
                           bound_transform::in_cache_core<S, false>(run_, record_));
   }
   int operator()(const S* input, S* output) const {
+    if constexpr (kind == row_kind::real) {
+      if (real_half_.half != nullptr) {
+        if (forward_) {
+          real_half_.half(input, output);
+          real_half_.rest(output, output, real_half_.half_length, real_half_.table);
+        } else {
+          real_half_.rest(input, output, real_half_.half_length, real_half_.table);
+          real_half_.half(output, output);
+        }
+        return 0;
+      }
+    }
     if (short_ != nullptr) {
       short_(input, output);
       return 0;
@@ -112,6 +129,7 @@ class RowTransform {
   spec_transform_fn run_ = nullptr;
   const void* record_ = nullptr;
   void (*short_)(const S*, S*) = nullptr;
+  bound_transform::real_half_kernel<S> real_half_;
   bool forward_ = false;
 };
 

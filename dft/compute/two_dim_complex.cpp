@@ -7,11 +7,14 @@
 // elements from every row.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "common/build_tag.h"
 #include "common/build_traits.h"
 #include "dft/compute/batch.h"
 #include "dft/compute/batch_buffer.h"
+#include "dft/compute/column_frame.h"
 #include "dft/compute/row_transform.h"
 #include "dft/interface/commit_core_steps.h"
 #include "dft/layout/layout.h"
@@ -101,6 +104,9 @@ int unit_stride_columns(void* data, int64_t s1, node_kernel_fn column_kernel, df
                         int64_t n0, int64_t n1, void* scratch) {
   using S = typename Precision::scalar;
   const int32_t log2_block = column_log2_block<Precision>(1);
+  if (columns_in_frame<S>(next, s1, n0, log2_block))
+    return frame_columns<S, Precision::gather, Precision::scatter>(data, s1, column_kernel, next,
+                                                                   n0, log2_block, scratch);
   bool chunked = prefetches<Precision>(n0, n1, columns_from) &&
                  layout::lines_spread(s1 * int64_t(2 * sizeof(S)), n1);
 #if defined(NXR_BUILD_IS_sv3)
@@ -154,9 +160,19 @@ template <class Precision>
 int through_buffer(typename Precision::scalar* buffer, int64_t n, const void* from,
                    int64_t from_stride, void* to, int64_t to_stride,
                    const typename Precision::row_transform& transform) {
-  Precision::gather(n, 1, buffer, 0, from, from_stride, 0);
+  // A contiguous vector is one block copy: the strided gather and scatter
+  // of a single vector cost about 70 instructions each for 8 points.
+  using S = typename Precision::scalar;
+  const std::size_t bytes = std::size_t(n) * 2 * sizeof(S);
+  if (from_stride == 1)
+    std::memcpy(buffer, from, bytes);
+  else
+    Precision::gather(n, 1, buffer, 0, from, from_stride, 0);
   if (const int status = transform(buffer)) return status;
-  Precision::scatter(n, 1, buffer, 0, to, to_stride, 0);
+  if (to_stride == 1)
+    std::memcpy(to, buffer, bytes);
+  else
+    Precision::scatter(n, 1, buffer, 0, to, to_stride, 0);
   return 0;
 }
 
@@ -168,9 +184,15 @@ int two_dim_in_place(void* data, int64_t s0, int64_t s1, node_kernel_fn row_kern
   const int64_t n0 = node->length;
   const int64_t n1 = next ? next->length : 1;
   const bool straight = in_place_rows_straight<Precision>(node, s0, n0, n1);
-  WorkBuffer buffer(buffer_elements<Precision>(s0 == 1, !straight, n0, n1), 2 * sizeof(S));
-  if (!buffer) return 1;
-  S* work = buffer.as<S>();
+  // The buffer serves gathered rows and single double columns only; a
+  // call that has neither takes none from the pool.
+  std::optional<WorkBuffer> buffer;
+  S* work = nullptr;
+  if (!straight || (is_double<Precision> && s0 != 1 && n1 > 1)) {
+    buffer.emplace(buffer_elements<Precision>(s0 == 1, !straight, n0, n1), 2 * sizeof(S));
+    if (!*buffer) return 1;
+    work = buffer->as<S>();
+  }
   S* base = static_cast<S*>(data);
   const typename Precision::row_transform rows(row_kernel, node, scratch);
 
@@ -214,10 +236,14 @@ int two_dim_out_of_place(const void* input, void* output, int64_t is0, int64_t i
   if constexpr (sse_class)
     straight = straight && (!power_of_two(n0) || fits_in_cache<Precision>(n0, n1));
   // Rows are gathered whenever is0 != 1, also when os0 = 1, so the buffer
-  // always has room for a row.
-  WorkBuffer buffer(buffer_elements<Precision>(os0 == 1, true, n0, n1), 2 * sizeof(S));
-  if (!buffer) return 1;
-  S* work = buffer.as<S>();
+  // always has room for a row; rows that run straight need none.
+  std::optional<WorkBuffer> buffer;
+  S* work = nullptr;
+  if (!straight) {
+    buffer.emplace(buffer_elements<Precision>(os0 == 1, true, n0, n1), 2 * sizeof(S));
+    if (!*buffer) return 1;
+    work = buffer->as<S>();
+  }
   const S* source = static_cast<const S*>(input);
   S* destination = static_cast<S*>(output);
   const typename Precision::row_transform rows(row_kernel, node, scratch);

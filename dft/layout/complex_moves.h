@@ -192,6 +192,8 @@ inline bool transpose_by_count(int64_t rows, int64_t columns, const S* a, int64_
     using V = simd::f32x4;
 #endif
     switch (count) {
+      // Four: the rectangular backend's column groups of short columns.
+      case 4: transpose_fixed<V, side, 4>(length, a, a_pitch, b, b_pitch); return true;
       case 8: transpose_fixed<V, side, 8>(length, a, a_pitch, b, b_pitch); return true;
       case 16: transpose_fixed<V, side, 16>(length, a, a_pitch, b, b_pitch); return true;
       default: return false;

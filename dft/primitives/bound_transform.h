@@ -95,6 +95,25 @@ enum class real_layout { perm, pack, ccs };
 template <class Real>
 complex_binding bind_real(const void* handle, bool forward, real_layout layout);
 
+// What a bound real route run with its record does where the transform is
+// an unscaled power of two into or out of CCS whose half-length complex
+// transform is a straight-line kernel: that kernel, and around it the
+// fold of bins 0 and N/2 with the recombination pass (and the CCS places).
+// Forward: half(src, dst), then rest(dst, dst, half_length, table);
+// backward: rest(src, dst, half_length, table), then half(dst, dst). A
+// caller of many short rows may run these itself: the route's three calls
+// and tests cost about 130 instructions a 64-point double row (a tenth of
+// it). half is null where the route does anything else.
+template <class Real>
+struct real_half_kernel {
+  void (*half)(const Real*, Real*) = nullptr;
+  void (*rest)(const Real* src, Real* dst, int32_t half_length, const void* table) = nullptr;
+  int32_t half_length = 0;
+  const void* table = nullptr;
+};
+template <class Real, bool Forward>
+real_half_kernel<Real> real_half_route(complex_fn run, const void* record);
+
 }  // namespace NXR_BUILD_NS::bound_transform
 
 #endif

@@ -12,6 +12,8 @@
 #include "dft/primitives/dft_plan.h"
 #include "dft/primitives/dft_spec_engine.h"
 #include "dft/primitives/element_access.h"
+#include "dft/primitives/fft_engine.h"
+#include "dft/primitives/fft_routing.h"
 #include "dft/primitives/small_dft.h"
 
 namespace NXR_BUILD_NS {
@@ -310,6 +312,58 @@ complex_binding bind_real(const void* handle, bool forward, real_layout target) 
 
 template complex_binding bind_real<float>(const void*, bool, real_layout);
 template complex_binding bind_real<double>(const void*, bool, real_layout);
+
+namespace {
+
+// The power-of-two route's steps around its half-length kernel
+// (fft_spec_transforms.h: real_forward, real_inverse, then from_perm), in
+// its order, so that the results are its own bit for bit.
+template <class Real>
+void forward_rest(const Real*, Real* dst, int32_t half, const void* table) {
+  const Real a = read_element(dst), b = read_element(dst + 1);
+  write_element(dst, a + b);
+  write_element(dst + 1, a - b);
+  fft_engine<Real>::recombine_forward(dst, half, table);
+  from_perm(dst, int64_t{2} * half, layout::ccs);
+}
+
+template <class Real>
+void inverse_rest(const Real* src, Real* dst, int32_t half, const void* table) {
+  const Real r0 = read_element(src);
+  const Real r_half = read_element(src + int64_t{2} * half);
+  write_element(dst, r0 + r_half);
+  write_element(dst + 1, r0 - r_half);
+  fft_engine<Real>::recombine_inverse(src, dst, half, table);
+}
+
+}  // namespace
+
+template <class Real, bool Forward>
+real_half_kernel<Real> real_half_route(complex_fn run, const void* record) {
+  if (run != (Forward ? &bound_forward<Real, layout::ccs> : &bound_inverse<Real, layout::ccs>))
+    return {};
+  const auto* spec = static_cast<const dft_spec<Real>*>(record);
+  if (!spec->power_of_two || spec->length <= dft_plan::small_limit || spec->fwd_scaled ||
+      spec->inv_scaled)
+    return {};
+  const auto* child = static_cast<const fft_record<Real>*>(spec->fft);
+  if (child == nullptr || child->id != fft_engine<Real>::real_kind) return {};
+  const int order = child->order;
+  if (order <= fft_routing<Real>::real_kernel_max ||
+      order - 1 > fft_routing<Real>::complex_kernel_max ||
+      (Forward ? child->fwd_scaled : child->inv_scaled))
+    return {};
+  const int32_t half = int32_t{1} << (order - 1);
+  if constexpr (Forward)
+    return {fft_engine<Real>::c_fwd[order - 1], forward_rest<Real>, half, child->real_rec_table};
+  else
+    return {fft_engine<Real>::c_inv[order - 1], inverse_rest<Real>, half, child->ccs_rec_table};
+}
+
+template real_half_kernel<float> real_half_route<float, true>(complex_fn, const void*);
+template real_half_kernel<float> real_half_route<float, false>(complex_fn, const void*);
+template real_half_kernel<double> real_half_route<double, true>(complex_fn, const void*);
+template real_half_kernel<double> real_half_route<double, false>(complex_fn, const void*);
 
 }  // namespace bound_transform
 }  // namespace NXR_BUILD_NS

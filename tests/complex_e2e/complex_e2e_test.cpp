@@ -208,6 +208,12 @@ std::vector<E2ECase> cases() {
        .output_strides = {0, 1, 5},
        .in_place = false,
        .backward_scale = 1.0 / 30},
+      // Columns of at most 16 points go through a frame on the stack, also
+      // with the output rows in reverse order.
+      {.name = "2d short columns at a negative stride out",
+       .lengths = {16, 12},
+       .output_strides = {195, -13, 1},
+       .in_place = false},
       {.name = "3d", .lengths = {4, 6, 8}},
       {.name = "3d padded out batch",
        .lengths = {5, 3, 7},
