@@ -179,6 +179,62 @@ template <int P, bool Inverse, int total, int step, int count, int lone_b, int l
   });
 }
 
+// Point n of three neighbouring transforms of a leaf (point n of
+// transform t at x + 2 (t + 3 n)), the third twice: lane 3 does lane 2's
+// work. (A whole-vector load of four would read one complex value past
+// the end of the input at the last point.)
+struct three_points : fixed::point_parts<three_points, V> {
+  const float* x;
+  [[gnu::always_inline]] void point(int n, V& re, V& im) const {
+    const float* at = x + 6 * n;
+    simd::deinterleave(simd::load<V>(at), lone_leaf32::load_two(at + 4, at + 4), re, im);
+  }
+};
+
+// One group of the leaf's network over the points `in`, lane l's run at
+// out[l].
+template <int P, bool Inverse, class Points>
+[[gnu::always_inline]] inline void group_into(const Points& in, float* const (&out)[L]) {
+  const lane_runs runs{out};
+  if constexpr (P == 8 || P == 16) {
+    const split_stage::BlockWriter<float, P, V, lane_runs> writer{runs};
+    if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
+    else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
+  } else {
+    V re[P], im[P];
+#pragma GCC unroll 16
+    for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+    split_stage::butterfly<float, Inverse>(re, im);
+    split_stage::store_runs_at<float, P>(re, im, runs);
+  }
+}
+
+// The leaf of a plan of one level of Po transforms fewer than eight (33 =
+// 3 | 11, 39 = 3 | 13, 24 = 3 | 8, 48 = 3 | 16; 55 = 5 | 11, 65 = 5 | 13),
+// its runs next to each other: three transforms as one group whose fourth
+// lane repeats the third and stores the same values into the same slot,
+// five as two groups, the second reaching back over three done already
+// (the stage buffer never overlaps src). Through the leaf kernel the
+// three ran a two-lane group and a single-lane one, and the fifth of 11
+// or 13 points a single-lane transform: 1,600 and 2,200 instructions at
+// 33 and 39 for the leaf alone, 770 for the lone 13-point transform.
+template <int P, int Po, bool Inverse>
+[[gnu::noinline]] void few_transforms_leaf(const float* src, float* s) {
+  static_assert(Po == 3 || Po == 5, "one group, or two overlapping");
+  constexpr ptrdiff_t run = 2 * P;
+  if constexpr (Po == 3) {
+    float* const out[L] = {s, s + run, s + 2 * run, s + 2 * run};
+    group_into<P, Inverse>(three_points{{}, src}, out);
+  } else {
+#pragma GCC unroll 2
+    for (int m = 0; m < 2; ++m) {
+      float* const out[L] = {s + m * run, s + (m + 1) * run, s + (m + 2) * run,
+                             s + (m + 3) * run};
+      group_into<P, Inverse>(fixed::strided_points<float, true, V>{{}, src + 2 * m, 1, Po}, out);
+    }
+  }
+}
+
 // The outermost stage over a rest of quads, one copy per radix and
 // direction for all the passes.
 template <int Po, bool Inverse>
@@ -303,6 +359,19 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   else sse_stage32::single_block<Po, Inverse>(s, dst, tw, P);
 }
 
+// A plan of one level over a leaf of Po transforms (few_transforms_leaf),
+// the outermost stage called as the general driver calls it.
+template <int P, int Po, bool Inverse, run_fn* General>
+[[gnu::noinline]] void run_few(const dft_spec<float>& plan, const float* src, float* dst,
+                               uint8_t* work) {
+  const pf_factor& outer = plan.factors[0];
+  if (outer.rest != P || outer.stride != 1 || plan.index_table[0] != 0)
+    return General(plan, src, dst, work);
+  float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
+  few_transforms_leaf<P, Po, Inverse>(src, s);
+  sse_stage32::stage<Po, Inverse>(s, dst, P, (Po * P) % L == 0 ? 0 : 1, outer.twiddles);
+}
+
 // Three levels: the leaf (B = Po Pm blocks of Pi transforms), the level
 // of radix Pi over rests of P in B blocks, of Pm over rests of Pi P in Po
 // blocks, and the outermost stage of radix Po over a rest of Pm Pi P.
@@ -382,7 +451,9 @@ template <bool Inverse, run_fn* General, int P>
 constexpr run_fn* by_outer(int32_t po, int32_t pi) {
   if (pi == 1) {
     // One level: five transforms, a vector and a lone one (four are a
-    // power of two).
+    // power of two), or three in one vector.
+    if constexpr (P != 4)
+      if (po == 3) return run_few<P, 3, Inverse, General>;
     return po == 5 ? run<P, 5, 1, Inverse, General> : nullptr;
   }
   switch (po) {
@@ -391,6 +462,16 @@ constexpr run_fn* by_outer(int32_t po, int32_t pi) {
     case 5: return by_inner<Inverse, General, P, 5>(pi);
     default: return nullptr;
   }
+}
+
+// The plans of one level over the leaves of 11 and 13 points whose
+// transforms fill fewer than two vectors.
+template <bool Inverse, run_fn* General, int P>
+constexpr run_fn* few_of(int32_t po, int32_t pi) {
+  if (pi != 1) return nullptr;
+  if (po == 3) return run_few<P, 3, Inverse, General>;
+  if (po == 5) return run_few<P, 5, Inverse, General>;
+  return nullptr;
 }
 
 // The pass for a plan's radices, or null; the pass checks the rest of the
@@ -412,6 +493,8 @@ template <bool Inverse, run_fn* General, run_fn* LeafTwo>
     case 6: return pi == 1 && po == 5 ? run<6, 5, 1, Inverse, General> : nullptr;
     case 8: return by_outer<Inverse, General, 8>(po, pi);
     case 16: return by_outer<Inverse, General, 16>(po, pi);
+    case 11: return few_of<Inverse, General, 11>(po, pi);
+    case 13: return few_of<Inverse, General, 13>(po, pi);
     default: return nullptr;
   }
 }
