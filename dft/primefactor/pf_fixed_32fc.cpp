@@ -4,11 +4,14 @@
 // quad-split with a table of butterfly quads; any other rest is
 // interleaved with a table of butterfly pairs (behind butterfly 0's slots
 // when the rest is odd).
+#include <cstddef>
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/simd.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
 
 using namespace NXR_BUILD_NS::prime_factor;
@@ -24,6 +27,24 @@ template <int P, bool Inverse>
   sse_stage32::stage<P, Inverse>(src, dst, rest, blocks, twiddles);
 #else
   fixed::stage<float, P, Inverse>(src, dst, rest, blocks, twiddles);
+#endif
+}
+
+// The SSE builds run every transform of the leaves of 11 and 13 points
+// two to a vector in the lone form of the leaf tail, then a lone one: the
+// split form's four-lane group spills most of its 22 or 26 vectors and
+// took 750 and 840 instructions for four 11- and 13-point transforms,
+// two pairs in the lone form about 560 and 720. Same bits.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void odd_leaf(const float* src, int32_t stride, float* dst,
+                                            int32_t count, int32_t blocks, const int32_t* idx) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  static_assert(lone_leaf32::takes<P>, "the leaf has a lone form");
+  if (count <= 0 || blocks <= 0) return;
+  fixed::leaf_tail<float, P, Inverse, NXR_BUILD_NS::simd::f32x4>(src, std::ptrdiff_t{stride} * count, dst, idx, stride,
+                                                  count, 0, 0, 0, std::ptrdiff_t{blocks} * count);
+#else
+  fixed::leaf<float, P, Inverse>(src, stride, dst, count, blocks, idx);
 #endif
 }
 
@@ -105,22 +126,22 @@ void NXR_DFT(ownscDftInv_Prime8_32fc)(const float* src, int32_t stride, float* d
 
 void NXR_DFT(ownscDftFwd_Prime11_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                        int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 11, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<11, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime11_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                        int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 11, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<11, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime13_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                        int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 13, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<13, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime13_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                        int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 13, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<13, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime16_32fc)(const float* src, int32_t stride, float* dst, int32_t count,

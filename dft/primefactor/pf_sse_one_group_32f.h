@@ -191,47 +191,41 @@ struct three_points : fixed::point_parts<three_points, V> {
   }
 };
 
-// One group of the leaf's network over the points `in`, lane l's run at
-// out[l].
+// One group of the 8- or 16-point network over the points `in` in its
+// streaming form, as the leaf kernel runs it, lane l's run at out[l].
 template <int P, bool Inverse, class Points>
 [[gnu::always_inline]] inline void group_into(const Points& in, float* const (&out)[L]) {
+  static_assert(P == 8 || P == 16, "a radix of the streaming form");
   const lane_runs runs{out};
-  if constexpr (P == 8 || P == 16) {
-    const split_stage::BlockWriter<float, P, V, lane_runs> writer{runs};
-    if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
-    else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
-  } else {
-    V re[P], im[P];
-#pragma GCC unroll 16
-    for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
-    split_stage::butterfly<float, Inverse>(re, im);
-    split_stage::store_runs_at<float, P>(re, im, runs);
-  }
+  const split_stage::BlockWriter<float, P, V, lane_runs> writer{runs};
+  if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
+  else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
 }
 
-// The leaf of a plan of one level of Po transforms fewer than eight (33 =
-// 3 | 11, 39 = 3 | 13, 24 = 3 | 8, 48 = 3 | 16; 55 = 5 | 11, 65 = 5 | 13),
-// its runs next to each other: three transforms as one group whose fourth
-// lane repeats the third and stores the same values into the same slot,
-// five as two groups, the second reaching back over three done already
-// (the stage buffer never overlaps src). Through the leaf kernel the
-// three ran a two-lane group and a single-lane one, and the fifth of 11
-// or 13 points a single-lane transform: 1,600 and 2,200 instructions at
-// 33 and 39 for the leaf alone, 770 for the lone 13-point transform.
+// The leaf of a plan of one level of Po transforms fewer than eight (24 =
+// 3 | 8, 48 = 3 | 16; 33 = 3 | 11, 39 = 3 | 13, 55 = 5 | 11, 65 = 5 | 13),
+// its runs next to each other. Over 8 and 16 points three transforms run
+// as one group whose fourth lane repeats the third and stores the same
+// values into the same slot. The transforms of 11 and 13 points go two
+// to a vector in the lone form, then a lone one: in the split form the
+// 13-point network of a group spills most of its 26 vectors, and a group
+// took 840 instructions against 360 for two transforms in the lone form
+// (through the leaf kernel, a two-lane group and a single-lane one, 1,600
+// and 2,200 instructions at 33 and 39 for the leaf alone).
 template <int P, int Po, bool Inverse>
 [[gnu::noinline]] void few_transforms_leaf(const float* src, float* s) {
-  static_assert(Po == 3 || Po == 5, "one group, or two overlapping");
+  static_assert(Po == 3 || (Po == 5 && P % 4 != 0), "one group, or the lone form's");
   constexpr ptrdiff_t run = 2 * P;
-  if constexpr (Po == 3) {
+  if constexpr (P == 11 || P == 13) {
+#pragma GCC unroll 2
+    for (int m = 0; m + 1 < Po; m += 2)
+      lone_leaf32::run<P, Inverse, true>(src + 2 * m, src + 2 * (m + 1), Po, s + m * run,
+                                         s + (m + 1) * run);
+    lone_leaf32::run<P, Inverse, false>(src + 2 * (Po - 1), nullptr, Po, s + (Po - 1) * run,
+                                        nullptr);
+  } else {
     float* const out[L] = {s, s + run, s + 2 * run, s + 2 * run};
     group_into<P, Inverse>(three_points{{}, src}, out);
-  } else {
-#pragma GCC unroll 2
-    for (int m = 0; m < 2; ++m) {
-      float* const out[L] = {s + m * run, s + (m + 1) * run, s + (m + 2) * run,
-                             s + (m + 3) * run};
-      group_into<P, Inverse>(fixed::strided_points<float, true, V>{{}, src + 2 * m, 1, Po}, out);
-    }
   }
 }
 

@@ -378,9 +378,8 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // (The 256-bit builds run 35 as one pass over its leaf of 7, column 0
     // of the odd rest untwiddled.)
     {{5, 7}, "35: radix 5 over a rest of 7"},
-    // One level over a leaf of 11 or 13: three transforms in one vector
-    // whose last lane repeats the third, five in two vectors, the second
-    // reaching back over three; the rests 11 and 13 end their columns
+    // One level over a leaf of 11 or 13, three or five transforms: two
+    // a vector and a lone one; the rests 11 and 13 end their columns
     // apart.
     {{3, 11}, "33: leaf 11 of three transforms under radix 3"},
     {{3, 13}, "39: leaf 13 of three transforms under radix 3"},
