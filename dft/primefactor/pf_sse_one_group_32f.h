@@ -179,54 +179,26 @@ template <int P, bool Inverse, int total, int step, int count, int lone_b, int l
   });
 }
 
-// Point n of three neighbouring transforms of a leaf (point n of
-// transform t at x + 2 (t + 3 n)), the third twice: lane 3 does lane 2's
-// work. (A whole-vector load of four would read one complex value past
-// the end of the input at the last point.)
-struct three_points : fixed::point_parts<three_points, V> {
-  const float* x;
-  [[gnu::always_inline]] void point(int n, V& re, V& im) const {
-    const float* at = x + 6 * n;
-    simd::deinterleave(simd::load<V>(at), lone_leaf32::load_two(at + 4, at + 4), re, im);
-  }
-};
-
-// One group of the 8- or 16-point network over the points `in` in its
-// streaming form, as the leaf kernel runs it, lane l's run at out[l].
-template <int P, bool Inverse, class Points>
-[[gnu::always_inline]] inline void group_into(const Points& in, float* const (&out)[L]) {
-  static_assert(P == 8 || P == 16, "a radix of the streaming form");
-  const lane_runs runs{out};
-  const split_stage::BlockWriter<float, P, V, lane_runs> writer{runs};
-  if constexpr (Inverse) split_stage_32f::dft_inv<V>(split_stage_32f::radix<P>{}, in, writer);
-  else split_stage_32f::dft_fwd<V>(split_stage_32f::radix<P>{}, in, writer);
-}
-
-// The leaf of a plan of one level of Po transforms fewer than eight (24 =
+// The leaf of a plan of one level of Po transforms, three or five (24 =
 // 3 | 8, 48 = 3 | 16; 33 = 3 | 11, 39 = 3 | 13, 55 = 5 | 11, 65 = 5 | 13),
-// its runs next to each other. Over 8 and 16 points three transforms run
-// as one group whose fourth lane repeats the third and stores the same
-// values into the same slot. The transforms of 11 and 13 points go two
-// to a vector in the lone form, then a lone one: in the split form the
-// 13-point network of a group spills most of its 26 vectors, and a group
-// took 840 instructions against 360 for two transforms in the lone form
-// (through the leaf kernel, a two-lane group and a single-lane one, 1,600
-// and 2,200 instructions at 33 and 39 for the leaf alone).
+// its runs next to each other: two transforms to a vector in the lone
+// form, then a lone one (in the paired form over 8 and 16 points). At 11
+// and 13 points the split form's four-lane group spills most of its 22 or
+// 26 vectors: a group took 840 instructions at 13 against 360 for two
+// transforms in the lone form, and through the leaf kernel (a two-lane
+// group and a single-lane one) the leaf of 33 and 39 took 1,600 and 2,200
+// instructions. At 16 points one group whose fourth lane repeats the
+// third took 590, the lone and paired forms 510.
 template <int P, int Po, bool Inverse>
 [[gnu::noinline]] void few_transforms_leaf(const float* src, float* s) {
-  static_assert(Po == 3 || (Po == 5 && P % 4 != 0), "one group, or the lone form's");
+  static_assert(lone_leaf32::takes<P> && Po % 2 == 1, "pairs and a lone transform");
   constexpr ptrdiff_t run = 2 * P;
-  if constexpr (P == 11 || P == 13) {
 #pragma GCC unroll 2
-    for (int m = 0; m + 1 < Po; m += 2)
-      lone_leaf32::run<P, Inverse, true>(src + 2 * m, src + 2 * (m + 1), Po, s + m * run,
-                                         s + (m + 1) * run);
-    lone_leaf32::run<P, Inverse, false>(src + 2 * (Po - 1), nullptr, Po, s + (Po - 1) * run,
-                                        nullptr);
-  } else {
-    float* const out[L] = {s, s + run, s + 2 * run, s + 2 * run};
-    group_into<P, Inverse>(three_points{{}, src}, out);
-  }
+  for (int m = 0; m + 1 < Po; m += 2)
+    lone_leaf32::run<P, Inverse, true>(src + 2 * m, src + 2 * (m + 1), Po, s + m * run,
+                                       s + (m + 1) * run);
+  lone_leaf32::run<P, Inverse, false>(src + 2 * (Po - 1), nullptr, Po, s + (Po - 1) * run,
+                                      nullptr);
 }
 
 // The outermost stage over a rest of quads, one copy per radix and
