@@ -175,7 +175,11 @@ template <int P, bool Inverse>
 // builds' ending). A rest r = 4 m + 3 (m >= 1; the half lengths of real
 // 70, 110, 150) takes butterfly 0 into one group with 1 ... 3, its lane
 // keeping its untwiddled values, and ends in a group reaching back over
-// one, storing three: m + 1 groups, not m + 3. The table keeps the pairs
+// one, storing three: m + 1 groups, not m + 3. A rest r = 4 m + 1 (m >= 1;
+// 39 = 3 | 13, 65 = 5 | 13, 63 = 3 | 3 7 at 21) takes butterfly 0 into the
+// first group alike, then groups from 5 on, and ends in the group of 1 ...
+// 4 reaching back over three, storing butterfly 4: m + 1 groups, not m and
+// one of four equal lanes. The table keeps the pairs
 // (1, 2), (3, 4) ... of each leg behind butterfly 0's slots, so lanes
 // 1 ... 3 of the first group take their twiddles from the first two pairs
 // moved up by one lane. Each lane does the shared kernel's operations on
@@ -200,8 +204,12 @@ template <int P, bool Inverse, int Kept>
     float* at = dst + 2 * (j + k * r);
     V low, high;
     simd::interleave(re[k], im[k], low, high);
-    if constexpr (Kept == 3) simd::store_high_half(at + 2, (simd::f64x2)low);
-    simd::store(at + 4, high);
+    if constexpr (Kept == 1) {
+      simd::store_high_half(at + 6, (simd::f64x2)high);
+    } else {
+      if constexpr (Kept == 3) simd::store_high_half(at + 2, (simd::f64x2)low);
+      simd::store(at + 4, high);
+    }
   }
 }
 
@@ -233,6 +241,14 @@ template <int P, bool Inverse>
   split_stage::butterfly<float, Inverse>(re, im);
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) fixed::store_complex(dst + 2 * k * r, re[k], im[k]);
+  if (r % W == 1) {
+    // (Groups start on a pair: 5, 9 ... to the end, and butterfly 4 from
+    // the group of 1 ... 4.)
+    for (ptrdiff_t j = 5; j < r; j += W)
+      fixed::interleaved_group<float, P, Inverse, true, V>(src, dst, tw, r, j);
+    last_group<P, Inverse, 1>(src, dst, tw, r, 1);
+    return;
+  }
   last_group<P, Inverse, 3>(src, dst, tw, r, 3);
   for (ptrdiff_t j = 7; j < r; j += W)
     fixed::interleaved_group<float, P, Inverse, true, V>(src, dst, tw, r, j);
@@ -252,7 +268,7 @@ template <int P, bool Inverse>
     rest2_blocks<P, Inverse>(src, dst, tw, blocks == 0 ? 1 : blocks);
     return;
   }
-  if (rest >= 6 && rest % W >= 2 && (blocks == 0 || blocks == 1)) {
+  if (rest >= 5 && rest % W != 0 && (blocks == 0 || blocks == 1)) {
     single_block<P, Inverse>(src, dst, tw, rest);
     return;
   }
