@@ -96,6 +96,68 @@ void rest2_blocks(const float* src, float* dst, const float* tw, int32_t count) 
   if (b < count) rest2_pair<P, Inverse>(src + size * b, dst + size * b, c, d, 0, 0);
 }
 
+// Every block of an interleaved rest r = 4 m + 2 (m >= 1) over two blocks
+// or more (90 = 5 | 3 6 and 54 = 3 | 3 6 at 6, 150 = 5 | 5 6): each
+// block's groups of four, then the last two butterflies of two blocks in
+// one vector, read and written whole as a rest of 2 is, with the two
+// columns' pair of twiddles in both halves. The shared kernel ran those
+// two columns four blocks a vector, gathering each complex value apart
+// and splatting each twiddle (about 210 instructions a radix-3 group
+// against 130). Each lane does the shared kernel's operations on the same
+// twiddles: the same bits.
+template <int P, bool Inverse>
+[[gnu::noinline]] void even_rest_blocks(const float* src, float* dst, const float* tw,
+                                        ptrdiff_t r, int32_t count) {
+  const ptrdiff_t size = 2 * P * r;
+  for (int32_t b = 0; b < count; ++b)
+    for (ptrdiff_t j = 0; j + W < r; j += W)
+      fixed::interleaved_group<float, P, Inverse, true, V>(src + size * b, dst + size * b, tw, r,
+                                                           j);
+  V c[P], d[P];
+  rest2_twiddles(tw + 4 * (P - 1) * ((r - 2) / 2), c, d);
+  const ptrdiff_t last = 2 * (r - 2);
+  int32_t b = 0;
+  for (; b + 2 <= count; b += 2) {
+    const float* s = src + size * b + last;
+    float* o = dst + size * b + last;
+    V re[P], im[P];
+#pragma GCC unroll 32
+    for (int k = 0; k < P; ++k)
+      simd::deinterleave(simd::load<V>(s + 2 * k * r), simd::load<V>(s + 2 * k * r + size), re[k],
+                         im[k]);
+#pragma GCC unroll 32
+    for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
+    split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 32
+    for (int k = 0; k < P; ++k) {
+      V low, high;
+      simd::interleave(re[k], im[k], low, high);
+      simd::store(o + 2 * k * r, low);
+      simd::store(o + 2 * k * r + size, high);
+    }
+  }
+  if (b < count) {
+    // The last block alone: both halves the same block, stored twice.
+    const float* s = src + size * b + last;
+    float* o = dst + size * b + last;
+    V re[P], im[P];
+#pragma GCC unroll 32
+    for (int k = 0; k < P; ++k) {
+      const V x = simd::load<V>(s + 2 * k * r);
+      simd::deinterleave(x, x, re[k], im[k]);
+    }
+#pragma GCC unroll 32
+    for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
+    split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 32
+    for (int k = 0; k < P; ++k) {
+      V low, high;
+      simd::interleave(re[k], im[k], low, high);
+      simd::store(o + 2 * k * r, low);
+    }
+  }
+}
+
 // Every block of a rest of one quad, the table's one quad of twiddles per
 // leg loaded once.
 template <int P, bool Inverse>
@@ -266,6 +328,10 @@ template <int P, bool Inverse>
   }
   if (rest == 2 && blocks >= 0) {
     rest2_blocks<P, Inverse>(src, dst, tw, blocks == 0 ? 1 : blocks);
+    return;
+  }
+  if (rest >= 6 && rest % W == 2 && blocks >= 2) {
+    even_rest_blocks<P, Inverse>(src, dst, tw, rest, blocks);
     return;
   }
   if (rest >= 5 && rest % W != 0 && (blocks == 0 || blocks == 1)) {
