@@ -96,30 +96,23 @@ void rest2_blocks(const float* src, float* dst, const float* tw, int32_t count) 
   if (b < count) rest2_pair<P, Inverse>(src + size * b, dst + size * b, c, d, 0, 0);
 }
 
-// Every block of an interleaved rest r = 4 m + 2 (m >= 1) over two blocks
-// or more (90 = 5 | 3 6 and 54 = 3 | 3 6 at 6, 150 = 5 | 5 6): each
-// block's groups of four, then the last two butterflies of two blocks in
-// one vector, read and written whole as a rest of 2 is, with the two
-// columns' pair of twiddles in both halves. The shared kernel ran those
-// two columns four blocks a vector, gathering each complex value apart
-// and splatting each twiddle (about 210 instructions a radix-3 group
-// against 130). Each lane does the shared kernel's operations on the same
-// twiddles: the same bits.
+// The last two butterflies r - 2 and r - 1 of `count` blocks of an
+// interleaved rest r, two blocks a vector, read and written whole as a
+// rest of 2 is, with the two columns' pair of twiddles (at `pair` for leg
+// 1) in both halves; a last block alone fills both halves and stores one.
 template <int P, bool Inverse>
-[[gnu::noinline]] void even_rest_blocks(const float* src, float* dst, const float* tw,
-                                        ptrdiff_t r, int32_t count) {
+[[gnu::always_inline]] inline void last_two_of_blocks(const float* src, float* dst,
+                                                      const float* pair, ptrdiff_t r,
+                                                      int32_t count) {
   const ptrdiff_t size = 2 * P * r;
-  for (int32_t b = 0; b < count; ++b)
-    for (ptrdiff_t j = 0; j + W < r; j += W)
-      fixed::interleaved_group<float, P, Inverse, true, V>(src + size * b, dst + size * b, tw, r,
-                                                           j);
   V c[P], d[P];
-  rest2_twiddles(tw + 4 * (P - 1) * ((r - 2) / 2), c, d);
-  const ptrdiff_t last = 2 * (r - 2);
+  rest2_twiddles(pair, c, d);
+  src += 2 * (r - 2);
+  dst += 2 * (r - 2);
   int32_t b = 0;
   for (; b + 2 <= count; b += 2) {
-    const float* s = src + size * b + last;
-    float* o = dst + size * b + last;
+    const float* s = src + size * b;
+    float* o = dst + size * b;
     V re[P], im[P];
 #pragma GCC unroll 32
     for (int k = 0; k < P; ++k)
@@ -137,9 +130,8 @@ template <int P, bool Inverse>
     }
   }
   if (b < count) {
-    // The last block alone: both halves the same block, stored twice.
-    const float* s = src + size * b + last;
-    float* o = dst + size * b + last;
+    const float* s = src + size * b;
+    float* o = dst + size * b;
     V re[P], im[P];
 #pragma GCC unroll 32
     for (int k = 0; k < P; ++k) {
@@ -155,6 +147,38 @@ template <int P, bool Inverse>
       simd::interleave(re[k], im[k], low, high);
       simd::store(o + 2 * k * r, low);
     }
+  }
+}
+
+// Every block of an interleaved rest r = 4 m + 2 or 4 m + 3 over two
+// blocks or more (90 = 5 | 3 6 and 54 = 3 | 3 6 at 6, 150 = 5 | 5 6; 27 =
+// 3 | 3 3 at 3, 81, 63 = 3 | 3 7 at 7): each block's groups of four, then
+// the last two butterflies two blocks a vector (last_two_of_blocks), and
+// butterfly 0 of an odd rest four blocks a vector, untwiddled, as the
+// shared kernel runs it. The shared kernel ran those last two columns
+// four blocks a vector too, gathering each complex value apart and
+// splatting each twiddle (about 210 instructions a radix-3 group against
+// 130). Each lane does the shared kernel's operations on the same
+// twiddles: the same bits.
+template <int P, bool Inverse, bool Odd>
+[[gnu::noinline]] void rest_blocks_by_pairs(const float* src, float* dst, const float* tw,
+                                            ptrdiff_t r, int32_t count) {
+  const ptrdiff_t size = 2 * P * r;
+  constexpr ptrdiff_t start = Odd ? 1 : 0;
+  for (int32_t b = 0; b < count; ++b)
+    for (ptrdiff_t j = start; j + W < r; j += W)
+      fixed::interleaved_group<float, P, Inverse, true, V>(src + size * b, dst + size * b, tw, r,
+                                                           j);
+  // The pairs of columns (start, start + 1), (start + 2, start + 3) ...
+  // of each leg behind butterfly 0's slots.
+  const float* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * ((r - 2 - start) / 2);
+  last_two_of_blocks<P, Inverse>(src, dst, pair, r, count);
+  if constexpr (!Odd) return;
+  for (int32_t b = 0; b < count; b += 4) {
+    ptrdiff_t lane[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) lane[i] = size * (b + i < count ? i : count - 1 - b);
+    fixed::across_group<float, P, Inverse, false>(src + size * b, dst + size * b, tw, r, lane, 0);
   }
 }
 
@@ -330,8 +354,9 @@ template <int P, bool Inverse>
     rest2_blocks<P, Inverse>(src, dst, tw, blocks == 0 ? 1 : blocks);
     return;
   }
-  if (rest >= 6 && rest % W == 2 && blocks >= 2) {
-    even_rest_blocks<P, Inverse>(src, dst, tw, rest, blocks);
+  if (rest % W >= 2 && blocks >= 2) {
+    if (rest % 2 == 1) rest_blocks_by_pairs<P, Inverse, true>(src, dst, tw, rest, blocks);
+    else rest_blocks_by_pairs<P, Inverse, false>(src, dst, tw, rest, blocks);
     return;
   }
   if (rest >= 5 && rest % W != 0 && (blocks == 0 || blocks == 1)) {
