@@ -150,30 +150,35 @@ template <int P, bool Inverse>
   }
 }
 
-// Every block of an interleaved rest r = 4 m + 2 or 4 m + 3 over two
-// blocks or more (90 = 5 | 3 6 and 54 = 3 | 3 6 at 6, 150 = 5 | 5 6; 27 =
-// 3 | 3 3 at 3, 81, 63 = 3 | 3 7 at 7): each block's groups of four, then
-// the last two butterflies two blocks a vector (last_two_of_blocks), and
+// Every block of an interleaved rest r (4 does not divide it, r > 2) over
+// two blocks or more (90 = 5 | 3 6 and 54 = 3 | 3 6 at 6, 150 = 5 | 5 6;
+// 27 = 3 | 3 3 at 3, 81, 63 = 3 | 3 7 at 7; 75 = 3 | 5 5 at 5): each
+// block's groups of four, then the last two butterflies of a rest 2 or 3
+// past a multiple of four two blocks a vector (last_two_of_blocks), and
 // butterfly 0 of an odd rest four blocks a vector, untwiddled, as the
-// shared kernel runs it. The shared kernel ran those last two columns
+// shared kernel runs it (whose frame for all its paths took about a
+// hundred instructions a call). The shared kernel ran those last two columns
 // four blocks a vector too, gathering each complex value apart and
 // splatting each twiddle (about 210 instructions a radix-3 group against
 // 130). Each lane does the shared kernel's operations on the same
 // twiddles: the same bits.
-template <int P, bool Inverse, bool Odd>
+template <int P, bool Inverse, int Mod>
 [[gnu::noinline]] void rest_blocks_by_pairs(const float* src, float* dst, const float* tw,
                                             ptrdiff_t r, int32_t count) {
+  static_assert(Mod >= 1 && Mod < W, "an interleaved rest");
   const ptrdiff_t size = 2 * P * r;
-  constexpr ptrdiff_t start = Odd ? 1 : 0;
+  constexpr ptrdiff_t start = Mod % 2;
   for (int32_t b = 0; b < count; ++b)
-    for (ptrdiff_t j = start; j + W < r; j += W)
+    for (ptrdiff_t j = start; j + W < r + (Mod == 1 ? 1 : 0); j += W)
       fixed::interleaved_group<float, P, Inverse, true, V>(src + size * b, dst + size * b, tw, r,
                                                            j);
-  // The pairs of columns (start, start + 1), (start + 2, start + 3) ...
-  // of each leg behind butterfly 0's slots.
-  const float* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * ((r - 2 - start) / 2);
-  last_two_of_blocks<P, Inverse>(src, dst, pair, r, count);
-  if constexpr (!Odd) return;
+  if constexpr (Mod != 1) {
+    // The pairs of columns (start, start + 1), (start + 2, start + 3) ...
+    // of each leg behind butterfly 0's slots.
+    const float* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * ((r - 2 - start) / 2);
+    last_two_of_blocks<P, Inverse>(src, dst, pair, r, count);
+  }
+  if constexpr (start == 0) return;
   for (int32_t b = 0; b < count; b += 4) {
     ptrdiff_t lane[4];
 #pragma GCC unroll 4
@@ -354,9 +359,10 @@ template <int P, bool Inverse>
     rest2_blocks<P, Inverse>(src, dst, tw, blocks == 0 ? 1 : blocks);
     return;
   }
-  if (rest % W >= 2 && blocks >= 2) {
-    if (rest % 2 == 1) rest_blocks_by_pairs<P, Inverse, true>(src, dst, tw, rest, blocks);
-    else rest_blocks_by_pairs<P, Inverse, false>(src, dst, tw, rest, blocks);
+  if (rest % W != 0 && rest > 2 && blocks >= 2) {
+    if (rest % W == 1) rest_blocks_by_pairs<P, Inverse, 1>(src, dst, tw, rest, blocks);
+    else if (rest % W == 2) rest_blocks_by_pairs<P, Inverse, 2>(src, dst, tw, rest, blocks);
+    else rest_blocks_by_pairs<P, Inverse, 3>(src, dst, tw, rest, blocks);
     return;
   }
   if (rest >= 5 && rest % W != 0 && (blocks == 0 || blocks == 1)) {
