@@ -135,7 +135,8 @@ struct quad_writer {
 };
 
 template <int P>
-inline constexpr bool takes = P == 4 || P == 6 || P == 7 || P == 8 || P == 11 || P == 13 || P == 16;
+inline constexpr bool takes =
+    P == 3 || P == 4 || P == 5 || P == 6 || P == 7 || P == 8 || P == 11 || P == 13 || P == 16;
 
 // The transform whose points start at x, its run of P slots at out; with
 // Two, also the one at x2 into out2.
