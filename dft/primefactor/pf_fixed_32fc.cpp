@@ -30,11 +30,15 @@ template <int P, bool Inverse>
 #endif
 }
 
-// The SSE builds run every transform of the leaves of 11 and 13 points
-// two to a vector in the lone form of the leaf tail, then a lone one: the
-// split form's four-lane group spills most of its 22 or 26 vectors and
-// took 750 and 840 instructions for four 11- and 13-point transforms,
-// two pairs in the lone form about 560 and 720. Same bits.
+// The SSE builds run every transform of the odd leaves and the leaf of 6
+// two to a vector in the lone form of the leaf tail, then a lone one. The
+// split form's four-lane group spills most of its 22 or 26 vectors at 11
+// and 13 points and took 750 and 840 instructions for four transforms, two
+// pairs in the lone form about 560 and 720; at 3 to 7 points, where the
+// group fits the registers, its gathers of each complex value apart, its
+// lane transposes and its twice-paid sums still cost a tenth more than
+// the pairs (63 = 3 | 3 7 ran 2,410 instructions against 2,194, 45 = 3 |
+// 3 5 1,710 against 1,602). Same bits.
 template <int P, bool Inverse>
 [[gnu::always_inline]] inline void odd_leaf(const float* src, int32_t stride, float* dst,
                                             int32_t count, int32_t blocks, const int32_t* idx) {
@@ -66,12 +70,12 @@ void NXR_DFT(ownscDftInv_Prime2_32fc)(const float* src, int32_t stride, float* d
 
 void NXR_DFT(ownscDftFwd_Prime3_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 3, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<3, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime3_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 3, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<3, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime4_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
@@ -86,32 +90,32 @@ void NXR_DFT(ownscDftInv_Prime4_32fc)(const float* src, int32_t stride, float* d
 
 void NXR_DFT(ownscDftFwd_Prime5_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 5, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<5, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime5_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 5, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<5, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime6_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 6, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<6, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime6_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 6, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<6, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime7_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 7, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<7, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime7_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 7, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<7, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime8_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
