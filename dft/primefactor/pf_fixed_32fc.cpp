@@ -4,11 +4,14 @@
 // quad-split with a table of butterfly quads; any other rest is
 // interleaved with a table of butterfly pairs (behind butterfly 0's slots
 // when the rest is odd).
+#include <cstddef>
 #include <cstdint>
 
 #include "common/build_tag.h"
+#include "common/simd.h"
 #include "dft/primefactor/pf_fixed_kernels.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
 
 using namespace NXR_BUILD_NS::prime_factor;
@@ -24,6 +27,28 @@ template <int P, bool Inverse>
   sse_stage32::stage<P, Inverse>(src, dst, rest, blocks, twiddles);
 #else
   fixed::stage<float, P, Inverse>(src, dst, rest, blocks, twiddles);
+#endif
+}
+
+// The SSE builds run every transform of the odd leaves and the leaf of 6
+// two to a vector in the lone form of the leaf tail, then a lone one. The
+// split form's four-lane group spills most of its 22 or 26 vectors at 11
+// and 13 points and took 750 and 840 instructions for four transforms, two
+// pairs in the lone form about 560 and 720; at 3 to 7 points, where the
+// group fits the registers, its gathers of each complex value apart, its
+// lane transposes and its twice-paid sums still cost a tenth more than
+// the pairs (63 = 3 | 3 7 ran 2,410 instructions against 2,194, 45 = 3 |
+// 3 5 1,710 against 1,602). Same bits.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void odd_leaf(const float* src, int32_t stride, float* dst,
+                                            int32_t count, int32_t blocks, const int32_t* idx) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  static_assert(lone_leaf32::takes<P>, "the leaf has a lone form");
+  if (count <= 0 || blocks <= 0) return;
+  fixed::leaf_tail<float, P, Inverse, NXR_BUILD_NS::simd::f32x4>(src, std::ptrdiff_t{stride} * count, dst, idx, stride,
+                                                  count, 0, 0, 0, std::ptrdiff_t{blocks} * count);
+#else
+  fixed::leaf<float, P, Inverse>(src, stride, dst, count, blocks, idx);
 #endif
 }
 
@@ -45,12 +70,12 @@ void NXR_DFT(ownscDftInv_Prime2_32fc)(const float* src, int32_t stride, float* d
 
 void NXR_DFT(ownscDftFwd_Prime3_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 3, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<3, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime3_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 3, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<3, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime4_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
@@ -65,32 +90,32 @@ void NXR_DFT(ownscDftInv_Prime4_32fc)(const float* src, int32_t stride, float* d
 
 void NXR_DFT(ownscDftFwd_Prime5_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 5, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<5, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime5_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 5, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<5, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime6_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 6, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<6, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime6_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 6, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<6, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime7_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 7, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<7, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime7_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                       int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 7, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<7, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime8_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
@@ -105,22 +130,22 @@ void NXR_DFT(ownscDftInv_Prime8_32fc)(const float* src, int32_t stride, float* d
 
 void NXR_DFT(ownscDftFwd_Prime11_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                        int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 11, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<11, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime11_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                        int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 11, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<11, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime13_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                        int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 13, false>(src, stride, dst, count, blocks, idx);
+  odd_leaf<13, false>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftInv_Prime13_32fc)(const float* src, int32_t stride, float* dst, int32_t count,
                                        int32_t blocks, const int32_t* idx) {
-  fixed::leaf<float, 13, true>(src, stride, dst, count, blocks, idx);
+  odd_leaf<13, true>(src, stride, dst, count, blocks, idx);
 }
 
 void NXR_DFT(ownscDftFwd_Prime16_32fc)(const float* src, int32_t stride, float* dst, int32_t count,

@@ -6,10 +6,11 @@
 // SSE builds: what is left when four lanes do not divide a leaf's count of
 // transforms and no group can reach back (80 = 5 | 16 and 144 = 3 3 | 16
 // leave one 16-point transform, 100 = 5 5 | 4 one of 4, 200 and 360 one of
-// 8). In scalar lanes one transform holds twice its values in the 16
-// registers and pays every sum twice (515 instructions at 16 points, four
-// fifths of a whole group of four); here a second transform rides in the
-// other half for free. A lone 8- or 16-point transform takes the paired
+// 8; 99 = 3 3 | 11 and 117 = 3 3 | 13 one of 11 or 13). In scalar lanes
+// one transform holds twice its values in the 16 registers and pays every
+// sum twice (515 instructions at 16 points, four fifths of a whole group
+// of four; 770 at 13, more than a whole group); here a second transform
+// rides in the other half for free. A lone 8- or 16-point transform takes the paired
 // form instead, two of its own values a vector (dft_fwd_paired: 306
 // instructions at 16 points in the lone form, 207 paired). The results
 // leave in the runs the scalar lanes write: quad-split for a radix that 4
@@ -134,7 +135,8 @@ struct quad_writer {
 };
 
 template <int P>
-inline constexpr bool takes = P == 4 || P == 6 || P == 7 || P == 8 || P == 16;
+inline constexpr bool takes =
+    P == 3 || P == 4 || P == 5 || P == 6 || P == 7 || P == 8 || P == 11 || P == 13 || P == 16;
 
 // The transform whose points start at x, its run of P slots at out; with
 // Two, also the one at x2 into out2.

@@ -179,6 +179,28 @@ template <int P, bool Inverse, int total, int step, int count, int lone_b, int l
   });
 }
 
+// The leaf of a plan of one level of Po transforms, three or five (24 =
+// 3 | 8, 48 = 3 | 16; 33 = 3 | 11, 39 = 3 | 13, 55 = 5 | 11, 65 = 5 | 13),
+// its runs next to each other: two transforms to a vector in the lone
+// form, then a lone one (in the paired form over 8 and 16 points). At 11
+// and 13 points the split form's four-lane group spills most of its 22 or
+// 26 vectors: a group took 840 instructions at 13 against 360 for two
+// transforms in the lone form, and through the leaf kernel (a two-lane
+// group and a single-lane one) the leaf of 33 and 39 took 1,600 and 2,200
+// instructions. At 16 points one group whose fourth lane repeats the
+// third took 590, the lone and paired forms 510.
+template <int P, int Po, bool Inverse>
+[[gnu::noinline]] void few_transforms_leaf(const float* src, float* s) {
+  static_assert(lone_leaf32::takes<P> && Po % 2 == 1, "pairs and a lone transform");
+  constexpr ptrdiff_t run = 2 * P;
+#pragma GCC unroll 2
+  for (int m = 0; m + 1 < Po; m += 2)
+    lone_leaf32::run<P, Inverse, true>(src + 2 * m, src + 2 * (m + 1), Po, s + m * run,
+                                       s + (m + 1) * run);
+  lone_leaf32::run<P, Inverse, false>(src + 2 * (Po - 1), nullptr, Po, s + (Po - 1) * run,
+                                      nullptr);
+}
+
 // The outermost stage over a rest of quads, one copy per radix and
 // direction for all the passes.
 template <int Po, bool Inverse>
@@ -303,6 +325,19 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
   else sse_stage32::single_block<Po, Inverse>(s, dst, tw, P);
 }
 
+// A plan of one level over a leaf of Po transforms (few_transforms_leaf),
+// the outermost stage called as the general driver calls it.
+template <int P, int Po, bool Inverse, run_fn* General>
+[[gnu::noinline]] void run_few(const dft_spec<float>& plan, const float* src, float* dst,
+                               uint8_t* work) {
+  const pf_factor& outer = plan.factors[0];
+  if (outer.rest != P || outer.stride != 1 || plan.index_table[0] != 0)
+    return General(plan, src, dst, work);
+  float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
+  few_transforms_leaf<P, Po, Inverse>(src, s);
+  sse_stage32::stage<Po, Inverse>(s, dst, P, (Po * P) % L == 0 ? 0 : 1, outer.twiddles);
+}
+
 // Three levels: the leaf (B = Po Pm blocks of Pi transforms), the level
 // of radix Pi over rests of P in B blocks, of Pm over rests of Pi P in Po
 // blocks, and the outermost stage of radix Po over a rest of Pm Pi P.
@@ -382,7 +417,9 @@ template <bool Inverse, run_fn* General, int P>
 constexpr run_fn* by_outer(int32_t po, int32_t pi) {
   if (pi == 1) {
     // One level: five transforms, a vector and a lone one (four are a
-    // power of two).
+    // power of two), or three in one vector.
+    if constexpr (P != 4)
+      if (po == 3) return run_few<P, 3, Inverse, General>;
     return po == 5 ? run<P, 5, 1, Inverse, General> : nullptr;
   }
   switch (po) {
@@ -391,6 +428,16 @@ constexpr run_fn* by_outer(int32_t po, int32_t pi) {
     case 5: return by_inner<Inverse, General, P, 5>(pi);
     default: return nullptr;
   }
+}
+
+// The plans of one level over the leaves of 11 and 13 points whose
+// transforms fill fewer than two vectors.
+template <bool Inverse, run_fn* General, int P>
+constexpr run_fn* few_of(int32_t po, int32_t pi) {
+  if (pi != 1) return nullptr;
+  if (po == 3) return run_few<P, 3, Inverse, General>;
+  if (po == 5) return run_few<P, 5, Inverse, General>;
+  return nullptr;
 }
 
 // The pass for a plan's radices, or null; the pass checks the rest of the
@@ -412,6 +459,8 @@ template <bool Inverse, run_fn* General, run_fn* LeafTwo>
     case 6: return pi == 1 && po == 5 ? run<6, 5, 1, Inverse, General> : nullptr;
     case 8: return by_outer<Inverse, General, 8>(po, pi);
     case 16: return by_outer<Inverse, General, 16>(po, pi);
+    case 11: return few_of<Inverse, General, 11>(po, pi);
+    case 13: return few_of<Inverse, General, 13>(po, pi);
     default: return nullptr;
   }
 }

@@ -96,6 +96,97 @@ void rest2_blocks(const float* src, float* dst, const float* tw, int32_t count) 
   if (b < count) rest2_pair<P, Inverse>(src + size * b, dst + size * b, c, d, 0, 0);
 }
 
+// The last two butterflies r - 2 and r - 1 of `count` blocks of an
+// interleaved rest r, two blocks a vector, read and written whole as a
+// rest of 2 is, with the two columns' pair of twiddles (at `pair` for leg
+// 1) in both halves; a last block alone fills both halves and stores one.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void last_two_of_blocks(const float* src, float* dst,
+                                                      const float* pair, ptrdiff_t r,
+                                                      int32_t count) {
+  const ptrdiff_t size = 2 * P * r;
+  V c[P], d[P];
+  rest2_twiddles(pair, c, d);
+  src += 2 * (r - 2);
+  dst += 2 * (r - 2);
+  int32_t b = 0;
+  for (; b + 2 <= count; b += 2) {
+    const float* s = src + size * b;
+    float* o = dst + size * b;
+    V re[P], im[P];
+#pragma GCC unroll 32
+    for (int k = 0; k < P; ++k)
+      simd::deinterleave(simd::load<V>(s + 2 * k * r), simd::load<V>(s + 2 * k * r + size), re[k],
+                         im[k]);
+#pragma GCC unroll 32
+    for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
+    split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 32
+    for (int k = 0; k < P; ++k) {
+      V low, high;
+      simd::interleave(re[k], im[k], low, high);
+      simd::store(o + 2 * k * r, low);
+      simd::store(o + 2 * k * r + size, high);
+    }
+  }
+  if (b < count) {
+    const float* s = src + size * b;
+    float* o = dst + size * b;
+    V re[P], im[P];
+#pragma GCC unroll 32
+    for (int k = 0; k < P; ++k) {
+      const V x = simd::load<V>(s + 2 * k * r);
+      simd::deinterleave(x, x, re[k], im[k]);
+    }
+#pragma GCC unroll 32
+    for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
+    split_stage::butterfly<float, Inverse>(re, im);
+#pragma GCC unroll 32
+    for (int k = 0; k < P; ++k) {
+      V low, high;
+      simd::interleave(re[k], im[k], low, high);
+      simd::store(o + 2 * k * r, low);
+    }
+  }
+}
+
+// Every block of an interleaved rest r (4 does not divide it, r > 2) over
+// two blocks or more (90 = 5 | 3 6 and 54 = 3 | 3 6 at 6, 150 = 5 | 5 6;
+// 27 = 3 | 3 3 at 3, 81, 63 = 3 | 3 7 at 7; 75 = 3 | 5 5 at 5): each
+// block's groups of four, then the last two butterflies of a rest 2 or 3
+// past a multiple of four two blocks a vector (last_two_of_blocks), and
+// butterfly 0 of an odd rest four blocks a vector, untwiddled, as the
+// shared kernel runs it (whose frame for all its paths took about a
+// hundred instructions a call). The shared kernel ran those last two columns
+// four blocks a vector too, gathering each complex value apart and
+// splatting each twiddle (about 210 instructions a radix-3 group against
+// 130). Each lane does the shared kernel's operations on the same
+// twiddles: the same bits.
+template <int P, bool Inverse, int Mod>
+[[gnu::noinline]] void rest_blocks_by_pairs(const float* src, float* dst, const float* tw,
+                                            ptrdiff_t r, int32_t count) {
+  static_assert(Mod >= 1 && Mod < W, "an interleaved rest");
+  const ptrdiff_t size = 2 * P * r;
+  constexpr ptrdiff_t start = Mod % 2;
+  for (int32_t b = 0; b < count; ++b)
+    for (ptrdiff_t j = start; j + W < r + (Mod == 1 ? 1 : 0); j += W)
+      fixed::interleaved_group<float, P, Inverse, true, V>(src + size * b, dst + size * b, tw, r,
+                                                           j);
+  if constexpr (Mod != 1) {
+    // The pairs of columns (start, start + 1), (start + 2, start + 3) ...
+    // of each leg behind butterfly 0's slots.
+    const float* pair = tw + 2 * start * (P - 1) + 4 * (P - 1) * ((r - 2 - start) / 2);
+    last_two_of_blocks<P, Inverse>(src, dst, pair, r, count);
+  }
+  if constexpr (start == 0) return;
+  for (int32_t b = 0; b < count; b += 4) {
+    ptrdiff_t lane[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) lane[i] = size * (b + i < count ? i : count - 1 - b);
+    fixed::across_group<float, P, Inverse, false>(src + size * b, dst + size * b, tw, r, lane, 0);
+  }
+}
+
 // Every block of a rest of one quad, the table's one quad of twiddles per
 // leg loaded once.
 template <int P, bool Inverse>
@@ -175,7 +266,11 @@ template <int P, bool Inverse>
 // builds' ending). A rest r = 4 m + 3 (m >= 1; the half lengths of real
 // 70, 110, 150) takes butterfly 0 into one group with 1 ... 3, its lane
 // keeping its untwiddled values, and ends in a group reaching back over
-// one, storing three: m + 1 groups, not m + 3. The table keeps the pairs
+// one, storing three: m + 1 groups, not m + 3. A rest r = 4 m + 1 (m >= 1;
+// 39 = 3 | 13, 65 = 5 | 13, 63 = 3 | 3 7 at 21) takes butterfly 0 into the
+// first group alike, then groups from 5 on, and ends in the group of 1 ...
+// 4 reaching back over three, storing butterfly 4: m + 1 groups, not m and
+// one of four equal lanes. The table keeps the pairs
 // (1, 2), (3, 4) ... of each leg behind butterfly 0's slots, so lanes
 // 1 ... 3 of the first group take their twiddles from the first two pairs
 // moved up by one lane. Each lane does the shared kernel's operations on
@@ -200,8 +295,12 @@ template <int P, bool Inverse, int Kept>
     float* at = dst + 2 * (j + k * r);
     V low, high;
     simd::interleave(re[k], im[k], low, high);
-    if constexpr (Kept == 3) simd::store_high_half(at + 2, (simd::f64x2)low);
-    simd::store(at + 4, high);
+    if constexpr (Kept == 1) {
+      simd::store_high_half(at + 6, (simd::f64x2)high);
+    } else {
+      if constexpr (Kept == 3) simd::store_high_half(at + 2, (simd::f64x2)low);
+      simd::store(at + 4, high);
+    }
   }
 }
 
@@ -233,6 +332,14 @@ template <int P, bool Inverse>
   split_stage::butterfly<float, Inverse>(re, im);
 #pragma GCC unroll 32
   for (int k = 0; k < P; ++k) fixed::store_complex(dst + 2 * k * r, re[k], im[k]);
+  if (r % W == 1) {
+    // (Groups start on a pair: 5, 9 ... to the end, and butterfly 4 from
+    // the group of 1 ... 4.)
+    for (ptrdiff_t j = 5; j < r; j += W)
+      fixed::interleaved_group<float, P, Inverse, true, V>(src, dst, tw, r, j);
+    last_group<P, Inverse, 1>(src, dst, tw, r, 1);
+    return;
+  }
   last_group<P, Inverse, 3>(src, dst, tw, r, 3);
   for (ptrdiff_t j = 7; j < r; j += W)
     fixed::interleaved_group<float, P, Inverse, true, V>(src, dst, tw, r, j);
@@ -252,7 +359,13 @@ template <int P, bool Inverse>
     rest2_blocks<P, Inverse>(src, dst, tw, blocks == 0 ? 1 : blocks);
     return;
   }
-  if (rest >= 6 && rest % W >= 2 && (blocks == 0 || blocks == 1)) {
+  if (rest % W != 0 && rest > 2 && blocks >= 2) {
+    if (rest % W == 1) rest_blocks_by_pairs<P, Inverse, 1>(src, dst, tw, rest, blocks);
+    else if (rest % W == 2) rest_blocks_by_pairs<P, Inverse, 2>(src, dst, tw, rest, blocks);
+    else rest_blocks_by_pairs<P, Inverse, 3>(src, dst, tw, rest, blocks);
+    return;
+  }
+  if (rest >= 5 && rest % W != 0 && (blocks == 0 || blocks == 1)) {
     single_block<P, Inverse>(src, dst, tw, rest);
     return;
   }

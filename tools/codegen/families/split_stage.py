@@ -29,8 +29,8 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
-The radices 4, 6, 7, 8 and 16 of both precisions, and every radix in
-double precision (whose SSE leaves run each transform so), also get a
+Every radix but 2 in single precision, and every radix in double
+precision (whose SSE leaves run each transform so), also get a
 form for a lone transform of a leaf, one interleaved complex value a
 vector (128 bits double; 64 float, or half a 128-bit vector whose other half may
 carry a second transform),
@@ -276,9 +276,10 @@ def lone_direct(B, xs, inverse):
 # transform of the SSE builds' leaves, the 256-bit builds' counts one past
 # a multiple of four) and the float leaves' (the SSE builds' leftover transforms, each
 # complex float in half a 128-bit vector so that the other half may carry
-# a second transform; in the 256-bit builds the leaves of 8 and 16 whose
-# count is one past a multiple of eight, 144 = 3 3 16).
-LONE_RADICES = {"64f": (2, 3, 4, 5, 6, 7, 8, 11, 13, 16), "32f": (4, 6, 7, 8, 16)}
+# a second transform, where the split form would run them in one lane or
+# two; in the 256-bit builds the leaves of 8 and 16 whose count is one past
+# a multiple of eight, 144 = 3 3 16).
+LONE_RADICES = {"64f": (2, 3, 4, 5, 6, 7, 8, 11, 13, 16), "32f": (3, 4, 5, 6, 7, 8, 11, 13, 16)}
 
 
 def lone_builder(precision, p, direction):

@@ -378,6 +378,13 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // (The 256-bit builds run 35 as one pass over its leaf of 7, column 0
     // of the odd rest untwiddled.)
     {{5, 7}, "35: radix 5 over a rest of 7"},
+    // One level over a leaf of 11 or 13, three or five transforms: two
+    // a vector and a lone one; the rests 11 and 13 end their columns
+    // apart.
+    {{3, 11}, "33: leaf 11 of three transforms under radix 3"},
+    {{3, 13}, "39: leaf 13 of three transforms under radix 3"},
+    {{5, 11}, "55: leaf 11 of five transforms under radix 5"},
+    {{5, 13}, "65: leaf 13 of five transforms under radix 5"},
     // One level over a leaf of 6 (the inside of real 60) runs as one pass
     // in the 256-bit builds: the leaf's transforms 0 ... 3 and the last
     // four, then the columns 0 ... 3 and 2 ... 5, each pair of groups in
