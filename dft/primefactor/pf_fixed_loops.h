@@ -332,6 +332,45 @@ template <class S, int P, bool Inverse, class V>
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
+// Where run l of a group starts when only its first `valid` lanes are
+// transforms of their own: the spare lanes repeat the last one and write
+// its values into its slots again.
+template <class S, int P>
+struct repeating_runs {
+  S* out;
+  ptrdiff_t last;
+  [[gnu::always_inline]] S* operator()(int l) const { return out + 2 * P * (l < last ? l : last); }
+};
+
+// The last 2 ... L - 1 float transforms of a leaf with fewer than L in all
+// (33 = 11 | 3, 39 = 13 | 3, 21 = 7 | 3) in one group of V, the spare lanes
+// reading the last transform's points: single transforms ran the whole
+// network once each, three times the instructions of this group. Each
+// lane's operations are those of a transform alone.
+template <class S, int P, bool Inverse, class V>
+[[gnu::always_inline]] inline void leaf_lanes_repeating(const S* src, ptrdiff_t point_step,
+                                                        lane_walk& walk, S* out,
+                                                        ptrdiff_t valid) {
+  constexpr int L = simd::lanes_of<V>;
+  ptrdiff_t offset[L];
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) {
+    if (l < valid) {
+      ptrdiff_t one[1];
+      walk.next(one);
+      offset[l] = one[0];
+    } else {
+      offset[l] = offset[l > 0 ? l - 1 : 0];
+    }
+  }
+  const gathered_points<S, V> in{{}, src, point_step, offset};
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+  butterfly<S, Inverse>(re, im);
+  split_stage::store_runs_at<S, P>(re, im, repeating_runs<S, P>{out, valid - 1});
+}
+
 // Eight float 2-point transforms whose points are contiguous: transform l
 // takes the complex values x[l] and x[l + point_step] (in complex
 // elements) and writes its run of two complex values at out[l]. The
@@ -404,6 +443,14 @@ template <class S, int P, bool Inverse, class V>
     }
     return;
   }
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(S) == 4 && H > 1) {
+    if (total < H && total - i > 1) {
+      leaf_lanes_repeating<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i, total - i);
+      return;
+    }
+  }
+#endif
   if (H == 1 || total - i == 1 || total < H) {
     for (; i < total; ++i) leaf_lanes<S, P, Inverse, S>(src, point_step, walk, dst + 2 * P * i);
     return;
