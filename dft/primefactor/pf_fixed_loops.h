@@ -722,6 +722,54 @@ template <class S, int P, bool Inverse>
 #endif
 
 #if NXR_BUILD_VECTOR_BITS == 256
+// The lone form's operations on two complex floats, one in each half of a
+// 128-bit vector.
+struct half_pair_ops : lone_leaf::lone_ops<simd::f32x4> {
+  static simd::f32x4 pair(float re, float im) { return _mm_setr_ps(re, im, re, im); }
+};
+
+template <int P>
+inline constexpr bool lone_rest_two = P == 11 || P == 13;
+
+// Both butterflies of one float block of a rest of 2 (22 = 11 | 2, 26 =
+// 13 | 2), butterfly j in half j of a 128-bit vector, its points whole
+// complex values as the block holds them, through the generated lone form
+// of the network. across_pairs would carry the block in all four of its
+// lane pairs, and the split network of 11 points held 22 vectors and
+// spilled (718 instructions at 22). Each half takes across_pairs's
+// operations on its column (the twiddle's c rounded first, d fused), so
+// the results are its bits. All points are read before any is written:
+// the stage serves in place.
+template <int P, bool Inverse>
+[[gnu::noinline]] void lone_rest_two_block(const float* src, float* dst, const float* tw) {
+  using V = simd::f32x4;
+  struct points {
+    const V (&x)[P];
+    [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
+  };
+  struct writer {
+    float* out;
+    [[gnu::always_inline]] void point(int k, V x) const { simd::store(out + 4 * k, x); }
+  };
+  V x[P];
+  x[0] = simd::load<V>(src);
+#pragma GCC unroll 16
+  for (int k = 1; k < P; ++k) {
+    // Leg k's pair of the table: w(0, k), w(1, k) as complex values.
+    const V w = simd::load<V>(tw + 4 * (k - 1));
+    const V signs = Inverse ? simd::imag_sign_mask(w) : simd::real_sign_mask(w);
+    x[k] = simd::cmul_twiddle(simd::load<V>(src + 4 * k), simd::dup_real(w),
+                              simd::flip_signs(simd::dup_imag(w), signs));
+  }
+  const points in{x};
+  const writer out{dst};
+  using split_stage_32f::radix;
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<half_pair_ops>(radix<P>{}, in, out);
+  else split_stage_32f::dft_fwd_lone<half_pair_ops>(radix<P>{}, in, out);
+}
+#endif
+
+#if NXR_BUILD_VECTOR_BITS == 256
 // The last six butterflies r - 6 ... r - 1 of one float block of an even
 // rest, in one vector whose two spare lanes repeat the last two and are
 // never stored: a four-lane group and a four-lane group ending at the last
@@ -801,6 +849,12 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   // both columns, not a four-equal-lane group per column.
   if constexpr (sizeof(S) == 4) {
     if (r == 2) {
+      if constexpr (lone_rest_two<P>) {
+        if (count == 1) {
+          lone_rest_two_block<P, Inverse>(src, dst, tw);
+          return;
+        }
+      }
       const ptrdiff_t quad[4] = {0, size, 2 * size, 3 * size};
       int32_t b = 0;
       for (; b + 4 <= count; b += 4)
