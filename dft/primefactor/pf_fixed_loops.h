@@ -371,6 +371,70 @@ template <class S, int P, bool Inverse, class V>
   split_stage::store_runs_at<S, P>(re, im, repeating_runs<S, P>{out, valid - 1});
 }
 
+// The lone form's operations on four complex floats, one in each quarter
+// of a 256-bit vector.
+struct quarter_ops : lone_leaf::lone_ops<simd::f32x8> {
+  static simd::f32x8 pair(float re, float im) {
+    return _mm256_setr_ps(re, im, re, im, re, im, re, im);
+  }
+};
+
+// The odd leaves with a generated lone form, whose results leave one
+// complex value each, as the interleaved runs hold them.
+template <int P>
+inline constexpr bool quarter_leaf = P == 7 || P == 11 || P == 13;
+
+// As leaf_lanes_repeating, for an odd leaf of 7, 11 or 13 points (21, 33,
+// 39): each transform's points whole complex values, one transform a
+// quarter of a vector, through the generated lone form. The split network
+// on four lanes held 2p vectors and spilled (556 instructions for three
+// 11-point transforms); the lone form's graph is the split one's on both
+// parts at once, the same bits.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void leaf_quarters(const float* src, ptrdiff_t point_step,
+                                                 lane_walk& walk, float* out, ptrdiff_t valid) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  ptrdiff_t offset[4];
+  float* runs[4];
+#pragma GCC unroll 4
+  for (int l = 0; l < 4; ++l) {
+    if (l < valid) {
+      ptrdiff_t one[1];
+      walk.next(one);
+      offset[l] = one[0];
+      runs[l] = out + 2 * P * l;
+    } else {
+      offset[l] = offset[l > 0 ? l - 1 : 0];
+      runs[l] = runs[l > 0 ? l - 1 : 0];
+    }
+  }
+  struct points {
+    const float* src;
+    ptrdiff_t point_step;
+    const ptrdiff_t* offset;
+    [[gnu::always_inline]] V operator()(int k) const {
+      return (V)gather_complex<D>(src + 2 * k * point_step, offset, std::make_index_sequence<4>());
+    }
+  };
+  struct writer {
+    float* const* runs;
+    [[gnu::always_inline]] void point(int k, V x) const {
+      using H = simd::f64x2;
+      const H low = (H)_mm256_castps256_ps128(x), high = (H)_mm256_extractf128_ps(x, 1);
+      simd::store_low_half(runs[0] + 2 * k, low);
+      simd::store_high_half(runs[1] + 2 * k, low);
+      simd::store_low_half(runs[2] + 2 * k, high);
+      simd::store_high_half(runs[3] + 2 * k, high);
+    }
+  };
+  const points in{src, point_step, offset};
+  const writer writes{runs};
+  using split_stage_32f::radix;
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<quarter_ops>(radix<P>{}, in, writes);
+  else split_stage_32f::dft_fwd_lone<quarter_ops>(radix<P>{}, in, writes);
+}
+
 // Eight float 2-point transforms whose points are contiguous: transform l
 // takes the complex values x[l] and x[l + point_step] (in complex
 // elements) and writes its run of two complex values at out[l]. The
@@ -446,7 +510,10 @@ template <class S, int P, bool Inverse, class V>
 #if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (sizeof(S) == 4 && H > 1) {
     if (total < H && total - i > 1) {
-      leaf_lanes_repeating<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i, total - i);
+      if constexpr (quarter_leaf<P> && H == 4)
+        leaf_quarters<P, Inverse>(src, point_step, walk, dst + 2 * P * i, total - i);
+      else
+        leaf_lanes_repeating<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i, total - i);
       return;
     }
   }
