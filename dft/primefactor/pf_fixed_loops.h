@@ -661,6 +661,66 @@ inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, p
     if (j < end) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j, end);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The odd radices with a generated lone form (radix 3 or 5 over 9 or 27
+// blocks: 27, 54, 81, 45, 135).
+template <int P>
+inline constexpr bool across_whole = P == 3 || P == 5 || P == 7 || P == 11 || P == 13;
+
+// across_group with each complex value whole, a block a quarter of a
+// 256-bit vector, through the generated lone form: no split of the loads
+// and no interleave of the results, and one operation on both parts where
+// the split network takes two. The twiddle's c is rounded first and d
+// fused, as in twiddle(): the same bits.
+template <int P, bool Inverse, bool Twiddled>
+[[gnu::always_inline]] inline void across_whole_group(const float* src, float* dst,
+                                                      const float* tw, ptrdiff_t r,
+                                                      const ptrdiff_t (&lane)[4], ptrdiff_t j) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  using H = simd::f64x2;
+  V x[P];
+#pragma GCC unroll 16
+  for (int k = 0; k < P; ++k)
+    x[k] = (V)gather_complex<D>(src + 2 * (j + k * r), lane, std::make_index_sequence<4>());
+  if constexpr (Twiddled) {
+    // Butterfly j's twiddles as interleaved_twiddles finds them: pairs of
+    // butterflies from butterfly r % 2 on, a complex value each.
+    const ptrdiff_t start = r % 2;
+    const float* row = tw + 2 * start * (P - 1) + 4 * (P - 1) * ((j - start) / 2) +
+                       2 * ((j - start) % 2);
+#pragma GCC unroll 16
+    for (int k = 1; k < P; ++k) {
+      const V w = (V)_mm256_broadcast_sd(reinterpret_cast<const double*>(row + 4 * (k - 1)));
+      const V signs = Inverse ? simd::imag_sign_mask(w) : simd::real_sign_mask(w);
+      x[k] = simd::cmul_twiddle(x[k], simd::dup_real(w), simd::flip_signs(simd::dup_imag(w), signs));
+    }
+  }
+  struct points {
+    const V (&x)[P];
+    [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
+  };
+  struct writer {
+    float* dst;
+    ptrdiff_t j, r;
+    const ptrdiff_t (&lane)[4];
+    [[gnu::always_inline]] void point(int k, V y) const {
+      float* at = dst + 2 * (j + k * r);
+      const H low = (H)_mm256_castps256_ps128(y), high = (H)_mm256_extractf128_ps(y, 1);
+      simd::store_low_half(at + lane[0], low);
+      simd::store_high_half(at + lane[1], low);
+      simd::store_low_half(at + lane[2], high);
+      simd::store_high_half(at + lane[3], high);
+    }
+  };
+  const points in{x};
+  const writer out{dst, j, r, lane};
+  using split_stage_32f::radix;
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<quarter_ops>(radix<P>{}, in, out);
+  else split_stage_32f::dft_fwd_lone<quarter_ops>(radix<P>{}, in, out);
+}
+#endif
+
 // Butterfly j of four blocks of a float interleaved rest, `size` scalars
 // apart, one block per lane: each complex value moves as one 8-byte
 // scalar, and every lane takes the same twiddles.
@@ -668,6 +728,12 @@ template <class S, int P, bool Inverse, bool Twiddled>
 [[gnu::always_inline]] inline void across_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
                                                 const ptrdiff_t (&lane)[4], ptrdiff_t j) {
   static_assert(sizeof(S) == 4);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (across_whole<P>) {
+    across_whole_group<P, Inverse, Twiddled>(src, dst, tw, r, lane, j);
+    return;
+  }
+#endif
   using V = simd::f32x4;
   using D = simd::f64x2;
   V re[P], im[P];

@@ -29,8 +29,8 @@ back; the streaming form's body is issued in a register-aware order
 (schedule.py) in which points arrive late and blocks leave early. The
 arithmetic is the same graph: both forms give the same bits.
 
-The radices 4, 6, 7, 8, 11, 13 and 16 of both precisions, and every radix
-in double precision (whose SSE leaves run each transform so), also get a
+The radices 3, 4, 5, 6, 7, 8, 11, 13 and 16 of both precisions, and every
+radix in double precision (whose SSE leaves run each transform so), also get a
 form for a lone transform of a leaf, one interleaved complex value a
 vector (128 bits double; 64 float, or half a 128-bit vector whose other half may
 carry a second transform),
@@ -277,9 +277,12 @@ def lone_direct(B, xs, inverse):
 # a multiple of four) and the float leaves' (the SSE builds' leftover transforms, each
 # complex float in half a 128-bit vector so that the other half may carry
 # a second transform; in the 256-bit builds the leaves of 8 and 16 whose
-# count is one past a multiple of eight, 144 = 3 3 16, and the stages of 11
-# and 13 over one block of a rest of 2, 22 and 26, a butterfly a half).
-LONE_RADICES = {"64f": (2, 3, 4, 5, 6, 7, 8, 11, 13, 16), "32f": (4, 6, 7, 8, 11, 13, 16)}
+# count is one past a multiple of eight, 144 = 3 3 16, the stages of 11
+# and 13 over one block of a rest of 2, 22 and 26, a butterfly a half, and
+# the odd radices' butterflies across blocks of an interleaved rest, a block
+# a quarter of a 256-bit vector).
+LONE_RADICES = {"64f": (2, 3, 4, 5, 6, 7, 8, 11, 13, 16),
+                "32f": (3, 4, 5, 6, 7, 8, 11, 13, 16)}
 
 
 def lone_builder(precision, p, direction):
