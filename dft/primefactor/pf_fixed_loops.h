@@ -384,12 +384,14 @@ struct quarter_ops : lone_leaf::lone_ops<simd::f32x8> {
 template <int P>
 inline constexpr bool quarter_leaf = P == 7 || P == 11 || P == 13;
 
-// As leaf_lanes_repeating, for an odd leaf of 7, 11 or 13 points (21, 33,
-// 39): each transform's points whole complex values, one transform a
-// quarter of a vector, through the generated lone form. The split network
-// on four lanes held 2p vectors and spilled (556 instructions for three
-// 11-point transforms); the lone form's graph is the split one's on both
-// parts at once, the same bits.
+// Up to four transforms of an odd leaf of 7, 11 or 13 points (21, 33, 39,
+// and the last four or fewer of 55, 65, 77, 91), the spare lanes repeating
+// the last transform as in leaf_lanes_repeating: each transform's points
+// whole complex values, one transform a quarter of a vector, through the
+// generated lone form. The split network on four lanes held 2p vectors and
+// spilled (556 instructions for three 11-point transforms), and a lone
+// last transform ran it in single lanes; the lone form's graph is the
+// split one's on both parts at once, the same bits.
 template <int P, bool Inverse>
 [[gnu::always_inline]] inline void leaf_quarters(const float* src, ptrdiff_t point_step,
                                                  lane_walk& walk, float* out, ptrdiff_t valid) {
@@ -514,6 +516,15 @@ template <class S, int P, bool Inverse, class V>
         leaf_quarters<P, Inverse>(src, point_step, walk, dst + 2 * P * i, total - i);
       else
         leaf_lanes_repeating<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i, total - i);
+      return;
+    }
+    if constexpr (quarter_leaf<P> && H == 4) {
+      // Four transforms a group, the last group's spare lanes repeating
+      // its last transform: a lone last transform too, whose split network
+      // in single lanes took twice the lone form's operations.
+      for (; i < total; i += H)
+        leaf_quarters<P, Inverse>(src, point_step, walk, dst + 2 * P * i,
+                                  total - i < H ? total - i : H);
       return;
     }
   }
