@@ -379,12 +379,12 @@ struct quarter_ops : lone_leaf::lone_ops<simd::f32x8> {
   }
 };
 
-// The odd leaves with a generated lone form, whose results leave one
-// complex value each, as the interleaved runs hold them.
+// The leaves with a generated lone form whose runs are interleaved (the
+// odd ones hand over one result at a time, 6 two neighbours).
 template <int P>
-inline constexpr bool quarter_leaf = P == 7 || P == 11 || P == 13;
+inline constexpr bool quarter_leaf = P == 6 || P == 7 || P == 11 || P == 13;
 
-// Up to four transforms of an odd leaf of 7, 11 or 13 points (21, 33, 39,
+// Up to four transforms of a leaf of 6, 7, 11 or 13 points (18, 21, 33, 39,
 // and the last four or fewer of 55, 65, 77, 91), the spare lanes repeating
 // the last transform as in leaf_lanes_repeating: each transform's points
 // whole complex values, one transform a quarter of a vector, through the
@@ -428,6 +428,14 @@ template <int P, bool Inverse>
       simd::store_high_half(runs[1] + 2 * k, low);
       simd::store_low_half(runs[2] + 2 * k, high);
       simd::store_high_half(runs[3] + 2 * k, high);
+    }
+    // Results 2 b and 2 b + 1 of an even leaf, side by side in each run.
+    [[gnu::always_inline]] void pair(int b, V x, V y) const {
+      const D even = _mm256_unpacklo_pd((D)x, (D)y), odd = _mm256_unpackhi_pd((D)x, (D)y);
+      simd::store_low_half(runs[0] + 4 * b, (V)even);
+      simd::store_low_half(runs[1] + 4 * b, (V)odd);
+      simd::store_high_half(runs[2] + 4 * b, (V)even);
+      simd::store_high_half(runs[3] + 4 * b, (V)odd);
     }
   };
   const points in{src, point_step, offset};
@@ -518,7 +526,7 @@ template <class S, int P, bool Inverse, class V>
         leaf_lanes_repeating<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i, total - i);
       return;
     }
-    if constexpr (quarter_leaf<P> && H == 4) {
+    if constexpr (quarter_leaf<P> && P % 2 == 1 && H == 4) {
       // Four transforms a group, the last group's spare lanes repeating
       // its last transform: a lone last transform too, whose split network
       // in single lanes took twice the lone form's operations.
