@@ -343,10 +343,10 @@ struct repeating_runs {
 };
 
 // The last 2 ... L - 1 float transforms of a leaf with fewer than L in all
-// (33 = 11 | 3, 39 = 13 | 3, 21 = 7 | 3) in one group of V, the spare lanes
-// reading the last transform's points: single transforms ran the whole
-// network once each, three times the instructions of this group. Each
-// lane's operations are those of a transform alone.
+// in one group of V, the spare lanes reading the last transform's points:
+// single transforms ran the whole network once each, three times the
+// instructions of this group. Each lane's operations are those of a
+// transform alone. (The leaves with a lone form take leaf_quarters below.)
 template <class S, int P, bool Inverse, class V>
 [[gnu::always_inline]] inline void leaf_lanes_repeating(const S* src, ptrdiff_t point_step,
                                                         lane_walk& walk, S* out,
