@@ -98,6 +98,23 @@ template <class LeafPairs>
   paired::run_complex_paired(plan, set, pairs, src, dst, work);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// A plan of one level over the leaf (18, 20, 22, 33), which no one-pass
+// form takes: the leaf and the outermost stage called straight, as the
+// general staging calls them, without its frame, its choices and its
+// division by the group (about a hundred instructions of 500 to 1,200).
+template <bool Inverse>
+[[gnu::noinline]] void one_level_plan32(const dft_spec<float>& plan, const float* src,
+                                        float* dst, uint8_t* work) {
+  const kernels32& set = Inverse ? inverse_kernels32 : forward_kernels32;
+  const complex_buffers<float> buffers(plan, src, dst, work);
+  const complex_ends<float> ends(set, src, dst);
+  const plan_view view{plan.factors, 0, plan.index_table, buffers.scratch};
+  ends.leaf(view, 0, buffers.stages, 1);
+  ends.outermost(view, buffers.stages);
+}
+#endif
+
 // The leaves of even radices take a depth-first step's copies at once
 // (pf_leaf_copies.h): copy by copy, the leaf of 6000 = 5 3 | 5 5 16 reads
 // one element in five of the whole input per copy, so each of its 750
@@ -207,6 +224,7 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
 #if NXR_BUILD_VECTOR_BITS == 256
       static constexpr paired::leaf_level_passes32<Inverse> one_level{};
       if (one_level.run(plan, src, dst)) return;
+      if (plan.last_factor_index == 0) return one_level_plan32<Inverse>(plan, src, dst, work);
       static constexpr paired::three_level_passes32<Inverse> three_levels{};
       if (three_levels.run(plan, src, dst)) return;
 #endif

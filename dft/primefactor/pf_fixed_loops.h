@@ -332,6 +332,119 @@ template <class S, int P, bool Inverse, class V>
 }
 
 #if NXR_BUILD_VECTOR_BITS == 256
+// Where run l of a group starts when only its first `valid` lanes are
+// transforms of their own: the spare lanes repeat the last one and write
+// its values into its slots again.
+template <class S, int P>
+struct repeating_runs {
+  S* out;
+  ptrdiff_t last;
+  [[gnu::always_inline]] S* operator()(int l) const { return out + 2 * P * (l < last ? l : last); }
+};
+
+// The last 2 ... L - 1 float transforms of a leaf with fewer than L in all
+// in one group of V, the spare lanes reading the last transform's points:
+// single transforms ran the whole network once each, three times the
+// instructions of this group. Each lane's operations are those of a
+// transform alone. (The leaves with a lone form take leaf_quarters below.)
+template <class S, int P, bool Inverse, class V>
+[[gnu::always_inline]] inline void leaf_lanes_repeating(const S* src, ptrdiff_t point_step,
+                                                        lane_walk& walk, S* out,
+                                                        ptrdiff_t valid) {
+  constexpr int L = simd::lanes_of<V>;
+  ptrdiff_t offset[L];
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) {
+    if (l < valid) {
+      ptrdiff_t one[1];
+      walk.next(one);
+      offset[l] = one[0];
+    } else {
+      offset[l] = offset[l > 0 ? l - 1 : 0];
+    }
+  }
+  const gathered_points<S, V> in{{}, src, point_step, offset};
+  V re[P], im[P];
+#pragma GCC unroll 32
+  for (int n = 0; n < P; ++n) in.point(n, re[n], im[n]);
+  butterfly<S, Inverse>(re, im);
+  split_stage::store_runs_at<S, P>(re, im, repeating_runs<S, P>{out, valid - 1});
+}
+
+// The lone form's operations on four complex floats, one in each quarter
+// of a 256-bit vector.
+struct quarter_ops : lone_leaf::lone_ops<simd::f32x8> {
+  static simd::f32x8 pair(float re, float im) {
+    return _mm256_setr_ps(re, im, re, im, re, im, re, im);
+  }
+};
+
+// The leaves with a generated lone form whose runs are interleaved (the
+// odd ones hand over one result at a time, 6 two neighbours).
+template <int P>
+inline constexpr bool quarter_leaf = P == 6 || P == 7 || P == 11 || P == 13;
+
+// Up to four transforms of a leaf of 6, 7, 11 or 13 points (18, 21, 33, 39,
+// and the last four or fewer of 55, 65, 77, 91), the spare lanes repeating
+// the last transform as in leaf_lanes_repeating: each transform's points
+// whole complex values, one transform a quarter of a vector, through the
+// generated lone form. The split network on four lanes held 2p vectors and
+// spilled (556 instructions for three 11-point transforms), and a lone
+// last transform ran it in single lanes; the lone form's graph is the
+// split one's on both parts at once, the same bits.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void leaf_quarters(const float* src, ptrdiff_t point_step,
+                                                 lane_walk& walk, float* out, ptrdiff_t valid) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  ptrdiff_t offset[4];
+  float* runs[4];
+#pragma GCC unroll 4
+  for (int l = 0; l < 4; ++l) {
+    if (l < valid) {
+      ptrdiff_t one[1];
+      walk.next(one);
+      offset[l] = one[0];
+      runs[l] = out + 2 * P * l;
+    } else {
+      offset[l] = offset[l > 0 ? l - 1 : 0];
+      runs[l] = runs[l > 0 ? l - 1 : 0];
+    }
+  }
+  struct points {
+    const float* src;
+    ptrdiff_t point_step;
+    const ptrdiff_t* offset;
+    [[gnu::always_inline]] V operator()(int k) const {
+      return (V)gather_complex<D>(src + 2 * k * point_step, offset, std::make_index_sequence<4>());
+    }
+  };
+  struct writer {
+    float* const* runs;
+    [[gnu::always_inline]] void point(int k, V x) const {
+      using H = simd::f64x2;
+      const H low = (H)_mm256_castps256_ps128(x), high = (H)_mm256_extractf128_ps(x, 1);
+      simd::store_low_half(runs[0] + 2 * k, low);
+      simd::store_high_half(runs[1] + 2 * k, low);
+      simd::store_low_half(runs[2] + 2 * k, high);
+      simd::store_high_half(runs[3] + 2 * k, high);
+    }
+    // Results 2 b and 2 b + 1 of an even leaf, side by side in each run.
+    [[gnu::always_inline]] void pair(int b, V x, V y) const {
+      const D even = _mm256_unpacklo_pd((D)x, (D)y), odd = _mm256_unpackhi_pd((D)x, (D)y);
+      simd::store_low_half(runs[0] + 4 * b, (V)even);
+      simd::store_low_half(runs[1] + 4 * b, (V)odd);
+      simd::store_high_half(runs[2] + 4 * b, (V)even);
+      simd::store_high_half(runs[3] + 4 * b, (V)odd);
+    }
+  };
+  const points in{src, point_step, offset};
+  const writer writes{runs};
+  using split_stage_32f::radix;
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<quarter_ops>(radix<P>{}, in, writes);
+  else split_stage_32f::dft_fwd_lone<quarter_ops>(radix<P>{}, in, writes);
+}
+
 // Eight float 2-point transforms whose points are contiguous: transform l
 // takes the complex values x[l] and x[l + point_step] (in complex
 // elements) and writes its run of two complex values at out[l]. The
@@ -404,6 +517,26 @@ template <class S, int P, bool Inverse, class V>
     }
     return;
   }
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (sizeof(S) == 4 && H > 1) {
+    if (total < H && total - i > 1) {
+      if constexpr (quarter_leaf<P> && H == 4)
+        leaf_quarters<P, Inverse>(src, point_step, walk, dst + 2 * P * i, total - i);
+      else
+        leaf_lanes_repeating<S, P, Inverse, N>(src, point_step, walk, dst + 2 * P * i, total - i);
+      return;
+    }
+    if constexpr (quarter_leaf<P> && P % 2 == 1 && H == 4) {
+      // Four transforms a group, the last group's spare lanes repeating
+      // its last transform: a lone last transform too, whose split network
+      // in single lanes took twice the lone form's operations.
+      for (; i < total; i += H)
+        leaf_quarters<P, Inverse>(src, point_step, walk, dst + 2 * P * i,
+                                  total - i < H ? total - i : H);
+      return;
+    }
+  }
+#endif
   if (H == 1 || total - i == 1 || total < H) {
     for (; i < total; ++i) leaf_lanes<S, P, Inverse, S>(src, point_step, walk, dst + 2 * P * i);
     return;
@@ -547,6 +680,66 @@ inline void interleaved_groups(const S* src, S* dst, const S* tw, ptrdiff_t r, p
     if (j < end) interleaved_groups<S, P, Inverse, next>(src, dst, tw, r, j, end);
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The odd radices with a generated lone form (radix 3 or 5 over 9 or 27
+// blocks: 27, 54, 81, 45, 135).
+template <int P>
+inline constexpr bool across_whole = P == 3 || P == 5 || P == 7 || P == 11 || P == 13;
+
+// across_group with each complex value whole, a block a quarter of a
+// 256-bit vector, through the generated lone form: no split of the loads
+// and no interleave of the results, and one operation on both parts where
+// the split network takes two. The twiddle's c is rounded first and d
+// fused, as in twiddle(): the same bits.
+template <int P, bool Inverse, bool Twiddled>
+[[gnu::always_inline]] inline void across_whole_group(const float* src, float* dst,
+                                                      const float* tw, ptrdiff_t r,
+                                                      const ptrdiff_t (&lane)[4], ptrdiff_t j) {
+  using V = simd::f32x8;
+  using D = simd::f64x4;
+  using H = simd::f64x2;
+  V x[P];
+#pragma GCC unroll 16
+  for (int k = 0; k < P; ++k)
+    x[k] = (V)gather_complex<D>(src + 2 * (j + k * r), lane, std::make_index_sequence<4>());
+  if constexpr (Twiddled) {
+    // Butterfly j's twiddles as interleaved_twiddles finds them: pairs of
+    // butterflies from butterfly r % 2 on, a complex value each.
+    const ptrdiff_t start = r % 2;
+    const float* row = tw + 2 * start * (P - 1) + 4 * (P - 1) * ((j - start) / 2) +
+                       2 * ((j - start) % 2);
+#pragma GCC unroll 16
+    for (int k = 1; k < P; ++k) {
+      const V w = (V)_mm256_broadcast_sd(reinterpret_cast<const double*>(row + 4 * (k - 1)));
+      const V signs = Inverse ? simd::imag_sign_mask(w) : simd::real_sign_mask(w);
+      x[k] = simd::cmul_twiddle(x[k], simd::dup_real(w), simd::flip_signs(simd::dup_imag(w), signs));
+    }
+  }
+  struct points {
+    const V (&x)[P];
+    [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
+  };
+  struct writer {
+    float* dst;
+    ptrdiff_t j, r;
+    const ptrdiff_t (&lane)[4];
+    [[gnu::always_inline]] void point(int k, V y) const {
+      float* at = dst + 2 * (j + k * r);
+      const H low = (H)_mm256_castps256_ps128(y), high = (H)_mm256_extractf128_ps(y, 1);
+      simd::store_low_half(at + lane[0], low);
+      simd::store_high_half(at + lane[1], low);
+      simd::store_low_half(at + lane[2], high);
+      simd::store_high_half(at + lane[3], high);
+    }
+  };
+  const points in{x};
+  const writer out{dst, j, r, lane};
+  using split_stage_32f::radix;
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<quarter_ops>(radix<P>{}, in, out);
+  else split_stage_32f::dft_fwd_lone<quarter_ops>(radix<P>{}, in, out);
+}
+#endif
+
 // Butterfly j of four blocks of a float interleaved rest, `size` scalars
 // apart, one block per lane: each complex value moves as one 8-byte
 // scalar, and every lane takes the same twiddles.
@@ -554,6 +747,12 @@ template <class S, int P, bool Inverse, bool Twiddled>
 [[gnu::always_inline]] inline void across_group(const S* src, S* dst, const S* tw, ptrdiff_t r,
                                                 const ptrdiff_t (&lane)[4], ptrdiff_t j) {
   static_assert(sizeof(S) == 4);
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (across_whole<P>) {
+    across_whole_group<P, Inverse, Twiddled>(src, dst, tw, r, lane, j);
+    return;
+  }
+#endif
   using V = simd::f32x4;
   using D = simd::f64x2;
   V re[P], im[P];
@@ -675,6 +874,54 @@ template <class S, int P, bool Inverse>
 #endif
 
 #if NXR_BUILD_VECTOR_BITS == 256
+// The lone form's operations on two complex floats, one in each half of a
+// 128-bit vector.
+struct half_pair_ops : lone_leaf::lone_ops<simd::f32x4> {
+  static simd::f32x4 pair(float re, float im) { return _mm_setr_ps(re, im, re, im); }
+};
+
+template <int P>
+inline constexpr bool lone_rest_two = P == 11 || P == 13;
+
+// Both butterflies of one float block of a rest of 2 (22 = 11 | 2, 26 =
+// 13 | 2), butterfly j in half j of a 128-bit vector, its points whole
+// complex values as the block holds them, through the generated lone form
+// of the network. across_pairs would carry the block in all four of its
+// lane pairs, and the split network of 11 points held 22 vectors and
+// spilled (718 instructions at 22). Each half takes across_pairs's
+// operations on its column (the twiddle's c rounded first, d fused), so
+// the results are its bits. All points are read before any is written:
+// the stage serves in place.
+template <int P, bool Inverse>
+[[gnu::noinline]] void lone_rest_two_block(const float* src, float* dst, const float* tw) {
+  using V = simd::f32x4;
+  struct points {
+    const V (&x)[P];
+    [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
+  };
+  struct writer {
+    float* out;
+    [[gnu::always_inline]] void point(int k, V x) const { simd::store(out + 4 * k, x); }
+  };
+  V x[P];
+  x[0] = simd::load<V>(src);
+#pragma GCC unroll 16
+  for (int k = 1; k < P; ++k) {
+    // Leg k's pair of the table: w(0, k), w(1, k) as complex values.
+    const V w = simd::load<V>(tw + 4 * (k - 1));
+    const V signs = Inverse ? simd::imag_sign_mask(w) : simd::real_sign_mask(w);
+    x[k] = simd::cmul_twiddle(simd::load<V>(src + 4 * k), simd::dup_real(w),
+                              simd::flip_signs(simd::dup_imag(w), signs));
+  }
+  const points in{x};
+  const writer out{dst};
+  using split_stage_32f::radix;
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<half_pair_ops>(radix<P>{}, in, out);
+  else split_stage_32f::dft_fwd_lone<half_pair_ops>(radix<P>{}, in, out);
+}
+#endif
+
+#if NXR_BUILD_VECTOR_BITS == 256
 // The last six butterflies r - 6 ... r - 1 of one float block of an even
 // rest, in one vector whose two spare lanes repeat the last two and are
 // never stored: a four-lane group and a four-lane group ending at the last
@@ -754,6 +1001,12 @@ void interleaved_across(const S* src, S* dst, const S* tw, ptrdiff_t r, int32_t 
   // both columns, not a four-equal-lane group per column.
   if constexpr (sizeof(S) == 4) {
     if (r == 2) {
+      if constexpr (lone_rest_two<P>) {
+        if (count == 1) {
+          lone_rest_two_block<P, Inverse>(src, dst, tw);
+          return;
+        }
+      }
       const ptrdiff_t quad[4] = {0, size, 2 * size, 3 * size};
       int32_t b = 0;
       for (; b + 4 <= count; b += 4)

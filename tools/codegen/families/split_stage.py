@@ -278,7 +278,10 @@ def lone_direct(B, xs, inverse):
 # complex float in half a 128-bit vector so that the other half may carry
 # a second transform, where the split form would run them in one lane or
 # two; in the 256-bit builds the leaves of 8 and 16 whose count is one past
-# a multiple of eight, 144 = 3 3 16).
+# a multiple of eight, 144 = 3 3 16, the stages of 11 and 13 over one block
+# of a rest of 2, 22 and 26, a butterfly a half, and the odd radices'
+# butterflies across blocks of an interleaved rest, a block a quarter of a
+# 256-bit vector).
 LONE_RADICES = {"64f": (2, 3, 4, 5, 6, 7, 8, 11, 13, 16), "32f": (3, 4, 5, 6, 7, 8, 11, 13, 16)}
 
 

@@ -371,6 +371,10 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // four-lane group ending at them, except where it would reach back past
     // butterfly 0 of an odd rest.
     {{2, 3, 3}, "18: radix 3 over a rest of 6"},
+    // One block of a rest of 2 under radix 11 or 13, which the 256-bit
+    // builds run a butterfly in each half of a 128-bit vector.
+    {{2, 11}, "22: radix 11 over one block of a rest of 2"},
+    {{2, 13}, "26: radix 13 over one block of a rest of 2"},
     // One block of a rest of 6 mod 8 (the inside of real 60; the outermost
     // levels of 66, 70 and 110 above have rests of 6, 14 and 22): the last
     // six butterflies in one vector.
