@@ -206,6 +206,11 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 5, 13}, "260: leaf 4, radix 13 over radix 5 in one pass"},
     {{6, 4, 7}, "168: leaf 6, radix 7 over radix 4 in one pass, quads reaching back by two"},
     {{2, 4, 5, 7}, "280: leaf 8, radix 7 over radix 5 in one pass, quad by quad"},
+    {{6, 3, 7}, "126: leaf 6, radix 7 over radix 3 in one pass"},
+    {{6, 5, 7}, "210: leaf 6, radix 7 over radix 5 in one pass"},
+    {{2, 4, 4, 7}, "224: leaf 8, radix 7 over radix 4 in one pass"},
+    {{4, 4, 3, 7}, "336: leaf 16, radix 7 over radix 3 in one pass"},
+    {{4, 4, 4, 7}, "448: leaf 16, radix 7 over radix 4 in one pass"},
     {{4, 3, 3, 7}, "252: leaf 4, radices 7, 3 and 3 in one pass, blocks permuted"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
