@@ -167,6 +167,9 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // and 5).
     {{5, 5, 3, 7}, "525: radix-5 levels paired over an odd rest of 21"},
     {{5, 3, 3, 5}, "225: radix 5 over radix 3 of rest 15"},
+    // A level over an odd rest of 3 runs four blocks a vector in the
+    // 256-bit builds, a lone block after them.
+    {{3, 3, 3, 3}, "81: radix 3 over an odd rest of 3, nine blocks"},
     // The 256-bit builds run a depth-first step's leaf for all m_0 level-0
     // sub-problems at once, one per lane (the depth-first lengths above
     // with even leaves take it too).
