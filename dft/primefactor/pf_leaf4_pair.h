@@ -481,10 +481,11 @@ struct leaf4_pair_table {
 // four columns at a time from the middle frame, so its butterfly holds
 // only its own points and reads its twiddles as they come. Over the
 // leaves of 6, 8 and 16 an outer level of 7 (126 = 7 3 6, 210 = 7 5 6,
-// 224 = 7 4 8, 336 = 7 3 16) took a fifth fewer instructions and time
-// than the staged levels; one of 11 or 13 over an inner 3 or 4 (198 =
-// 11 3 6, 312 = 13 4 6, 352 = 11 4 8) took up to a tenth fewer
-// instructions but no less time, and stays staged.
+// 224 = 7 4 8, 294 = 7 7 6, 336 = 7 3 16, 392 = 7 7 8) took a fifth
+// fewer instructions and time than the staged levels; one of 11 or 13
+// (198 = 11 3 6, 312 = 13 4 6, 352 = 11 4 8, and over a leaf of 4 308 =
+// 11 7 4, 364 = 13 7 4) took up to a tenth fewer instructions but up to
+// 5 % more time in the avx2 build, and stays staged.
 template <bool Inverse>
 struct leaf_pair_passes {
   static constexpr int outer_slots = 14;
@@ -511,6 +512,7 @@ struct leaf_pair_passes {
     by_radices[1][5][5] = leaf_pair_run<5, 5, 8, Inverse>;
     by_radices[1][7][4] = leaf_pair_run<7, 4, 8, Inverse>;
     by_radices[1][7][5] = leaf_pair_run<7, 5, 8, Inverse>;
+    by_radices[1][7][7] = leaf_pair_run<7, 7, 8, Inverse>;
     by_radices[2][3][3] = leaf_pair_run<3, 3, 16, Inverse>;
     by_radices[2][3][4] = leaf_pair_run<3, 4, 16, Inverse>;
     by_radices[2][5][3] = leaf_pair_run<5, 3, 16, Inverse>;
@@ -526,6 +528,7 @@ struct leaf_pair_passes {
     by_radices[3][7][3] = leaf_pair_run<7, 3, 6, Inverse>;
     by_radices[3][7][4] = leaf_pair_run<7, 4, 6, Inverse>;
     by_radices[3][7][5] = leaf_pair_run<7, 5, 6, Inverse>;
+    by_radices[3][7][7] = leaf_pair_run<7, 7, 6, Inverse>;
   }
 
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {

@@ -214,6 +214,8 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{2, 4, 4, 7}, "224: leaf 8, radix 7 over radix 4 in one pass"},
     {{4, 4, 3, 7}, "336: leaf 16, radix 7 over radix 3 in one pass"},
     {{4, 4, 4, 7}, "448: leaf 16, radix 7 over radix 4 in one pass"},
+    {{6, 7, 7}, "294: leaf 6, radix 7 over radix 7 in one pass"},
+    {{2, 4, 7, 7}, "392: leaf 8, radix 7 over radix 7 in one pass"},
     {{4, 3, 3, 7}, "252: leaf 4, radices 7, 3 and 3 in one pass, blocks permuted"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
