@@ -128,6 +128,14 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // Over a leaf of 4 each transform's results are one quad.
     {{4, 3, 3, 5}, "180: three levels 5, 3, 3 over leaf 4, 45 transforms"},
     {{4, 5, 5, 5}, "500: three radix-5 levels over leaf 4, 125 transforms"},
+    // An outer level of 7 over two levels of 3, 4 or 5, the inner one
+    // of them or of 7, in one pass too.
+    {{6, 3, 3, 7}, "378: three levels 7, 3, 3 over leaf 6 in one group"},
+    {{6, 4, 4, 7}, "672: three levels 7, 4, 4 over leaf 6"},
+    {{6, 4, 7, 7}, "1176: three levels 7, 4, 7 over leaf 6"},
+    {{4, 3, 7, 7}, "588: three levels 7, 3, 7 over leaf 4"},
+    {{2, 4, 4, 4, 7}, "896: three levels 7, 4, 4 over leaf 8"},
+    {{4, 4, 3, 3, 7}, "1008: three levels 7, 3, 3 over leaf 16"},
     // The SSE builds run levels 2 and 1 of such a group in one pass where
     // their rest is known to the compiler (384 above, 360 = {6, 4, 3, 5}).
     {{6, 3, 3, 5}, "270: radix 3 over radix 3 of rest 6 in one pass, radix 5 outermost"},
