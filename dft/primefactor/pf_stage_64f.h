@@ -92,21 +92,21 @@ template <int P, bool Inverse, bool Twiddled>
   }
 }
 
-// The blocks of a rest of 3 four at a time; returns how many it ran. Out
+// The blocks of a rest of R four at a time; returns how many it ran. Out
 // of line: inside the loop of all rests, its addresses cost the others'
 // blocks a few instructions each.
-template <int P, bool Inverse>
-[[gnu::noinline]] int32_t rest_of_three_across(const double* src, double* dst, int32_t count,
+template <int P, bool Inverse, int R>
+[[gnu::noinline]] int32_t short_rest_across(const double* src, double* dst, int32_t count,
                                                const double* tw) {
-  constexpr ptrdiff_t r = 3;
+  constexpr ptrdiff_t r = R;
   constexpr ptrdiff_t size = 2 * P * r;
   int32_t b = 0;
   for (; b + 4 <= count; b += 4) {
     const double* s = src + size * b;
     double* d = dst + size * b;
     across_blocks<P, Inverse, false>(s, d, tw, r, size, 0);
-    across_blocks<P, Inverse, true>(s, d, tw, r, size, 1);
-    across_blocks<P, Inverse, true>(s, d, tw, r, size, 2);
+#pragma GCC unroll 8
+    for (int j = 1; j < R; ++j) across_blocks<P, Inverse, true>(s, d, tw, r, size, j);
   }
   return b;
 }
@@ -115,12 +115,14 @@ template <int P, bool Inverse>
 // The blocks of an odd rest, interleaved (blocks 0: one): butterfly 0
 // alone and untwiddled, then the others, through the shared loops.
 //
-// The 256-bit builds run a rest of 3 four blocks at a time, one block a
-// lane: alone in a block, butterfly 0 ran in scalar lanes and the other
-// two in half a vector, under a call a block (the level of rest 3 over
-// nine blocks was 1,247 of 81's 3,361 instructions). Over longer rests
-// butterfly 0 of four blocks at once saved less than its gathers and
-// addresses cost (135 = 3 3 3 5, 375 = 3 5 5 5: 1 to 3 % more).
+// The 256-bit builds run a rest of 3 or 5 under a level of 3, and of 5
+// under a level of 5, four blocks at a time, one block a lane: alone in a
+// block, butterfly 0 ran in scalar lanes and the others in half a vector
+// or one, under a call a block (the level of rest 3 over nine blocks was
+// 1,247 of 81's 3,361 instructions; at 135, 225 and 375 the level of rest
+// 5 took a tenth of the transform back). Such a rest is the leaf under
+// the level, and the planner puts the leaf of 3 or 5 under levels of 3 or
+// 5 only (81, 135 = 3 3 3 5, 225 = 3 3 5 5, 375 = 3 5 5 5).
 template <int P, bool Inverse>
 [[gnu::noinline]] void odd_rest_stage(const double* src, double* dst, ptrdiff_t r, int32_t blocks,
                                       const double* tw) {
@@ -130,11 +132,18 @@ template <int P, bool Inverse>
   double* d = dst;
   int32_t left = count;
 #if NXR_BUILD_VECTOR_BITS == 256
-  // A rest of 3 is a leaf of 3 under the level, which the planner makes
-  // of powers of 3 only.
+  if constexpr (P == 5) {
+    if (r == 5) {
+      const int32_t done = short_rest_across<P, Inverse, 5>(src, dst, count, tw);
+      s += size * done;
+      d += size * done;
+      left -= done;
+    }
+  }
   if constexpr (P == 3) {
-    if (r == 3) {
-      const int32_t done = rest_of_three_across<P, Inverse>(src, dst, count, tw);
+    if (r == 3 || r == 5) {
+      const int32_t done = r == 3 ? short_rest_across<P, Inverse, 3>(src, dst, count, tw)
+                                  : short_rest_across<P, Inverse, 5>(src, dst, count, tw);
       s += size * done;
       d += size * done;
       left -= done;
