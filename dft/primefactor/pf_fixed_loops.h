@@ -280,8 +280,11 @@ struct lane_walk {
 template <class S, int P, bool Inverse, class V>
 [[gnu::always_inline]] inline void leaf_lanes(const S* src, ptrdiff_t point_step, lane_walk& walk,
                                               S* out) {
+  // One multiplication a group up to 256 bits: in the 256-bit double
+  // leaves a multiplication a lane cost the odd lengths with short blocks
+  // (81 = 3 3 3 3, 243) up to 2 % of their instructions.
   ptrdiff_t offset[simd::lanes_of<V>];
-  if constexpr (sizeof(S) == 4 || NXR_BUILD_VECTOR_BITS == 128) walk.next_stepped(offset);
+  if constexpr (sizeof(S) == 4 || NXR_BUILD_VECTOR_BITS <= 256) walk.next_stepped(offset);
   else walk.next(offset);
 #if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (std::is_same_v<S, float> && P == 2 && std::is_same_v<V, simd::f32x4>) {

@@ -479,7 +479,13 @@ struct leaf4_pair_table {
 // one-level kernels, since a pass that keeps two levels' points in
 // registers would spill them; this one runs the outer level one leg of
 // four columns at a time from the middle frame, so its butterfly holds
-// only its own points and reads its twiddles as they come.
+// only its own points and reads its twiddles as they come. Over the
+// leaves of 6, 8 and 16 an outer level of 7 (126 = 7 3 6, 210 = 7 5 6,
+// 224 = 7 4 8, 294 = 7 7 6, 336 = 7 3 16, 392 = 7 7 8) took a fifth
+// fewer instructions and time than the staged levels; one of 11 or 13
+// (198 = 11 3 6, 312 = 13 4 6, 352 = 11 4 8, and over a leaf of 4 308 =
+// 11 7 4, 364 = 13 7 4) took up to a tenth fewer instructions but up to
+// 5 % more time in the avx2 build, and stays staged.
 template <bool Inverse>
 struct leaf_pair_passes {
   static constexpr int outer_slots = 14;
@@ -502,18 +508,27 @@ struct leaf_pair_passes {
     by_radices[0][11][5] = leaf4_pair_run<11, 5, Inverse>;
     by_radices[0][13][3] = leaf4_pair_run<13, 3, Inverse>;
     by_radices[0][13][5] = leaf4_pair_run<13, 5, Inverse>;
-    by_radices[1][7][5] = leaf_pair_run<7, 5, 8, Inverse>;
     by_radices[1][5][4] = leaf_pair_run<5, 4, 8, Inverse>;
     by_radices[1][5][5] = leaf_pair_run<5, 5, 8, Inverse>;
+    by_radices[1][7][4] = leaf_pair_run<7, 4, 8, Inverse>;
+    by_radices[1][7][5] = leaf_pair_run<7, 5, 8, Inverse>;
+    by_radices[1][7][7] = leaf_pair_run<7, 7, 8, Inverse>;
     by_radices[2][3][3] = leaf_pair_run<3, 3, 16, Inverse>;
     by_radices[2][3][4] = leaf_pair_run<3, 4, 16, Inverse>;
     by_radices[2][5][3] = leaf_pair_run<5, 3, 16, Inverse>;
     by_radices[2][5][4] = leaf_pair_run<5, 4, 16, Inverse>;
     by_radices[2][5][5] = leaf_pair_run<5, 5, 16, Inverse>;
+    by_radices[2][7][3] = leaf_pair_run<7, 3, 16, Inverse>;
+    by_radices[2][7][4] = leaf_pair_run<7, 4, 16, Inverse>;
     by_radices[3][3][4] = leaf_pair_run<3, 4, 6, Inverse>;
     by_radices[3][4][4] = leaf_pair_run<4, 4, 6, Inverse>;
+    by_radices[3][5][3] = leaf_pair_run<5, 3, 6, Inverse>;
     by_radices[3][5][4] = leaf_pair_run<5, 4, 6, Inverse>;
+    by_radices[3][5][5] = leaf_pair_run<5, 5, 6, Inverse>;
+    by_radices[3][7][3] = leaf_pair_run<7, 3, 6, Inverse>;
     by_radices[3][7][4] = leaf_pair_run<7, 4, 6, Inverse>;
+    by_radices[3][7][5] = leaf_pair_run<7, 5, 6, Inverse>;
+    by_radices[3][7][7] = leaf_pair_run<7, 7, 6, Inverse>;
   }
 
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {

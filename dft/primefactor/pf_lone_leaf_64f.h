@@ -5,9 +5,10 @@
 // for an even radix) or in those a caller's writer gives.
 //
 // The 256-bit builds take it for the transform left over when a leaf's
-// count is one past a multiple of four (80, 144, 400 over a leaf of 16):
-// four lanes would compute it four times, and one transform in scalar
-// lanes holds twice the values in the registers and pays every sum twice.
+// count is one past a multiple of four (80, 144, 400 over a leaf of 16,
+// 65 = 5 13, 117 = 3 3 13), and for each of a count below four: four
+// lanes would compute it four times, and one transform in scalar lanes
+// holds twice the values in the registers and pays every sum twice.
 // The SSE builds take it for every transform of every fixed radix (2 to
 // 8, 11, 13, 16). Two transforms in the lanes of a split pair gather
 // each point from two places (four loads a point), transpose every pair of
@@ -80,14 +81,17 @@ struct run_writer {
   [[gnu::always_inline]] void point(int k, V x) const { simd::store(out + 2 * k, x); }
 };
 
+// Every radix with a generated lone form (in scalar lanes the 13-point
+// transform left over at 65 = 5 13 ran 523 instructions, about 190 in
+// this form; a group of four runs 576).
 template <int P>
-inline constexpr bool takes = P == 4 || P == 6 || P == 7 || P == 8 || P == 16;
+inline constexpr bool takes = P == 2 || P == 3 || P == 4 || P == 5 || P == 6 || P == 7 ||
+                              P == 8 || P == 11 || P == 13 || P == 16;
 
 // The radices whose every leaf transform takes the lone form in the SSE
 // builds: all with a generated one.
 template <int P>
-inline constexpr bool takes_every =
-    takes<P> || P == 2 || P == 3 || P == 5 || P == 11 || P == 13;
+inline constexpr bool takes_every = takes<P>;
 
 // The transform whose points start at x, its run of P slots at out.
 template <int P, bool Inverse, class Writer>

@@ -56,16 +56,101 @@ template <int P, bool Inverse>
 #endif
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// Butterfly j of four blocks of an odd rest, `size` scalars apart, one
+// block per lane, every lane taking the same twiddles: each lane sees the
+// operations of the butterfly in a block alone, and writes only the slots
+// it read.
+template <int P, bool Inverse, bool Twiddled>
+[[gnu::always_inline]] inline void across_blocks(const double* src, double* dst, const double* tw,
+                                                 ptrdiff_t r, ptrdiff_t size, ptrdiff_t j) {
+  using V = simd::f64x4;
+  V re[P], im[P];
+#pragma GCC unroll 16
+  for (int k = 0; k < P; ++k) {
+    const double* at = src + 2 * (j + k * r);
+    simd::load_complex_lanes(at, at + size, at + 2 * size, at + 3 * size, re[k], im[k]);
+  }
+  if constexpr (Twiddled) {
+#pragma GCC unroll 16
+    for (int k = 1; k < P; ++k) {
+      const double* w = tw + 2 * (j * (P - 1) + k - 1);
+      fixed::twiddle<Inverse>(re[k], im[k], simd::splat<V>(w[0]), simd::splat<V>(w[1]));
+    }
+  }
+  fixed::butterfly<double, Inverse>(re, im);
+#pragma GCC unroll 16
+  for (int k = 0; k < P; ++k) {
+    double* at = dst + 2 * (j + k * r);
+    // Lanes 0 and 2, then 1 and 3, interleaved again.
+    const V even = _mm256_unpacklo_pd(re[k], im[k]);
+    const V odd = _mm256_unpackhi_pd(re[k], im[k]);
+    _mm_storeu_pd(at, _mm256_castpd256_pd128(even));
+    _mm_storeu_pd(at + size, _mm256_castpd256_pd128(odd));
+    _mm_storeu_pd(at + 2 * size, _mm256_extractf128_pd(even, 1));
+    _mm_storeu_pd(at + 3 * size, _mm256_extractf128_pd(odd, 1));
+  }
+}
+
+// The blocks of a rest of R four at a time; returns how many it ran. Out
+// of line: inside the loop of all rests, its addresses cost the others'
+// blocks a few instructions each.
+template <int P, bool Inverse, int R>
+[[gnu::noinline]] int32_t short_rest_across(const double* src, double* dst, int32_t count,
+                                               const double* tw) {
+  constexpr ptrdiff_t r = R;
+  constexpr ptrdiff_t size = 2 * P * r;
+  int32_t b = 0;
+  for (; b + 4 <= count; b += 4) {
+    const double* s = src + size * b;
+    double* d = dst + size * b;
+    across_blocks<P, Inverse, false>(s, d, tw, r, size, 0);
+#pragma GCC unroll 8
+    for (int j = 1; j < R; ++j) across_blocks<P, Inverse, true>(s, d, tw, r, size, j);
+  }
+  return b;
+}
+#endif
+
 // The blocks of an odd rest, interleaved (blocks 0: one): butterfly 0
 // alone and untwiddled, then the others, through the shared loops.
+//
+// The 256-bit builds run a rest of 3 or 5 under a level of 3, and of 5
+// under a level of 5, four blocks at a time, one block a lane: alone in a
+// block, butterfly 0 ran in scalar lanes and the others in half a vector
+// or one, under a call a block (the level of rest 3 over nine blocks was
+// 1,247 of 81's 3,361 instructions; at 135, 225 and 375 the level of rest
+// 5 took a tenth of the transform back). Such a rest is the leaf under
+// the level, and the planner puts the leaf of 3 or 5 under levels of 3 or
+// 5 only (81, 135 = 3 3 3 5, 225 = 3 3 5 5, 375 = 3 5 5 5).
 template <int P, bool Inverse>
 [[gnu::noinline]] void odd_rest_stage(const double* src, double* dst, ptrdiff_t r, int32_t blocks,
                                       const double* tw) {
   const int32_t count = blocks == 0 ? 1 : blocks;
   const ptrdiff_t size = ptrdiff_t{2} * P * r;
-  for (int32_t b = 0; b < count; ++b) {
-    const double* s = src + size * b;
-    double* d = dst + size * b;
+  const double* s = src;
+  double* d = dst;
+  int32_t left = count;
+#if NXR_BUILD_VECTOR_BITS == 256
+  if constexpr (P == 5) {
+    if (r == 5) {
+      const int32_t done = short_rest_across<P, Inverse, 5>(src, dst, count, tw);
+      s += size * done;
+      d += size * done;
+      left -= done;
+    }
+  }
+  if constexpr (P == 3) {
+    if (r == 3 || r == 5) {
+      const int32_t done = r == 3 ? short_rest_across<P, Inverse, 3>(src, dst, count, tw)
+                                  : short_rest_across<P, Inverse, 5>(src, dst, count, tw);
+      s += size * done;
+      d += size * done;
+      left -= done;
+    }
+  }
+#endif
+  for (; left > 0; --left, s += size, d += size) {
     fixed::interleaved_group<double, P, Inverse, false, double>(s, d, tw, r, 0);
     fixed::interleaved_groups<double, P, Inverse, fixed::wide<double>>(s, d, tw, r, 1, r);
   }

@@ -668,13 +668,13 @@ template <class S>
 struct three_level_table {
   using fn = void(const S* src, S* dst, const void* outer_twiddles, const void* middle_twiddles,
                   const void* inner_twiddles);
-  // The forms by level radices (3, 4, 5) and leaf radix (4, 6, 8, 16),
+  // The forms by level radices (3, 4, 5, 7) and leaf radix (4, 6, 8, 16),
   // looked up in one step: walked as a list, the forms cost a plan
   // without one about seven instructions each.
-  static constexpr int8_t level_slots[8] = {-1, -1, -1, 0, 1, 2, -1, -1};
+  static constexpr int8_t level_slots[8] = {-1, -1, -1, 0, 1, 2, -1, 3};
   static constexpr int8_t leaf_slots[17] = {-1, -1, -1, -1, 0, -1, 1, -1, 2,
                                             -1, -1, -1, -1, -1, -1, -1, 3};
-  fn* by_radices[3][3][3][4]{};
+  fn* by_radices[4][4][4][4]{};
 
   constexpr void add(int po, int pm, int pi, int p, fn* run) {
     by_radices[level_slots[po]][level_slots[pm]][level_slots[pi]][leaf_slots[p]] = run;
@@ -734,6 +734,24 @@ struct three_level_passes : three_level_table<double> {
     add(3, 3, 3, 4, three_level_quads_run<3, 3, 3, 4, Inverse>);
     add(5, 3, 5, 4, three_level_quads_run<5, 3, 5, 4, Inverse>);
     add(5, 5, 5, 4, three_level_quads_run<5, 5, 5, 4, Inverse>);
+    // An outer level of 7 (and an inner one of 7 too): a tenth to a
+    // quarter fewer instructions and less time than the staged levels at
+    // 378, 420, 504, 588, 630, 672, 840, 882, 896, 980, 1008, 1050, 1120
+    // and 1176.
+    add(7, 3, 5, 4, three_level_quads_run<7, 3, 5, 4, Inverse>);
+    add(7, 3, 3, 6, three_level_odd_run<7, 3, 3, Inverse>);
+    add(7, 4, 3, 6, three_level_odd_run<7, 4, 3, Inverse>);
+    add(7, 3, 5, 6, three_level_odd_run<7, 3, 5, Inverse>);
+    add(7, 4, 4, 6, three_level_odd_run<7, 4, 4, Inverse>);
+    add(7, 3, 3, 16, three_level_quads_run<7, 3, 3, 16, Inverse>);
+    add(7, 4, 4, 8, three_level_quads_run<7, 4, 4, 8, Inverse>);
+    add(7, 4, 5, 6, three_level_odd_run<7, 4, 5, Inverse>);
+    add(7, 5, 5, 6, three_level_odd_run<7, 5, 5, Inverse>);
+    add(7, 4, 5, 8, three_level_quads_run<7, 4, 5, 8, Inverse>);
+    add(7, 3, 7, 4, three_level_quads_run<7, 3, 7, 4, Inverse>);
+    add(7, 5, 7, 4, three_level_quads_run<7, 5, 7, 4, Inverse>);
+    add(7, 3, 7, 6, three_level_odd_run<7, 3, 7, Inverse>);
+    add(7, 4, 7, 6, three_level_odd_run<7, 4, 7, Inverse>);
   }
 };
 

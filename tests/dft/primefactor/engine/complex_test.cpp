@@ -128,6 +128,14 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // Over a leaf of 4 each transform's results are one quad.
     {{4, 3, 3, 5}, "180: three levels 5, 3, 3 over leaf 4, 45 transforms"},
     {{4, 5, 5, 5}, "500: three radix-5 levels over leaf 4, 125 transforms"},
+    // An outer level of 7 over two levels of 3, 4 or 5, the inner one
+    // of them or of 7, in one pass too.
+    {{6, 3, 3, 7}, "378: three levels 7, 3, 3 over leaf 6 in one group"},
+    {{6, 4, 4, 7}, "672: three levels 7, 4, 4 over leaf 6"},
+    {{6, 4, 7, 7}, "1176: three levels 7, 4, 7 over leaf 6"},
+    {{4, 3, 7, 7}, "588: three levels 7, 3, 7 over leaf 4"},
+    {{2, 4, 4, 4, 7}, "896: three levels 7, 4, 4 over leaf 8"},
+    {{4, 4, 3, 3, 7}, "1008: three levels 7, 3, 3 over leaf 16"},
     // The SSE builds run levels 2 and 1 of such a group in one pass where
     // their rest is known to the compiler (384 above, 360 = {6, 4, 3, 5}).
     {{6, 3, 3, 5}, "270: radix 3 over radix 3 of rest 6 in one pass, radix 5 outermost"},
@@ -167,6 +175,9 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     // and 5).
     {{5, 5, 3, 7}, "525: radix-5 levels paired over an odd rest of 21"},
     {{5, 3, 3, 5}, "225: radix 5 over radix 3 of rest 15"},
+    // A level over an odd rest of 3 runs four blocks a vector in the
+    // 256-bit builds, a lone block after them.
+    {{3, 3, 3, 3}, "81: radix 3 over an odd rest of 3, nine blocks"},
     // The 256-bit builds run a depth-first step's leaf for all m_0 level-0
     // sub-problems at once, one per lane (the depth-first lengths above
     // with even leaves take it too).
@@ -206,6 +217,13 @@ const std::vector<TransformCase> transform_cases = nxr::test::pf::with_folded_li
     {{4, 5, 13}, "260: leaf 4, radix 13 over radix 5 in one pass"},
     {{6, 4, 7}, "168: leaf 6, radix 7 over radix 4 in one pass, quads reaching back by two"},
     {{2, 4, 5, 7}, "280: leaf 8, radix 7 over radix 5 in one pass, quad by quad"},
+    {{6, 3, 7}, "126: leaf 6, radix 7 over radix 3 in one pass"},
+    {{6, 5, 7}, "210: leaf 6, radix 7 over radix 5 in one pass"},
+    {{2, 4, 4, 7}, "224: leaf 8, radix 7 over radix 4 in one pass"},
+    {{4, 4, 3, 7}, "336: leaf 16, radix 7 over radix 3 in one pass"},
+    {{4, 4, 4, 7}, "448: leaf 16, radix 7 over radix 4 in one pass"},
+    {{6, 7, 7}, "294: leaf 6, radix 7 over radix 7 in one pass"},
+    {{2, 4, 7, 7}, "392: leaf 8, radix 7 over radix 7 in one pass"},
     {{4, 3, 3, 7}, "252: leaf 4, radices 7, 3 and 3 in one pass, blocks permuted"},
     // One level over a leaf of 4 or 6 in one group runs as one pass in the
     // 256-bit builds, the leaf's results handed over as quads of columns
