@@ -128,7 +128,8 @@ void NXR_DFT(ownscDftInv_Prime16_64fc)(const double* src, int32_t stride, double
   double_leaf<16, true>(src, stride, dst, count, blocks, idx);
 }
 
-// Twiddled stages.
+// Twiddled stages. The SSE builds take radix 5 from pf_scheduled_64fc.cpp
+// and radices 7, 11 and 13 from sse_radix_64f.cpp.
 
 void NXR_DFT(ownscDftFwd_Fact3_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
@@ -150,6 +151,7 @@ void NXR_DFT(ownscDftInv_Fact4_64fc)(const double* src, double* dst, int32_t res
   fixed64::stage<4, true>(src, dst, rest, blocks, twiddles);
 }
 
+#if NXR_BUILD_VECTOR_BITS >= 256
 void NXR_DFT(ownscDftFwd_Fact5_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
   fixed64::stage<5, false>(src, dst, rest, blocks, twiddles);
@@ -160,8 +162,6 @@ void NXR_DFT(ownscDftInv_Fact5_64fc)(const double* src, double* dst, int32_t res
   fixed64::stage<5, true>(src, dst, rest, blocks, twiddles);
 }
 
-// The SSE builds take radices 7, 11 and 13 from sse_radix_64f.cpp.
-#if NXR_BUILD_VECTOR_BITS >= 256
 void NXR_DFT(ownscDftFwd_Fact7_64fc)(const double* src, double* dst, int32_t rest, int32_t blocks,
                                      const void* twiddles) {
   fixed64::stage<7, false>(src, dst, rest, blocks, twiddles);

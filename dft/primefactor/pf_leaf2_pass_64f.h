@@ -88,6 +88,13 @@ template <bool Inverse>
   });
 }
 
+// Compiled in pf_scheduled_64fc.cpp, with instruction scheduling before
+// register allocation (that source says why).
+extern template void run<false>(const dft_spec<double>&, const complex_kernels<double>&,
+                                const double*, double*, uint8_t*);
+extern template void run<true>(const dft_spec<double>&, const complex_kernels<double>&,
+                               const double*, double*, uint8_t*);
+
 }  // namespace leaf2_pass
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS

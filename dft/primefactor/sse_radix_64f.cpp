@@ -1,7 +1,8 @@
 // The radix-7, 11 and 13 kernels of the double-precision engine in the
-// SSE builds: the interleaved twiddled stages, the radix-13 first stage and
-// the split outermost stages, each entry choosing once per call between an
-// aligned and a misaligned variant. The loops and the butterflies are
+// SSE builds: the interleaved twiddled stages and the split outermost
+// stages (the radix-13 first stage is sse_radix_leaf_64f.cpp's), each
+// entry choosing once per call between an aligned and a misaligned
+// variant. The loops and the butterflies are
 // sse_radix.h's; every variant gives the same bits.
 #include <cstdint>
 
@@ -14,18 +15,11 @@ namespace {
 
 using namespace NXR_BUILD_NS::prime_factor::sse_radix;
 using stage_fn = void(const double*, double*, int32_t, int32_t, const void*);
-using first_fn = void(const double*, int32_t, double*, int32_t, int32_t, const int32_t*);
 using outer_fn = void(const double*, double*, double*, int32_t, const double*);
 
 template <int P, bool Inverse, bool Aligned>
 void stage(const double* src, double* dst, int32_t m, int32_t blocks, const void* tw) {
   stage_64<P, Inverse, Aligned>(src, dst, m, blocks, static_cast<const double*>(tw));
-}
-
-template <int P, bool Inverse, bool Aligned>
-void first(const double* src, int32_t stride, double* dst, int32_t count, int32_t blocks,
-           const int32_t* index) {
-  first_stage_64<P, Inverse, Aligned>(src, stride, dst, count, blocks, index);
 }
 
 template <int P, bool Inverse, bool Aligned>
@@ -46,8 +40,6 @@ constexpr stage_fn* cDftFwd_Fact13_a = stage<13, false, true>;
 constexpr stage_fn* cDftFwd_Fact13_m = stage<13, false, false>;
 constexpr stage_fn* cDftInv_Fact13_a = stage<13, true, true>;
 constexpr stage_fn* cDftInv_Fact13_m = stage<13, true, false>;
-constexpr first_fn* cDftFwd_Prime13_m = first<13, false, false>;
-constexpr first_fn* cDftInv_Prime13_m = first<13, true, false>;
 constexpr outer_fn* crDftFwd_Fact11_2a = pair_outer<11, false, true>;
 constexpr outer_fn* crDftFwd_Fact11_2m = pair_outer<11, false, false>;
 constexpr outer_fn* crDftInv_Fact11_2a = pair_outer<11, true, true>;
@@ -62,16 +54,6 @@ constexpr outer_fn* crDftInv_Fact13_2m = pair_outer<13, true, false>;
 template <stage_fn* Aligned, stage_fn* Misaligned>
 void choose(const double* src, double* dst, int32_t m, int32_t blocks, const void* tw) {
   (aligned16(src) && aligned16(dst) ? Aligned : Misaligned)(src, dst, m, blocks, tw);
-}
-
-// A first stage with no transforms reads and writes nothing.
-template <first_fn* Misaligned, int P, bool Inverse>
-void choose_first(const double* src, int32_t stride, double* dst, int32_t count, int32_t blocks,
-                  const int32_t* index) {
-  if (count <= 0 || blocks <= 0) return;
-  if (aligned16(src) && aligned16(dst))
-    first_stage_64<P, Inverse, true>(src, stride, dst, count, blocks, index);
-  else Misaligned(src, stride, dst, count, blocks, index);
 }
 
 // The split outermost stage: a pair variant by the alignment of the output
@@ -118,16 +100,6 @@ void NXR_DFT(ownscDftFwd_Fact13_64fc)(const double* src, double* dst, int32_t m,
 void NXR_DFT(ownscDftInv_Fact13_64fc)(const double* src, double* dst, int32_t m, int32_t blocks,
                                       const void* tw) {
   choose<cDftInv_Fact13_a, cDftInv_Fact13_m>(src, dst, m, blocks, tw);
-}
-
-void NXR_DFT(ownscDftFwd_Prime13_64fc)(const double* src, int32_t stride, double* dst,
-                                       int32_t count, int32_t blocks, const int32_t* index) {
-  choose_first<cDftFwd_Prime13_m, 13, false>(src, stride, dst, count, blocks, index);
-}
-
-void NXR_DFT(ownscDftInv_Prime13_64fc)(const double* src, int32_t stride, double* dst,
-                                       int32_t count, int32_t blocks, const int32_t* index) {
-  choose_first<cDftInv_Prime13_m, 13, true>(src, stride, dst, count, blocks, index);
 }
 
 NXR_EXPORT void NXR_DFT(ownscrDftFwd_Fact11_64f)(const double* src, double* re, double* im,
