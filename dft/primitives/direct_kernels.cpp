@@ -254,9 +254,86 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 }
 #endif
 
+// Complex single, every build of this file: a call first copies each root
+// as (cos, cos, sin, sin), so one product with a record as it stands
+// (s.re, s.im, d.re, d.im) forms all four terms of an output, the root
+// coming in as the product's memory operand: a lane's step is one offset
+// load, one product and one sum, where the four-lane form took two half
+// loads a lane, two shuffles for the roots and four broadcasts of the
+// record a step (and the AVX2 form two gathers and two shuffles). A lane
+// holds one output's (P.re, P.im, Q.re, Q.im). Lengths to kFloatQuadRoots,
+// whose folded pairs all fit in one run of root offsets; longer ones take
+// the four-lane form.
+constexpr int32_t kFloatQuadRoots = 2 * kSteps;
+
+inline void float_quad_roots(int32_t n, const float* roots, float* quad) {
+  for (int32_t r = 0; r < n; ++r) {
+    const __m128 pair = _mm_castpd_ps(simd::load_low_half(roots + 2 * r));
+    _mm_store_ps(quad + 4 * r, _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 0, 0)));
+  }
+}
+
+// Four lanes of the block from `first` over the records j = 1 .. m, in
+// the paired order: odd steps onto the start values, even ones from zero,
+// their sum, then the last step of an odd count.
+template <class O>
+inline void float_quad_lanes(const uint8_t* quad, const float* records, int32_t m, const O (*at)[kBlock], int first,
+                             float (&out)[4][kBlock]) {
+  __m128 odd[4], even[4];
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    odd[c] = _mm_load_ps(out[c] + first);
+    even[c] = _mm_setzero_ps();
+  }
+  _MM_TRANSPOSE4_PS(odd[0], odd[1], odd[2], odd[3]);
+  const auto accumulate = [&](__m128 (&sums)[4], int32_t j) __attribute__((always_inline)) {
+    const __m128 record = _mm_loadu_ps(records + 4 * (j - 1));
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+      const __m128 root = _mm_load_ps(reinterpret_cast<const float*>(quad + at[j - 1][first + l]));
+      sums[l] = _mm_add_ps(sums[l], _mm_mul_ps(root, record));
+    }
+  };
+  int32_t j = 1;
+  for (; j + 1 <= m; j += 2) {
+    accumulate(odd, j);
+    accumulate(even, j + 1);
+  }
+#pragma GCC unroll 4
+  for (int l = 0; l < 4; ++l) odd[l] = _mm_add_ps(odd[l], even[l]);
+  if (m & 1) accumulate(odd, m);
+  _MM_TRANSPOSE4_PS(odd[0], odd[1], odd[2], odd[3]);
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) _mm_store_ps(out[c] + first, odd[c]);
+}
+
+inline void float_dot_quads(int32_t n, int32_t m, const float* quad, const float* records, int32_t k0,
+                            float (&out)[4][kBlock]) {
+  __m128i steps[2];
+  block_steps(n, k0, steps);
+  const auto* base = reinterpret_cast<const uint8_t*>(quad);
+#if NXR_BUILD_VECTOR_BITS == 128
+  short_walk<4> walk(n, steps);
+  alignas(16) uint16_t at[kSteps][kBlock];
+#else
+  pair_walk<4> walk(n, steps);
+  alignas(32) int32_t at[kSteps][kBlock];
+#endif
+  if (m - k0 + 1 > 4) {
+    walk.template offsets<2>(m, at);
+    float_quad_lanes(base, records, m, at, 0, out);
+    float_quad_lanes(base, records, m, at, 4, out);
+  } else {
+    walk.template offsets<1>(m, at);
+    float_quad_lanes(base, records, m, at, 0, out);
+  }
+}
+
 template <bool Paired, int C, class T>
 inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
                       T (&out)[C][kBlock]) {
+  if constexpr (sizeof(T) == 4 && C == 4 && Paired)
+    if (roots.quad != nullptr) return float_dot_quads(n, m, roots.quad, records, k0, out);
   if constexpr (sizeof(T) == 8) {
 #if NXR_BUILD_VECTOR_BITS == 256
     if constexpr (C == 4)
@@ -280,13 +357,21 @@ inline roots_view<T> complex_roots([[maybe_unused]] int32_t n, const void* table
       roots.quad = quad;
     }
 #endif
+  if constexpr (sizeof(T) == 4)
+    if (n <= kFloatQuadRoots) {
+      float_quad_roots(n, roots.roots, quad);
+      roots.quad = quad;
+    }
   return roots;
 }
 
+// Elements of the complex kernels' root copy, by precision.
 #if NXR_BUILD_VECTOR_BITS == 256
-constexpr int32_t kQuadSpace = 4 * kQuadRoots;
+template <class T>
+inline constexpr int32_t kQuadSpace = sizeof(T) == 8 ? 4 * kQuadRoots : 4 * kFloatQuadRoots;
 #else
-constexpr int32_t kQuadSpace = 1;
+template <class T>
+inline constexpr int32_t kQuadSpace = sizeof(T) == 8 ? 1 : 4 * kFloatQuadRoots;
 #endif
 
 using direct_folds::fold_count;
@@ -328,7 +413,7 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     if (n % 4 == 0) middle = cplx<T>{-middle.re, -middle.im};
     store(n / 2, middle);
   }
-  alignas(32) T quad[sizeof(T) == 8 ? kQuadSpace : 1];
+  alignas(32) T quad[kQuadSpace<T>];
   const roots_view<T> roots = complex_roots(n, table, quad);
   // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
   // x(0) + h in the odd lanes when n is even. Made once, copied per block.
@@ -681,7 +766,7 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
   const P low = even ? ops::sub(x0, h) : x0, high = even ? ops::add(x0, h) : x0;
   alignas(32) T start[2][kBlock];
   ops::starts(low, high, start);
-  alignas(32) T quad[sizeof(T) == 8 ? kQuadSpace : 1];
+  alignas(32) T quad[kQuadSpace<T>];
   const roots_view<T> roots = complex_roots(n, table, quad);
   const bool forward = dir == 1;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
