@@ -329,11 +329,78 @@ inline void float_dot_quads(int32_t n, int32_t m, const float* quad, const float
   }
 }
 
+// Real single, every build of this file: a lane's root comes in as the
+// (cosine, sine) pair the table holds and multiplies the record (s, d) as
+// it stands, so one product forms both terms of an output and a vector
+// holds two outputs' (R, I): no shuffles part the roots, no gathers fetch
+// them, and the whole block's sums fit the registers, so a step loads its
+// record once. Lengths whose folded pairs fit one run of root offsets.
+template <int V, class O>
+inline void float_real_pairs(const uint8_t* base, const float* records, int32_t m, const O (*at)[kBlock],
+                             float (&out)[2][kBlock]) {
+  __m128 odd[V], even[V];
+#pragma GCC unroll 2
+  for (int g = 0; g < V / 2; ++g) {
+    const __m128 a = _mm_load_ps(out[0] + 4 * g), b = _mm_load_ps(out[1] + 4 * g);
+    odd[2 * g] = _mm_unpacklo_ps(a, b);
+    odd[2 * g + 1] = _mm_unpackhi_ps(a, b);
+  }
+#pragma GCC unroll 4
+  for (int v = 0; v < V; ++v) even[v] = _mm_setzero_ps();
+  const auto accumulate = [&](__m128 (&sums)[V], int32_t j) __attribute__((always_inline)) {
+    const __m128 half = _mm_castpd_ps(simd::load_low_half(records + 2 * (j - 1)));
+    const __m128 record = _mm_movelh_ps(half, half);
+    const O* lane = at[j - 1];
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+      const __m128 root =
+          _mm_castpd_ps(simd::load_high_half(simd::load_low_half(base + lane[2 * v]), base + lane[2 * v + 1]));
+      sums[v] = _mm_add_ps(sums[v], _mm_mul_ps(root, record));
+    }
+  };
+  int32_t j = 1;
+  for (; j + 1 <= m; j += 2) {
+    accumulate(odd, j);
+    accumulate(even, j + 1);
+  }
+#pragma GCC unroll 4
+  for (int v = 0; v < V; ++v) odd[v] = _mm_add_ps(odd[v], even[v]);
+  if (m & 1) accumulate(odd, m);
+#pragma GCC unroll 2
+  for (int g = 0; g < V / 2; ++g) {
+    _mm_store_ps(out[0] + 4 * g, _mm_shuffle_ps(odd[2 * g], odd[2 * g + 1], _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_store_ps(out[1] + 4 * g, _mm_shuffle_ps(odd[2 * g], odd[2 * g + 1], _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+}
+
+inline void float_dot_real(int32_t n, int32_t m, const float* roots, const float* records, int32_t k0,
+                           float (&out)[2][kBlock]) {
+  __m128i steps[2];
+  block_steps(n, k0, steps);
+  const auto* base = reinterpret_cast<const uint8_t*>(roots);
+#if NXR_BUILD_VECTOR_BITS == 128
+  short_walk<3> walk(n, steps);
+  alignas(16) uint16_t at[kSteps][kBlock];
+#else
+  pair_walk<3> walk(n, steps);
+  alignas(32) int32_t at[kSteps][kBlock];
+#endif
+  if (m - k0 + 1 > 4) {
+    walk.template offsets<2>(m, at);
+    float_real_pairs<4>(base, records, m, at, out);
+  } else {
+    walk.template offsets<1>(m, at);
+    float_real_pairs<2>(base, records, m, at, out);
+  }
+}
+
 template <bool Paired, int C, class T>
 inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
                       T (&out)[C][kBlock]) {
   if constexpr (sizeof(T) == 4 && C == 4 && Paired)
     if (roots.quad != nullptr) return float_dot_quads(n, m, roots.quad, records, k0, out);
+  if constexpr (sizeof(T) == 4 && C == 2 && Paired)
+    if (m <= kSteps) return float_dot_real(n, m, roots.roots, records, k0, out);
   if constexpr (sizeof(T) == 8) {
 #if NXR_BUILD_VECTOR_BITS == 256
     if constexpr (C == 4)
