@@ -267,16 +267,23 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 constexpr int32_t kFloatQuadRoots = 2 * kSteps;
 
 inline void float_quad_roots(int32_t n, const float* roots, float* quad) {
-  for (int32_t r = 0; r < n; ++r) {
+  int32_t r = 0;
+  for (; r + 1 < n; r += 2) {
+    const __m128 pairs = _mm_loadu_ps(roots + 2 * r);
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pairs, pairs));
+    _mm_store_ps(quad + 4 * r + 4, _mm_unpackhi_ps(pairs, pairs));
+  }
+  if (r < n) {
     const __m128 pair = _mm_castpd_ps(simd::load_low_half(roots + 2 * r));
-    _mm_store_ps(quad + 4 * r, _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 0, 0)));
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pair, pair));
   }
 }
 
-// Four lanes of the block from `first` over the records j = 1 .. m, in
-// the paired order: odd steps onto the start values, even ones from zero,
-// their sum, then the last step of an odd count.
-template <class O>
+// Lanes first .. first + L - 1 of the block (L up to four, the outputs
+// left) over the records j = 1 .. m, in the paired order: odd steps onto
+// the start values, even ones from zero, their sum, then the last step of
+// an odd count.
+template <int L, class O>
 inline void float_quad_lanes(const uint8_t* quad, const float* records, int32_t m, const O (*at)[kBlock], int first,
                              float (&out)[4][kBlock]) {
   __m128 odd[4], even[4];
@@ -289,7 +296,7 @@ inline void float_quad_lanes(const uint8_t* quad, const float* records, int32_t 
   const auto accumulate = [&](__m128 (&sums)[4], int32_t j) __attribute__((always_inline)) {
     const __m128 record = _mm_loadu_ps(records + 4 * (j - 1));
 #pragma GCC unroll 4
-    for (int l = 0; l < 4; ++l) {
+    for (int l = 0; l < L; ++l) {
       const __m128 root = _mm_load_ps(reinterpret_cast<const float*>(quad + at[j - 1][first + l]));
       sums[l] = _mm_add_ps(sums[l], _mm_mul_ps(root, record));
     }
@@ -300,7 +307,7 @@ inline void float_quad_lanes(const uint8_t* quad, const float* records, int32_t 
     accumulate(even, j + 1);
   }
 #pragma GCC unroll 4
-  for (int l = 0; l < 4; ++l) odd[l] = _mm_add_ps(odd[l], even[l]);
+  for (int l = 0; l < L; ++l) odd[l] = _mm_add_ps(odd[l], even[l]);
   if (m & 1) accumulate(odd, m);
   _MM_TRANSPOSE4_PS(odd[0], odd[1], odd[2], odd[3]);
 #pragma GCC unroll 4
@@ -319,13 +326,23 @@ inline void float_dot_quads(int32_t n, int32_t m, const float* quad, const float
   pair_walk<4> walk(n, steps);
   alignas(32) int32_t at[kSteps][kBlock];
 #endif
-  if (m - k0 + 1 > 4) {
+  const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
+  if (outputs > 4)
     walk.template offsets<2>(m, at);
-    float_quad_lanes(base, records, m, at, 0, out);
-    float_quad_lanes(base, records, m, at, 4, out);
-  } else {
+  else
     walk.template offsets<1>(m, at);
-    float_quad_lanes(base, records, m, at, 0, out);
+  // A group of fewer than four outputs works only their lanes.
+  int first = 0;
+  if (outputs >= 4) {
+    float_quad_lanes<4>(base, records, m, at, 0, out);
+    first = 4;
+  }
+  switch (outputs - first) {
+    case 4: float_quad_lanes<4>(base, records, m, at, 4, out); break;
+    case 3: float_quad_lanes<3>(base, records, m, at, first, out); break;
+    case 2: float_quad_lanes<2>(base, records, m, at, first, out); break;
+    case 1: float_quad_lanes<1>(base, records, m, at, first, out); break;
+    default: break;
   }
 }
 
