@@ -254,9 +254,170 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 }
 #endif
 
+// Complex single, every build of this file: a call first copies each root
+// as (cos, cos, sin, sin), so one product with a record as it stands
+// (s.re, s.im, d.re, d.im) forms all four terms of an output, the root
+// coming in as the product's memory operand: a lane's step is one offset
+// load, one product and one sum, where the four-lane form took two half
+// loads a lane, two shuffles for the roots and four broadcasts of the
+// record a step (and the AVX2 form two gathers and two shuffles). A lane
+// holds one output's (P.re, P.im, Q.re, Q.im). Lengths to kFloatQuadRoots,
+// whose folded pairs all fit in one run of root offsets; longer ones take
+// the four-lane form.
+constexpr int32_t kFloatQuadRoots = 2 * kSteps;
+
+inline void float_quad_roots(int32_t n, const float* roots, float* quad) {
+  int32_t r = 0;
+  for (; r + 1 < n; r += 2) {
+    const __m128 pairs = _mm_loadu_ps(roots + 2 * r);
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pairs, pairs));
+    _mm_store_ps(quad + 4 * r + 4, _mm_unpackhi_ps(pairs, pairs));
+  }
+  if (r < n) {
+    const __m128 pair = _mm_castpd_ps(simd::load_low_half(roots + 2 * r));
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pair, pair));
+  }
+}
+
+// Lanes first .. first + L - 1 of the block (L up to four, the outputs
+// left) over the records j = 1 .. m, in the paired order: odd steps onto
+// the start values, even ones from zero, their sum, then the last step of
+// an odd count.
+template <int L, class O>
+inline void float_quad_lanes(const uint8_t* quad, const float* records, int32_t m, const O (*at)[kBlock], int first,
+                             float (&out)[4][kBlock]) {
+  __m128 odd[4], even[4];
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    odd[c] = _mm_load_ps(out[c] + first);
+    even[c] = _mm_setzero_ps();
+  }
+  _MM_TRANSPOSE4_PS(odd[0], odd[1], odd[2], odd[3]);
+  const auto accumulate = [&](__m128 (&sums)[4], int32_t j) __attribute__((always_inline)) {
+    const __m128 record = _mm_loadu_ps(records + 4 * (j - 1));
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) {
+      const __m128 root = _mm_load_ps(reinterpret_cast<const float*>(quad + at[j - 1][first + l]));
+      sums[l] = _mm_add_ps(sums[l], _mm_mul_ps(root, record));
+    }
+  };
+  int32_t j = 1;
+  for (; j + 1 <= m; j += 2) {
+    accumulate(odd, j);
+    accumulate(even, j + 1);
+  }
+#pragma GCC unroll 4
+  for (int l = 0; l < L; ++l) odd[l] = _mm_add_ps(odd[l], even[l]);
+  if (m & 1) accumulate(odd, m);
+  _MM_TRANSPOSE4_PS(odd[0], odd[1], odd[2], odd[3]);
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) _mm_store_ps(out[c] + first, odd[c]);
+}
+
+inline void float_dot_quads(int32_t n, int32_t m, const float* quad, const float* records, int32_t k0,
+                            float (&out)[4][kBlock]) {
+  __m128i steps[2];
+  block_steps(n, k0, steps);
+  const auto* base = reinterpret_cast<const uint8_t*>(quad);
+#if NXR_BUILD_VECTOR_BITS == 128
+  short_walk<4> walk(n, steps);
+  alignas(16) uint16_t at[kSteps][kBlock];
+#else
+  pair_walk<4> walk(n, steps);
+  alignas(32) int32_t at[kSteps][kBlock];
+#endif
+  const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
+  if (outputs > 4)
+    walk.template offsets<2>(m, at);
+  else
+    walk.template offsets<1>(m, at);
+  // A group of fewer than four outputs works only their lanes.
+  int first = 0;
+  if (outputs >= 4) {
+    float_quad_lanes<4>(base, records, m, at, 0, out);
+    first = 4;
+  }
+  switch (outputs - first) {
+    case 4: float_quad_lanes<4>(base, records, m, at, 4, out); break;
+    case 3: float_quad_lanes<3>(base, records, m, at, first, out); break;
+    case 2: float_quad_lanes<2>(base, records, m, at, first, out); break;
+    case 1: float_quad_lanes<1>(base, records, m, at, first, out); break;
+    default: break;
+  }
+}
+
+// Real single, every build of this file: a lane's root comes in as the
+// (cosine, sine) pair the table holds and multiplies the record (s, d) as
+// it stands, so one product forms both terms of an output and a vector
+// holds two outputs' (R, I): no shuffles part the roots, no gathers fetch
+// them, and the whole block's sums fit the registers, so a step loads its
+// record once. Lengths whose folded pairs fit one run of root offsets.
+template <int V, class O>
+inline void float_real_pairs(const uint8_t* base, const float* records, int32_t m, const O (*at)[kBlock],
+                             float (&out)[2][kBlock]) {
+  __m128 odd[V], even[V];
+#pragma GCC unroll 2
+  for (int g = 0; g < V / 2; ++g) {
+    const __m128 a = _mm_load_ps(out[0] + 4 * g), b = _mm_load_ps(out[1] + 4 * g);
+    odd[2 * g] = _mm_unpacklo_ps(a, b);
+    odd[2 * g + 1] = _mm_unpackhi_ps(a, b);
+  }
+#pragma GCC unroll 4
+  for (int v = 0; v < V; ++v) even[v] = _mm_setzero_ps();
+  const auto accumulate = [&](__m128 (&sums)[V], int32_t j) __attribute__((always_inline)) {
+    const __m128 half = _mm_castpd_ps(simd::load_low_half(records + 2 * (j - 1)));
+    const __m128 record = _mm_movelh_ps(half, half);
+    const O* lane = at[j - 1];
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+      const __m128 root =
+          _mm_castpd_ps(simd::load_high_half(simd::load_low_half(base + lane[2 * v]), base + lane[2 * v + 1]));
+      sums[v] = _mm_add_ps(sums[v], _mm_mul_ps(root, record));
+    }
+  };
+  int32_t j = 1;
+  for (; j + 1 <= m; j += 2) {
+    accumulate(odd, j);
+    accumulate(even, j + 1);
+  }
+#pragma GCC unroll 4
+  for (int v = 0; v < V; ++v) odd[v] = _mm_add_ps(odd[v], even[v]);
+  if (m & 1) accumulate(odd, m);
+#pragma GCC unroll 2
+  for (int g = 0; g < V / 2; ++g) {
+    _mm_store_ps(out[0] + 4 * g, _mm_shuffle_ps(odd[2 * g], odd[2 * g + 1], _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_store_ps(out[1] + 4 * g, _mm_shuffle_ps(odd[2 * g], odd[2 * g + 1], _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+}
+
+inline void float_dot_real(int32_t n, int32_t m, const float* roots, const float* records, int32_t k0,
+                           float (&out)[2][kBlock]) {
+  __m128i steps[2];
+  block_steps(n, k0, steps);
+  const auto* base = reinterpret_cast<const uint8_t*>(roots);
+#if NXR_BUILD_VECTOR_BITS == 128
+  short_walk<3> walk(n, steps);
+  alignas(16) uint16_t at[kSteps][kBlock];
+#else
+  pair_walk<3> walk(n, steps);
+  alignas(32) int32_t at[kSteps][kBlock];
+#endif
+  if (m - k0 + 1 > 4) {
+    walk.template offsets<2>(m, at);
+    float_real_pairs<4>(base, records, m, at, out);
+  } else {
+    walk.template offsets<1>(m, at);
+    float_real_pairs<2>(base, records, m, at, out);
+  }
+}
+
 template <bool Paired, int C, class T>
 inline void dot_block(int32_t n, int32_t m, const roots_view<T>& roots, const T* records, int32_t k0,
                       T (&out)[C][kBlock]) {
+  if constexpr (sizeof(T) == 4 && C == 4 && Paired)
+    if (roots.quad != nullptr) return float_dot_quads(n, m, roots.quad, records, k0, out);
+  if constexpr (sizeof(T) == 4 && C == 2 && Paired)
+    if (m <= kSteps) return float_dot_real(n, m, roots.roots, records, k0, out);
   if constexpr (sizeof(T) == 8) {
 #if NXR_BUILD_VECTOR_BITS == 256
     if constexpr (C == 4)
@@ -280,13 +441,21 @@ inline roots_view<T> complex_roots([[maybe_unused]] int32_t n, const void* table
       roots.quad = quad;
     }
 #endif
+  if constexpr (sizeof(T) == 4)
+    if (n <= kFloatQuadRoots) {
+      float_quad_roots(n, roots.roots, quad);
+      roots.quad = quad;
+    }
   return roots;
 }
 
+// Elements of the complex kernels' root copy, by precision.
 #if NXR_BUILD_VECTOR_BITS == 256
-constexpr int32_t kQuadSpace = 4 * kQuadRoots;
+template <class T>
+inline constexpr int32_t kQuadSpace = sizeof(T) == 8 ? 4 * kQuadRoots : 4 * kFloatQuadRoots;
 #else
-constexpr int32_t kQuadSpace = 1;
+template <class T>
+inline constexpr int32_t kQuadSpace = sizeof(T) == 8 ? 1 : 4 * kFloatQuadRoots;
 #endif
 
 using direct_folds::fold_count;
@@ -328,7 +497,7 @@ void complex_direct(int32_t n, int dir, const void* table, void* work, Load load
     if (n % 4 == 0) middle = cplx<T>{-middle.re, -middle.im};
     store(n / 2, middle);
   }
-  alignas(32) T quad[sizeof(T) == 8 ? kQuadSpace : 1];
+  alignas(32) T quad[kQuadSpace<T>];
   const roots_view<T> roots = complex_roots(n, table, quad);
   // Blocks start at odd k, so even lanes hold odd k: x(0) - h there and
   // x(0) + h in the odd lanes when n is even. Made once, copied per block.
@@ -681,7 +850,7 @@ void interleaved_lanes(const T* src, T* dst, int32_t n, int dir, const void* tab
   const P low = even ? ops::sub(x0, h) : x0, high = even ? ops::add(x0, h) : x0;
   alignas(32) T start[2][kBlock];
   ops::starts(low, high, start);
-  alignas(32) T quad[sizeof(T) == 8 ? kQuadSpace : 1];
+  alignas(32) T quad[kQuadSpace<T>];
   const roots_view<T> roots = complex_roots(n, table, quad);
   const bool forward = dir == 1;
   for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {

@@ -110,7 +110,10 @@ TEST(DirectKernels, DoubleLengthsOneTo90) {
 // run (129, 130), a last run of one step (131, 132) or two (133), and
 // longer ones; the descriptors never reach them, the kernels take any n.
 // 127 and 128 are the longest whose complex double kernels copy the roots
-// per call in the 256- and 512-bit builds; 129 on take the root pairs.
+// per call in the 256- and 512-bit builds, and whose complex single ones
+// copy them in every build; 129 on take the root pairs (single: the
+// four-lane form). The real single kernels take the root pairs in one run
+// to 130 (64 folded pairs), the four-lane form from 131.
 TEST(DirectKernels, LengthsPastOneRunOfRoots) {
   NXR_SKIP_UNLESS_RUNNABLE();
   for (int32_t n : {127, 128, 129, 130, 131, 132, 133, 200, 257}) {
