@@ -7,16 +7,18 @@
 //
 // Leaf stages hold one real per lane (16 single, 8 double):
 // - blocks >= stride with a permutation for index table (breadth-first
-//   transforms, and the single-level call with blocks = stride = 1): lanes
-//   are input offsets, so each input row is one contiguous load and the
-//   permutation moves to the half-spectrum side through a map from offset
-//   to output run; the result vectors are transposed in registers into one
-//   run per lane;
+//   transforms): lanes are input offsets, so each input row is one
+//   contiguous load and the permutation moves to the half-spectrum side
+//   through a map from offset to output run; the result vectors are
+//   transposed in registers into one run per lane;
 // - otherwise (depth-first sub-problems, a table that is not a
 //   permutation, more blocks than the map holds): lanes are adjacent
 //   butterflies of one block, the real side gathered or scattered at the
 //   stride, the half-spectrum side contiguous and (de)interleaved by
-//   permutes. This path computes the definition for any arguments.
+//   permutes. This path computes the definition for any arguments. It also
+//   takes the single-level call (blocks = stride = 1), where its real side
+//   is contiguous and a vector holds `count` butterflies rather than one.
+// A lane computes the same operations on the same values in either path.
 //
 // Twiddled stages hold one complex bin per lane (8 single, 4 double). Bin 0
 // is real and runs scalar; bins 1 .. h run in vectors, the first holding
@@ -347,7 +349,15 @@ void leaf(const Real* src, int64_t stride, Real* dst, int64_t count, uint32_t bl
   constexpr int32_t N = ops::count;
   if (blocks == 0 || count <= 0) return;
   const int64_t step = stride * count;
-  if (stride >= 0 && blocks >= stride && blocks <= output_map_entries) {
+  // At stride 1 the per-block path reads and writes the real side with
+  // plain loads and stores, and it fills more lanes than the map path when
+  // the blocks are fewer than the lanes (the single-level call has one):
+  // there the map path would run one butterfly a vector, `count` times.
+  const int64_t block_vectors = (count + N - 1) / N * blocks;
+  const int64_t map_vectors = (int64_t{blocks} + N - 1) / N * count;
+  const bool contiguous = stride == 1;
+  if (stride >= 0 && blocks >= stride && blocks <= output_map_entries &&
+      !(contiguous && block_vectors < map_vectors)) {
     // A table that is no permutation would index past the map or leave runs
     // unwritten: the per-block path serves it.
     alignas(64) uint32_t map[output_map_entries];
@@ -406,7 +416,8 @@ void leaf(const Real* src, int64_t stride, Real* dst, int64_t count, uint32_t bl
       if constexpr (Forward) {
 #pragma GCC unroll 5
         for (int32_t k = 0; k < R; ++k)
-          x[k] = ops::gather(src + base + stride * j0 + k * step, mask, offsets);
+          x[k] = contiguous ? ops::load(src + base + j0 + k * step, mask)
+                            : ops::gather(src + base + stride * j0 + k * step, mask, offsets);
         real_butterfly<Real, R, true>(x, [&](int32_t t, V v) { y[t] = v; });
         permutes::to_runs(y, blocks_of);
 #pragma GCC unroll 5
@@ -420,7 +431,10 @@ void leaf(const Real* src, int64_t stride, Real* dst, int64_t count, uint32_t bl
         real_butterfly<Real, R, false>(x, [&](int32_t t, V v) { y[t] = v; });
 #pragma GCC unroll 5
         for (int32_t k = 0; k < R; ++k)
-          ops::scatter(dst + base + stride * j0 + k * step, mask, offsets, y[k]);
+          if (contiguous)
+            ops::store(dst + base + j0 + k * step, y[k], mask);
+          else
+            ops::scatter(dst + base + stride * j0 + k * step, mask, offsets, y[k]);
       }
     }
   }
