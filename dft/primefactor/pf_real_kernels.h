@@ -112,12 +112,12 @@ struct half_spectrum {
   Real& im(int64_t k) const { return data[2 * k]; }
 };
 
-#if NXR_BUILD_VECTOR_BITS < 512
 // Columns j ... j + L - 1 of a fixed-radix stage, one column per lane of V
-// (the build's widest vector): each lane runs the operations of the column
-// loops below in their order, so the results are those of the scalar loops
-// bit for bit. The 512-bit builds keep the scalar loops.
-#if NXR_BUILD_VECTOR_BITS == 256
+// (the build's widest vector, 256 bits in the 512-bit builds too, whose
+// stages of 3 and 5 have kernels of their own): each lane runs the
+// operations of the column loops below in their order, so the results are
+// those of the scalar loops bit for bit.
+#if NXR_BUILD_VECTOR_BITS >= 256
 template <class Real>
 using stage_vector = std::conditional_t<std::is_same_v<Real, float>, simd::f32x8, simd::f64x4>;
 #else
@@ -179,7 +179,7 @@ template <class V>
   } else if constexpr (std::is_same_v<V, simd::f32x4>) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2));
   }
-#if NXR_BUILD_VECTOR_BITS == 256
+#if NXR_BUILD_VECTOR_BITS >= 256
   else if constexpr (std::is_same_v<V, simd::f64x4>) {
     return simd::high_halves(v, simd::low_halves(v, v));
   } else {
@@ -323,7 +323,6 @@ template <class V, class Real, int32_t M>
   }
   store_parts(dst + 2 * int64_t{j} - 1, v0_re, v0_im);
 }
-#endif
 
 // One block: the M half spectra of length r at src + t r merge into the
 // half spectrum of length M r at dst. tw: row j of per_row complex
@@ -526,7 +525,6 @@ void generic_leaf_inverse(const Real* src, int32_t stride, Real* dst, int32_t p,
                  roots<Real>{static_cast<const Real*>(direct)}, static_cast<Real*>(scratch));
 }
 
-#if NXR_BUILD_VECTOR_BITS < 512
 // The whole vector groups of one block's columns from 1; the first column
 // left to the scalar loop. A function of its own: inlined, its registers and
 // invariants made the scalar loop's setup dearer by some 80 instructions a
@@ -549,7 +547,6 @@ template <class Real, int32_t M, bool Forward>
     }
   return end;
 }
-#endif
 
 // Fixed stage: blocks consecutive blocks of M r reals in both arrays, every
 // block reading the same twiddle rows (M - 1 per row).
@@ -568,7 +565,6 @@ template <class Real, int32_t M, bool Forward>
   Real pairs[2 * (M - 1)];
   const int64_t size = int64_t{M} * r;
   const auto* tw = static_cast<const Real*>(twiddles);
-#if NXR_BUILD_VECTOR_BITS < 512
   // The columns in vector groups first, the rest by the scalar loop. The
   // rests too short for a group keep a loop from the constant first column,
   // whose setup the compiler takes out of the block loop. In the 128-bit
@@ -583,7 +579,6 @@ template <class Real, int32_t M, bool Forward>
       scalar_columns<Real, M, Forward>(src + b * size, dst + b * size, r, tw, pairs, from);
     return;
   }
-#endif
   for (int64_t b = 0; b < blocks; ++b)
     scalar_columns<Real, M, Forward>(src + b * size, dst + b * size, r, tw, pairs, 1);
 }

@@ -1,22 +1,26 @@
-// Radix-3 and radix-5 stages of the 512-bit builds' odd-length real
-// transforms, both precisions. Every spectrum between stages is the half
-// spectrum of an odd length n in n reals (X_0, then Re X_k, Im X_k), so a
-// stage moves half the data of its complex twin; the butterflies are the
+// Radix-3 and radix-5 stages and the leaves of radices 7, 11 and 13 of
+// the 512-bit builds' odd-length real transforms, both precisions. Every
+// spectrum between stages is the half spectrum of an odd length n in n
+// reals (X_0, then Re X_k, Im X_k), so a stage moves half the data of its
+// complex twin; the butterflies are the
 // generator's real-engine members (rfwd/rinv on real lanes, the complex
-// hfwd/hinv or the radix-3 leaf recipe on the bins of the twiddled stages).
+// hfwd/hinv or the radix-3 leaf recipe on the bins of the twiddled stages),
+// and for the leaves of 7, 11 and 13 the shared kernels' loops on lanes.
 //
 // Leaf stages hold one real per lane (16 single, 8 double):
 // - blocks >= stride with a permutation for index table (breadth-first
-//   transforms, and the single-level call with blocks = stride = 1): lanes
-//   are input offsets, so each input row is one contiguous load and the
-//   permutation moves to the half-spectrum side through a map from offset
-//   to output run; the result vectors are transposed in registers into one
-//   run per lane;
+//   transforms): lanes are input offsets, so each input row is one
+//   contiguous load and the permutation moves to the half-spectrum side
+//   through a map from offset to output run; the result vectors are
+//   transposed in registers into one run per lane;
 // - otherwise (depth-first sub-problems, a table that is not a
 //   permutation, more blocks than the map holds): lanes are adjacent
 //   butterflies of one block, the real side gathered or scattered at the
 //   stride, the half-spectrum side contiguous and (de)interleaved by
-//   permutes. This path computes the definition for any arguments.
+//   permutes. This path computes the definition for any arguments. It also
+//   takes the single-level call (blocks = stride = 1), where its real side
+//   is contiguous and a vector holds `count` butterflies rather than one.
+// A lane computes the same operations on the same values in either path.
 //
 // Twiddled stages hold one complex bin per lane (8 single, 4 double). Bin 0
 // is real and runs scalar; bins 1 .. h run in vectors, the first holding
@@ -37,6 +41,8 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_real_kernels.h"
+#include "dft/primefactor/pf_roots.h"
 #include "dft/primefactor/wide_stage.h"
 
 namespace NXR_BUILD_NS {
@@ -151,11 +157,68 @@ struct real_lanes<double> {
   }
 };
 
+// The leaf butterflies of radices 7, 11 and 13, one butterfly a lane: the
+// loops of the shared kernels (real_kernels::leaf_forward, leaf_inverse)
+// with their operations in their order on every lane, so the results are
+// those kernels' bit for bit.
+template <class Real, int32_t R, bool Forward, class V, class Store>
+[[gnu::always_inline]] inline void loop_butterfly(const V* x, Store&& store) {
+  constexpr int32_t h = (R - 1) / 2;
+  constexpr const double* w = fixed_roots<R>();
+  const auto fused = [](V a, V b, V c) {
+    if constexpr (simd::kFusedMultiplyAdd) return simd::mul_add(a, b, c);
+    else return simd::add(simd::mul(a, b), c);
+  };
+  const auto weight = [&](int32_t e, int32_t part) {
+    return simd::splat<V>(static_cast<Real>(w[2 * e + part]));
+  };
+  V pairs[2 * h];
+  V sum = x[0];
+  if constexpr (Forward) {
+#pragma GCC unroll 6
+    for (int32_t a = 1; a <= h; ++a) {
+      pairs[2 * a - 2] = simd::add(x[a], x[R - a]);
+      pairs[2 * a - 1] = simd::sub(x[a], x[R - a]);
+      sum = simd::add(sum, pairs[2 * a - 2]);
+    }
+  } else {
+    const V two = simd::splat<V>(Real{2});
+#pragma GCC unroll 6
+    for (int32_t k = 1; k <= h; ++k) {
+      pairs[2 * k - 2] = simd::mul(two, x[2 * k - 1]);
+      pairs[2 * k - 1] = simd::mul(two, x[2 * k]);
+      sum = simd::add(sum, pairs[2 * k - 2]);
+    }
+  }
+#pragma GCC unroll 6
+  for (int32_t k = 1; k <= h; ++k) {
+    V c = x[0], s = simd::splat<V>(Real{0});
+    int32_t e = 0;
+#pragma GCC unroll 6
+    for (int32_t a = 1; a <= h; ++a) {
+      e += k;
+      if (e >= R) e -= R;
+      c = fused(weight(e, 0), pairs[2 * a - 2], c);
+      s = fused(weight(e, 1), pairs[2 * a - 1], s);
+    }
+    if constexpr (Forward) {
+      store(2 * k - 1, c);
+      store(2 * k, s);
+    } else {
+      store(k, simd::add(c, s));
+      store(R - k, simd::sub(c, s));
+    }
+  }
+  store(0, sum);
+}
+
 // The real butterflies of radix R on any lane type.
 template <class Real, int32_t R, bool Forward, class V, class Store>
 [[gnu::always_inline]] inline void real_butterfly(const V* x, Store&& store) {
-  static_assert(R == 3 || R == 5, "the real-engine members are radices 3 and 5");
-  if constexpr (sizeof(Real) == 4) {
+  static_assert(R == 3 || R == 5 || R == 7 || R == 11 || R == 13, "a fixed radix");
+  if constexpr (R > 5) {
+    loop_butterfly<Real, R, Forward>(x, store);
+  } else if constexpr (sizeof(Real) == 4) {
     if constexpr (R == 3) {
       if constexpr (Forward) wide_butterfly_32f::rfwd_3(x, store); else wide_butterfly_32f::rinv_3(x, store);
     } else {
@@ -220,22 +283,22 @@ struct run_permutes {
   using V = typename real_lanes<Real>::V;
   using mask = typename real_lanes<Real>::mask;
   [[gnu::always_inline]] static void to_runs(const V (&x)[R], V (&blocks)[R]) {
-#pragma GCC unroll 5
+#pragma GCC unroll 13
     for (int32_t v = 0; v < R; ++v) {
       const __m512i order = _mm512_load_si512(table.to_runs[v]);
       V out = x[0];
-#pragma GCC unroll 5
+#pragma GCC unroll 13
       for (int32_t t = 0; t < R; ++t)
         out = real_lanes<Real>::permute(out, static_cast<mask>(table.to_runs_mask[v][t]), order, x[t]);
       blocks[v] = out;
     }
   }
   [[gnu::always_inline]] static void from_runs(const V (&blocks)[R], V (&x)[R]) {
-#pragma GCC unroll 5
+#pragma GCC unroll 13
     for (int32_t c = 0; c < R; ++c) {
       const __m512i order = _mm512_load_si512(table.from_runs[c]);
       V out = blocks[0];
-#pragma GCC unroll 5
+#pragma GCC unroll 13
       for (int32_t v = 0; v < R; ++v)
         out = real_lanes<Real>::permute(out, static_cast<mask>(table.from_runs_mask[c][v]), order,
                                         blocks[v]);
@@ -346,51 +409,82 @@ void leaf(const Real* src, int64_t stride, Real* dst, int64_t count, uint32_t bl
   using V = typename ops::V;
   constexpr int32_t N = ops::count;
   if (blocks == 0 || count <= 0) return;
-  const int64_t step = stride * count;
-  if (stride >= 0 && blocks >= stride && blocks <= output_map_entries) {
-    // A table that is no permutation would index past the map or leave runs
-    // unwritten: the per-block path serves it.
-    alignas(64) uint32_t map[output_map_entries];
-    constexpr uint32_t unset = UINT32_MAX;
-    for (uint32_t o = 0; o < blocks; ++o) map[o] = unset;
-    bool permutation = true;
-    for (uint32_t b = 0; b < blocks && permutation; ++b) {
-      const auto entry = static_cast<uint32_t>(idx[b]);
-      permutation = entry < blocks && map[entry] == unset;
-      if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * R);
-    }
-    if (permutation) {
-      const auto runs = [&] {
-        if constexpr (Forward) return dst; else return src;
-      }();
-      for (int64_t j = 0; j < count; ++j)
-        for (int64_t i = 0; i < blocks; i += N) {
-          const int64_t n = blocks - i < N ? blocks - i : N;
-          const auto mask = ops::first(n);
-          const auto run = [&](int64_t l) { return runs + R * j + map[i + l]; };
-          V x[R], y[R];
-          if constexpr (Forward) {
-#pragma GCC unroll 5
-            for (int32_t k = 0; k < R; ++k) x[k] = ops::load(src + j * stride + k * step + i, mask);
-            real_butterfly<Real, R, true>(x, [&](int32_t t, V v) { y[t] = v; });
-            if constexpr (sizeof(Real) == 4 && R == 5) {
-              // The runs' fifth values go straight from their lanes.
-              _mm512_mask_i32scatter_ps(dst + R * j + 4, mask,
-                                        real_lanes<float>::entries(map + i, n), y[4], 4);
-            }
-            store_runs<R>(y, n, run);
-          } else {
-            load_runs<R>(x, n, run);
-            if constexpr (sizeof(Real) == 4 && R == 5)
-              x[4] = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), mask,
-                                              real_lanes<float>::entries(map + i, n),
-                                              src + R * j + 4, 4);
-            real_butterfly<Real, R, false>(x, [&](int32_t t, V v) { y[t] = v; });
-#pragma GCC unroll 5
-            for (int32_t k = 0; k < R; ++k) ops::store(dst + j * stride + k * step + i, y[k], mask);
-          }
-        }
+  if constexpr (R > 5) {
+    // At a stride every value is gathered and every run permuted, which
+    // pays from half the lanes on: below that the 16-lane gathers of
+    // single precision cost more than the scalar loops save (the radix-13
+    // leaf of 325, five butterflies a vector, 3.0 times fewer instructions
+    // and 19 % slower), and in double three butterflies do not pay.
+    constexpr int64_t fewest = ops::count / 2;
+    if (stride != 1 && count < fewest) {
+      if constexpr (Forward)
+        real_kernels::fixed_leaf_forward<Real, R>(src, static_cast<int32_t>(stride), dst,
+                                                  static_cast<int32_t>(count),
+                                                  static_cast<int32_t>(blocks), idx);
+      else
+        real_kernels::fixed_leaf_inverse<Real, R>(src, static_cast<int32_t>(stride), dst,
+                                                  static_cast<int32_t>(count),
+                                                  static_cast<int32_t>(blocks), idx);
       return;
+    }
+  }
+  const int64_t step = stride * count;
+  // At stride 1 the per-block path reads and writes the real side with
+  // plain loads and stores, and it fills more lanes than the map path when
+  // the blocks are fewer than the lanes (the single-level call has one):
+  // there the map path would run one butterfly a vector, `count` times.
+  const int64_t block_vectors = (count + N - 1) / N * blocks;
+  const int64_t map_vectors = (int64_t{blocks} + N - 1) / N * count;
+  const bool contiguous = stride == 1;
+  // The runs of radices above 5 are longer than the in-register transposes
+  // of the map path.
+  if constexpr (R <= 5) {
+    if (stride >= 0 && blocks >= stride && blocks <= output_map_entries &&
+        !(contiguous && block_vectors < map_vectors)) {
+      // A table that is no permutation would index past the map or leave runs
+      // unwritten: the per-block path serves it.
+      alignas(64) uint32_t map[output_map_entries];
+      constexpr uint32_t unset = UINT32_MAX;
+      for (uint32_t o = 0; o < blocks; ++o) map[o] = unset;
+      bool permutation = true;
+      for (uint32_t b = 0; b < blocks && permutation; ++b) {
+        const auto entry = static_cast<uint32_t>(idx[b]);
+        permutation = entry < blocks && map[entry] == unset;
+        if (permutation) map[entry] = static_cast<uint32_t>(int64_t{b} * count * R);
+      }
+      if (permutation) {
+        const auto runs = [&] {
+          if constexpr (Forward) return dst; else return src;
+        }();
+        for (int64_t j = 0; j < count; ++j)
+          for (int64_t i = 0; i < blocks; i += N) {
+            const int64_t n = blocks - i < N ? blocks - i : N;
+            const auto mask = ops::first(n);
+            const auto run = [&](int64_t l) { return runs + R * j + map[i + l]; };
+            V x[R], y[R];
+            if constexpr (Forward) {
+#pragma GCC unroll 5
+              for (int32_t k = 0; k < R; ++k) x[k] = ops::load(src + j * stride + k * step + i, mask);
+              real_butterfly<Real, R, true>(x, [&](int32_t t, V v) { y[t] = v; });
+              if constexpr (sizeof(Real) == 4 && R == 5) {
+                // The runs' fifth values go straight from their lanes.
+                _mm512_mask_i32scatter_ps(dst + R * j + 4, mask,
+                                          real_lanes<float>::entries(map + i, n), y[4], 4);
+              }
+              store_runs<R>(y, n, run);
+            } else {
+              load_runs<R>(x, n, run);
+              if constexpr (sizeof(Real) == 4 && R == 5)
+                x[4] = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), mask,
+                                                real_lanes<float>::entries(map + i, n),
+                                                src + R * j + 4, 4);
+              real_butterfly<Real, R, false>(x, [&](int32_t t, V v) { y[t] = v; });
+#pragma GCC unroll 5
+              for (int32_t k = 0; k < R; ++k) ops::store(dst + j * stride + k * step + i, y[k], mask);
+            }
+          }
+        return;
+      }
     }
   }
   // Per-block path: lanes are butterflies j0 .. j0 + N - 1 of block b.
@@ -404,23 +498,27 @@ void leaf(const Real* src, int64_t stride, Real* dst, int64_t count, uint32_t bl
       const int64_t run = R * (int64_t{b} * count + j0);
       V x[R], y[R], blocks_of[R];
       if constexpr (Forward) {
-#pragma GCC unroll 5
+#pragma GCC unroll 13
         for (int32_t k = 0; k < R; ++k)
-          x[k] = ops::gather(src + base + stride * j0 + k * step, mask, offsets);
+          x[k] = contiguous ? ops::load(src + base + j0 + k * step, mask)
+                            : ops::gather(src + base + stride * j0 + k * step, mask, offsets);
         real_butterfly<Real, R, true>(x, [&](int32_t t, V v) { y[t] = v; });
         permutes::to_runs(y, blocks_of);
-#pragma GCC unroll 5
+#pragma GCC unroll 13
         for (int32_t v = 0; v < R; ++v)
           ops::store(dst + run + N * v, blocks_of[v], block_mask<Real>(R * n, N * v));
       } else {
-#pragma GCC unroll 5
+#pragma GCC unroll 13
         for (int32_t v = 0; v < R; ++v)
           blocks_of[v] = ops::load(src + run + N * v, block_mask<Real>(R * n, N * v));
         permutes::from_runs(blocks_of, x);
         real_butterfly<Real, R, false>(x, [&](int32_t t, V v) { y[t] = v; });
-#pragma GCC unroll 5
+#pragma GCC unroll 13
         for (int32_t k = 0; k < R; ++k)
-          ops::scatter(dst + base + stride * j0 + k * step, mask, offsets, y[k]);
+          if (contiguous)
+            ops::store(dst + base + j0 + k * step, y[k], mask);
+          else
+            ops::scatter(dst + base + stride * j0 + k * step, mask, offsets, y[k]);
       }
     }
   }

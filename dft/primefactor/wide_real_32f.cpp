@@ -1,7 +1,8 @@
 // Odd-length real transforms of the 512-bit builds, single precision: the
 // vector radix-3 and radix-5 leaf and twiddled stages (wide_real.h) under
-// their exported names, and the drivers over them, with the other radices
-// on the kernels every build shares (pf_real_exports.h).
+// their exported names, and the drivers over them with the vector leaves of
+// 7, 11 and 13 too; the other kernels (and the exported names of those
+// leaves) are the ones every build shares (pf_real_exports.h).
 #include <cstdint>
 
 #include "common/build_tag.h"
@@ -29,6 +30,9 @@ template <bool Forward>
 constexpr real_kernel_set<float> vector_set_32f(real_kernel_set<float> set) {
   set.leaf[3] = leaf_32f<3, Forward>;
   set.leaf[5] = leaf_32f<5, Forward>;
+  set.leaf[7] = leaf_32f<7, Forward>;
+  set.leaf[11] = leaf_32f<11, Forward>;
+  set.leaf[13] = leaf_32f<13, Forward>;
   set.stage[3] = stage_32f<3, Forward>;
   set.stage[5] = stage_32f<5, Forward>;
   return set;

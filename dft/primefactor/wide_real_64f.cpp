@@ -1,7 +1,8 @@
 // Odd-length real transforms of the 512-bit builds, double precision: the
 // vector radix-3 and radix-5 leaf and twiddled stages (wide_real.h) under
-// their exported names, and the drivers over them, with the other radices
-// on the kernels every build shares (pf_real_exports.h).
+// their exported names, and the drivers over them with the vector leaves of
+// 7, 11 and 13 too; the other kernels (and the exported names of those
+// leaves) are the ones every build shares (pf_real_exports.h).
 #include <cstdint>
 
 #include "common/build_tag.h"
@@ -29,6 +30,9 @@ template <bool Forward>
 constexpr real_kernel_set<double> vector_set_64f(real_kernel_set<double> set) {
   set.leaf[3] = leaf_64f<3, Forward>;
   set.leaf[5] = leaf_64f<5, Forward>;
+  set.leaf[7] = leaf_64f<7, Forward>;
+  set.leaf[11] = leaf_64f<11, Forward>;
+  set.leaf[13] = leaf_64f<13, Forward>;
   set.stage[3] = stage_64f<3, Forward>;
   set.stage[5] = stage_64f<5, Forward>;
   return set;

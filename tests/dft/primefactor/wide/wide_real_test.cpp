@@ -169,12 +169,15 @@ struct LeafShape {
   const char* what;
 };
 
-// Permutation path: blocks = stride (1, 15, 16, 17 positions: a partial
+// Permutation path: blocks = stride (15, 16, 17 positions: a partial
 // group alone, a full group, a full and a one-lane partial group). Per-block
 // path: blocks < stride, counts 1, 3, 16, 17, 40 (16 lanes: nothing but a
-// partial group, a full group, a full group and one lane, several groups).
+// partial group, a full group, a full group and one lane, several groups),
+// and the single-level call (stride 1, one block) with plain loads and
+// stores on the real side.
 const LeafShape leaf_shapes[] = {
     {1, 3, 1, 1, "single level, one position"},
+    {1, 17, 1, 1, "single level, 17 butterflies"},
     {1, 1, 1, 1, "single level, one butterfly"},
     {15, 3, 15, 2, "breadth-first, 15 positions"},
     {16, 2, 16, 3, "breadth-first, 16 positions"},
