@@ -10,6 +10,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primitives/direct_quad_roots.h"
 
 namespace NXR_BUILD_NS {
 namespace {
@@ -332,26 +333,9 @@ inline void dot_pairs(int32_t n, int32_t m, const roots_view<double>& roots, con
 // product's memory operand: a lane's step is one offset load, one product
 // and one sum, where the pairs took a second load and twice the products
 // for two lanes. Lengths to kQuadRoots, whose folded pairs all fit in one
-// run of root offsets; longer ones take the pairs.
+// run of root offsets; longer ones take the pairs (the copy: quad_roots in
+// direct_quad_roots.h).
 constexpr int32_t kQuadRoots = 2 * kSteps;
-
-inline void quad_roots(int32_t n, const double* roots, double* quad) {
-  for (int32_t r = 0; r < n; ++r) {
-    const __m128d pair = _mm_loadu_pd(roots + 2 * r);
-    _mm256_store_pd(quad + 4 * r, _mm256_set_m128d(_mm_unpackhi_pd(pair, pair), _mm_unpacklo_pd(pair, pair)));
-  }
-}
-
-// Four lanes' (a, b, c, d) vectors to the four components' vectors of
-// those lanes, or back.
-inline void transposed(__m256d (&v)[4]) {
-  const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
-  const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
-  v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
-  v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-  v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-  v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
-}
 
 // A block's first 4 G lanes over the records j = 1 .. m, one running sum
 // per lane from out.

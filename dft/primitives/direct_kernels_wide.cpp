@@ -22,6 +22,7 @@
 #include "common/simd.h"
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/direct_folds.h"
+#include "dft/primitives/direct_quad_roots.h"
 #include "dft/primitives/element_access.h"
 
 // Vector types as template arguments lose their alignment attributes; the
@@ -123,7 +124,7 @@ inline void with_root_table(int32_t n, F f) {
 // the (cosine, sine) pair the table holds, four lanes' pairs to a vector
 // by 16-byte loads, and multiplies a pair of record values to match it,
 // the real kernels' two values as they stand, (s.re, d.re) or (s.im, d.im)
-// for the complex kernels (past kQuadRoots; see quad_roots below for the
+// for the complex kernels (past kQuadRoots; see quad_block below for the
 // others), so one product forms a term and its partner beside it. The
 // permutations of five segments the doubles' cosines and sines took apart
 // cost about twice the loads at lengths past 64; the loads need each
@@ -235,24 +236,6 @@ inline S dot_pairs(const pair_table& roots, int32_t n, int32_t m, int32_t k0, co
 // take the pairs.
 constexpr int32_t kQuadRoots = 2 * kSteps;
 
-inline void quad_roots(int32_t n, const void* table, double* quad) {
-  const auto* roots = static_cast<const double*>(table);
-  for (int32_t r = 0; r < n; ++r) {
-    const __m128d pair = _mm_loadu_pd(roots + 2 * r);
-    _mm256_store_pd(quad + 4 * r, _mm256_set_m128d(_mm_unpackhi_pd(pair, pair), _mm_unpacklo_pd(pair, pair)));
-  }
-}
-
-// Four lanes' (a, b, c, d) vectors to the four components' vectors of
-// those lanes.
-inline void transposed(__m256d (&v)[4]) {
-  const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
-  const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
-  v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
-  v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-  v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-  v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
-}
 
 // A block's sums of its first 4 G lanes, one running sum per lane from
 // (start.re, start.im, 0, 0): `low` in the even lanes, `high` in the odd;
@@ -554,7 +537,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
     alignas(32) double quad[4 * kQuadRoots];
     pair_table roots(table);
     if (n <= kQuadRoots) {
-      quad_roots(n, table, quad);
+      quad_roots(n, static_cast<const double*>(table), quad);
       roots.quad = quad;
     }
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
@@ -620,7 +603,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
     alignas(32) double quad[4 * kQuadRoots];
     pair_table roots(table);
     if (n <= kQuadRoots) {
-      quad_roots(n, table, quad);
+      quad_roots(n, static_cast<const double*>(table), quad);
       roots.quad = quad;
     }
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
