@@ -412,9 +412,13 @@ inline void matrix_butterfly_pair(const Real* const (&y)[2], Real* dst, int32_t 
   });
 }
 
-template <class Real, bool Forward>
-void generic_leaf(const Real* src, int32_t stride, Real* dst, int32_t p, int32_t count,
-                  const void* dir, void* scratch) {
+// The generic leaves' walk: two butterflies a pass over the matrix while
+// two remain (radices to paired_radix_limit), then one at a time; `point`
+// writes input point index (t stride + j step) of the leaf into a slot as
+// (re, im), from interleaved or split data.
+template <class Real, bool Forward, class Point>
+void generic_leaf_points(Point point, int32_t stride, Real* dst, int32_t p, int32_t count, const void* dir,
+                         void* scratch) {
   auto* y = static_cast<Real*>(scratch);
   const int64_t step = int64_t{stride} * count;
   int64_t t = 0;
@@ -423,47 +427,34 @@ void generic_leaf(const Real* src, int32_t stride, Real* dst, int32_t p, int32_t
     const Real* const inputs[2] = {pair[0], pair[1]};
     for (; t + 2 <= count; t += 2) {
       for (int32_t i = 0; i < 2; ++i)
-        for (int32_t j = 0; j < p; ++j) {
-          pair[i][2 * j] = src[2 * ((t + i) * stride + j * step)];
-          pair[i][2 * j + 1] = src[2 * ((t + i) * stride + j * step) + 1];
-        }
+        for (int32_t j = 0; j < p; ++j) point(pair[i] + 2 * j, (t + i) * stride + j * step);
       matrix_butterfly_pair<Real, Forward>(inputs, dst + 2 * t * p, p, static_cast<const Real*>(dir));
     }
   }
   for (; t < count; ++t) {
-    for (int32_t j = 0; j < p; ++j) {
-      y[2 * j] = src[2 * (t * stride + j * step)];
-      y[2 * j + 1] = src[2 * (t * stride + j * step) + 1];
-    }
+    for (int32_t j = 0; j < p; ++j) point(y + 2 * j, t * stride + j * step);
     matrix_butterfly<Real, Forward>(y, dst + 2 * t * p, p, 1, static_cast<const Real*>(dir));
   }
 }
 
 template <class Real, bool Forward>
+void generic_leaf(const Real* src, int32_t stride, Real* dst, int32_t p, int32_t count,
+                  const void* dir, void* scratch) {
+  const auto point = [src](Real* slot, int64_t at) {
+    slot[0] = src[2 * at];
+    slot[1] = src[2 * at + 1];
+  };
+  generic_leaf_points<Real, Forward>(point, stride, dst, p, count, dir, scratch);
+}
+
+template <class Real, bool Forward>
 void generic_split_leaf(const Real* src_re, const Real* src_im, int32_t stride, Real* dst,
                         int32_t p, int32_t count, const void* dir, void* scratch) {
-  auto* y = static_cast<Real*>(scratch);
-  const int64_t step = int64_t{stride} * count;
-  int64_t t = 0;
-  if (p <= paired_radix_limit) {
-    alignas(64) Real pair[2][2 * paired_radix_limit];
-    const Real* const inputs[2] = {pair[0], pair[1]};
-    for (; t + 2 <= count; t += 2) {
-      for (int32_t i = 0; i < 2; ++i)
-        for (int32_t j = 0; j < p; ++j) {
-          pair[i][2 * j] = src_re[(t + i) * stride + j * step];
-          pair[i][2 * j + 1] = src_im[(t + i) * stride + j * step];
-        }
-      matrix_butterfly_pair<Real, Forward>(inputs, dst + 2 * t * p, p, static_cast<const Real*>(dir));
-    }
-  }
-  for (; t < count; ++t) {
-    for (int32_t j = 0; j < p; ++j) {
-      y[2 * j] = src_re[t * stride + j * step];
-      y[2 * j + 1] = src_im[t * stride + j * step];
-    }
-    matrix_butterfly<Real, Forward>(y, dst + 2 * t * p, p, 1, static_cast<const Real*>(dir));
-  }
+  const auto point = [src_re, src_im](Real* slot, int64_t at) {
+    slot[0] = src_re[at];
+    slot[1] = src_im[at];
+  };
+  generic_leaf_points<Real, Forward>(point, stride, dst, p, count, dir, scratch);
 }
 
 template <class Real, bool Forward>

@@ -266,6 +266,19 @@ inline void dot_lanes(int32_t n, int32_t m, const roots_view<T>& roots, const T*
 // the four-lane form.
 constexpr int32_t kFloatQuadRoots = 2 * kSteps;
 
+// The single kernels' root-offset walk: 16-bit offsets in the 128-bit
+// builds (their lengths stay far below 2048), the pre-scaled 32-bit walk
+// in the 256-bit ones.
+#if NXR_BUILD_VECTOR_BITS == 128
+template <int Shift>
+using float_walk = short_walk<Shift>;
+using float_offset = uint16_t;
+#else
+template <int Shift>
+using float_walk = pair_walk<Shift>;
+using float_offset = int32_t;
+#endif
+
 inline void float_quad_roots(int32_t n, const float* roots, float* quad) {
   int32_t r = 0;
   for (; r + 1 < n; r += 2) {
@@ -319,13 +332,8 @@ inline void float_dot_quads(int32_t n, int32_t m, const float* quad, const float
   __m128i steps[2];
   block_steps(n, k0, steps);
   const auto* base = reinterpret_cast<const uint8_t*>(quad);
-#if NXR_BUILD_VECTOR_BITS == 128
-  short_walk<4> walk(n, steps);
-  alignas(16) uint16_t at[kSteps][kBlock];
-#else
-  pair_walk<4> walk(n, steps);
-  alignas(32) int32_t at[kSteps][kBlock];
-#endif
+  float_walk<4> walk(n, steps);
+  alignas(32) float_offset at[kSteps][kBlock];
   const int32_t outputs = m - k0 + 1 < kBlock ? m - k0 + 1 : kBlock;
   if (outputs > 4)
     walk.template offsets<2>(m, at);
@@ -395,13 +403,8 @@ inline void float_dot_real(int32_t n, int32_t m, const float* roots, const float
   __m128i steps[2];
   block_steps(n, k0, steps);
   const auto* base = reinterpret_cast<const uint8_t*>(roots);
-#if NXR_BUILD_VECTOR_BITS == 128
-  short_walk<3> walk(n, steps);
-  alignas(16) uint16_t at[kSteps][kBlock];
-#else
-  pair_walk<3> walk(n, steps);
-  alignas(32) int32_t at[kSteps][kBlock];
-#endif
+  float_walk<3> walk(n, steps);
+  alignas(32) float_offset at[kSteps][kBlock];
   if (m - k0 + 1 > 4) {
     walk.template offsets<2>(m, at);
     float_real_pairs<4>(base, records, m, at, out);
