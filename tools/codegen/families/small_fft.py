@@ -119,7 +119,7 @@ def build(precision, kind, n, direction, scaled, bits):
     sign = -1 if direction == "fwd" else 1
     if _row_lanes(kind):
         # Their callers scale elsewhere.
-        return None if scaled else _real_rows(precision, n, direction, _row_lanes(kind))
+        return None if scaled else _real(precision, n, direction, False, _row_lanes(kind))
     if kind == "r":
         return _real(precision, n, direction, scaled)
     if kind == "c" and precision == "64f" and n in (2, 4) and bits == 256:
@@ -422,27 +422,17 @@ def _split_via_interleaved(precision, n, sign, scaled, width, r1, r2):
 
 # -- real data, Perm arrangement ---------------------------------------------
 
-def _real(precision, n, direction, scaled):
-    g = Graph(1)
-    A = SplitArith(g, literals(precision))
-    scale = _scale_inputs(g, scaled)
-    xs = [scale(g.load("src", k)) for k in range(n)]
-    ys = real_forward(g, A, xs) if direction == "fwd" else real_inverse(g, A, xs)
-    for k, y in enumerate(ys):
-        g.store("dst", k, y)
-    return g
-
-
-def _real_rows(precision, n, direction, lanes):
-    """The real kernel over one row per lane: the graph is _real's, built on
-    vectors, so every lane runs the scalar kernel's operations in its order
-    and a row's result is that kernel's to the bit; a row costs its share of
-    one vector kernel instead of a scalar one (double 32 points in the
+def _real(precision, n, direction, scaled, lanes=1):
+    """The real kernel, or over one row per lane (lanes > 1): built on
+    vectors, every lane runs the scalar kernel's operations in its order, so
+    a row's result is that kernel's to the bit, and a row costs its share
+    of one vector kernel instead of a scalar one (double 32 points in the
     256-bit builds: about 100 instructions a row with the lane moves
     instead of about 400)."""
     g = Graph(lanes)
     A = SplitArith(g, literals(precision))
-    xs = [g.load("src", k * lanes) for k in range(n)]
+    scale = _scale_inputs(g, scaled)
+    xs = [scale(g.load("src", k * lanes)) for k in range(n)]
     ys = real_forward(g, A, xs) if direction == "fwd" else real_inverse(g, A, xs)
     for k, y in enumerate(ys):
         g.store("dst", k * lanes, y)
