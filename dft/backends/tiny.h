@@ -53,6 +53,12 @@ struct kernels<double> {
     return (forward ? small_real_dft_64f::tbl_rDFTfwd_small
                     : small_real_dft_64f::tbl_rDFTinv_small)[n - 1];
   }
+  static row real_rows(int64_t n, bool forward) {
+#if NXR_BUILD_VECTOR_BITS <= 256
+    if (n == 32) return forward ? NXR_DFT(kvqs_rFFTfwd_32_rows_64f) : NXR_DFT(kvqs_rFFTinv_32_rows_64f);
+#endif
+    return nullptr;
+  }
   static columns batch(int64_t n, bool forward) { return NXR_DFT(batch_cdft_64f)[slot(n, forward)]; }
   static vector_columns batch_vl(int64_t n, bool forward) {
     return NXR_DFT(batch_cdft_vl_64f)[slot(n, forward)];
@@ -73,6 +79,12 @@ struct kernels<float> {
     if (n == 32) return (forward ? small_fft_32f::tbl_rFFTfwd_small : small_fft_32f::tbl_rFFTinv_small)[5];
     return (forward ? small_real_dft_32f::tbl_rDFTfwd_small
                     : small_real_dft_32f::tbl_rDFTinv_small)[n - 1];
+  }
+  static row real_rows(int64_t n, bool forward) {
+#if NXR_BUILD_VECTOR_BITS <= 256
+    if (n == 32) return forward ? NXR_DFT(kvqs_rFFTfwd_32_rows_32f) : NXR_DFT(kvqs_rFFTinv_32_rows_32f);
+#endif
+    return nullptr;
   }
   static columns batch(int64_t n, bool forward) { return NXR_DFT(batch_cdft_32f)[slot(n, forward)]; }
   static vector_columns batch_vl(int64_t n, bool forward) {
@@ -287,8 +299,57 @@ struct records {
   static constexpr bool moves_apart = build::vector_bits == 256;
   using row_kernel = typename K::row;
 
+  // Rows of 32 reals with a lane form of their kernel (K::real_rows) run a
+  // vector of rows per call: the rows are transposed into one sample per
+  // lane, transformed, and transposed back. The scalar 32-point kernel was
+  // more than half of a real 32^3 cube's instructions (avx2 double: 402 a
+  // row of 720; the lane form with its transposes about 140).
+  using lane_vector = typename batch::native<Real>::type;
+  static constexpr int64_t row_lanes = simd::lanes_of<lane_vector>;
+  static constexpr bool lane_rows = build::vector_bits <= 256;
+
+  // Between `row_lanes` rows of 32 reals `stride` apart and sample k of row
+  // r at lanes[k * row_lanes + r]; the transpose is its own inverse.
+  // Unrolled whole, so that the vectors stay in registers.
+  static void rows_to_lanes(const Real* rows, int64_t stride, Real* lanes) {
+#pragma GCC unroll 16
+    for (int64_t k = 0; k < 32; k += row_lanes) {
+      lane_vector v[row_lanes];
+#pragma GCC unroll 16
+      for (int64_t r = 0; r < row_lanes; ++r) v[r] = simd::load<lane_vector>(rows + r * stride + k);
+      simd::transpose(v);
+#pragma GCC unroll 16
+      for (int64_t c = 0; c < row_lanes; ++c) simd::store_aligned(lanes + (k + c) * row_lanes, v[c]);
+    }
+  }
+  static void lanes_to_rows(const Real* lanes, Real* rows, int64_t stride) {
+#pragma GCC unroll 16
+    for (int64_t k = 0; k < 32; k += row_lanes) {
+      lane_vector v[row_lanes];
+#pragma GCC unroll 16
+      for (int64_t c = 0; c < row_lanes; ++c) v[c] = simd::load_aligned<lane_vector>(lanes + (k + c) * row_lanes);
+      simd::transpose(v);
+#pragma GCC unroll 16
+      for (int64_t r = 0; r < row_lanes; ++r) simd::store(rows + r * stride + k, v[r]);
+    }
+  }
+
   static void forward_rows(int64_t n, row_kernel row, const Real* src, int64_t src_stride, Real* work,
                            int64_t w) {
+    if constexpr (lane_rows) {
+      if (const row_kernel lanes = K::real_rows(n, true)) {
+        // Every row of a group is read before any is written: in place, a
+        // row's input and output share its place and rows do not overlap.
+        alignas(64) Real in[32 * row_lanes], out[32 * row_lanes];
+        for (int64_t j = 0; j < 32; j += row_lanes) {
+          rows_to_lanes(src + j * src_stride, src_stride, in);
+          lanes(in, out);
+          lanes_to_rows(out, work + 2 * j * w, 2 * w);
+        }
+        for (int64_t j = 0; j < 32; ++j) perm_to_half(32, work + 2 * j * w);
+        return;
+      }
+    }
     for (int64_t j = 0; j < n; ++j) {
       row(src + j * src_stride, work + 2 * j * w + n % 2);
       if constexpr (!moves_apart) perm_to_half(n, work + 2 * j * w);
@@ -298,6 +359,18 @@ struct records {
   }
 
   static void backward_rows(int64_t n, row_kernel row, Real* work, int64_t w, Real* dst, int64_t dst_stride) {
+    if constexpr (lane_rows) {
+      if (const row_kernel lanes = K::real_rows(n, false)) {
+        for (int64_t j = 0; j < 32; ++j) half_to_perm(32, work + 2 * j * w);
+        alignas(64) Real in[32 * row_lanes], out[32 * row_lanes];
+        for (int64_t j = 0; j < 32; j += row_lanes) {
+          rows_to_lanes(work + 2 * j * w, 2 * w, in);
+          lanes(in, out);
+          lanes_to_rows(out, dst + j * dst_stride, dst_stride);
+        }
+        return;
+      }
+    }
     if constexpr (moves_apart)
       for (int64_t j = 0; j < n; ++j) half_to_perm(n, work + 2 * j * w);
     for (int64_t j = 0; j < n; ++j) {

@@ -187,13 +187,16 @@ class Contracts(unittest.TestCase):
                         firsts[kind] = size
                 for kind, size in firsts.items():
                     layout = family.layouts[kind]
-                    carrying = [b for b in family.builds
-                                if family.graph(precision, kind, size, "inv", family.scaled, b) is not None]
+                    # Kinds without a scaled form are checked unscaled.
+                    for scaled in dict.fromkeys((family.scaled, False)):
+                        carrying = [b for b in family.builds
+                                    if family.graph(precision, kind, size, "inv", scaled, b) is not None]
+                        if carrying:
+                            break
                     self.assertTrue(carrying, "%s %s %s:%d in no build" % (family.name, precision, kind, size))
                     for build in (carrying[0], carrying[-1]):
                         with self.subTest(family=family.name, precision=precision, kind=kind,
                                           size=size, build=build):
-                            scaled = family.scaled
                             graph = family.graph(precision, kind, size, "inv", scaled, build)
                             check.check(graph, layout, size, "inv", scaled, precision)
                             broken = copy.deepcopy(graph)

@@ -84,7 +84,25 @@ SPLIT = Layout("split", ("srcRe", "srcIm"), ("dstRe", "dstIm"))
 # Real samples to and from the Perm arrangement: R0, [R(N/2) for even N],
 # R1, I1, R2, I2, ...
 PERM = Layout("perm", ("src",), ("dst",), real=True)
-LAYOUTS = {layout.name: layout for layout in (INTERLEAVED, SPLIT, PERM)}
+
+
+@dataclass(frozen=True)
+class LaneRows(Layout):
+    """Perm rows, one per lane of a vector of `lanes`: sample k of row r at
+    src[k lanes + r], its Perm output likewise; the checker gives every row
+    its own random samples."""
+    lanes: int = 1
+
+    def case(self, rng, n, direction):
+        rows = [Layout.case(self, rng, n, direction) for _ in range(self.lanes)]
+        return ([row[0][k] for k in range(n) for row in rows],
+                [row[1][k] for k in range(n) for row in rows])
+
+
+# The lane counts of the real rows kernels: two to eight doubles or floats.
+PERM_ROWS = {lanes: LaneRows("perm_rows%d" % lanes, ("src",), ("dst",), real=True, lanes=lanes)
+             for lanes in (2, 4, 8)}
+LAYOUTS = {layout.name: layout for layout in (INTERLEAVED, SPLIT, PERM) + tuple(PERM_ROWS.values())}
 
 
 def perm_to_spectrum(perm):

@@ -14,6 +14,11 @@ except the double complex 2 and 4 points of the 256-bit builds, which hold
 one complex value per two-lane vector with the scalar kernel's operations,
 and the double 32- and 64-point kernels of the 128-bit builds, which run a
 real-input transform over one complex value per vector (_real_linear).
+
+  rrL the 32-point real kernels over a vector of L rows, one row per lane:
+      sample k of lane r at src[k L + r], the Perm output likewise (the
+      128- and 256-bit builds, L their lanes; callers with many rows of
+      one length)
 """
 import math
 
@@ -37,13 +42,22 @@ BUILDS = {width: nxr_builds.with_trait("vector_bits", width) for width in WIDTHS
 _COMPLEX_32F = (1, 2, 4, 8, 16, 32, 64, 128)
 _COMPLEX_64F = (1, 2, 4, 8, 16, 32, 64)
 _REAL = (1, 2, 4, 8, 16, 32)
+_REAL_ROWS = (32,)
+# The rows kinds by lane count: a 128-bit and a 256-bit vector.
+_ROW_KINDS = {"32f": ("rr4", "rr8"), "64f": ("rr2", "rr4")}
 MEMBERS = {
-    "32f": tuple([("c", n) for n in _COMPLEX_32F] + [("cr", n) for n in _COMPLEX_32F]
-                 + [("r", n) for n in _REAL]),
-    "64f": tuple([("c", n) for n in _COMPLEX_64F] + [("cr", n) for n in _COMPLEX_64F]
-                 + [("r", n) for n in _REAL]),
+    p: tuple([("c", n) for n in (_COMPLEX_32F if p == "32f" else _COMPLEX_64F)]
+             + [("cr", n) for n in (_COMPLEX_32F if p == "32f" else _COMPLEX_64F)]
+             + [("r", n) for n in _REAL] + [(k, n) for k in _ROW_KINDS[p] for n in _REAL_ROWS])
+    for p in ("32f", "64f")
 }
 LAYOUTS = {"c": contract.INTERLEAVED, "cr": contract.SPLIT, "r": contract.PERM}
+LAYOUTS.update({"rr%d" % lanes: layout for lanes, layout in contract.PERM_ROWS.items()})
+
+
+def _row_lanes(kind):
+    """The lane count of a rows kind, 0 for the other kinds."""
+    return int(kind[2:]) if kind.startswith("rr") else 0
 
 # Single-precision roundings of cos(2 pi m / 64), m = 0..16, as the kernels
 # of this family store them.
@@ -62,6 +76,8 @@ def literals(precision):
 
 
 def kernel_name(kind, n, direction, scaled, precision):
+    if _row_lanes(kind):
+        return "kvqs_rFFT%s_%d_rows_%s" % (direction, n, precision)
     prefix = {"c": "cFFT", "cr": "crFFT", "r": "rFFT"}[kind]
     middle = "" if n <= 2 else direction
     suffix = precision + ("c" if kind == "c" else "")
@@ -73,6 +89,9 @@ def available(precision, kind, n, width):
     longest single-precision complex ones need the wider vectors."""
     if (kind, n) not in MEMBERS[precision]:
         return False
+    if _row_lanes(kind):
+        # A vector's worth of rows; the 512-bit builds have none.
+        return width <= 256 and _row_lanes(kind) * (32 if precision == "32f" else 64) == width
     if kind != "r" and precision == "32f":
         if n == 128:
             return width == 512
@@ -98,6 +117,9 @@ def build(precision, kind, n, direction, scaled, bits):
     if not available(precision, kind, n, bits):
         return None
     sign = -1 if direction == "fwd" else 1
+    if _row_lanes(kind):
+        # Their callers scale elsewhere.
+        return None if scaled else _real(precision, n, direction, False, _row_lanes(kind))
     if kind == "r":
         return _real(precision, n, direction, scaled)
     if kind == "c" and precision == "64f" and n in (2, 4) and bits == 256:
@@ -400,14 +422,20 @@ def _split_via_interleaved(precision, n, sign, scaled, width, r1, r2):
 
 # -- real data, Perm arrangement ---------------------------------------------
 
-def _real(precision, n, direction, scaled):
-    g = Graph(1)
+def _real(precision, n, direction, scaled, lanes=1):
+    """The real kernel, or over one row per lane (lanes > 1): built on
+    vectors, every lane runs the scalar kernel's operations in its order, so
+    a row's result is that kernel's to the bit, and a row costs its share
+    of one vector kernel instead of a scalar one (double 32 points in the
+    256-bit builds: about 100 instructions a row with the lane moves
+    instead of about 400)."""
+    g = Graph(lanes)
     A = SplitArith(g, literals(precision))
     scale = _scale_inputs(g, scaled)
-    xs = [scale(g.load("src", k)) for k in range(n)]
+    xs = [scale(g.load("src", k * lanes)) for k in range(n)]
     ys = real_forward(g, A, xs) if direction == "fwd" else real_inverse(g, A, xs)
     for k, y in enumerate(ys):
-        g.store("dst", k, y)
+        g.store("dst", k * lanes, y)
     return g
 
 
@@ -603,7 +631,7 @@ FAMILY = contract.Family(
     # One unit per kind and precision: the kinds share no code, and a
     # handful of units keeps every core busy without a compiler run per
     # length.
-    unit=lambda precision, kind, n: kind,
+    unit=lambda precision, kind, n: "rr" if _row_lanes(kind) else kind,
     gather=tables.small_fft_tables,
     tables=lambda precision: ("small_fft_%s.h" % precision, "small_fft_tables_%s.cpp" % precision),
 )
