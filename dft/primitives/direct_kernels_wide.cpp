@@ -106,6 +106,41 @@ struct root_table<float, Segments> {
   }
 };
 
+// Double precision at the shortest lengths keeps the cosines and the sines
+// apart in registers, one or two segments (kDoubleSegments) of two vectors
+// each, so that a block's roots for one record are two permutations: there
+// the per-call copy of the roots and the offset walk below cost more than
+// the few steps of a block save. Past that the permutations of more
+// segments lose to the loads.
+constexpr int kDoubleSegments = 2;
+
+template <int Segments>
+struct root_table<double, Segments> {
+  static_assert(Segments >= 1 && Segments <= kDoubleSegments);
+  __m512d cosines[2 * Segments], sines[2 * Segments];
+  root_table(int32_t n, const double* table) {
+    const __m512i real_parts = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m512i imaginary_parts = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+    for (int q = 0; q < 2 * Segments; ++q) {
+      const int32_t count = n - 8 * q;
+      const __m512d low = _mm512_maskz_loadu_pd(mask8(2 * count), table + 16 * q);
+      const __m512d high = _mm512_maskz_loadu_pd(mask8(2 * count - 8), table + 16 * q + 8);
+      cosines[q] = _mm512_permutex2var_pd(low, real_parts, high);
+      sines[q] = _mm512_permutex2var_pd(low, imaginary_parts, high);
+    }
+  }
+  void at(__m512i r, __m512d& cosine, __m512d& sine) const {
+    cosine = _mm512_permutex2var_pd(cosines[0], r, cosines[1]);
+    sine = _mm512_permutex2var_pd(sines[0], r, sines[1]);
+#pragma GCC unroll 4
+    for (int s = 1; s < Segments; ++s) {
+      const __mmask8 reached = _mm512_cmpge_epi64_mask(r, _mm512_set1_epi64(16 * s));
+      cosine = _mm512_mask_mov_pd(cosine, reached, _mm512_permutex2var_pd(cosines[2 * s], r, cosines[2 * s + 1]));
+      sine = _mm512_mask_mov_pd(sine, reached, _mm512_permutex2var_pd(sines[2 * s], r, sines[2 * s + 1]));
+    }
+  }
+};
+
 // Runs f.template operator()<Segments>() for the length's table.
 template <class F>
 inline void with_root_table(int32_t n, F f) {
@@ -117,6 +152,19 @@ inline void with_root_table(int32_t n, F f) {
     case 4: return f.template operator()<4>();
     case 5: return f.template operator()<kSegments>();
     default: return f.template operator()<0>();
+  }
+}
+
+// Whether double n takes the register table, and f.template
+// operator()<Segments>() for it.
+inline bool double_table_fits(int32_t n) { return n <= 16 * kDoubleSegments; }
+template <class F>
+inline void with_double_table(int32_t n, F f) {
+  switch ((n + 15) / 16) {
+    case 0:
+    case 1: return f.template operator()<1>();
+    case 2: return f.template operator()<2>();
+    default: return f.template operator()<kDoubleSegments>();
   }
 }
 
@@ -358,6 +406,29 @@ struct complex_block<float> {
 template <>
 struct complex_block<double> {
   __m512d p_re, p_im, q_re, q_im;
+  template <int Segments>
+  complex_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0, const double* records,
+                __m128d low, __m128d high) {
+    block_walk walk(n, k0);
+    sums<4, __m512d> init;
+    // Blocks start at odd k: even lanes take `low`, odd lanes `high`.
+    init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(low)), _mm512_set1_pd(_mm_cvtsd_f64(high)));
+    init.v[1] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(low, low))),
+                                     _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(high, high))));
+    init.v[2] = init.v[3] = _mm512_setzero_pd();
+    const auto step = [&](sums<4, __m512d> s, int32_t j, __m512i r) {
+      __m512d cosine, sine;
+      roots.at(r, cosine, sine);
+      const double* record = records + 4 * (j - 1);
+      s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
+      s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(cosine, _mm512_set1_pd(record[1])));
+      s.v[2] = _mm512_add_pd(s.v[2], _mm512_mul_pd(sine, _mm512_set1_pd(record[2])));
+      s.v[3] = _mm512_add_pd(s.v[3], _mm512_mul_pd(sine, _mm512_set1_pd(record[3])));
+      return s;
+    };
+    const sums<4, __m512d> out = dot_records<false>(m, walk, init, step);
+    p_re = out.v[0], p_im = out.v[1], q_re = out.v[2], q_im = out.v[3];
+  }
   complex_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, __m128d low,
                 __m128d high) {
     // Blocks start at odd k: even lanes take `low`, odd lanes `high`; the
@@ -526,6 +597,29 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   });
 }
 
+// Runs f(roots) with a complex double length's root access: the register
+// table (Table), else the per-call quad copy or the pairs as the table
+// holds them. The two are kernels of their own, so that neither's loops
+// move for the other's code.
+template <bool Table, class F>
+inline void with_complex_roots(int32_t n, const void* table, F f) {
+  if constexpr (Table) {
+    with_double_table(n, [&]<int Segments>() {
+      const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+      f(roots);
+    });
+    return;
+  }
+  alignas(32) double quad[4 * kQuadRoots];
+  pair_table roots(table);
+  if (n <= kQuadRoots) {
+    quad_roots(n, static_cast<const double*>(table), quad);
+    roots.quad = quad;
+  }
+  f(roots);
+}
+
+template <bool Table>
 [[gnu::flatten]] void interleaved(const double* src, double* dst, int32_t n, int dir, const void* table, void* work) {
   auto* records = static_cast<double*>(work);
   const auto starts = complex_fold<double>(
@@ -533,13 +627,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128d v) { store_point(dst, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  {
-    alignas(32) double quad[4 * kQuadRoots];
-    pair_table roots(table);
-    if (n <= kQuadRoots) {
-      quad_roots(n, static_cast<const double*>(table), quad);
-      roots.quad = quad;
-    }
+  with_complex_roots<Table>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -555,7 +643,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
                               _mm512_permutex2var_pd(down_re, paired_reversed_lanes(count, half), down_im));
       }
     }
-  }
+  });
 }
 
 [[gnu::flatten]] void split(const float* src_re, const float* src_im, float* dst_re, float* dst_im, int32_t n, int dir,
@@ -591,6 +679,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   });
 }
 
+template <bool Table>
 [[gnu::flatten]] void split(const double* src_re, const double* src_im, double* dst_re, double* dst_im, int32_t n, int dir,
            const void* table, void* work) {
   auto* records = static_cast<double*>(work);
@@ -599,13 +688,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128d v) { store_point(dst_re, dst_im, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  {
-    alignas(32) double quad[4 * kQuadRoots];
-    pair_table roots(table);
-    if (n <= kQuadRoots) {
-      quad_roots(n, static_cast<const double*>(table), quad);
-      roots.quad = quad;
-    }
+  with_complex_roots<Table>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -619,7 +702,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       _mm512_mask_storeu_pd(dst_re + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_re : plus_re));
       _mm512_mask_storeu_pd(dst_im + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_im : plus_im));
     }
-  }
+  });
 }
 
 // The real kernels' sums of a block, always paired: a = start plus cosines
@@ -640,6 +723,25 @@ inline __m512 real_block(const root_table<float, Segments>& roots, int32_t n, in
   return dot_records<true>(m, walk, init, step).v[0];
 }
 
+template <int Segments>
+inline void real_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0,
+                       const double* records, double low, double high, __m512d& a, __m512d& b) {
+  block_walk walk(n, k0);
+  sums<2, __m512d> init;
+  init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(low), _mm512_set1_pd(high));
+  init.v[1] = _mm512_setzero_pd();
+  const auto step = [&](sums<2, __m512d> s, int32_t j, __m512i r) {
+    __m512d cosine, sine;
+    roots.at(r, cosine, sine);
+    const double* record = records + 2 * (j - 1);
+    s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
+    s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(sine, _mm512_set1_pd(record[1])));
+    return s;
+  };
+  const sums<2, __m512d> out = dot_records<true>(m, walk, init, step);
+  a = out.v[0], b = out.v[1];
+}
+
 inline void real_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, double low,
                        double high, __m512d& a, __m512d& b) {
   const __m512d start = _mm512_setr_pd(low, 0.0, high, 0.0, low, 0.0, high, 0.0);
@@ -654,11 +756,16 @@ inline void real_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0
   parted(pairs[0], pairs[1], a, b);
 }
 
-// Runs f(roots) with the length's root access: the register table of
-// single precision, the pair loads of double.
-template <class T, class F>
+// Runs f(roots) with the length's root access: the register tables, or
+// the pair loads of double past its table's lengths.
+template <class T, bool Table, class F>
 inline void with_roots(int32_t n, const void* table, F f) {
-  if constexpr (sizeof(T) == 8) {
+  if constexpr (sizeof(T) == 8 && Table) {
+    with_double_table(n, [&]<int Segments>() {
+      const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+      f(roots);
+    });
+  } else if constexpr (sizeof(T) == 8) {
     f(pair_table(table));
   } else {
     with_root_table(n, [&]<int Segments>() {
@@ -668,7 +775,7 @@ inline void with_roots(int32_t n, const void* table, F f) {
   }
 }
 
-template <class T>
+template <class T, bool Table = false>
 [[gnu::flatten]] void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
@@ -677,7 +784,7 @@ template <class T>
   if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int32_t first = even ? 2 : 1;  // position of R(1) in Perm order
   const T low = even ? x0 - h : x0, high = even ? x0 + h : x0;
-  with_roots<T>(n, table, [&](const auto& roots) {
+  with_roots<T, Table>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const int32_t count = block_count(m, k0);
       T* at = dst + first + 2 * (k0 - 1);
@@ -694,7 +801,7 @@ template <class T>
   });
 }
 
-template <class T>
+template <class T, bool Table = false>
 [[gnu::flatten]] void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
@@ -703,7 +810,7 @@ template <class T>
   if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
   const T low = even ? r0 - middle : r0, high = even ? r0 + middle : r0;
   // x(k) = A + B, x(n - k) = A - B, the differences reversed.
-  with_roots<T>(n, table, [&](const auto& roots) {
+  with_roots<T, Table>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const int32_t count = block_count(m, k0);
       T* up = dst + k0;
@@ -744,7 +851,10 @@ void NXR_DFT(ownscDft_Dir_32fc)(const float* src, float* dst, int32_t n, int dir
 }
 void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int dir,
                                 const void* table, void* work) {
-  interleaved(src, dst, n, dir, table, work);
+  if (double_table_fits(n))
+    interleaved<true>(src, dst, n, dir, table, work);
+  else
+    interleaved<false>(src, dst, n, dir, table, work);
 }
 void NXR_DFT(ownscDft_Dir_32f)(const float* src_re, const float* src_im, float* dst_re,
                                float* dst_im, int32_t n, int dir, const void* table, void* work) {
@@ -752,7 +862,10 @@ void NXR_DFT(ownscDft_Dir_32f)(const float* src_re, const float* src_im, float* 
 }
 void NXR_DFT(ownscDft_Dir_64f)(const double* src_re, const double* src_im, double* dst_re,
                                double* dst_im, int32_t n, int dir, const void* table, void* work) {
-  split(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+  if (double_table_fits(n))
+    split<true>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+  else
+    split<false>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
 }
 void NXR_DFT(ownsrDftFwd_Dir_32f)(const float* src, float* dst, int32_t n, const void* table,
                                   void* work) {
@@ -760,7 +873,10 @@ void NXR_DFT(ownsrDftFwd_Dir_32f)(const float* src, float* dst, int32_t n, const
 }
 void NXR_DFT(ownsrDftFwd_Dir_64f)(const double* src, double* dst, int32_t n, const void* table,
                                   void* work) {
-  real_forward(src, dst, n, table, work);
+  if (double_table_fits(n))
+    real_forward<double, true>(src, dst, n, table, work);
+  else
+    real_forward<double, false>(src, dst, n, table, work);
 }
 void NXR_DFT(ownsrDftInv_Dir_32f)(const float* src, float* dst, int32_t n, const void* table,
                                   void* work) {
@@ -768,7 +884,10 @@ void NXR_DFT(ownsrDftInv_Dir_32f)(const float* src, float* dst, int32_t n, const
 }
 void NXR_DFT(ownsrDftInv_Dir_64f)(const double* src, double* dst, int32_t n, const void* table,
                                   void* work) {
-  real_inverse(src, dst, n, table, work);
+  if (double_table_fits(n))
+    real_inverse<double, true>(src, dst, n, table, work);
+  else
+    real_inverse<double, false>(src, dst, n, table, work);
 }
 
 }  // extern "C"
