@@ -30,6 +30,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 
+
 namespace NXR_BUILD_NS {
 namespace {
 
@@ -318,6 +319,76 @@ inline void quad_block(const double* quad, int32_t n, int32_t m, int32_t k0, con
   for (int c = 0; c < 4; ++c) out[c] = _mm512_insertf64x4(_mm512_castpd256_pd512(parts[0][c]), parts[1][c], 1);
 }
 
+// Complex single from kFloatQuadFrom on: a call first copies each root as
+// (cos, cos, sin, sin), so that a product with a record as it stands (s.re,
+// s.im, d.re, d.im) forms all four terms of an output, as the complex
+// double kernels do: a lane's step is an offset load and a root load, half
+// a 256-bit product and half a sum, and the record is loaded once a step
+// for all eight lanes. From three segments on the register table's
+// permutations, comparisons and merges (512-bit operations, which the
+// processors we run on take in two halves) cost more than the loads; at
+// one or two the table is cheaper. Lengths to kFloatQuadRoots, whose
+// folded pairs fit in one run of offsets.
+constexpr int32_t kFloatQuadFrom = 33;
+constexpr int32_t kFloatQuadRoots = 2 * kSteps;
+
+inline bool float_quads_fit(int32_t n) { return n >= kFloatQuadFrom && n <= kFloatQuadRoots; }
+
+struct float_quads {
+  const float* quad;
+};
+
+inline void float_quad_copy(int32_t n, const float* roots, float* quad) {
+  int32_t r = 0;
+  for (; r + 1 < n; r += 2) {
+    const __m128 pairs = _mm_loadu_ps(roots + 2 * r);
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pairs, pairs));
+    _mm_store_ps(quad + 4 * r + 4, _mm_unpackhi_ps(pairs, pairs));
+  }
+  if (r < n) {
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(roots + 2 * r)));
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pair, pair));
+  }
+}
+
+// The first 2 G lanes' sums of a block in the paired order (odd records
+// onto the start values, even ones from zero, their sum, then the last
+// record of an odd count), two lanes a 256-bit vector: lane l is (P.re,
+// P.im, Q.re, Q.im) of output k0 + l, lanes 2g and 2g + 1 the halves of
+// odd[g], their roots a load and an insertion. All eight lanes' odd and
+// even sums fit in 16 registers, so the build without 128/256-bit access
+// to the upper sixteen (no AVX-512VL) runs the same code.
+template <int G>
+inline void float_quad_pairs(const uint8_t* base, const float* records, int32_t m, const int32_t (*at)[kBlock],
+                             __m128 starts, __m256* odd) {
+  __m256 even[G];
+  const __m128 low = _mm_movelh_ps(starts, _mm_setzero_ps()), high = _mm_movehl_ps(_mm_setzero_ps(), starts);
+  const __m256 start = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) {
+    odd[g] = start;
+    even[g] = _mm256_setzero_ps();
+  }
+  const auto accumulate = [&](__m256* sums, int32_t j) __attribute__((always_inline)) {
+    const __m256 record = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(records + 4 * (j - 1)));
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      const __m128 first = _mm_load_ps(reinterpret_cast<const float*>(base + at[j - 1][2 * g]));
+      const __m128 second = _mm_load_ps(reinterpret_cast<const float*>(base + at[j - 1][2 * g + 1]));
+      const __m256 root = _mm256_insertf128_ps(_mm256_castps128_ps256(first), second, 1);
+      sums[g] = _mm256_add_ps(sums[g], _mm256_mul_ps(root, record));
+    }
+  };
+  int32_t j = 1;
+  for (; j + 1 <= m; j += 2) {
+    accumulate(odd, j);
+    accumulate(even, j + 1);
+  }
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) odd[g] = _mm256_add_ps(odd[g], even[g]);
+  if (m & 1) accumulate(odd, m);
+}
+
 // The first and second values of the pairs of two vectors, in lane order.
 inline void parted(__m512d low, __m512d high, __m512d& first, __m512d& second) {
   first = _mm512_permutex2var_pd(low, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), high);
@@ -375,6 +446,39 @@ struct complex_block;
 template <>
 struct complex_block<float> {
   __m512 p, q;
+  complex_block(const float_quads& roots, int32_t n, int32_t m, int32_t k0, const float* records, __m128 starts) {
+    pair_walk<4> walk(n, k0);
+    alignas(32) int32_t at[kSteps][kBlock];
+    walk.offsets(m, at);
+    const auto* base = reinterpret_cast<const uint8_t*>(roots.quad);
+    __m256 pairs[4];
+    if (block_count(m, k0) <= 4) {
+      float_quad_pairs<2>(base, records, m, at, starts, pairs);
+      pairs[2] = pairs[3] = _mm256_setzero_ps();
+    } else {
+      float_quad_pairs<4>(base, records, m, at, starts, pairs);
+    }
+    __m128 lanes[kBlock];
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) {
+      lanes[2 * g] = _mm256_castps256_ps128(pairs[g]);
+      lanes[2 * g + 1] = _mm256_extractf128_ps(pairs[g], 1);
+    }
+    // Lanes (P, Q) of outputs l, l + 1 to the (P, P) and (Q, Q) quarters.
+    __m128 ps[4], qs[4];
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) {
+      ps[g] = _mm_movelh_ps(lanes[2 * g], lanes[2 * g + 1]);
+      qs[g] = _mm_movehl_ps(lanes[2 * g + 1], lanes[2 * g]);
+    }
+    const auto joined = [](const __m128 (&v)[4]) {
+      const __m256 low = _mm256_insertf128_ps(_mm256_castps128_ps256(v[0]), v[1], 1);
+      const __m256 high = _mm256_insertf128_ps(_mm256_castps128_ps256(v[2]), v[3], 1);
+      return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
+    };
+    p = joined(ps);
+    q = joined(qs);
+  }
   template <int Segments>
   complex_block(const root_table<float, Segments>& roots, int32_t n, int32_t m, int32_t k0, const float* records,
                 __m128 starts) {
@@ -574,6 +678,24 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   return ops::starts(low, high);
 }
 
+// Runs f(roots) with a complex single length's root access: the quad copy
+// (Quads), or the register table. The two are kernels of their own, so
+// that neither's loops move for the other's code.
+template <bool Quads, class F>
+inline void with_float_roots(int32_t n, const void* table, F f) {
+  if constexpr (Quads) {
+    alignas(16) float quad[4 * kFloatQuadRoots];
+    float_quad_copy(n, static_cast<const float*>(table), quad);
+    f(float_quads{quad});
+  } else {
+    with_root_table(n, [&]<int Segments>() {
+      const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+      f(roots);
+    });
+  }
+}
+
+template <bool Quads>
 [[gnu::flatten]] void interleaved(const float* src, float* dst, int32_t n, int dir, const void* table, void* work) {
   auto* records = static_cast<float*>(work);
   const __m128 starts = complex_fold<float>(
@@ -581,8 +703,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128 v) { store_point(dst, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+  with_float_roots<Quads>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<float> block(roots, n, m, k0, records, starts);
       __m512 plus, minus;
@@ -646,6 +767,7 @@ template <bool Table>
   });
 }
 
+template <bool Quads>
 [[gnu::flatten]] void split(const float* src_re, const float* src_im, float* dst_re, float* dst_im, int32_t n, int dir,
            const void* table, void* work) {
   auto* records = static_cast<float*>(work);
@@ -657,8 +779,7 @@ template <bool Table>
   // Real parts of the eight values in order, then imaginary parts; the
   // reversed forms lead with the last value.
   const __m512i parts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+  with_float_roots<Quads>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<float> block(roots, n, m, k0, records, starts);
       __m512 plus, minus;
@@ -847,7 +968,10 @@ extern "C" {
 
 void NXR_DFT(ownscDft_Dir_32fc)(const float* src, float* dst, int32_t n, int dir, const void* table,
                                 void* work) {
-  interleaved(src, dst, n, dir, table, work);
+  if (float_quads_fit(n))
+    interleaved<true>(src, dst, n, dir, table, work);
+  else
+    interleaved<false>(src, dst, n, dir, table, work);
 }
 void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int dir,
                                 const void* table, void* work) {
@@ -858,7 +982,10 @@ void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int d
 }
 void NXR_DFT(ownscDft_Dir_32f)(const float* src_re, const float* src_im, float* dst_re,
                                float* dst_im, int32_t n, int dir, const void* table, void* work) {
-  split(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+  if (float_quads_fit(n))
+    split<true>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+  else
+    split<false>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
 }
 void NXR_DFT(ownscDft_Dir_64f)(const double* src_re, const double* src_im, double* dst_re,
                                double* dst_im, int32_t n, int dir, const void* table, void* work) {
