@@ -198,9 +198,13 @@ struct pair_table {
   }
 };
 
+// The offsets walk as two chains of step 2k, the odd steps and the even
+// ones: a step's addition and wrap wait on the step before it, and one
+// chain of them took about a third of a block's time in single precision.
 template <int Shift>
 struct pair_walk {
-  __m256i r, step, length;
+  __m256i r, step, double_step, length;
+  __m256i wrapped(__m256i sum) const { return _mm256_min_epu32(sum, _mm256_sub_epi32(sum, length)); }
   pair_walk(int32_t n, int32_t k0) {
     __m256i k = _mm256_add_epi32(_mm256_set1_epi32(k0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i last = _mm256_set1_epi32(n - 1), count = _mm256_set1_epi32(n);
@@ -209,13 +213,23 @@ struct pair_walk {
       k = _mm256_sub_epi32(k, _mm256_and_si256(past, count));
     r = step = _mm256_slli_epi32(k, Shift);
     length = _mm256_set1_epi32(n << Shift);
+    double_step = wrapped(_mm256_add_epi32(step, step));
   }
   void offsets(int32_t count, int32_t (*at)[kBlock]) {
-#pragma GCC unroll 4
-    for (int32_t s = 0; s < count; ++s) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), r);
-      const __m256i sum = _mm256_add_epi32(r, step);
-      r = _mm256_min_epu32(sum, _mm256_sub_epi32(sum, length));
+    __m256i odd = r, even = wrapped(_mm256_add_epi32(r, step));
+    int32_t s = 0;
+#pragma GCC unroll 2
+    for (; s + 1 < count; s += 2) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), odd);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s + 1]), even);
+      odd = wrapped(_mm256_add_epi32(odd, double_step));
+      even = wrapped(_mm256_add_epi32(even, double_step));
+    }
+    if (s < count) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), odd);
+      r = even;
+    } else {
+      r = odd;
     }
   }
 };
