@@ -338,13 +338,12 @@ inline void quad_block(const double* quad, int32_t n, int32_t m, int32_t k0, con
 // s.im, d.re, d.im) forms all four terms of an output, as the complex
 // double kernels do: a lane's step is an offset load and a root load, half
 // a 256-bit product and half a sum, and the record is loaded once a step
-// for all eight lanes. From four segments on the register table's
+// for all eight lanes. From three segments on the register table's
 // permutations, comparisons and merges (512-bit operations, which the
 // processors we run on take in two halves) cost more than the loads; at
-// three the two forms come out even or either way with the processor's
-// clock, and below that the table is cheaper. Lengths to kFloatQuadRoots,
-// whose folded pairs fit in one run of offsets.
-constexpr int32_t kFloatQuadFrom = 49;
+// one or two the table is cheaper. Lengths to kFloatQuadRoots, whose
+// folded pairs fit in one run of offsets.
+constexpr int32_t kFloatQuadFrom = 33;
 constexpr int32_t kFloatQuadRoots = 2 * kSteps;
 
 inline bool float_quads_fit(int32_t n) { return n >= kFloatQuadFrom && n <= kFloatQuadRoots; }
