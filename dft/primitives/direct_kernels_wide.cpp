@@ -1,14 +1,16 @@
 // Direct DFT kernels of the 512-bit builds: the same definition, folding
 // and summation order as the other builds' kernels (direct_kernels.cpp),
 // with the outputs of a block in the lanes of 512-bit vectors. A block is
-// eight output frequencies k0 .. k0 + 7; in single precision its roots
-// w(j k) for one record j come from the direct table held in registers
-// (root_table below), in double by loads of the table's pairs (pair_table),
-// and the root numbers advance in vector registers (adding k and wrapping
-// at n names the same root as the table's wrap index). Each lane adds
-// exactly the terms of the scalar loop in its order, products rounded
-// first, so every result keeps the bits of the plain kernels these replace
-// in the 512-bit builds.
+// eight output frequencies k0 .. k0 + 7. Its roots w(j k) for one record
+// j come from the direct table held in registers (root_table below) at
+// the shortest lengths and in real single precision, elsewhere by loads
+// from a per-call copy of the roots (complex: quad_block,
+// float_quad_pairs) or from the table's pairs (pair_table) at offsets
+// walked a run of records ahead (pair_walk). Root numbers advance by k and
+// wrap at n, which names the same root as the table's wrap index. Each
+// lane adds exactly the terms of the scalar loop in its order, products
+// rounded first, so every result keeps the bits of the plain kernels these
+// replace in the 512-bit builds.
 //
 // Single precision holds a value and its partner component side by side
 // ((re, im) of P and Q, the real forward kernel's (R(k), I(k)) in Perm
@@ -29,7 +31,6 @@
 // sums only need the type identity.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wignored-attributes"
-
 
 namespace NXR_BUILD_NS {
 namespace {
@@ -169,7 +170,7 @@ inline void with_double_table(int32_t n, F f) {
   }
 }
 
-// Double precision takes no register table: a lane's root comes in as
+// Double precision past the register table: a lane's root comes in as
 // the (cosine, sine) pair the table holds, four lanes' pairs to a vector
 // by 16-byte loads, and multiplies a pair of record values to match it,
 // the real kernels' two values as they stand, (s.re, d.re) or (s.im, d.im)
