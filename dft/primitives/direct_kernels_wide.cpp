@@ -1,14 +1,16 @@
 // Direct DFT kernels of the 512-bit builds: the same definition, folding
 // and summation order as the other builds' kernels (direct_kernels.cpp),
 // with the outputs of a block in the lanes of 512-bit vectors. A block is
-// eight output frequencies k0 .. k0 + 7; in single precision its roots
-// w(j k) for one record j come from the direct table held in registers
-// (root_table below), in double by loads of the table's pairs (pair_table),
-// and the root numbers advance in vector registers (adding k and wrapping
-// at n names the same root as the table's wrap index). Each lane adds
-// exactly the terms of the scalar loop in its order, products rounded
-// first, so every result keeps the bits of the plain kernels these replace
-// in the 512-bit builds.
+// eight output frequencies k0 .. k0 + 7. Its roots w(j k) for one record
+// j come from the direct table held in registers (root_table below) at
+// the shortest lengths and in real single precision, elsewhere by loads
+// from a per-call copy of the roots (complex: quad_block,
+// float_quad_pairs) or from the table's pairs (pair_table) at offsets
+// walked a run of records ahead (pair_walk). Root numbers advance by k and
+// wrap at n, which names the same root as the table's wrap index. Each
+// lane adds exactly the terms of the scalar loop in its order, products
+// rounded first, so every result keeps the bits of the plain kernels these
+// replace in the 512-bit builds.
 //
 // Single precision holds a value and its partner component side by side
 // ((re, im) of P and Q, the real forward kernel's (R(k), I(k)) in Perm
@@ -106,6 +108,41 @@ struct root_table<float, Segments> {
   }
 };
 
+// Double precision at the shortest lengths keeps the cosines and the sines
+// apart in registers, one or two segments (kDoubleSegments) of two vectors
+// each, so that a block's roots for one record are two permutations: there
+// the per-call copy of the roots and the offset walk below cost more than
+// the few steps of a block save. Past that the permutations of more
+// segments lose to the loads.
+constexpr int kDoubleSegments = 2;
+
+template <int Segments>
+struct root_table<double, Segments> {
+  static_assert(Segments >= 1 && Segments <= kDoubleSegments);
+  __m512d cosines[2 * Segments], sines[2 * Segments];
+  root_table(int32_t n, const double* table) {
+    const __m512i real_parts = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m512i imaginary_parts = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+    for (int q = 0; q < 2 * Segments; ++q) {
+      const int32_t count = n - 8 * q;
+      const __m512d low = _mm512_maskz_loadu_pd(mask8(2 * count), table + 16 * q);
+      const __m512d high = _mm512_maskz_loadu_pd(mask8(2 * count - 8), table + 16 * q + 8);
+      cosines[q] = _mm512_permutex2var_pd(low, real_parts, high);
+      sines[q] = _mm512_permutex2var_pd(low, imaginary_parts, high);
+    }
+  }
+  void at(__m512i r, __m512d& cosine, __m512d& sine) const {
+    cosine = _mm512_permutex2var_pd(cosines[0], r, cosines[1]);
+    sine = _mm512_permutex2var_pd(sines[0], r, sines[1]);
+#pragma GCC unroll 4
+    for (int s = 1; s < Segments; ++s) {
+      const __mmask8 reached = _mm512_cmpge_epi64_mask(r, _mm512_set1_epi64(16 * s));
+      cosine = _mm512_mask_mov_pd(cosine, reached, _mm512_permutex2var_pd(cosines[2 * s], r, cosines[2 * s + 1]));
+      sine = _mm512_mask_mov_pd(sine, reached, _mm512_permutex2var_pd(sines[2 * s], r, sines[2 * s + 1]));
+    }
+  }
+};
+
 // Runs f.template operator()<Segments>() for the length's table.
 template <class F>
 inline void with_root_table(int32_t n, F f) {
@@ -120,7 +157,20 @@ inline void with_root_table(int32_t n, F f) {
   }
 }
 
-// Double precision takes no register table: a lane's root comes in as
+// Whether double n takes the register table, and f.template
+// operator()<Segments>() for it.
+inline bool double_table_fits(int32_t n) { return n <= 16 * kDoubleSegments; }
+template <class F>
+inline void with_double_table(int32_t n, F f) {
+  switch ((n + 15) / 16) {
+    case 0:
+    case 1: return f.template operator()<1>();
+    case 2: return f.template operator()<2>();
+    default: return f.template operator()<kDoubleSegments>();
+  }
+}
+
+// Double precision past the register table: a lane's root comes in as
 // the (cosine, sine) pair the table holds, four lanes' pairs to a vector
 // by 16-byte loads, and multiplies a pair of record values to match it,
 // the real kernels' two values as they stand, (s.re, d.re) or (s.im, d.im)
@@ -149,9 +199,13 @@ struct pair_table {
   }
 };
 
+// The offsets walk as two chains of step 2k, the odd steps and the even
+// ones: a step's addition and wrap wait on the step before it, and one
+// chain of them took about a third of a block's time in single precision.
 template <int Shift>
 struct pair_walk {
-  __m256i r, step, length;
+  __m256i r, step, double_step, length;
+  __m256i wrapped(__m256i sum) const { return _mm256_min_epu32(sum, _mm256_sub_epi32(sum, length)); }
   pair_walk(int32_t n, int32_t k0) {
     __m256i k = _mm256_add_epi32(_mm256_set1_epi32(k0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i last = _mm256_set1_epi32(n - 1), count = _mm256_set1_epi32(n);
@@ -160,13 +214,23 @@ struct pair_walk {
       k = _mm256_sub_epi32(k, _mm256_and_si256(past, count));
     r = step = _mm256_slli_epi32(k, Shift);
     length = _mm256_set1_epi32(n << Shift);
+    double_step = wrapped(_mm256_add_epi32(step, step));
   }
   void offsets(int32_t count, int32_t (*at)[kBlock]) {
-#pragma GCC unroll 4
-    for (int32_t s = 0; s < count; ++s) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), r);
-      const __m256i sum = _mm256_add_epi32(r, step);
-      r = _mm256_min_epu32(sum, _mm256_sub_epi32(sum, length));
+    __m256i odd = r, even = wrapped(_mm256_add_epi32(r, step));
+    int32_t s = 0;
+#pragma GCC unroll 2
+    for (; s + 1 < count; s += 2) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), odd);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s + 1]), even);
+      odd = wrapped(_mm256_add_epi32(odd, double_step));
+      even = wrapped(_mm256_add_epi32(even, double_step));
+    }
+    if (s < count) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[s]), odd);
+      r = even;
+    } else {
+      r = odd;
     }
   }
 };
@@ -270,6 +334,76 @@ inline void quad_block(const double* quad, int32_t n, int32_t m, int32_t k0, con
   for (int c = 0; c < 4; ++c) out[c] = _mm512_insertf64x4(_mm512_castpd256_pd512(parts[0][c]), parts[1][c], 1);
 }
 
+// Complex single from kFloatQuadFrom on: a call first copies each root as
+// (cos, cos, sin, sin), so that a product with a record as it stands (s.re,
+// s.im, d.re, d.im) forms all four terms of an output, as the complex
+// double kernels do: a lane's step is an offset load and a root load, half
+// a 256-bit product and half a sum, and the record is loaded once a step
+// for all eight lanes. From three segments on the register table's
+// permutations, comparisons and merges (512-bit operations, which the
+// processors we run on take in two halves) cost more than the loads; at
+// one or two the table is cheaper. Lengths to kFloatQuadRoots, whose
+// folded pairs fit in one run of offsets.
+constexpr int32_t kFloatQuadFrom = 33;
+constexpr int32_t kFloatQuadRoots = 2 * kSteps;
+
+inline bool float_quads_fit(int32_t n) { return n >= kFloatQuadFrom && n <= kFloatQuadRoots; }
+
+struct float_quads {
+  const float* quad;
+};
+
+inline void float_quad_copy(int32_t n, const float* roots, float* quad) {
+  int32_t r = 0;
+  for (; r + 1 < n; r += 2) {
+    const __m128 pairs = _mm_loadu_ps(roots + 2 * r);
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pairs, pairs));
+    _mm_store_ps(quad + 4 * r + 4, _mm_unpackhi_ps(pairs, pairs));
+  }
+  if (r < n) {
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(roots + 2 * r)));
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pair, pair));
+  }
+}
+
+// The first 2 G lanes' sums of a block in the paired order (odd records
+// onto the start values, even ones from zero, their sum, then the last
+// record of an odd count), two lanes a 256-bit vector: lane l is (P.re,
+// P.im, Q.re, Q.im) of output k0 + l, lanes 2g and 2g + 1 the halves of
+// odd[g], their roots a load and an insertion. All eight lanes' odd and
+// even sums fit in 16 registers, so the build without 128/256-bit access
+// to the upper sixteen (no AVX-512VL) runs the same code.
+template <int G>
+inline void float_quad_pairs(const uint8_t* base, const float* records, int32_t m, const int32_t (*at)[kBlock],
+                             __m128 starts, __m256* odd) {
+  __m256 even[G];
+  const __m128 low = _mm_movelh_ps(starts, _mm_setzero_ps()), high = _mm_movehl_ps(_mm_setzero_ps(), starts);
+  const __m256 start = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) {
+    odd[g] = start;
+    even[g] = _mm256_setzero_ps();
+  }
+  const auto accumulate = [&](__m256* sums, int32_t j) __attribute__((always_inline)) {
+    const __m256 record = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(records + 4 * (j - 1)));
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      const __m128 first = _mm_load_ps(reinterpret_cast<const float*>(base + at[j - 1][2 * g]));
+      const __m128 second = _mm_load_ps(reinterpret_cast<const float*>(base + at[j - 1][2 * g + 1]));
+      const __m256 root = _mm256_insertf128_ps(_mm256_castps128_ps256(first), second, 1);
+      sums[g] = _mm256_add_ps(sums[g], _mm256_mul_ps(root, record));
+    }
+  };
+  int32_t j = 1;
+  for (; j + 1 <= m; j += 2) {
+    accumulate(odd, j);
+    accumulate(even, j + 1);
+  }
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) odd[g] = _mm256_add_ps(odd[g], even[g]);
+  if (m & 1) accumulate(odd, m);
+}
+
 // The first and second values of the pairs of two vectors, in lane order.
 inline void parted(__m512d low, __m512d high, __m512d& first, __m512d& second) {
   first = _mm512_permutex2var_pd(low, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), high);
@@ -327,6 +461,39 @@ struct complex_block;
 template <>
 struct complex_block<float> {
   __m512 p, q;
+  complex_block(const float_quads& roots, int32_t n, int32_t m, int32_t k0, const float* records, __m128 starts) {
+    pair_walk<4> walk(n, k0);
+    alignas(32) int32_t at[kSteps][kBlock];
+    walk.offsets(m, at);
+    const auto* base = reinterpret_cast<const uint8_t*>(roots.quad);
+    __m256 pairs[4];
+    if (block_count(m, k0) <= 4) {
+      float_quad_pairs<2>(base, records, m, at, starts, pairs);
+      pairs[2] = pairs[3] = _mm256_setzero_ps();
+    } else {
+      float_quad_pairs<4>(base, records, m, at, starts, pairs);
+    }
+    __m128 lanes[kBlock];
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) {
+      lanes[2 * g] = _mm256_castps256_ps128(pairs[g]);
+      lanes[2 * g + 1] = _mm256_extractf128_ps(pairs[g], 1);
+    }
+    // Lanes (P, Q) of outputs l, l + 1 to the (P, P) and (Q, Q) quarters.
+    __m128 ps[4], qs[4];
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) {
+      ps[g] = _mm_movelh_ps(lanes[2 * g], lanes[2 * g + 1]);
+      qs[g] = _mm_movehl_ps(lanes[2 * g + 1], lanes[2 * g]);
+    }
+    const auto joined = [](const __m128 (&v)[4]) {
+      const __m256 low = _mm256_insertf128_ps(_mm256_castps128_ps256(v[0]), v[1], 1);
+      const __m256 high = _mm256_insertf128_ps(_mm256_castps128_ps256(v[2]), v[3], 1);
+      return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
+    };
+    p = joined(ps);
+    q = joined(qs);
+  }
   template <int Segments>
   complex_block(const root_table<float, Segments>& roots, int32_t n, int32_t m, int32_t k0, const float* records,
                 __m128 starts) {
@@ -358,6 +525,29 @@ struct complex_block<float> {
 template <>
 struct complex_block<double> {
   __m512d p_re, p_im, q_re, q_im;
+  template <int Segments>
+  complex_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0, const double* records,
+                __m128d low, __m128d high) {
+    block_walk walk(n, k0);
+    sums<4, __m512d> init;
+    // Blocks start at odd k: even lanes take `low`, odd lanes `high`.
+    init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(low)), _mm512_set1_pd(_mm_cvtsd_f64(high)));
+    init.v[1] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(low, low))),
+                                     _mm512_set1_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(high, high))));
+    init.v[2] = init.v[3] = _mm512_setzero_pd();
+    const auto step = [&](sums<4, __m512d> s, int32_t j, __m512i r) {
+      __m512d cosine, sine;
+      roots.at(r, cosine, sine);
+      const double* record = records + 4 * (j - 1);
+      s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
+      s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(cosine, _mm512_set1_pd(record[1])));
+      s.v[2] = _mm512_add_pd(s.v[2], _mm512_mul_pd(sine, _mm512_set1_pd(record[2])));
+      s.v[3] = _mm512_add_pd(s.v[3], _mm512_mul_pd(sine, _mm512_set1_pd(record[3])));
+      return s;
+    };
+    const sums<4, __m512d> out = dot_records<false>(m, walk, init, step);
+    p_re = out.v[0], p_im = out.v[1], q_re = out.v[2], q_im = out.v[3];
+  }
   complex_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, __m128d low,
                 __m128d high) {
     // Blocks start at odd k: even lanes take `low`, odd lanes `high`; the
@@ -503,6 +693,24 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   return ops::starts(low, high);
 }
 
+// Runs f(roots) with a complex single length's root access: the quad copy
+// (Quads), or the register table. The two are kernels of their own, so
+// that neither's loops move for the other's code.
+template <bool Quads, class F>
+inline void with_float_roots(int32_t n, const void* table, F f) {
+  if constexpr (Quads) {
+    alignas(16) float quad[4 * kFloatQuadRoots];
+    float_quad_copy(n, static_cast<const float*>(table), quad);
+    f(float_quads{quad});
+  } else {
+    with_root_table(n, [&]<int Segments>() {
+      const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+      f(roots);
+    });
+  }
+}
+
+template <bool Quads>
 [[gnu::flatten]] void interleaved(const float* src, float* dst, int32_t n, int dir, const void* table, void* work) {
   auto* records = static_cast<float*>(work);
   const __m128 starts = complex_fold<float>(
@@ -510,8 +718,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128 v) { store_point(dst, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+  with_float_roots<Quads>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<float> block(roots, n, m, k0, records, starts);
       __m512 plus, minus;
@@ -526,6 +733,29 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   });
 }
 
+// Runs f(roots) with a complex double length's root access: the register
+// table (Table), else the per-call quad copy or the pairs as the table
+// holds them. The two are kernels of their own, so that neither's loops
+// move for the other's code.
+template <bool Table, class F>
+inline void with_complex_roots(int32_t n, const void* table, F f) {
+  if constexpr (Table) {
+    with_double_table(n, [&]<int Segments>() {
+      const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+      f(roots);
+    });
+    return;
+  }
+  alignas(32) double quad[4 * kQuadRoots];
+  pair_table roots(table);
+  if (n <= kQuadRoots) {
+    quad_roots(n, static_cast<const double*>(table), quad);
+    roots.quad = quad;
+  }
+  f(roots);
+}
+
+template <bool Table>
 [[gnu::flatten]] void interleaved(const double* src, double* dst, int32_t n, int dir, const void* table, void* work) {
   auto* records = static_cast<double*>(work);
   const auto starts = complex_fold<double>(
@@ -533,13 +763,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128d v) { store_point(dst, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  {
-    alignas(32) double quad[4 * kQuadRoots];
-    pair_table roots(table);
-    if (n <= kQuadRoots) {
-      quad_roots(n, static_cast<const double*>(table), quad);
-      roots.quad = quad;
-    }
+  with_complex_roots<Table>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -555,9 +779,10 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
                               _mm512_permutex2var_pd(down_re, paired_reversed_lanes(count, half), down_im));
       }
     }
-  }
+  });
 }
 
+template <bool Quads>
 [[gnu::flatten]] void split(const float* src_re, const float* src_im, float* dst_re, float* dst_im, int32_t n, int dir,
            const void* table, void* work) {
   auto* records = static_cast<float*>(work);
@@ -569,8 +794,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   // Real parts of the eight values in order, then imaginary parts; the
   // reversed forms lead with the last value.
   const __m512i parts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
-  with_root_table(n, [&]<int Segments>() {
-    const root_table<float, Segments> roots(n, static_cast<const float*>(table));
+  with_float_roots<Quads>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<float> block(roots, n, m, k0, records, starts);
       __m512 plus, minus;
@@ -591,6 +815,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
   });
 }
 
+template <bool Table>
 [[gnu::flatten]] void split(const double* src_re, const double* src_im, double* dst_re, double* dst_im, int32_t n, int dir,
            const void* table, void* work) {
   auto* records = static_cast<double*>(work);
@@ -599,13 +824,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       [&](int32_t i, __m128d v) { store_point(dst_re, dst_im, i, v); });
   const int32_t m = fold_count(n);
   const bool forward = dir == 1;
-  {
-    alignas(32) double quad[4 * kQuadRoots];
-    pair_table roots(table);
-    if (n <= kQuadRoots) {
-      quad_roots(n, static_cast<const double*>(table), quad);
-      roots.quad = quad;
-    }
+  with_complex_roots<Table>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const complex_block<double> block(roots, n, m, k0, records, starts.low, starts.high);
       __m512d plus_re, plus_im, minus_re, minus_im;
@@ -619,7 +838,7 @@ auto complex_fold(int32_t n, T* records, Load load, Store store) {
       _mm512_mask_storeu_pd(dst_re + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_re : plus_re));
       _mm512_mask_storeu_pd(dst_im + low, mask, _mm512_permutexvar_pd(reversed, forward ? minus_im : plus_im));
     }
-  }
+  });
 }
 
 // The real kernels' sums of a block, always paired: a = start plus cosines
@@ -640,6 +859,25 @@ inline __m512 real_block(const root_table<float, Segments>& roots, int32_t n, in
   return dot_records<true>(m, walk, init, step).v[0];
 }
 
+template <int Segments>
+inline void real_block(const root_table<double, Segments>& roots, int32_t n, int32_t m, int32_t k0,
+                       const double* records, double low, double high, __m512d& a, __m512d& b) {
+  block_walk walk(n, k0);
+  sums<2, __m512d> init;
+  init.v[0] = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(low), _mm512_set1_pd(high));
+  init.v[1] = _mm512_setzero_pd();
+  const auto step = [&](sums<2, __m512d> s, int32_t j, __m512i r) {
+    __m512d cosine, sine;
+    roots.at(r, cosine, sine);
+    const double* record = records + 2 * (j - 1);
+    s.v[0] = _mm512_add_pd(s.v[0], _mm512_mul_pd(cosine, _mm512_set1_pd(record[0])));
+    s.v[1] = _mm512_add_pd(s.v[1], _mm512_mul_pd(sine, _mm512_set1_pd(record[1])));
+    return s;
+  };
+  const sums<2, __m512d> out = dot_records<true>(m, walk, init, step);
+  a = out.v[0], b = out.v[1];
+}
+
 inline void real_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0, const double* records, double low,
                        double high, __m512d& a, __m512d& b) {
   const __m512d start = _mm512_setr_pd(low, 0.0, high, 0.0, low, 0.0, high, 0.0);
@@ -654,11 +892,16 @@ inline void real_block(const pair_table& roots, int32_t n, int32_t m, int32_t k0
   parted(pairs[0], pairs[1], a, b);
 }
 
-// Runs f(roots) with the length's root access: the register table of
-// single precision, the pair loads of double.
-template <class T, class F>
+// Runs f(roots) with the length's root access: the register tables, or
+// the pair loads of double past its table's lengths.
+template <class T, bool Table, class F>
 inline void with_roots(int32_t n, const void* table, F f) {
-  if constexpr (sizeof(T) == 8) {
+  if constexpr (sizeof(T) == 8 && Table) {
+    with_double_table(n, [&]<int Segments>() {
+      const root_table<double, Segments> roots(n, static_cast<const double*>(table));
+      f(roots);
+    });
+  } else if constexpr (sizeof(T) == 8) {
     f(pair_table(table));
   } else {
     with_root_table(n, [&]<int Segments>() {
@@ -668,7 +911,7 @@ inline void with_roots(int32_t n, const void* table, F f) {
   }
 }
 
-template <class T>
+template <class T, bool Table = false>
 [[gnu::flatten]] void real_forward(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
@@ -677,7 +920,7 @@ template <class T>
   if (!direct_folds::real_forward(src, dst, n, records, x0, h)) return;
   const int32_t first = even ? 2 : 1;  // position of R(1) in Perm order
   const T low = even ? x0 - h : x0, high = even ? x0 + h : x0;
-  with_roots<T>(n, table, [&](const auto& roots) {
+  with_roots<T, Table>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const int32_t count = block_count(m, k0);
       T* at = dst + first + 2 * (k0 - 1);
@@ -694,7 +937,7 @@ template <class T>
   });
 }
 
-template <class T>
+template <class T, bool Table = false>
 [[gnu::flatten]] void real_inverse(const T* src, T* dst, int32_t n, const void* table, void* work) {
   const int32_t m = fold_count(n);
   const bool even = n % 2 == 0;
@@ -703,7 +946,7 @@ template <class T>
   if (!direct_folds::real_inverse(src, dst, n, records, r0, middle)) return;
   const T low = even ? r0 - middle : r0, high = even ? r0 + middle : r0;
   // x(k) = A + B, x(n - k) = A - B, the differences reversed.
-  with_roots<T>(n, table, [&](const auto& roots) {
+  with_roots<T, Table>(n, table, [&](const auto& roots) {
     for (int32_t k0 = 1; k0 <= m; k0 += kBlock) {
       const int32_t count = block_count(m, k0);
       T* up = dst + k0;
@@ -740,19 +983,31 @@ extern "C" {
 
 void NXR_DFT(ownscDft_Dir_32fc)(const float* src, float* dst, int32_t n, int dir, const void* table,
                                 void* work) {
-  interleaved(src, dst, n, dir, table, work);
+  if (float_quads_fit(n))
+    interleaved<true>(src, dst, n, dir, table, work);
+  else
+    interleaved<false>(src, dst, n, dir, table, work);
 }
 void NXR_DFT(ownscDft_Dir_64fc)(const double* src, double* dst, int32_t n, int dir,
                                 const void* table, void* work) {
-  interleaved(src, dst, n, dir, table, work);
+  if (double_table_fits(n))
+    interleaved<true>(src, dst, n, dir, table, work);
+  else
+    interleaved<false>(src, dst, n, dir, table, work);
 }
 void NXR_DFT(ownscDft_Dir_32f)(const float* src_re, const float* src_im, float* dst_re,
                                float* dst_im, int32_t n, int dir, const void* table, void* work) {
-  split(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+  if (float_quads_fit(n))
+    split<true>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+  else
+    split<false>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
 }
 void NXR_DFT(ownscDft_Dir_64f)(const double* src_re, const double* src_im, double* dst_re,
                                double* dst_im, int32_t n, int dir, const void* table, void* work) {
-  split(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+  if (double_table_fits(n))
+    split<true>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
+  else
+    split<false>(src_re, src_im, dst_re, dst_im, n, dir, table, work);
 }
 void NXR_DFT(ownsrDftFwd_Dir_32f)(const float* src, float* dst, int32_t n, const void* table,
                                   void* work) {
@@ -760,7 +1015,10 @@ void NXR_DFT(ownsrDftFwd_Dir_32f)(const float* src, float* dst, int32_t n, const
 }
 void NXR_DFT(ownsrDftFwd_Dir_64f)(const double* src, double* dst, int32_t n, const void* table,
                                   void* work) {
-  real_forward(src, dst, n, table, work);
+  if (double_table_fits(n))
+    real_forward<double, true>(src, dst, n, table, work);
+  else
+    real_forward<double, false>(src, dst, n, table, work);
 }
 void NXR_DFT(ownsrDftInv_Dir_32f)(const float* src, float* dst, int32_t n, const void* table,
                                   void* work) {
@@ -768,7 +1026,10 @@ void NXR_DFT(ownsrDftInv_Dir_32f)(const float* src, float* dst, int32_t n, const
 }
 void NXR_DFT(ownsrDftInv_Dir_64f)(const double* src, double* dst, int32_t n, const void* table,
                                   void* work) {
-  real_inverse(src, dst, n, table, work);
+  if (double_table_fits(n))
+    real_inverse<double, true>(src, dst, n, table, work);
+  else
+    real_inverse<double, false>(src, dst, n, table, work);
 }
 
 }  // extern "C"
