@@ -400,6 +400,16 @@ int convolve(const dft_spec<Real>* spec, Real* w, int32_t n, int64_t needed, uin
       engine::inverse_apart(spectrum, w, spec->child);
     return kvq_ok;
   }
+  // Beyond the in-cache orders (the large FFT's route) the padding, the
+  // filter product and the chirp products stay passes of their own. Formed
+  // as the large FFT's tile reversal gathers its rows instead (the filter
+  // product in the inverse's, the chirp product and the padding in the
+  // forward's), 2^18- to 2^19-point convolutions ran 5-14 % slower, and
+  // still 1-9 % slower with the filter read in the reversal's own visiting
+  // order: the reversal waits on its rows, which lie 2^13 values and more
+  // apart, and arithmetic between those loads costs more than a sequential
+  // pass. Leaving the padding unwritten and unread alone gained nothing
+  // measurable: the reversal's stores still fetch those lines.
   int status = chirp_engine<Real>::forward(w, spec->child, inner_work);
   if (status != kvq_ok) return status;
   complex_products<true>(filter, w, w, spec->convolution_length);
