@@ -169,10 +169,13 @@ struct column_writer {
 };
 
 // The radices whose odd-rest stage runs each butterfly in the lone form.
-// Without a duplicating load (def) the radix-5 butterfly came to as many
-// instructions either way and ran 1 to 2 % slower so (375, 675, 1125).
+// Without a duplicating load (def) it pays only over rests below 10, the
+// many short blocks whose butterfly 0 ran in scalar lanes (81, 243, 729,
+// 2187 2.5 to 5 % less time); over longer rests it ran 1 to 2 % slower
+// (225, 675, 1125), and at radix 5 it came to as many instructions.
 template <int P>
 inline constexpr bool lone_rest = P == 3 || (P == 5 && NXR_BUILD_CODE != 0);
+inline constexpr bool lone_short_rests_only = NXR_BUILD_CODE == 0;
 
 // The blocks of an odd rest, each butterfly alone in the lone form: no
 // split of the loads, no interleave of the results, and half the values
@@ -225,8 +228,10 @@ template <int P, bool Inverse>
   int32_t left = count;
 #if NXR_BUILD_VECTOR_BITS == 128
   if constexpr (lone_rest<P>) {
-    lone_odd_rest<P, Inverse>(src, dst, r, count, tw);
-    return;
+    if (!lone_short_rests_only || r < 10) {
+      lone_odd_rest<P, Inverse>(src, dst, r, count, tw);
+      return;
+    }
   }
 #endif
 #if NXR_BUILD_VECTOR_BITS == 256
