@@ -566,6 +566,12 @@ template <class Real, int32_t M, bool Forward>
 template <class Real, int32_t M, bool Forward>
 [[gnu::always_inline]] inline void scalar_columns(const Real* src, Real* dst, int32_t r,
                                                   const Real* tw, Real* pairs, int32_t from) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (Forward && std::is_same_v<Real, double> && real_leaf_lanes::takes<M>) {
+    real_leaf_lanes::stage_columns<M>(src, dst, r, tw, from);
+    return;
+  }
+#endif
   if constexpr (Forward)
     stage_forward(src, dst, radix_of<M>{M}, r, roots<double>{fixed_roots<M>()}, tw, 1, pairs, from);
   else
