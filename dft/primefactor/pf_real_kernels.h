@@ -571,6 +571,10 @@ template <class Real, int32_t M, bool Forward>
     real_leaf_lanes::stage_columns<M>(src, dst, r, tw, from);
     return;
   }
+  if constexpr (!Forward && std::is_same_v<Real, double> && real_leaf_lanes::takes<M>) {
+    real_leaf_lanes::stage_columns_inverse<M>(src, dst, r, tw, from);
+    return;
+  }
 #endif
   if constexpr (Forward)
     stage_forward(src, dst, radix_of<M>{M}, r, roots<double>{fixed_roots<M>()}, tw, 1, pairs, from);

@@ -193,6 +193,98 @@ template <int32_t M>
   }
 }
 
+// v times the conjugate of the root (c, s), loaded as rotate() loads it:
+// (c re + s im, c im - s re), as the inverse stage's scalar column forms
+// it.
+[[gnu::always_inline]] inline V rotate_back(V v, const double* root) {
+#if NXR_BUILD_CODE == 0
+  const __m128i bits = _mm_castpd_si128(simd::load<V>(root));
+  const V c = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0x44));
+  const V s = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0xee));
+#else
+  const V c = _mm_loaddup_pd(root);
+  const V s = _mm_loaddup_pd(root + 1);
+#endif
+  const V cross = simd::mul(s, simd::swap_pairs(v));
+  return simd::add(simd::mul(c, v), simd::flip_signs(cross, simd::imag_sign_mask(v)));
+}
+
+// The inverse stage's scalar part over one block (stage_inverse from
+// column `from`), as stage_columns does the forward one's (inverse real
+// 77, 385 and 1155 8 to 11 % less time).
+template <int32_t M>
+[[gnu::always_inline]] inline void stage_columns_inverse(const double* src, double* dst, int32_t r,
+                                                         const double* tw, int32_t from) {
+  constexpr int32_t h = (M - 1) / 2;
+  const double* w = fixed_roots<M>();
+  {
+    const double x0 = src[0];
+    double sum = x0;
+    V pairs[h];
+#pragma GCC unroll 8
+    for (int32_t q = 1; q <= h; ++q) {
+      pairs[q - 1] = simd::mul(simd::splat<V>(2.0), simd::load<V>(src + 2 * int64_t{q} * r - 1));
+      sum += _mm_cvtsd_f64(pairs[q - 1]);
+    }
+#pragma GCC unroll 8
+    for (int32_t t = 1; t <= h; ++t) {
+      V acc = _mm_setr_pd(x0, 0.0);
+      int32_t e = 0;
+#pragma GCC unroll 8
+      for (int32_t q = 1; q <= h; ++q) {
+        e += t;
+        if (e >= M) e -= M;
+        acc = simd::mul_add(simd::load<V>(w + 2 * e), pairs[q - 1], acc);
+      }
+      const double c = _mm_cvtsd_f64(acc), s = _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc));
+      dst[int64_t{t} * r] = c + s;
+      dst[int64_t{M - t} * r] = c - s;
+    }
+    dst[0] = sum;
+  }
+  for (int32_t j = from; j <= (r - 1) / 2; ++j) {
+    const double* row = tw + 2 * (int64_t{j} * (M - 1) - 1);
+    const V u0 = simd::load<V>(src + 2 * j - 1);
+    V v0 = u0;
+    V plus[h], minus[h];
+#pragma GCC unroll 8
+    for (int32_t q = 1; q <= h; ++q) {
+      const int64_t up = j + int64_t{q} * r, mirror = int64_t{q} * r - j;
+      // U_(M-q) = conj(X[q r - j]).
+      const V lo = simd::load<V>(src + 2 * up - 1);
+      const V hi = simd::flip_signs(simd::load<V>(src + 2 * mirror - 1), simd::imag_sign_mask(lo));
+      plus[q - 1] = simd::add(lo, hi);
+      minus[q - 1] = simd::sub(lo, hi);
+      v0 = simd::add(v0, plus[q - 1]);
+    }
+#pragma GCC unroll 8
+    for (int32_t t = 1; t <= h; ++t) {
+      V sums = u0, turns = simd::splat<V>(0.0);
+      int32_t e = 0;
+#pragma GCC unroll 8
+      for (int32_t q = 1; q <= h; ++q) {
+        e += t;
+        if (e >= M) e -= M;
+#if NXR_BUILD_CODE == 0
+        const V both = simd::load<V>(w + 2 * e);
+        const V c = _mm_unpacklo_pd(both, both), s = _mm_unpackhi_pd(both, both);
+#else
+        const V c = _mm_loaddup_pd(w + 2 * e), s = _mm_loaddup_pd(w + 2 * e + 1);
+#endif
+        sums = simd::mul_add(c, plus[q - 1], sums);
+        turns = simd::mul_add(s, minus[q - 1], turns);
+      }
+      const V swapped = simd::swap_pairs(turns);
+      // V_t = (e_re + t_im, e_im - t_re), V_(M-t) = (e_re - t_im, e_im + t_re).
+      const V lower = simd::add(sums, simd::flip_signs(swapped, simd::imag_sign_mask(sums)));
+      const V upper = simd::add(sums, simd::flip_signs(swapped, simd::real_sign_mask(sums)));
+      simd::store(dst + int64_t{t} * r + 2 * j - 1, rotate_back(lower, row + 2 * t));
+      simd::store(dst + int64_t{M - t} * r + 2 * j - 1, rotate_back(upper, row + 2 * (M - t)));
+    }
+    simd::store(dst + 2 * j - 1, v0);
+  }
+}
+
 // fixed_leaf_forward's and fixed_leaf_inverse's loops over these.
 template <int32_t P>
 void leaf_forward(const double* src, int32_t stride, double* dst, int32_t count, int32_t blocks,
