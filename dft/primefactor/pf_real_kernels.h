@@ -18,6 +18,7 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primefactor/pf_real_leaf_64f.h"
 #include "dft/primefactor/pf_roots.h"
 
 // The vector types carry alignment attributes that template arguments drop;
@@ -487,6 +488,12 @@ template <class Real, int32_t Fixed, class Table>
 template <class Real, int32_t P>
 void fixed_leaf_forward(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
                         const int32_t* idx) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (std::is_same_v<Real, double> && real_leaf_lanes::takes<P>) {
+    real_leaf_lanes::leaf_forward<P>(src, stride, dst, count, blocks, idx);
+    return;
+  }
+#endif
   Real pairs[P - 1];
   const int64_t step = int64_t{stride} * count;
   for (int64_t b = 0; b < blocks; ++b)
@@ -498,6 +505,12 @@ void fixed_leaf_forward(const Real* src, int32_t stride, Real* dst, int32_t coun
 template <class Real, int32_t P>
 void fixed_leaf_inverse(const Real* src, int32_t stride, Real* dst, int32_t count, int32_t blocks,
                         const int32_t* idx) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (std::is_same_v<Real, double> && real_leaf_lanes::takes<P>) {
+    real_leaf_lanes::leaf_inverse<P>(src, stride, dst, count, blocks, idx);
+    return;
+  }
+#endif
   Real pairs[P - 1];
   const int64_t step = int64_t{stride} * count;
   for (int64_t b = 0; b < blocks; ++b)
@@ -553,6 +566,16 @@ template <class Real, int32_t M, bool Forward>
 template <class Real, int32_t M, bool Forward>
 [[gnu::always_inline]] inline void scalar_columns(const Real* src, Real* dst, int32_t r,
                                                   const Real* tw, Real* pairs, int32_t from) {
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (Forward && std::is_same_v<Real, double> && real_leaf_lanes::takes<M>) {
+    real_leaf_lanes::stage_columns<M>(src, dst, r, tw, from);
+    return;
+  }
+  if constexpr (!Forward && std::is_same_v<Real, double> && real_leaf_lanes::takes<M>) {
+    real_leaf_lanes::stage_columns_inverse<M>(src, dst, r, tw, from);
+    return;
+  }
+#endif
   if constexpr (Forward)
     stage_forward(src, dst, radix_of<M>{M}, r, roots<double>{fixed_roots<M>()}, tw, 1, pairs, from);
   else

@@ -112,6 +112,101 @@ template <int P, bool Inverse, int R>
 }
 #endif
 
+#if NXR_BUILD_VECTOR_BITS == 128
+// Point k of twiddled butterfly j of an odd rest in the lone form: the
+// value one 128-bit load, its root (c, d) read from the column's row as
+// the table keeps it, and (a c - b d, b c + a d) (inverse: (a c + b d,
+// b c - a d)) formed from the products twiddle() forms, the term with d
+// negated in its own lane and added, which rounds as the subtraction
+// does.
+template <int P, bool Inverse>
+struct twiddled_points {
+  using V = simd::f64x2;
+  const double* x;
+  ptrdiff_t r;
+  const double* roots;  // butterfly j's P - 1 roots
+  [[gnu::always_inline]] V operator()(int k) const {
+    const V v = simd::load<V>(x + 2 * k * r);
+    if (k == 0) return v;
+    const double* root = roots + 2 * (k - 1);
+#if NXR_BUILD_CODE == 0
+    // SSE2 has no duplicating load; the integer shuffles copy as they
+    // move, where unpacking and swapping in place would copy first.
+    const __m128i bits = _mm_castpd_si128(simd::load<V>(root));
+    const V c = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0x44));
+    const V d = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0xee));
+    const V swapped = _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), 0x4e));
+#else
+    // At radix 5 the compiler kept an unpacked root in registers behind
+    // copies, which duplicating loads save (75: 3,509 -> 3,398
+    // instructions a call); at radix 3 it makes duplicating loads of the
+    // unpacks itself, and spelled out they came to 45 instructions a
+    // butterfly against 39.
+    V c, d;
+    if constexpr (P == 3) {
+      const V both = simd::load<V>(root);
+      c = _mm_unpacklo_pd(both, both);
+      d = _mm_unpackhi_pd(both, both);
+    } else {
+      c = _mm_loaddup_pd(root);
+      d = _mm_loaddup_pd(root + 1);
+    }
+    const V swapped = simd::swap_pairs(v);
+#endif
+    const V cross = simd::mul(swapped, d);
+    const V mask = Inverse ? simd::imag_sign_mask(v) : simd::real_sign_mask(v);
+    return simd::add(simd::mul(v, c), simd::flip_signs(cross, mask));
+  }
+};
+
+// Output k of a butterfly at out + 2 k r.
+struct column_writer {
+  double* out;
+  ptrdiff_t r;
+  [[gnu::always_inline]] void point(int k, simd::f64x2 v) const {
+    simd::store(out + 2 * k * r, v);
+  }
+};
+
+// The radices whose odd-rest stage runs each butterfly in the lone form.
+// Without a duplicating load (def) it pays only over rests below 10, the
+// many short blocks whose butterfly 0 ran in scalar lanes (81, 243, 729,
+// 2187 2.5 to 5 % less time); over longer rests it ran 1 to 2 % slower
+// (225, 675, 1125), and at radix 5 it came to as many instructions.
+template <int P>
+inline constexpr bool lone_rest = P == 3 || (P == 5 && NXR_BUILD_CODE != 0);
+inline constexpr bool lone_short_rests_only = NXR_BUILD_CODE == 0;
+
+// The blocks of an odd rest, each butterfly alone in the lone form: no
+// split of the loads, no interleave of the results, and half the values
+// of a split pair live at once. A pair of butterflies in split lanes took
+// two unpacks a point each way and, with butterfly 0 in scalar lanes, 81
+// = 3 3 3 | 3 ran 4,783 instructions where it runs 4,224 so (sv3), the
+// radix-3 levels 10 % less time. Each lane does the split network's
+// operations (the generated lone form), so the bits are the same.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void lone_odd_rest(const double* src, double* dst, ptrdiff_t r,
+                                                 int32_t count, const double* tw) {
+  using split_stage_64f::radix;
+  using ops = lone_leaf::ops;
+  const ptrdiff_t size = ptrdiff_t{2} * P * r;
+  for (int32_t b = 0; b < count; ++b, src += size, dst += size) {
+    {
+      const lone_leaf::points in{src, r};
+      const column_writer out{dst, r};
+      if constexpr (Inverse) split_stage_64f::dft_inv_lone<ops>(radix<P>{}, in, out);
+      else split_stage_64f::dft_fwd_lone<ops>(radix<P>{}, in, out);
+    }
+    for (ptrdiff_t j = 1; j < r; ++j) {
+      const twiddled_points<P, Inverse> in{src + 2 * j, r, tw + 2 * j * (P - 1)};
+      const column_writer out{dst + 2 * j, r};
+      if constexpr (Inverse) split_stage_64f::dft_inv_lone<ops>(radix<P>{}, in, out);
+      else split_stage_64f::dft_fwd_lone<ops>(radix<P>{}, in, out);
+    }
+  }
+}
+#endif
+
 // The blocks of an odd rest, interleaved (blocks 0: one): butterfly 0
 // alone and untwiddled, then the others, through the shared loops.
 //
@@ -131,6 +226,14 @@ template <int P, bool Inverse>
   const double* s = src;
   double* d = dst;
   int32_t left = count;
+#if NXR_BUILD_VECTOR_BITS == 128
+  if constexpr (lone_rest<P>) {
+    if (!lone_short_rests_only || r < 10) {
+      lone_odd_rest<P, Inverse>(src, dst, r, count, tw);
+      return;
+    }
+  }
+#endif
 #if NXR_BUILD_VECTOR_BITS == 256
   if constexpr (P == 5) {
     if (r == 5) {
