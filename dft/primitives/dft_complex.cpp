@@ -167,12 +167,9 @@ int bound_fft_kernel(const void* record, const void* src, void* dst, uint8_t*) {
 template <class Real, bool Forward>
 bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
   if (spec->length <= dft_plan::small_limit) {
-    // The 512-bit builds keep the dispatching route.
-    if constexpr (build::vector_bits != 512) {
-      if (const bound_transform::complex_fn route = small_dft::bound_complex<Real>(
-              spec->length, Forward, Forward ? spec->fwd_scaled != 0 : spec->inv_scaled != 0))
-        return route;
-    }
+    if (const bound_transform::complex_fn route = small_dft::bound_complex<Real>(
+            spec->length, Forward, Forward ? spec->fwd_scaled != 0 : spec->inv_scaled != 0))
+      return route;
     return bound_small<Real, Forward>;
   }
   // In the SSE builds the entries skipped cost about 50 instructions a
@@ -266,14 +263,12 @@ complex_binding bind_complex(const void* handle, bool forward) {
   using namespace nxr::primitives;
   const dft_spec<Real>* spec = dft_compute::find_record<Real>(handle, true);
   if (handle == nullptr || spec->kind != dft_engine<Real>::complex_kind) return {nullptr, nullptr};
-  if constexpr (build::vector_bits != 512) {
-    // Callers keep one record for both directions, so only a spec unscaled
-    // in both takes the record of kernels.
-    if (spec->length <= dft_plan::small_limit && !spec->fwd_scaled && !spec->inv_scaled) {
-      if (const complex_binding route = small_dft::bound_unscaled<Real>(spec->length, forward);
-          route.run != nullptr)
-        return route;
-    }
+  // Callers keep one record for both directions, so only a spec unscaled
+  // in both takes the record of kernels.
+  if (spec->length <= dft_plan::small_limit && !spec->fwd_scaled && !spec->inv_scaled) {
+    if (const complex_binding route = small_dft::bound_unscaled<Real>(spec->length, forward);
+        route.run != nullptr)
+      return route;
   }
   const complex_fn run = forward ? bound_route<Real, true>(spec) : bound_route<Real, false>(spec);
   if (run == &bound_in_cache<Real, true> || run == &bound_in_cache<Real, false>)
