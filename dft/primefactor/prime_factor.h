@@ -104,4 +104,22 @@ NXR_EXPORT void NXR_DFT(ownsrDftInv_PrimeFact_32f)(const void* spec, const float
 
 }  // extern "C"
 
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace wide {
+
+// The 512-bit builds' route of a complex transform (Real float or double,
+// one direction, unscaled) whose whole plan runs as one pass in registers:
+// (spec, src, dst, work) -> 0, or -8 for a null array; work is not read.
+// What the transform entry above computes for that spec, without the
+// entry's walk through the plan kinds on every call. Null for every other
+// plan. Defined by the 512-bit builds' drivers only.
+using whole_route = int (*)(const void* spec, const void* src, void* dst, uint8_t* work);
+template <class Real, bool Forward>
+whole_route in_registers_route(const void* spec);
+
+}  // namespace wide
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
 #endif

@@ -14,6 +14,8 @@ template const NXR_BUILD_NS::prime_factor::split_kernels<double>&
 wide_pf::split_table<double, true>();
 template NXR_BUILD_NS::prime_factor::wide::stage_pair_fn<double>*
 wide_pf::pair_table<double, true>(int32_t, int32_t);
+template NXR_BUILD_NS::prime_factor::wide::whole_route
+wide_pf::in_registers_route<double, true>(const void*);
 
 extern "C" {
 

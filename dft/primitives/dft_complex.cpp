@@ -185,8 +185,14 @@ bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
       return bound_fft_kernel<Real, Forward>;
   }
   if constexpr (dft_engine<Real>::bound.prime_factor) {
-    if (!spec->power_of_two && spec->prime_factor_mode && !spec->out_of_order_large)
+    if (!spec->power_of_two && spec->prime_factor_mode && !spec->out_of_order_large) {
+      if constexpr (build::vector_bits == 512) {
+        if (!(Forward ? spec->fwd_scaled : spec->inv_scaled))
+          if (const auto whole = prime_factor::wide::in_registers_route<Real, Forward>(spec))
+            return whole;
+      }
       return bound_prime_factor<Real, Forward>;
+    }
   }
   return bound_large<Real, Forward>;
 }
