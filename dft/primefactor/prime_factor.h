@@ -119,6 +119,21 @@ template <class Real, bool Forward>
 whole_route in_registers_route(const void* spec);
 
 }  // namespace wide
+
+namespace wide_real {
+
+// The 512-bit builds' odd real transforms of a one-level plan whose leaf
+// and stage have vector kernels, as the real transforms above compute them
+// (Perm order, unnormalised; work holds the plan's work size from a 64-byte
+// boundary, never null), without their drivers' walk through the plan
+// kinds: at 25 points about a sixth of a call. one_level(spec) says whether
+// the plan is one. Defined by the 512-bit builds' real drivers only.
+template <class Real>
+bool one_level(const void* spec);
+template <class Real, bool Forward>
+void run_one_level(const void* spec, const Real* src, Real* dst, uint8_t* work);
+
+}  // namespace wide_real
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS
 
