@@ -118,6 +118,17 @@ using whole_route = int (*)(const void* spec, const void* src, void* dst, uint8_
 template <class Real, bool Forward>
 whole_route in_registers_route(const void* spec);
 
+// Whether the complex transform entry above runs the spec's plan as its
+// leaf and the level above it in one pass with lanes along the leaf's
+// entries, an index table that is a permutation of the leaf's blocks
+// mapping them to their output runs; and that transform, which builds the
+// map without testing the table again on every call (at 768 points the
+// tests were about a tenth of a single-precision call). work as the entry's.
+template <class Real, bool Forward>
+bool entry_lane_plan(const void* spec);
+template <class Real, bool Forward>
+void entry_lane_transform(const void* spec, const Real* src, Real* dst, uint8_t* work);
+
 }  // namespace wide
 
 namespace wide_real {

@@ -397,6 +397,46 @@ whole_route in_registers_route(const void* plan) {
 }
 
 template <class Real, bool Forward>
+bool entry_lane_plan(const void* plan) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  // The passes breadth_first_transform tries before this one: a plan of
+  // one level, in registers, or with its blocks in one vector's lanes
+  // never has entry_lane_min_blocks leaf blocks.
+  if (last < 1 || records[1].blocks <= 1) return false;
+  constexpr int32_t slots = stage_kernels<Real>::radix_slots;
+  const int32_t p = records[last + 1].factor;
+  if (p >= slots) return false;
+  for (int32_t j = 0; j <= last; ++j)
+    if (records[j].factor >= slots) return false;
+  static_assert(block_lane_limit < entry_lane_min_blocks);
+  const pf_factor& level = records[last];
+  if (level.blocks < entry_lane_min_blocks || entry_leaf_kernel<Real, Forward>(p, level.factor) == nullptr ||
+      level.blocks != level.stride || level.blocks > wide_stage::output_map_entries)
+    return false;
+  if (last == 1 && two_level_kernel<Real, Forward>(records[0].factor, level.factor, p) != nullptr)
+    return false;
+  int32_t run_of[wide_stage::output_map_entries];
+  return breadth_first_runs(level, spec.index_table, run_of);
+}
+
+template <class Real, bool Forward>
+void entry_lane_transform(const void* plan, const Real* src, Real* dst, uint8_t* work) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  const pf_factor& level = records[last];
+  const int32_t* idx = spec.index_table;
+  const int32_t run = level.factor * level.rest;
+  int32_t run_of[wide_stage::output_map_entries];
+  for (int32_t b = 0; b < level.blocks; ++b) run_of[idx[b]] = b * run;
+  Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+  entry_leaf_kernel<Real, Forward>(records[last + 1].factor, level.factor)(src, s, level, run_of);
+  upper_stages<Real, Forward>(records, last - 1, s, dst);
+}
+
+template <class Real, bool Forward>
 void split_transform(const void* spec, const Real* src_re, const Real* src_im, Real* dst_re,
                      Real* dst_im, uint8_t* work) {
   run_split(*static_cast<const dft_spec<Real>*>(spec), split_set<Real, Forward>, src_re, src_im,

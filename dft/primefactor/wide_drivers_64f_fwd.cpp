@@ -16,6 +16,8 @@ template NXR_BUILD_NS::prime_factor::wide::stage_pair_fn<double>*
 wide_pf::pair_table<double, true>(int32_t, int32_t);
 template NXR_BUILD_NS::prime_factor::wide::whole_route
 wide_pf::in_registers_route<double, true>(const void*);
+template bool wide_pf::entry_lane_plan<double, true>(const void*);
+template void wide_pf::entry_lane_transform<double, true>(const void*, const double*, double*, uint8_t*);
 
 extern "C" {
 
