@@ -401,9 +401,10 @@ bool entry_lane_plan(const void* plan) {
   const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
   const pf_factor* records = spec.factors;
   const int32_t last = spec.last_factor_index;
-  // The passes breadth_first_transform tries before this one: a plan of
-  // one level, in registers, or with its blocks in one vector's lanes
-  // never has entry_lane_min_blocks leaf blocks.
+  // The passes breadth_first_transform tries before this one take no plan
+  // of entry_lane_min_blocks leaf blocks or more (those with the blocks in
+  // one vector's lanes, block_lane_limit), but for the two-level ones in
+  // registers, tested below.
   if (last < 1 || records[1].blocks <= 1) return false;
   constexpr int32_t slots = stage_kernels<Real>::radix_slots;
   const int32_t p = records[last + 1].factor;
@@ -412,7 +413,8 @@ bool entry_lane_plan(const void* plan) {
     if (records[j].factor >= slots) return false;
   static_assert(block_lane_limit < entry_lane_min_blocks);
   const pf_factor& level = records[last];
-  if (level.blocks < entry_lane_min_blocks || entry_leaf_kernel<Real, Forward>(p, level.factor) == nullptr ||
+  if (level.blocks < entry_lane_min_blocks ||
+      entry_leaf_kernel<Real, Forward>(p, level.factor) == nullptr ||
       level.blocks != level.stride || level.blocks > wide_stage::output_map_entries)
     return false;
   if (last == 1 && two_level_kernel<Real, Forward>(records[0].factor, level.factor, p) != nullptr)
