@@ -129,6 +129,13 @@ bool entry_lane_plan(const void* spec);
 template <class Real, bool Forward>
 void entry_lane_transform(const void* spec, const Real* src, Real* dst, uint8_t* work);
 
+// The same for a breadth-first plan that the entry runs as its leaf over
+// every block, then each stage above it.
+template <class Real, bool Forward>
+bool plain_breadth_first_plan(const void* spec);
+template <class Real, bool Forward>
+void plain_breadth_first_transform(const void* spec, const Real* src, Real* dst, uint8_t* work);
+
 }  // namespace wide
 
 namespace wide_real {

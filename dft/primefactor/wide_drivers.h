@@ -438,6 +438,41 @@ void entry_lane_transform(const void* plan, const Real* src, Real* dst, uint8_t*
   upper_stages<Real, Forward>(records, last - 1, s, dst);
 }
 
+// Whether breadth_first_transform ends in its last pass for the spec: the
+// leaf over every block, then the stages above it, none of the passes
+// before taking the plan.
+template <class Real, bool Forward>
+bool plain_breadth_first_plan(const void* plan) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  if (last < 0 || (last > 0 && records[1].blocks <= 1)) return false;
+  constexpr int32_t slots = stage_kernels<Real>::radix_slots;
+  const int32_t p = records[last + 1].factor;
+  if (p >= slots || padded_leaf<Real>(p)) return false;
+  for (int32_t j = 0; j <= last; ++j)
+    if (records[j].factor >= slots) return false;
+  const pf_factor& level = records[last];
+  if (last == 0) return one_level_kernel<Real, Forward>(p, records[0].factor) == nullptr;
+  if (last == 1 && two_level_kernel<Real, Forward>(records[0].factor, level.factor, p) != nullptr)
+    return false;
+  if (block_lane_kernel<Real, Forward>(p, level.factor) != nullptr) return false;
+  return entry_leaf_kernel<Real, Forward>(p, level.factor) == nullptr ||
+         level.blocks < entry_lane_min_blocks;
+}
+
+template <class Real, bool Forward>
+void plain_breadth_first_transform(const void* plan, const Real* src, Real* dst, uint8_t* work) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  const pf_factor& leaf = records[last];
+  Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+  complex_set<Real, Forward>.leaf[records[last + 1].factor](
+      src, leaf.stride, s, leaf.factor, last == 0 ? 1 : leaf.blocks, spec.index_table);
+  upper_stages<Real, Forward>(records, last, s, dst);
+}
+
 template <class Real, bool Forward>
 void split_transform(const void* spec, const Real* src_re, const Real* src_im, Real* dst_re,
                      Real* dst_im, uint8_t* work) {

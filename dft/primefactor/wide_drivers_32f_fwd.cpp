@@ -18,6 +18,9 @@ template NXR_BUILD_NS::prime_factor::wide::whole_route
 wide_pf::in_registers_route<float, true>(const void*);
 template bool wide_pf::entry_lane_plan<float, true>(const void*);
 template void wide_pf::entry_lane_transform<float, true>(const void*, const float*, float*, uint8_t*);
+template bool wide_pf::plain_breadth_first_plan<float, true>(const void*);
+template void wide_pf::plain_breadth_first_transform<float, true>(const void*, const float*, float*,
+                                                              uint8_t*);
 
 extern "C" {
 

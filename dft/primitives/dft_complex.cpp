@@ -124,18 +124,19 @@ int bound_prime_factor(const void* record, const void* src, void* dst, uint8_t* 
   return kvq_ok;
 }
 
-// A plan that the entry runs by entry lanes (512-bit builds): that pass
-// without the entry's tests of the plan, as bound_prime_factor calls the
-// entry.
-template <class Real, bool Forward>
-int bound_entry_lanes(const void* record, const void* src, void* dst, uint8_t* work) {
+// A plan that the entry runs by entry lanes, or as its leaf and each stage
+// above it (512-bit builds): those passes without the entry's tests of the
+// plan, as bound_prime_factor calls the entry.
+template <class Real, bool Forward, bool EntryLanes>
+int bound_breadth_first(const void* record, const void* src, void* dst, uint8_t* work) {
   const dft_spec<Real>* spec = bound_record<Real>(record);
   if (src == nullptr || dst == nullptr) return kvq_null_pointer;
   if (work == nullptr)
     return interleaved_own_work<Real, Forward>(spec, static_cast<const Real*>(src),
                                                static_cast<Real*>(dst));
   if constexpr (build::vector_bits == 512)
-    prime_factor::wide::entry_lane_transform<Real, Forward>(
+    (EntryLanes ? prime_factor::wide::entry_lane_transform<Real, Forward>
+                : prime_factor::wide::plain_breadth_first_transform<Real, Forward>)(
         spec, static_cast<const Real*>(src), static_cast<Real*>(dst), align_64(work));
   return kvq_ok;
 }
@@ -207,7 +208,10 @@ bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
           if (const auto whole = prime_factor::wide::in_registers_route<Real, Forward>(spec))
             return whole;
           if (spec->work_bytes > 0 && prime_factor::wide::entry_lane_plan<Real, Forward>(spec))
-            return bound_entry_lanes<Real, Forward>;
+            return bound_breadth_first<Real, Forward, true>;
+          if (spec->work_bytes > 0 &&
+              prime_factor::wide::plain_breadth_first_plan<Real, Forward>(spec))
+            return bound_breadth_first<Real, Forward, false>;
         }
       }
       return bound_prime_factor<Real, Forward>;
