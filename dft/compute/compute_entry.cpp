@@ -338,8 +338,7 @@ template <family F, bool Forward>
 void bind_direct_route(dfti_descriptor *d, short_kernel_fn &short_kernel, node_kernel_fn &route) {
   const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
   const int64_t scratch = d->scratch_size;
-  // The 512-bit builds have no short kernels.
-  if constexpr (complex_domain(F) && build::vector_bits != 512) {
+  if constexpr (complex_domain(F)) {
     using Real = std::conditional_t<F == family::z, double, float>;
     if (const auto kernel = bound_transform::short_kernel<Real, Forward>(run, d->bound_record)) {
       short_kernel = reinterpret_cast<short_kernel_fn>(kernel);
@@ -388,7 +387,7 @@ template <family F, bool Forward, bool InPlace>
     // was settled then, so a short transform's call tests one pointer and
     // its arrays, any other route one pointer.
     void *const output = InPlace ? p1 : p2;
-    if constexpr (complex_domain(F) && build::vector_bits != 512) {
+    if constexpr (complex_domain(F)) {
       using Real = std::conditional_t<F == family::z, double, float>;
       if (const short_kernel_fn kernel = Forward ? d->short_forward : d->short_backward;
           __builtin_expect(kernel != nullptr, 1) && p1 != nullptr && output != nullptr) {
@@ -418,7 +417,7 @@ template <family F, bool Forward, bool InPlace>
       const int64_t scratch_size = d->scratch_size;
       if (const spec_transform_fn run = Forward ? d->bound_forward : d->bound_backward;
           __builtin_expect(run != nullptr, 0)) {
-        if constexpr (build::vector_bits != 512) {
+        {
           // A short transform's kernel, called here rather than through its
           // route, which would only test the pointers and call it.
           using Real = std::conditional_t<F == family::z, double, float>;

@@ -60,12 +60,9 @@ class RowTransform {
     if (!forward && kernel != adaptors::backward) return;
     run_ = forward ? node->bound_forward : node->bound_backward;
     record_ = node->bound_record;
-#if NXR_BUILD_VECTOR_BITS != 512
-    // The 512-bit builds have no short kernels.
     if constexpr (kind == row_kind::complex)
       short_ = forward ? bound_transform::short_kernel<S, true>(run_, record_)
                        : bound_transform::short_kernel<S, false>(run_, record_);
-#endif
     // A route that only hands the row to a straight-line kernel of the
     // whole transform (a power of two up to the kernels' largest order, and
     // 64 points in double where the core takes a kernel for it) is passed

@@ -345,6 +345,134 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
       .run(buffers.stages);
 }
 
+// The passes in registers of breadth_first_transform as routes of their
+// own: the plan tests that transform makes on every call hold for the
+// spec's life, so in_registers_route makes them once. At 20 points they
+// were about a third of a call's instructions.
+template <class Real, bool Forward>
+int one_level_route(const void* plan, const void* src, void* dst, uint8_t*) {
+  if (src == nullptr || dst == nullptr) return -8;
+  const pf_factor* records = static_cast<const dft_spec<Real>*>(plan)->factors;
+  one_level_kernel<Real, Forward>(records[1].factor, records[0].factor)(
+      static_cast<const Real*>(src), static_cast<Real*>(dst), records[0].twiddles);
+  return 0;
+}
+
+template <class Real, bool Forward>
+int two_level_route(const void* plan, const void* src, void* dst, uint8_t*) {
+  if (src == nullptr || dst == nullptr) return -8;
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  two_level_kernel<Real, Forward>(records[0].factor, records[1].factor, records[2].factor)(
+      static_cast<const Real*>(src), static_cast<Real*>(dst), records, spec.index_table);
+  return 0;
+}
+
+template <class Real, bool Forward>
+whole_route in_registers_route(const void* plan) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  if (last < 0 || last > 1) return nullptr;
+  constexpr int32_t slots = stage_kernels<Real>::radix_slots;
+  const int32_t p = records[last + 1].factor;
+  if (p >= slots) return nullptr;
+  for (int32_t j = 0; j <= last; ++j)
+    if (records[j].factor >= slots) return nullptr;
+  if (last == 0)
+    return one_level_kernel<Real, Forward>(p, records[0].factor) != nullptr &&
+                   records[0].stride == 1 && records[0].rest == p
+               ? one_level_route<Real, Forward>
+               : nullptr;
+  const pf_factor& level = records[1];
+  if (level.blocks <= 1 ||
+      two_level_kernel<Real, Forward>(records[0].factor, level.factor, p) == nullptr ||
+      level.blocks != records[0].factor || level.stride != level.blocks || level.rest != p ||
+      records[0].rest != level.factor * p)
+    return nullptr;
+  // The pass declines any other index table (two_levels_in_registers).
+  for (int32_t b = 0; b < records[0].factor; ++b)
+    if (spec.index_table[b] != b) return nullptr;
+  return two_level_route<Real, Forward>;
+}
+
+template <class Real, bool Forward>
+bool entry_lane_plan(const void* plan) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  // The passes breadth_first_transform tries before this one take no plan
+  // of entry_lane_min_blocks leaf blocks or more (those with the blocks in
+  // one vector's lanes, block_lane_limit), but for the two-level ones in
+  // registers, tested below.
+  if (last < 1 || records[1].blocks <= 1) return false;
+  constexpr int32_t slots = stage_kernels<Real>::radix_slots;
+  const int32_t p = records[last + 1].factor;
+  if (p >= slots) return false;
+  for (int32_t j = 0; j <= last; ++j)
+    if (records[j].factor >= slots) return false;
+  static_assert(block_lane_limit < entry_lane_min_blocks);
+  const pf_factor& level = records[last];
+  if (level.blocks < entry_lane_min_blocks ||
+      entry_leaf_kernel<Real, Forward>(p, level.factor) == nullptr ||
+      level.blocks != level.stride || level.blocks > wide_stage::output_map_entries)
+    return false;
+  if (last == 1 && two_level_kernel<Real, Forward>(records[0].factor, level.factor, p) != nullptr)
+    return false;
+  int32_t run_of[wide_stage::output_map_entries];
+  return breadth_first_runs(level, spec.index_table, run_of);
+}
+
+template <class Real, bool Forward>
+void entry_lane_transform(const void* plan, const Real* src, Real* dst, uint8_t* work) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  const pf_factor& level = records[last];
+  const int32_t* idx = spec.index_table;
+  const int32_t run = level.factor * level.rest;
+  int32_t run_of[wide_stage::output_map_entries];
+  for (int32_t b = 0; b < level.blocks; ++b) run_of[idx[b]] = b * run;
+  Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+  entry_leaf_kernel<Real, Forward>(records[last + 1].factor, level.factor)(src, s, level, run_of);
+  upper_stages<Real, Forward>(records, last - 1, s, dst);
+}
+
+// Whether breadth_first_transform ends in its last pass for the spec: the
+// leaf over every block, then the stages above it, none of the passes
+// before taking the plan.
+template <class Real, bool Forward>
+bool plain_breadth_first_plan(const void* plan) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  if (last < 0 || (last > 0 && records[1].blocks <= 1)) return false;
+  constexpr int32_t slots = stage_kernels<Real>::radix_slots;
+  const int32_t p = records[last + 1].factor;
+  if (p >= slots || padded_leaf<Real>(p)) return false;
+  for (int32_t j = 0; j <= last; ++j)
+    if (records[j].factor >= slots) return false;
+  const pf_factor& level = records[last];
+  if (last == 0) return one_level_kernel<Real, Forward>(p, records[0].factor) == nullptr;
+  if (last == 1 && two_level_kernel<Real, Forward>(records[0].factor, level.factor, p) != nullptr)
+    return false;
+  if (block_lane_kernel<Real, Forward>(p, level.factor) != nullptr) return false;
+  return entry_leaf_kernel<Real, Forward>(p, level.factor) == nullptr ||
+         level.blocks < entry_lane_min_blocks;
+}
+
+template <class Real, bool Forward>
+void plain_breadth_first_transform(const void* plan, const Real* src, Real* dst, uint8_t* work) {
+  const auto& spec = *static_cast<const dft_spec<Real>*>(plan);
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  const pf_factor& leaf = records[last];
+  Real* s = complex_buffers<Real>(spec, src, dst, work).stages;
+  complex_set<Real, Forward>.leaf[records[last + 1].factor](
+      src, leaf.stride, s, leaf.factor, last == 0 ? 1 : leaf.blocks, spec.index_table);
+  upper_stages<Real, Forward>(records, last, s, dst);
+}
+
 template <class Real, bool Forward>
 void split_transform(const void* spec, const Real* src_re, const Real* src_im, Real* dst_re,
                      Real* dst_im, uint8_t* work) {

@@ -14,6 +14,13 @@ template const NXR_BUILD_NS::prime_factor::split_kernels<float>&
 wide_pf::split_table<float, true>();
 template NXR_BUILD_NS::prime_factor::wide::stage_pair_fn<float>*
 wide_pf::pair_table<float, true>(int32_t, int32_t);
+template NXR_BUILD_NS::prime_factor::wide::whole_route
+wide_pf::in_registers_route<float, true>(const void*);
+template bool wide_pf::entry_lane_plan<float, true>(const void*);
+template void wide_pf::entry_lane_transform<float, true>(const void*, const float*, float*, uint8_t*);
+template bool wide_pf::plain_breadth_first_plan<float, true>(const void*);
+template void wide_pf::plain_breadth_first_transform<float, true>(const void*, const float*, float*,
+                                                              uint8_t*);
 
 extern "C" {
 

@@ -14,6 +14,13 @@ template const NXR_BUILD_NS::prime_factor::split_kernels<double>&
 wide_pf::split_table<double, true>();
 template NXR_BUILD_NS::prime_factor::wide::stage_pair_fn<double>*
 wide_pf::pair_table<double, true>(int32_t, int32_t);
+template NXR_BUILD_NS::prime_factor::wide::whole_route
+wide_pf::in_registers_route<double, true>(const void*);
+template bool wide_pf::entry_lane_plan<double, true>(const void*);
+template void wide_pf::entry_lane_transform<double, true>(const void*, const double*, double*, uint8_t*);
+template bool wide_pf::plain_breadth_first_plan<double, true>(const void*);
+template void wide_pf::plain_breadth_first_transform<double, true>(const void*, const double*, double*,
+                                                              uint8_t*);
 
 extern "C" {
 

@@ -41,8 +41,10 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+#include "dft/primitives/primitives.h"
 #include "dft/primefactor/pf_real_kernels.h"
 #include "dft/primefactor/pf_roots.h"
+#include "dft/primefactor/prime_factor.h"
 #include "dft/primefactor/wide_stage.h"
 
 namespace NXR_BUILD_NS {
@@ -629,6 +631,60 @@ void stage(const Real* src, Real* dst, int64_t m, uint32_t blocks, const void* t
         });
       }
     }
+  }
+}
+
+// One-level plans (prime_factor.h): the leaf and the stage that the real
+// drivers' single-level call runs, on the same buffers.
+constexpr bool vector_real_leaf(int32_t p) {
+  return p == 3 || p == 5 || p == 7 || p == 11 || p == 13;
+}
+constexpr bool vector_real_stage(int32_t m) { return m == 3 || m == 5; }
+
+template <class Real>
+bool one_level(const void* plan) {
+  const auto& spec = *static_cast<const nxr::primitives::dft_spec<Real>*>(plan);
+  return spec.length % 2 == 1 && spec.prime_factor_mode != 0 && spec.real_prime_factor != 0 &&
+         spec.last_factor_index == 0 && vector_real_leaf(spec.factors[1].factor) &&
+         vector_real_stage(spec.factors[0].factor);
+}
+
+template <class Real, bool Forward, int32_t P>
+[[gnu::always_inline]] inline void one_level_leaf(const nxr::primitives::pf_factor& level, const int32_t* idx,
+                                                  const Real* src, Real* dst) {
+  leaf<Real, P, Forward>(src, level.stride, dst, level.factor, 1u, idx);
+}
+
+template <class Real, bool Forward>
+void run_one_level_leaf(int32_t p, const nxr::primitives::pf_factor& level, const int32_t* idx, const Real* src,
+                        Real* dst) {
+  switch (p) {
+    case 3: return one_level_leaf<Real, Forward, 3>(level, idx, src, dst);
+    case 5: return one_level_leaf<Real, Forward, 5>(level, idx, src, dst);
+    case 7: return one_level_leaf<Real, Forward, 7>(level, idx, src, dst);
+    case 11: return one_level_leaf<Real, Forward, 11>(level, idx, src, dst);
+    default: return one_level_leaf<Real, Forward, 13>(level, idx, src, dst);
+  }
+}
+
+template <class Real, bool Forward>
+void run_one_level(const void* plan, const Real* src, Real* dst, uint8_t* work) {
+  const auto& spec = *static_cast<const nxr::primitives::dft_spec<Real>*>(plan);
+  const nxr::primitives::pf_factor& level = spec.factors[0];
+  const int32_t p = spec.factors[1].factor;
+  auto* a0 = reinterpret_cast<Real*>(work);
+  const auto run_stage = [&](const Real* in, Real* out) {
+    if (level.factor == 3)
+      stage<Real, 3, Forward>(in, out, level.rest, 1u, level.twiddles);
+    else
+      stage<Real, 5, Forward>(in, out, level.rest, 1u, level.twiddles);
+  };
+  if constexpr (Forward) {
+    run_one_level_leaf<Real, true>(p, level, spec.index_table, src, a0);
+    run_stage(a0, dst);
+  } else {
+    run_stage(src, a0);
+    run_one_level_leaf<Real, false>(p, level, spec.index_table, a0, dst);
   }
 }
 

@@ -39,6 +39,11 @@ constexpr real_kernel_set<float> vector_set_32f(real_kernel_set<float> set) {
 }
 
 }  // namespace
+
+template bool one_level<float>(const void*);
+template void run_one_level<float, true>(const void*, const float*, float*, uint8_t*);
+template void run_one_level<float, false>(const void*, const float*, float*, uint8_t*);
+
 }  // namespace wide_real
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS

@@ -39,6 +39,11 @@ constexpr real_kernel_set<double> vector_set_64f(real_kernel_set<double> set) {
 }
 
 }  // namespace
+
+template bool one_level<double>(const void*);
+template void run_one_level<double, true>(const void*, const double*, double*, uint8_t*);
+template void run_one_level<double, false>(const void*, const double*, double*, uint8_t*);
+
 }  // namespace wide_real
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS

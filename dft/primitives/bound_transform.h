@@ -42,8 +42,8 @@ inline bool core_reads_work(const void* src, const void* dst) {
 template <class Real>
 complex_binding bind_complex(const void* handle, bool forward);
 
-// The record of an unscaled transform object of at most 16 points, outside
-// the 512-bit builds: its length's kernels, one per direction. Its route is
+// The record of an unscaled transform object of at most 16 points: its
+// length's kernels, one per direction. Its route is
 // short_route; a caller that finds that route may call the kernel itself
 // (source and destination not null), which is all the route does.
 template <class Real>

@@ -124,6 +124,23 @@ int bound_prime_factor(const void* record, const void* src, void* dst, uint8_t* 
   return kvq_ok;
 }
 
+// A plan that the entry runs by entry lanes, or as its leaf and each stage
+// above it (512-bit builds): those passes without the entry's tests of the
+// plan, as bound_prime_factor calls the entry.
+template <class Real, bool Forward, bool EntryLanes>
+int bound_breadth_first(const void* record, const void* src, void* dst, uint8_t* work) {
+  const dft_spec<Real>* spec = bound_record<Real>(record);
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  if (work == nullptr)
+    return interleaved_own_work<Real, Forward>(spec, static_cast<const Real*>(src),
+                                               static_cast<Real*>(dst));
+  if constexpr (build::vector_bits == 512)
+    (EntryLanes ? prime_factor::wide::entry_lane_transform<Real, Forward>
+                : prime_factor::wide::plain_breadth_first_transform<Real, Forward>)(
+        spec, static_cast<const Real*>(src), static_cast<Real*>(dst), align_64(work));
+  return kvq_ok;
+}
+
 template <class Real, bool Forward>
 int bound_large(const void* record, const void* src, void* dst, uint8_t* work) {
   if (src == nullptr || dst == nullptr) return kvq_null_pointer;
@@ -167,12 +184,9 @@ int bound_fft_kernel(const void* record, const void* src, void* dst, uint8_t*) {
 template <class Real, bool Forward>
 bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
   if (spec->length <= dft_plan::small_limit) {
-    // The 512-bit builds keep the dispatching route.
-    if constexpr (build::vector_bits != 512) {
-      if (const bound_transform::complex_fn route = small_dft::bound_complex<Real>(
-              spec->length, Forward, Forward ? spec->fwd_scaled != 0 : spec->inv_scaled != 0))
-        return route;
-    }
+    if (const bound_transform::complex_fn route = small_dft::bound_complex<Real>(
+            spec->length, Forward, Forward ? spec->fwd_scaled != 0 : spec->inv_scaled != 0))
+      return route;
     return bound_small<Real, Forward>;
   }
   // In the SSE builds the entries skipped cost about 50 instructions a
@@ -188,8 +202,20 @@ bound_transform::complex_fn bound_route(const dft_spec<Real>* spec) {
       return bound_fft_kernel<Real, Forward>;
   }
   if constexpr (dft_engine<Real>::bound.prime_factor) {
-    if (!spec->power_of_two && spec->prime_factor_mode && !spec->out_of_order_large)
+    if (!spec->power_of_two && spec->prime_factor_mode && !spec->out_of_order_large) {
+      if constexpr (build::vector_bits == 512) {
+        if (!(Forward ? spec->fwd_scaled : spec->inv_scaled)) {
+          if (const auto whole = prime_factor::wide::in_registers_route<Real, Forward>(spec))
+            return whole;
+          if (spec->work_bytes > 0 && prime_factor::wide::entry_lane_plan<Real, Forward>(spec))
+            return bound_breadth_first<Real, Forward, true>;
+          if (spec->work_bytes > 0 &&
+              prime_factor::wide::plain_breadth_first_plan<Real, Forward>(spec))
+            return bound_breadth_first<Real, Forward, false>;
+        }
+      }
       return bound_prime_factor<Real, Forward>;
+    }
   }
   return bound_large<Real, Forward>;
 }
@@ -266,14 +292,12 @@ complex_binding bind_complex(const void* handle, bool forward) {
   using namespace nxr::primitives;
   const dft_spec<Real>* spec = dft_compute::find_record<Real>(handle, true);
   if (handle == nullptr || spec->kind != dft_engine<Real>::complex_kind) return {nullptr, nullptr};
-  if constexpr (build::vector_bits != 512) {
-    // Callers keep one record for both directions, so only a spec unscaled
-    // in both takes the record of kernels.
-    if (spec->length <= dft_plan::small_limit && !spec->fwd_scaled && !spec->inv_scaled) {
-      if (const complex_binding route = small_dft::bound_unscaled<Real>(spec->length, forward);
-          route.run != nullptr)
-        return route;
-    }
+  // Callers keep one record for both directions, so only a spec unscaled
+  // in both takes the record of kernels.
+  if (spec->length <= dft_plan::small_limit && !spec->fwd_scaled && !spec->inv_scaled) {
+    if (const complex_binding route = small_dft::bound_unscaled<Real>(spec->length, forward);
+        route.run != nullptr)
+      return route;
   }
   const complex_fn run = forward ? bound_route<Real, true>(spec) : bound_route<Real, false>(spec);
   if (run == &bound_in_cache<Real, true> || run == &bound_in_cache<Real, false>)

@@ -284,6 +284,53 @@ int bound_inverse(const void* record, const void* source, void* destination, uin
   return inverse_own_work<Real, Source>(spec, src, dst);
 }
 
+// An odd length whose one-level plan runs on vector kernels (512-bit
+// builds): the transform past forward_large's and the drivers' dispatch,
+// on the same buffers; a call without work takes the route above.
+template <class Real, layout Target>
+int bound_one_level_forward(const void* record, const void* source, void* destination,
+                            uint8_t* work) {
+  if (work == nullptr) return bound_forward<Real, Target>(record, source, destination, work);
+  const auto* spec = static_cast<const dft_spec<Real>*>(record);
+  const auto* src = static_cast<const Real*>(source);
+  auto* dst = static_cast<Real*>(destination);
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  prime_factor::wide_real::run_one_level<Real, true>(spec, src, dst, align_64(work));
+  from_perm(dst, spec->length, Target);
+  return kvq_ok;
+}
+
+template <class Real, layout Source>
+int bound_one_level_inverse(const void* record, const void* source, void* destination,
+                            uint8_t* work) {
+  if (work == nullptr) return bound_inverse<Real, Source>(record, source, destination, work);
+  const auto* spec = static_cast<const dft_spec<Real>*>(record);
+  const auto* src = static_cast<const Real*>(source);
+  auto* dst = static_cast<Real*>(destination);
+  if (src == nullptr || dst == nullptr) return kvq_null_pointer;
+  const Real* input = src;
+  if (Source != layout::perm) {
+    to_perm(src, dst, spec->length, Source);
+    input = dst;
+  }
+  prime_factor::wide_real::run_one_level<Real, false>(spec, input, dst, align_64(work));
+  return kvq_ok;
+}
+
+template <class Real, bool Forward>
+bound_transform::complex_fn bound_one_level_route(bound_transform::real_layout target) {
+  using bound_transform::real_layout;
+  if constexpr (Forward) {
+    if (target == real_layout::pack) return bound_one_level_forward<Real, layout::pack>;
+    if (target == real_layout::ccs) return bound_one_level_forward<Real, layout::ccs>;
+    return bound_one_level_forward<Real, layout::perm>;
+  } else {
+    if (target == real_layout::pack) return bound_one_level_inverse<Real, layout::pack>;
+    if (target == real_layout::ccs) return bound_one_level_inverse<Real, layout::ccs>;
+    return bound_one_level_inverse<Real, layout::perm>;
+  }
+}
+
 template <class Real, bool Forward>
 bound_transform::complex_fn bound_real_route(bound_transform::real_layout target) {
   using bound_transform::real_layout;
@@ -306,6 +353,13 @@ template <class Real>
 complex_binding bind_real(const void* handle, bool forward, real_layout target) {
   const dft_spec<Real>* spec = find_record<Real>(handle, true);
   if (handle == nullptr || spec->kind != dft_engine<Real>::real_kind) return {nullptr, nullptr};
+  if constexpr (build::vector_bits == 512) {
+    if (spec->length > dft_plan::small_limit && !(forward ? spec->fwd_scaled : spec->inv_scaled) &&
+        prime_factor::wide_real::one_level<Real>(spec))
+      return {forward ? bound_one_level_route<Real, true>(target)
+                      : bound_one_level_route<Real, false>(target),
+              spec};
+  }
   return {forward ? bound_real_route<Real, true>(target) : bound_real_route<Real, false>(target),
           spec};
 }

@@ -103,6 +103,11 @@ std::vector<RealCase> cases() {
       {.name = "1d odd PACK in place", .lengths = {9}, .format = pack, .in_place = true},
       {.name = "1d even PERM out", .lengths = {20}, .format = perm},
       {.name = "1d odd PERM out", .lengths = {21}, .format = perm},
+      // Odd lengths of one level (5 x 5, 7 x 5, 13 x 3), which the 512-bit
+      // builds bind to a route of their own, in the layouts it converts.
+      {.name = "1d odd one-level CCE out", .lengths = {25}},
+      {.name = "1d odd one-level CCS in place", .lengths = {35}, .format = ccs, .in_place = true},
+      {.name = "1d odd one-level PACK out", .lengths = {39}, .format = pack},
       {.name = "1d even CCS in place", .lengths = {30}, .format = ccs, .in_place = true},
       {.name = "1d even PERM in place", .lengths = {32}, .format = perm, .in_place = true},
       {.name = "1d strided CCS in place",

@@ -122,7 +122,7 @@ def build(precision, kind, n, direction, scaled, bits):
         return None if scaled else _real(precision, n, direction, False, _row_lanes(kind))
     if kind == "r":
         return _real(precision, n, direction, scaled)
-    if kind == "c" and precision == "64f" and n in (2, 4) and bits == 256:
+    if kind == "c" and precision == "64f" and n in (2, 4) and bits >= 256:
         return _one_complex_lanes(n, sign, scaled)
     if kind in ("c", "cr") and precision == "64f" and bits == 128 and n in _REAL_LINEAR[kind]:
         return _real_linear(precision, kind, n, sign, scaled)
@@ -247,7 +247,7 @@ def _scalar_complex(precision, kind, n, sign, scaled):
 
 
 def _one_complex_lanes(n, sign, scaled):
-    """Double 2 and 4 points of the 256-bit builds on two-lane vectors, one
+    """Double 2 and 4 points of the 256- and 512-bit builds on two-lane vectors, one
     complex value each: every lane runs the scalar kernel's operation of its
     part, and +-i is a lane exchange with a sign flip that the next addition
     or subtraction absorbs, so the results are the scalar kernel's bit for

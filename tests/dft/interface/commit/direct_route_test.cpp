@@ -159,15 +159,11 @@ void run_changes(const RouteCase& c) {
     apply(d.get(), change);
     ASSERT_EQ(d.commit(), 0) << what;
     // The unit-scale commits without offsets bind a route, so the oracle
-    // checks below run the route; the 512-bit builds have no short kernels.
+    // checks below run the route.
     if (change.forward_scale == 1.0 && change.input_offset == 0 && change.output_offset == 0 &&
         d->thread_count == 1) {
       EXPECT_TRUE(d->short_forward != nullptr || d->direct_forward != nullptr) << what;
       EXPECT_TRUE(d->short_backward != nullptr || d->direct_backward != nullptr) << what;
-    }
-    if (build_under_test().vector_bits == 512) {
-      EXPECT_EQ(d->short_forward, nullptr) << what;
-      EXPECT_EQ(d->short_backward, nullptr) << what;
     }
     // A complex transform in place reads no output offset.
     const bool output_offset_read = c.domain == DFTI_VAL_REAL || c.placement != DFTI_VAL_INPLACE;
