@@ -157,6 +157,54 @@ struct Rows {
   }
 };
 
+// Whole rows for the long networks of the 128-bit builds, whose loads
+// come in groups of rows g, g + P, g + 2P, ... (stores likewise with their
+// own period). With every row at base + k * step the compiler chained the
+// addresses through one pointer, an add per row; here each group's first
+// row is formed once and hidden from that chaining, and the rows after it
+// are base + m * (P * step) with m an odd multiple of a register (1, 3, 5,
+// 7) times the scale an address takes (1, 2, 4, 8), so that they fold into
+// the loads and stores.
+template <class V, int InPeriod, int OutPeriod>
+struct GroupedRows {
+  using vector = V;
+  using S = typename simd::lane_traits<V>::scalar;
+  const char* in;
+  std::ptrdiff_t in_step;
+  std::ptrdiff_t in_far[4];
+  char* out;
+  std::ptrdiff_t out_step;
+  std::ptrdiff_t out_far[4];
+
+  GroupedRows(const S* in_, std::ptrdiff_t in_stride, S* out_, std::ptrdiff_t out_stride)
+      : in(reinterpret_cast<const char*>(in_)), in_step(in_stride * std::ptrdiff_t(2 * sizeof(S))),
+        in_far{opaque(InPeriod * in_step), opaque(3 * InPeriod * in_step), opaque(5 * InPeriod * in_step),
+               opaque(7 * InPeriod * in_step)},
+        out(reinterpret_cast<char*>(out_)), out_step(out_stride * std::ptrdiff_t(2 * sizeof(S))),
+        out_far{opaque(OutPeriod * out_step), opaque(3 * OutPeriod * out_step), opaque(5 * OutPeriod * out_step),
+                opaque(7 * OutPeriod * out_step)} {}
+  template <class T>
+  [[gnu::always_inline]] static T opaque(T x) {
+    __asm__("" : "+r"(x));
+    return x;
+  }
+  template <class P>
+  [[gnu::always_inline]] static P far(P base, const std::ptrdiff_t (&odd)[4], int m) {
+    if (m == 0) return base;
+    int scale = 1;
+    while (m % 2 == 0) m /= 2, scale *= 2;
+    return base + odd[m / 2] * scale;
+  }
+  [[gnu::always_inline]] V load(int k) const {
+    const char* base = opaque(in + (k % InPeriod) * in_step);
+    return simd::load<V>(reinterpret_cast<const S*>(far(base, in_far, k / InPeriod)));
+  }
+  [[gnu::always_inline]] void store(int k, V v) const {
+    char* base = opaque(out + (k % OutPeriod) * out_step);
+    simd::store(reinterpret_cast<S*>(far(base, out_far, k / OutPeriod)), v);
+  }
+};
+
 // Networks with more live values than the 16 vector registers of the
 // 256-bit builds keep some of them on a stack array of their own (the
 // generator's stash_order) instead of leaving the spills to the compiler.
@@ -189,12 +237,17 @@ template <class Policy, class Body>
 // The interleaved lane-count form: a whole vector at the full count, the
 // first count sequences below it, nothing at zero or less. The 128-bit
 // double vector holds one sequence, so there the count is not read.
-template <class S, class Body>
+// InPeriod and OutPeriod, when given, take GroupedRows where a vector
+// holds one sequence.
+template <int InPeriod = 0, int OutPeriod = 0, class S, class Body>
 [[gnu::always_inline]] inline void by_count(const S* in, std::int64_t in_stride, S* out,
                                       std::int64_t out_stride, std::int64_t count, Body body) {
   using V = typename native<S>::type;
   constexpr int sequences = simd::lanes_of<V> / 2;
-  if constexpr (sequences == 1) {
+  if constexpr (sequences == 1 && InPeriod > 0 && NXR_BUILD_VECTOR_BITS == 128) {
+    (void)count;
+    body(GroupedRows<V, InPeriod, OutPeriod>(in, in_stride, out, out_stride));
+  } else if constexpr (sequences == 1) {
     (void)count;
     body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
   } else if constexpr (NXR_BUILD_VECTOR_BITS < 512) {
@@ -217,6 +270,19 @@ template <class S, class Body>
                                    Body body) {
   using V = typename native<S>::type;
   body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+}
+
+// A whole vector through GroupedRows where one vector holds one sequence
+// (the 128-bit double members, which read no count), through Rows
+// elsewhere.
+template <int InPeriod, int OutPeriod, class S, class Body>
+[[gnu::always_inline]] inline void whole_grouped(const S* in, std::int64_t in_stride, S* out,
+                                           std::int64_t out_stride, Body body) {
+  using V = typename native<S>::type;
+  if constexpr (NXR_BUILD_VECTOR_BITS == 128 && simd::lanes_of<V> == 2)
+    body(GroupedRows<V, InPeriod, OutPeriod>(in, in_stride, out, out_stride));
+  else
+    whole(in, in_stride, out, out_stride, body);
 }
 
 #if defined(NXR_HAS_BATCH_SPLIT_CODELETS)
