@@ -188,20 +188,22 @@ struct GroupedRows {
     __asm__("" : "+r"(x));
     return x;
   }
+  // Row m of a group, m * period * step past its first row; the odd
+  // multiples above 7 (rows the members here never reach) are computed.
   template <class P>
-  [[gnu::always_inline]] static P far(P base, const std::ptrdiff_t (&odd)[4], int m) {
+  [[gnu::always_inline]] static P far(P base, const std::ptrdiff_t (&odd)[4], std::ptrdiff_t unit, int m) {
     if (m == 0) return base;
     int scale = 1;
     while (m % 2 == 0) m /= 2, scale *= 2;
-    return base + odd[m / 2] * scale;
+    return base + (m < 8 ? odd[m / 2] : m * unit) * scale;
   }
   [[gnu::always_inline]] V load(int k) const {
     const char* base = opaque(in + (k % InPeriod) * in_step);
-    return simd::load<V>(reinterpret_cast<const S*>(far(base, in_far, k / InPeriod)));
+    return simd::load<V>(reinterpret_cast<const S*>(far(base, in_far, InPeriod * in_step, k / InPeriod)));
   }
   [[gnu::always_inline]] void store(int k, V v) const {
     char* base = opaque(out + (k % OutPeriod) * out_step);
-    simd::store(reinterpret_cast<S*>(far(base, out_far, k / OutPeriod)), v);
+    simd::store(reinterpret_cast<S*>(far(base, out_far, OutPeriod * out_step, k / OutPeriod)), v);
   }
 };
 
@@ -234,28 +236,33 @@ template <class Policy, class Body>
   body(io);
 }
 
+// The whole-vector rows of a member: GroupedRows in the 128-bit builds for
+// the members that name their periods, Rows otherwise.
+template <int InPeriod, int OutPeriod, class V, class S>
+[[gnu::always_inline]] inline auto whole_rows(const S* in, std::int64_t in_stride, S* out, std::int64_t out_stride) {
+  if constexpr (InPeriod > 0 && NXR_BUILD_VECTOR_BITS == 128)
+    return GroupedRows<V, InPeriod, OutPeriod>(in, in_stride, out, out_stride);
+  else
+    return Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0};
+}
+
 // The interleaved lane-count form: a whole vector at the full count, the
 // first count sequences below it, nothing at zero or less. The 128-bit
 // double vector holds one sequence, so there the count is not read.
-// InPeriod and OutPeriod, when given, take GroupedRows where a vector
-// holds one sequence.
 template <int InPeriod = 0, int OutPeriod = 0, class S, class Body>
 [[gnu::always_inline]] inline void by_count(const S* in, std::int64_t in_stride, S* out,
                                       std::int64_t out_stride, std::int64_t count, Body body) {
   using V = typename native<S>::type;
   constexpr int sequences = simd::lanes_of<V> / 2;
-  if constexpr (sequences == 1 && InPeriod > 0 && NXR_BUILD_VECTOR_BITS == 128) {
+  if constexpr (sequences == 1) {
     (void)count;
-    body(GroupedRows<V, InPeriod, OutPeriod>(in, in_stride, out, out_stride));
-  } else if constexpr (sequences == 1) {
-    (void)count;
-    body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+    body(whole_rows<InPeriod, OutPeriod, V>(in, in_stride, out, out_stride));
   } else if constexpr (NXR_BUILD_VECTOR_BITS < 512) {
     // The full count tested first, alone: a walk over a batch passes it on
     // every call, and the two tests of the other order were a sixth of the
     // shortest members' instructions.
     if (__builtin_expect(count >= sequences, 1))
-      body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+      body(whole_rows<InPeriod, OutPeriod, V>(in, in_stride, out, out_stride));
     else if (count > 0)
       narrow(Rows<V, false>{in, 2 * in_stride, out, 2 * out_stride, int(2 * count)}, body);
   } else {
@@ -265,24 +272,11 @@ template <int InPeriod = 0, int OutPeriod = 0, class S, class Body>
   }
 }
 
-template <class S, class Body>
+template <int InPeriod = 0, int OutPeriod = 0, class S, class Body>
 [[gnu::always_inline]] inline void whole(const S* in, std::int64_t in_stride, S* out, std::int64_t out_stride,
                                    Body body) {
   using V = typename native<S>::type;
-  body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
-}
-
-// A whole vector through GroupedRows where one vector holds one sequence
-// (the 128-bit double members, which read no count), through Rows
-// elsewhere.
-template <int InPeriod, int OutPeriod, class S, class Body>
-[[gnu::always_inline]] inline void whole_grouped(const S* in, std::int64_t in_stride, S* out,
-                                           std::int64_t out_stride, Body body) {
-  using V = typename native<S>::type;
-  if constexpr (NXR_BUILD_VECTOR_BITS == 128 && simd::lanes_of<V> == 2)
-    body(GroupedRows<V, InPeriod, OutPeriod>(in, in_stride, out, out_stride));
-  else
-    whole(in, in_stride, out, out_stride, body);
+  body(whole_rows<InPeriod, OutPeriod, V>(in, in_stride, out, out_stride));
 }
 
 #if defined(NXR_HAS_BATCH_SPLIT_CODELETS)

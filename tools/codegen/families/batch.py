@@ -40,9 +40,17 @@ POWERS = (1, 2, 4, 8, 16, 32)
 # Interleaved lengths whose bodies also have the order of stash_order.
 STASH = (13,)
 # Interleaved lengths whose bodies take stage_order in the 128-bit builds,
-# with the radix of their first stage: the period of their loads (rows g,
-# g + radix, ...) and, as N / radix, of their stores.
+# with the radix of their first stage.
 STAGED = {32: 8}
+# Interleaved lengths whose whole rows the 128-bit builds address in groups
+# (batch::GroupedRows), with the periods of their loads and of their
+# stores: for 16 and 32 the first stage's (it reads rows g, g + 8, ...) and
+# the second's; for the others the pair that made the fewest instructions
+# in sv3 of those tried ((1|2|4, 1|2|4) and half the length), 5 to 19 %
+# fewer than rows at base + k * stride in both directions and precisions.
+# Length 4 gained nothing.
+PERIODS = {3: (1, 1), 5: (2, 2), 6: (2, 2), 7: (1, 2), 8: (4, 2), 9: (2, 2), 10: (2, 2), 11: (2, 4),
+           12: (2, 4), 13: (2, 2), 14: (2, 2), 15: (2, 2), 16: (8, 2), 32: (8, 4)}
 ALIGNED = "[[gnu::aligned(batch::member_alignment)]] "
 
 
@@ -345,7 +353,7 @@ def interleaved_member(precision, n):
         body_names = {"c": "net_c_%s_%d" % (direction, n),
                       "vl": "net_c_%s_%d" % (direction, n) if shared else "net_vl_%s_%d" % (direction, n)}
         narrow = {form: stage_order(graphs[form], STAGED[n]) if n in STAGED else None for form in graphs}
-        periods = "<%d, %d>" % (STAGED[n], n // STAGED[n]) if n in STAGED else ""
+        periods = "<%d, %d>" % PERIODS[n] if n in PERIODS else ""
         lines += body(graphs["c"], body_names["c"], "c", stash=n in STASH, narrow=narrow["c"])
         if not shared:
             lines += body(graphs["vl"], body_names["vl"], "vl", stash=n in STASH, narrow=narrow["vl"])
@@ -360,7 +368,7 @@ def interleaved_member(precision, n):
         name = member_name("vl", n, direction)
         lines += [ALIGNED + "void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride) {"
                   % (name, s, s),
-                  "  batch::%s(in, in_stride, out, out_stride," % ("whole_grouped" + periods if periods else "whole")
+                  "  batch::whole%s(in, in_stride, out, out_stride," % periods
                   + " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["vl"],
                   "}", ""]
         rows.append(row(precision, "vl", n, direction, name, graphs["vl"], BUILDS))
