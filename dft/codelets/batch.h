@@ -157,14 +157,15 @@ struct Rows {
   }
 };
 
-// Whole rows for the long networks of the 128-bit builds, whose loads
-// come in groups of rows g, g + P, g + 2P, ... (stores likewise with their
-// own period). With every row at base + k * step the compiler chained the
-// addresses through one pointer, an add per row; here each group's first
-// row is formed once and hidden from that chaining, and the rows after it
-// are base + m * (P * step) with m an odd multiple of a register (1, 3, 5,
-// 7) times the scale an address takes (1, 2, 4, 8), so that they fold into
-// the loads and stores.
+// Whole rows of the interleaved members in the 128-bit builds, taken as
+// groups of rows g, g + P, g + 2P, ... (stores with a period of their own).
+// With every row at base + k * step the compiler chained the addresses
+// through one pointer, an add or two per row (57 address instructions of
+// the 32-point member's 673). Here each group's first row is formed once
+// and hidden from that chaining (the compiler merges the identical empty
+// asm statements of one group), and a row after it is that base plus a
+// register holding 1, 3, 5 or 7 times P * step at the scale an address
+// takes (1, 2, 4, 8), which folds into the load or store.
 template <class V, int InPeriod, int OutPeriod>
 struct GroupedRows {
   using vector = V;
