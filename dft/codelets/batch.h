@@ -157,6 +157,57 @@ struct Rows {
   }
 };
 
+// Whole rows of the interleaved members in the 128-bit builds, taken as
+// groups of rows g, g + P, g + 2P, ... (stores with a period of their own).
+// With every row at base + k * step the compiler chained the addresses
+// through one pointer, an add or two per row (57 address instructions of
+// the 32-point member's 673). Here each group's first row is formed once
+// and hidden from that chaining (the compiler merges the identical empty
+// asm statements of one group), and a row after it is that base plus a
+// register holding 1, 3, 5 or 7 times P * step at the scale an address
+// takes (1, 2, 4, 8), which folds into the load or store.
+template <class V, int InPeriod, int OutPeriod>
+struct GroupedRows {
+  using vector = V;
+  using S = typename simd::lane_traits<V>::scalar;
+  const char* in;
+  std::ptrdiff_t in_step;
+  std::ptrdiff_t in_far[4];
+  char* out;
+  std::ptrdiff_t out_step;
+  std::ptrdiff_t out_far[4];
+
+  GroupedRows(const S* in_, std::ptrdiff_t in_stride, S* out_, std::ptrdiff_t out_stride)
+      : in(reinterpret_cast<const char*>(in_)), in_step(in_stride * std::ptrdiff_t(2 * sizeof(S))),
+        in_far{opaque(InPeriod * in_step), opaque(3 * InPeriod * in_step), opaque(5 * InPeriod * in_step),
+               opaque(7 * InPeriod * in_step)},
+        out(reinterpret_cast<char*>(out_)), out_step(out_stride * std::ptrdiff_t(2 * sizeof(S))),
+        out_far{opaque(OutPeriod * out_step), opaque(3 * OutPeriod * out_step), opaque(5 * OutPeriod * out_step),
+                opaque(7 * OutPeriod * out_step)} {}
+  template <class T>
+  [[gnu::always_inline]] static T opaque(T x) {
+    __asm__("" : "+r"(x));
+    return x;
+  }
+  // Row m of a group, m * period * step past its first row; the odd
+  // multiples above 7 (rows the members here never reach) are computed.
+  template <class P>
+  [[gnu::always_inline]] static P far(P base, const std::ptrdiff_t (&odd)[4], std::ptrdiff_t unit, int m) {
+    if (m == 0) return base;
+    int scale = 1;
+    while (m % 2 == 0) m /= 2, scale *= 2;
+    return base + (m < 8 ? odd[m / 2] : m * unit) * scale;
+  }
+  [[gnu::always_inline]] V load(int k) const {
+    const char* base = opaque(in + (k % InPeriod) * in_step);
+    return simd::load<V>(reinterpret_cast<const S*>(far(base, in_far, InPeriod * in_step, k / InPeriod)));
+  }
+  [[gnu::always_inline]] void store(int k, V v) const {
+    char* base = opaque(out + (k % OutPeriod) * out_step);
+    simd::store(reinterpret_cast<S*>(far(base, out_far, OutPeriod * out_step, k / OutPeriod)), v);
+  }
+};
+
 // Networks with more live values than the 16 vector registers of the
 // 256-bit builds keep some of them on a stack array of their own (the
 // generator's stash_order) instead of leaving the spills to the compiler.
@@ -186,23 +237,33 @@ template <class Policy, class Body>
   body(io);
 }
 
+// The whole-vector rows of a member: GroupedRows in the 128-bit builds for
+// the members that name their periods, Rows otherwise.
+template <int InPeriod, int OutPeriod, class V, class S>
+[[gnu::always_inline]] inline auto whole_rows(const S* in, std::int64_t in_stride, S* out, std::int64_t out_stride) {
+  if constexpr (InPeriod > 0 && NXR_BUILD_VECTOR_BITS == 128)
+    return GroupedRows<V, InPeriod, OutPeriod>(in, in_stride, out, out_stride);
+  else
+    return Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0};
+}
+
 // The interleaved lane-count form: a whole vector at the full count, the
 // first count sequences below it, nothing at zero or less. The 128-bit
 // double vector holds one sequence, so there the count is not read.
-template <class S, class Body>
+template <int InPeriod = 0, int OutPeriod = 0, class S, class Body>
 [[gnu::always_inline]] inline void by_count(const S* in, std::int64_t in_stride, S* out,
                                       std::int64_t out_stride, std::int64_t count, Body body) {
   using V = typename native<S>::type;
   constexpr int sequences = simd::lanes_of<V> / 2;
   if constexpr (sequences == 1) {
     (void)count;
-    body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+    body(whole_rows<InPeriod, OutPeriod, V>(in, in_stride, out, out_stride));
   } else if constexpr (NXR_BUILD_VECTOR_BITS < 512) {
     // The full count tested first, alone: a walk over a batch passes it on
     // every call, and the two tests of the other order were a sixth of the
     // shortest members' instructions.
     if (__builtin_expect(count >= sequences, 1))
-      body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+      body(whole_rows<InPeriod, OutPeriod, V>(in, in_stride, out, out_stride));
     else if (count > 0)
       narrow(Rows<V, false>{in, 2 * in_stride, out, 2 * out_stride, int(2 * count)}, body);
   } else {
@@ -212,11 +273,11 @@ template <class S, class Body>
   }
 }
 
-template <class S, class Body>
+template <int InPeriod = 0, int OutPeriod = 0, class S, class Body>
 [[gnu::always_inline]] inline void whole(const S* in, std::int64_t in_stride, S* out, std::int64_t out_stride,
                                    Body body) {
   using V = typename native<S>::type;
-  body(Rows<V, true>{in, 2 * in_stride, out, 2 * out_stride, 0});
+  body(whole_rows<InPeriod, OutPeriod, V>(in, in_stride, out, out_stride));
 }
 
 #if defined(NXR_HAS_BATCH_SPLIT_CODELETS)

@@ -28,6 +28,7 @@ import check
 import contract
 import emit_cpp
 import nxr_builds
+import schedule
 from graph import Graph
 
 SIZES = tuple(range(1, 17)) + (32,)
@@ -38,6 +39,18 @@ MEMBERS = {p: tuple(("c", n) for n in SIZES) + tuple(("cr", n) for n in SIZES)
 POWERS = (1, 2, 4, 8, 16, 32)
 # Interleaved lengths whose bodies also have the order of stash_order.
 STASH = (13,)
+# Interleaved lengths whose bodies take stage_order in the 128-bit builds,
+# with the radix of their first stage.
+STAGED = {32: 8}
+# Interleaved lengths whose whole rows the 128-bit builds address in groups
+# (batch::GroupedRows), with the periods of their loads and of their
+# stores: for 16 and 32 the first stage's (it reads rows g, g + 8, ...) and
+# the second's; for the others the pair that made the fewest instructions
+# in sv3 of those tried ((1|2|4, 1|2|4) and half the length), 5 to 19 %
+# fewer than rows at base + k * stride in both directions and precisions.
+# Length 4 gained nothing.
+PERIODS = {3: (1, 1), 5: (2, 2), 6: (2, 2), 7: (1, 2), 8: (4, 2), 9: (2, 2), 10: (2, 2), 11: (2, 4),
+           12: (2, 4), 13: (2, 2), 14: (2, 2), 15: (2, 2), 16: (8, 2), 32: (8, 4)}
 ALIGNED = "[[gnu::aligned(batch::member_alignment)]] "
 
 
@@ -103,7 +116,7 @@ CALLS = {"add": "add", "sub": "sub", "mul": "mul", "neg": "neg", "mul_add": "mul
          "mul_by_i": "mul_by_i", "mul_by_minus_i": "mul_by_minus_i"}
 
 
-def body(g, name, form, store_entries=None, stash=False):
+def body(g, name, form, store_entries=None, stash=False, narrow=None):
     """The network as an inline function template over an access policy.
     A load comes right before its first use, so that a row is taken as the
     operand of the first operation on it rather than held in a register
@@ -113,11 +126,18 @@ def body(g, name, form, store_entries=None, stash=False):
     bounds the live values of the longer networks. store_entries, when
     given, turns the graph's stores into (last node, line) pairs of the
     caller's own (several values in one statement). stash: the body also
-    has the order of stash_order, which the 256-bit builds take."""
+    has the order of stash_order, which the 256-bit builds take. narrow,
+    when given, is the issue order the 128-bit builds take instead."""
     lines = ["template <class IO>",
              "[[gnu::always_inline]] inline void %s(const IO& io) {" % name,
              "  using V = typename IO::vector;"]
-    if not stash:
+    if narrow is not None:
+        lines += ["  if constexpr (NXR_BUILD_VECTOR_BITS == 128) {"]
+        lines += _statements(g, form, store_entries, "    ", order=narrow)
+        lines += ["  } else {"]
+        lines += _statements(g, form, store_entries, "    ")
+        lines += ["  }"]
+    elif not stash:
         lines += _statements(g, form, store_entries, "  ")
     else:
         lines += ["  if constexpr (batch::stash_exchanged) {"]
@@ -179,9 +199,45 @@ def stash_order(g):
     return early, middle, late, swaps
 
 
-def _statements(g, form, store_entries, indent, phases=None):
-    """The body's statements, in the graph's order or in the phases of
-    stash_order."""
+def stage_order(g, radix=8):
+    """An issue order of the 32-point network for the 128-bit builds: each
+    first-stage 4-point transform with its twiddles (the nodes that read
+    only rows g, g + 8, g + 16, g + 24), then each 8-point transform of the
+    second stage with its stores. In the graph's order every first-stage
+    butterfly of all eight groups comes before the first twiddle, and the
+    compiler spilled some 35 values and read them back; in this order the
+    first stage ends with its 32 results, of which at least half must go to
+    the stack anyway (no output is complete before the last input is read,
+    and a member may run in place). Only independent operations move, so
+    the bits are the same."""
+    n = len(g.stores)
+    reads = {}
+    for i in g.live():
+        if g.op(i) == "load":
+            reads[i] = {g.payload(i)[1] // 2}
+        else:
+            reads[i] = set().union(*(reads[a] for a in g.args(i))) if g.args(i) else set()
+    inside = [i for i in g.live() if g.op(i) not in ("load", "const")]
+    groups = [[i for i in inside if reads[i] <= set(range(r, n, radix))] for r in range(radix)]
+    taken = set(i for group in groups for i in group)
+    columns = n // radix
+    feeds = {}
+    for _, offset, node in g.stores:
+        stack = [node]
+        while stack:
+            v = stack.pop()
+            if v in taken or g.op(v) in ("load", "const") or (offset // 2) % columns in feeds.get(v, ()):
+                continue
+            feeds.setdefault(v, set()).add((offset // 2) % columns)
+            stack.extend(g.args(v))
+    stages = [[i for i in inside if i not in taken and feeds.get(i) == {k}] for k in range(columns)]
+    assert sum(map(len, groups + stages)) == len(inside)
+    return schedule.arranged(g, pieces=groups + stages)
+
+
+def _statements(g, form, store_entries, indent, phases=None, order=None):
+    """The body's statements, in the graph's order, in the phases of
+    stash_order or in the issue order given."""
     lines = []
     live = g.live()
     loads = [i for i in live if g.op(i) == "load"]
@@ -233,7 +289,7 @@ def _statements(g, form, store_entries, indent, phases=None):
             if g.op(i) == "load":
                 continue
             for a in g.args(i):
-                if g.op(a) == "load" and a not in emitted:
+                if g.op(a) in ("load", "const") and a not in emitted:
                     emit(a)
                 elif late and a in slots and a not in names:
                     names[a] = "t%ds" % a
@@ -241,7 +297,9 @@ def _statements(g, form, store_entries, indent, phases=None):
             emit(i)
             flush()
 
-    if phases is None:
+    if order is not None:
+        run(order)
+    elif phases is None:
         run(live)
     else:
         early, middle, late, swaps = phases
@@ -294,22 +352,24 @@ def interleaved_member(precision, n):
         shared = graphs["c"].nodes == graphs["vl"].nodes and graphs["c"].stores == graphs["vl"].stores
         body_names = {"c": "net_c_%s_%d" % (direction, n),
                       "vl": "net_c_%s_%d" % (direction, n) if shared else "net_vl_%s_%d" % (direction, n)}
-        lines += body(graphs["c"], body_names["c"], "c", stash=n in STASH)
+        narrow = {form: stage_order(graphs[form], STAGED[n]) if n in STAGED else None for form in graphs}
+        periods = "<%d, %d>" % PERIODS[n] if n in PERIODS else ""
+        lines += body(graphs["c"], body_names["c"], "c", stash=n in STASH, narrow=narrow["c"])
         if not shared:
-            lines += body(graphs["vl"], body_names["vl"], "vl", stash=n in STASH)
+            lines += body(graphs["vl"], body_names["vl"], "vl", stash=n in STASH, narrow=narrow["vl"])
         if direction in directions:
             name = member_name("c", n, direction)
             lines += [ALIGNED + "void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride,"
                       " std::int64_t count) {" % (name, s, s),
-                      "  batch::by_count(in, in_stride, out, out_stride, count,"
-                      " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["c"],
+                      "  batch::by_count%s(in, in_stride, out, out_stride, count," % periods
+                      + " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["c"],
                       "}"]
             rows.append(row(precision, "c", n, "both" if n <= 2 else direction, name, graphs["c"], BUILDS))
         name = member_name("vl", n, direction)
         lines += [ALIGNED + "void %s(const %s* in, std::int64_t in_stride, %s* out, std::int64_t out_stride) {"
                   % (name, s, s),
-                  "  batch::whole(in, in_stride, out, out_stride,"
-                  " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["vl"],
+                  "  batch::whole%s(in, in_stride, out, out_stride," % periods
+                  + " [](const auto& io) __attribute__((always_inline)) { %s(io); });" % body_names["vl"],
                   "}", ""]
         rows.append(row(precision, "vl", n, direction, name, graphs["vl"], BUILDS))
     return lines, rows, names
