@@ -1,7 +1,10 @@
 // The one-group float plans of the 128-bit builds over a leaf of 4, 8 or
 // 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
 // 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16; and
-// 30 = 5 | 6, the half of real 60), and the three-level ones of the common
+// 30 = 5 | 6, the half of real 60; and an outermost radix of 7, 11 or 13
+// over either: 28 = 7 | 4, 84 = 7 3 | 4, 52 = 13 | 4, whose general
+// driver's walk and the leaf's index walk were a seventh of the call),
+// and the three-level ones of the common
 // lengths (384 = 3 4 4 | 8, 360, 480, 720, 180, 300, 500), each a pass
 // whose radices, rests and loops are fixed at compile time. (Two levels over leaves of 3,
 // 5 and 6 gained 1-4 % for a tenth more of the unit's compile.)
@@ -38,6 +41,7 @@
 #include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_plan.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
+#include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/split_stage.h"
 
 #pragma GCC diagnostic push
@@ -208,6 +212,20 @@ template <int Po, bool Inverse>
   fixed::block_run<float, Po, Inverse, true>(s, dst, tw, r);
 }
 
+// An outermost stage of radix 7, 11 or 13 keeps its own butterflies
+// (sse_radix.h), which are not those of the fixed family: its entry,
+// called straight with the final conversion's block count.
+template <int Po, bool Inverse>
+[[gnu::always_inline]] inline void outermost(const float* s, float* dst, const float* tw,
+                                             ptrdiff_t r) {
+  if constexpr (Po <= 5) {
+    outermost_quads<Po, Inverse>(s, dst, tw, r);
+  } else {
+    constexpr stage_kernels<float> stages = Inverse ? inverse_stages_32() : forward_stages_32();
+    stages.stage[Po](s, dst, static_cast<int32_t>(r), 0, tw);
+  }
+}
+
 using run_fn = void(const dft_spec<float>&, const float*, float*, uint8_t*);
 
 // The level of radix Pi over rests of P in Po blocks and the outermost
@@ -273,7 +291,7 @@ template <int Po, int Pi, bool Inverse, int P>
 // the spills took what the stage buffer's loads and stores had, and the
 // pass ran 2-6 % slower.
 template <int P, int Po, int Pi>
-inline constexpr bool fused_upper = Pi > 1 && P % L == 0 && Po * Pi <= 20;
+inline constexpr bool fused_upper = Pi > 1 && Po <= 5 && P % L == 0 && Po * Pi <= 20;
 
 // The whole plan: the leaf, the level of radix Pi over rests of P in Po
 // blocks (none when Pi is 1), the outermost stage of radix Po over a rest
@@ -319,7 +337,7 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, Po);
     else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, Po);
   }
-  if constexpr (P % 4 == 0) outermost_quads<Po, Inverse>(s, dst, tw, Pi * P);
+  if constexpr (P % 4 == 0) outermost<Po, Inverse>(s, dst, tw, Pi * P);
   // (a leaf of 6 under radix 5: 30, the half of real 60, a lone block of
   // an interleaved rest of 6)
   else sse_stage32::single_block<Po, Inverse>(s, dst, tw, P);
@@ -420,12 +438,18 @@ constexpr run_fn* by_outer(int32_t po, int32_t pi) {
     // power of two), or three in one vector.
     if constexpr (P != 4)
       if (po == 3) return run_few<P, 3, Inverse, General>;
+    if (po == 7) return run<P, 7, 1, Inverse, General>;
+    if (po == 11) return run<P, 11, 1, Inverse, General>;
+    if (po == 13) return run<P, 13, 1, Inverse, General>;
     return po == 5 ? run<P, 5, 1, Inverse, General> : nullptr;
   }
   switch (po) {
     case 3: return by_inner<Inverse, General, P, 3>(pi);
     case 4: return by_inner<Inverse, General, P, 4>(pi);
     case 5: return by_inner<Inverse, General, P, 5>(pi);
+    case 7: return by_inner<Inverse, General, P, 7>(pi);
+    case 11: return by_inner<Inverse, General, P, 11>(pi);
+    case 13: return by_inner<Inverse, General, P, 13>(pi);
     default: return nullptr;
   }
 }

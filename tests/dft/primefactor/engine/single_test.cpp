@@ -407,6 +407,17 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // Three transforms fill each half as 0, 1, 1, 2 (24 = 2 4 3 of the
     // folded lists below takes leaf 8 so).
     {{4, 4, 3}, "48: leaf 16 of three transforms, radix-3 level in one pass"},
+    // An outermost radix of 7, 11 or 13 over quads, which the 128-bit
+    // builds run as one pass from the leaf (56, 88, 112, 176, 208 above):
+    // one level over a leaf of 4, and a radix-3 or radix-5 level between,
+    // with a lone last leaf transform (84), leaves of 8 and 16.
+    {{4, 7}, "28: leaf 4 of seven transforms under radix 7"},
+    {{4, 13}, "52: leaf 4 of thirteen transforms under radix 13"},
+    {{4, 3, 7}, "84: leaf 4 under radix 3 over radix 7, a lone last transform"},
+    {{4, 5, 7}, "140: leaf 4 under radix 5 over radix 7"},
+    {{2, 4, 3, 7}, "168: leaf 8 under radix 3 over radix 7"},
+    {{4, 3, 11}, "132: leaf 4 under radix 3 over radix 11"},
+    {{4, 4, 3, 13}, "624: leaf 16 under radix 3 over radix 13"},
     {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
     // One group of two levels over the leaf, whose transforms the 256-bit
     // builds read in input order, eight to a vector (the last vector
