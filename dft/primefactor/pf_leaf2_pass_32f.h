@@ -27,6 +27,7 @@
 #include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
 #include "dft/primefactor/pf_staging.h"
+#include "dft/primefactor/sse_radix.h"
 #include "dft/primefactor/split_stage.h"
 
 #pragma GCC diagnostic push
@@ -95,6 +96,57 @@ template <bool Inverse>
   run_fused_leaf_level(spec, set, src, dst, work, [](auto radix, auto... pass) {
     leaf_and_level<decltype(radix)::value, Inverse>(pass...);
   });
+}
+
+// A plan of one level of radix 7, 11 or 13 over the leaf of 2 (26 = 13 |
+// 2, 22 = 11 | 2): leaf transform t reads src[t] and src[t + P], and leg
+// t of the level's one group of two columns is its sum and difference
+// (the stage kernel's pair (y0, y1) of leg t). Two neighbouring legs come
+// by two whole loads and two shuffles, the last by half loads; they are
+// twiddled and transformed in registers as the stage kernel's pair step
+// does, and each output goes to dst at 4 q. Through the leaf kernel each
+// transform found its points in the index walk (240 of 26's 1,060
+// instructions) and the run went to the stage buffer and back; the stage
+// kernel's step, its stride hidden for all rests, formed the addresses of
+// its 26 loads and stores with some 140 integer instructions, and the
+// general driver's walk of the plan took 70 more.
+template <int P, bool Inverse>
+[[gnu::noinline]] void one_level(const float* src, float* dst, const float* tw) {
+  using Ops = sse_radix::interleaved_ops<V, float>;
+  const float* upper = src + 2 * P;
+  V x[P];
+#pragma GCC unroll 16
+  for (int t = 0; t + 1 < P; t += 2) {
+    const V a = simd::load<V>(src + 2 * t), b = simd::load<V>(upper + 2 * t);
+    const D sums = (D)simd::add(a, b), differences = (D)simd::sub(a, b);
+    x[t] = (V)_mm_unpacklo_pd(sums, differences);
+    x[t + 1] = (V)_mm_unpackhi_pd(sums, differences);
+  }
+  {
+    const V a = (V)simd::load_low_half(src + 2 * (P - 1));
+    const V b = (V)simd::load_low_half(upper + 2 * (P - 1));
+    x[P - 1] = (V)_mm_unpacklo_pd((D)simd::add(a, b), (D)simd::sub(a, b));
+  }
+#pragma GCC unroll 16
+  for (int j = 1; j < P; ++j) {
+    const V w = simd::load<V>(tw + 4 * (j - 1));
+    x[j] = Ops::template twiddle<Inverse>(x[j], sse_radix::real_parts(w), sse_radix::imag_parts(w));
+  }
+  sse_radix::butterfly<float, P, Inverse, Ops>(x, sse_radix::interleaved_store(dst, 2, false));
+}
+
+template <bool Inverse>
+using one_level_fn = void(const float*, float*, const float*);
+
+// The pass for one level of radix p over the leaf of 2, or null.
+template <bool Inverse>
+constexpr one_level_fn<Inverse>* one_level_of(int32_t p) {
+  switch (p) {
+    case 7: return one_level<7, Inverse>;
+    case 11: return one_level<11, Inverse>;
+    case 13: return one_level<13, Inverse>;
+    default: return nullptr;
+  }
 }
 #endif
 

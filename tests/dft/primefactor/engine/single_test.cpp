@@ -371,8 +371,10 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // four-lane group ending at them, except where it would reach back past
     // butterfly 0 of an odd rest.
     {{2, 3, 3}, "18: radix 3 over a rest of 6"},
-    // One block of a rest of 2 under radix 11 or 13, which the 256-bit
-    // builds run a butterfly in each half of a 128-bit vector.
+    // One block of a rest of 2 under radix 7, 11 or 13, which the 256-bit
+    // builds run a butterfly in each half of a 128-bit vector, the 128-bit
+    // ones in one pass with the leaf, its last leg alone.
+    {{2, 7}, "14: radix 7 over one block of a rest of 2"},
     {{2, 11}, "22: radix 11 over one block of a rest of 2"},
     {{2, 13}, "26: radix 13 over one block of a rest of 2"},
     // One block of a rest of 6 mod 8 (the inside of real 60; the outermost
