@@ -207,6 +207,10 @@ template <bool Inverse>
   if (last >= 1 && last <= 2 && records[1].blocks > 1 && (lower == 3 || lower == 5) &&
       staged(records[0].factor) && staged(records[1].factor))
     return leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
+  if (last >= 1 && last <= 2 && records[1].blocks > 1 &&
+      (lower == 7 || lower == 11 || lower == 13) && staged(records[0].factor) &&
+      staged(records[1].factor))
+    return leaf2_pass32::run_prime<Inverse>(plan, set, src, dst, work);
   run_general32<Inverse>(plan, src, dst, work);
 }
 #endif

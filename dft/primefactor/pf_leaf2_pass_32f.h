@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/build_tag.h"
 #include "common/simd.h"
@@ -86,6 +87,92 @@ void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int3
     const float* x = src + 2 * ptrdiff_t{idx[b]};
     block_pair<P, Inverse>(x, x, step, half, c, d, dst, 0);
   }
+}
+
+// The same for a level of radix 7, 11 or 13 (98 = 7 7 | 2, 182, 154):
+// the legs of the two blocks as the stage kernel's split form takes them
+// (sse_radix.h), each made where its butterfly first asks for it, and
+// its outputs interleaved back into the two blocks' runs. The stage
+// kernel ran such a rest one block a step, its pair of columns in one
+// interleaved vector (14 steps of 173 instructions at 98); its split form
+// gives the same values.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void prime_block_pair(const float* first, const float* second,
+                                                    ptrdiff_t step, ptrdiff_t half,
+                                                    const V (&c)[P], const V (&d)[P], float* dst,
+                                                    ptrdiff_t apart) {
+  auto in = [&](int t) {
+    const float* a = first + t * step;
+    const float* b = second + t * step;
+    V x[2] = {lone_leaf32::load_two(a, b), lone_leaf32::load_two(a + half, b + half)};
+    V same[2] = {x[0], x[1]};
+    split_stage::butterfly<float, Inverse>(x, same);
+    V low, high;
+    simd::interleave(x[0], x[1], low, high);
+    D r, i;
+    simd::deinterleave((D)low, (D)high, r, i);
+    const sse_radix::split_complex<V> leg{(V)r, (V)i};
+    if (t == 0) return leg;
+    return sse_radix::split_twiddle<Inverse>(leg, c[t], d[t]);
+  };
+  struct {
+    float* dst;
+    ptrdiff_t apart;
+    V real[P];
+    [[gnu::always_inline]] void operator()(int q, int part, V v) {
+      if (part == 0) {
+        real[q] = v;
+        return;
+      }
+      V low, high;
+      simd::interleave(real[q], v, low, high);
+      simd::store(dst + 4 * q, low);
+      simd::store(dst + 4 * q + apart, high);
+    }
+  } out{dst, apart, {}};
+  sse_radix::butterfly_parts<float, P, Inverse, sse_radix::part_ops<V, float>>(in, out);
+}
+
+template <int P, bool Inverse>
+void leaf_and_prime_level(const float* src, int32_t stride, int32_t blocks, const int32_t* idx,
+                          const float* tw, float* dst) {
+  const ptrdiff_t step = ptrdiff_t{2} * stride;
+  const ptrdiff_t half = step * P;
+  constexpr ptrdiff_t size = 4 * P;
+  V c[P], d[P];
+  sse_stage32::rest2_twiddles(tw, c, d);
+  int32_t b = 0;
+  for (; b + 2 <= blocks; b += 2, dst += 2 * size)
+    prime_block_pair<P, Inverse>(src + 2 * ptrdiff_t{idx[b]}, src + 2 * ptrdiff_t{idx[b + 1]},
+                                 step, half, c, d, dst, size);
+  if (b < blocks) {
+    const float* x = src + 2 * ptrdiff_t{idx[b]};
+    prime_block_pair<P, Inverse>(x, x, step, half, c, d, dst, 0);
+  }
+}
+
+// A plan of one group over a leaf of 2 whose level is 7, 11 or 13: the
+// fused pass, then the other levels and the outermost stage as the
+// staging runs them.
+template <bool Inverse>
+[[gnu::noinline]] void run_prime(const dft_spec<float>& spec, const complex_kernels<float>& set,
+                                 const float* src, float* dst, uint8_t* work) {
+  const pf_factor* records = spec.factors;
+  const int32_t last = spec.last_factor_index;
+  const pf_factor& level = records[last];
+  const complex_buffers<float> buffers(spec, src, dst, work);
+  const auto* tw = static_cast<const float*>(level.twiddles);
+  auto fused = [&](auto radix) {
+    leaf_and_prime_level<decltype(radix)::value, Inverse>(src, level.stride, level.blocks,
+                                                          spec.index_table, tw, buffers.stages);
+  };
+  if (level.factor == 7) fused(std::integral_constant<int, 7>{});
+  else if (level.factor == 11) fused(std::integral_constant<int, 11>{});
+  else fused(std::integral_constant<int, 13>{});
+  const plan_view plan{records, last, spec.index_table, buffers.scratch};
+  for (int32_t j = last - 1; j >= 1; --j)
+    run_stage(plan, set.stages, j, buffers.stages, records[j].blocks);
+  complex_ends<float>(set, src, dst).outermost(plan, buffers.stages);
 }
 
 // A plan of one group over a leaf of 2 whose level is 3 or 5: the fused pass, then the other levels and the outermost

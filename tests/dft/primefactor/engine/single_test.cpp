@@ -360,6 +360,10 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 5, 7}, "70: leaf 2 and radix 5 in one pass, seven blocks, radix 7 outermost"},
     {{2, 5, 13}, "130: leaf 2 and radix 5 in one pass, thirteen blocks"},
     {{2, 13, 7}, "182: leaf 2 and radix 13 in one pass, seven blocks"},
+    // The 128-bit builds run the radix-2 leaf and a level of radix 7, 11
+    // or 13 over its rest of 2 as one pass, two blocks a vector, a lone
+    // last block in both halves (66, 70, 110, 182 and 338 above).
+    {{2, 7, 7}, "98: leaf 2 and radix 7 in one pass, seven blocks"},
     // Two radix-3/5 levels over a rest of 2, which the 256-bit builds run
     // in one pass (four inner blocks, then eight columns a vector): each
     // order of radices outermost (50, 18 and 30 above), and in place over
