@@ -41,7 +41,7 @@
 #include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_plan.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
-#include "dft/primefactor/pf_stages.h"
+#include "dft/primefactor/sse_radix.h"
 #include "dft/primefactor/split_stage.h"
 
 #pragma GCC diagnostic push
@@ -213,17 +213,22 @@ template <int Po, bool Inverse>
 }
 
 // An outermost stage of radix 7, 11 or 13 keeps its own butterflies
-// (sse_radix.h), which are not those of the fixed family: its entry,
-// called straight with the final conversion's block count.
-template <int Po, bool Inverse>
-[[gnu::always_inline]] inline void outermost(const float* s, float* dst, const float* tw,
-                                             ptrdiff_t r) {
-  if constexpr (Po <= 5) {
-    outermost_quads<Po, Inverse>(s, dst, tw, r);
-  } else {
-    constexpr stage_kernels<float> stages = Inverse ? inverse_stages_32() : forward_stages_32();
-    stages.stage[Po](s, dst, static_cast<int32_t>(r), 0, tw);
-  }
+// (sse_radix.h), which are not those of the fixed family: its quad loop
+// of the final conversion, with the pass's rest as a constant. Through
+// the stage entry the loop worked out its 14 to 26 leg addresses from a
+// run-time rest and spilled them (52 = 13 | 4: 93 instructions of 1,350
+// more).
+template <int Po, bool Inverse, int R>
+[[gnu::noinline]] void prime_outermost(const float* s, float* dst, const float* tw) {
+  for (int k = 0; k < R; k += L)
+    sse_radix::split_group<float, Po, Inverse, V, true>(s + 2 * k, dst + 2 * k, R,
+                                                        tw + 2 * L * (Po - 1) * (k / L), false);
+}
+
+template <int Po, bool Inverse, int R>
+[[gnu::always_inline]] inline void outermost(const float* s, float* dst, const float* tw) {
+  if constexpr (Po <= 5) outermost_quads<Po, Inverse>(s, dst, tw, R);
+  else prime_outermost<Po, Inverse, R>(s, dst, tw);
 }
 
 using run_fn = void(const dft_spec<float>&, const float*, float*, uint8_t*);
@@ -337,7 +342,7 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, Po);
     else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, Po);
   }
-  if constexpr (P % 4 == 0) outermost<Po, Inverse>(s, dst, tw, Pi * P);
+  if constexpr (P % 4 == 0) outermost<Po, Inverse, Pi * P>(s, dst, tw);
   // (a leaf of 6 under radix 5: 30, the half of real 60, a lone block of
   // an interleaved rest of 6)
   else sse_stage32::single_block<Po, Inverse>(s, dst, tw, P);
@@ -436,12 +441,16 @@ constexpr run_fn* by_outer(int32_t po, int32_t pi) {
   if (pi == 1) {
     // One level: five transforms, a vector and a lone one (four are a
     // power of two), or three in one vector.
-    if constexpr (P != 4)
-      if (po == 3) return run_few<P, 3, Inverse, General>;
-    if (po == 7) return run<P, 7, 1, Inverse, General>;
-    if (po == 11) return run<P, 11, 1, Inverse, General>;
-    if (po == 13) return run<P, 13, 1, Inverse, General>;
-    return po == 5 ? run<P, 5, 1, Inverse, General> : nullptr;
+    switch (po) {
+      case 3:
+        if constexpr (P != 4) return run_few<P, 3, Inverse, General>;
+        return nullptr;
+      case 5: return run<P, 5, 1, Inverse, General>;
+      case 7: return run<P, 7, 1, Inverse, General>;
+      case 11: return run<P, 11, 1, Inverse, General>;
+      case 13: return run<P, 13, 1, Inverse, General>;
+      default: return nullptr;
+    }
   }
   switch (po) {
     case 3: return by_inner<Inverse, General, P, 3>(pi);
