@@ -41,6 +41,7 @@
 #include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_plan.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
+#include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/sse_radix.h"
 #include "dft/primefactor/split_stage.h"
 
@@ -227,8 +228,16 @@ template <int Po, bool Inverse, int R>
 
 template <int Po, bool Inverse, int R>
 [[gnu::always_inline]] inline void outermost(const float* s, float* dst, const float* tw) {
-  if constexpr (Po <= 5) outermost_quads<Po, Inverse>(s, dst, tw, R);
-  else prime_outermost<Po, Inverse, R>(s, dst, tw);
+  if constexpr (Po <= 5) {
+    outermost_quads<Po, Inverse>(s, dst, tw, R);
+  } else if constexpr (R <= 16) {
+    prime_outermost<Po, Inverse, R>(s, dst, tw);
+  } else {
+    // (Past four quads the constant saved 1-2 % of a call, for a copy of
+    // the loop per rest.)
+    constexpr stage_kernels<float> stages = Inverse ? inverse_stages_32() : forward_stages_32();
+    stages.stage[Po](s, dst, R, 0, tw);
+  }
 }
 
 using run_fn = void(const dft_spec<float>&, const float*, float*, uint8_t*);
@@ -430,7 +439,11 @@ template <bool Inverse, run_fn* General, int P, int Po>
 constexpr run_fn* by_inner(int32_t pi) {
   switch (pi) {
     case 3: return run<P, Po, 3, Inverse, General>;
-    case 4: return run<P, Po, 4, Inverse, General>;
+    case 4:
+      // (The planner makes a leaf of 16 of 4 4 under an outermost 7, 11
+      // or 13.)
+      if constexpr (P == 4 && Po > 5) return nullptr;
+      return run<P, Po, 4, Inverse, General>;
     case 5: return run<P, Po, 5, Inverse, General>;
     default: return nullptr;
   }
