@@ -151,37 +151,62 @@ void leaf_and_prime_level(const float* src, int32_t stride, int32_t blocks, cons
   }
 }
 
-// A plan of one group over a leaf of 2 whose level is 7, 11 or 13: the
-// fused pass, then the other levels and the outermost stage as the
-// staging runs them.
-template <bool Inverse>
-[[gnu::noinline]] void run_prime(const dft_spec<float>& spec, const complex_kernels<float>& set,
-                                 const float* src, float* dst, uint8_t* work) {
+// A plan of one group whose leaf and lowest level run as one pass:
+// fused(level, stage buffer), then the other levels and the outermost
+// stage as the staging runs them. Under one level above, the outermost
+// stage's entry is called straight, as the staging's end calls a fixed
+// radix (its buffers, plan view and choices took some 40 of the 64
+// instructions of this frame at 50 = 5 5 | 2).
+template <class Fused>
+[[gnu::always_inline]] inline void leaf_level_plan(const dft_spec<float>& spec,
+                                                   const complex_kernels<float>& set,
+                                                   const float* src, float* dst, uint8_t* work,
+                                                   Fused fused) {
   const pf_factor* records = spec.factors;
   const int32_t last = spec.last_factor_index;
   const pf_factor& level = records[last];
+  if (last == 1) {
+    float* s = src == dst ? reinterpret_cast<float*>(work) : dst;
+    fused(level, s);
+    const pf_factor& outer = records[0];
+    const int32_t n = outer.factor * outer.rest;
+    set.stages.stage[outer.factor](s, dst, outer.rest, n % set.group == 0 ? 0 : 1,
+                                   outer.twiddles);
+    return;
+  }
   const complex_buffers<float> buffers(spec, src, dst, work);
-  const auto* tw = static_cast<const float*>(level.twiddles);
-  auto fused = [&](auto radix) {
-    leaf_and_prime_level<decltype(radix)::value, Inverse>(src, level.stride, level.blocks,
-                                                          spec.index_table, tw, buffers.stages);
-  };
-  if (level.factor == 7) fused(std::integral_constant<int, 7>{});
-  else if (level.factor == 11) fused(std::integral_constant<int, 11>{});
-  else fused(std::integral_constant<int, 13>{});
+  fused(level, buffers.stages);
   const plan_view plan{records, last, spec.index_table, buffers.scratch};
   for (int32_t j = last - 1; j >= 1; --j)
     run_stage(plan, set.stages, j, buffers.stages, records[j].blocks);
   complex_ends<float>(set, src, dst).outermost(plan, buffers.stages);
 }
 
-// A plan of one group over a leaf of 2 whose level is 3 or 5: the fused pass, then the other levels and the outermost
-// stage as the staging runs them.
+// A plan of one group over a leaf of 2 whose level is 7, 11 or 13.
+template <bool Inverse>
+[[gnu::noinline]] void run_prime(const dft_spec<float>& spec, const complex_kernels<float>& set,
+                                 const float* src, float* dst, uint8_t* work) {
+  leaf_level_plan(spec, set, src, dst, work, [&](const pf_factor& level, float* stages) {
+    const auto* tw = static_cast<const float*>(level.twiddles);
+    auto pass = [&](auto radix) {
+      leaf_and_prime_level<decltype(radix)::value, Inverse>(src, level.stride, level.blocks,
+                                                            spec.index_table, tw, stages);
+    };
+    if (level.factor == 7) pass(std::integral_constant<int, 7>{});
+    else if (level.factor == 11) pass(std::integral_constant<int, 11>{});
+    else pass(std::integral_constant<int, 13>{});
+  });
+}
+
+// A plan of one group over a leaf of 2 whose level is 3 or 5.
 template <bool Inverse>
 [[gnu::noinline]] void run(const dft_spec<float>& spec, const complex_kernels<float>& set,
                            const float* src, float* dst, uint8_t* work) {
-  run_fused_leaf_level(spec, set, src, dst, work, [](auto radix, auto... pass) {
-    leaf_and_level<decltype(radix)::value, Inverse>(pass...);
+  leaf_level_plan(spec, set, src, dst, work, [&](const pf_factor& level, float* stages) {
+    const auto* tw = static_cast<const float*>(level.twiddles);
+    if (level.factor == 3)
+      leaf_and_level<3, Inverse>(src, level.stride, level.blocks, spec.index_table, tw, stages);
+    else leaf_and_level<5, Inverse>(src, level.stride, level.blocks, spec.index_table, tw, stages);
   });
 }
 
