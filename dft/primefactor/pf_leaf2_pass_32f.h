@@ -13,8 +13,8 @@
 // runs never go to the stage buffer and back. Each lane does the leaf's
 // and the stage's operations in their order (sums x0 + x1, differences
 // x0 - x1, the twiddle products, the same generated butterfly), so the
-// bits are those of the two passes. A lone last block fills both halves,
-// as in the stage kernel.
+// bits are those of the two passes. A lone last block takes one vector a
+// leg (lone_block).
 #ifndef NXR_DFT_PRIMEFACTOR_PF_LEAF2_PASS_32F_H
 #define NXR_DFT_PRIMEFACTOR_PF_LEAF2_PASS_32F_H
 
@@ -70,6 +70,44 @@ template <int P, bool Inverse>
   sse_stage32::rest2_butterflies<P, Inverse>(re, im, c, d, dst, 0, apart);
 }
 
+// A lone last block (an odd count): its legs (y0, y1) whole in one vector
+// each, the sum and difference of its two points loaded in both halves,
+// twiddled by the table's pair and transformed as the stage kernel's pair
+// step does (Prime: sse_radix.h), or in the fixed family's lone form: one
+// vector a leg, where the two blocks' form ran both halves on copies of
+// the block (98 = 7 7 | 2: 385 instructions, here about 160). The lone
+// form's twiddle product is the split form's, lane by lane.
+template <int P, bool Inverse, bool Prime>
+[[gnu::always_inline]] inline void lone_block(const float* x, ptrdiff_t step, ptrdiff_t half,
+                                              const float* tw, float* dst) {
+  using Ops = sse_radix::interleaved_ops<V, float>;
+  auto leg = [&](int t) {
+    const float* a = x + t * step;
+    const V first = lone_leaf32::load_two(a, a), second = lone_leaf32::load_two(a + half, a + half);
+    const V y = _mm_movelh_ps(simd::add(first, second), simd::sub(first, second));
+    if (t == 0) return y;
+    const V w = simd::load<V>(tw + 4 * (t - 1));
+    return Ops::template twiddle<Inverse>(y, sse_radix::real_parts(w), sse_radix::imag_parts(w));
+  };
+  if constexpr (Prime) {
+    V legs[P];
+#pragma GCC unroll 16
+    for (int t = 0; t < P; ++t) legs[t] = leg(t);
+    sse_radix::butterfly<float, P, Inverse, Ops>(legs, sse_radix::interleaved_store(dst, 2, false));
+  } else {
+    struct {
+      float* dst;
+      [[gnu::always_inline]] void pair(int j, V a, V b) const {
+        simd::store(dst + 8 * j, a);
+        simd::store(dst + 8 * j + 4, b);
+      }
+      [[gnu::always_inline]] void point(int k, V a) const { simd::store(dst + 4 * k, a); }
+    } writer{dst};
+    if constexpr (Inverse) split_stage_32f::dft_inv_lone<lone_leaf32::ops>(split_stage_32f::radix<P>{}, leg, writer);
+    else split_stage_32f::dft_fwd_lone<lone_leaf32::ops>(split_stage_32f::radix<P>{}, leg, writer);
+  }
+}
+
 template <int P, bool Inverse>
 void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int32_t* idx,
                     const float* tw, float* dst) {
@@ -83,10 +121,7 @@ void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int3
   for (; b + 2 <= blocks; b += 2, dst += 2 * size)
     block_pair<P, Inverse>(src + 2 * ptrdiff_t{idx[b]}, src + 2 * ptrdiff_t{idx[b + 1]}, step,
                            half, c, d, dst, size);
-  if (b < blocks) {
-    const float* x = src + 2 * ptrdiff_t{idx[b]};
-    block_pair<P, Inverse>(x, x, step, half, c, d, dst, 0);
-  }
+  if (b < blocks) lone_block<P, Inverse, false>(src + 2 * ptrdiff_t{idx[b]}, step, half, tw, dst);
 }
 
 // The same for a level of radix 7, 11 or 13 (98 = 7 7 | 2, 182, 154):
@@ -145,10 +180,7 @@ void leaf_and_prime_level(const float* src, int32_t stride, int32_t blocks, cons
   for (; b + 2 <= blocks; b += 2, dst += 2 * size)
     prime_block_pair<P, Inverse>(src + 2 * ptrdiff_t{idx[b]}, src + 2 * ptrdiff_t{idx[b + 1]},
                                  step, half, c, d, dst, size);
-  if (b < blocks) {
-    const float* x = src + 2 * ptrdiff_t{idx[b]};
-    prime_block_pair<P, Inverse>(x, x, step, half, c, d, dst, 0);
-  }
+  if (b < blocks) lone_block<P, Inverse, true>(src + 2 * ptrdiff_t{idx[b]}, step, half, tw, dst);
 }
 
 // A plan of one group whose leaf and lowest level run as one pass:
