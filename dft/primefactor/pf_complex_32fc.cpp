@@ -201,16 +201,16 @@ template <bool Inverse>
     return radix < slots && set.stages.stage[radix] != nullptr;
   };
   const int32_t lower = records[last].factor;
-  if (last == 0 && records[0].rest == 2 && records[0].stride == 1 && plan.index_table[0] == 0)
+  if (last == 0) {
     if (const auto pass = leaf2_pass32::one_level_of<Inverse>(records[0].factor))
-      return pass(src, dst, static_cast<const float*>(records[0].twiddles));
-  if (last >= 1 && last <= 2 && records[1].blocks > 1 && (lower == 3 || lower == 5) &&
-      staged(records[0].factor) && staged(records[1].factor))
-    return leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
-  if (last >= 1 && last <= 2 && records[1].blocks > 1 &&
-      (lower == 7 || lower == 11 || lower == 13) && staged(records[0].factor) &&
-      staged(records[1].factor))
-    return leaf2_pass32::run_prime<Inverse>(plan, set, src, dst, work);
+      if (records[0].rest == 2 && records[0].stride == 1 && plan.index_table[0] == 0)
+        return pass(src, dst, static_cast<const float*>(records[0].twiddles));
+  } else if (last <= 2 && records[1].blocks > 1 && staged(records[0].factor) &&
+             staged(records[1].factor)) {
+    if (lower == 3 || lower == 5) return leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
+    if (lower == 7 || lower == 11 || lower == 13)
+      return leaf2_pass32::run_prime<Inverse>(plan, set, src, dst, work);
+  }
   run_general32<Inverse>(plan, src, dst, work);
 }
 #endif
