@@ -208,8 +208,7 @@ template <bool Inverse>
   } else if (last <= 2 && records[1].blocks > 1 && staged(records[0].factor) &&
              staged(records[1].factor)) {
     if (lower == 3 || lower == 5) return leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
-    if (lower == 7 || lower == 11 || lower == 13)
-      return leaf2_pass32::run_prime<Inverse>(plan, set, src, dst, work);
+    if (lower == 7) return leaf2_pass32::run_prime<Inverse>(plan, set, src, dst, work);
   }
   run_general32<Inverse>(plan, src, dst, work);
 }

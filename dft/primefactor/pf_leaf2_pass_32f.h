@@ -124,7 +124,7 @@ void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int3
   if (b < blocks) lone_block<P, Inverse, false>(src + 2 * ptrdiff_t{idx[b]}, step, half, tw, dst);
 }
 
-// The same for a level of radix 7, 11 or 13 (98 = 7 7 | 2, 182, 154):
+// The same for a level of radix 7 (98 = 7 7 | 2, 70 = 7 5 | 2):
 // the legs of the two blocks as the stage kernel's split form takes them
 // (sse_radix.h), each made where its butterfly first asks for it, and
 // its outputs interleaved back into the two blocks' runs. The stage
@@ -214,19 +214,15 @@ template <class Fused>
   complex_ends<float>(set, src, dst).outermost(plan, buffers.stages);
 }
 
-// A plan of one group over a leaf of 2 whose level is 7, 11 or 13.
+// A plan of one group over a leaf of 2 whose level is 7. (Levels of 11
+// and 13 gained 3-9 % at lengths already faster than FFTW's, 286 = 13 11
+// | 2 and 338 = 13 13 | 2, for a copy of their butterflies each.)
 template <bool Inverse>
 [[gnu::noinline]] void run_prime(const dft_spec<float>& spec, const complex_kernels<float>& set,
                                  const float* src, float* dst, uint8_t* work) {
   leaf_level_plan(spec, set, src, dst, work, [&](const pf_factor& level, float* stages) {
-    const auto* tw = static_cast<const float*>(level.twiddles);
-    auto pass = [&](auto radix) {
-      leaf_and_prime_level<decltype(radix)::value, Inverse>(src, level.stride, level.blocks,
-                                                            spec.index_table, tw, stages);
-    };
-    if (level.factor == 7) pass(std::integral_constant<int, 7>{});
-    else if (level.factor == 11) pass(std::integral_constant<int, 11>{});
-    else pass(std::integral_constant<int, 13>{});
+    leaf_and_prime_level<7, Inverse>(src, level.stride, level.blocks, spec.index_table,
+                                     static_cast<const float*>(level.twiddles), stages);
   });
 }
 
