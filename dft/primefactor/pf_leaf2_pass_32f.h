@@ -83,7 +83,8 @@ template <int P, bool Inverse, bool Prime>
   using Ops = sse_radix::interleaved_ops<V, float>;
   auto leg = [&](int t) {
     const float* a = x + t * step;
-    const V first = lone_leaf32::load_two(a, a), second = lone_leaf32::load_two(a + half, a + half);
+    const V first = lone_leaf32::load_two(a, a);
+    const V second = lone_leaf32::load_two(a + half, a + half);
     const V y = _mm_movelh_ps(simd::add(first, second), simd::sub(first, second));
     if (t == 0) return y;
     const V w = simd::load<V>(tw + 4 * (t - 1));
@@ -103,8 +104,9 @@ template <int P, bool Inverse, bool Prime>
       }
       [[gnu::always_inline]] void point(int k, V a) const { simd::store(dst + 4 * k, a); }
     } writer{dst};
-    if constexpr (Inverse) split_stage_32f::dft_inv_lone<lone_leaf32::ops>(split_stage_32f::radix<P>{}, leg, writer);
-    else split_stage_32f::dft_fwd_lone<lone_leaf32::ops>(split_stage_32f::radix<P>{}, leg, writer);
+    using split_stage_32f::radix;
+    if constexpr (Inverse) split_stage_32f::dft_inv_lone<lone_leaf32::ops>(radix<P>{}, leg, writer);
+    else split_stage_32f::dft_fwd_lone<lone_leaf32::ops>(radix<P>{}, leg, writer);
   }
 }
 
