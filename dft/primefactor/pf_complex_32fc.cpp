@@ -186,9 +186,10 @@ template <bool Inverse>
   run_complex(plan, set, src, dst, work);
 }
 
-// A plan over a leaf of 2: the fused leaf-2 pass where run_one_group32
-// would take it (one group of one or two levels, the lower of radix 3 or
-// 5, every radix with a stage kernel), reached by a jump.
+// A plan over a leaf of 2: one level of radix 7, 11 or 13 over it, or the
+// fused leaf-2 pass where run_one_group32 would take it (one group of one
+// or two levels, the lower of radix 3 or 5, every radix with a stage
+// kernel), reached by a jump.
 template <bool Inverse>
 [[gnu::noinline]] void leaf_two_plan32(const dft_spec<float>& plan, const float* src, float* dst,
                                        uint8_t* work) {
@@ -200,9 +201,15 @@ template <bool Inverse>
     return radix < slots && set.stages.stage[radix] != nullptr;
   };
   const int32_t lower = records[last].factor;
-  if (last >= 1 && last <= 2 && records[1].blocks > 1 && (lower == 3 || lower == 5) &&
-      staged(records[0].factor) && staged(records[1].factor))
-    return leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
+  if (last == 0) {
+    if (const auto pass = leaf2_pass32::one_level_of<Inverse>(records[0].factor))
+      if (records[0].rest == 2 && records[0].stride == 1 && plan.index_table[0] == 0)
+        return pass(src, dst, static_cast<const float*>(records[0].twiddles));
+  } else if (last <= 2 && records[1].blocks > 1 && staged(records[0].factor) &&
+             staged(records[1].factor)) {
+    if (lower == 3 || lower == 5) return leaf2_pass32::run<Inverse>(plan, set, src, dst, work);
+    if (lower == 7) return leaf2_pass32::run_prime<Inverse>(plan, set, src, dst, work);
+  }
   run_general32<Inverse>(plan, src, dst, work);
 }
 #endif

@@ -1,7 +1,10 @@
 // The one-group float plans of the 128-bit builds over a leaf of 4, 8 or
 // 16 with two levels of radix 3, 4 or 5 above it, or one of radix 5 (60 =
 // 5 3 | 4, 80 = 5 | 16, 100 = 5 5 | 4, 144 = 3 3 | 16, 240 = 5 3 | 16; and
-// 30 = 5 | 6, the half of real 60), and the three-level ones of the common
+// 30 = 5 | 6, the half of real 60; and an outermost radix of 7, 11 or 13
+// over either: 28 = 7 | 4, 84 = 7 3 | 4, 52 = 13 | 4, whose general
+// driver's walk and the leaf's index walk were a seventh of the call),
+// and the three-level ones of the common
 // lengths (384 = 3 4 4 | 8, 360, 480, 720, 180, 300, 500), each a pass
 // whose radices, rests and loops are fixed at compile time. (Two levels over leaves of 3,
 // 5 and 6 gained 1-4 % for a tenth more of the unit's compile.)
@@ -38,6 +41,8 @@
 #include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/pf_plan.h"
 #include "dft/primefactor/pf_sse_stage_32f.h"
+#include "dft/primefactor/pf_stages.h"
+#include "dft/primefactor/sse_radix.h"
 #include "dft/primefactor/split_stage.h"
 
 #pragma GCC diagnostic push
@@ -208,6 +213,33 @@ template <int Po, bool Inverse>
   fixed::block_run<float, Po, Inverse, true>(s, dst, tw, r);
 }
 
+// An outermost stage of radix 7, 11 or 13 keeps its own butterflies
+// (sse_radix.h), which are not those of the fixed family: its quad loop
+// of the final conversion, with the pass's rest as a constant. Through
+// the stage entry the loop worked out its 14 to 26 leg addresses from a
+// run-time rest and spilled them (52 = 13 | 4: 93 instructions of 1,350
+// more).
+template <int Po, bool Inverse, int R>
+[[gnu::noinline]] void prime_outermost(const float* s, float* dst, const float* tw) {
+  for (int k = 0; k < R; k += L)
+    sse_radix::split_group<float, Po, Inverse, V, true>(s + 2 * k, dst + 2 * k, R,
+                                                        tw + 2 * L * (Po - 1) * (k / L), false);
+}
+
+template <int Po, bool Inverse, int R>
+[[gnu::always_inline]] inline void outermost(const float* s, float* dst, const float* tw) {
+  if constexpr (Po <= 5) {
+    outermost_quads<Po, Inverse>(s, dst, tw, R);
+  } else if constexpr (R <= 16) {
+    prime_outermost<Po, Inverse, R>(s, dst, tw);
+  } else {
+    // (Past four quads the constant saved 1-2 % of a call, for a copy of
+    // the loop per rest.)
+    constexpr stage_kernels<float> stages = Inverse ? inverse_stages_32() : forward_stages_32();
+    stages.stage[Po](s, dst, R, 0, tw);
+  }
+}
+
 using run_fn = void(const dft_spec<float>&, const float*, float*, uint8_t*);
 
 // The level of radix Pi over rests of P in Po blocks and the outermost
@@ -273,7 +305,7 @@ template <int Po, int Pi, bool Inverse, int P>
 // the spills took what the stage buffer's loads and stores had, and the
 // pass ran 2-6 % slower.
 template <int P, int Po, int Pi>
-inline constexpr bool fused_upper = Pi > 1 && P % L == 0 && Po * Pi <= 20;
+inline constexpr bool fused_upper = Pi > 1 && Po <= 5 && P % L == 0 && Po * Pi <= 20;
 
 // The whole plan: the leaf, the level of radix Pi over rests of P in Po
 // blocks (none when Pi is 1), the outermost stage of radix Po over a rest
@@ -319,7 +351,7 @@ template <int P, int Po, int Pi, bool Inverse, run_fn* General>
     if constexpr (P == 4) sse_stage32::quad_blocks<Pi, Inverse>(s, s, inner_tw, Po);
     else sse_stage32::rest_blocks<Pi, Inverse, P>(s, s, inner_tw, Po);
   }
-  if constexpr (P % 4 == 0) outermost_quads<Po, Inverse>(s, dst, tw, Pi * P);
+  if constexpr (P % 4 == 0) outermost<Po, Inverse, Pi * P>(s, dst, tw);
   // (a leaf of 6 under radix 5: 30, the half of real 60, a lone block of
   // an interleaved rest of 6)
   else sse_stage32::single_block<Po, Inverse>(s, dst, tw, P);
@@ -407,7 +439,11 @@ template <bool Inverse, run_fn* General, int P, int Po>
 constexpr run_fn* by_inner(int32_t pi) {
   switch (pi) {
     case 3: return run<P, Po, 3, Inverse, General>;
-    case 4: return run<P, Po, 4, Inverse, General>;
+    case 4:
+      // (The planner makes a leaf of 16 of 4 4 under an outermost 7, 11
+      // or 13.)
+      if constexpr (P == 4 && Po > 5) return nullptr;
+      return run<P, Po, 4, Inverse, General>;
     case 5: return run<P, Po, 5, Inverse, General>;
     default: return nullptr;
   }
@@ -418,14 +454,24 @@ constexpr run_fn* by_outer(int32_t po, int32_t pi) {
   if (pi == 1) {
     // One level: five transforms, a vector and a lone one (four are a
     // power of two), or three in one vector.
-    if constexpr (P != 4)
-      if (po == 3) return run_few<P, 3, Inverse, General>;
-    return po == 5 ? run<P, 5, 1, Inverse, General> : nullptr;
+    switch (po) {
+      case 3:
+        if constexpr (P != 4) return run_few<P, 3, Inverse, General>;
+        return nullptr;
+      case 5: return run<P, 5, 1, Inverse, General>;
+      case 7: return run<P, 7, 1, Inverse, General>;
+      case 11: return run<P, 11, 1, Inverse, General>;
+      case 13: return run<P, 13, 1, Inverse, General>;
+      default: return nullptr;
+    }
   }
   switch (po) {
     case 3: return by_inner<Inverse, General, P, 3>(pi);
     case 4: return by_inner<Inverse, General, P, 4>(pi);
     case 5: return by_inner<Inverse, General, P, 5>(pi);
+    // (Under an outermost 11 or 13 the pass saved 7-12 % of plans already
+    // faster than FFTW's, for a sixth more of the unit's compile.)
+    case 7: return by_inner<Inverse, General, P, 7>(pi);
     default: return nullptr;
   }
 }

@@ -24,7 +24,9 @@
 #include "common/build_tag.h"
 #include "common/simd.h"
 #include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_lone_leaf_32f.h"
 #include "dft/primefactor/split_stage.h"
+#include "dft/primefactor/sse_radix.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wignored-attributes"
@@ -96,10 +98,39 @@ void rest2_blocks(const float* src, float* dst, const float* tw, int32_t count) 
   if (b < count) rest2_pair<P, Inverse>(src + size * b, dst + size * b, c, d, 0, 0);
 }
 
+// The last two butterflies of a lone block (at src and dst, from the two
+// columns), one vector a leg as the table's pair of twiddles holds them, in
+// the fixed family's lone form: both halves of a two-block vector on
+// copies of the block ran twice its operations (54 = 3 | 3 6, 90, 150).
+// The lone form's twiddle product is the split form's, lane by lane.
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void lone_last_two(const float* src, float* dst, const float* pair,
+                                                 ptrdiff_t r) {
+  using Ops = sse_radix::interleaved_ops<V, float>;
+  auto leg = [&](int k) {
+    const V x = simd::load<V>(src + 2 * k * r);
+    if (k == 0) return x;
+    const V w = simd::load<V>(pair + 4 * (k - 1));
+    return Ops::template twiddle<Inverse>(x, sse_radix::real_parts(w), sse_radix::imag_parts(w));
+  };
+  struct {
+    float* dst;
+    ptrdiff_t r;
+    [[gnu::always_inline]] void pair(int j, V a, V b) const {
+      simd::store(dst + 4 * j * r, a);
+      simd::store(dst + 4 * j * r + 2 * r, b);
+    }
+    [[gnu::always_inline]] void point(int k, V a) const { simd::store(dst + 2 * k * r, a); }
+  } writer{dst, r};
+  using split_stage_32f::radix;
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<lone_leaf32::ops>(radix<P>{}, leg, writer);
+  else split_stage_32f::dft_fwd_lone<lone_leaf32::ops>(radix<P>{}, leg, writer);
+}
+
 // The last two butterflies r - 2 and r - 1 of `count` blocks of an
 // interleaved rest r, two blocks a vector, read and written whole as a
 // rest of 2 is, with the two columns' pair of twiddles (at `pair` for leg
-// 1) in both halves; a last block alone fills both halves and stores one.
+// 1) in both halves; a last block alone by lone_last_two.
 template <int P, bool Inverse>
 [[gnu::always_inline]] inline void last_two_of_blocks(const float* src, float* dst,
                                                       const float* pair, ptrdiff_t r,
@@ -129,25 +160,7 @@ template <int P, bool Inverse>
       simd::store(o + 2 * k * r + size, high);
     }
   }
-  if (b < count) {
-    const float* s = src + size * b;
-    float* o = dst + size * b;
-    V re[P], im[P];
-#pragma GCC unroll 32
-    for (int k = 0; k < P; ++k) {
-      const V x = simd::load<V>(s + 2 * k * r);
-      simd::deinterleave(x, x, re[k], im[k]);
-    }
-#pragma GCC unroll 32
-    for (int k = 1; k < P; ++k) split_stage::twiddle<Inverse>(re[k], im[k], c[k], d[k]);
-    split_stage::butterfly<float, Inverse>(re, im);
-#pragma GCC unroll 32
-    for (int k = 0; k < P; ++k) {
-      V low, high;
-      simd::interleave(re[k], im[k], low, high);
-      simd::store(o + 2 * k * r, low);
-    }
-  }
+  if (b < count) lone_last_two<P, Inverse>(src + size * b, dst + size * b, pair, r);
 }
 
 // Every block of an interleaved rest r (4 does not divide it, r > 2) over

@@ -360,6 +360,10 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 5, 7}, "70: leaf 2 and radix 5 in one pass, seven blocks, radix 7 outermost"},
     {{2, 5, 13}, "130: leaf 2 and radix 5 in one pass, thirteen blocks"},
     {{2, 13, 7}, "182: leaf 2 and radix 13 in one pass, seven blocks"},
+    // The 128-bit builds run the radix-2 leaf and a level of radix 7 over
+    // its rest of 2 as one pass, two blocks a vector, a lone last block one
+    // vector a leg (70 above).
+    {{2, 7, 7}, "98: leaf 2 and radix 7 in one pass, seven blocks"},
     // Two radix-3/5 levels over a rest of 2, which the 256-bit builds run
     // in one pass (four inner blocks, then eight columns a vector): each
     // order of radices outermost (50, 18 and 30 above), and in place over
@@ -371,8 +375,10 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // four-lane group ending at them, except where it would reach back past
     // butterfly 0 of an odd rest.
     {{2, 3, 3}, "18: radix 3 over a rest of 6"},
-    // One block of a rest of 2 under radix 11 or 13, which the 256-bit
-    // builds run a butterfly in each half of a 128-bit vector.
+    // One block of a rest of 2 under radix 7, 11 or 13, which the 256-bit
+    // builds run a butterfly in each half of a 128-bit vector, the 128-bit
+    // ones in one pass with the leaf, its last leg alone.
+    {{2, 7}, "14: radix 7 over one block of a rest of 2"},
     {{2, 11}, "22: radix 11 over one block of a rest of 2"},
     {{2, 13}, "26: radix 13 over one block of a rest of 2"},
     // One block of a rest of 6 mod 8 (the inside of real 60; the outermost
@@ -407,6 +413,16 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // Three transforms fill each half as 0, 1, 1, 2 (24 = 2 4 3 of the
     // folded lists below takes leaf 8 so).
     {{4, 4, 3}, "48: leaf 16 of three transforms, radix-3 level in one pass"},
+    // An outermost radix of 7, 11 or 13 over quads, which the 128-bit
+    // builds run as one pass from the leaf (56, 88, 112, 176, 208 above):
+    // one level over a leaf of 4, and under radix 7 a radix-3 or radix-5
+    // level between, with a lone last leaf transform (84), leaves of 4
+    // and 8.
+    {{4, 7}, "28: leaf 4 of seven transforms under radix 7"},
+    {{4, 13}, "52: leaf 4 of thirteen transforms under radix 13"},
+    {{4, 3, 7}, "84: leaf 4 under radix 3 over radix 7, a lone last transform"},
+    {{4, 5, 7}, "140: leaf 4 under radix 5 over radix 7"},
+    {{2, 4, 3, 7}, "168: leaf 8 under radix 3 over radix 7"},
     {{5, 3}, "15: radix 5 over a rest of 3, single lanes"},
     // One group of two levels over the leaf, whose transforms the 256-bit
     // builds read in input order, eight to a vector (the last vector
