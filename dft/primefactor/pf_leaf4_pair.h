@@ -294,6 +294,32 @@ struct quad_runs {
   }
 };
 
+// Four transforms of a leaf of 6 (lanes m + 0, 2, 1, 3 of `in`) into
+// their runs: no streaming network, the butterfly of the leaf kernel; the
+// first four columns as a quad, the last two as the block-split pair.
+template <bool Inverse>
+[[gnu::always_inline]] inline void leaf6_group(const crossed_points& in,
+                                               double* const (&runs)[4]) {
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int P = 6;
+  V re[P], im[P];
+#pragma GCC unroll 8
+  for (int k = 0; k < P; ++k) in.point(k, re[k], im[k]);
+  split_stage::butterfly<double, Inverse>(re, im);
+  V xr[L] = {re[0], re[2], re[1], re[3]};
+  V xi[L] = {im[0], im[2], im[1], im[3]};
+  V pair[L] = {re[4], re[5], im[4], im[5]};
+  simd::transpose(xr);
+  simd::transpose(xi);
+  simd::transpose(pair);
+#pragma GCC unroll 4
+  for (int l = 0; l < L; ++l) {
+    frame_store(runs[l], xr[l], xi[l]);
+    simd::store(runs[l] + 2 * L, pair[l]);
+  }
+}
+
 // The leaf of a two-level whole-plan pass: transform n = b + t Po (b < Po
 // blocks, t < Pi) reads src[n + k Po Pi] and writes its run of 2 P
 // scalars at s + 2 P (b Pi + t), quads of real then imaginary parts (and
@@ -315,25 +341,11 @@ template <int P, bool Inverse>
   for (ptrdiff_t m = 0;;) {
     double* const runs[L] = {s + offsets[m + crossed[0]], s + offsets[m + crossed[1]],
                              s + offsets[m + crossed[2]], s + offsets[m + crossed[3]]};
-    V re[P], im[P];
     const crossed_points in{{}, src + 2 * m, total};
     if constexpr (P == 6) {
-      // No streaming network: the butterfly of the leaf kernel.
-#pragma GCC unroll 8
-      for (int k = 0; k < P; ++k) in.point(k, re[k], im[k]);
-      split_stage::butterfly<double, Inverse>(re, im);
-      V xr[L] = {re[0], re[2], re[1], re[3]};
-      V xi[L] = {im[0], im[2], im[1], im[3]};
-      V pair[L] = {re[4], re[5], im[4], im[5]};
-      simd::transpose(xr);
-      simd::transpose(xi);
-      simd::transpose(pair);
-#pragma GCC unroll 4
-      for (int l = 0; l < L; ++l) {
-        frame_store(runs[l], xr[l], xi[l]);
-        simd::store(runs[l] + 2 * L, pair[l]);
-      }
+      leaf6_group<Inverse>(in, runs);
     } else {
+      V re[P], im[P];
       bool held[P / 2] = {};
       const quad_runs<P, V> writer{runs, re, im, held};
       if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
@@ -357,8 +369,9 @@ template <int P, bool Inverse>
 // last quad are left as they are. Quad j holds the column pairs
 // quad_first_pair(j) and Spread pairs after it.
 template <int Po, int Pi, bool Inverse, int Spread>
-[[gnu::noinline]] void quad_levels(const double* s, double* dst, const double* outer_tw,
-                                   const double* inner_tw, int32_t ri) {
+[[gnu::always_inline]] inline void quad_levels_inline(const double* s, double* dst,
+                                                      const double* outer_tw,
+                                                      const double* inner_tw, int32_t ri) {
   using S = double;
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
@@ -425,13 +438,50 @@ template <int Po, int Pi, bool Inverse, int Spread>
   }
 }
 
+// Each plan's levels are a function of their own, so the leaf's rest is
+// a constant there too.
+template <int Po, int Pi, bool Inverse, int Spread, int Ri>
+[[gnu::noinline]] void quad_levels(const double* s, double* dst, const double* outer_tw,
+                                   const double* inner_tw) {
+  quad_levels_inline<Po, Pi, Inverse, Spread>(s, dst, outer_tw, inner_tw, Ri);
+}
+
+// A leaf of 6 (72 = 3 4 6, 96 = 4 4 6, 120 = 5 4 6): its network is a
+// tenth of what a leaf of 16 compiles to, so each plan takes the leaf and
+// both levels in one function whose offsets are all constants. Shared
+// through the runs table and a rest known at run time only, a group of
+// leaf transforms spent a fifth of its instructions forming addresses,
+// and the levels and the last two columns a tenth of theirs.
+template <int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void leaf6_pair_run(const double* src, double* s, double* dst,
+                                      const void* outer_twiddles, const void* inner_twiddles) {
+  constexpr int P = 6;
+  constexpr int L = simd::lanes_of<simd::f64x4>;
+  constexpr int total = Po * Pi;
+  constexpr int groups = (total + L - 1) / L;
+  constexpr int crossed[L] = {0, 2, 1, 3};
+  constexpr const leaf_pair_runs<Po, Pi, P>& offsets = leaf_pair_runs_of<Po, Pi, P>;
+  const auto* outer_tw = static_cast<const double*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const double*>(inner_twiddles);
+#pragma GCC unroll 16
+  for (int g = 0; g < groups; ++g) {
+    // The last group starts a vector's lanes before the end.
+    const int m = g * L + L <= total ? g * L : total - L;
+    double* const runs[L] = {s + offsets.at[m + crossed[0]], s + offsets.at[m + crossed[1]],
+                             s + offsets.at[m + crossed[2]], s + offsets.at[m + crossed[3]]};
+    leaf6_group<Inverse>(crossed_points{{}, src + 2 * m, total}, runs);
+  }
+  quad_levels_inline<Po, Pi, Inverse, 1>(s, dst, outer_tw, inner_tw, P);
+  two_block_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2, true);
+}
+
 template <int Po, int Pi, int P, bool Inverse>
 void leaf_pair_run(const double* src, double* s, double* dst, const void* outer_twiddles,
                    const void* inner_twiddles) {
   const auto* outer_tw = static_cast<const double*>(outer_twiddles);
   const auto* inner_tw = static_cast<const double*>(inner_twiddles);
   leaf_quads<P, Inverse>(src, s, Po * Pi, leaf_pair_runs_of<Po, Pi, P>.at);
-  quad_levels<Po, Pi, Inverse, quad_spread<P>>(s, dst, outer_tw, inner_tw, P);
+  quad_levels<Po, Pi, Inverse, quad_spread<P>, P>(s, dst, outer_tw, inner_tw);
   if constexpr (P % 4 != 0)
     last_pair_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2);
 }
@@ -520,15 +570,15 @@ struct leaf_pair_passes {
     by_radices[2][5][5] = leaf_pair_run<5, 5, 16, Inverse>;
     by_radices[2][7][3] = leaf_pair_run<7, 3, 16, Inverse>;
     by_radices[2][7][4] = leaf_pair_run<7, 4, 16, Inverse>;
-    by_radices[3][3][4] = leaf_pair_run<3, 4, 6, Inverse>;
-    by_radices[3][4][4] = leaf_pair_run<4, 4, 6, Inverse>;
-    by_radices[3][5][3] = leaf_pair_run<5, 3, 6, Inverse>;
-    by_radices[3][5][4] = leaf_pair_run<5, 4, 6, Inverse>;
-    by_radices[3][5][5] = leaf_pair_run<5, 5, 6, Inverse>;
-    by_radices[3][7][3] = leaf_pair_run<7, 3, 6, Inverse>;
-    by_radices[3][7][4] = leaf_pair_run<7, 4, 6, Inverse>;
-    by_radices[3][7][5] = leaf_pair_run<7, 5, 6, Inverse>;
-    by_radices[3][7][7] = leaf_pair_run<7, 7, 6, Inverse>;
+    by_radices[3][3][4] = leaf6_pair_run<3, 4, Inverse>;
+    by_radices[3][4][4] = leaf6_pair_run<4, 4, Inverse>;
+    by_radices[3][5][3] = leaf6_pair_run<5, 3, Inverse>;
+    by_radices[3][5][4] = leaf6_pair_run<5, 4, Inverse>;
+    by_radices[3][5][5] = leaf6_pair_run<5, 5, Inverse>;
+    by_radices[3][7][3] = leaf6_pair_run<7, 3, Inverse>;
+    by_radices[3][7][4] = leaf6_pair_run<7, 4, Inverse>;
+    by_radices[3][7][5] = leaf6_pair_run<7, 5, Inverse>;
+    by_radices[3][7][7] = leaf6_pair_run<7, 7, Inverse>;
   }
 
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {
