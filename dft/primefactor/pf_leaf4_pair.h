@@ -368,7 +368,8 @@ template <int P, bool Inverse>
 // each quad is read whole before it is written, and the columns past the
 // last quad are left as they are. Quad j holds the column pairs
 // quad_first_pair(j) and Spread pairs after it.
-template <int Po, int Pi, bool Inverse, int Spread>
+// Held: each quad's points stay in the registers between the levels.
+template <int Po, int Pi, bool Inverse, int Spread, bool Held = (Spread > 1 && Po * Pi <= 12)>
 [[gnu::always_inline]] inline void quad_levels_inline(const double* s, double* dst,
                                                       const double* outer_tw,
                                                       const double* inner_tw, int32_t ri) {
@@ -388,14 +389,17 @@ template <int Po, int Pi, bool Inverse, int Spread>
     column_twiddles<S, Pi, V, Spread>(inner_tw + 2 * W * pair * (Pi - 1), twiddles);
     reload_after(s);
     const S* quad = s + quad_at<Spread>(j);
-    if constexpr (Spread > 1 && Po * Pi <= 12) {
+    if constexpr (Held) {
       const S* tw = outer_tw + 2 * W * (Po - 1) * pair;
       S* out = dst + 2 * W * pair;
       // Nine or twelve points a quad (144 = 3 3 16, 192 = 3 4 16) stay in
       // the registers from the inner level to the outer one, mostly,
       // instead of going through the frame: 7 % of 144's instructions and
-      // 3 % of 192's (fifteen points, 240, spilled more than they saved,
-      // and over the one quad of a leaf of 6, 72 = 3 4 6, it cost 1 %).
+      // 3 % of 192's (fifteen points, 240, spilled more than they saved).
+      // Over the one quad of a leaf of 6 with constant offsets
+      // (leaf6_pair_run) up to 21 points pay: 72 = 3 4 6 8 % of its time,
+      // 96, 90, 120 and 126 4-6 %; 25 points and more (150, 168, 210,
+      // 294) ran up to 8 % slower.
       V mr[Pi][Po], mi[Pi][Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) {
@@ -471,7 +475,7 @@ template <int Po, int Pi, bool Inverse>
                              s + offsets.at[m + crossed[2]], s + offsets.at[m + crossed[3]]};
     leaf6_group<Inverse>(crossed_points{{}, src + 2 * m, total}, runs);
   }
-  quad_levels_inline<Po, Pi, Inverse, 1>(s, dst, outer_tw, inner_tw, P);
+  quad_levels_inline<Po, Pi, Inverse, 1, (Po * Pi <= 21)>(s, dst, outer_tw, inner_tw, P);
   two_block_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2, true);
 }
 
