@@ -368,8 +368,18 @@ template <int P, bool Inverse>
 // each quad is read whole before it is written, and the columns past the
 // last quad are left as they are. Quad j holds the column pairs
 // quad_first_pair(j) and Spread pairs after it.
-// Held: each quad's points stay in the registers between the levels.
-template <int Po, int Pi, bool Inverse, int Spread, bool Held = (Spread > 1 && Po * Pi <= 12)>
+// Whether each quad's Po Pi points stay in the registers from the inner
+// level to the outer one, mostly, instead of going through the frame
+// (with the leaf's rest ri a constant): up to 20 points they save more
+// stores and loads than they spill (144 = 3 3 16 7 % of its
+// instructions, 240 = 5 3 16 6 % of its time, 160 = 5 4 8 7-11 %, 320 =
+// 5 4 16 3-5 %), over a leaf of 6 up to 21 (72 = 3 4 6 8 % of its time;
+// 90, 96, 120 and 126 4-6 %); 25 points and more (150, 168, 210, 294
+// over a leaf of 6) ran up to 8 % slower, and 336 = 7 3 16 as fast.
+template <int Po, int Pi, int Ri>
+inline constexpr bool held_quads = Po * Pi <= (Ri == 6 ? 21 : 20);
+
+template <int Po, int Pi, bool Inverse, int Spread, bool Held>
 [[gnu::always_inline]] inline void quad_levels_inline(const double* s, double* dst,
                                                       const double* outer_tw,
                                                       const double* inner_tw, int32_t ri) {
@@ -392,14 +402,6 @@ template <int Po, int Pi, bool Inverse, int Spread, bool Held = (Spread > 1 && P
     if constexpr (Held) {
       const S* tw = outer_tw + 2 * W * (Po - 1) * pair;
       S* out = dst + 2 * W * pair;
-      // Nine or twelve points a quad (144 = 3 3 16, 192 = 3 4 16) stay in
-      // the registers from the inner level to the outer one, mostly,
-      // instead of going through the frame: 7 % of 144's instructions and
-      // 3 % of 192's (fifteen points, 240, spilled more than they saved).
-      // Over the one quad of a leaf of 6 with constant offsets
-      // (leaf6_pair_run) up to 21 points pay: 72 = 3 4 6 8 % of its time,
-      // 96, 90, 120 and 126 4-6 %; 25 points and more (150, 168, 210,
-      // 294) ran up to 8 % slower.
       V mr[Pi][Po], mi[Pi][Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) {
@@ -447,7 +449,8 @@ template <int Po, int Pi, bool Inverse, int Spread, bool Held = (Spread > 1 && P
 template <int Po, int Pi, bool Inverse, int Spread, int Ri>
 [[gnu::noinline]] void quad_levels(const double* s, double* dst, const double* outer_tw,
                                    const double* inner_tw) {
-  quad_levels_inline<Po, Pi, Inverse, Spread>(s, dst, outer_tw, inner_tw, Ri);
+  quad_levels_inline<Po, Pi, Inverse, Spread, held_quads<Po, Pi, Ri>>(s, dst, outer_tw, inner_tw,
+                                                                     Ri);
 }
 
 // A leaf of 6 (72 = 3 4 6, 96 = 4 4 6, 120 = 5 4 6): its network is a
@@ -475,7 +478,7 @@ template <int Po, int Pi, bool Inverse>
                              s + offsets.at[m + crossed[2]], s + offsets.at[m + crossed[3]]};
     leaf6_group<Inverse>(crossed_points{{}, src + 2 * m, total}, runs);
   }
-  quad_levels_inline<Po, Pi, Inverse, 1, (Po * Pi <= 21)>(s, dst, outer_tw, inner_tw, P);
+  quad_levels_inline<Po, Pi, Inverse, 1, held_quads<Po, Pi, P>>(s, dst, outer_tw, inner_tw, P);
   two_block_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2, true);
 }
 
