@@ -181,6 +181,18 @@ template <bool Inverse>
   simd::transpose(xi);
 }
 
+// Whether each quad's Po Pi points stay in the registers from the inner
+// level to the outer one, mostly, instead of going through the frame
+// (with the leaf's rest ri a constant): up to 20 points they save more
+// stores and loads than they spill (144 = 3 3 16 7 % of its
+// instructions, 240 = 5 3 16 6 % of its time, 160 = 5 4 8 7-11 %, 320 =
+// 5 4 16 3-5 %), over a leaf of 4 or 6 up to 21 (84 = 7 3 4 12 % and
+// 72 = 3 4 6 8 % of their time; 90, 96, 120 and 126 4-6 %); 25 points
+// and more (150, 168, 210, 294 over a leaf of 6; 100 = 5 5 4) ran up to
+// 8 % slower, and 336 = 7 3 16 as fast.
+template <int Po, int Pi, int Ri>
+inline constexpr bool held_quads = Po * Pi <= (Ri < 8 ? 21 : 20);
+
 template <int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void leaf4_pair_run(const double* src, double* s, double* dst,
                                       const void* outer_twiddles, const void* inner_twiddles) {
@@ -224,6 +236,24 @@ template <int Po, int Pi, bool Inverse>
   alignas(32) S middle[Pi][Po][2][L];
   column_twiddles<S, Pi, V>(inner_tw, twiddles);
   reload_after(s);
+  // Leg k's outer twiddles: those of columns k ri ... k ri + 3.
+  constexpr ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+  if constexpr (held_quads<Po, Pi, P>) {
+    V mr[Pi][Po], mi[Pi][Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) {
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(s + run * (t * Pi + k), xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) mr[k][t] = xr[k], mi[k][t] = xi[k];
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k)
+      outer_columns<S, Po, Inverse>(mr[k], mi[k], outer_tw + k * tw_step, dst + 2 * k * ri, ro);
+    return;
+  }
 #pragma GCC unroll 1
   for (int t = 0; t < Po; ++t) {
     reload_after(twiddles);
@@ -235,8 +265,6 @@ template <int Po, int Pi, bool Inverse>
     for (int k = 0; k < Pi; ++k) frame_store(middle[k][t][0], xr[k], xi[k]);
   }
   reload_after(middle);
-  // Leg k's outer twiddles: those of columns k ri ... k ri + 3.
-  constexpr ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
   const S* tw = outer_tw;
   S* out = dst;
 #pragma GCC unroll 1
@@ -368,16 +396,6 @@ template <int P, bool Inverse>
 // each quad is read whole before it is written, and the columns past the
 // last quad are left as they are. Quad j holds the column pairs
 // quad_first_pair(j) and Spread pairs after it.
-// Whether each quad's Po Pi points stay in the registers from the inner
-// level to the outer one, mostly, instead of going through the frame
-// (with the leaf's rest ri a constant): up to 20 points they save more
-// stores and loads than they spill (144 = 3 3 16 7 % of its
-// instructions, 240 = 5 3 16 6 % of its time, 160 = 5 4 8 7-11 %, 320 =
-// 5 4 16 3-5 %), over a leaf of 6 up to 21 (72 = 3 4 6 8 % of its time;
-// 90, 96, 120 and 126 4-6 %); 25 points and more (150, 168, 210, 294
-// over a leaf of 6) ran up to 8 % slower, and 336 = 7 3 16 as fast.
-template <int Po, int Pi, int Ri>
-inline constexpr bool held_quads = Po * Pi <= (Ri == 6 ? 21 : 20);
 
 template <int Po, int Pi, bool Inverse, int Spread, bool Held>
 [[gnu::always_inline]] inline void quad_levels_inline(const double* s, double* dst,
