@@ -176,6 +176,13 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse, int Spread = 1>
 // the next. Each point sees the operations of middle_quads and then of
 // outer_quads; the frame is only read, so the order of the output's
 // stores is free.
+// Where the pass takes middle_outer_quads: up to 20 points (768 =
+// 3 4 4 16 8-10 % of its time, 108 = 3 3 3 4 12 %, 960 = 5 4 3 16 and
+// 288 7 %, 384 = 4 4 4 6 3 %); the 21 of 7 3 (378 to 1008) spilled
+// enough to run from 9 % faster to 6 % slower.
+template <int Po, int Pm>
+inline constexpr bool middle_outer_held = Po * Pm <= 20;
+
 template <int Po, int Pm, int Pi, int Q, bool Inverse, int Spread = 1>
 [[gnu::always_inline]] inline void middle_outer_quads(
     const quad_frame<double, Po, Pm, Pi, Q>& quads, double* dst, const double* middle_tw,
@@ -322,7 +329,12 @@ template <int Po, int Pm, int Pi, bool Inverse>
   }
   // The halves' middle level first: the quads' middle and outer levels
   // then run as one phase.
-  middle_outer_quads<Po, Pm, Pi, 1, Inverse>(quads, dst, middle_tw, outer_tw, ri);
+  if constexpr (middle_outer_held<Po, Pm>) {
+    middle_outer_quads<Po, Pm, Pi, 1, Inverse>(quads, dst, middle_tw, outer_tw, ri);
+  } else {
+    middle_quads<double, Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
+    outer_quads<double, Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  }
   // Columns 4 and 5 of middle blocks u and u + 1: lanes (u, 4), (u + 1, 4),
   // (u, 5), (u + 1, 5), the twiddles of column l and l + rm zipped alike.
   constexpr ptrdiff_t tw_next = 2 * W * (rm / W * (Po - 1));
@@ -471,7 +483,7 @@ template <int Po, int Pm, int Pi, bool Inverse>
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) frame_store(halves[h * Pi + k][0], xr[k], xi[k]);
   }
-  if constexpr (Po * Pm <= 20) {
+  if constexpr (middle_outer_held<Po, Pm>) {
     middle_block_pairs<S, Pm, Inverse>(pair_frame, middle_tw, ri, 4, pairs, Pi);
     middle_outer_quads<Po, Pm, Pi, 1, Inverse>(quads, dst, middle_tw, outer_tw, ri);
   } else {
@@ -595,7 +607,7 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   inner_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, inner_tw);
-  if constexpr (Po * Pm <= 20) {
+  if constexpr (middle_outer_held<Po, Pm>) {
     middle_outer_quads<Po, Pm, Pi, Q, Inverse, spread>(quads, dst, middle_tw, outer_tw, P);
   } else {
     middle_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, middle_tw, P);
