@@ -488,13 +488,25 @@ template <int Po, int Pi, bool Inverse>
   constexpr const leaf_pair_runs<Po, Pi, P>& offsets = leaf_pair_runs_of<Po, Pi, P>;
   const auto* outer_tw = static_cast<const double*>(outer_twiddles);
   const auto* inner_tw = static_cast<const double*>(inner_twiddles);
-#pragma GCC unroll 16
-  for (int g = 0; g < groups; ++g) {
-    // The last group starts a vector's lanes before the end.
-    const int m = g * L + L <= total ? g * L : total - L;
-    double* const runs[L] = {s + offsets.at[m + crossed[0]], s + offsets.at[m + crossed[1]],
-                             s + offsets.at[m + crossed[2]], s + offsets.at[m + crossed[3]]};
-    leaf6_group<Inverse>(crossed_points{{}, src + 2 * m, total}, runs);
+  if constexpr (groups <= 5) {
+#pragma GCC unroll 8
+    for (int g = 0; g < groups; ++g) {
+      // The last group starts a vector's lanes before the end.
+      const int m = g * L + L <= total ? g * L : total - L;
+      double* const runs[L] = {s + offsets.at[m + crossed[0]], s + offsets.at[m + crossed[1]],
+                               s + offsets.at[m + crossed[2]], s + offsets.at[m + crossed[3]]};
+      leaf6_group<Inverse>(crossed_points{{}, src + 2 * m, total}, runs);
+    }
+  } else {
+    // Unrolled, the 7 to 13 groups of 150 = 5 5 6 to 294 = 7 7 6 took
+    // up to 12 KB a function (87 KB in all) for 0-4 % of their time.
+#pragma GCC unroll 1
+    for (int g = 0; g < groups; ++g) {
+      const int m = g * L + L <= total ? g * L : total - L;
+      double* const runs[L] = {s + offsets.at[m + crossed[0]], s + offsets.at[m + crossed[1]],
+                               s + offsets.at[m + crossed[2]], s + offsets.at[m + crossed[3]]};
+      leaf6_group<Inverse>(crossed_points{{}, src + 2 * m, total}, runs);
+    }
   }
   quad_levels_inline<Po, Pi, Inverse, 1, held_quads<Po, Pi, P>>(s, dst, outer_tw, inner_tw, P);
   two_block_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2, true);
