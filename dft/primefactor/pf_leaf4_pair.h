@@ -488,7 +488,7 @@ template <int Po, int Pi, bool Inverse>
   constexpr const leaf_pair_runs<Po, Pi, P>& offsets = leaf_pair_runs_of<Po, Pi, P>;
   const auto* outer_tw = static_cast<const double*>(outer_twiddles);
   const auto* inner_tw = static_cast<const double*>(inner_twiddles);
-  if constexpr (groups <= 5) {
+  if constexpr (groups <= 6) {
 #pragma GCC unroll 8
     for (int g = 0; g < groups; ++g) {
       // The last group starts a vector's lanes before the end.
