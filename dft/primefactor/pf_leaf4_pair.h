@@ -181,6 +181,18 @@ template <bool Inverse>
   simd::transpose(xi);
 }
 
+// Whether each quad's Po Pi points stay in the registers from the inner
+// level to the outer one, mostly, instead of going through the frame
+// (with the leaf's rest ri a constant): up to 20 points they save more
+// stores and loads than they spill (144 = 3 3 16 7 % of its
+// instructions, 240 = 5 3 16 6 % of its time, 160 = 5 4 8 7-11 %, 320 =
+// 5 4 16 3-5 %), over a leaf of 4 or 6 up to 21 (84 = 7 3 4 12 % and
+// 72 = 3 4 6 8 % of their time; 90, 96, 120 and 126 4-6 %); 25 points
+// and more (150, 168, 210, 294 over a leaf of 6; 100 = 5 5 4) ran up to
+// 8 % slower, and 336 = 7 3 16 as fast.
+template <int Po, int Pi, int Ri>
+inline constexpr bool held_quads = Po * Pi <= (Ri < 8 ? 21 : 20);
+
 template <int Po, int Pi, bool Inverse>
 [[gnu::noinline]] void leaf4_pair_run(const double* src, double* s, double* dst,
                                       const void* outer_twiddles, const void* inner_twiddles) {
@@ -224,6 +236,24 @@ template <int Po, int Pi, bool Inverse>
   alignas(32) S middle[Pi][Po][2][L];
   column_twiddles<S, Pi, V>(inner_tw, twiddles);
   reload_after(s);
+  // Leg k's outer twiddles: those of columns k ri ... k ri + 3.
+  constexpr ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
+  if constexpr (held_quads<Po, Pi, P>) {
+    V mr[Pi][Po], mi[Pi][Po];
+#pragma GCC unroll 8
+    for (int t = 0; t < Po; ++t) {
+      V xr[Pi], xi[Pi];
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) frame_load(s + run * (t * Pi + k), xr[k], xi[k]);
+      split_twiddled_butterfly<S, Pi, Inverse>(xr, xi, twiddles);
+#pragma GCC unroll 8
+      for (int k = 0; k < Pi; ++k) mr[k][t] = xr[k], mi[k][t] = xi[k];
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < Pi; ++k)
+      outer_columns<S, Po, Inverse>(mr[k], mi[k], outer_tw + k * tw_step, dst + 2 * k * ri, ro);
+    return;
+  }
 #pragma GCC unroll 1
   for (int t = 0; t < Po; ++t) {
     reload_after(twiddles);
@@ -235,8 +265,6 @@ template <int Po, int Pi, bool Inverse>
     for (int k = 0; k < Pi; ++k) frame_store(middle[k][t][0], xr[k], xi[k]);
   }
   reload_after(middle);
-  // Leg k's outer twiddles: those of columns k ri ... k ri + 3.
-  constexpr ptrdiff_t tw_step = 2 * W * (ri / W * (Po - 1));
   const S* tw = outer_tw;
   S* out = dst;
 #pragma GCC unroll 1
@@ -294,6 +322,32 @@ struct quad_runs {
   }
 };
 
+// Four transforms of a leaf of 6 (lanes m + 0, 2, 1, 3 of `in`) into
+// their runs: no streaming network, the butterfly of the leaf kernel; the
+// first four columns as a quad, the last two as the block-split pair.
+template <bool Inverse>
+[[gnu::always_inline]] inline void leaf6_group(const crossed_points& in,
+                                               double* const (&runs)[4]) {
+  using V = simd::f64x4;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int P = 6;
+  V re[P], im[P];
+#pragma GCC unroll 8
+  for (int k = 0; k < P; ++k) in.point(k, re[k], im[k]);
+  split_stage::butterfly<double, Inverse>(re, im);
+  V xr[L] = {re[0], re[2], re[1], re[3]};
+  V xi[L] = {im[0], im[2], im[1], im[3]};
+  V pair[L] = {re[4], re[5], im[4], im[5]};
+  simd::transpose(xr);
+  simd::transpose(xi);
+  simd::transpose(pair);
+#pragma GCC unroll 4
+  for (int l = 0; l < L; ++l) {
+    frame_store(runs[l], xr[l], xi[l]);
+    simd::store(runs[l] + 2 * L, pair[l]);
+  }
+}
+
 // The leaf of a two-level whole-plan pass: transform n = b + t Po (b < Po
 // blocks, t < Pi) reads src[n + k Po Pi] and writes its run of 2 P
 // scalars at s + 2 P (b Pi + t), quads of real then imaginary parts (and
@@ -315,25 +369,11 @@ template <int P, bool Inverse>
   for (ptrdiff_t m = 0;;) {
     double* const runs[L] = {s + offsets[m + crossed[0]], s + offsets[m + crossed[1]],
                              s + offsets[m + crossed[2]], s + offsets[m + crossed[3]]};
-    V re[P], im[P];
     const crossed_points in{{}, src + 2 * m, total};
     if constexpr (P == 6) {
-      // No streaming network: the butterfly of the leaf kernel.
-#pragma GCC unroll 8
-      for (int k = 0; k < P; ++k) in.point(k, re[k], im[k]);
-      split_stage::butterfly<double, Inverse>(re, im);
-      V xr[L] = {re[0], re[2], re[1], re[3]};
-      V xi[L] = {im[0], im[2], im[1], im[3]};
-      V pair[L] = {re[4], re[5], im[4], im[5]};
-      simd::transpose(xr);
-      simd::transpose(xi);
-      simd::transpose(pair);
-#pragma GCC unroll 4
-      for (int l = 0; l < L; ++l) {
-        frame_store(runs[l], xr[l], xi[l]);
-        simd::store(runs[l] + 2 * L, pair[l]);
-      }
+      leaf6_group<Inverse>(in, runs);
     } else {
+      V re[P], im[P];
       bool held[P / 2] = {};
       const quad_runs<P, V> writer{runs, re, im, held};
       if constexpr (Inverse) split_stage_64f::dft_inv<V>(split_stage_64f::radix<P>{}, in, writer);
@@ -356,9 +396,11 @@ template <int P, bool Inverse>
 // each quad is read whole before it is written, and the columns past the
 // last quad are left as they are. Quad j holds the column pairs
 // quad_first_pair(j) and Spread pairs after it.
-template <int Po, int Pi, bool Inverse, int Spread>
-[[gnu::noinline]] void quad_levels(const double* s, double* dst, const double* outer_tw,
-                                   const double* inner_tw, int32_t ri) {
+
+template <int Po, int Pi, bool Inverse, int Spread, bool Held>
+[[gnu::always_inline]] inline void quad_levels_inline(const double* s, double* dst,
+                                                      const double* outer_tw,
+                                                      const double* inner_tw, int32_t ri) {
   using S = double;
   using V = simd::f64x4;
   constexpr int L = simd::lanes_of<V>;
@@ -375,14 +417,9 @@ template <int Po, int Pi, bool Inverse, int Spread>
     column_twiddles<S, Pi, V, Spread>(inner_tw + 2 * W * pair * (Pi - 1), twiddles);
     reload_after(s);
     const S* quad = s + quad_at<Spread>(j);
-    if constexpr (Spread > 1 && Po * Pi <= 12) {
+    if constexpr (Held) {
       const S* tw = outer_tw + 2 * W * (Po - 1) * pair;
       S* out = dst + 2 * W * pair;
-      // Nine or twelve points a quad (144 = 3 3 16, 192 = 3 4 16) stay in
-      // the registers from the inner level to the outer one, mostly,
-      // instead of going through the frame: 7 % of 144's instructions and
-      // 3 % of 192's (fifteen points, 240, spilled more than they saved,
-      // and over the one quad of a leaf of 6, 72 = 3 4 6, it cost 1 %).
       V mr[Pi][Po], mi[Pi][Po];
 #pragma GCC unroll 8
       for (int v = 0; v < Po; ++v) {
@@ -425,13 +462,63 @@ template <int Po, int Pi, bool Inverse, int Spread>
   }
 }
 
+// Each plan's levels are a function of their own, so the leaf's rest is
+// a constant there too.
+template <int Po, int Pi, bool Inverse, int Spread, int Ri>
+[[gnu::noinline]] void quad_levels(const double* s, double* dst, const double* outer_tw,
+                                   const double* inner_tw) {
+  quad_levels_inline<Po, Pi, Inverse, Spread, held_quads<Po, Pi, Ri>>(s, dst, outer_tw, inner_tw,
+                                                                     Ri);
+}
+
+// A leaf of 6 (72 = 3 4 6, 96 = 4 4 6, 120 = 5 4 6): its network is a
+// tenth of what a leaf of 16 compiles to, so each plan takes the leaf and
+// both levels in one function whose offsets are all constants. Shared
+// through the runs table and a rest known at run time only, a group of
+// leaf transforms spent a fifth of its instructions forming addresses,
+// and the levels and the last two columns a tenth of theirs.
+template <int Po, int Pi, bool Inverse>
+[[gnu::noinline]] void leaf6_pair_run(const double* src, double* s, double* dst,
+                                      const void* outer_twiddles, const void* inner_twiddles) {
+  constexpr int P = 6;
+  constexpr int L = simd::lanes_of<simd::f64x4>;
+  constexpr int total = Po * Pi;
+  constexpr int groups = (total + L - 1) / L;
+  constexpr int crossed[L] = {0, 2, 1, 3};
+  constexpr const leaf_pair_runs<Po, Pi, P>& offsets = leaf_pair_runs_of<Po, Pi, P>;
+  const auto* outer_tw = static_cast<const double*>(outer_twiddles);
+  const auto* inner_tw = static_cast<const double*>(inner_twiddles);
+  if constexpr (groups <= 6) {
+#pragma GCC unroll 8
+    for (int g = 0; g < groups; ++g) {
+      // The last group starts a vector's lanes before the end.
+      const int m = g * L + L <= total ? g * L : total - L;
+      double* const runs[L] = {s + offsets.at[m + crossed[0]], s + offsets.at[m + crossed[1]],
+                               s + offsets.at[m + crossed[2]], s + offsets.at[m + crossed[3]]};
+      leaf6_group<Inverse>(crossed_points{{}, src + 2 * m, total}, runs);
+    }
+  } else {
+    // Unrolled, the 7 to 13 groups of 150 = 5 5 6 to 294 = 7 7 6 took
+    // up to 12 KB a function (87 KB in all) for 0-4 % of their time.
+#pragma GCC unroll 1
+    for (int g = 0; g < groups; ++g) {
+      const int m = g * L + L <= total ? g * L : total - L;
+      double* const runs[L] = {s + offsets.at[m + crossed[0]], s + offsets.at[m + crossed[1]],
+                               s + offsets.at[m + crossed[2]], s + offsets.at[m + crossed[3]]};
+      leaf6_group<Inverse>(crossed_points{{}, src + 2 * m, total}, runs);
+    }
+  }
+  quad_levels_inline<Po, Pi, Inverse, 1, held_quads<Po, Pi, P>>(s, dst, outer_tw, inner_tw, P);
+  two_block_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2, true);
+}
+
 template <int Po, int Pi, int P, bool Inverse>
 void leaf_pair_run(const double* src, double* s, double* dst, const void* outer_twiddles,
                    const void* inner_twiddles) {
   const auto* outer_tw = static_cast<const double*>(outer_twiddles);
   const auto* inner_tw = static_cast<const double*>(inner_twiddles);
   leaf_quads<P, Inverse>(src, s, Po * Pi, leaf_pair_runs_of<Po, Pi, P>.at);
-  quad_levels<Po, Pi, Inverse, quad_spread<P>>(s, dst, outer_tw, inner_tw, P);
+  quad_levels<Po, Pi, Inverse, quad_spread<P>, P>(s, dst, outer_tw, inner_tw);
   if constexpr (P % 4 != 0)
     last_pair_group<double, Po, Pi, Inverse, true>(s, dst, outer_tw, inner_tw, P, P - 2);
 }
@@ -520,15 +607,15 @@ struct leaf_pair_passes {
     by_radices[2][5][5] = leaf_pair_run<5, 5, 16, Inverse>;
     by_radices[2][7][3] = leaf_pair_run<7, 3, 16, Inverse>;
     by_radices[2][7][4] = leaf_pair_run<7, 4, 16, Inverse>;
-    by_radices[3][3][4] = leaf_pair_run<3, 4, 6, Inverse>;
-    by_radices[3][4][4] = leaf_pair_run<4, 4, 6, Inverse>;
-    by_radices[3][5][3] = leaf_pair_run<5, 3, 6, Inverse>;
-    by_radices[3][5][4] = leaf_pair_run<5, 4, 6, Inverse>;
-    by_radices[3][5][5] = leaf_pair_run<5, 5, 6, Inverse>;
-    by_radices[3][7][3] = leaf_pair_run<7, 3, 6, Inverse>;
-    by_radices[3][7][4] = leaf_pair_run<7, 4, 6, Inverse>;
-    by_radices[3][7][5] = leaf_pair_run<7, 5, 6, Inverse>;
-    by_radices[3][7][7] = leaf_pair_run<7, 7, 6, Inverse>;
+    by_radices[3][3][4] = leaf6_pair_run<3, 4, Inverse>;
+    by_radices[3][4][4] = leaf6_pair_run<4, 4, Inverse>;
+    by_radices[3][5][3] = leaf6_pair_run<5, 3, Inverse>;
+    by_radices[3][5][4] = leaf6_pair_run<5, 4, Inverse>;
+    by_radices[3][5][5] = leaf6_pair_run<5, 5, Inverse>;
+    by_radices[3][7][3] = leaf6_pair_run<7, 3, Inverse>;
+    by_radices[3][7][4] = leaf6_pair_run<7, 4, Inverse>;
+    by_radices[3][7][5] = leaf6_pair_run<7, 5, Inverse>;
+    by_radices[3][7][7] = leaf6_pair_run<7, 7, Inverse>;
   }
 
   whole_pass_fn<double>* find(const dft_spec<double>& spec) const {

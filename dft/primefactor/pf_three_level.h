@@ -167,6 +167,62 @@ template <class S, int Po, int Pm, int Pi, int Q, bool Inverse, int Spread = 1>
   }
 }
 
+#if NXR_BUILD_VECTOR_BITS == 256
+// The middle and outer levels together, double crossed quads: for leg t
+// and quad q the Po Pm points of the two levels are one small
+// two-dimensional transform, so they go from the middle butterflies to
+// the outer ones in the registers (those that spill, through the stack)
+// instead of being stored to the frame by one phase and loaded again by
+// the next. Each point sees the operations of middle_quads and then of
+// outer_quads; the frame is only read, so the order of the output's
+// stores is free.
+// Where the pass takes middle_outer_quads: up to 20 points (768 =
+// 3 4 4 16 8-10 % of its time, 108 = 3 3 3 4 12 %, 960 = 5 4 3 16 and
+// 288 7 %, 384 = 4 4 4 6 3 %); the 21 of 7 3 (378 to 1008) spilled
+// enough to run from 9 % faster to 6 % slower.
+template <int Po, int Pm>
+inline constexpr bool middle_outer_held = Po * Pm <= 20;
+
+template <int Po, int Pm, int Pi, int Q, bool Inverse, int Spread = 1>
+[[gnu::always_inline]] inline void middle_outer_quads(
+    const quad_frame<double, Po, Pm, Pi, Q>& quads, double* dst, const double* middle_tw,
+    const double* outer_tw, ptrdiff_t ri) {
+  using S = double;
+  using V = frame_vector<S>;
+  constexpr int L = simd::lanes_of<V>;
+  constexpr int W = fixed::block_width<S>;
+  static_assert(crossed_columns<S, V>);
+  const ptrdiff_t rm = Pi * ri;
+  const ptrdiff_t ro = Pm * rm;
+  alignas(32) S twiddles[Pm][2][L];
+  reload_after(quads);
+#pragma GCC unroll 1
+  for (int t = 0; t < Pi; ++t) {
+#pragma GCC unroll 1
+    for (int q = 0; q < Q; ++q) {
+      const ptrdiff_t c = first_column<S, Spread>(q) + t * ri;
+      column_twiddles<S, Pm, V, Spread>(middle_tw + 2 * W * (c / W * (Pm - 1)), twiddles[0][0]);
+      V mr[Pm][Po], mi[Pm][Po];
+#pragma GCC unroll 8
+      for (int v = 0; v < Po; ++v) {
+        V xr[Pm], xi[Pm];
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) frame_load(quads[v * Pm + u][t][q][0], xr[u], xi[u]);
+        split_twiddled_butterfly<S, Pm, Inverse>(xr, xi, twiddles[0][0]);
+#pragma GCC unroll 8
+        for (int u = 0; u < Pm; ++u) mr[u][v] = xr[u], mi[u][v] = xi[u];
+      }
+#pragma GCC unroll 8
+      for (int u = 0; u < Pm; ++u) {
+        const ptrdiff_t l = c + u * rm;
+        outer_columns<S, Po, Inverse, Spread>(mr[u], mi[u], outer_tw + 2 * W * (l / W * (Po - 1)),
+                                              dst + 2 * l, ro);
+      }
+    }
+  }
+}
+#endif
+
 // The 6-point leaf of four consecutive transforms a vector (point k of
 // transform j at in + 2 (k total + j)): outputs re/im, and columns 0 to 3
 // of the transforms in lane order 0, 2, 1, 3 transposed into xr/xi, one
@@ -251,7 +307,6 @@ template <int Po, int Pm, int Pi, bool Inverse>
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) frame_store(row[k][0], xr[k], xi[k]);
   }
-  middle_quads<double, Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
 #pragma GCC unroll 1
   for (int t = 0; t < Pi; ++t) {
     const S* tw = middle_tw + 2 * W * ((t * ri + 4) / W * (Pm - 1));
@@ -272,7 +327,14 @@ template <int Po, int Pm, int Pi, bool Inverse>
       for (int u = 0; u < Pm; ++u) frame_store(halves[h][u][t][0], xr[u], xi[u]);
     }
   }
-  outer_quads<double, Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  // The halves' middle level first: the quads' middle and outer levels
+  // then run as one phase.
+  if constexpr (middle_outer_held<Po, Pm>) {
+    middle_outer_quads<Po, Pm, Pi, 1, Inverse>(quads, dst, middle_tw, outer_tw, ri);
+  } else {
+    middle_quads<double, Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
+    outer_quads<double, Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  }
   // Columns 4 and 5 of middle blocks u and u + 1: lanes (u, 4), (u + 1, 4),
   // (u, 5), (u + 1, 5), the twiddles of column l and l + rm zipped alike.
   constexpr ptrdiff_t tw_next = 2 * W * (rm / W * (Po - 1));
@@ -421,9 +483,14 @@ template <int Po, int Pm, int Pi, bool Inverse>
 #pragma GCC unroll 8
     for (int k = 0; k < Pi; ++k) frame_store(halves[h * Pi + k][0], xr[k], xi[k]);
   }
-  middle_quads<double, Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
-  middle_block_pairs<S, Pm, Inverse>(pair_frame, middle_tw, ri, 4, pairs, Pi);
-  outer_quads<double, Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  if constexpr (middle_outer_held<Po, Pm>) {
+    middle_block_pairs<S, Pm, Inverse>(pair_frame, middle_tw, ri, 4, pairs, Pi);
+    middle_outer_quads<Po, Pm, Pi, 1, Inverse>(quads, dst, middle_tw, outer_tw, ri);
+  } else {
+    middle_quads<double, Po, Pm, Pi, 1, Inverse>(quads, middle_tw, ri);
+    middle_block_pairs<S, Pm, Inverse>(pair_frame, middle_tw, ri, 4, pairs, Pi);
+    outer_quads<double, Po, Pm, Pi, 1, Inverse>(quads, dst, outer_tw, ri);
+  }
   outer_block_pairs<S, Po, Inverse>(pair_frame, dst, outer_tw, ri, 4, Pm, rm, Pi, ro);
 }
 
@@ -540,8 +607,12 @@ template <int Po, int Pm, int Pi, int P, bool Inverse>
   const auto* middle_tw = static_cast<const S*>(middle_twiddles);
   const auto* outer_tw = static_cast<const S*>(outer_twiddles);
   inner_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, inner_tw);
-  middle_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, middle_tw, P);
-  outer_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, dst, outer_tw, P);
+  if constexpr (middle_outer_held<Po, Pm>) {
+    middle_outer_quads<Po, Pm, Pi, Q, Inverse, spread>(quads, dst, middle_tw, outer_tw, P);
+  } else {
+    middle_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, middle_tw, P);
+    outer_quads<double, Po, Pm, Pi, Q, Inverse, spread>(quads, dst, outer_tw, P);
+  }
 }
 
 // The float form over a leaf of 8 or 16:
