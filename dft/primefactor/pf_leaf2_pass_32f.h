@@ -217,7 +217,7 @@ template <class Fused>
 }
 
 // A plan of one group over a leaf of 2 whose level is 7. (Levels of 11
-// and 13 gained 3-9 % at lengths already faster than FFTW's, 286 = 13 11
+// and 13 gained 3-9 % at lengths already ahead of the rival benchmark, 286 = 13 11
 // | 2 and 338 = 13 13 | 2, for a copy of their butterflies each.)
 template <bool Inverse>
 [[gnu::noinline]] void run_prime(const dft_spec<float>& spec, const complex_kernels<float>& set,

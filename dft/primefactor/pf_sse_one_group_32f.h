@@ -470,7 +470,7 @@ constexpr run_fn* by_outer(int32_t po, int32_t pi) {
     case 4: return by_inner<Inverse, General, P, 4>(pi);
     case 5: return by_inner<Inverse, General, P, 5>(pi);
     // (Under an outermost 11 or 13 the pass saved 7-12 % of plans already
-    // faster than FFTW's, for a sixth more of the unit's compile.)
+    // ahead of the rival benchmark, for a sixth more of the unit's compile.)
     case 7: return by_inner<Inverse, General, P, 7>(pi);
     default: return nullptr;
   }
