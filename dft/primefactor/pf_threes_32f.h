@@ -1,0 +1,180 @@
+// Whole-plan passes of the float powers of three in the 256-bit builds:
+// 27 = 3 | 3 3 | 3 (a leaf of 3, a level of rest 3 over three blocks, the
+// outermost stage of rest 9). Through the leaf and stage kernels every
+// column of these plans is an odd rest of three or nine, which the stage
+// kernel runs four blocks at a time across blocks, each lane gathered and
+// scattered by half-vector moves with its twiddle address worked out a
+// butterfly at a time (about 650 of 1,650 instructions at 27), and the
+// general staging's frame came on top.
+//
+// Here every value stays a whole complex value, four to a vector, and the
+// plan runs in registers: the leaf and the level take the three blocks in
+// lanes (a level's butterfly j of block b combines result j of block b's
+// leaf transforms, which the leaf left in lane b of the same vectors, and
+// every block takes the same twiddles, broadcast), one 4 x 4 transpose of
+// complex values turns the blocks' results into the outermost stage's
+// points, columns in lanes, and the outermost stage writes the output in
+// order. Each lane sees the operations of the kernels on the same
+// generated networks (the lone form, the split one's graph on both parts
+// at once; the twiddle's c rounded first and d fused, as twiddle()): the
+// same bits. The input is read whole before the output is written, so the
+// pass also serves in place.
+#ifndef NXR_DFT_PRIMEFACTOR_PF_THREES_32F_H
+#define NXR_DFT_PRIMEFACTOR_PF_THREES_32F_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/build_tag.h"
+#include "common/simd.h"
+#include "dft/primefactor/pf_fixed_loops.h"
+#include "dft/primefactor/pf_plan.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace NXR_BUILD_NS {
+namespace prime_factor {
+namespace threes32 {
+
+#if NXR_BUILD_VECTOR_BITS == 256
+using V = simd::f32x8;
+using D = simd::f64x4;
+using H = simd::f64x2;
+using std::ptrdiff_t;
+
+struct from_array {
+  const V* x;
+  [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
+};
+struct to_array {
+  V* y;
+  [[gnu::always_inline]] void point(int k, V v) const { y[k] = v; }
+};
+
+template <bool Inverse>
+[[gnu::always_inline]] inline void three_points(const V (&x)[3], V (&y)[3]) {
+  using split_stage_32f::radix;
+  const from_array in{x};
+  const to_array out{y};
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<fixed::quarter_ops>(radix<3>{}, in, out);
+  else split_stage_32f::dft_fwd_lone<fixed::quarter_ops>(radix<3>{}, in, out);
+}
+
+// x times the twiddles w, one complex value a lane, as across_whole_group
+// multiplies.
+template <bool Inverse>
+[[gnu::always_inline]] inline V twiddled(V x, V w) {
+  const V signs = Inverse ? simd::imag_sign_mask(w) : simd::real_sign_mask(w);
+  return simd::cmul_twiddle(x, simd::dup_real(w), simd::flip_signs(simd::dup_imag(w), signs));
+}
+
+// Where an odd rest's table (interleaved_twiddles) keeps butterfly j's
+// twiddle of leg k, in complex values: pairs of butterflies from 1 on.
+constexpr ptrdiff_t odd_rest_twiddle(int j, int k) {
+  return 2 + 4 * ((j - 1) / 2) + (j - 1) % 2 + 2 * (k - 1);
+}
+
+[[gnu::always_inline]] inline V broadcast_complex(const float* table, ptrdiff_t at) {
+  return (V)_mm256_broadcast_sd(reinterpret_cast<const double*>(table + 2 * at));
+}
+
+// Columns j ... j + 3 of an odd rest's table, leg k: two pairs.
+[[gnu::always_inline]] inline V four_columns(const float* table, int j, int k) {
+  return (V)simd::load_halves(reinterpret_cast<const double*>(table + 2 * odd_rest_twiddle(j, k)),
+                              reinterpret_cast<const double*>(table + 2 * odd_rest_twiddle(j + 2, k)));
+}
+
+// Rows a ... d of four complex values each, transposed: out[k] holds
+// lane k of every row. (Lane 3 of the rows is never asked for.)
+[[gnu::always_inline]] inline void transpose_three(V a, V b, V c, V d, V (&out)[3]) {
+  const D t0 = _mm256_unpacklo_pd((D)a, (D)b), t1 = _mm256_unpackhi_pd((D)a, (D)b);
+  const D t2 = _mm256_unpacklo_pd((D)c, (D)d), t3 = _mm256_unpackhi_pd((D)c, (D)d);
+  out[0] = (V)_mm256_permute2f128_pd(t0, t2, 0x20);
+  out[1] = (V)_mm256_permute2f128_pd(t1, t3, 0x20);
+  out[2] = (V)_mm256_permute2f128_pd(t0, t2, 0x31);
+}
+
+// 27: leaf transform t of block b reads x[b + 3 t + 9 k] (the index table
+// 0, 1, 2), so the three blocks of a transform are three neighbouring
+// complex values; the last load stops at the end of the input.
+template <bool Inverse>
+[[gnu::noinline]] void run27(const float* x, float* y, const float* level_tw,
+                             const float* top_tw) {
+  V leaf[3][3];
+#pragma GCC unroll 3
+  for (int t = 0; t < 3; ++t) {
+    V p[3];
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+      const float* at = x + 2 * (3 * t + 9 * k);
+      if (t == 2 && k == 2)
+        p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
+      else
+        p[k] = simd::load<V>(at);
+    }
+    three_points<Inverse>(p, leaf[t]);
+  }
+  // mid[j][q]: lane b holds result j + 3 q of block b.
+  V mid[3][3];
+#pragma GCC unroll 3
+  for (int j = 0; j < 3; ++j) {
+    V p[3] = {leaf[0][j], leaf[1][j], leaf[2][j]};
+    if (j > 0) {
+#pragma GCC unroll 2
+      for (int k = 1; k < 3; ++k)
+        p[k] = twiddled<Inverse>(p[k], broadcast_complex(level_tw, odd_rest_twiddle(j, k)));
+    }
+    three_points<Inverse>(p, mid[j]);
+  }
+  // The outermost stage's butterfly c reads lane k of mid[c % 3][c / 3].
+  // Butterfly 0, untwiddled, in lane 0.
+  {
+    const V row = mid[0][0];
+    const V p[3] = {row, (V)_mm256_shuffle_pd((D)row, (D)row, 0x5),
+                    _mm256_permute2f128_ps(row, row, 0x11)};
+    V r[3];
+    three_points<Inverse>(p, r);
+#pragma GCC unroll 3
+    for (int q = 0; q < 3; ++q)
+      simd::store_low_half(y + 18 * q, (H)_mm256_castps256_ps128(r[q]));
+  }
+#pragma GCC unroll 2
+  for (int g = 0; g < 2; ++g) {
+    const int c = 1 + 4 * g;
+    V p[3];
+    transpose_three(mid[c % 3][c / 3], mid[(c + 1) % 3][(c + 1) / 3],
+                    mid[(c + 2) % 3][(c + 2) / 3], mid[(c + 3) % 3][(c + 3) / 3], p);
+#pragma GCC unroll 2
+    for (int k = 1; k < 3; ++k) p[k] = twiddled<Inverse>(p[k], four_columns(top_tw, c, k));
+    V r[3];
+    three_points<Inverse>(p, r);
+#pragma GCC unroll 3
+    for (int q = 0; q < 3; ++q) simd::store(y + 2 * (9 * q + c), r[q]);
+  }
+}
+
+// Whether the plan is one of these, and then its pass.
+template <bool Inverse>
+[[gnu::always_inline]] inline bool run(const dft_spec<float>& plan, const float* src,
+                                       float* dst) {
+  if (plan.length != 27) return false;
+  const pf_factor* f = plan.factors;
+  const int32_t* idx = plan.index_table;
+  if (plan.last_factor_index != 1 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 3 ||
+      f[1].stride != 3 || f[1].blocks != 3 || f[2].factor != 3 || idx[0] != 0 || idx[1] != 1 ||
+      idx[2] != 2)
+    return false;
+  run27<Inverse>(src, dst, static_cast<const float*>(f[1].twiddles),
+                 static_cast<const float*>(f[0].twiddles));
+  return true;
+}
+#endif
+
+}  // namespace threes32
+}  // namespace prime_factor
+}  // namespace NXR_BUILD_NS
+
+#pragma GCC diagnostic pop
+
+#endif  // NXR_DFT_PRIMEFACTOR_PF_THREES_32F_H
