@@ -444,6 +444,10 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 4, 5, 4}, "160: leaf 8 under radix 5 over radix 4"},
     {{2, 4, 5, 5}, "200: leaf 8 under radix 5 over radix 5"},
     {{4, 4, 4, 5}, "320: leaf 16 under radix 4 over radix 5"},
+    // Powers of three that the 256-bit builds run in registers: the blocks
+    // in lanes, then columns in lanes (the last input load stopping at the
+    // end of the input).
+    {{3, 3, 3}, "27: leaf 3 under radix 3 of rest 3 over radix 3 of rest 9"},
 });
 
 // Split: any leaf with a split first stage, any outermost radix with a
