@@ -224,6 +224,7 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
 #endif
     } else {
 #if NXR_BUILD_VECTOR_BITS == 256
+      if (threes32::run<Inverse>(plan, src, dst)) return;
       static constexpr paired::leaf_level_passes32<Inverse> one_level{};
       if (one_level.run(plan, src, dst)) return;
       if (plan.last_factor_index == 0) return one_level_plan32<Inverse>(plan, src, dst, work);

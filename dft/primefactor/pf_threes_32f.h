@@ -95,6 +95,18 @@ constexpr ptrdiff_t odd_rest_twiddle(int j, int k) {
   out[2] = (V)_mm256_permute2f128_pd(t0, t2, 0x31);
 }
 
+// Butterfly 0 of an outermost stage, untwiddled, whose points are lanes
+// 0, 1 and 2 of one vector; its results go to y, y + 2 n, y + 4 n.
+template <bool Inverse>
+[[gnu::always_inline]] inline void first_column(V row, float* y, ptrdiff_t n) {
+  const V p[3] = {row, (V)_mm256_shuffle_pd((D)row, (D)row, 0x5),
+                  _mm256_permute2f128_ps(row, row, 0x11)};
+  V r[3];
+  three_points<Inverse>(p, r);
+#pragma GCC unroll 3
+  for (int q = 0; q < 3; ++q) simd::store_low_half(y + 2 * n * q, (H)_mm256_castps256_ps128(r[q]));
+}
+
 // 27: leaf transform t of block b reads x[b + 3 t + 9 k] (the index table
 // 0, 1, 2), so the three blocks of a transform are three neighbouring
 // complex values; the last load stops at the end of the input.
@@ -128,17 +140,7 @@ template <bool Inverse>
     three_points<Inverse>(p, mid[j]);
   }
   // The outermost stage's butterfly c reads lane k of mid[c % 3][c / 3].
-  // Butterfly 0, untwiddled, in lane 0.
-  {
-    const V row = mid[0][0];
-    const V p[3] = {row, (V)_mm256_shuffle_pd((D)row, (D)row, 0x5),
-                    _mm256_permute2f128_ps(row, row, 0x11)};
-    V r[3];
-    three_points<Inverse>(p, r);
-#pragma GCC unroll 3
-    for (int q = 0; q < 3; ++q)
-      simd::store_low_half(y + 18 * q, (H)_mm256_castps256_ps128(r[q]));
-  }
+  first_column<Inverse>(mid[0][0], y, 9);
 #pragma GCC unroll 2
   for (int g = 0; g < 2; ++g) {
     const int c = 1 + 4 * g;
@@ -154,20 +156,121 @@ template <bool Inverse>
   }
 }
 
+// 81 = 3 | 3 3 3 | 3: the index table 0, 3, 6, 1, 4, 7, 2, 5, 8 gives
+// block 3 c + b of the leaf the transforms x[c + 3 b + 9 t + 27 k], so
+// the three blocks of the second level, each the whole of a 27-point
+// transform below the outermost stage, are three neighbouring complex
+// values: they take the lanes, and every one of their butterflies takes
+// the same twiddles in all lanes. The outermost stage's butterfly c then
+// reads lane k of the second level's result c, columns in lanes again
+// after a transpose.
+template <bool Inverse>
+[[gnu::noinline]] void run81(const float* x, float* y, const float* inner_tw,
+                             const float* middle_tw, const float* top_tw) {
+  // leaf[b][t][q]: lane c holds result q of the leaf transform t of block
+  // 3 c + b.
+  V leaf[3][3][3];
+#pragma GCC unroll 3
+  for (int b = 0; b < 3; ++b) {
+#pragma GCC unroll 3
+    for (int t = 0; t < 3; ++t) {
+      V p[3];
+#pragma GCC unroll 3
+      for (int k = 0; k < 3; ++k) {
+        const float* at = x + 2 * (3 * b + 9 * t + 27 * k);
+        if (b == 2 && t == 2 && k == 2)
+          p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
+        else
+          p[k] = simd::load<V>(at);
+      }
+      three_points<Inverse>(p, leaf[b][t]);
+    }
+  }
+  // inner[b][j][q]: result j + 3 q of block 3 c + b of the first level.
+  V inner[3][3][3];
+#pragma GCC unroll 3
+  for (int b = 0; b < 3; ++b) {
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j) {
+      V p[3] = {leaf[b][0][j], leaf[b][1][j], leaf[b][2][j]};
+      if (j > 0) {
+#pragma GCC unroll 2
+        for (int k = 1; k < 3; ++k)
+          p[k] = twiddled<Inverse>(p[k], broadcast_complex(inner_tw, odd_rest_twiddle(j, k)));
+      }
+      three_points<Inverse>(p, inner[b][j]);
+    }
+  }
+  // middle[c]: lane k holds result c of block k of the second level.
+  V middle[27];
+#pragma GCC unroll 9
+  for (int j = 0; j < 9; ++j) {
+    V p[3] = {inner[0][j % 3][j / 3], inner[1][j % 3][j / 3], inner[2][j % 3][j / 3]};
+    if (j > 0) {
+#pragma GCC unroll 2
+      for (int k = 1; k < 3; ++k)
+        p[k] = twiddled<Inverse>(p[k], broadcast_complex(middle_tw, odd_rest_twiddle(j, k)));
+    }
+    V r[3];
+    three_points<Inverse>(p, r);
+#pragma GCC unroll 3
+    for (int q = 0; q < 3; ++q) middle[j + 9 * q] = r[q];
+  }
+  first_column<Inverse>(middle[0], y, 27);
+#pragma GCC unroll 7
+  for (int g = 0; g < 7; ++g) {
+    const int c = 1 + 4 * g;
+    // The last group holds columns 25 and 26 only.
+    const bool pair = c + 2 > 26;
+    V p[3];
+    transpose_three(middle[c], middle[c + 1], middle[pair ? c + 1 : c + 2],
+                    middle[pair ? c + 1 : c + 3], p);
+#pragma GCC unroll 2
+    for (int k = 1; k < 3; ++k) {
+      const float* low = top_tw + 2 * odd_rest_twiddle(c, k);
+      const V w = pair ? (V)simd::load_halves(reinterpret_cast<const double*>(low),
+                                              reinterpret_cast<const double*>(low))
+                       : four_columns(top_tw, c, k);
+      p[k] = twiddled<Inverse>(p[k], w);
+    }
+    V r[3];
+    three_points<Inverse>(p, r);
+#pragma GCC unroll 3
+    for (int q = 0; q < 3; ++q) {
+      float* at = y + 2 * (27 * q + c);
+      if (pair) simd::store_low_half(at, r[q]);
+      else simd::store(at, r[q]);
+    }
+  }
+}
+
 // Whether the plan is one of these, and then its pass.
 template <bool Inverse>
 [[gnu::always_inline]] inline bool run(const dft_spec<float>& plan, const float* src,
                                        float* dst) {
-  if (plan.length != 27) return false;
   const pf_factor* f = plan.factors;
   const int32_t* idx = plan.index_table;
-  if (plan.last_factor_index != 1 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 3 ||
-      f[1].stride != 3 || f[1].blocks != 3 || f[2].factor != 3 || idx[0] != 0 || idx[1] != 1 ||
-      idx[2] != 2)
-    return false;
-  run27<Inverse>(src, dst, static_cast<const float*>(f[1].twiddles),
-                 static_cast<const float*>(f[0].twiddles));
-  return true;
+  const auto table = [f](int level) { return static_cast<const float*>(f[level].twiddles); };
+  if (plan.length == 27) {
+    if (plan.last_factor_index != 1 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 3 ||
+        f[1].stride != 3 || f[1].blocks != 3 || f[2].factor != 3 || idx[0] != 0 ||
+        idx[1] != 1 || idx[2] != 2)
+      return false;
+    run27<Inverse>(src, dst, table(1), table(0));
+    return true;
+  }
+  if (plan.length == 81) {
+    if (plan.last_factor_index != 2 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 9 ||
+        f[1].blocks != 3 || f[2].factor != 3 || f[2].rest != 3 || f[2].stride != 9 ||
+        f[2].blocks != 9 || f[3].factor != 3)
+      return false;
+    for (int c = 0; c < 3; ++c)
+      for (int b = 0; b < 3; ++b)
+        if (idx[3 * c + b] != c + 3 * b) return false;
+    run81<Inverse>(src, dst, table(2), table(1), table(0));
+    return true;
+  }
+  return false;
 }
 #endif
 
