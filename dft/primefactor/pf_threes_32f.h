@@ -74,15 +74,24 @@ template <bool Inverse>
 constexpr ptrdiff_t odd_rest_twiddle(int j, int k) {
   return 2 + 4 * ((j - 1) / 2) + (j - 1) % 2 + 2 * (k - 1);
 }
+// An even rest's: pairs from butterfly 0, which the stage kernel
+// multiplies by its twiddles as any other (a product by 1 may turn a -0
+// into +0, so this pass does too).
+constexpr ptrdiff_t even_rest_twiddle(int j, int k) { return 4 * (j / 2) + j % 2 + 2 * (k - 1); }
 
 [[gnu::always_inline]] inline V broadcast_complex(const float* table, ptrdiff_t at) {
   return (V)_mm256_broadcast_sd(reinterpret_cast<const double*>(table + 2 * at));
 }
 
-// Columns j ... j + 3 of an odd rest's table, leg k: two pairs.
-[[gnu::always_inline]] inline V four_columns(const float* table, int j, int k) {
-  return (V)simd::load_halves(reinterpret_cast<const double*>(table + 2 * odd_rest_twiddle(j, k)),
-                              reinterpret_cast<const double*>(table + 2 * odd_rest_twiddle(j + 2, k)));
+// Columns j ... j + 3 of a rest's table, leg k: two pairs (both the same
+// with `two`, for columns j and j + 1 alone).
+template <bool Odd>
+[[gnu::always_inline]] inline V four_columns(const float* table, int j, int k, bool two = false) {
+  const auto at = [table, k](int c) {
+    return reinterpret_cast<const double*>(
+        table + 2 * (Odd ? odd_rest_twiddle(c, k) : even_rest_twiddle(c, k)));
+  };
+  return (V)simd::load_halves(at(j), at(two ? j : j + 2));
 }
 
 // Rows a ... d of four complex values each, transposed: out[k] holds
@@ -148,7 +157,7 @@ template <bool Inverse>
     transpose_three(mid[c % 3][c / 3], mid[(c + 1) % 3][(c + 1) / 3],
                     mid[(c + 2) % 3][(c + 2) / 3], mid[(c + 3) % 3][(c + 3) / 3], p);
 #pragma GCC unroll 2
-    for (int k = 1; k < 3; ++k) p[k] = twiddled<Inverse>(p[k], four_columns(top_tw, c, k));
+    for (int k = 1; k < 3; ++k) p[k] = twiddled<Inverse>(p[k], four_columns<true>(top_tw, c, k));
     V r[3];
     three_points<Inverse>(p, r);
 #pragma GCC unroll 3
@@ -227,17 +236,80 @@ template <bool Inverse>
                     middle[pair ? c + 1 : c + 3], p);
 #pragma GCC unroll 2
     for (int k = 1; k < 3; ++k) {
-      const float* low = top_tw + 2 * odd_rest_twiddle(c, k);
-      const V w = pair ? (V)simd::load_halves(reinterpret_cast<const double*>(low),
-                                              reinterpret_cast<const double*>(low))
-                       : four_columns(top_tw, c, k);
-      p[k] = twiddled<Inverse>(p[k], w);
+      p[k] = twiddled<Inverse>(p[k], four_columns<true>(top_tw, c, k, pair));
     }
     V r[3];
     three_points<Inverse>(p, r);
 #pragma GCC unroll 3
     for (int q = 0; q < 3; ++q) {
       float* at = y + 2 * (27 * q + c);
+      if (pair) simd::store_low_half(at, r[q]);
+      else simd::store(at, r[q]);
+    }
+  }
+}
+
+// 54 = 3 | 3 | 6: as 27 over a leaf of 6, whose rests (6 and 18) are even:
+// every column takes its twiddles, and the outermost stage's 18 columns
+// are four groups of four and one pair.
+template <bool Inverse>
+[[gnu::noinline]] void run54(const float* x, float* y, const float* level_tw,
+                             const float* top_tw) {
+  V leaf[3][6];
+#pragma GCC unroll 3
+  for (int t = 0; t < 3; ++t) {
+    V p[6];
+#pragma GCC unroll 6
+    for (int k = 0; k < 6; ++k) {
+      const float* at = x + 2 * (3 * t + 9 * k);
+      if (t == 2 && k == 5)
+        p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
+      else
+        p[k] = simd::load<V>(at);
+    }
+    struct points {
+      const V (&x)[6];
+      [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
+    };
+    struct pairs {
+      V (&y)[6];
+      [[gnu::always_inline]] void pair(int b, V first, V second) const {
+        y[2 * b] = first;
+        y[2 * b + 1] = second;
+      }
+    };
+    const points in{p};
+    const pairs out{leaf[t]};
+    using split_stage_32f::radix;
+    if constexpr (Inverse) split_stage_32f::dft_inv_lone<fixed::quarter_ops>(radix<6>{}, in, out);
+    else split_stage_32f::dft_fwd_lone<fixed::quarter_ops>(radix<6>{}, in, out);
+  }
+  // mid[j][q]: lane b holds result j + 6 q of block b.
+  V mid[6][3];
+#pragma GCC unroll 6
+  for (int j = 0; j < 6; ++j) {
+    V p[3] = {leaf[0][j], leaf[1][j], leaf[2][j]};
+#pragma GCC unroll 2
+    for (int k = 1; k < 3; ++k)
+      p[k] = twiddled<Inverse>(p[k], broadcast_complex(level_tw, even_rest_twiddle(j, k)));
+    three_points<Inverse>(p, mid[j]);
+  }
+  // The outermost stage's butterfly c reads lane k of mid[c % 6][c / 6].
+#pragma GCC unroll 5
+  for (int g = 0; g < 5; ++g) {
+    const int c = 4 * g;
+    const bool pair = c + 2 > 17;
+    const auto row = [&mid](int column) { return mid[column % 6][column / 6]; };
+    V p[3];
+    transpose_three(row(c), row(c + 1), row(pair ? c + 1 : c + 2), row(pair ? c + 1 : c + 3), p);
+#pragma GCC unroll 3
+    for (int k = 1; k < 3; ++k)
+      p[k] = twiddled<Inverse>(p[k], four_columns<false>(top_tw, c, k, pair));
+    V r[3];
+    three_points<Inverse>(p, r);
+#pragma GCC unroll 3
+    for (int q = 0; q < 3; ++q) {
+      float* at = y + 2 * (18 * q + c);
       if (pair) simd::store_low_half(at, r[q]);
       else simd::store(at, r[q]);
     }
@@ -257,6 +329,14 @@ template <bool Inverse>
         idx[1] != 1 || idx[2] != 2)
       return false;
     run27<Inverse>(src, dst, table(1), table(0));
+    return true;
+  }
+  if (plan.length == 54) {
+    if (plan.last_factor_index != 1 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 6 ||
+        f[1].stride != 3 || f[1].blocks != 3 || f[2].factor != 6 || idx[0] != 0 ||
+        idx[1] != 1 || idx[2] != 2)
+      return false;
+    run54<Inverse>(src, dst, table(1), table(0));
     return true;
   }
   if (plan.length == 81) {

@@ -448,6 +448,7 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // in lanes, then columns in lanes (the last input load stopping at the
     // end of the input).
     {{3, 3, 3}, "27: leaf 3 under radix 3 of rest 3 over radix 3 of rest 9"},
+    {{3, 3, 6}, "54: leaf 6 under radix 3 of rest 6 over radix 3 of rest 18"},
     {{3, 3, 3, 3}, "81: the lanes three blocks of 27, then columns of rest 27"},
 });
 
