@@ -47,18 +47,29 @@ struct from_array {
   const V* x;
   [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
 };
-struct to_array {
-  V* y;
-  [[gnu::always_inline]] void point(int k, V v) const { y[k] = v; }
-};
+
+// The generated lone network of P points (an even one hands its results
+// over in neighbouring pairs).
+template <int P, bool Inverse>
+[[gnu::always_inline]] inline void lone_points(const V (&x)[P], V (&y)[P]) {
+  struct results {
+    V (&y)[P];
+    [[gnu::always_inline]] void point(int k, V v) const { y[k] = v; }
+    [[gnu::always_inline]] void pair(int b, V first, V second) const {
+      y[2 * b] = first;
+      y[2 * b + 1] = second;
+    }
+  };
+  using split_stage_32f::radix;
+  const from_array in{x};
+  const results out{y};
+  if constexpr (Inverse) split_stage_32f::dft_inv_lone<fixed::quarter_ops>(radix<P>{}, in, out);
+  else split_stage_32f::dft_fwd_lone<fixed::quarter_ops>(radix<P>{}, in, out);
+}
 
 template <bool Inverse>
 [[gnu::always_inline]] inline void three_points(const V (&x)[3], V (&y)[3]) {
-  using split_stage_32f::radix;
-  const from_array in{x};
-  const to_array out{y};
-  if constexpr (Inverse) split_stage_32f::dft_inv_lone<fixed::quarter_ops>(radix<3>{}, in, out);
-  else split_stage_32f::dft_fwd_lone<fixed::quarter_ops>(radix<3>{}, in, out);
+  lone_points<3, Inverse>(x, y);
 }
 
 // x times the twiddles w, one complex value a lane, as across_whole_group
@@ -69,27 +80,29 @@ template <bool Inverse>
   return simd::cmul_twiddle(x, simd::dup_real(w), simd::flip_signs(simd::dup_imag(w), signs));
 }
 
-// Where an odd rest's table (interleaved_twiddles) keeps butterfly j's
-// twiddle of leg k, in complex values: pairs of butterflies from 1 on.
-constexpr ptrdiff_t odd_rest_twiddle(int j, int k) {
-  return 2 + 4 * ((j - 1) / 2) + (j - 1) % 2 + 2 * (k - 1);
+// Where a rest's table (interleaved_twiddles) keeps butterfly j's twiddle
+// of leg k of a radix, in complex values: pairs of butterflies, from 1 on
+// in an odd rest, from 0 in an even one, whose butterfly 0 the stage
+// kernel multiplies by its twiddles as any other (a product by 1 may turn
+// a -0 into +0, so these passes do too).
+template <int Radix>
+constexpr ptrdiff_t rest_twiddle(bool odd_rest, int j, int k) {
+  const int start = odd_rest ? 1 : 0;
+  return start * (Radix - 1) + 2 * (Radix - 1) * ((j - start) / 2) + (j - start) % 2 +
+         2 * (k - 1);
 }
-// An even rest's: pairs from butterfly 0, which the stage kernel
-// multiplies by its twiddles as any other (a product by 1 may turn a -0
-// into +0, so this pass does too).
-constexpr ptrdiff_t even_rest_twiddle(int j, int k) { return 4 * (j / 2) + j % 2 + 2 * (k - 1); }
+constexpr ptrdiff_t odd_rest_twiddle(int j, int k) { return rest_twiddle<3>(true, j, k); }
 
 [[gnu::always_inline]] inline V broadcast_complex(const float* table, ptrdiff_t at) {
   return (V)_mm256_broadcast_sd(reinterpret_cast<const double*>(table + 2 * at));
 }
 
-// Columns j ... j + 3 of a rest's table, leg k: two pairs (both the same
-// with `two`, for columns j and j + 1 alone).
-template <bool Odd>
-[[gnu::always_inline]] inline V four_columns(const float* table, int j, int k, bool two = false) {
-  const auto at = [table, k](int c) {
-    return reinterpret_cast<const double*>(
-        table + 2 * (Odd ? odd_rest_twiddle(c, k) : even_rest_twiddle(c, k)));
+// Columns j ... j + 3 of a radix-3 rest's table, leg k: two pairs (both
+// the same with `two`, for columns j and j + 1 alone).
+[[gnu::always_inline]] inline V four_columns(bool odd_rest, const float* table, int j, int k,
+                                             bool two = false) {
+  const auto at = [=](int c) {
+    return reinterpret_cast<const double*>(table + 2 * rest_twiddle<3>(odd_rest, c, k));
   };
   return (V)simd::load_halves(at(j), at(two ? j : j + 2));
 }
@@ -116,52 +129,68 @@ template <bool Inverse>
   for (int q = 0; q < 3; ++q) simd::store_low_half(y + 2 * n * q, (H)_mm256_castps256_ps128(r[q]));
 }
 
-// 27: leaf transform t of block b reads x[b + 3 t + 9 k] (the index table
-// 0, 1, 2), so the three blocks of a transform are three neighbouring
-// complex values; the last load stops at the end of the input.
-template <bool Inverse>
-[[gnu::noinline]] void run27(const float* x, float* y, const float* level_tw,
-                             const float* top_tw) {
-  V leaf[3][3];
-#pragma GCC unroll 3
-  for (int t = 0; t < 3; ++t) {
-    V p[3];
-#pragma GCC unroll 3
-    for (int k = 0; k < 3; ++k) {
-      const float* at = x + 2 * (3 * t + 9 * k);
-      if (t == 2 && k == 2)
+// 3 | R | P over three blocks of R leaf transforms of P points (27 = 3 |
+// 3 | 3, 45, 54, 63, 75, 99): the index table 0, 1, 2 gives leaf
+// transform t of block b the points x[b + 3 t + 3 R k], so the three
+// blocks of a transform are three neighbouring complex values; the last
+// load stops at the end of the input. Level butterfly j of block b takes
+// result j of block b's transforms, which the leaf left in lane b; the
+// outermost stage's butterfly c reads lane k of the level's result c.
+template <int P, int R, bool Inverse>
+[[gnu::noinline]] void three_blocks(const float* x, float* y, const float* level_tw,
+                                    const float* top_tw) {
+  V leaf[R][P];
+#pragma GCC unroll 16
+  for (int t = 0; t < R; ++t) {
+    V p[P];
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k) {
+      const float* at = x + 2 * (3 * t + 3 * R * k);
+      if (t == R - 1 && k == P - 1)
         p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
       else
         p[k] = simd::load<V>(at);
     }
-    three_points<Inverse>(p, leaf[t]);
+    lone_points<P, Inverse>(p, leaf[t]);
   }
-  // mid[j][q]: lane b holds result j + 3 q of block b.
-  V mid[3][3];
-#pragma GCC unroll 3
-  for (int j = 0; j < 3; ++j) {
-    V p[3] = {leaf[0][j], leaf[1][j], leaf[2][j]};
-    if (j > 0) {
-#pragma GCC unroll 2
-      for (int k = 1; k < 3; ++k)
-        p[k] = twiddled<Inverse>(p[k], broadcast_complex(level_tw, odd_rest_twiddle(j, k)));
+  // mid[j][q]: lane b holds result j + P q of block b.
+  constexpr bool odd_level = P % 2 == 1;
+  V mid[P][R];
+#pragma GCC unroll 16
+  for (int j = 0; j < P; ++j) {
+    V p[R];
+#pragma GCC unroll 16
+    for (int k = 0; k < R; ++k) p[k] = leaf[k][j];
+    if (!odd_level || j > 0) {
+#pragma GCC unroll 16
+      for (int k = 1; k < R; ++k)
+        p[k] = twiddled<Inverse>(p[k],
+                                 broadcast_complex(level_tw, rest_twiddle<R>(odd_level, j, k)));
     }
-    three_points<Inverse>(p, mid[j]);
+    lone_points<R, Inverse>(p, mid[j]);
   }
-  // The outermost stage's butterfly c reads lane k of mid[c % 3][c / 3].
-  first_column<Inverse>(mid[0][0], y, 9);
-#pragma GCC unroll 2
-  for (int g = 0; g < 2; ++g) {
-    const int c = 1 + 4 * g;
+  constexpr int rest = R * P;
+  constexpr bool odd_top = rest % 2 == 1;
+  const auto row = [&mid](int c) { return mid[c % P][c / P]; };
+  if constexpr (odd_top) first_column<Inverse>(row(0), y, rest);
+  // The columns after an untwiddled first one come in whole pairs.
+  constexpr int start = odd_top ? 1 : 0;
+#pragma GCC unroll 16
+  for (int c = start; c < rest; c += 4) {
+    const bool pair = c + 2 == rest;
     V p[3];
-    transpose_three(mid[c % 3][c / 3], mid[(c + 1) % 3][(c + 1) / 3],
-                    mid[(c + 2) % 3][(c + 2) / 3], mid[(c + 3) % 3][(c + 3) / 3], p);
+    transpose_three(row(c), row(c + 1), row(pair ? c + 1 : c + 2), row(pair ? c + 1 : c + 3), p);
 #pragma GCC unroll 2
-    for (int k = 1; k < 3; ++k) p[k] = twiddled<Inverse>(p[k], four_columns<true>(top_tw, c, k));
+    for (int k = 1; k < 3; ++k)
+      p[k] = twiddled<Inverse>(p[k], four_columns(odd_top, top_tw, c, k, pair));
     V r[3];
     three_points<Inverse>(p, r);
 #pragma GCC unroll 3
-    for (int q = 0; q < 3; ++q) simd::store(y + 2 * (9 * q + c), r[q]);
+    for (int q = 0; q < 3; ++q) {
+      float* at = y + 2 * (rest * q + c);
+      if (pair) simd::store_low_half(at, r[q]);
+      else simd::store(at, r[q]);
+    }
   }
 }
 
@@ -236,80 +265,13 @@ template <bool Inverse>
                     middle[pair ? c + 1 : c + 3], p);
 #pragma GCC unroll 2
     for (int k = 1; k < 3; ++k) {
-      p[k] = twiddled<Inverse>(p[k], four_columns<true>(top_tw, c, k, pair));
+      p[k] = twiddled<Inverse>(p[k], four_columns(true, top_tw, c, k, pair));
     }
     V r[3];
     three_points<Inverse>(p, r);
 #pragma GCC unroll 3
     for (int q = 0; q < 3; ++q) {
       float* at = y + 2 * (27 * q + c);
-      if (pair) simd::store_low_half(at, r[q]);
-      else simd::store(at, r[q]);
-    }
-  }
-}
-
-// 54 = 3 | 3 | 6: as 27 over a leaf of 6, whose rests (6 and 18) are even:
-// every column takes its twiddles, and the outermost stage's 18 columns
-// are four groups of four and one pair.
-template <bool Inverse>
-[[gnu::noinline]] void run54(const float* x, float* y, const float* level_tw,
-                             const float* top_tw) {
-  V leaf[3][6];
-#pragma GCC unroll 3
-  for (int t = 0; t < 3; ++t) {
-    V p[6];
-#pragma GCC unroll 6
-    for (int k = 0; k < 6; ++k) {
-      const float* at = x + 2 * (3 * t + 9 * k);
-      if (t == 2 && k == 5)
-        p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
-      else
-        p[k] = simd::load<V>(at);
-    }
-    struct points {
-      const V (&x)[6];
-      [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
-    };
-    struct pairs {
-      V (&y)[6];
-      [[gnu::always_inline]] void pair(int b, V first, V second) const {
-        y[2 * b] = first;
-        y[2 * b + 1] = second;
-      }
-    };
-    const points in{p};
-    const pairs out{leaf[t]};
-    using split_stage_32f::radix;
-    if constexpr (Inverse) split_stage_32f::dft_inv_lone<fixed::quarter_ops>(radix<6>{}, in, out);
-    else split_stage_32f::dft_fwd_lone<fixed::quarter_ops>(radix<6>{}, in, out);
-  }
-  // mid[j][q]: lane b holds result j + 6 q of block b.
-  V mid[6][3];
-#pragma GCC unroll 6
-  for (int j = 0; j < 6; ++j) {
-    V p[3] = {leaf[0][j], leaf[1][j], leaf[2][j]};
-#pragma GCC unroll 2
-    for (int k = 1; k < 3; ++k)
-      p[k] = twiddled<Inverse>(p[k], broadcast_complex(level_tw, even_rest_twiddle(j, k)));
-    three_points<Inverse>(p, mid[j]);
-  }
-  // The outermost stage's butterfly c reads lane k of mid[c % 6][c / 6].
-#pragma GCC unroll 5
-  for (int g = 0; g < 5; ++g) {
-    const int c = 4 * g;
-    const bool pair = c + 2 > 17;
-    const auto row = [&mid](int column) { return mid[column % 6][column / 6]; };
-    V p[3];
-    transpose_three(row(c), row(c + 1), row(pair ? c + 1 : c + 2), row(pair ? c + 1 : c + 3), p);
-#pragma GCC unroll 3
-    for (int k = 1; k < 3; ++k)
-      p[k] = twiddled<Inverse>(p[k], four_columns<false>(top_tw, c, k, pair));
-    V r[3];
-    three_points<Inverse>(p, r);
-#pragma GCC unroll 3
-    for (int q = 0; q < 3; ++q) {
-      float* at = y + 2 * (18 * q + c);
       if (pair) simd::store_low_half(at, r[q]);
       else simd::store(at, r[q]);
     }
@@ -323,20 +285,24 @@ template <bool Inverse>
   const pf_factor* f = plan.factors;
   const int32_t* idx = plan.index_table;
   const auto table = [f](int level) { return static_cast<const float*>(f[level].twiddles); };
-  if (plan.length == 27) {
-    if (plan.last_factor_index != 1 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 3 ||
-        f[1].stride != 3 || f[1].blocks != 3 || f[2].factor != 3 || idx[0] != 0 ||
-        idx[1] != 1 || idx[2] != 2)
-      return false;
-    run27<Inverse>(src, dst, table(1), table(0));
-    return true;
-  }
-  if (plan.length == 54) {
-    if (plan.last_factor_index != 1 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 6 ||
-        f[1].stride != 3 || f[1].blocks != 3 || f[2].factor != 6 || idx[0] != 0 ||
-        idx[1] != 1 || idx[2] != 2)
-      return false;
-    run54<Inverse>(src, dst, table(1), table(0));
+  if (plan.last_factor_index == 1 && f[0].factor == 3 && f[1].blocks == 3 && f[1].stride == 3 &&
+      f[1].rest == f[2].factor && idx[0] == 0 && idx[1] == 1 && idx[2] == 2) {
+    using pass = void(const float*, float*, const float*, const float*);
+    pass* run = nullptr;
+    switch (f[1].factor * 100 + f[2].factor) {
+      case 303: run = three_blocks<3, 3, Inverse>; break;
+      case 306: run = three_blocks<6, 3, Inverse>; break;
+      case 305: run = three_blocks<5, 3, Inverse>; break;
+      case 307: run = three_blocks<7, 3, Inverse>; break;
+      case 311: run = three_blocks<11, 3, Inverse>; break;
+      case 313: run = three_blocks<13, 3, Inverse>; break;
+      case 505: run = three_blocks<5, 5, Inverse>; break;
+      case 507: run = three_blocks<7, 5, Inverse>; break;
+      case 707: run = three_blocks<7, 7, Inverse>; break;
+      case 511: run = three_blocks<11, 5, Inverse>; break;
+    }
+    if (run == nullptr) return false;
+    run(src, dst, table(1), table(0));
     return true;
   }
   if (plan.length == 81) {

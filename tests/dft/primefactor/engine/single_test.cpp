@@ -449,6 +449,13 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     // end of the input).
     {{3, 3, 3}, "27: leaf 3 under radix 3 of rest 3 over radix 3 of rest 9"},
     {{3, 3, 6}, "54: leaf 6 under radix 3 of rest 6 over radix 3 of rest 18"},
+    {{3, 3, 5}, "45: leaf 5 under radix 3 over radix 3 of an odd rest"},
+    {{3, 3, 7}, "63: leaf 7 under radix 3 over radix 3"},
+    {{3, 3, 11}, "99: leaf 11 under radix 3 over radix 3"},
+    {{3, 3, 13}, "117: leaf 13 under radix 3 over radix 3"},
+    {{3, 5, 5}, "75: leaf 5 under radix 5 over radix 3"},
+    {{3, 7, 7}, "147: leaf 7 under radix 7 over radix 3"},
+    {{3, 5, 11}, "165: leaf 11 under radix 5 over radix 3"},
     {{3, 3, 3, 3}, "81: the lanes three blocks of 27, then columns of rest 27"},
 });
 
