@@ -456,6 +456,11 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{3, 5, 5}, "75: leaf 5 under radix 5 over radix 3"},
     {{3, 7, 7}, "147: leaf 7 under radix 7 over radix 3"},
     {{3, 5, 11}, "165: leaf 11 under radix 5 over radix 3"},
+    // One level of up to eight transforms over a leaf of 4, 8 or 16 (48,
+    // 80, 112, 40, 56 above), which the 256-bit builds run in registers:
+    // one or two vectors of transforms, the last load stopping at the end.
+    {{4, 5}, "20: leaf 4 of five transforms under radix 5"},
+    {{4, 7}, "28: leaf 4 of seven transforms under radix 7"},
     {{3, 3, 3, 3}, "81: the lanes three blocks of 27, then columns of rest 27"},
 });
 

@@ -19,8 +19,8 @@
 // at once; the twiddle's c rounded first and d fused, as twiddle()): the
 // same bits. The input is read whole before the output is written, so the
 // pass also serves in place.
-#ifndef NXR_DFT_PRIMEFACTOR_PF_THREES_32F_H
-#define NXR_DFT_PRIMEFACTOR_PF_THREES_32F_H
+#ifndef NXR_DFT_PRIMEFACTOR_PF_REGISTER_PLANS_32F_H
+#define NXR_DFT_PRIMEFACTOR_PF_REGISTER_PLANS_32F_H
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +35,7 @@
 
 namespace NXR_BUILD_NS {
 namespace prime_factor {
-namespace threes32 {
+namespace register_plans32 {
 
 #if NXR_BUILD_VECTOR_BITS == 256
 using V = simd::f32x8;
@@ -108,13 +108,29 @@ constexpr ptrdiff_t odd_rest_twiddle(int j, int k) { return rest_twiddle<3>(true
 }
 
 // Rows a ... d of four complex values each, transposed: out[k] holds
-// lane k of every row. (Lane 3 of the rows is never asked for.)
-[[gnu::always_inline]] inline void transpose_three(V a, V b, V c, V d, V (&out)[3]) {
+// lane k of every row, for the first M lanes.
+template <int M>
+[[gnu::always_inline]] inline void transpose_rows(V a, V b, V c, V d, V* out) {
   const D t0 = _mm256_unpacklo_pd((D)a, (D)b), t1 = _mm256_unpackhi_pd((D)a, (D)b);
   const D t2 = _mm256_unpacklo_pd((D)c, (D)d), t3 = _mm256_unpackhi_pd((D)c, (D)d);
   out[0] = (V)_mm256_permute2f128_pd(t0, t2, 0x20);
-  out[1] = (V)_mm256_permute2f128_pd(t1, t3, 0x20);
-  out[2] = (V)_mm256_permute2f128_pd(t0, t2, 0x31);
+  if constexpr (M > 1) out[1] = (V)_mm256_permute2f128_pd(t1, t3, 0x20);
+  if constexpr (M > 2) out[2] = (V)_mm256_permute2f128_pd(t0, t2, 0x31);
+  if constexpr (M > 3) out[3] = (V)_mm256_permute2f128_pd(t1, t3, 0x31);
+}
+[[gnu::always_inline]] inline void transpose_three(V a, V b, V c, V d, V (&out)[3]) {
+  transpose_rows<3>(a, b, c, d, out);
+}
+
+// Columns j ... j + 3 (j a multiple of four) of a block-split rest's
+// table, leg k of a radix: four real parts, then four imaginary parts,
+// made whole complex values.
+template <int Radix>
+[[gnu::always_inline]] inline V quad_columns(const float* table, int j, int k) {
+  const float* at = table + 8 * (j / 4 * (Radix - 1) + k - 1);
+  const simd::f32x4 re = _mm_loadu_ps(at), im = _mm_loadu_ps(at + 4);
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_unpacklo_ps(re, im)),
+                              _mm_unpackhi_ps(re, im), 1);
 }
 
 // Butterfly 0 of an outermost stage, untwiddled, whose points are lanes
@@ -278,6 +294,57 @@ template <bool Inverse>
   }
 }
 
+// Q | P, one level of Q <= 8 over Q transforms of a leaf of P (a multiple
+// of four: 20 = 5 | 4, 28 = 7 | 4): transform t reads x[t + Q k], so four
+// transforms are four neighbouring complex values and take the lanes, the
+// last ones (from 4) a second vector; the last loads stop at the end of
+// the input. The outermost stage's butterfly c reads lane k % 4 of result
+// c of the transforms' first or second vector; its twiddles come from the
+// block-split table, every column (0 included) twiddled as the stage
+// kernel does.
+template <int Q, int P, bool Inverse>
+[[gnu::noinline]] void quad_leaf_level(const float* x, float* y, const float* top_tw) {
+  static_assert(Q <= 8 && P % 4 == 0);
+  constexpr int groups = Q > 4 ? 2 : 1;
+  // The lanes a vector of transforms holds, and the mask of the last load.
+  constexpr auto held = [](int g) { return g == 0 ? (Q < 4 ? Q : 4) : Q - 4; };
+  V leaf[groups][P];
+#pragma GCC unroll 2
+  for (int g = 0; g < groups; ++g) {
+    V p[P];
+#pragma GCC unroll 16
+    for (int k = 0; k < P; ++k) {
+      const float* at = x + 2 * (4 * g + Q * k);
+      if (k == P - 1 && held(g) < 4) {
+        const int n = 2 * held(g);
+        p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(n > 0 ? -1 : 0, n > 1 ? -1 : 0,
+                                                        n > 2 ? -1 : 0, n > 3 ? -1 : 0,
+                                                        n > 4 ? -1 : 0, n > 5 ? -1 : 0,
+                                                        n > 6 ? -1 : 0, 0));
+      } else {
+        p[k] = simd::load<V>(at);
+      }
+    }
+    lone_points<P, Inverse>(p, leaf[g]);
+  }
+#pragma GCC unroll 4
+  for (int c = 0; c < P; c += 4) {
+    V p[groups * 4];
+    transpose_rows<held(0)>(leaf[0][c], leaf[0][c + 1], leaf[0][c + 2], leaf[0][c + 3], p);
+    if constexpr (groups > 1)
+      transpose_rows<held(1)>(leaf[1][c], leaf[1][c + 1], leaf[1][c + 2], leaf[1][c + 3], p + 4);
+    V q[Q];
+#pragma GCC unroll 8
+    for (int k = 0; k < Q; ++k) q[k] = p[k];
+#pragma GCC unroll 8
+    for (int k = 1; k < Q; ++k) q[k] = twiddled<Inverse>(q[k], quad_columns<Q>(top_tw, c, k));
+    V r[Q];
+    lone_points<Q, Inverse>(q, r);
+#pragma GCC unroll 8
+    for (int k = 0; k < Q; ++k) simd::store(y + 2 * (c + P * k), r[k]);
+  }
+}
+
 // Whether the plan is one of these, and then its pass.
 template <bool Inverse>
 [[gnu::always_inline]] inline bool run(const dft_spec<float>& plan, const float* src,
@@ -305,6 +372,23 @@ template <bool Inverse>
     run(src, dst, table(1), table(0));
     return true;
   }
+  if (plan.last_factor_index == 0 && f[0].rest == f[1].factor && idx[0] == 0) {
+    using pass = void(const float*, float*, const float*);
+    pass* run = nullptr;
+    switch (f[0].factor * 100 + f[1].factor) {
+      case 504: run = quad_leaf_level<5, 4, Inverse>; break;
+      case 704: run = quad_leaf_level<7, 4, Inverse>; break;
+      case 316: run = quad_leaf_level<3, 16, Inverse>; break;
+      case 516: run = quad_leaf_level<5, 16, Inverse>; break;
+      case 716: run = quad_leaf_level<7, 16, Inverse>; break;
+      case 308: run = quad_leaf_level<3, 8, Inverse>; break;
+      case 508: run = quad_leaf_level<5, 8, Inverse>; break;
+      case 708: run = quad_leaf_level<7, 8, Inverse>; break;
+    }
+    if (run == nullptr) return false;
+    run(src, dst, table(0));
+    return true;
+  }
   if (plan.length == 81) {
     if (plan.last_factor_index != 2 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 9 ||
         f[1].blocks != 3 || f[2].factor != 3 || f[2].rest != 3 || f[2].stride != 9 ||
@@ -320,10 +404,10 @@ template <bool Inverse>
 }
 #endif
 
-}  // namespace threes32
+}  // namespace register_plans32
 }  // namespace prime_factor
 }  // namespace NXR_BUILD_NS
 
 #pragma GCC diagnostic pop
 
-#endif  // NXR_DFT_PRIMEFACTOR_PF_THREES_32F_H
+#endif  // NXR_DFT_PRIMEFACTOR_PF_REGISTER_PLANS_32F_H
