@@ -153,8 +153,14 @@ template <bool Inverse>
 // result j of block b's transforms, which the leaf left in lane b; the
 // outermost stage's butterfly c reads lane k of the level's result c.
 template <int P, int R, bool Inverse>
-[[gnu::noinline]] void three_blocks(const float* x, float* y, const float* level_tw,
-                                    const float* top_tw) {
+[[gnu::noinline]] bool three_blocks(const dft_spec<float>& plan, const float* x, float* y) {
+  const pf_factor* f = plan.factors;
+  const int32_t* idx = plan.index_table;
+  if (f[1].blocks != 3 || f[1].stride != 3 || f[1].rest != P || idx[0] != 0 || idx[1] != 1 ||
+      idx[2] != 2)
+    return false;
+  const auto* level_tw = static_cast<const float*>(f[1].twiddles);
+  const auto* top_tw = static_cast<const float*>(f[0].twiddles);
   V leaf[R][P];
 #pragma GCC unroll 16
   for (int t = 0; t < R; ++t) {
@@ -208,6 +214,7 @@ template <int P, int R, bool Inverse>
       else simd::store(at, r[q]);
     }
   }
+  return true;
 }
 
 // 81 = 3 | 3 3 3 | 3: the index table 0, 3, 6, 1, 4, 7, 2, 5, 8 gives
@@ -219,8 +226,19 @@ template <int P, int R, bool Inverse>
 // reads lane k of the second level's result c, columns in lanes again
 // after a transpose.
 template <bool Inverse>
-[[gnu::noinline]] void run81(const float* x, float* y, const float* inner_tw,
-                             const float* middle_tw, const float* top_tw) {
+[[gnu::noinline]] bool run81(const dft_spec<float>& plan, const float* x, float* y) {
+  const pf_factor* f = plan.factors;
+  const int32_t* idx = plan.index_table;
+  if (plan.last_factor_index != 2 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 9 ||
+      f[1].blocks != 3 || f[2].factor != 3 || f[2].rest != 3 || f[2].stride != 9 ||
+      f[2].blocks != 9 || f[3].factor != 3)
+    return false;
+  for (int c = 0; c < 3; ++c)
+    for (int b = 0; b < 3; ++b)
+      if (idx[3 * c + b] != c + 3 * b) return false;
+  const auto* inner_tw = static_cast<const float*>(f[2].twiddles);
+  const auto* middle_tw = static_cast<const float*>(f[1].twiddles);
+  const auto* top_tw = static_cast<const float*>(f[0].twiddles);
   // leaf[b][t][q]: lane c holds result q of the leaf transform t of block
   // 3 c + b.
   V leaf[3][3][3];
@@ -292,6 +310,7 @@ template <bool Inverse>
       else simd::store(at, r[q]);
     }
   }
+  return true;
 }
 
 // Q | P, one level of Q <= 8 over Q transforms of a leaf of P (a multiple
@@ -303,7 +322,8 @@ template <bool Inverse>
 // block-split table, every column (0 included) twiddled as the stage
 // kernel does.
 template <int Q, int P, bool Inverse>
-[[gnu::noinline]] void quad_leaf_level(const float* x, float* y, const float* top_tw) {
+[[gnu::noinline]] void quad_leaf_level(const float* x, float* y, const void* twiddles) {
+  const auto* top_tw = static_cast<const float*>(twiddles);
   static_assert(Q <= 8 && P % 4 == 0);
   constexpr int groups = Q > 4 ? 2 : 1;
   // The lanes a vector of transforms holds, and the mask of the last load.
@@ -345,62 +365,52 @@ template <int Q, int P, bool Inverse>
   }
 }
 
-// Whether the plan is one of these, and then its pass.
+// The passes of two levels by radices; each checks the rest of its plan's
+// shape and answers false where it is not its own. The entry below only
+// looks one up: the other plans pay a few loads and compares.
+using plan_pass = bool(const dft_spec<float>& plan, const float* src, float* dst);
+
 template <bool Inverse>
-[[gnu::always_inline]] inline bool run(const dft_spec<float>& plan, const float* src,
-                                       float* dst) {
+struct pass_table {
+  // 3 | R | P, by R and P.
+  plan_pass* two_levels[8][17]{};
+  constexpr pass_table() {
+    two_levels[3][3] = three_blocks<3, 3, Inverse>;
+    two_levels[3][5] = three_blocks<5, 3, Inverse>;
+    two_levels[3][6] = three_blocks<6, 3, Inverse>;
+    two_levels[3][7] = three_blocks<7, 3, Inverse>;
+    two_levels[3][11] = three_blocks<11, 3, Inverse>;
+    two_levels[3][13] = three_blocks<13, 3, Inverse>;
+    two_levels[5][5] = three_blocks<5, 5, Inverse>;
+    two_levels[5][7] = three_blocks<7, 5, Inverse>;
+    two_levels[5][11] = three_blocks<11, 5, Inverse>;
+    two_levels[7][7] = three_blocks<7, 7, Inverse>;
+  }
+};
+
+template <bool Inverse>
+inline constexpr pass_table<Inverse> passes{};
+
+// A plan of two levels (last_factor_index 1).
+template <bool Inverse>
+[[gnu::always_inline]] inline bool run_two_levels(const dft_spec<float>& plan, const float* src,
+                                                  float* dst) {
+  // (The leaves of 4, 8 and 16 belong to the other whole-plan passes,
+  // which come after this test: they should not pay for a table look-up.)
+  constexpr uint32_t leaves = 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 11 | 1u << 13;
   const pf_factor* f = plan.factors;
-  const int32_t* idx = plan.index_table;
-  const auto table = [f](int level) { return static_cast<const float*>(f[level].twiddles); };
-  if (plan.last_factor_index == 1 && f[0].factor == 3 && f[1].blocks == 3 && f[1].stride == 3 &&
-      f[1].rest == f[2].factor && idx[0] == 0 && idx[1] == 1 && idx[2] == 2) {
-    using pass = void(const float*, float*, const float*, const float*);
-    pass* run = nullptr;
-    switch (f[1].factor * 100 + f[2].factor) {
-      case 303: run = three_blocks<3, 3, Inverse>; break;
-      case 306: run = three_blocks<6, 3, Inverse>; break;
-      case 305: run = three_blocks<5, 3, Inverse>; break;
-      case 307: run = three_blocks<7, 3, Inverse>; break;
-      case 311: run = three_blocks<11, 3, Inverse>; break;
-      case 313: run = three_blocks<13, 3, Inverse>; break;
-      case 505: run = three_blocks<5, 5, Inverse>; break;
-      case 507: run = three_blocks<7, 5, Inverse>; break;
-      case 707: run = three_blocks<7, 7, Inverse>; break;
-      case 511: run = three_blocks<11, 5, Inverse>; break;
-    }
-    if (run == nullptr) return false;
-    run(src, dst, table(1), table(0));
-    return true;
-  }
-  if (plan.last_factor_index == 0 && f[0].rest == f[1].factor && idx[0] == 0) {
-    using pass = void(const float*, float*, const float*);
-    pass* run = nullptr;
-    switch (f[0].factor * 100 + f[1].factor) {
-      case 504: run = quad_leaf_level<5, 4, Inverse>; break;
-      case 704: run = quad_leaf_level<7, 4, Inverse>; break;
-      case 316: run = quad_leaf_level<3, 16, Inverse>; break;
-      case 516: run = quad_leaf_level<5, 16, Inverse>; break;
-      case 716: run = quad_leaf_level<7, 16, Inverse>; break;
-      case 308: run = quad_leaf_level<3, 8, Inverse>; break;
-      case 508: run = quad_leaf_level<5, 8, Inverse>; break;
-      case 708: run = quad_leaf_level<7, 8, Inverse>; break;
-    }
-    if (run == nullptr) return false;
-    run(src, dst, table(0));
-    return true;
-  }
-  if (plan.length == 81) {
-    if (plan.last_factor_index != 2 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 9 ||
-        f[1].blocks != 3 || f[2].factor != 3 || f[2].rest != 3 || f[2].stride != 9 ||
-        f[2].blocks != 9 || f[3].factor != 3)
-      return false;
-    for (int c = 0; c < 3; ++c)
-      for (int b = 0; b < 3; ++b)
-        if (idx[3 * c + b] != c + 3 * b) return false;
-    run81<Inverse>(src, dst, table(2), table(1), table(0));
-    return true;
-  }
-  return false;
+  const auto level = static_cast<uint32_t>(f[1].factor), leaf = static_cast<uint32_t>(f[2].factor);
+  if (f[0].factor != 3 || leaf >= 16 || (leaves >> leaf & 1) == 0 || level >= 8) return false;
+  plan_pass* const pass = passes<Inverse>.two_levels[level][leaf];
+  return pass != nullptr && pass(plan, src, dst);
+}
+
+// A plan of three levels. (The plans of one level take quad_leaf_level
+// through the one-level passes' table, pf_leaf_level.h.)
+template <bool Inverse>
+[[gnu::always_inline]] inline bool run_three_levels(const dft_spec<float>& plan,
+                                                    const float* src, float* dst) {
+  return plan.length == 81 && run81<Inverse>(plan, src, dst);
 }
 #endif
 
