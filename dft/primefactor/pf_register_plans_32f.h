@@ -97,12 +97,13 @@ constexpr ptrdiff_t odd_rest_twiddle(int j, int k) { return rest_twiddle<3>(true
   return (V)_mm256_broadcast_sd(reinterpret_cast<const double*>(table + 2 * at));
 }
 
-// Columns j ... j + 3 of a radix-3 rest's table, leg k: two pairs (both
-// the same with `two`, for columns j and j + 1 alone).
+// Columns j ... j + 3 of a rest's table, leg k of a radix: two pairs
+// (both the same with `two`, for columns j and j + 1 alone).
+template <int Radix = 3>
 [[gnu::always_inline]] inline V four_columns(bool odd_rest, const float* table, int j, int k,
                                              bool two = false) {
   const auto at = [=](int c) {
-    return reinterpret_cast<const double*>(table + 2 * rest_twiddle<3>(odd_rest, c, k));
+    return reinterpret_cast<const double*>(table + 2 * rest_twiddle<Radix>(odd_rest, c, k));
   };
   return (V)simd::load_halves(at(j), at(two ? j : j + 2));
 }
@@ -145,73 +146,96 @@ template <bool Inverse>
   for (int q = 0; q < 3; ++q) simd::store_low_half(y + 2 * n * q, (H)_mm256_castps256_ps128(r[q]));
 }
 
-// 3 | R | P over three blocks of R leaf transforms of P points (27 = 3 |
-// 3 | 3, 45, 54, 63, 75, 99): the index table 0, 1, 2 gives leaf
-// transform t of block b the points x[b + 3 t + 3 R k], so the three
-// blocks of a transform are three neighbouring complex values; the last
-// load stops at the end of the input. Level butterfly j of block b takes
-// result j of block b's transforms, which the leaf left in lane b; the
-// outermost stage's butterfly c reads lane k of the level's result c.
-template <int P, int R, bool Inverse>
-[[gnu::noinline]] bool three_blocks(const dft_spec<float>& plan, const float* x, float* y) {
+// Q | R | P over Q <= 8 blocks of R leaf transforms of P points (27 = 3 |
+// 3 | 3, 45, 54, 63, 75, 99, 117, 147, 165; 90 = 5 | 3 | 6, 126, 150,
+// 210): the index table 0, 1, ..., Q - 1 gives leaf transform t of block
+// b the points x[b + Q t + Q R k], so the blocks of a transform are
+// neighbouring complex values, four to a vector (blocks 4 ... Q - 1 a
+// second one); the last loads stop at the end of the input. Level
+// butterfly j of block b takes result j of block b's transforms, which
+// the leaf left in lane b, with the same twiddles in every lane; the
+// outermost stage's butterfly c reads lane b of the level's result c of
+// every block.
+template <int Q, int R, int P, bool Inverse>
+[[gnu::noinline]] bool blocks_in_lanes(const dft_spec<float>& plan, const float* x, float* y) {
+  constexpr int groups = Q > 4 ? 2 : 1;
+  constexpr int n = Q * R * P;
+  constexpr int rest = R * P;
+  constexpr bool odd_level = P % 2 == 1;
+  constexpr bool odd_top = rest % 2 == 1;
+  // (An odd outermost rest takes its untwiddled column 0 in first_column.)
+  static_assert(Q <= 8 && (!odd_top || Q == 3));
   const pf_factor* f = plan.factors;
   const int32_t* idx = plan.index_table;
-  if (f[1].blocks != 3 || f[1].stride != 3 || f[1].rest != P || idx[0] != 0 || idx[1] != 1 ||
-      idx[2] != 2)
-    return false;
+  if (f[1].blocks != Q || f[1].stride != Q || f[1].rest != P) return false;
+  for (int b = 0; b < Q; ++b)
+    if (idx[b] != b) return false;
   const auto* level_tw = static_cast<const float*>(f[1].twiddles);
   const auto* top_tw = static_cast<const float*>(f[0].twiddles);
-  V leaf[R][P];
+  V mid[groups][P][R];
+#pragma GCC unroll 2
+  for (int g = 0; g < groups; ++g) {
+    V leaf[R][P];
 #pragma GCC unroll 16
-  for (int t = 0; t < R; ++t) {
-    V p[P];
+    for (int t = 0; t < R; ++t) {
+      V p[P];
 #pragma GCC unroll 16
-    for (int k = 0; k < P; ++k) {
-      const float* at = x + 2 * (3 * t + 3 * R * k);
-      if (t == R - 1 && k == P - 1)
-        p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
-      else
-        p[k] = simd::load<V>(at);
+      for (int k = 0; k < P; ++k) {
+        const int first = 4 * g + Q * t + Q * R * k;
+        const float* at = x + 2 * first;
+        if (first + 4 > n) {
+          const int m = 2 * (n - first);
+          p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, m > 2 ? -1 : 0, m > 3 ? -1 : 0,
+                                                          m > 4 ? -1 : 0, m > 5 ? -1 : 0,
+                                                          m > 6 ? -1 : 0, 0));
+        } else {
+          p[k] = simd::load<V>(at);
+        }
+      }
+      lone_points<P, Inverse>(p, leaf[t]);
     }
-    lone_points<P, Inverse>(p, leaf[t]);
-  }
-  // mid[j][q]: lane b holds result j + P q of block b.
-  constexpr bool odd_level = P % 2 == 1;
-  V mid[P][R];
+    // mid[g][j][q]: lane b holds result j + P q of block 4 g + b.
 #pragma GCC unroll 16
-  for (int j = 0; j < P; ++j) {
-    V p[R];
+    for (int j = 0; j < P; ++j) {
+      V p[R];
 #pragma GCC unroll 16
-    for (int k = 0; k < R; ++k) p[k] = leaf[k][j];
-    if (!odd_level || j > 0) {
+      for (int k = 0; k < R; ++k) p[k] = leaf[k][j];
+      if (!odd_level || j > 0) {
 #pragma GCC unroll 16
-      for (int k = 1; k < R; ++k)
-        p[k] = twiddled<Inverse>(p[k],
-                                 broadcast_complex(level_tw, rest_twiddle<R>(odd_level, j, k)));
+        for (int k = 1; k < R; ++k)
+          p[k] = twiddled<Inverse>(
+              p[k], broadcast_complex(level_tw, rest_twiddle<R>(odd_level, j, k)));
+      }
+      lone_points<R, Inverse>(p, mid[g][j]);
     }
-    lone_points<R, Inverse>(p, mid[j]);
   }
-  constexpr int rest = R * P;
-  constexpr bool odd_top = rest % 2 == 1;
-  const auto row = [&mid](int c) { return mid[c % P][c / P]; };
-  if constexpr (odd_top) first_column<Inverse>(row(0), y, rest);
+  const auto row = [&mid](int g, int c) { return mid[g][c % P][c / P]; };
+  if constexpr (odd_top) first_column<Inverse>(row(0, 0), y, rest);
   // The columns after an untwiddled first one come in whole pairs.
   constexpr int start = odd_top ? 1 : 0;
 #pragma GCC unroll 16
   for (int c = start; c < rest; c += 4) {
     const bool pair = c + 2 == rest;
-    V p[3];
-    transpose_three(row(c), row(c + 1), row(pair ? c + 1 : c + 2), row(pair ? c + 1 : c + 3), p);
+    V p[4 * groups];
 #pragma GCC unroll 2
-    for (int k = 1; k < 3; ++k)
-      p[k] = twiddled<Inverse>(p[k], four_columns(odd_top, top_tw, c, k, pair));
-    V r[3];
-    three_points<Inverse>(p, r);
-#pragma GCC unroll 3
-    for (int q = 0; q < 3; ++q) {
-      float* at = y + 2 * (rest * q + c);
-      if (pair) simd::store_low_half(at, r[q]);
-      else simd::store(at, r[q]);
+    for (int g = 0; g < groups; ++g) {
+      const int second = c + 1, third = pair ? c + 1 : c + 2, fourth = pair ? c + 1 : c + 3;
+      // (The lanes past the blocks come out unused.)
+      transpose_rows<4>(row(g, c), row(g, second), row(g, third), row(g, fourth), p + 4 * g);
+    }
+    V q[Q];
+#pragma GCC unroll 8
+    for (int k = 0; k < Q; ++k) q[k] = p[k];
+#pragma GCC unroll 8
+    for (int k = 1; k < Q; ++k)
+      q[k] = twiddled<Inverse>(q[k], four_columns<Q>(odd_top, top_tw, c, k, pair));
+    V r[Q];
+    lone_points<Q, Inverse>(q, r);
+#pragma GCC unroll 8
+    for (int k = 0; k < Q; ++k) {
+      float* at = y + 2 * (rest * k + c);
+      if (pair) simd::store_low_half(at, r[k]);
+      else simd::store(at, r[k]);
     }
   }
   return true;
@@ -372,19 +396,23 @@ using plan_pass = bool(const dft_spec<float>& plan, const float* src, float* dst
 
 template <bool Inverse>
 struct pass_table {
-  // 3 | R | P, by R and P.
-  plan_pass* two_levels[8][17]{};
+  // Q | R | P, by Q / 2 (Q odd), R and P.
+  plan_pass* two_levels[4][8][16]{};
   constexpr pass_table() {
-    two_levels[3][3] = three_blocks<3, 3, Inverse>;
-    two_levels[3][5] = three_blocks<5, 3, Inverse>;
-    two_levels[3][6] = three_blocks<6, 3, Inverse>;
-    two_levels[3][7] = three_blocks<7, 3, Inverse>;
-    two_levels[3][11] = three_blocks<11, 3, Inverse>;
-    two_levels[3][13] = three_blocks<13, 3, Inverse>;
-    two_levels[5][5] = three_blocks<5, 5, Inverse>;
-    two_levels[5][7] = three_blocks<7, 5, Inverse>;
-    two_levels[5][11] = three_blocks<11, 5, Inverse>;
-    two_levels[7][7] = three_blocks<7, 7, Inverse>;
+    two_levels[1][3][3] = blocks_in_lanes<3, 3, 3, Inverse>;
+    two_levels[1][3][5] = blocks_in_lanes<3, 3, 5, Inverse>;
+    two_levels[1][3][6] = blocks_in_lanes<3, 3, 6, Inverse>;
+    two_levels[1][3][7] = blocks_in_lanes<3, 3, 7, Inverse>;
+    two_levels[1][3][11] = blocks_in_lanes<3, 3, 11, Inverse>;
+    two_levels[1][3][13] = blocks_in_lanes<3, 3, 13, Inverse>;
+    two_levels[1][5][5] = blocks_in_lanes<3, 5, 5, Inverse>;
+    two_levels[1][5][7] = blocks_in_lanes<3, 5, 7, Inverse>;
+    two_levels[1][5][11] = blocks_in_lanes<3, 5, 11, Inverse>;
+    two_levels[1][7][7] = blocks_in_lanes<3, 7, 7, Inverse>;
+    two_levels[2][3][6] = blocks_in_lanes<5, 3, 6, Inverse>;
+    two_levels[3][3][6] = blocks_in_lanes<7, 3, 6, Inverse>;
+    two_levels[2][5][6] = blocks_in_lanes<5, 5, 6, Inverse>;
+    two_levels[3][5][6] = blocks_in_lanes<7, 5, 6, Inverse>;
   }
 };
 
@@ -400,8 +428,10 @@ template <bool Inverse>
   constexpr uint32_t leaves = 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 11 | 1u << 13;
   const pf_factor* f = plan.factors;
   const auto level = static_cast<uint32_t>(f[1].factor), leaf = static_cast<uint32_t>(f[2].factor);
-  if (f[0].factor != 3 || leaf >= 16 || (leaves >> leaf & 1) == 0 || level >= 8) return false;
-  plan_pass* const pass = passes<Inverse>.two_levels[level][leaf];
+  const auto top = static_cast<uint32_t>(f[0].factor);
+  if (leaf >= 16 || (leaves >> leaf & 1) == 0 || level >= 8 || top >= 8 || top % 2 == 0)
+    return false;
+  plan_pass* const pass = passes<Inverse>.two_levels[top / 2][level][leaf];
   return pass != nullptr && pass(plan, src, dst);
 }
 

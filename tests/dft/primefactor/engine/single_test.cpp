@@ -456,6 +456,11 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{3, 5, 5}, "75: leaf 5 under radix 5 over radix 3"},
     {{3, 7, 7}, "147: leaf 7 under radix 7 over radix 3"},
     {{3, 5, 11}, "165: leaf 11 under radix 5 over radix 3"},
+    // Five or seven blocks: two vectors of blocks, the second partly filled.
+    {{5, 3, 6}, "90: leaf 6 under radix 3 over radix 5 of rest 18"},
+    {{7, 3, 6}, "126: leaf 6 under radix 3 over radix 7"},
+    {{5, 5, 6}, "150: leaf 6 under radix 5 over radix 5 of rest 30"},
+    {{7, 5, 6}, "210: leaf 6 under radix 5 over radix 7"},
     // One level of up to eight transforms over a leaf of 4, 8 or 16 (48,
     // 80, 112, 40, 56 above), which the 256-bit builds run in registers:
     // one or two vectors of transforms, the last load stopping at the end.
