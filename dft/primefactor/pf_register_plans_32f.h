@@ -123,6 +123,14 @@ template <int M>
   transpose_rows<3>(a, b, c, d, out);
 }
 
+// Column j's twiddle of leg k of a radix in a block-split table, in every
+// lane.
+template <int Radix>
+[[gnu::always_inline]] inline V broadcast_block_column(const float* table, int j, int k) {
+  const float* re = table + 8 * (j / 4 * (Radix - 1) + k - 1) + j % 4;
+  return _mm256_blend_ps(_mm256_broadcast_ss(re), _mm256_broadcast_ss(re + 4), 0xaa);
+}
+
 // Columns j ... j + 3 (j a multiple of four) of a block-split rest's
 // table, leg k of a radix: four real parts, then four imaginary parts,
 // made whole complex values.
@@ -161,6 +169,8 @@ template <int Q, int R, int P, bool Inverse>
   constexpr int groups = Q > 4 ? 2 : 1;
   constexpr int n = Q * R * P;
   constexpr int rest = R * P;
+  // A length that 4 divides keeps block-split twiddle tables.
+  constexpr bool quad = n % 4 == 0;
   constexpr bool odd_level = P % 2 == 1;
   constexpr bool odd_top = rest % 2 == 1;
   // (An odd outermost rest takes its untwiddled column 0 in first_column.)
@@ -203,8 +213,9 @@ template <int Q, int R, int P, bool Inverse>
       if (!odd_level || j > 0) {
 #pragma GCC unroll 16
         for (int k = 1; k < R; ++k)
-          p[k] = twiddled<Inverse>(
-              p[k], broadcast_complex(level_tw, rest_twiddle<R>(odd_level, j, k)));
+          p[k] = twiddled<Inverse>(p[k], quad ? broadcast_block_column<R>(level_tw, j, k)
+                                              : broadcast_complex(
+                                                    level_tw, rest_twiddle<R>(odd_level, j, k)));
       }
       lone_points<R, Inverse>(p, mid[g][j]);
     }
@@ -228,7 +239,8 @@ template <int Q, int R, int P, bool Inverse>
     for (int k = 0; k < Q; ++k) q[k] = p[k];
 #pragma GCC unroll 8
     for (int k = 1; k < Q; ++k)
-      q[k] = twiddled<Inverse>(q[k], four_columns<Q>(odd_top, top_tw, c, k, pair));
+      q[k] = twiddled<Inverse>(q[k], quad ? quad_columns<Q>(top_tw, c, k)
+                                          : four_columns<Q>(odd_top, top_tw, c, k, pair));
     V r[Q];
     lone_points<Q, Inverse>(q, r);
 #pragma GCC unroll 8
@@ -413,6 +425,11 @@ struct pass_table {
     two_levels[3][3][6] = blocks_in_lanes<7, 3, 6, Inverse>;
     two_levels[2][5][6] = blocks_in_lanes<5, 5, 6, Inverse>;
     two_levels[3][5][6] = blocks_in_lanes<7, 5, 6, Inverse>;
+    // Over a leaf of 8, 72 and 96 only: the octet passes (pf_leaf_pair_32f.h)
+    // ran 120 and 160 as fast or faster, and the leaf of 16 spills here
+    // (144, 192, 240 level or slower).
+    two_levels[1][3][8] = blocks_in_lanes<3, 3, 8, Inverse>;
+    two_levels[1][4][8] = blocks_in_lanes<3, 4, 8, Inverse>;
   }
 };
 
@@ -423,15 +440,20 @@ inline constexpr pass_table<Inverse> passes{};
 template <bool Inverse>
 [[gnu::always_inline]] inline bool run_two_levels(const dft_spec<float>& plan, const float* src,
                                                   float* dst) {
-  // (The leaves of 4, 8 and 16 belong to the other whole-plan passes,
-  // which come after this test: they should not pay for a table look-up.)
-  constexpr uint32_t leaves = 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 11 | 1u << 13;
+  // The leaves the table holds under an outermost 3 and under 5 or 7. (The
+  // other plans over leaves of 4, 8 and 16 belong to the other whole-plan
+  // passes, which come after this test: they should not pay for a table
+  // look-up.)
+  constexpr uint32_t under_three =
+      1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 11 | 1u << 13;
+  constexpr uint32_t under_others = 1u << 6;
   const pf_factor* f = plan.factors;
   const auto level = static_cast<uint32_t>(f[1].factor), leaf = static_cast<uint32_t>(f[2].factor);
   const auto top = static_cast<uint32_t>(f[0].factor);
-  if (leaf >= 16 || (leaves >> leaf & 1) == 0 || level >= 8 || top >= 8 || top % 2 == 0)
+  const uint32_t leaves = top == 3 ? under_three : under_others;
+  if (leaf >= 16 || (leaves >> leaf & 1) == 0 || (level | top) >= 8 || top % 2 == 0)
     return false;
-  plan_pass* const pass = passes<Inverse>.two_levels[top / 2][level][leaf];
+  plan_pass* const pass = (&passes<Inverse>.two_levels[0][0][0])[(top >> 1) << 7 | level << 4 | leaf];
   return pass != nullptr && pass(plan, src, dst);
 }
 
