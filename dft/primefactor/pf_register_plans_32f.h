@@ -253,95 +253,104 @@ template <int Q, int R, int P, bool Inverse>
   return true;
 }
 
-// 81 = 3 | 3 3 3 | 3: the index table 0, 3, 6, 1, 4, 7, 2, 5, 8 gives
-// block 3 c + b of the leaf the transforms x[c + 3 b + 9 t + 27 k], so
-// the three blocks of the second level, each the whole of a 27-point
-// transform below the outermost stage, are three neighbouring complex
-// values: they take the lanes, and every one of their butterflies takes
-// the same twiddles in all lanes. The outermost stage's butterfly c then
-// reads lane k of the second level's result c, columns in lanes again
-// after a transpose.
-template <bool Inverse>
-[[gnu::noinline]] bool run81(const dft_spec<float>& plan, const float* x, float* y) {
+// 3 | 3 | 3 | P (81 = 3 | 3 3 3 | 3, 108, 135, 162, 189; 216 over a leaf
+// of 8 ran half again slower than the general staging): the index table 0, 3, 6,
+// 1, 4, 7, 2, 5, 8 gives block 3 c + b of the leaf the transforms x[c +
+// 3 b + 9 t + 27 k], so the three blocks of the second level, each the
+// whole of a 9 P-point transform below the outermost stage, are three
+// neighbouring complex values: they take the lanes, and every one of
+// their butterflies takes the same twiddles in all lanes. The outermost
+// stage's butterfly c then reads lane k of the second level's result c,
+// columns in lanes again after a transpose.
+template <int P, bool Inverse>
+[[gnu::noinline]] bool nine_blocks(const dft_spec<float>& plan, const float* x, float* y) {
+  constexpr int n = 27 * P;
+  constexpr bool quad = n % 4 == 0;
   const pf_factor* f = plan.factors;
   const int32_t* idx = plan.index_table;
-  if (plan.last_factor_index != 2 || f[0].factor != 3 || f[1].factor != 3 || f[1].rest != 9 ||
-      f[1].blocks != 3 || f[2].factor != 3 || f[2].rest != 3 || f[2].stride != 9 ||
-      f[2].blocks != 9 || f[3].factor != 3)
+  if (plan.last_factor_index != 2 || f[0].factor != 3 || f[1].factor != 3 ||
+      f[1].rest != 3 * P || f[1].blocks != 3 || f[2].factor != 3 || f[2].rest != P ||
+      f[2].stride != 9 || f[2].blocks != 9 || f[3].factor != P)
     return false;
   for (int c = 0; c < 3; ++c)
     for (int b = 0; b < 3; ++b)
       if (idx[3 * c + b] != c + 3 * b) return false;
-  const auto* inner_tw = static_cast<const float*>(f[2].twiddles);
-  const auto* middle_tw = static_cast<const float*>(f[1].twiddles);
-  const auto* top_tw = static_cast<const float*>(f[0].twiddles);
+  // A level's twiddle of column j, leg k, in every lane.
+  const auto level_twiddle = [](const void* table, int rest, int j, int k) {
+    const auto* tw = static_cast<const float*>(table);
+    return quad ? broadcast_block_column<3>(tw, j, k)
+                : broadcast_complex(tw, rest_twiddle<3>(rest % 2 == 1, j, k));
+  };
   // leaf[b][t][q]: lane c holds result q of the leaf transform t of block
   // 3 c + b.
-  V leaf[3][3][3];
+  V leaf[3][3][P];
 #pragma GCC unroll 3
   for (int b = 0; b < 3; ++b) {
 #pragma GCC unroll 3
     for (int t = 0; t < 3; ++t) {
-      V p[3];
-#pragma GCC unroll 3
-      for (int k = 0; k < 3; ++k) {
+      V p[P];
+#pragma GCC unroll 16
+      for (int k = 0; k < P; ++k) {
         const float* at = x + 2 * (3 * b + 9 * t + 27 * k);
-        if (b == 2 && t == 2 && k == 2)
+        if (b == 2 && t == 2 && k == P - 1)
           p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
         else
           p[k] = simd::load<V>(at);
       }
-      three_points<Inverse>(p, leaf[b][t]);
+      lone_points<P, Inverse>(p, leaf[b][t]);
     }
   }
-  // inner[b][j][q]: result j + 3 q of block 3 c + b of the first level.
-  V inner[3][3][3];
+  // inner[b][j][q]: result j + P q of block 3 c + b of the first level.
+  V inner[3][P][3];
 #pragma GCC unroll 3
   for (int b = 0; b < 3; ++b) {
-#pragma GCC unroll 3
-    for (int j = 0; j < 3; ++j) {
+#pragma GCC unroll 16
+    for (int j = 0; j < P; ++j) {
       V p[3] = {leaf[b][0][j], leaf[b][1][j], leaf[b][2][j]};
-      if (j > 0) {
+      if (P % 2 == 0 || j > 0) {
 #pragma GCC unroll 2
         for (int k = 1; k < 3; ++k)
-          p[k] = twiddled<Inverse>(p[k], broadcast_complex(inner_tw, odd_rest_twiddle(j, k)));
+          p[k] = twiddled<Inverse>(p[k], level_twiddle(f[2].twiddles, P, j, k));
       }
       three_points<Inverse>(p, inner[b][j]);
     }
   }
   // middle[c]: lane k holds result c of block k of the second level.
-  V middle[27];
-#pragma GCC unroll 9
-  for (int j = 0; j < 9; ++j) {
-    V p[3] = {inner[0][j % 3][j / 3], inner[1][j % 3][j / 3], inner[2][j % 3][j / 3]};
-    if (j > 0) {
+  constexpr int rest = 9 * P;
+  V middle[rest];
+#pragma GCC unroll 48
+  for (int j = 0; j < 3 * P; ++j) {
+    V p[3] = {inner[0][j % P][j / P], inner[1][j % P][j / P], inner[2][j % P][j / P]};
+    if (P % 2 == 0 || j > 0) {
 #pragma GCC unroll 2
       for (int k = 1; k < 3; ++k)
-        p[k] = twiddled<Inverse>(p[k], broadcast_complex(middle_tw, odd_rest_twiddle(j, k)));
+        p[k] = twiddled<Inverse>(p[k], level_twiddle(f[1].twiddles, 3 * P, j, k));
     }
     V r[3];
     three_points<Inverse>(p, r);
 #pragma GCC unroll 3
-    for (int q = 0; q < 3; ++q) middle[j + 9 * q] = r[q];
+    for (int q = 0; q < 3; ++q) middle[j + 3 * P * q] = r[q];
   }
-  first_column<Inverse>(middle[0], y, 27);
-#pragma GCC unroll 7
-  for (int g = 0; g < 7; ++g) {
-    const int c = 1 + 4 * g;
-    // The last group holds columns 25 and 26 only.
-    const bool pair = c + 2 > 26;
+  const auto* top_tw = static_cast<const float*>(f[0].twiddles);
+  constexpr bool odd_top = rest % 2 == 1;
+  if constexpr (odd_top) first_column<Inverse>(middle[0], y, rest);
+  constexpr int start = odd_top ? 1 : 0;
+#pragma GCC unroll 48
+  for (int c = start; c < rest; c += 4) {
+    // The last group of an odd rest holds two columns only.
+    const bool pair = c + 2 == rest;
     V p[3];
     transpose_three(middle[c], middle[c + 1], middle[pair ? c + 1 : c + 2],
                     middle[pair ? c + 1 : c + 3], p);
 #pragma GCC unroll 2
-    for (int k = 1; k < 3; ++k) {
-      p[k] = twiddled<Inverse>(p[k], four_columns(true, top_tw, c, k, pair));
-    }
+    for (int k = 1; k < 3; ++k)
+      p[k] = twiddled<Inverse>(p[k], quad ? quad_columns<3>(top_tw, c, k)
+                                          : four_columns(odd_top, top_tw, c, k, pair));
     V r[3];
     three_points<Inverse>(p, r);
 #pragma GCC unroll 3
     for (int q = 0; q < 3; ++q) {
-      float* at = y + 2 * (27 * q + c);
+      float* at = y + 2 * (rest * q + c);
       if (pair) simd::store_low_half(at, r[q]);
       else simd::store(at, r[q]);
     }
@@ -462,7 +471,14 @@ template <bool Inverse>
 template <bool Inverse>
 [[gnu::always_inline]] inline bool run_three_levels(const dft_spec<float>& plan,
                                                     const float* src, float* dst) {
-  return plan.length == 81 && run81<Inverse>(plan, src, dst);
+  switch (plan.length) {
+    case 81: return nine_blocks<3, Inverse>(plan, src, dst);
+    case 108: return nine_blocks<4, Inverse>(plan, src, dst);
+    case 135: return nine_blocks<5, Inverse>(plan, src, dst);
+    case 162: return nine_blocks<6, Inverse>(plan, src, dst);
+    case 189: return nine_blocks<7, Inverse>(plan, src, dst);
+  }
+  return false;
 }
 #endif
 

@@ -467,6 +467,10 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{4, 5}, "20: leaf 4 of five transforms under radix 5"},
     {{4, 7}, "28: leaf 4 of seven transforms under radix 7"},
     {{3, 3, 3, 3}, "81: the lanes three blocks of 27, then columns of rest 27"},
+    {{3, 3, 3, 4}, "108: three radix-3 levels over leaf 4, block-split tables"},
+    {{3, 3, 3, 5}, "135: three radix-3 levels over leaf 5"},
+    {{3, 3, 3, 6}, "162: three radix-3 levels over leaf 6, even rests"},
+    {{3, 3, 3, 7}, "189: three radix-3 levels over leaf 7"},
 });
 
 // Split: any leaf with a split first stage, any outermost radix with a
