@@ -1,24 +1,27 @@
-// Whole-plan passes of the float powers of three in the 256-bit builds:
-// 27 = 3 | 3 3 | 3 (a leaf of 3, a level of rest 3 over three blocks, the
-// outermost stage of rest 9). Through the leaf and stage kernels every
-// column of these plans is an odd rest of three or nine, which the stage
-// kernel runs four blocks at a time across blocks, each lane gathered and
-// scattered by half-vector moves with its twiddle address worked out a
-// butterfly at a time (about 650 of 1,650 instructions at 27), and the
+// Whole float plans of up to a few hundred points in registers, for the
+// 256-bit builds: Q | R | P over Q <= 7 blocks (27 = 3 | 3 | 3, 45 ... 210),
+// 3 | 3 | 3 | P (81 ... 189), and one level of up to seven transforms over
+// a leaf of 4, 8 or 16 (20, 28, 24 ... 112). Through the leaf and stage
+// kernels the odd rests of these plans ran four blocks at a time across
+// blocks, each lane gathered and scattered by half-vector moves with its
+// twiddle address worked out a butterfly at a time (about 650 of 1,650
+// instructions at 27), short leaves ended in single lanes, and the
 // general staging's frame came on top.
 //
 // Here every value stays a whole complex value, four to a vector, and the
-// plan runs in registers: the leaf and the level take the three blocks in
-// lanes (a level's butterfly j of block b combines result j of block b's
-// leaf transforms, which the leaf left in lane b of the same vectors, and
-// every block takes the same twiddles, broadcast), one 4 x 4 transpose of
-// complex values turns the blocks' results into the outermost stage's
+// plan runs in registers (spilling where it must): the leaf and the
+// levels below the outermost stage take neighbouring blocks in lanes (a
+// level's butterfly j of block b combines result j of block b's leaf
+// transforms, which the leaf left in lane b of the same vectors, and
+// every block takes the same twiddles, broadcast); 4 x 4 transposes of
+// complex values turn the blocks' results into the outermost stage's
 // points, columns in lanes, and the outermost stage writes the output in
 // order. Each lane sees the operations of the kernels on the same
 // generated networks (the lone form, the split one's graph on both parts
-// at once; the twiddle's c rounded first and d fused, as twiddle()): the
-// same bits. The input is read whole before the output is written, so the
-// pass also serves in place.
+// at once; the twiddle's c rounded first and d fused, as twiddle();
+// every column the kernels twiddle, and only those): the same bits. The
+// input is read whole before the output is written, so the passes also
+// serve in place.
 #ifndef NXR_DFT_PRIMEFACTOR_PF_REGISTER_PLANS_32F_H
 #define NXR_DFT_PRIMEFACTOR_PF_REGISTER_PLANS_32F_H
 
