@@ -1,7 +1,7 @@
 // Whole float plans of up to a few hundred points in registers, for the
 // 256-bit builds: Q | R | P over Q <= 7 blocks (27 = 3 | 3 | 3, 45 ... 210),
 // 3 | 3 | 3 | P (81 ... 189), and one level of up to seven transforms over
-// a leaf of 4, 8 or 16 (20, 28, 24 ... 112). Through the leaf and stage
+// a leaf of 4, 8 or 16 (20, 28, 24, 40, 48, 56, 112). Through the leaf and stage
 // kernels the odd rests of these plans ran four blocks at a time across
 // blocks, each lane gathered and scattered by half-vector moves with its
 // twiddle address worked out a butterfly at a time (about 650 of 1,650
@@ -362,13 +362,13 @@ template <int P, bool Inverse>
 }
 
 // Q | P, one level of Q <= 8 over Q transforms of a leaf of P (a multiple
-// of four: 20 = 5 | 4, 28 = 7 | 4): transform t reads x[t + Q k], so four
-// transforms are four neighbouring complex values and take the lanes, the
-// last ones (from 4) a second vector; the last loads stop at the end of
-// the input. The outermost stage's butterfly c reads lane k % 4 of result
-// c of the transforms' first or second vector; its twiddles come from the
-// block-split table, every column (0 included) twiddled as the stage
-// kernel does.
+// of four: 20 = 5 | 4, 28 = 7 | 4, 24, 40, 48, 56, 112): transform t
+// reads x[t + Q k], so four transforms are four neighbouring complex
+// values and take the lanes, the last ones (from 4) a second vector; the
+// last loads stop at the end of the input. The outermost stage's
+// butterfly c reads lane k % 4 of result c of the transforms' first or
+// second vector; its twiddles come from the block-split table, every
+// column (0 included) twiddled as the stage kernel does.
 template <int Q, int P, bool Inverse>
 [[gnu::noinline]] void quad_leaf_level(const float* x, float* y, const void* twiddles) {
   const auto* top_tw = static_cast<const float*>(twiddles);
