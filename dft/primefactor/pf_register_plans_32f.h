@@ -465,7 +465,9 @@ template <bool Inverse>
   const uint32_t leaves = top == 3 ? under_three : under_others;
   if (leaf >= 16 || (leaves >> leaf & 1) == 0 || (level | top) >= 8 || top % 2 == 0)
     return false;
-  plan_pass* const pass = (&passes<Inverse>.two_levels[0][0][0])[(top >> 1) << 7 | level << 4 | leaf];
+  // (One flat index: the table's dimensions are powers of two.)
+  const uint32_t at = (top >> 1) << 7 | level << 4 | leaf;
+  plan_pass* const pass = (&passes<Inverse>.two_levels[0][0][0])[at];
   return pass != nullptr && pass(plan, src, dst);
 }
 
