@@ -23,6 +23,7 @@
 #include "dft/primefactor/pf_sse_one_group_32f.h"
 #include "dft/primefactor/pf_stages.h"
 #include "dft/primefactor/pf_three_level.h"
+#include "dft/primefactor/pf_register_plans_32f.h"
 #include "dft/primefactor/prime_factor.h"
 
 #pragma GCC diagnostic ignored "-Wignored-attributes"
@@ -222,6 +223,7 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
     static constexpr paired::pair_kernels<float> pairs = with_leaf_copies32<Inverse>();
     if (plan.last_factor_index == 1) {
 #if NXR_BUILD_VECTOR_BITS == 256
+      if (register_plans32::run_two_levels<Inverse>(plan, src, dst)) return;
       static constexpr paired::leaf4_pair32_passes<Inverse> whole_passes{};
       if (whole_passes.run(plan, src, dst, work)) return;
       static constexpr paired::leaf_pair32_passes leaf_pairs{std::bool_constant<Inverse>{}};
@@ -229,6 +231,7 @@ void run32(const void* spec, const float* src, float* dst, uint8_t* work) {
 #endif
     } else {
 #if NXR_BUILD_VECTOR_BITS == 256
+      if (register_plans32::run_three_levels<Inverse>(plan, src, dst)) return;
       static constexpr paired::leaf_level_passes32<Inverse> one_level{};
       if (one_level.run(plan, src, dst)) return;
       if (plan.last_factor_index == 0) return one_level_plan32<Inverse>(plan, src, dst, work);

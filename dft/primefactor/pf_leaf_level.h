@@ -40,6 +40,7 @@
 #include "common/simd.h"
 #include "dft/primefactor/pf_leaf4_pair.h"
 #include "dft/primefactor/pf_paired.h"
+#include "dft/primefactor/pf_register_plans_32f.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wignored-attributes"
@@ -507,14 +508,18 @@ struct leaf_level_passes32 : leaf_level_table<float> {
     by_radices[7][6] = leaf_level_run32<7, 6, Inverse>;
     by_radices[5][7] = leaf_level_run32<5, 7, Inverse>;
     // Over a leaf of 8 or 16, radix 13 is left out as in the double
-    // passes below.
-    by_radices[3][8] = leaf_level_blocks32<3, 8, Inverse>;
-    by_radices[3][16] = leaf_level_blocks32<3, 16, Inverse>;
-    by_radices[5][8] = leaf_level_blocks32<5, 8, Inverse>;
-    by_radices[7][8] = leaf_level_blocks32<7, 8, Inverse>;
-    by_radices[11][8] = leaf_level_blocks32<11, 8, Inverse>;
+    // passes below. Up to seven transforms of a leaf of 4, 8 or 16 run in
+    // registers (pf_register_plans_32f.h), but for 80 = 5 | 16, a few per
+    // cent slower there.
+    by_radices[3][8] = register_plans32::quad_leaf_level<3, 8, Inverse>;
+    by_radices[3][16] = register_plans32::quad_leaf_level<3, 16, Inverse>;
+    by_radices[5][4] = register_plans32::quad_leaf_level<5, 4, Inverse>;
+    by_radices[5][8] = register_plans32::quad_leaf_level<5, 8, Inverse>;
     by_radices[5][16] = leaf_level_blocks32<5, 16, Inverse>;
-    by_radices[7][16] = leaf_level_blocks32<7, 16, Inverse>;
+    by_radices[7][4] = register_plans32::quad_leaf_level<7, 4, Inverse>;
+    by_radices[7][8] = register_plans32::quad_leaf_level<7, 8, Inverse>;
+    by_radices[7][16] = register_plans32::quad_leaf_level<7, 16, Inverse>;
+    by_radices[11][8] = leaf_level_blocks32<11, 8, Inverse>;
     by_radices[11][16] = leaf_level_blocks32<11, 16, Inverse>;
   }
 };

@@ -460,6 +460,33 @@ const std::vector<TransformCase> interleaved_cases = nxr::test::pf::with_folded_
     {{2, 4, 5, 4}, "160: leaf 8 under radix 5 over radix 4"},
     {{2, 4, 5, 5}, "200: leaf 8 under radix 5 over radix 5"},
     {{4, 4, 4, 5}, "320: leaf 16 under radix 4 over radix 5"},
+    // Powers of three that the 256-bit builds run in registers: the blocks
+    // in lanes, then columns in lanes (the last input load stopping at the
+    // end of the input).
+    {{3, 3, 3}, "27: leaf 3 under radix 3 of rest 3 over radix 3 of rest 9"},
+    {{3, 3, 6}, "54: leaf 6 under radix 3 of rest 6 over radix 3 of rest 18"},
+    {{3, 3, 5}, "45: leaf 5 under radix 3 over radix 3 of an odd rest"},
+    {{3, 3, 7}, "63: leaf 7 under radix 3 over radix 3"},
+    {{3, 3, 11}, "99: leaf 11 under radix 3 over radix 3"},
+    {{3, 3, 13}, "117: leaf 13 under radix 3 over radix 3"},
+    {{3, 5, 5}, "75: leaf 5 under radix 5 over radix 3"},
+    {{3, 7, 7}, "147: leaf 7 under radix 7 over radix 3"},
+    {{3, 5, 11}, "165: leaf 11 under radix 5 over radix 3"},
+    // Five or seven blocks: two vectors of blocks, the second partly filled.
+    {{5, 3, 6}, "90: leaf 6 under radix 3 over radix 5 of rest 18"},
+    {{7, 3, 6}, "126: leaf 6 under radix 3 over radix 7"},
+    {{5, 5, 6}, "150: leaf 6 under radix 5 over radix 5 of rest 30"},
+    {{7, 5, 6}, "210: leaf 6 under radix 5 over radix 7"},
+    // One level of up to eight transforms over a leaf of 4, 8 or 16 (48,
+    // 80, 112, 40, 56 above), which the 256-bit builds run in registers:
+    // one or two vectors of transforms, the last load stopping at the end.
+    {{4, 5}, "20: leaf 4 of five transforms under radix 5"},
+    {{4, 7}, "28: leaf 4 of seven transforms under radix 7"},
+    {{3, 3, 3, 3}, "81: the lanes three blocks of 27, then columns of rest 27"},
+    {{3, 3, 3, 4}, "108: three radix-3 levels over leaf 4, block-split tables"},
+    {{3, 3, 3, 5}, "135: three radix-3 levels over leaf 5"},
+    {{3, 3, 3, 6}, "162: three radix-3 levels over leaf 6, even rests"},
+    {{3, 3, 3, 7}, "189: three radix-3 levels over leaf 7"},
 });
 
 // Split: any leaf with a split first stage, any outermost radix with a
