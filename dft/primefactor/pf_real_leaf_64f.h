@@ -97,17 +97,24 @@ template <int32_t P>
   x[0] = sum;
 }
 
+// The root (c, s) as (c, c) and (s, s): SSE2 (def) has no duplicating
+// load.
+[[gnu::always_inline]] inline void duplicated(const double* root, V& c, V& s) {
+#if NXR_BUILD_CODE == 0
+  const __m128i bits = _mm_castpd_si128(simd::load<V>(root));
+  c = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0x44));
+  s = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0xee));
+#else
+  c = _mm_loaddup_pd(root);
+  s = _mm_loaddup_pd(root + 1);
+#endif
+}
+
 // v (w_re, w_im) times the root (c, s) of the stage's twiddle row as the
 // scalar column forms it: (c re - s im, c im + s re).
 [[gnu::always_inline]] inline V rotate(V v, const double* root) {
-#if NXR_BUILD_CODE == 0
-  const __m128i bits = _mm_castpd_si128(simd::load<V>(root));
-  const V c = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0x44));
-  const V s = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0xee));
-#else
-  const V c = _mm_loaddup_pd(root);
-  const V s = _mm_loaddup_pd(root + 1);
-#endif
+  V c, s;
+  duplicated(root, c, s);
   const V cross = simd::mul(s, simd::swap_pairs(v));
   return simd::add(simd::mul(c, v), simd::flip_signs(cross, simd::real_sign_mask(v)));
 }
@@ -197,14 +204,8 @@ template <int32_t M>
 // (c re + s im, c im - s re), as the inverse stage's scalar column forms
 // it.
 [[gnu::always_inline]] inline V rotate_back(V v, const double* root) {
-#if NXR_BUILD_CODE == 0
-  const __m128i bits = _mm_castpd_si128(simd::load<V>(root));
-  const V c = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0x44));
-  const V s = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0xee));
-#else
-  const V c = _mm_loaddup_pd(root);
-  const V s = _mm_loaddup_pd(root + 1);
-#endif
+  V c, s;
+  duplicated(root, c, s);
   const V cross = simd::mul(s, simd::swap_pairs(v));
   return simd::add(simd::mul(c, v), simd::flip_signs(cross, simd::imag_sign_mask(v)));
 }

@@ -18,6 +18,7 @@
 #include "dft/primitives/dft_spec.h"
 #include "dft/primitives/direct_double_lanes.h"
 #include "dft/primitives/direct_folds.h"
+#include "dft/primitives/direct_quad_roots.h"
 #include "dft/primitives/element_access.h"
 
 namespace NXR_BUILD_NS {
@@ -278,19 +279,6 @@ template <int Shift>
 using float_walk = pair_walk<Shift>;
 using float_offset = int32_t;
 #endif
-
-inline void float_quad_roots(int32_t n, const float* roots, float* quad) {
-  int32_t r = 0;
-  for (; r + 1 < n; r += 2) {
-    const __m128 pairs = _mm_loadu_ps(roots + 2 * r);
-    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pairs, pairs));
-    _mm_store_ps(quad + 4 * r + 4, _mm_unpackhi_ps(pairs, pairs));
-  }
-  if (r < n) {
-    const __m128 pair = _mm_castpd_ps(simd::load_low_half(roots + 2 * r));
-    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pair, pair));
-  }
-}
 
 // Lanes first .. first + L - 1 of the block (L up to four, the outputs
 // left) over the records j = 1 .. m, in the paired order: odd steps onto

@@ -353,19 +353,6 @@ struct float_quads {
   const float* quad;
 };
 
-inline void float_quad_copy(int32_t n, const float* roots, float* quad) {
-  int32_t r = 0;
-  for (; r + 1 < n; r += 2) {
-    const __m128 pairs = _mm_loadu_ps(roots + 2 * r);
-    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pairs, pairs));
-    _mm_store_ps(quad + 4 * r + 4, _mm_unpackhi_ps(pairs, pairs));
-  }
-  if (r < n) {
-    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(roots + 2 * r)));
-    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pair, pair));
-  }
-}
-
 // The first 2 G lanes' sums of a block in the paired order (odd records
 // onto the start values, even ones from zero, their sum, then the last
 // record of an odd count), two lanes a 256-bit vector: lane l is (P.re,
@@ -700,7 +687,7 @@ template <bool Quads, class F>
 inline void with_float_roots(int32_t n, const void* table, F f) {
   if constexpr (Quads) {
     alignas(16) float quad[4 * kFloatQuadRoots];
-    float_quad_copy(n, static_cast<const float*>(table), quad);
+    float_quad_roots(n, static_cast<const float*>(table), quad);
     f(float_quads{quad});
   } else {
     with_root_table(n, [&]<int Segments>() {

@@ -1,6 +1,7 @@
-// The complex double direct kernels' per-call copy of the roots as (cos,
-// cos, sin, sin) in the 256- and 512-bit builds, and the lane transposition
-// their quad sums leave by (direct_double_lanes.h, direct_kernels_wide.cpp).
+// The direct kernels' per-call copies of the roots as (cos, cos, sin,
+// sin): single precision in every build, complex double in the 256- and
+// 512-bit builds, and the lane transposition their quad sums leave by
+// (direct_kernels.cpp, direct_double_lanes.h, direct_kernels_wide.cpp).
 #ifndef NXR_DFT_PRIMITIVES_DIRECT_QUAD_ROOTS_H
 #define NXR_DFT_PRIMITIVES_DIRECT_QUAD_ROOTS_H
 
@@ -8,6 +9,27 @@
 
 #include "common/build_tag.h"
 #include "common/simd.h"
+
+namespace NXR_BUILD_NS {
+namespace {
+
+// The single-precision kernels' copy of the roots as (cos, cos, sin, sin),
+// every build (direct_kernels.cpp, direct_kernels_wide.cpp).
+inline void float_quad_roots(int32_t n, const float* roots, float* quad) {
+  int32_t r = 0;
+  for (; r + 1 < n; r += 2) {
+    const __m128 pairs = _mm_loadu_ps(roots + 2 * r);
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pairs, pairs));
+    _mm_store_ps(quad + 4 * r + 4, _mm_unpackhi_ps(pairs, pairs));
+  }
+  if (r < n) {
+    const __m128 pair = _mm_castpd_ps(simd::load_low_half(roots + 2 * r));
+    _mm_store_ps(quad + 4 * r, _mm_unpacklo_ps(pair, pair));
+  }
+}
+
+}  // namespace
+}  // namespace NXR_BUILD_NS
 
 #if NXR_BUILD_VECTOR_BITS >= 256
 namespace NXR_BUILD_NS {
