@@ -37,9 +37,10 @@ using V = simd::f64x2;
 template <int32_t P>
 inline constexpr bool takes = P >= 7;
 
-// The half spectrum of P reals x[n step] into out[0..P).
+// The half spectrum of P reals x[n step] into out: its real value at
+// out[0], complex value k at out + 2 k spread - 1 (spread 1: out[0..P)).
 template <int32_t P>
-[[gnu::always_inline]] inline void forward(const double* x, int64_t step, double* out) {
+[[gnu::always_inline]] inline void forward(const double* x, int64_t step, double* out, int64_t spread = 1) {
   constexpr int32_t h = (P - 1) / 2;
   const double* w = fixed_roots<P>();
   const double x0 = x[0];
@@ -62,14 +63,14 @@ template <int32_t P>
       if (e >= P) e -= P;
       acc = simd::mul_add(simd::load<V>(w + 2 * e), pairs[a - 1], acc);
     }
-    simd::store(out + 2 * k - 1, acc);
+    simd::store(out + 2 * k * spread - 1, acc);
   }
   out[0] = sum;
 }
 
-// P reals x[n step] from the half spectrum in[0..P).
+// P reals x[n step] from the half spectrum in, laid out as forward's.
 template <int32_t P>
-[[gnu::always_inline]] inline void inverse(const double* in, double* x, int64_t step) {
+[[gnu::always_inline]] inline void inverse(const double* in, double* x, int64_t step, int64_t spread = 1) {
   constexpr int32_t h = (P - 1) / 2;
   const double* w = fixed_roots<P>();
   const double r0 = in[0];
@@ -77,7 +78,7 @@ template <int32_t P>
   V pairs[h];
 #pragma GCC unroll 8
   for (int32_t k = 1; k <= h; ++k) {
-    pairs[k - 1] = simd::mul(simd::splat<V>(2.0), simd::load<V>(in + 2 * k - 1));
+    pairs[k - 1] = simd::mul(simd::splat<V>(2.0), simd::load<V>(in + 2 * k * spread - 1));
     sum += _mm_cvtsd_f64(pairs[k - 1]);
   }
 #pragma GCC unroll 8
@@ -101,9 +102,9 @@ template <int32_t P>
 // load.
 [[gnu::always_inline]] inline void duplicated(const double* root, V& c, V& s) {
 #if NXR_BUILD_CODE == 0
-  const __m128i bits = _mm_castpd_si128(simd::load<V>(root));
-  c = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0x44));
-  s = _mm_castsi128_pd(_mm_shuffle_epi32(bits, 0xee));
+  const V both = simd::load<V>(root);
+  c = _mm_unpacklo_pd(both, both);
+  s = _mm_unpackhi_pd(both, both);
 #else
   c = _mm_loaddup_pd(root);
   s = _mm_loaddup_pd(root + 1);
@@ -131,31 +132,7 @@ template <int32_t M>
                                                  const double* tw, int32_t from) {
   constexpr int32_t h = (M - 1) / 2;
   const double* w = fixed_roots<M>();
-  {
-    const double y0 = src[0];
-    double sum = y0;
-    V pairs[h];
-#pragma GCC unroll 8
-    for (int32_t a = 1; a <= h; ++a) {
-      const double lo = src[int64_t{a} * r], hi = src[int64_t{M - a} * r];
-      const double plus = lo + hi;
-      pairs[a - 1] = _mm_setr_pd(plus, lo - hi);
-      sum += plus;
-    }
-#pragma GCC unroll 8
-    for (int32_t q = 1; q <= h; ++q) {
-      V acc = _mm_setr_pd(y0, 0.0);
-      int32_t e = 0;
-#pragma GCC unroll 8
-      for (int32_t a = 1; a <= h; ++a) {
-        e += q;
-        if (e >= M) e -= M;
-        acc = simd::mul_add(simd::load<V>(w + 2 * e), pairs[a - 1], acc);
-      }
-      simd::store(dst + 2 * int64_t{q} * r - 1, acc);
-    }
-    dst[0] = sum;
-  }
+  forward<M>(src, r, dst, r);
   for (int32_t j = from; j <= (r - 1) / 2; ++j) {
     const double* row = tw + 2 * (int64_t{j} * (M - 1) - 1);
     const V z0 = simd::load<V>(src + 2 * j - 1);
@@ -178,12 +155,8 @@ template <int32_t M>
       for (int32_t a = 1; a <= h; ++a) {
         e += q;
         if (e >= M) e -= M;
-#if NXR_BUILD_CODE == 0
-        const V both = simd::load<V>(w + 2 * e);
-        const V c = _mm_unpacklo_pd(both, both), s = _mm_unpackhi_pd(both, both);
-#else
-        const V c = _mm_loaddup_pd(w + 2 * e), s = _mm_loaddup_pd(w + 2 * e + 1);
-#endif
+        V c, s;
+        duplicated(w + 2 * e, c, s);
         sums = simd::mul_add(c, plus[a - 1], sums);
         turns = simd::mul_add(s, minus[a - 1], turns);
       }
@@ -218,31 +191,7 @@ template <int32_t M>
                                                          const double* tw, int32_t from) {
   constexpr int32_t h = (M - 1) / 2;
   const double* w = fixed_roots<M>();
-  {
-    const double x0 = src[0];
-    double sum = x0;
-    V pairs[h];
-#pragma GCC unroll 8
-    for (int32_t q = 1; q <= h; ++q) {
-      pairs[q - 1] = simd::mul(simd::splat<V>(2.0), simd::load<V>(src + 2 * int64_t{q} * r - 1));
-      sum += _mm_cvtsd_f64(pairs[q - 1]);
-    }
-#pragma GCC unroll 8
-    for (int32_t t = 1; t <= h; ++t) {
-      V acc = _mm_setr_pd(x0, 0.0);
-      int32_t e = 0;
-#pragma GCC unroll 8
-      for (int32_t q = 1; q <= h; ++q) {
-        e += t;
-        if (e >= M) e -= M;
-        acc = simd::mul_add(simd::load<V>(w + 2 * e), pairs[q - 1], acc);
-      }
-      const double c = _mm_cvtsd_f64(acc), s = _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc));
-      dst[int64_t{t} * r] = c + s;
-      dst[int64_t{M - t} * r] = c - s;
-    }
-    dst[0] = sum;
-  }
+  inverse<M>(src, dst, r, r);
   for (int32_t j = from; j <= (r - 1) / 2; ++j) {
     const double* row = tw + 2 * (int64_t{j} * (M - 1) - 1);
     const V u0 = simd::load<V>(src + 2 * j - 1);
@@ -266,12 +215,8 @@ template <int32_t M>
       for (int32_t q = 1; q <= h; ++q) {
         e += t;
         if (e >= M) e -= M;
-#if NXR_BUILD_CODE == 0
-        const V both = simd::load<V>(w + 2 * e);
-        const V c = _mm_unpacklo_pd(both, both), s = _mm_unpackhi_pd(both, both);
-#else
-        const V c = _mm_loaddup_pd(w + 2 * e), s = _mm_loaddup_pd(w + 2 * e + 1);
-#endif
+        V c, s;
+        duplicated(w + 2 * e, c, s);
         sums = simd::mul_add(c, plus[q - 1], sums);
         turns = simd::mul_add(s, minus[q - 1], turns);
       }

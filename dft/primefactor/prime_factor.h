@@ -110,31 +110,31 @@ namespace wide {
 
 // The 512-bit builds' route of a complex transform (Real float or double,
 // one direction, unscaled) whose whole plan runs as one pass in registers:
-// (spec, src, dst, work) -> 0, or -8 for a null array; work is not read.
-// What the transform entry above computes for that spec, without the
+// (record, src, dst, work) -> 0, or -8 for a null array; work is not read.
+// What the transform entry above computes for that record, without the
 // entry's walk through the plan kinds on every call. Null for every other
 // plan. Defined by the 512-bit builds' drivers only.
-using whole_route = int (*)(const void* spec, const void* src, void* dst, uint8_t* work);
+using whole_route = int (*)(const void* record, const void* src, void* dst, uint8_t* work);
 template <class Real, bool Forward>
-whole_route in_registers_route(const void* spec);
+whole_route in_registers_route(const void* record);
 
-// Whether the complex transform entry above runs the spec's plan as its
+// Whether the complex transform entry above runs the record's plan as its
 // leaf and the level above it in one pass with lanes along the leaf's
 // entries, an index table that is a permutation of the leaf's blocks
 // mapping them to their output runs; and that transform, which builds the
 // map without testing the table again on every call (at 768 points the
 // tests were about a tenth of a single-precision call). work as the entry's.
 template <class Real, bool Forward>
-bool entry_lane_plan(const void* spec);
+bool entry_lane_plan(const void* record);
 template <class Real, bool Forward>
-void entry_lane_transform(const void* spec, const Real* src, Real* dst, uint8_t* work);
+void entry_lane_transform(const void* record, const Real* src, Real* dst, uint8_t* work);
 
 // The same for a breadth-first plan that the entry runs as its leaf over
 // every block, then each stage above it.
 template <class Real, bool Forward>
-bool plain_breadth_first_plan(const void* spec);
+bool plain_breadth_first_plan(const void* record);
 template <class Real, bool Forward>
-void plain_breadth_first_transform(const void* spec, const Real* src, Real* dst, uint8_t* work);
+void plain_breadth_first_transform(const void* record, const Real* src, Real* dst, uint8_t* work);
 
 }  // namespace wide
 
@@ -144,12 +144,12 @@ namespace wide_real {
 // and stage have vector kernels, as the real transforms above compute them
 // (Perm order, unnormalised; work holds the plan's work size from a 64-byte
 // boundary, never null), without their drivers' walk through the plan
-// kinds: at 25 points about a sixth of a call. one_level(spec) says whether
+// kinds: at 25 points about a sixth of a call. one_level(record) says whether
 // the plan is one. Defined by the 512-bit builds' real drivers only.
 template <class Real>
-bool one_level(const void* spec);
+bool one_level(const void* record);
 template <class Real, bool Forward>
-void run_one_level(const void* spec, const Real* src, Real* dst, uint8_t* work);
+void run_one_level(const void* record, const Real* src, Real* dst, uint8_t* work);
 
 }  // namespace wide_real
 }  // namespace prime_factor

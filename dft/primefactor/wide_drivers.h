@@ -347,8 +347,8 @@ void complex_transform(const void* plan, const Real* src, Real* dst, uint8_t* wo
 
 // The passes in registers of breadth_first_transform as routes of their
 // own: the plan tests that transform makes on every call hold for the
-// spec's life, so in_registers_route makes them once. At 20 points they
-// were about a third of a call's instructions.
+// transform record's life, so in_registers_route makes them once. At 20
+// points they were about a third of a call's instructions.
 template <class Real, bool Forward>
 int one_level_route(const void* plan, const void* src, void* dst, uint8_t*) {
   if (src == nullptr || dst == nullptr) return -8;
@@ -438,7 +438,7 @@ void entry_lane_transform(const void* plan, const Real* src, Real* dst, uint8_t*
   upper_stages<Real, Forward>(records, last - 1, s, dst);
 }
 
-// Whether breadth_first_transform ends in its last pass for the spec: the
+// Whether breadth_first_transform ends in its last pass for the record: the
 // leaf over every block, then the stages above it, none of the passes
 // before taking the plan.
 template <class Real, bool Forward>

@@ -292,7 +292,7 @@ complex_binding bind_complex(const void* handle, bool forward) {
   using namespace nxr::primitives;
   const dft_spec<Real>* spec = dft_compute::find_record<Real>(handle, true);
   if (handle == nullptr || spec->kind != dft_engine<Real>::complex_kind) return {nullptr, nullptr};
-  // Callers keep one record for both directions, so only a spec unscaled
+  // Callers keep one record for both directions, so only a record unscaled
   // in both takes the record of kernels.
   if (spec->length <= dft_plan::small_limit && !spec->fwd_scaled && !spec->inv_scaled) {
     if (const complex_binding route = small_dft::bound_unscaled<Real>(spec->length, forward);
