@@ -55,7 +55,8 @@ struct kernels<double> {
   }
   static row real_rows(int64_t n, bool forward) {
 #if NXR_BUILD_VECTOR_BITS <= 256
-    if (n == 32) return forward ? NXR_DFT(kvqs_rFFTfwd_32_rows_64f) : NXR_DFT(kvqs_rFFTinv_32_rows_64f);
+    if (n == 32)
+      return forward ? NXR_DFT(kvqs_rFFTfwd_32_rows_64f) : NXR_DFT(kvqs_rFFTinv_32_rows_64f);
 #endif
     return nullptr;
   }
@@ -82,7 +83,8 @@ struct kernels<float> {
   }
   static row real_rows(int64_t n, bool forward) {
 #if NXR_BUILD_VECTOR_BITS <= 256
-    if (n == 32) return forward ? NXR_DFT(kvqs_rFFTfwd_32_rows_32f) : NXR_DFT(kvqs_rFFTinv_32_rows_32f);
+    if (n == 32)
+      return forward ? NXR_DFT(kvqs_rFFTfwd_32_rows_32f) : NXR_DFT(kvqs_rFFTinv_32_rows_32f);
 #endif
     return nullptr;
   }
@@ -319,7 +321,8 @@ struct records {
       for (int64_t r = 0; r < row_lanes; ++r) v[r] = simd::load<lane_vector>(rows + r * stride + k);
       simd::transpose(v);
 #pragma GCC unroll 16
-      for (int64_t c = 0; c < row_lanes; ++c) simd::store_aligned(lanes + (k + c) * row_lanes, v[c]);
+      for (int64_t c = 0; c < row_lanes; ++c)
+        simd::store_aligned(lanes + (k + c) * row_lanes, v[c]);
     }
   }
   static void lanes_to_rows(const Real* lanes, Real* rows, int64_t stride) {
@@ -327,7 +330,8 @@ struct records {
     for (int64_t k = 0; k < 32; k += row_lanes) {
       lane_vector v[row_lanes];
 #pragma GCC unroll 16
-      for (int64_t c = 0; c < row_lanes; ++c) v[c] = simd::load_aligned<lane_vector>(lanes + (k + c) * row_lanes);
+      for (int64_t c = 0; c < row_lanes; ++c)
+        v[c] = simd::load_aligned<lane_vector>(lanes + (k + c) * row_lanes);
       simd::transpose(v);
 #pragma GCC unroll 16
       for (int64_t r = 0; r < row_lanes; ++r) simd::store(rows + r * stride + k, v[r]);

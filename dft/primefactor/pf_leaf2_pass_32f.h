@@ -110,23 +110,7 @@ template <int P, bool Inverse, bool Prime>
   }
 }
 
-template <int P, bool Inverse>
-void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int32_t* idx,
-                    const float* tw, float* dst) {
-  const ptrdiff_t step = ptrdiff_t{2} * stride;
-  const ptrdiff_t half = step * P;
-  constexpr ptrdiff_t size = 4 * P;
-  // The level's twiddles as the stage kernel reads them.
-  V c[P], d[P];
-  sse_stage32::rest2_twiddles(tw, c, d);
-  int32_t b = 0;
-  for (; b + 2 <= blocks; b += 2, dst += 2 * size)
-    block_pair<P, Inverse>(src + 2 * ptrdiff_t{idx[b]}, src + 2 * ptrdiff_t{idx[b + 1]}, step,
-                           half, c, d, dst, size);
-  if (b < blocks) lone_block<P, Inverse, false>(src + 2 * ptrdiff_t{idx[b]}, step, half, tw, dst);
-}
-
-// The same for a level of radix 7 (98 = 7 7 | 2, 70 = 7 5 | 2):
+// block_pair for a level of radix 7 (98 = 7 7 | 2, 70 = 7 5 | 2):
 // the legs of the two blocks as the stage kernel's split form takes them
 // (sse_radix.h), each made where its butterfly first asks for it, and
 // its outputs interleaved back into the two blocks' runs. The stage
@@ -170,19 +154,27 @@ template <int P, bool Inverse>
   sse_radix::butterfly_parts<float, P, Inverse, sse_radix::part_ops<V, float>>(in, out);
 }
 
+// The leaf of 2 and its level of P over every block, two blocks a step
+// and an odd last one alone: a level of 3 or 5 in the interleaved form
+// (block_pair), of 7 in the stage kernel's split form (prime_block_pair).
 template <int P, bool Inverse>
-void leaf_and_prime_level(const float* src, int32_t stride, int32_t blocks, const int32_t* idx,
-                          const float* tw, float* dst) {
+void leaf_and_level(const float* src, int32_t stride, int32_t blocks, const int32_t* idx,
+                    const float* tw, float* dst) {
+  constexpr bool prime = P >= 7;
   const ptrdiff_t step = ptrdiff_t{2} * stride;
   const ptrdiff_t half = step * P;
   constexpr ptrdiff_t size = 4 * P;
+  // The level's twiddles as the stage kernel reads them.
   V c[P], d[P];
   sse_stage32::rest2_twiddles(tw, c, d);
   int32_t b = 0;
-  for (; b + 2 <= blocks; b += 2, dst += 2 * size)
-    prime_block_pair<P, Inverse>(src + 2 * ptrdiff_t{idx[b]}, src + 2 * ptrdiff_t{idx[b + 1]},
-                                 step, half, c, d, dst, size);
-  if (b < blocks) lone_block<P, Inverse, true>(src + 2 * ptrdiff_t{idx[b]}, step, half, tw, dst);
+  for (; b + 2 <= blocks; b += 2, dst += 2 * size) {
+    const float* first = src + 2 * ptrdiff_t{idx[b]};
+    const float* second = src + 2 * ptrdiff_t{idx[b + 1]};
+    if constexpr (prime) prime_block_pair<P, Inverse>(first, second, step, half, c, d, dst, size);
+    else block_pair<P, Inverse>(first, second, step, half, c, d, dst, size);
+  }
+  if (b < blocks) lone_block<P, Inverse, prime>(src + 2 * ptrdiff_t{idx[b]}, step, half, tw, dst);
 }
 
 // A plan of one group whose leaf and lowest level run as one pass:
@@ -223,8 +215,8 @@ template <bool Inverse>
 [[gnu::noinline]] void run_prime(const dft_spec<float>& spec, const complex_kernels<float>& set,
                                  const float* src, float* dst, uint8_t* work) {
   leaf_level_plan(spec, set, src, dst, work, [&](const pf_factor& level, float* stages) {
-    leaf_and_prime_level<7, Inverse>(src, level.stride, level.blocks, spec.index_table,
-                                     static_cast<const float*>(level.twiddles), stages);
+    leaf_and_level<7, Inverse>(src, level.stride, level.blocks, spec.index_table,
+                               static_cast<const float*>(level.twiddles), stages);
   });
 }
 

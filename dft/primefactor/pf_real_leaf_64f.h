@@ -40,7 +40,8 @@ inline constexpr bool takes = P >= 7;
 // The half spectrum of P reals x[n step] into out: its real value at
 // out[0], complex value k at out + 2 k spread - 1 (spread 1: out[0..P)).
 template <int32_t P>
-[[gnu::always_inline]] inline void forward(const double* x, int64_t step, double* out, int64_t spread = 1) {
+[[gnu::always_inline]] inline void forward(const double* x, int64_t step, double* out,
+                                           int64_t spread = 1) {
   constexpr int32_t h = (P - 1) / 2;
   const double* w = fixed_roots<P>();
   const double x0 = x[0];
@@ -70,7 +71,8 @@ template <int32_t P>
 
 // P reals x[n step] from the half spectrum in, laid out as forward's.
 template <int32_t P>
-[[gnu::always_inline]] inline void inverse(const double* in, double* x, int64_t step, int64_t spread = 1) {
+[[gnu::always_inline]] inline void inverse(const double* in, double* x, int64_t step,
+                                           int64_t spread = 1) {
   constexpr int32_t h = (P - 1) / 2;
   const double* w = fixed_roots<P>();
   const double r0 = in[0];

@@ -46,6 +46,15 @@ using D = simd::f64x4;
 using H = simd::f64x2;
 using std::ptrdiff_t;
 
+// The first m floats from at (m < 8), touching none beyond: the last
+// complex values of an input that ends inside a vector. m is known where
+// the passes are unrolled, so the mask is an immediate.
+[[gnu::always_inline]] inline V first_floats(const float* at, int m) {
+  return _mm256_maskload_ps(at, _mm256_setr_epi32(m > 0 ? -1 : 0, m > 1 ? -1 : 0, m > 2 ? -1 : 0,
+                                                  m > 3 ? -1 : 0, m > 4 ? -1 : 0, m > 5 ? -1 : 0,
+                                                  m > 6 ? -1 : 0, 0));
+}
+
 struct from_array {
   const V* x;
   [[gnu::always_inline]] V operator()(int k) const { return x[k]; }
@@ -198,9 +207,7 @@ template <int Q, int R, int P, bool Inverse>
         const float* at = x + 2 * first;
         if (first + 4 > n) {
           const int m = 2 * (n - first);
-          p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, m > 2 ? -1 : 0, m > 3 ? -1 : 0,
-                                                          m > 4 ? -1 : 0, m > 5 ? -1 : 0,
-                                                          m > 6 ? -1 : 0, 0));
+          p[k] = first_floats(at, m);
         } else {
           p[k] = simd::load<V>(at);
         }
@@ -296,7 +303,7 @@ template <int P, bool Inverse>
       for (int k = 0; k < P; ++k) {
         const float* at = x + 2 * (3 * b + 9 * t + 27 * k);
         if (b == 2 && t == 2 && k == P - 1)
-          p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
+          p[k] = first_floats(at, 6);
         else
           p[k] = simd::load<V>(at);
       }
@@ -385,10 +392,7 @@ template <int Q, int P, bool Inverse>
       const float* at = x + 2 * (4 * g + Q * k);
       if (k == P - 1 && held(g) < 4) {
         const int n = 2 * held(g);
-        p[k] = _mm256_maskload_ps(at, _mm256_setr_epi32(n > 0 ? -1 : 0, n > 1 ? -1 : 0,
-                                                        n > 2 ? -1 : 0, n > 3 ? -1 : 0,
-                                                        n > 4 ? -1 : 0, n > 5 ? -1 : 0,
-                                                        n > 6 ? -1 : 0, 0));
+        p[k] = first_floats(at, n);
       } else {
         p[k] = simd::load<V>(at);
       }
